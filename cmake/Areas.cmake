@@ -1,0 +1,16 @@
+# The source areas of quillmere_core, in subsystem order (platform/ is its own library).
+set(QM_AREAS
+  foundation colour picture drawing geometry ui layers image document app text vector tools
+  filters formats metadata raw automation plugins browser gallery print animation panorama
+  generators shellhandler)
+
+# All .cpp files of an area except its tests.
+function(qm_collect_sources area out)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# Outside libraries of quillmere_core (Debian -dev packages, installed by scripts/setup).
+function(qm_add_core_dependencies target)
+endfunction()

@@ -1,0 +1,24 @@
+// Outside text reaching the string class: construction from arbitrary bytes under every
+// encoding rule, and the operations that read such text.
+
+#include "foundation/string/GSString.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    int encoding = static_cast<int>(data[0] % 6) - 2; // -2 .. 3
+    const char* bytes = reinterpret_cast<const char*>(data + 1);
+    auto length = static_cast<std::int64_t>(size - 1);
+
+    GSString counted(bytes, length, encoding);
+    (void)counted.IsValidUTF8();
+    GSString copy = counted;
+    copy.InsertBytes(copy.Length() / 2, bytes, length);
+    copy.SyncLengthAfterWrite();
+    (void)copy.ByteAt(copy.Length());
+    return 0;
+}
