@@ -1,4 +1,7 @@
-// The program's entry: until the main window exists it answers its version and usage.
+// The program's entry: until the main window exists it starts the application's services (the
+// string tables above all) and answers its version and usage.
+
+#include "app/application/GSApplication.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +28,16 @@ int main(int argc, char** argv)
         return 0;
     }
     bool help = argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
-    PrintUsage(help || argc == 1 ? stdout : stderr);
-    return help || argc == 1 ? 0 : 2;
+    if (argc > 1) {
+        PrintUsage(help ? stdout : stderr);
+        return help ? 0 : 2;
+    }
+    // The start-up needs the string tables of the user-interface language; without them the
+    // program cannot run (the error has been printed).
+    GSApplication application;
+    if (application.BeginStartUp() != 0)
+        return 1;
+    PrintUsage(stdout);
+    application.ApplicationWillClose();
+    return 0;
 }

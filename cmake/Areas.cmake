@@ -13,4 +13,10 @@ endfunction()
 
 # Outside libraries of quillmere_core (Debian -dev packages, installed by scripts/setup).
 function(qm_add_core_dependencies target)
+  find_package(ZLIB REQUIRED)
+  target_link_libraries(${target} PUBLIC ZLIB::ZLIB)
+  find_package(EXPAT REQUIRED)
+  target_link_libraries(${target} PUBLIC EXPAT::EXPAT)
+  find_package(CURL REQUIRED)
+  target_link_libraries(${target} PRIVATE CURL::libcurl)
 endfunction()

@@ -12,6 +12,9 @@ if(QM_MOLD)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# quillmere_core is a shared library whose functions call each other constantly: let the compiler
+# bind and inline those calls instead of going through the symbol table.
+add_compile_options(-fno-semantic-interposition)
 
 if(CMAKE_BUILD_TYPE STREQUAL "Check")
   # Sanitized build for the tests and fuzz targets; the library carries coverage instrumentation

@@ -3,12 +3,34 @@
 
 #include "foundation/object/GSObject.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 
 // Posts the out-of-memory message with the empty string as context (defined with the arrays,
 // so that this header needs no string).
 void ReportArrayOutOfMemory() noexcept;
+
+// Largest element count whose byte size an allocation can be asked for without overflow.
+template <class T> constexpr std::int64_t GSMaxElementCount()
+{
+    return static_cast<std::int64_t>(PTRDIFF_MAX / sizeof(T));
+}
+
+// Index of `p` inside the slots [0, limit) of `elements`, or -1 when it points elsewhere (an
+// element passed by reference may live in the very storage an operation moves).
+template <class T> std::int64_t GSSlotIndexOf(const T* elements, std::int64_t limit, const T* p)
+{
+    if (!elements || !p || limit <= 0)
+        return -1;
+    std::less<const T*> less;
+    if (less(p, elements) || !less(p, elements + limit))
+        return -1;
+    return p - elements;
+}
 
 // A block of `capacity` element slots of which the first `count` are in use. Every slot is
 // constructed when the block is made and destroyed with it; slots past the count keep stale
@@ -19,7 +41,9 @@ public:
     explicit GSArrayData(std::int64_t capacity) : m_capacity(capacity), m_count(0), m_elements(nullptr)
     {
         if (capacity > 0) {
-            m_elements = new (std::nothrow) T[static_cast<std::size_t>(capacity)]();
+            // A capacity whose byte size overflows is an allocation that cannot succeed.
+            if (capacity <= GSMaxElementCount<T>())
+                m_elements = new (std::nothrow) T[static_cast<std::size_t>(capacity)]();
             if (!m_elements) {
                 m_capacity = 0;
                 ReportArrayOutOfMemory();
@@ -39,55 +63,74 @@ public:
     const T* Elements() const { return m_elements; }
     bool HasStorage() const { return m_elements != nullptr; }
 
-    // count := min(capacity, n)
-    void SetCount(std::int64_t n) { m_count = n < m_capacity ? n : m_capacity; }
+    // count := min(capacity, n), never below 0.
+    void SetCount(std::int64_t n) { m_count = n < 0 ? 0 : (n < m_capacity ? n : m_capacity); }
 
     // A new block of capacity n holding copies of this block's elements and the same count;
     // null when the new block has no element storage. Callers pass n >= count.
     GSArrayData* CloneWithCapacity(std::int64_t n) const
     {
         auto* clone = new (std::nothrow) GSArrayData(n);
-        if (!clone)
+        if (!clone) {
+            ReportArrayOutOfMemory();
             return nullptr;
+        }
         if (!clone->m_elements) {
             delete clone;
             return nullptr;
         }
         std::int64_t copy = m_count < n ? m_count : n;
-        for (std::int64_t i = 0; i < copy; ++i)
-            clone->m_elements[i] = m_elements[i];
+        std::copy(m_elements, m_elements + copy, clone->m_elements);
         clone->m_count = copy;
         return clone;
     }
 
     // Inserts k copies of a value at an index; the block must have room for them. A bad index
-    // does nothing.
+    // does nothing. The value may be one of this block's own elements.
     void InsertRepeated(std::int64_t index, const T& value, std::int64_t k)
     {
-        if (index < 0 || index > m_count || k <= 0 || m_count + k > m_capacity)
+        if (index < 0 || index > m_count || k <= 0 || k > m_capacity - m_count)
             return;
+        const T* source = &value;
+        std::int64_t slot = GSSlotIndexOf<T>(m_elements, m_count, source);
         MakeGap(index, k);
+        // An element behind the insertion point has moved up by k.
+        if (slot >= index)
+            source = m_elements + slot + k;
         for (std::int64_t i = 0; i < k; ++i)
-            m_elements[index + i] = value;
+            m_elements[index + i] = *source;
         m_count += k;
     }
 
-    // Inserts k values copied from an array; the block must have room for them.
+    // Inserts k values copied from an array; the block must have room for them. The values may
+    // lie inside this block's own elements.
     void InsertElements(std::int64_t index, const T* values, std::int64_t k)
     {
-        if (index < 0 || index > m_count || k <= 0 || m_count + k > m_capacity)
+        if (index < 0 || index > m_count || k <= 0 || k > m_capacity - m_count)
             return;
+        std::int64_t slot = GSSlotIndexOf<T>(m_elements, m_count, values);
+        assert(slot < 0 || slot + k <= m_count);
         MakeGap(index, k);
-        for (std::int64_t i = 0; i < k; ++i)
-            m_elements[index + i] = values[i];
+        if (slot < 0) {
+            std::copy(values, values + k, m_elements + index);
+        } else {
+            // Own elements: those at or behind the insertion point now sit k slots higher, and
+            // the gap being filled overlaps none of the sources.
+            for (std::int64_t i = 0; i < k; ++i) {
+                std::int64_t from = slot + i;
+                if (from >= index)
+                    from += k;
+                m_elements[index + i] = m_elements[from];
+            }
+        }
         m_count += k;
     }
 
 private:
+    // Moves the elements from index to the end up by k (back to front).
     void MakeGap(std::int64_t index, std::int64_t k)
     {
-        for (std::int64_t i = m_count - 1; i >= index; --i)
-            m_elements[i + k] = m_elements[i];
+        std::move_backward(m_elements + index, m_elements + m_count, m_elements + m_count + k);
     }
 
     std::int64_t m_capacity;

@@ -2,12 +2,13 @@
 
 #include "foundation/object/GSObject.h"
 
+#include "foundation/archive/GSFileObjectTable.h"
+#include "foundation/containers/GSFixArray.h"
+#include "foundation/file/GSFile.h"
+#include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/string/GSString.h"
 
-#include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 GSRuntimeClass GSObject::s_runtimeClass("GSObject", nullptr, nullptr);
 
@@ -20,27 +21,37 @@ int CompareNames(const char* a, const char* b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+using RuntimeClassRegistry = GSFixArray<const GSRuntimeClass*, 64>;
+
 // The registry: record pointers in ascending name order. Created on first use (a static
-// initialiser of any translation unit may be first) and never shrunk.
-std::vector<const GSRuntimeClass*>& Registry()
+// initialiser of any translation unit may be first) and never shrunk; its storage is freed at
+// exit.
+RuntimeClassRegistry& GetRuntimeClassRegistry()
 {
-    static std::vector<const GSRuntimeClass*> registry = [] {
-        std::vector<const GSRuntimeClass*> r;
-        r.reserve(64);
-        return r;
-    }();
+    static RuntimeClassRegistry registry;
     return registry;
+}
+
+// The position of the first entry whose name is not less than `name` (an equal name goes before
+// its twin).
+std::int64_t LowerBound(const RuntimeClassRegistry& registry, const char* name)
+{
+    std::int64_t low = 0;
+    std::int64_t high = registry.Count();
+    while (low < high) {
+        std::int64_t mid = low + (high - low) / 2;
+        if (CompareNames(registry[mid]->Name(), name) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
 }
 
 void InsertSorted(const GSRuntimeClass* record)
 {
-    auto& registry = Registry();
-    // Before the first entry whose name is not less (an equal name goes before its twin).
-    auto at = std::lower_bound(registry.begin(), registry.end(), record,
-                               [](const GSRuntimeClass* a, const GSRuntimeClass* b) {
-                                   return CompareNames(a->Name(), b->Name()) < 0;
-                               });
-    registry.insert(at, record);
+    auto& registry = GetRuntimeClassRegistry();
+    registry.InsertAt(LowerBound(registry, record->Name()), record);
 }
 
 } // namespace
@@ -82,11 +93,10 @@ const GSRuntimeClass* GSRuntimeClass::FindByName(const char* name)
 {
     if (!name)
         return nullptr;
-    const auto& registry = Registry();
-    auto at = std::lower_bound(registry.begin(), registry.end(), name,
-                               [](const GSRuntimeClass* a, const char* key) { return CompareNames(a->Name(), key) < 0; });
-    if (at != registry.end() && CompareNames((*at)->Name(), name) == 0)
-        return *at;
+    const auto& registry = GetRuntimeClassRegistry();
+    std::int64_t at = LowerBound(registry, name);
+    if (at < registry.Count() && CompareNames(registry[at]->Name(), name) == 0)
+        return registry[at];
     return nullptr;
 }
 
@@ -134,14 +144,13 @@ GSString GSRuntimeClass::GetNameInTable(const GSRuntimeClass* record, const Name
 
 std::int64_t GSRuntimeClass::RegisteredCount()
 {
-    return static_cast<std::int64_t>(Registry().size());
+    return GetRuntimeClassRegistry().Count();
 }
 
 const GSRuntimeClass* GSRuntimeClass::RegisteredAt(std::int64_t index)
 {
-    const auto& registry = Registry();
-    return index >= 0 && index < static_cast<std::int64_t>(registry.size()) ? registry[static_cast<std::size_t>(index)]
-                                                                             : nullptr;
+    const auto& registry = GetRuntimeClassRegistry();
+    return index >= 0 && index < registry.Count() ? registry[index] : nullptr;
 }
 
 // ---- GSObject --------------------------------------------------------------------------------
@@ -202,12 +211,69 @@ void RetainObjects(std::int64_t count, GSObject* const* objects) noexcept
 
 // ---- copies ----------------------------------------------------------------------------------
 
+namespace {
+
+// Ends the session a copy began on its stream when the copy leaves early (an exception thrown
+// by an object's own read or write), so that the stream never keeps a table behind.
+class CopySession
+{
+public:
+    CopySession(GSFile& file, bool reading) : m_file(file), m_reading(reading) {}
+    ~CopySession()
+    {
+        if (m_file.GetObjectTable())
+            End();
+    }
+    CopySession(const CopySession&) = delete;
+    CopySession& operator=(const CopySession&) = delete;
+
+    // Marks the open session as one whose data is read back inside this process.
+    void MarkInProcess()
+    {
+        if (GSFileObjectTable* table = m_file.GetObjectTable())
+            table->SetInProcessCopy(true);
+    }
+    GSStatus End()
+    {
+        if (m_reading) {
+            m_file.EndReadArchive();
+            return 0;
+        }
+        return m_file.EndWriteArchive();
+    }
+
+private:
+    GSFile& m_file;
+    bool m_reading;
+};
+
+} // namespace
+
 GSStatus GSObject::CopyTo(GSObject* other)
 {
     if (!other || other->GetRuntimeClass() != GetRuntimeClass())
         return 1;
-    // Copies go through the archive format, which the file stream provides.
-    return 1;
+    GSFile file(-100, 4096);
+    if (file.OpenWorker() != 0)
+        return 1;
+    {
+        file.BeginWriteArchive(1);
+        CopySession session(file, false);
+        session.MarkInProcess();
+        GSStatus written = Write(&file);
+        GSStatus ended = session.End();
+        if (written != 0)
+            return written;
+        if (ended != 0)
+            return 1;
+    }
+    if (file.Seek(0, 0) != 0 || file.BeginReadArchive() != 0)
+        return 1;
+    CopySession session(file, true);
+    session.MarkInProcess();
+    GSStatus read = other->Read(&file);
+    session.End();
+    return read != 0 ? 1 : 0;
 }
 
 GSObject* GSObject::Clone()
@@ -216,18 +282,58 @@ GSObject* GSObject::Clone()
     if (!copy)
         return nullptr;
     if (CopyTo(copy) != 0) {
+        // Never retained: nobody else knows the copy.
         delete copy;
         return nullptr;
     }
     return copy;
 }
 
-GSObject* GSObject::CloneThroughArchive(std::int64_t, GSFile*)
+GSObject* GSObject::CloneThroughArchive(std::int64_t initialSize, GSFile* file)
 {
-    return nullptr;
+    GSFile memory;
+    GSFile* stream = file;
+    if (!stream) {
+        if (memory.OpenMemory(-100, initialSize) != 0)
+            return nullptr;
+        stream = &memory;
+    }
+    // A stream that is open already stays as it is.
+    if (!stream->IsOpen() && stream->OpenWorker() != 0)
+        return nullptr;
+    std::int64_t start = stream->Tell();
+    if (start < 0)
+        return nullptr;
+    {
+        stream->BeginWriteArchive(1);
+        CopySession session(*stream, false);
+        session.MarkInProcess();
+        GSStatus written = stream->WriteObject(this);
+        if (session.End() != 0 || written != 0)
+            return nullptr;
+    }
+    if (stream->Seek(start, 0) != 0 || stream->BeginReadArchive() != 0)
+        return nullptr;
+    CopySession session(*stream, true);
+    session.MarkInProcess();
+    GSObject* copy = stream->ReadObject();
+    // The session's table holds the only reference: take one so that the copy outlives the
+    // session, then hand it out with count 0.
+    if (copy)
+        copy->Retain();
+    session.End();
+    if (copy)
+        copy->ReleaseNoDelete();
+    return copy;
+}
+
+GSObject* GSObject::CopyThroughArchive(GSObject* object, std::int64_t initialSize, GSFile* file)
+{
+    return object ? object->CloneThroughArchive(initialSize, file) : nullptr;
 }
 
 void GSObject::Autorelease()
 {
-    // No autorelease pool exists on any thread yet: the caller keeps its reference.
+    if (GSAutoreleasePool* pool = GetCurrentAutoreleasePool())
+        pool->AddObject(this);
 }

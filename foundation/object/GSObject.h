@@ -121,6 +121,8 @@ public:
     GSObject* Clone();
     // A new object made by writing an object reference and reading it back (count 0), or null.
     GSObject* CloneThroughArchive(std::int64_t initialSize = 4096, GSFile* file = nullptr);
+    // The same deep copy of an object given as an argument (null gives null); count 0.
+    static GSObject* CopyThroughArchive(GSObject* object, std::int64_t initialSize, GSFile* file = nullptr);
 
     static GSRuntimeClass s_runtimeClass;
 

@@ -52,19 +52,7 @@ GSString::~GSString()
 
 GSString::GSString(const char* bytes, std::int64_t length, int encoding)
 {
-    m_encoding = static_cast<std::int8_t>(encoding < 0 ? kWindows1252 : encoding);
-    if (!bytes || length == 0)
-        return;
-    if (length < 0) {
-        SetCString(bytes, false);
-        if (encoding >= 0)
-            m_encoding = static_cast<std::int8_t>(encoding);
-        return;
-    }
-    if (InsertBytes(0, bytes, length) != 0)
-        return;
-    if (encoding == -2 && IsValidUTF8Bytes(bytes, length))
-        m_encoding = kUTF8;
+    SetBytes(bytes, length, encoding);
 }
 
 GSString::GSString(int stringNumber)
@@ -329,32 +317,6 @@ GSStatus GSString::Reallocate(std::int64_t size, bool keep)
 
 // ---- accessors -------------------------------------------------------------------------------
 
-std::int64_t GSString::Length() const noexcept
-{
-    switch (m_storage) {
-    case kStorageInline:
-        return m_inlineLength > 0 ? m_inlineLength - 1 : 0;
-    case kStorageBorrowed:
-        if (m_area.m_borrowed.length < 0)
-            m_area.m_borrowed.length = static_cast<std::int64_t>(std::strlen(m_area.m_borrowed.text));
-        return m_area.m_borrowed.length;
-    default:
-        return (m_buffer && m_buffer->Count() > 0) ? m_buffer->Count() - 1 : 0;
-    }
-}
-
-const char* GSString::CString() const noexcept
-{
-    switch (m_storage) {
-    case kStorageInline:
-        return m_area.m_inline;
-    case kStorageBorrowed:
-        return m_area.m_borrowed.text;
-    default:
-        return (m_buffer && m_buffer->HasStorage() && m_buffer->Count() > 0) ? m_buffer->Elements() : nullptr;
-    }
-}
-
 std::int64_t GSString::Capacity() const noexcept
 {
     switch (m_storage) {
@@ -396,47 +358,4 @@ void GSString::SetCString(const char* text, bool borrow)
         AssignCString(text);
     }
     m_encoding = IsValidUTF8() ? kUTF8 : kWindows1252;
-}
-
-// ---- UTF-8 validity --------------------------------------------------------------------------
-
-bool IsValidUTF8Bytes(const char* bytes, std::int64_t length) noexcept
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    std::int64_t i = 0;
-    while (i < length) {
-        unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int follow;
-        if ((c & 0xE0) == 0xC0)
-            follow = 1;
-        else if ((c & 0xF0) == 0xE0)
-            follow = 2;
-        else if ((c & 0xF8) == 0xF0)
-            follow = 3;
-        else if ((c & 0xFC) == 0xF8)
-            follow = 4;
-        else if ((c & 0xFE) == 0xFC)
-            follow = 5;
-        else
-            return false;
-        if (length - i - 1 < follow)
-            return false;
-        for (int k = 1; k <= follow; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        i += follow + 1;
-    }
-    return true;
-}
-
-bool GSString::IsValidUTF8() const noexcept
-{
-    const char* text = CString();
-    if (!text)
-        return false;
-    return IsValidUTF8Bytes(text, Length());
 }

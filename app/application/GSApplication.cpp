@@ -1,0 +1,89 @@
+// The application object's deferred actions.
+
+#include "app/application/GSApplication.h"
+
+#include "foundation/thread/GSThreadSupport.h"
+#include "ui/window/GSActionObject.h"
+
+#include <atomic>
+#include <cassert>
+
+namespace {
+
+std::atomic<GSApplication*> g_application{nullptr};
+
+// Holds one reference for the lifetime of a scope.
+class HeldObject
+{
+public:
+    HeldObject() = default;
+    ~HeldObject()
+    {
+        if (object)
+            object->Release();
+    }
+    HeldObject(const HeldObject&) = delete;
+    HeldObject& operator=(const HeldObject&) = delete;
+
+    GSObject* object = nullptr;
+};
+
+} // namespace
+
+GSApplication::GSApplication()
+{
+    g_application.store(this, std::memory_order_release);
+}
+
+GSApplication::~GSApplication()
+{
+    GSApplication* self = this;
+    g_application.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    m_deferredActions.RemoveAll();
+}
+
+GSApplication* GSApplication::GetApplication()
+{
+    return g_application.load(std::memory_order_acquire);
+}
+
+void GSApplication::SetApplication(GSApplication* application)
+{
+    g_application.store(application, std::memory_order_release);
+}
+
+void GSApplication::AddDeferredAction(GSActionObject* action)
+{
+    if (!action)
+        return;
+    m_deferredActions.Add(action);
+    // A worker thread would also wake the main thread here; until the main window exists the main
+    // loop runs the list on its next pass.
+}
+
+void GSApplication::RemoveDeferredAction(GSActionObject* action)
+{
+    if (action)
+        m_deferredActions.Remove(action);
+}
+
+void GSApplication::RunDeferredActions()
+{
+    assert(IsMainThread());
+    if (m_runningDeferred)
+        return;
+    m_runningDeferred = true;
+    struct ClearFlag
+    {
+        bool& flag;
+        ~ClearFlag() { flag = false; }
+    } clearFlag{m_runningDeferred};
+
+    for (;;) {
+        HeldObject held;
+        if (!m_deferredActions.GetRetainedItem(0, held.object))
+            break;
+        m_deferredActions.Remove(held.object);
+        static_cast<GSActionObject*>(held.object)->Perform();
+    }
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The application object's framework layer, as far as it exists yet: the one application object,
+// its start-up (framework services, user-interface language, string tables) and termination, the
+// shared resource objects that live as long as the application, and its list of deferred actions,
+// which any thread may fill and the main thread performs.
+
+#include "foundation/containers/GSLockedObjectArray.h"
+#include "foundation/containers/ObjectArray.h"
+#include "foundation/string/GSString.h"
+
+#include <cstdint>
+
+class GSActionObject;
+class GSBasicStringTable;
+class GSNumericStringTable;
+class GSRuntimeClass;
+
+class GSApplication
+{
+public:
+    // Becomes the one application object.
+    GSApplication();
+    // Stops being the one application object and releases the deferred actions not yet run.
+    virtual ~GSApplication();
+
+    GSApplication(const GSApplication&) = delete;
+    GSApplication& operator=(const GSApplication&) = delete;
+
+    // The one application object, or null before its construction and after its destruction.
+    static GSApplication* GetApplication();
+    // Replaces the one-application pointer.
+    static void SetApplication(GSApplication* application);
+
+    // Appends an action (retained) to the deferred actions; may be called on any thread. Null is
+    // ignored.
+    void AddDeferredAction(GSActionObject* action);
+    // Removes the first occurrence of an action (released).
+    void RemoveDeferredAction(GSActionObject* action);
+    // Main thread: takes the first deferred action out of the list and performs it, again and
+    // again until the list is empty; actions added meanwhile, also by other threads, run in the
+    // same call after those before them. Does nothing when called from inside itself.
+    virtual void RunDeferredActions();
+
+    std::int64_t CountDeferredActions() const { return m_deferredActions.GetCount(); }
+
+    // ---- start-up and termination ---------------------------------------------------------------
+
+    // Starts the framework services, takes the user-interface language from the setting
+    // "LanguageParams" and loads the string tables of that language ("Strings.str" and the other
+    // "*.str" files into the global numeric string table, "Strings.stb" and the "*.stb" files into
+    // the global string table). 0 on success; otherwise the error has been shown
+    // (ShowStartUpError) and the status of the failed step is answered.
+    virtual GSStatus BeginStartUp();
+    // Releases the resource objects and the deferred actions and installs empty string tables.
+    virtual void ApplicationWillClose();
+    // Shows an error that stops the start-up. The texts are fixed English texts, since the string
+    // tables may be missing. Without a window system the default writes them to the standard error
+    // stream.
+    virtual void ShowStartUpError(const GSString& title, const GSString& message);
+    // Loads one table set: the main file of the language (it must exist), then every other file
+    // of the language folder matching the pattern, then every matching file of the languages root
+    // folder, later files overriding earlier entries. 0 or the first failing status.
+    GSStatus LoadStringTableSet(const GSString& mainFileName, const GSString& pattern,
+                                GSBasicStringTable& table);
+    // The replacements a numeric table holds: for the pairs 1000/1001, 1002/1003 and so on, up to
+    // the first pair whose first text is empty or "-", every occurrence of the first text as a
+    // word in the texts numbered above 2000 becomes the second text.
+    static void ApplyStringReplacements(GSNumericStringTable& table);
+
+    // ---- user-interface language ----------------------------------------------------------------
+
+    // The language number chosen at start-up, or when that is 0 the one taken from the user's
+    // locale.
+    std::int32_t GetLanguageNumber() const;
+    std::int32_t GetLanguage() const { return GetLanguageNumber(); }
+    // Stores the language number (0: from the user's locale). Answers 0 for the automatic choice,
+    // 2 for the languages with a locale of their own (1 to 8 and 18), 1 for the others.
+    GSStatus ActivateLanguage(std::int32_t number);
+    // The language the user's locale asks for ($LC_ALL, $LC_MESSAGES, $LANG): 2 for "de", 3 for
+    // "fr" and so on, 11 for traditional Chinese, 1 for every language without a folder.
+    static std::int32_t LanguageFromUserLocale();
+
+    // ---- resource objects -------------------------------------------------------------------------
+
+    // Keeps an object (retained) for the life of the application, to be found by its class.
+    void RegisterResourceObject(GSObject* object);
+    void UnregisterResourceObject(GSObject* object);
+    // The last registered object of exactly that class (or, with orSubclass, of a derived one).
+    GSObject* FindResourceObject(const GSRuntimeClass* runtimeClass, bool orSubclass) const;
+    void AddSharedObject(GSObject* object) { RegisterResourceObject(object); }
+    GSObject* FindSharedObject(const GSRuntimeClass* runtimeClass, int orSubclass) const
+    {
+        return FindResourceObject(runtimeClass, orSubclass != 0);
+    }
+
+private:
+    std::int32_t m_languageNumber = 0;
+    ObjectArray m_resourceObjects{16, 16};
+    GSLockedObjectArray m_deferredActions{64, -100};
+    bool m_runningDeferred = false;
+};

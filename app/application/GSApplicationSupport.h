@@ -1,0 +1,8 @@
+#pragma once
+// Start-up of the framework services.
+
+#include "foundation/object/GSObject.h"
+
+// Runs the start-up steps of the framework services on the main thread; 0 when all succeeded,
+// else the status of the first step that failed.
+GSStatus StartFrameworkServices();

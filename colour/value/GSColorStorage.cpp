@@ -1,0 +1,495 @@
+// Stored forms of a colour: the archive object, the one-line text, hexadecimal text, the
+// dictionary form and string table entries.
+
+#include "colour/icc/GSICCProfile.h"
+#include "colour/reduction/GSTintColorData.h"
+#include "colour/value/GSColor.h"
+#include "foundation/archive/GSObjectDictionary.h"
+#include "foundation/archive/GSTagReader.h"
+#include "foundation/archive/GSTagWriter.h"
+#include "foundation/file/GSFile.h"
+#include "foundation/string/GSStringTable.h"
+#include "vector/fills/GSExtendedColorData.h"
+
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr std::uint16_t kColorVersion = 0x105;
+// Archive versions up to this one store the components as bytes.
+constexpr std::uint32_t kLastByteArchiveVersion = 14;
+
+std::uint8_t UnitToByte(float v)
+{
+    float x = v * 256.0f;
+    if (!(x > 0.0f))
+        return 0;
+    return x >= 255.0f ? 255 : static_cast<std::uint8_t>(x);
+}
+
+// Disposes of an object read from an archive that the reader does not keep (a session still
+// holds its own reference).
+void DiscardReadObject(GSObject* object)
+{
+    object->Retain();
+    object->Release();
+}
+
+} // namespace
+
+// ---- archive object ---------------------------------------------------------------------------------
+
+GSStatus GSColor::Write(GSFile* file) const
+{
+    if (!file)
+        return 1;
+    GSTagWriter writer(file);
+    if (writer.BeginObject(kColorVersion) != 0)
+        return 1;
+    if (file->GetErrorOr(15) > kLastByteArchiveVersion) {
+        if (writer.BeginTag(6) != 0 || file->WriteChar(m_mode) != 0)
+            return 1;
+        int n = AlphaIndex() + 1;
+        for (int i = 0; i < n; ++i)
+            if (file->WriteFloat(m_components[i]) != 0)
+                return 1;
+        if (writer.EndTag() != 0)
+            return 1;
+    } else {
+        std::uint8_t bytes[6];
+        bytes[0] = static_cast<std::uint8_t>(m_mode);
+        for (int i = 0; i < 5; ++i)
+            bytes[i + 1] = UnitToByte(m_components[i]);
+        if (writer.BeginTag(0) != 0 || file->WriteBytes(bytes, 6) != 0 || writer.EndTag() != 0)
+            return 1;
+    }
+    if (m_flags != 0 &&
+        (writer.BeginTag(7) != 0 || file->WriteVarInt32(static_cast<std::int32_t>(m_flags)) != 0 ||
+         writer.EndTag() != 0))
+        return 1;
+    if (m_extendedData &&
+        (writer.BeginTag(4) != 0 || file->WriteObject(m_extendedData) != 0 || writer.EndTag() != 0))
+        return 1;
+    if (m_name.HasText() && (writer.BeginTag(3) != 0 || m_name.Write(*file) != 0 || writer.EndTag() != 0))
+        return 1;
+    return writer.EndObject();
+}
+
+GSStatus GSColor::Read(GSFile* file)
+{
+    if (!file)
+        return 1;
+    GSTagReader reader(file);
+    std::uint16_t version = 0;
+    if (reader.BeginObject(kColorVersion, &version) != 0)
+        return 1;
+    ReleaseExtendedData();
+    m_flags = 0;
+
+    if (version < 0x102) {
+        std::uint8_t bytes[6];
+        char name[16];
+        if (file->ReadBytes(bytes, 6) != 0 || file->ReadBytes(name, 16) != 0)
+            return 1;
+        if (ValidMode(bytes[0]) != bytes[0])
+            return 1;
+        // The first layout kept the alpha in the fifth byte for every mode.
+        if (version == 0x100)
+            bytes[1 + ChannelCountOfMode(bytes[0])] = bytes[5];
+        SetMode(bytes[0]);
+        for (int i = 0; i < 5; ++i)
+            m_components[i] = bytes[i + 1] / 255.0f;
+        std::int64_t length = 0;
+        while (length < 16 && name[length] != 0)
+            ++length;
+        SetName(GSString(name, length, -2));
+        return 0;
+    }
+
+    if (version == 0x102) {
+        std::uint8_t bytes[6];
+        if (file->ReadBytes(bytes, 6) != 0 || ValidMode(bytes[0]) != bytes[0])
+            return 1;
+        SetMode(bytes[0]);
+        for (int i = 0; i < 5; ++i)
+            m_components[i] = bytes[i + 1] / 255.0f;
+        // The colour picture and mask picture of an old pattern colour follow, then the name.
+        // Reading pictures joins here with the picture archive format; until then such a colour
+        // cannot be read past its components.
+        return 1;
+    }
+
+    // The reading default: grey 0, opaque, without name, extended data or profile.
+    SetValues(kGrey, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
+    ReleaseObjectField(m_profile);
+    std::int32_t patternWidth = 0, patternHeight = 0;
+    GSStatus result = 0;
+    for (;;) {
+        std::int32_t tag = reader.NextTag();
+        if (tag == GSTagReader::kEndTag)
+            break;
+        if (tag == GSTagReader::kReadError) {
+            result = 1;
+            break;
+        }
+        GSStatus status = 0;
+        switch (tag) {
+        case 0: {
+            std::uint8_t bytes[6];
+            status = file->ReadBytes(bytes, 6);
+            if (status == 0) {
+                SetMode(bytes[0]);
+                for (int i = 0; i < 5; ++i)
+                    m_components[i] = bytes[i + 1] / 255.0f;
+            }
+            break;
+        }
+        case 1:
+            // The pictures of an old pattern colour: they join here with the picture archive format.
+            status = reader.SkipTag();
+            break;
+        case 2:
+            status = file->ReadLong(patternWidth);
+            if (status == 0)
+                status = file->ReadLong(patternHeight);
+            break;
+        case 3: {
+            GSString name;
+            status = name.Read(*file);
+            if (status == 0)
+                SetName(name);
+            break;
+        }
+        case 4: {
+            GSObject* object = file->ReadObject();
+            if (!object) {
+                status = 1;
+            } else if (!object->IsKindOfClass(&GSExtendedColorData::s_runtimeClass)) {
+                DiscardReadObject(object);
+                status = 1;
+            } else {
+                AssignRetained(m_extendedData, static_cast<GSExtendedColorData*>(object));
+            }
+            break;
+        }
+        case 5: {
+            std::uint8_t mode = 0;
+            std::uint16_t words[5];
+            status = file->ReadChar(mode);
+            for (int i = 0; i < 5 && status == 0; ++i)
+                status = file->ReadUShort(words[i]);
+            if (status == 0) {
+                SetMode(mode);
+                for (int i = 0; i < 5; ++i)
+                    m_components[i] = words[i] / 65535.0f;
+            }
+            break;
+        }
+        case 6: {
+            std::uint8_t mode = 0;
+            status = file->ReadChar(mode);
+            if (status == 0) {
+                SetMode(mode);
+                // Channels and alpha, as many as the field holds (at most five).
+                std::int64_t end = reader.GetFieldStart() + reader.GetLength();
+                int n = AlphaIndex() + 1;
+                for (int i = 0; i < n && i < 5 && status == 0 && file->Tell() < end; ++i)
+                    status = file->ReadFloat(m_components[i]);
+            }
+            break;
+        }
+        case 7: {
+            std::int32_t flags = 0;
+            status = file->ReadVarInt32(flags);
+            if (status == 0)
+                m_flags = static_cast<std::uint32_t>(flags);
+            break;
+        }
+        default:
+            status = reader.SkipTag();
+            break;
+        }
+        if (status != 0) {
+            result = 1;
+            break;
+        }
+    }
+
+    // An old pattern size scales the pattern to the size it was stored with. Applying the scale
+    // to the fill's matrix joins here with the drawing matrix; a fill without a tile size is
+    // never divided by.
+    if (m_extendedData && (patternWidth != 0 || patternHeight != 0)) {
+        GSTSize<float> tile = m_extendedData->GetTileSize();
+        if (tile.width > 0.0f && tile.height > 0.0f && std::isfinite(tile.width) && std::isfinite(tile.height)) {
+            [[maybe_unused]] float scaleX = static_cast<float>(patternWidth) / tile.width;
+            [[maybe_unused]] float scaleY = static_cast<float>(patternHeight) / tile.height;
+        }
+    }
+    return result;
+}
+
+// ---- text form --------------------------------------------------------------------------------------
+
+void GSColor::FormatText(bool withExtendedPart, GSString& out) const
+{
+    out.AppendCString("v3;");
+    out.AppendInteger(m_mode);
+    out.AppendChar(';');
+    for (int i = 0; i < 5; ++i) {
+        out.AppendInteger(UnitToByte(m_components[i]));
+        out.AppendChar(',');
+        out.AppendFloat(m_components[i], 6);
+        out.AppendChar(';');
+    }
+    out.Append(m_name);
+    out.AppendChar(';');
+    if (!withExtendedPart)
+        return;
+    if (IsTint()) {
+        out.AppendCString("0;");
+        static_cast<const GSTintColorData*>(m_extendedData)->GetBaseColor().FormatText(true, out);
+    } else if (IsSpotColor()) {
+        out.AppendCString("1;");
+    }
+}
+
+GSString GSColor::FormatText(bool withExtendedPart) const
+{
+    GSString text;
+    FormatText(withExtendedPart, text);
+    return text;
+}
+
+namespace {
+
+// The position after the next ';' at or after a position, or the length.
+std::int64_t AfterSeparator(const GSString& text, std::int64_t position)
+{
+    std::int64_t length = text.Length();
+    if (position >= length)
+        return length;
+    std::int64_t separator = text.FindChar(';', position);
+    return separator < 0 ? length : separator + 1;
+}
+
+} // namespace
+
+void GSColor::ParseTextFields(GSColor& colour, const GSString& text, std::int32_t* version, GSString* rest)
+{
+    std::int64_t length = text.Length();
+    std::int64_t position = 0;
+    std::int32_t textVersion = 0;
+    if (length > 0 && text.ByteAt(0) == 'v') {
+        textVersion = text.LongValue(1);
+        position = AfterSeparator(text, 0);
+    }
+    std::int64_t end = position;
+    std::int32_t mode = position < length ? text.LongValue(position, &end) : 0;
+    colour.SetMode(mode);
+    position = AfterSeparator(text, end);
+
+    std::uint8_t bytes[5] = {};
+    float floats[5] = {};
+    bool hasFloat[5] = {};
+    bool anyFloat = false;
+    for (int i = 0; i < 5; ++i) {
+        if (position >= length)
+            continue;
+        bytes[i] = static_cast<std::uint8_t>(text.LongValue(position, &end) & 0xFF);
+        if (end < length && text.ByteAt(end) == ',') {
+            floats[i] = text.FloatValue(end + 1, &end);
+            hasFloat[i] = true;
+            anyFloat = true;
+        }
+        position = AfterSeparator(text, end);
+    }
+    if (anyFloat) {
+        for (int i = 0; i < 5; ++i)
+            colour.m_components[i] = hasFloat[i] ? floats[i] : bytes[i] / 255.0f;
+    } else {
+        for (int i = 0; i < 5; ++i)
+            colour.m_components[i] = bytes[i] / 255.0f;
+        if (textVersion <= 0) {
+            // Texts without a version kept the alpha in the fifth byte.
+            if (colour.m_mode == kSystemColor)
+                colour.Convert(kRGB, 0);
+            colour.m_components[colour.AlphaIndex()] = bytes[4] / 255.0f;
+        }
+    }
+    if (version)
+        *version = textVersion;
+    if (rest)
+        *rest = position < length ? text.Substring(position) : GSString();
+}
+
+GSStatus GSColor::ParseText(GSColor& colour, bool withExtendedPart, const GSString& text, GSString* rest)
+{
+    return ParseTextAtDepth(colour, withExtendedPart, text, rest, 0);
+}
+
+GSStatus GSColor::ParseTextAtDepth(GSColor& colour, bool withExtendedPart, const GSString& text, GSString* rest,
+                                   int depth)
+{
+    if (!text.HasText()) {
+        if (rest)
+            *rest = GSString();
+        return 0;
+    }
+    // The colour changes only when the whole text was read.
+    GSColor parsed(colour);
+    std::int32_t version = 0;
+    GSString remaining;
+    ParseTextFields(parsed, text, &version, &remaining);
+    std::int64_t length = remaining.Length();
+    std::int64_t separator = remaining.FindChar(';');
+    GSString after;
+    if (version >= 2) {
+        if (separator < 0) {
+            if (rest)
+                *rest = GSString();
+            return 1;
+        }
+        parsed.SetName(remaining.Substring(0, separator));
+        if (withExtendedPart && separator + 1 < length) {
+            std::int64_t position = separator + 1;
+            if (remaining.LongValue(position) != 0)
+                parsed.SetSpotColor(true);
+            else
+                parsed.m_flags &= ~kSpotColor;
+            std::int64_t next = remaining.FindChar(';', position);
+            // A tint names its base colour, whose own text may not name a further tint.
+            if (next >= 0 && next + 1 < length && remaining.ByteAt(next + 1) == 'v' && depth == 0) {
+                GSColor base;
+                if (ParseTextAtDepth(base, true, remaining.Substring(next + 1), nullptr, depth + 1) == 0) {
+                    auto* data = new (std::nothrow) GSTintColorData(base);
+                    if (data)
+                        parsed.SetExtendedData(data);
+                }
+            }
+        }
+        if (length >= 2 && separator + 1 < length)
+            after = remaining.Substring(separator + 1);
+    } else {
+        if (separator > 0)
+            parsed.SetName(remaining.Substring(0, separator));
+        else if (separator < 0)
+            parsed.SetName(remaining.HasText() ? GSString(remaining.CString(), -1, -2) : GSString());
+        if (separator >= 0 && length >= 2)
+            after = remaining.Substring(separator);
+    }
+    if (rest)
+        *rest = after;
+    colour = std::move(parsed);
+    return 0;
+}
+
+// ---- hexadecimal text -------------------------------------------------------------------------------
+
+GSString GSColor::HexText() const
+{
+    GSColor rgb = ConvertedCopy(kRGB, false);
+    GSString text("#");
+    text.MakeOwned();
+    for (int i = 0; i < 3; ++i)
+        text.AppendHex(rgb.GetComponentByte(i), 2, false);
+    return text;
+}
+
+std::int32_t HexTextMode(const GSString& text)
+{
+    std::int64_t length = text.Length();
+    if (length > 0 && text.ByteAt(0) == '#')
+        --length;
+    switch (length) {
+    case 1:
+    case 2:
+        return GSColor::kGrey;
+    case 3:
+    case 6:
+        return GSColor::kRGB;
+    case 4:
+    case 5:
+    case 8:
+    case 10:
+        return GSColor::kCMYK;
+    default:
+        return -1;
+    }
+}
+
+GSStatus GSColor::ParseHexText(const GSString& text, GSColor& colour, bool* alphaGiven)
+{
+    if (!text.HasText())
+        return 1;
+    std::int32_t mode = colour.GetEffectiveMode();
+    int n = ChannelCountOfMode(mode);
+    std::int64_t start = text.ByteAt(0) == '#' ? 1 : 0;
+    std::int64_t length = text.Length() - start;
+    int digitsPerValue;
+    bool alpha;
+    if (length == 2 * n + 2)
+        digitsPerValue = 2, alpha = true;
+    else if (length == 2 * n)
+        digitsPerValue = 2, alpha = false;
+    else if (length == n + 1)
+        digitsPerValue = 1, alpha = true;
+    else if (length == n)
+        digitsPerValue = 1, alpha = false;
+    else
+        return 1;
+    std::uint8_t bytes[5] = {0, 0, 0, 0, 0};
+    bytes[n] = 255;
+    int values = n + (alpha ? 1 : 0);
+    bool failed = false;
+    std::int64_t position = start;
+    for (int i = 0; i < values; ++i) {
+        unsigned value = 0;
+        for (int d = 0; d < digitsPerValue; ++d) {
+            unsigned digit = 0;
+            if (!ParseHexDigit(static_cast<int>(text.ByteAt(position++)), &digit))
+                failed = true;
+            value = value * 16 + digit;
+        }
+        bytes[i] = static_cast<std::uint8_t>(digitsPerValue == 1 ? value * 17 : value);
+    }
+    if (failed)
+        return 1;
+    colour.SetMode(mode);
+    for (int i = 0; i < 5; ++i)
+        colour.m_components[i] = bytes[i] / 255.0f;
+    if (alphaGiven)
+        *alphaGiven = alpha;
+    return 0;
+}
+
+// ---- dictionary form and string tables --------------------------------------------------------------
+
+GSStatus GSColor::ReadFromDictionary(GSColor& colour, const GSObjectDictionary& dictionary, bool gradientFallback)
+{
+    GSString name = dictionary.GetString("Name");
+    // A gradient under "Gradient" (and, with the fallback, the dictionary itself as a gradient)
+    // joins here with the gradient's dictionary form.
+    (void)gradientFallback;
+    GSStatus result = 1;
+    std::int32_t mode = dictionary.GetLong("Model", -1);
+    GSDynaArray<float> values = dictionary.GetFloatArray("Values");
+    std::int64_t count = values.Count();
+    if (mode >= 0 && ValidMode(mode) == mode && count >= 1 && count <= 5 &&
+        colour.SetComponentsFromFloats(mode, static_cast<int>(count), values.Elements()) == 0) {
+        result = 0;
+        if (name.HasText()) {
+            colour.SetSpotColor(dictionary.GetBool("SpotColor", 0) != 0);
+            colour.SetApplyTransparency(dictionary.GetBool("ApplyTransparency", 0) != 0);
+        } else {
+            colour.m_flags &= ~(kSpotColor | kApplyTransparency);
+        }
+    }
+    colour.SetName(name);
+    return result;
+}
+
+GSStatus GSColor::WriteToStringTable(GSStringTable& table, const GSString& key) const
+{
+    return table.SetString(key, FormatText(false)) < 0 ? 1 : 0;
+}

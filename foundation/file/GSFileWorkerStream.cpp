@@ -1,0 +1,233 @@
+// The disk back end: a C library stream on a file, with the safe-save protocol. A write that
+// empties or creates a file which already exists goes to a new temporary file in the same
+// folder, which takes the target's place in one step when it is closed; the previous version is
+// dropped or kept as a backup.
+
+#include "foundation/file/GSFileWorker.h"
+
+#include "platform/file/FileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string PathText(const GSFileSpec& spec)
+{
+    const char* p = spec.Path().CString();
+    return p ? std::string(p, static_cast<std::size_t>(spec.Path().Length())) : std::string();
+}
+
+GSString TextOf(const std::string& bytes)
+{
+    return bytes.empty() ? GSString() : GSString(bytes.data(), static_cast<std::int64_t>(bytes.size()), -2);
+}
+
+} // namespace
+
+GSFileWorkerStream::GSFileWorkerStream(std::FILE* stream) : m_stream(stream)
+{
+    m_open = stream ? 1 : 0;
+}
+
+GSFileWorkerStream::GSFileWorkerStream(std::FILE* stream, const GSFileSpec& createdFile) : m_stream(stream)
+{
+    m_open = stream ? 1 : 0;
+    m_spec = createdFile;
+    m_actualSpec = createdFile;
+    m_madeFile = stream != nullptr;
+}
+
+GSFileWorkerStream::~GSFileWorkerStream()
+{
+    if (m_stream)
+        CloseRaw(true);
+}
+
+const GSFileSpec& GSFileWorkerStream::GetActualFileSpec() const
+{
+    return m_actualSpec.IsSet() ? m_actualSpec : m_spec;
+}
+
+GSStatus GSFileWorkerStream::OpenRaw()
+{
+    if (!m_spec.IsSet())
+        return m_stream ? 0 : 1;
+    if (m_stream)
+        return 1;
+    std::string target = PathText(m_spec);
+    platform::FileStatus status;
+    bool exists = platform::GetFileStatus(target, status) == 0;
+    if ((m_modeBits & kModeWrite) && exists && status.readOnly) {
+        m_lastError = EACCES;
+        m_spec.ReportError(GSString(kMessageReadOnlyTarget), GSString());
+        return 1;
+    }
+    m_actualSpec = m_spec;
+    m_replaceTarget = m_spec;
+    int error = 0;
+    if ((m_modeBits & kModeCreate) && (m_safetyMode & kSafetyTemporaryFile) && exists && status.isRegular) {
+        // The file a link names is the one that gets replaced; the link stays a link.
+        std::string finalPath;
+        if (status.isSymbolicLink && platform::FinalPath(target, finalPath) == 0)
+            m_replaceTarget = GSFileSpec(TextOf(finalPath));
+        // A new temporary file beside the target, with the target's extension and permissions.
+        std::string folder = PathText(m_replaceTarget.GetParentFolder());
+        std::string extension = PathText(GSFileSpec(m_replaceTarget.GetExtension()));
+        std::string temporary;
+        int descriptor = -1;
+        error = platform::CreateUniqueFile(folder, "tmp", extension, temporary, descriptor);
+        if (error == 0) {
+            m_stream = platform::StreamFromDescriptor(descriptor, m_modeText, error);
+            if (m_stream) {
+                platform::SetStreamPermissions(m_stream, status.permissions);
+                m_actualSpec = GSFileSpec(TextOf(temporary));
+                m_madeFile = true;
+            } else {
+                platform::RemoveFile(temporary);
+            }
+        }
+    } else {
+        m_stream = platform::OpenFileStream(target, m_modeText, error);
+        // Only a file this open made, or a plain file it emptied, may be deleted when the write
+        // fails or is discarded; an appended or updated file keeps what it had, and a device or
+        // pipe is never deleted.
+        m_madeFile = m_stream && (m_modeBits & kModeWrite) &&
+                     (!exists || ((m_modeBits & kModeCreate) && status.isRegular));
+    }
+    if (!m_stream) {
+        m_lastError = error;
+        m_actualSpec = GSFileSpec();
+        return 1;
+    }
+    m_lastError = 0;
+    return 0;
+}
+
+GSStatus GSFileWorkerStream::CloseRaw(bool discard)
+{
+    if (!m_stream)
+        return 0;
+    bool same = m_actualSpec.IsSameFile(m_spec);
+    bool failed = (m_modeBits & kModeWrite) && std::ferror(m_stream);
+    if (std::fclose(m_stream) != 0) {
+        failed = true;
+        m_lastError = errno;
+    }
+    m_stream = nullptr;
+    GSStatus result = failed ? 1 : 0;
+
+    if (!same && !failed) {
+        if (discard) {
+            platform::RemoveFile(PathText(m_actualSpec));
+            m_actualSpec = GSFileSpec();
+            m_madeFile = false;
+            return 0;
+        }
+        GSString errorText;
+        bool keepOld = (m_safetyMode & kSafetyKeepBackup) != 0;
+        if (m_actualSpec.Replace(m_replaceTarget, !keepOld, &errorText) != 0) {
+            result = 1;
+        } else {
+            // The temporary file is now the target; what its name holds is the previous version
+            // (with a backup wanted) or nothing.
+            m_madeFile = keepOld;
+            if (keepOld)
+                result = KeepBackup();
+        }
+    }
+
+    if ((result != 0 || (discard && (m_modeBits & kModeWrite))) && m_madeFile && m_actualSpec.IsSet())
+        m_actualSpec.Delete();
+    m_actualSpec = GSFileSpec();
+    m_madeFile = false;
+    return result;
+}
+
+GSStatus GSFileWorkerStream::KeepBackup()
+{
+    // doc.qmd keeps its previous version as doc.qmdbak, else doc.qmdbak1 ... doc.qmdbak999.
+    GSString base = m_replaceTarget.Path();
+    base.AppendCString("bak");
+    GSFileSpec previous = m_actualSpec;
+    for (int counter = 0; counter < 1000; ++counter) {
+        GSString candidatePath = base;
+        if (counter > 0)
+            candidatePath.AppendInteger(counter);
+        GSFileSpec candidate(candidatePath);
+        if (platform::NameExists(PathText(candidate))) {
+            GSString errorText;
+            if (candidate.Delete(&errorText) != 0) {
+                candidate.ReportError(GSString(kMessageDeleteFailed), errorText);
+                continue;
+            }
+        }
+        GSString errorText;
+        if (previous.Rename(candidate.GetFileName(true), &errorText) != 0) {
+            previous.ReportError(GSString(kMessageBackupFailed), errorText);
+            return 1;
+        }
+        m_madeFile = false;
+        return 0;
+    }
+    // No backup name could be freed: the previous version goes.
+    GSString errorText;
+    if (previous.Delete(&errorText) != 0)
+        previous.ReportError(GSString(kMessageDeleteFailed), errorText);
+    m_madeFile = false;
+    return 0;
+}
+
+std::int64_t GSFileWorkerStream::ReadRaw(void* buffer, std::int64_t n)
+{
+    if (!m_stream || n <= 0)
+        return 0;
+    return static_cast<std::int64_t>(std::fread(buffer, 1, static_cast<std::size_t>(n), m_stream));
+}
+
+std::int64_t GSFileWorkerStream::WriteRaw(const void* bytes, std::int64_t n)
+{
+    if (!m_stream || n <= 0)
+        return 0;
+    return static_cast<std::int64_t>(std::fwrite(bytes, 1, static_cast<std::size_t>(n), m_stream));
+}
+
+GSStatus GSFileWorkerStream::SeekRaw(std::int64_t offset, int origin)
+{
+    if (!m_stream)
+        return 1;
+    std::clearerr(m_stream);
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+    return fseeko(m_stream, static_cast<off_t>(offset), whence) == 0 ? 0 : 1;
+}
+
+std::int64_t GSFileWorkerStream::TellRaw()
+{
+    if (!m_stream)
+        return -1;
+    return static_cast<std::int64_t>(ftello(m_stream));
+}
+
+GSStatus GSFileWorkerStream::FlushRaw()
+{
+    return m_stream && std::fflush(m_stream) == 0 ? 0 : 1;
+}
+
+bool GSFileWorkerStream::IsEOF()
+{
+    return !m_stream || std::feof(m_stream);
+}
+
+bool GSFileWorkerStream::HasError()
+{
+    return !m_stream || std::ferror(m_stream);
+}
+
+GSStatus GSFileWorkerStream::WriteChar(int character)
+{
+    if (!m_stream)
+        return 1;
+    // The C stream is binary: no line-end translation.
+    return std::fputc(static_cast<unsigned char>(character), m_stream) == EOF ? 1 : 0;
+}

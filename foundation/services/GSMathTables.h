@@ -1,0 +1,37 @@
+#pragma once
+// The process-wide lookup tables that pixel code reads: byte and word to unit float, square
+// roots, cubic interpolation weights, arc tangents and rounded products for byte blending.
+// BuildMathTables fills them once, as the first step of the application's start-up work; they
+// are only read afterwards, from any thread.
+
+#include "foundation/object/GSObject.h"
+
+#include <cstdint>
+
+// atan(i / 511), i = 0..511.
+extern float AtanTable[512];
+// Catmull-Rom weights (w0, w1, w2, w3) of t = (i + 0.5) / 256, with w1 corrected so that each
+// row sums to 1.
+extern float CubicWeightTable[256][4];
+// Each float weight times 256.49, truncated; w1 corrected so that each row sums to 256.
+extern std::int32_t CubicWeightTableInt[256][4];
+// j / 255, j = 0..256.
+extern float ByteToUnitTable[257];
+// (255 - j) / 255, j = 0..256 (the last element is -1/255).
+extern float ByteToUnitInverseTable[257];
+// j, j = 0..256.
+extern float RampTable[257];
+// i x 65537/2^32 (about i / 65535), i = 0..65535.
+extern float WordToUnitTable[65536];
+// floor(sqrt(WordToUnitTable[i]) x 65535 + 0.49).
+extern std::int32_t Sqrt16Table[65536];
+// floor(sqrt(ByteToUnitTable[j]) x 255 + 0.49), j = 0..255.
+extern std::int32_t Sqrt8Table[256];
+// Row l, column a + 255 (a = -255..255): floor(a x l / 255 + 0.49) modulo 256, so that a byte
+// blend d + (s - d) l / 255 is d + ScaleByteTable[l][s - d + 255] in byte arithmetic. The last
+// column of each row is not used.
+extern std::uint8_t ScaleByteTable[256][512];
+
+// Fills every table; answers 0. Running it again rebuilds the same contents (start-up only: no
+// other thread may read the tables meanwhile).
+GSStatus BuildMathTables();

@@ -1,0 +1,390 @@
+#include "foundation/containers/GSDynaArray.h"
+#include "foundation/containers/GSFixArray.h"
+#include "foundation/object/GSNotificationCenter.h"
+#include "foundation/string/GSString.h"
+#include "ui/messages/GSMessageLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using IntArray = GSDynaArray<std::int64_t>;
+using StringArray = GSDynaArray<GSString>;
+
+template <class T> std::vector<T> Contents(const GSDynaArray<T>& array)
+{
+    return std::vector<T>(array.begin(), array.end());
+}
+
+std::vector<std::string> Texts(const StringArray& array)
+{
+    std::vector<std::string> texts;
+    for (const GSString& s : array)
+        texts.emplace_back(s.CString() ? s.CString() : "");
+    return texts;
+}
+
+// Texts longer than the inline area, so that every copy shares or owns a heap block.
+GSString LongText(char c)
+{
+    std::string text(60, c);
+    return GSString(text.c_str(), static_cast<std::int64_t>(text.size()), -1);
+}
+
+IntArray Numbers(std::initializer_list<std::int64_t> values, std::int64_t capacity = 0)
+{
+    IntArray array(capacity, -100);
+    for (std::int64_t v : values)
+        array.Append(v);
+    return array;
+}
+
+// Counts the messages posted to the message log while it observes.
+class MessageCounter : public GSNotificationDelegate
+{
+public:
+    MessageCounter() { Observe(GetDefaultNotificationCenter(), GetMessageNotificationName(), nullptr); }
+    ~MessageCounter() override { StopObservingAll(GetDefaultNotificationCenter()); }
+    void HandleNotification(const GSString&, void*, void*) override { ++count; }
+    int count = 0;
+};
+
+} // namespace
+
+TEST(ContainersDynaArray, GrowCountFollowsTheGrowthStep)
+{
+    struct Case
+    {
+        std::int64_t step, n, expected;
+    } cases[] = {
+        {-100, 0, 8},
+        {-100, 5, 10},
+        {-100, 16, 32},
+        {-50, 1, 9},
+        {-50, 40, 60},
+        {16, 3, 19},
+        {0, 7, 7},
+        {-100, 1, 2},
+        {-100, INT64_MAX - 1, INT64_MAX},
+        {16, INT64_MAX, INT64_MAX},
+    };
+    for (const Case& c : cases) {
+        IntArray array(0, c.step);
+        EXPECT_EQ(array.GrowCount(c.n), c.expected) << "step " << c.step << " n " << c.n;
+    }
+}
+
+TEST(ContainersDynaArray, FirstAppendMakesABlockAndGrowthDoubles)
+{
+    IntArray array;
+    EXPECT_EQ(array.GetBlock(), nullptr);
+    EXPECT_EQ(array.Count(), 0);
+    std::vector<std::int64_t> capacities;
+    for (std::int64_t i = 0; i < 20; ++i) {
+        ASSERT_EQ(array.Append(i), 0);
+        capacities.push_back(array.Capacity());
+    }
+    EXPECT_EQ(capacities[0], 8);
+    EXPECT_EQ(capacities[8], 16);
+    EXPECT_EQ(capacities[16], 32);
+    for (std::int64_t i = 0; i < 20; ++i)
+        EXPECT_EQ(array[i], i);
+
+    IntArray stepped(16, 16);
+    for (std::int64_t i = 0; i < 17; ++i)
+        stepped.Append(i);
+    EXPECT_EQ(stepped.Capacity(), 32); // the count 16 grown by 16
+}
+
+TEST(ContainersDynaArray, BadIndicesThrowAndChangeNothing)
+{
+    IntArray array = Numbers({1, 2, 3});
+    const IntArray& view = array;
+    EXPECT_THROW(view[3], gs::bad_index);
+    EXPECT_THROW(view[-1], gs::bad_index);
+    EXPECT_THROW(array.ElementAt(3), gs::bad_index);
+    EXPECT_THROW(array.InsertRepeated(4, 9, 1), gs::bad_index);
+    EXPECT_THROW(array.InsertRepeated(-1, 9, 1), gs::bad_index);
+    EXPECT_THROW(array.InsertElements(5, nullptr, 0), gs::bad_index);
+    EXPECT_THROW(array.RemoveRange(4, 0), gs::bad_index);
+    EXPECT_THROW(array.RemoveRange(-1, 1), gs::bad_index);
+    EXPECT_EQ(Contents(array), (std::vector<std::int64_t>{1, 2, 3}));
+
+    IntArray empty;
+    EXPECT_THROW(empty.LastElement(), gs::bad_index);
+
+    try {
+        view[7];
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Bad Index");
+    }
+
+    // A shared block stays shared when the bad index is found.
+    IntArray shared(array);
+    EXPECT_THROW(shared.InsertRepeated(9, 1, 1), gs::bad_index);
+    EXPECT_EQ(array.GetBlock()->RetainCount(), 2);
+}
+
+TEST(ContainersDynaArray, InsertRepeatedAndRemoveRange)
+{
+    IntArray array = Numbers({1, 2, 3});
+    array.InsertRepeated(3, 7, 2); // at the count: appends
+    array.InsertRepeated(1, 0, 1);
+    EXPECT_EQ(Contents(array), (std::vector<std::int64_t>{1, 0, 2, 3, 7, 7}));
+
+    array.RemoveRange(1, 2);
+    EXPECT_EQ(Contents(array), (std::vector<std::int64_t>{1, 3, 7, 7}));
+    array.RemoveRange(1, 5); // runs past the count: nothing
+    array.RemoveRange(2, -3);
+    EXPECT_EQ(Contents(array), (std::vector<std::int64_t>{1, 3, 7, 7}));
+    array.RemoveRange(4, 0);
+    array.RemoveRange(2, 2);
+    EXPECT_EQ(Contents(array), (std::vector<std::int64_t>{1, 3}));
+    EXPECT_EQ(array.LastElement(), 3);
+    array.LastElement() = 4;
+    EXPECT_EQ(array[1], 4);
+}
+
+// Elements passed by reference that live in the array's own storage, which the insertion moves.
+TEST(ContainersDynaArray, InsertingOwnElementsIsSafe)
+{
+    // Full block: the storage moves during the append.
+    IntArray full(4, -100);
+    for (std::int64_t v : {10, 20, 30, 40})
+        full.Append(v);
+    ASSERT_EQ(full.Count(), full.Capacity());
+    full.Append(full[1]);
+    EXPECT_EQ(Contents(full), (std::vector<std::int64_t>{10, 20, 30, 40, 20}));
+
+    // Room to spare: the element moves up by the gap before it is copied.
+    IntArray roomy = Numbers({1, 2, 3}, 16);
+    roomy.InsertRepeated(0, roomy[2], 2);
+    EXPECT_EQ(Contents(roomy), (std::vector<std::int64_t>{3, 3, 1, 2, 3}));
+    roomy.InsertElements(1, roomy.Elements() + 2, 3); // 1, 2, 3 inserted behind the first 3
+    EXPECT_EQ(Contents(roomy), (std::vector<std::int64_t>{3, 1, 2, 3, 3, 1, 2, 3}));
+
+    StringArray strings(2, -100);
+    strings.Append(LongText('a'));
+    strings.Append(LongText('b'));
+    strings.Append(strings[0]); // full: moves
+    strings.InsertRepeated(0, strings[2], 1);
+    EXPECT_EQ(Texts(strings), (std::vector<std::string>{std::string(60, 'a'), std::string(60, 'a'),
+                                                        std::string(60, 'b'), std::string(60, 'a')}));
+
+    strings.AppendArray(strings); // itself
+    EXPECT_EQ(strings.Count(), 8);
+    EXPECT_EQ(Texts(strings)[5], std::string(60, 'a'));
+    EXPECT_EQ(Texts(strings)[6], std::string(60, 'b'));
+}
+
+TEST(ContainersDynaArray, CopiesShareUntilOneChanges)
+{
+    StringArray a(4, -100);
+    a.Append(LongText('x'));
+    a.Append(LongText('y'));
+    StringArray b(a);
+    EXPECT_EQ(a.GetBlock(), b.GetBlock());
+    EXPECT_EQ(a.GetBlock()->RetainCount(), 2);
+
+    b.ElementAt(0) = LongText('z');
+    EXPECT_NE(a.GetBlock(), b.GetBlock());
+    EXPECT_EQ(a.GetBlock()->RetainCount(), 1);
+    EXPECT_EQ(b.GetBlock()->RetainCount(), 1);
+    EXPECT_EQ(Texts(a)[0], std::string(60, 'x'));
+    EXPECT_EQ(Texts(b)[0], std::string(60, 'z'));
+
+    // Each writing operation unshares first.
+    StringArray c(a);
+    c.Append(LongText('w'));
+    EXPECT_EQ(a.Count(), 2);
+    StringArray d(a);
+    d.RemoveRange(0, 1);
+    EXPECT_EQ(a.Count(), 2);
+    StringArray e(a);
+    e.RemoveAll();
+    EXPECT_EQ(e.Count(), 0);
+    EXPECT_EQ(e.Capacity(), a.Capacity());
+    EXPECT_EQ(a.Count(), 2);
+    StringArray f(a);
+    f.GetWritableElements()[1] = LongText('v');
+    EXPECT_EQ(Texts(a)[1], std::string(60, 'y'));
+    StringArray g(a);
+    g.Sort([](const GSString& l, const GSString& r) { return -l.Compare(r); });
+    EXPECT_EQ(Texts(a)[0], std::string(60, 'x'));
+    EXPECT_EQ(Texts(g)[0], std::string(60, 'y'));
+
+    // Reading never copies; assignment shares and keeps the growth step.
+    StringArray h(0, 16);
+    h = a;
+    EXPECT_EQ(h.GetBlock(), a.GetBlock());
+    EXPECT_EQ(h.GrowthStep(), 16);
+    EXPECT_EQ(h[1].Length(), 60);
+    EXPECT_EQ(h.GetBlock(), a.GetBlock());
+    const StringArray& same = h;
+    h = same;
+    EXPECT_EQ(a.GetBlock()->RetainCount(), 2);
+}
+
+TEST(ContainersDynaArray, HandlesOnOtherThreadsShareOneBlock)
+{
+    StringArray source(4, -100);
+    for (char c : {'a', 'b', 'c'})
+        source.Append(LongText(c));
+    std::vector<std::thread> workers;
+    std::vector<std::string> firsts(4);
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&source, &firsts, w] {
+            for (int round = 0; round < 200; ++round) {
+                StringArray mine(source);
+                mine.ElementAt(0) = LongText(static_cast<char>('k' + w));
+                mine.Append(mine[1]);
+                firsts[w] = Texts(mine)[0];
+            }
+        });
+    }
+    for (std::thread& t : workers)
+        t.join();
+    for (int w = 0; w < 4; ++w)
+        EXPECT_EQ(firsts[w], std::string(60, static_cast<char>('k' + w)));
+    EXPECT_EQ(Texts(source)[0], std::string(60, 'a'));
+    EXPECT_EQ(source.GetBlock()->RetainCount(), 1);
+}
+
+TEST(ContainersDynaArray, EnsureCapacityAndMinimumCapacity)
+{
+    IntArray array;
+    EXPECT_EQ(array.SetMinimumCapacity(5), 0);
+    EXPECT_EQ(array.Capacity(), 5);
+    EXPECT_EQ(array.SetMinimumCapacity(3), 0);
+    EXPECT_EQ(array.Capacity(), 5);
+    array.Append(1);
+    IntArray copy(array);
+    EXPECT_EQ(array.SetMinimumCapacity(2), 0); // shared: gets a copy of that capacity
+    EXPECT_NE(array.GetBlock(), copy.GetBlock());
+    EXPECT_EQ(array.Capacity(), 2);
+    EXPECT_EQ(array[0], 1);
+
+    // A capacity below the count keeps every element.
+    IntArray three = Numbers({1, 2, 3});
+    IntArray sharing(three);
+    EXPECT_EQ(three.SetMinimumCapacity(1), 0);
+    EXPECT_EQ(Contents(three), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(three.Capacity(), 3);
+
+    // Capacity 0 drops the block.
+    EXPECT_EQ(array.EnsureCapacity(0, 0, false), 1);
+    EXPECT_EQ(array.GetBlock(), nullptr);
+    EXPECT_EQ(array.Count(), 0);
+}
+
+TEST(ContainersDynaArray, SizesThatOverflowAreRefused)
+{
+    // A block too large to be addressed has no room; the array keeps working.
+    IntArray huge(INT64_MAX / 2, -100);
+    ASSERT_NE(huge.GetBlock(), nullptr);
+    EXPECT_EQ(huge.Capacity(), 0);
+    EXPECT_EQ(huge.Append(5), 0);
+    EXPECT_EQ(Contents(huge), (std::vector<std::int64_t>{5}));
+
+    IntArray array = Numbers({1, 2});
+    std::int64_t value = 9;
+    EXPECT_EQ(array.InsertRepeated(1, value, INT64_MAX - 1), 1);
+    EXPECT_EQ(array.InsertElements(0, &value, INT64_MAX), 1);
+    EXPECT_EQ(array.SetMinimumCapacity(INT64_MAX), 1);
+    // A failed copy leaves the array without a block.
+    EXPECT_EQ(array.GetBlock(), nullptr);
+
+    IntArray small = Numbers({1});
+    EXPECT_EQ(small.EnsureCapacity(INT64_MAX, -1, false), 1);
+    EXPECT_EQ(small.Count(), 0);
+}
+
+TEST(ContainersDynaArray, FailedAllocationsPostTheOutOfMemoryMessage)
+{
+    MessageCounter messages;
+    IntArray huge(INT64_MAX / 4, -100);
+    EXPECT_EQ(messages.count, 1);
+    std::int64_t value = 1;
+    EXPECT_EQ(huge.InsertRepeated(0, value, INT64_MAX), 1);
+    EXPECT_EQ(messages.count, 2);
+    GSFixArray<std::int64_t, 4> fixed;
+    EXPECT_EQ(fixed.Reserve(INT64_MAX / 2), 1);
+    EXPECT_EQ(messages.count, 3);
+    // Growth that fits posts nothing.
+    huge.Append(value);
+    fixed.Append(value);
+    EXPECT_EQ(messages.count, 3);
+}
+
+TEST(ContainersDynaArray, IsEqualComparesBlocksCountsAndElements)
+{
+    IntArray none;
+    IntArray emptyBlock(8, -100);
+    EXPECT_TRUE(none.IsEqual(emptyBlock));
+    EXPECT_TRUE(emptyBlock.IsEqual(none));
+    EXPECT_TRUE(none.IsEqual(IntArray()));
+
+    IntArray a = Numbers({1, 2, 3});
+    IntArray b = Numbers({1, 2, 3});
+    IntArray c = Numbers({1, 2, 4});
+    IntArray d = Numbers({1, 2});
+    EXPECT_TRUE(a.IsEqual(b));
+    EXPECT_FALSE(a.IsEqual(c));
+    EXPECT_FALSE(a.IsEqual(d));
+    EXPECT_FALSE(a.IsEqual(none));
+    EXPECT_TRUE(a.IsEqual(IntArray(a)));
+
+    // Strings compare by their text, not by their storage.
+    StringArray s1;
+    StringArray s2;
+    s1.Append(GSString("same"));
+    s2.Append(LongText('q'));
+    s2.ElementAt(0) = GSString("same", 4, 100);
+    EXPECT_TRUE(s1.IsEqual(s2));
+    s2.ElementAt(0) = GSString("Same");
+    EXPECT_FALSE(s1.IsEqual(s2));
+}
+
+TEST(ContainersDynaArray, SortSearchAndSortedInsertion)
+{
+    IntArray array = Numbers({5, 3, 9, 1, 7});
+    array.Sort();
+    EXPECT_EQ(Contents(array), (std::vector<std::int64_t>{1, 3, 5, 7, 9}));
+    EXPECT_EQ(array.BinarySearch(7), 3);
+    EXPECT_EQ(array.BinarySearch(4), -1);
+    EXPECT_EQ(IntArray().BinarySearch(4), -1);
+
+    struct Case
+    {
+        std::int64_t value, index;
+    } cases[] = {{0, 0}, {1, 0}, {4, 2}, {5, 2}, {10, 5}};
+    for (const Case& c : cases) {
+        IntArray sorted = Numbers({1, 3, 5, 7, 9});
+        EXPECT_EQ(sorted.InsertSorted(c.value), c.index) << c.value;
+        EXPECT_EQ(sorted[c.index], c.value);
+    }
+    IntArray empty;
+    EXPECT_EQ(empty.InsertSorted(4), 0);
+
+    auto descending = [](const std::int64_t& a, const std::int64_t& b) {
+        return a > b ? -1 : (a < b ? 1 : 0);
+    };
+    array.Sort(descending);
+    EXPECT_EQ(Contents(array), (std::vector<std::int64_t>{9, 7, 5, 3, 1}));
+    EXPECT_EQ(array.BinarySearch(std::int64_t{3}, descending), 3);
+
+    // Strings sort by GSString::Compare.
+    StringArray strings;
+    for (const char* text : {"pear", "apple", "fig"})
+        strings.Append(GSString(text));
+    strings.Sort();
+    EXPECT_EQ(Texts(strings), (std::vector<std::string>{"apple", "fig", "pear"}));
+    EXPECT_EQ(strings.InsertSorted(GSString("grape")), 2);
+    EXPECT_EQ(strings.BinarySearch(GSString("pear")), 3);
+}

@@ -1,0 +1,296 @@
+// The disk back end: the safe-save protocol (temporary file, replacement in one step, backups),
+// refusal of read-only targets, and what a failed or discarded close may delete.
+
+#include "foundation/file/GSFile.h"
+#include "foundation/tests/file_test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+GSFileSpec SpecOf(const std::string& path)
+{
+    return GSFileSpec(GSString(path.c_str()));
+}
+
+std::string PathOf(const GSFileSpec& spec)
+{
+    return spec.Path().CString() ? std::string(spec.Path().CString()) : std::string();
+}
+
+// Writes the text to the path through a stream with a safety mode; answers the close result.
+GSStatus Save(const std::string& path, int safety, const std::string& text, bool discard = false)
+{
+    GSFile file(SpecOf(path), 0);
+    file.SetSafetyMode(safety);
+    if (file.OpenStream(nullptr, 1) != 0)
+        return 2;
+    if (file.WriteBytes(text.data(), static_cast<std::int64_t>(text.size())) != 0)
+        return 3;
+    return file.Close(discard ? 1 : 0);
+}
+
+// Limits the size of files the process may write, for the length of a scope.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int);
+};
+
+} // namespace
+
+TEST(FileStreamWorker, ModeTexts)
+{
+    struct Case
+    {
+        const char* given;
+        std::int32_t bits;
+        const char* stored;
+    };
+    const Case cases[] = {{"r", 1, "rb"},     {"rt", 1, "rb"}, {"rb", 5, "rb"},  {"wb", 14, "wb"},
+                          {"wb+", 15, "wb+"}, {"a", 2, "ab"},  {"r+", 3, "rb+"}, {"w", 10, "wb"}};
+    for (const Case& c : cases) {
+        GSFileWorkerStream worker;
+        worker.SetMode(c.given);
+        EXPECT_EQ(worker.GetModeBits(), c.bits) << c.given;
+        EXPECT_STREQ(worker.GetModeText(), c.stored) << c.given;
+    }
+}
+
+TEST(FileStreamWorker, ANewFileIsWrittenInPlace)
+{
+    TestFolder folder;
+    GSFile file(SpecOf(folder / "new.txt"), 0);
+    ASSERT_EQ(file.OpenStream("SIG", 1), 0);
+    EXPECT_TRUE(file.GetActualFileSpec().IsSameFile(file.GetFileSpec()));
+    file.WriteBytes("abc", 3);
+    EXPECT_EQ(file.Close(), 0);
+    EXPECT_EQ(TestFolder::ReadFile(folder / "new.txt"), std::string("SIG\0abc", 7));
+
+    // A closed worker opens its spec again with the current mode.
+    file.SetOpenMode("rb");
+    ASSERT_EQ(file.OpenWorker(), 0);
+    EXPECT_EQ(file.ExpectSignature("SIG"), 0);
+    EXPECT_EQ(file.GetLength(), 7);
+}
+
+TEST(FileStreamWorker, ASafeSaveReplacesTheOldFileOnlyWhenClosed)
+{
+    TestFolder folder;
+    std::string doc = folder / "doc.qmd";
+    TestFolder::WriteFile(doc, "old");
+    ::chmod(doc.c_str(), 0640);
+    {
+        GSFile file(SpecOf(doc), 0);
+        ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
+        std::string actual = PathOf(file.GetActualFileSpec());
+        EXPECT_NE(actual, doc);
+        EXPECT_EQ(actual.substr(0, folder.Path().size() + 4), folder.Path() + "/tmp");
+        EXPECT_EQ(actual.substr(actual.size() - 4), ".qmd");
+        file.WriteBytes("new content", 11);
+        file.Flush();
+        EXPECT_EQ(TestFolder::ReadFile(doc), "old");
+        EXPECT_EQ(file.Close(), 0);
+    }
+    EXPECT_EQ(TestFolder::ReadFile(doc), "new content");
+    EXPECT_EQ(folder.Listing(), "doc.qmd ");
+    struct stat st;
+    ASSERT_EQ(::stat(doc.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u); // the new version keeps the file's permissions
+}
+
+TEST(FileStreamWorker, DiscardingASafeSaveKeepsTheOldFile)
+{
+    TestFolder folder;
+    std::string doc = folder / "doc.qmd";
+    TestFolder::WriteFile(doc, "old");
+    EXPECT_EQ(Save(doc, 1, "new", true), 0);
+    EXPECT_EQ(TestFolder::ReadFile(doc), "old");
+    EXPECT_EQ(folder.Listing(), "doc.qmd ");
+}
+
+TEST(FileStreamWorker, AFailedSafeSaveLeavesTheOldFileWhole)
+{
+    TestFolder folder;
+    std::string doc = folder / "doc.qmd";
+    TestFolder::WriteFile(doc, "old");
+    GSStatus closed;
+    {
+        FileSizeLimit limit(4096);
+        GSFile file(SpecOf(doc), 0);
+        ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
+        std::string big(100000, 'x');
+        file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size()));
+        closed = file.Close();
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(TestFolder::ReadFile(doc), "old");
+    EXPECT_EQ(folder.Listing(), "doc.qmd ");
+}
+
+TEST(FileStreamWorker, AFailedPlainWriteLeavesNoPartialFile)
+{
+    TestFolder folder;
+    std::string doc = folder / "new.qmd";
+    GSStatus closed;
+    {
+        FileSizeLimit limit(4096);
+        GSFile file(SpecOf(doc), 0);
+        file.SetSafetyMode(0);
+        ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
+        std::string big(100000, 'x');
+        file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size()));
+        closed = file.Close();
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(TestFolder::Exists(doc));
+}
+
+TEST(FileStreamWorker, BackupsKeepThePreviousVersion)
+{
+    TestFolder folder;
+    std::string doc = folder / "doc.qmd";
+    TestFolder::WriteFile(doc, "v1");
+    EXPECT_EQ(Save(doc, 2, "v2"), 0); // a backup implies the temporary file
+    EXPECT_EQ(TestFolder::ReadFile(doc), "v2");
+    EXPECT_EQ(TestFolder::ReadFile(doc + "bak"), "v1");
+    EXPECT_EQ(Save(doc, 3, "v3"), 0);
+    EXPECT_EQ(TestFolder::ReadFile(doc), "v3");
+    EXPECT_EQ(TestFolder::ReadFile(doc + "bak"), "v2");
+    EXPECT_EQ(folder.Listing(), "doc.qmd doc.qmdbak ");
+    // Without a previous version there is nothing to keep.
+    EXPECT_EQ(Save(folder / "fresh.qmd", 3, "f"), 0);
+    EXPECT_FALSE(TestFolder::Exists(folder / "fresh.qmdbak"));
+}
+
+TEST(FileStreamWorker, ABackupThatCannotBeDeletedIsSkipped)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may delete any backup";
+    TestFolder folder;
+    std::string doc = folder / "doc.qmd";
+    TestFolder::WriteFile(doc, "v1");
+    // A backup name held by a folder whose contents may not be removed.
+    std::filesystem::create_directories(folder / "doc.qmdbak/locked");
+    TestFolder::WriteFile(folder / "doc.qmdbak/locked/f", "x");
+    ::chmod((folder / "doc.qmdbak/locked").c_str(), 0555);
+    EXPECT_EQ(Save(doc, 3, "v2"), 0);
+    EXPECT_EQ(TestFolder::ReadFile(doc), "v2");
+    EXPECT_EQ(TestFolder::ReadFile(doc + "bak1"), "v1");
+}
+
+TEST(FileStreamWorker, AReadOnlyTargetIsRefused)
+{
+    TestFolder folder;
+    std::string doc = folder / "locked.qmd";
+    TestFolder::WriteFile(doc, "keep");
+    ::chmod(doc.c_str(), 0444);
+    for (int safety : {0, 1}) {
+        GSFile file(SpecOf(doc), 0);
+        file.SetSafetyMode(safety);
+        EXPECT_EQ(file.OpenStream(nullptr, 1), 1);
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(TestFolder::ReadFile(doc), "keep");
+    EXPECT_EQ(folder.Listing(), "locked.qmd ");
+    // Reading it is fine.
+    GSFile reader(SpecOf(doc), 0);
+    EXPECT_EQ(reader.OpenWorker(), 0);
+}
+
+TEST(FileStreamWorker, DiscardDeletesOnlyWhatTheStreamMadeOrEmptied)
+{
+    TestFolder folder;
+    // Read and closed with discard: the file stays.
+    TestFolder::WriteFile(folder / "read.txt", "data");
+    {
+        GSFile file(SpecOf(folder / "read.txt"), 0);
+        ASSERT_EQ(file.OpenWorker(), 0);
+        EXPECT_EQ(file.Close(1), 0);
+    }
+    EXPECT_EQ(TestFolder::ReadFile(folder / "read.txt"), "data");
+
+    // Appended to and discarded: what was there before stays.
+    TestFolder::WriteFile(folder / "log.txt", "abc");
+    {
+        GSFile file(SpecOf(folder / "log.txt"), 0);
+        file.SetOpenMode("ab");
+        ASSERT_EQ(file.OpenWorker(), 0);
+        file.WriteBytes("def", 3);
+        EXPECT_EQ(file.Close(1), 0);
+    }
+    ASSERT_TRUE(TestFolder::Exists(folder / "log.txt"));
+    EXPECT_EQ(TestFolder::ReadFile(folder / "log.txt").substr(0, 3), "abc");
+
+    // Updated in place and discarded: the file stays.
+    {
+        GSFile file(SpecOf(folder / "read.txt"), 0);
+        file.SetOpenMode("rb+");
+        ASSERT_EQ(file.OpenWorker(), 0);
+        EXPECT_EQ(file.Close(1), 0);
+    }
+    EXPECT_TRUE(TestFolder::Exists(folder / "read.txt"));
+
+    // Made by the stream (appending to a missing file creates it) and discarded: gone.
+    {
+        GSFile file(SpecOf(folder / "made.txt"), 0);
+        file.SetOpenMode("ab");
+        ASSERT_EQ(file.OpenWorker(), 0);
+        file.WriteBytes("x", 1);
+        EXPECT_EQ(file.Close(1), 0);
+    }
+    EXPECT_FALSE(TestFolder::Exists(folder / "made.txt"));
+
+    // Emptied by a plain write without the temporary file, and discarded: no partial file.
+    TestFolder::WriteFile(folder / "plain.txt", "old");
+    EXPECT_EQ(Save(folder / "plain.txt", 0, "partial", true), 0);
+    EXPECT_FALSE(TestFolder::Exists(folder / "plain.txt"));
+    EXPECT_EQ(folder.Listing(), "log.txt read.txt ");
+}
+
+TEST(FileStreamWorker, ASafeSaveThroughALinkReplacesTheFileItNames)
+{
+    TestFolder folder;
+    std::filesystem::create_directories(folder / "real");
+    TestFolder::WriteFile(folder / "real/doc.qmd", "old");
+    std::filesystem::create_symlink(folder / "real/doc.qmd", folder / "link.qmd");
+    EXPECT_EQ(Save(folder / "link.qmd", 1, "new"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.qmd"));
+    EXPECT_EQ(TestFolder::ReadFile(folder / "real/doc.qmd"), "new");
+    EXPECT_EQ(folder.Listing(), "link.qmd real ");
+}
+
+TEST(FileStreamWorker, MissingFilesAndFoldersFailToOpen)
+{
+    TestFolder folder;
+    GSFile missing(SpecOf(folder / "missing"), 0);
+    EXPECT_EQ(missing.OpenWorker(), 1);
+    EXPECT_EQ(static_cast<GSFileWorkerStream*>(missing.GetWorker())->LastError(), ENOENT);
+    GSFile noFolder(SpecOf(folder / "none/x"), 0);
+    EXPECT_EQ(noFolder.OpenStream(nullptr, 1), 1);
+    GSFile worker;
+    EXPECT_EQ(worker.OpenStream(nullptr, 0), 1);
+}

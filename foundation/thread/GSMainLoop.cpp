@@ -1,0 +1,116 @@
+// The main loop's dispatching, pumping and timer trigger.
+
+#include "foundation/thread/GSMainLoop.h"
+
+#include "app/application/GSApplication.h"
+#include "foundation/services/GSSystemHelpers.h"
+#include "foundation/thread/GSThreadSupport.h"
+#include "foundation/thread/GSTimerService.h"
+
+#include <atomic>
+#include <cassert>
+
+namespace {
+
+std::atomic<GSMessageDispatcher> g_dispatcher{nullptr};
+
+class LoopTimerTrigger final : public GSTimerTrigger
+{
+public:
+    void Start(std::int32_t period) override
+    {
+        // The system timer's floor.
+        GetMainMessageLoop().SetTimer(kTimerTriggerId, static_cast<std::uint32_t>(period < 10 ? 10 : period));
+    }
+    void Stop() override { GetMainMessageLoop().KillTimer(kTimerTriggerId); }
+};
+
+void RunDeferredActionsOfApplication()
+{
+    if (GSApplication* application = GSApplication::GetApplication())
+        application->RunDeferredActions();
+}
+
+} // namespace
+
+platform::MessageLoop& GetMainMessageLoop()
+{
+    static platform::MessageLoop loop;
+    return loop;
+}
+
+void SetMessageDispatcher(GSMessageDispatcher dispatcher)
+{
+    g_dispatcher.store(dispatcher);
+}
+
+void DispatchLoopMessage(const platform::LoopMessage& message)
+{
+    assert(IsMainThread());
+    if (message.kind == kDeferredWakeUpMessage && message.target == nullptr) {
+        RunDeferredActionsOfApplication();
+    } else if (!(message.kind == platform::kLoopMessageTimer && message.wParam == kTimerTriggerId &&
+                 message.target == nullptr)) {
+        if (GSMessageDispatcher dispatcher = g_dispatcher.load())
+            dispatcher(message);
+    }
+    // Timers fire from the dispatch of every message, the trigger's included, unless a long
+    // operation holds the busy flag.
+    if (!IsBusy())
+        FireDueTimers();
+}
+
+bool PumpOneMessage(bool wait)
+{
+    platform::MessageLoop& loop = GetMainMessageLoop();
+    platform::LoopMessage message;
+    if (wait && !loop.HasMessage())
+        loop.Wait();
+    if (!loop.Peek(message, true))
+        return false;
+    if (message.kind == platform::kLoopMessageQuit) {
+        // The quit request stays for the main loop.
+        loop.Post(message);
+        return false;
+    }
+    DispatchLoopMessage(message);
+    return true;
+}
+
+void PostDeferredWakeUp()
+{
+    platform::LoopMessage message;
+    message.kind = kDeferredWakeUpMessage;
+    GetMainMessageLoop().Post(message);
+}
+
+GSTimerTrigger* GetMainLoopTimerTrigger()
+{
+    static LoopTimerTrigger trigger;
+    return &trigger;
+}
+
+int RunMainLoop()
+{
+    assert(IsMainThread());
+    if (!GetTimerTrigger()) {
+        SetTimerTrigger(GetMainLoopTimerTrigger());
+        RestartTimerTrigger();
+    }
+    platform::MessageLoop& loop = GetMainMessageLoop();
+    platform::LoopMessage message;
+    for (;;) {
+        if (!loop.HasMessage()) {
+            // Idle: the work queued for the main thread, then wait.
+            RunDeferredActionsOfApplication();
+            if (!loop.HasMessage())
+                loop.Wait();
+            continue;
+        }
+        if (!loop.Peek(message, true))
+            continue;
+        if (message.kind == platform::kLoopMessageQuit)
+            return static_cast<int>(static_cast<std::int64_t>(message.wParam));
+        DispatchLoopMessage(message);
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The program's side of the main thread's message loop (platform/loop/MessageLoop.h): the one
+// loop of the process, the one-message pump of long operations, the wake-up through which worker
+// threads get the main thread to run the deferred actions, and the loop's own timer as the timer
+// service's trigger until the main window takes that over.
+//
+// Dispatching a message: the wake-up message runs the application's deferred actions, the loop
+// trigger's timer message (like every other message) lets the timer service fire what is due
+// unless the busy flag is set, and every other message goes to the dispatcher that the window
+// layer installs.
+
+#include "platform/loop/MessageLoop.h"
+
+#include <cstdint>
+
+class GSTimerTrigger;
+
+// The wake-up message that makes the main thread run the deferred actions.
+constexpr std::uint32_t kDeferredWakeUpMessage = platform::kLoopMessageUser + 2;
+// The id of the loop's own timer that drives the timer service.
+constexpr std::uint64_t kTimerTriggerId = 2;
+
+// The main thread's loop.
+platform::MessageLoop& GetMainMessageLoop();
+
+// The window layer's handling of the messages meant for windows; null drops them.
+using GSMessageDispatcher = void (*)(const platform::LoopMessage& message);
+void SetMessageDispatcher(GSMessageDispatcher dispatcher);
+// Handles one message taken from the loop.
+void DispatchLoopMessage(const platform::LoopMessage& message);
+
+// Handles at most one waiting message (with wait, waits for one first). False when none waited,
+// or when the message was the quit message, which is then posted again for the main loop.
+bool PumpOneMessage(bool wait);
+// Asks the main thread to run the deferred actions (any thread).
+void PostDeferredWakeUp();
+
+// The trigger on the loop's own timer (period at least 10 ms).
+GSTimerTrigger* GetMainLoopTimerTrigger();
+
+// Runs the main loop until the quit message, installing the loop's trigger when the timer service
+// has none. Between messages it runs the application's deferred actions. The quit message's exit
+// code.
+int RunMainLoop();

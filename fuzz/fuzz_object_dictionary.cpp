@@ -1,0 +1,100 @@
+// Object dictionaries, their key and value objects and retaining trees read from arbitrary
+// bytes, inside and outside archive sessions; whatever is read is written again, read back and
+// queried through the typed getters.
+
+#include "foundation/archive/GSDictionaryValues.h"
+#include "foundation/archive/GSObjectDictionary.h"
+#include "foundation/containers/GSTree.h"
+#include "foundation/file/GSFile.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// Asks every typed getter for every key, so that each conversion meets whatever was read.
+void Query(const GSObjectDictionary& dictionary)
+{
+    for (std::int64_t i = 0; i < dictionary.Count(); ++i) {
+        GSString key = dictionary.KeyStringAt(i);
+        (void)dictionary.GetLong(key, 0);
+        (void)dictionary.GetULong(key);
+        (void)dictionary.GetBool(key, 0);
+        (void)dictionary.GetAngle(key, key, true, 0);
+        (void)dictionary.GetAngleFloat(GSString(), key, true, 0);
+        (void)dictionary.GetRRect(key, {});
+        (void)dictionary.GetRSizeOrScalar(key, {});
+        (void)dictionary.GetRPoint3(key, {});
+        (void)dictionary.GetBuffer(key);
+        (void)dictionary.GetLongArray(key);
+        (void)dictionary.GetFileSpec(key);
+        (void)dictionary.GetDictionaryRef(key).Count();
+    }
+}
+
+void RoundTrip(GSObjectDictionary& dictionary, int compact)
+{
+    GSFile file(-100, 256);
+    if (file.OpenWorker() != 0)
+        return;
+    file.BeginWriteArchive(compact);
+    GSStatus written = dictionary.Write(&file);
+    file.EndWriteArchive();
+    if (written != 0 || file.Seek(0, 0) != 0 || file.BeginReadArchive() != 0)
+        return;
+    GSObjectDictionary copy;
+    copy.Read(&file);
+    file.EndReadArchive();
+    Query(copy);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::uint8_t mode = data[0];
+    GSDynaArray<unsigned char> bytes;
+    if (bytes.InsertElements(0, data + 1, static_cast<std::int64_t>(size - 1)) != 0)
+        return 0;
+    GSFile file(bytes);
+    if (file.OpenWorker() != 0)
+        return 0;
+
+    GSObjectDictionary dictionary;
+    dictionary.SetCaseFlag(mode & 0x10 ? 1 : 0);
+    switch (mode % 4) {
+    case 0:
+        dictionary.Read(&file);
+        break;
+    case 1:
+        if (file.BeginReadArchive() == 0) {
+            dictionary.Read(&file);
+            file.EndReadArchive();
+        }
+        break;
+    case 2:
+        if (file.BeginReadArchive() == 0) {
+            GSObject* object = nullptr;
+            for (int i = 0; i < 8 && file.ReadObject(object) == 0 && object; ++i)
+                dictionary.SetObject(GSString("v"), object);
+            file.EndReadArchive();
+        }
+        break;
+    default: {
+        auto* tree = new GSRetainingTree();
+        tree->Retain();
+        if (file.BeginReadArchive() == 0) {
+            tree->Read(&file);
+            file.EndReadArchive();
+        }
+        (void)tree->CountDescendants();
+        tree->Release();
+        break;
+    }
+    }
+    Query(dictionary);
+    RoundTrip(dictionary, mode & 0x20 ? 1 : 0);
+    return 0;
+}

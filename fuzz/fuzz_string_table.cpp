@@ -1,0 +1,81 @@
+// String tables read from arbitrary bytes: the string table text file (into a text table and a
+// numeric table), the archive form of a table, and the archive form of single strings. Whatever
+// is read is written again and read back.
+
+#include "foundation/file/GSFile.h"
+#include "foundation/string/GSString.h"
+#include "foundation/string/GSStringTable.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+GSDynaArray<unsigned char> ToArray(const std::uint8_t* data, std::size_t size)
+{
+    GSDynaArray<unsigned char> bytes;
+    bytes.InsertElements(0, data, static_cast<std::int64_t>(size));
+    return bytes;
+}
+
+// Writes the table's text form into memory and reads it into a table of the same kind.
+template <class Table> void RoundTripText(const Table& table)
+{
+    GSFile out(1024, 0);
+    if (table.WriteTextStream(out) != 0)
+        return;
+    GSDynaArray<unsigned char> written = out.GetMemoryData();
+    GSFile in(written);
+    Table back;
+    back.ReadTextStream(in);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::uint8_t control = data[0];
+    GSDynaArray<unsigned char> bytes = ToArray(data + 1, size - 1);
+
+    switch (control % 4) {
+    case 0: {
+        GSFile file(bytes);
+        GSStringTable table(8, -100);
+        if (control & 0x10)
+            table.SetIgnoreCase(true);
+        if (control & 0x20)
+            table.SetSorted(0);
+        table.ReadTextStream(file);
+        (void)table.LookupQuick(GSString("a"));
+        RoundTripText(table);
+        break;
+    }
+    case 1: {
+        GSFile file(bytes);
+        GSNumericStringTable table(8, -100);
+        table.ReadTextStream(file);
+        RoundTripText(table);
+        break;
+    }
+    case 2: {
+        GSFile file(bytes);
+        GSStringTable table;
+        table.ReadArchive(file);
+        GSFile out(1024, 0);
+        table.WriteArchive(out);
+        break;
+    }
+    default: {
+        GSFile file(bytes);
+        GSString text;
+        while (text.Read(file) == 0 && file.GetBytesLeft() > 0) {
+            GSFile out(64, 0);
+            text.Write(out);
+        }
+        break;
+    }
+    }
+    return 0;
+}

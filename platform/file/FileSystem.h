@@ -1,0 +1,88 @@
+#pragma once
+// File system operations on UTF-8 POSIX paths. Every status is 0 for success or the error number
+// (errno) of the failure. Nothing here changes the process's current folder.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// A point in time as seconds and nanoseconds since 1970-01-01 00:00 UTC.
+struct FileTime
+{
+    std::int64_t seconds = 0;
+    std::int32_t nanoseconds = 0;
+};
+
+struct FileStatus
+{
+    bool isFolder = false;
+    bool isRegular = false; // a plain file (not a folder, device, pipe or socket)
+    // No write permission bit is set for anybody (the mode bits decide, not whether the calling
+    // user could write: tests and tools may run as root).
+    bool readOnly = false;
+    // The name begins with a dot.
+    bool hidden = false;
+    bool isSymbolicLink = false; // the path itself is a link (its target was described)
+    std::int64_t size = 0;
+    std::uint32_t permissions = 0; // the permission bits (07777)
+    FileTime created;              // birth time where the file system keeps one, else the change time
+    FileTime modified;
+    FileTime accessed;
+};
+
+// Describes what a path names, following symbolic links; 0 or an error number (ENOENT).
+int GetFileStatus(const std::string& path, FileStatus& status);
+// True when something of that name exists (a dangling symbolic link included).
+bool NameExists(const std::string& path);
+// True when both paths exist and name the same file (device and inode).
+bool IsSameFileOnDisk(const std::string& a, const std::string& b);
+// The absolute path with every symbolic link, "." and ".." resolved.
+int FinalPath(const std::string& path, std::string& finalPath);
+
+// Creates one folder (mode 0777 less the umask).
+int CreateFolder(const std::string& path);
+// Removes a file, a symbolic link or an empty folder.
+int RemoveFile(const std::string& path);
+// Removes a file, or a folder with everything inside it (links are removed, never followed).
+int RemoveTree(const std::string& path);
+
+// Renames, replacing an existing file of the new name in one step.
+int RenameReplacing(const std::string& from, const std::string& to);
+// Renames only when no file of the new name exists (EEXIST otherwise), in one step.
+int RenameNoReplace(const std::string& from, const std::string& to);
+// Exchanges the names of two existing files so that neither name is ever missing.
+int ExchangeFiles(const std::string& a, const std::string& b);
+
+// Creates a new file exclusively in a folder under the name prefix + 10 random characters
+// (0-9, a-z) + suffix, drawing again while the name is taken; answers its path and an open
+// read-write descriptor (close-on-exec).
+int CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                     std::string& path, int& descriptor);
+// A C stream over an open descriptor, which it then owns; null (and the descriptor closed) on
+// failure, with the error number in `error`.
+std::FILE* StreamFromDescriptor(int descriptor, const char* mode, int& error);
+// fopen with close-on-exec; null on failure with the error number in `error`.
+std::FILE* OpenFileStream(const std::string& path, const char* mode, int& error);
+// Sets the permission bits of an open C stream's file.
+int SetStreamPermissions(std::FILE* stream, std::uint32_t permissions);
+
+// n characters drawn from 0-9 and a-z with the system's random source.
+std::string RandomNameCharacters(int n);
+
+// The folder for temporary files ($TMPDIR when it names a folder, else /tmp), with a final '/'.
+std::string TemporaryFolder();
+// The process's current folder with a final '/' ("" when it cannot be told).
+std::string CurrentFolder();
+
+// Sets the last access and last write times.
+int SetFileTimes(const std::string& path, const FileTime& accessed, const FileTime& modified);
+// Read-only clears every write permission bit; writable adds the owner's write bit.
+int SetReadOnly(const std::string& path, bool readOnly);
+
+// The system's description of an error number in English, independent of the process locale
+// ("Unknown error N" for numbers it does not know).
+std::string ErrorDescription(int error);
+
+} // namespace platform
