@@ -48,8 +48,7 @@ bool IsSelected(int kind)
 
 bool IsActiveSelection(int kind)
 {
-    return (kind & kUIStateActive) != 0 ||
-           ((kind & kUIStateEnabled) != 0 && (kind & kUIStateOn) != 0);
+    return (kind & kUIStateActive) != 0 || ((kind & kUIStateEnabled) != 0 && (kind & kUIStateOn) != 0);
 }
 
 bool HasEnabledText(int kind)

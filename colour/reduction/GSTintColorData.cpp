@@ -74,9 +74,10 @@ GSExtendedColorData* GSTintColorData::CreateConverted(std::int32_t model, const 
     return new (std::nothrow) GSTintColorData(base);
 }
 
-std::int16_t GSTintColorData::RenderSpan(const GSColor& owner, std::int32_t type, const ColorTransformSet* transforms,
-                                         std::int16_t alphaMode, std::uint8_t* out, std::int32_t count,
-                                         const std::int32_t*, std::int32_t) const
+std::int16_t GSTintColorData::RenderSpan(const GSColor& owner, std::int32_t type,
+                                         const ColorTransformSet* transforms, std::int16_t alphaMode,
+                                         std::uint8_t* out, std::int32_t count, const std::int32_t*,
+                                         std::int32_t) const
 {
     EffectiveColor(owner).FillPixels(type, transforms, alphaMode != 0, out, count);
     return 0;
@@ -88,7 +89,8 @@ GSColor& GSTintColorData::GetColorAt(GSColor& out, const GSColor& owner, const f
     return out;
 }
 
-std::int32_t GSTintColorData::ModifyColors(GSColor& owner, std::int32_t flags, void* context, ColorCallback callback)
+std::int32_t GSTintColorData::ModifyColors(GSColor& owner, std::int32_t flags, void* context,
+                                           ColorCallback callback)
 {
     if (!callback)
         return 0;
@@ -113,8 +115,8 @@ std::int16_t GSTintColorData::GetPlateColor(std::int32_t, const GSString& plateN
 {
     if (m_base.IsPlainNamedColor()) {
         if (plateName.HasText() && m_base.GetName().Compare(plateName) == 0) {
-            out.SetValues(owner.GetMode(), owner.GetComponent(0), owner.GetComponent(1), owner.GetComponent(2),
-                          owner.GetComponent(3), owner.GetComponent(4));
+            out.SetValues(owner.GetMode(), owner.GetComponent(0), owner.GetComponent(1),
+                          owner.GetComponent(2), owner.GetComponent(3), owner.GetComponent(4));
             return 1;
         }
     } else if (!plateName.HasText()) {

@@ -41,7 +41,8 @@ public:
     GSColor& GetColorAt(GSColor& out, const GSColor& owner, const float* relative) const override;
     GSTSize<float> GetTileSize() const override { return {}; }
     // Hands a copy of the base colour to the callback; a changed copy becomes the owner's new base.
-    std::int32_t ModifyColors(GSColor& owner, std::int32_t flags, void* context, ColorCallback callback) override;
+    std::int32_t ModifyColors(GSColor& owner, std::int32_t flags, void* context,
+                              ColorCallback callback) override;
     // The base colour for n = 0 when it is a plain named colour.
     const GSColor* GetSpotColor(std::int32_t n) const override;
     std::int16_t GetPlateColor(std::int32_t plate, const GSString& plateName, std::int16_t knockOut,

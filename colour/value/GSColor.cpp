@@ -48,15 +48,17 @@ GSColor::GSColor(const GSColor& other)
 
 GSColor::GSColor(GSColor&& other) noexcept
     : m_mode(other.m_mode), m_flags(other.m_flags), m_name(std::move(other.m_name)),
-      m_extendedData(std::exchange(other.m_extendedData, nullptr)), m_profile(std::exchange(other.m_profile, nullptr))
+      m_extendedData(std::exchange(other.m_extendedData, nullptr)),
+      m_profile(std::exchange(other.m_profile, nullptr))
 {
     for (int i = 0; i < 5; ++i)
         m_components[i] = other.m_components[i];
 }
 
-GSColor::GSColor(int mode, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4)
-    : m_mode(ValidMode(mode)),
-      m_components{b0 * kByteToUnit, b1 * kByteToUnit, b2 * kByteToUnit, b3 * kByteToUnit, b4 * kByteToUnit}
+GSColor::GSColor(int mode, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
+                 std::uint8_t b4)
+    : m_mode(ValidMode(mode)), m_components{b0 * kByteToUnit, b1 * kByteToUnit, b2 * kByteToUnit,
+                                            b3 * kByteToUnit, b4 * kByteToUnit}
 {
 }
 
@@ -89,6 +91,7 @@ GSColor::GSColor(double tint, const GSColor& base)
     m_mode = kGrey;
     m_components[0] = static_cast<float>(tint);
     m_components[1] = 1.0f;
+    m_components[2] = m_components[3] = m_components[4] = 0.0f;
 }
 
 GSColor::~GSColor()
@@ -375,7 +378,8 @@ std::int16_t GSColor::PrepareExtendedData(std::int32_t model, const ColorTransfo
     return m_extendedData ? m_extendedData->PrepareForDrawing(model, transforms, flag) : 0;
 }
 
-std::int32_t GSColor::ForEachContainedColor(std::int32_t flags, void* context, ContainedColorCallback callback)
+std::int32_t GSColor::ForEachContainedColor(std::int32_t flags, void* context,
+                                            ContainedColorCallback callback)
 {
     if (!m_extendedData)
         return 0;

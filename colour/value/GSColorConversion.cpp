@@ -88,8 +88,8 @@ void ConvertFloatPixel(std::int32_t fromModel, std::int32_t toModel, float* v)
         toModel = 0;
     if (fromModel == toModel)
         return;
-    bool handledTarget = toModel == 0 || toModel == 1 || toModel == 2 || toModel == 10 || toModel == 11 ||
-                         toModel == 12;
+    bool handledTarget =
+        toModel == 0 || toModel == 1 || toModel == 2 || toModel == 10 || toModel == 11 || toModel == 12;
     if (!handledTarget)
         return;
     switch (fromModel) {

@@ -78,7 +78,8 @@ GSColor GSObjectDictionary::GetColor(const GSString& key, const GSColor& default
     std::int64_t count = values.Count();
     if (count >= 1) {
         std::int32_t mode = defaultValue.GetAlpha() >= 0.0f ? defaultValue.GetEffectiveMode() : -1;
-        if (count > 5 || colour.SetComponentsFromFloats(mode, static_cast<int>(count), values.Elements()) != 0)
+        if (count > 5 ||
+            colour.SetComponentsFromFloats(mode, static_cast<int>(count), values.Elements()) != 0)
             colour = GSColor::Undefined;
     }
     return colour.GetAlpha() < 0.0f ? defaultValue : colour;

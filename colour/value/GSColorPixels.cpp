@@ -67,13 +67,15 @@ void FillPixelFloats(const float* values, int valuesPerPixel, std::int32_t count
         std::memcpy(out, values, sizeof(float) * static_cast<std::size_t>(valuesPerPixel));
 }
 
-std::int16_t GSColor::FillPixels(std::int32_t type, const ColorTransformSet* transform, bool withAlpha, void* out,
-                                 std::int32_t count, const std::int32_t* position, std::int32_t sampling) const
+std::int16_t GSColor::FillPixels(std::int32_t type, const ColorTransformSet* transform, bool withAlpha,
+                                 void* out, std::int32_t count, const std::int32_t* position,
+                                 std::int32_t sampling) const
 {
     std::int16_t result = 1;
     if (m_extendedData) {
-        result = m_extendedData->RenderSpan(*this, type == kBitmap ? kGrey : type, transform, withAlpha ? 1 : 0,
-                                            static_cast<std::uint8_t*>(out), count, position, sampling);
+        result =
+            m_extendedData->RenderSpan(*this, type == kBitmap ? kGrey : type, transform, withAlpha ? 1 : 0,
+                                       static_cast<std::uint8_t*>(out), count, position, sampling);
         if (result != 1)
             return result;
     }
@@ -321,7 +323,8 @@ void ConvertBytePixel(std::int32_t from, std::int32_t to, std::uint8_t* v)
     case GSColor::kCMYK: {
         if (to == GSColor::kLab)
             break;
-        int r = ClampByte(255 - v[0] - v[3]), g = ClampByte(255 - v[1] - v[3]), b = ClampByte(255 - v[2] - v[3]);
+        int r = ClampByte(255 - v[0] - v[3]), g = ClampByte(255 - v[1] - v[3]),
+            b = ClampByte(255 - v[2] - v[3]);
         if (to == GSColor::kGrey) {
             v[0] = GreyOfRGBBytes(r, g, b);
         } else {
@@ -430,13 +433,15 @@ void ConvertPackedColor(GS_COLOR_DATA& record, std::int32_t type)
     record[0] = static_cast<std::uint8_t>(mode);
     std::uint8_t alpha = record[1 + GSColor::ChannelCountOfMode(mode)];
     std::int32_t target = type < 0 ? GSColor::kRGB : ColorModelOfType(type);
-    if (target == GSColor::kLab || target == GSColor::kCMYK || mode == GSColor::kLab || mode == GSColor::kCMYK) {
+    if (target == GSColor::kLab || target == GSColor::kCMYK || mode == GSColor::kLab ||
+        mode == GSColor::kCMYK) {
         if (mode == GSColor::kSystemColor) {
             ResolveSystemColor(record);
             mode = GSColor::kRGB;
         }
         ConvertBytePixel(mode, target, record + 1);
-        record[0] = static_cast<std::uint8_t>(GSColor::ValidMode(target == GSColor::kBitmap ? GSColor::kGrey : target));
+        record[0] = static_cast<std::uint8_t>(
+            GSColor::ValidMode(target == GSColor::kBitmap ? GSColor::kGrey : target));
     } else {
         ConvertPackedChannels(record, target);
     }
@@ -495,8 +500,8 @@ void ColorToleranceRange(const GS_COLOR_DATA& source, int tolerance, GS_COLOR_DA
     }
 }
 
-void GSColor::ToleranceRange(const GSColor& colour, int tolerance, GSColor& low, GSColor& high, bool withAlpha,
-                             bool adaptive)
+void GSColor::ToleranceRange(const GSColor& colour, int tolerance, GSColor& low, GSColor& high,
+                             bool withAlpha, bool adaptive)
 {
     GS_COLOR_DATA source, lowRecord, highRecord;
     colour.GetPacked(source);
@@ -587,7 +592,8 @@ const char* CMYKChannelName(std::int32_t model, int channel)
 bool GSColor::SeparationColor(const GSString& plateName, bool hideOthers, GSColor& out) const
 {
     if (m_extendedData)
-        return m_extendedData->GetPlateColor(GetEffectiveMode(), plateName, hideOthers ? 1 : 0, *this, out) != 0;
+        return m_extendedData->GetPlateColor(GetEffectiveMode(), plateName, hideOthers ? 1 : 0, *this, out) !=
+               0;
     float alpha = GetAlpha();
     if (plateName.HasText()) {
         bool onPlate = IsSpotColor() && m_name.Compare(plateName) == 0;
@@ -668,7 +674,8 @@ bool GSColor::CollectSeparationColors(GSDynaArray<GSColor>& list) const
 {
     list.RemoveAll();
     // Gradients add the spot colours of their stops; that joins here with the gradient colour data.
-    const GSColor* colour = m_extendedData ? m_extendedData->GetSpotColor(0) : (IsSpotColor() ? this : nullptr);
+    const GSColor* colour =
+        m_extendedData ? m_extendedData->GetSpotColor(0) : (IsSpotColor() ? this : nullptr);
     if (colour && list.Append(*colour) == 0)
         return false;
     return true;

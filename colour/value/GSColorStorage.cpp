@@ -221,7 +221,8 @@ GSStatus GSColor::Read(GSFile* file)
     // never divided by.
     if (m_extendedData && (patternWidth != 0 || patternHeight != 0)) {
         GSTSize<float> tile = m_extendedData->GetTileSize();
-        if (tile.width > 0.0f && tile.height > 0.0f && std::isfinite(tile.width) && std::isfinite(tile.height)) {
+        if (tile.width > 0.0f && tile.height > 0.0f && std::isfinite(tile.width) &&
+            std::isfinite(tile.height)) {
             [[maybe_unused]] float scaleX = static_cast<float>(patternWidth) / tile.width;
             [[maybe_unused]] float scaleY = static_cast<float>(patternHeight) / tile.height;
         }
@@ -328,8 +329,8 @@ GSStatus GSColor::ParseText(GSColor& colour, bool withExtendedPart, const GSStri
     return ParseTextAtDepth(colour, withExtendedPart, text, rest, 0);
 }
 
-GSStatus GSColor::ParseTextAtDepth(GSColor& colour, bool withExtendedPart, const GSString& text, GSString* rest,
-                                   int depth)
+GSStatus GSColor::ParseTextAtDepth(GSColor& colour, bool withExtendedPart, const GSString& text,
+                                   GSString* rest, int depth)
 {
     if (!text.HasText()) {
         if (rest)
@@ -465,7 +466,8 @@ GSStatus GSColor::ParseHexText(const GSString& text, GSColor& colour, bool* alph
 
 // ---- dictionary form and string tables --------------------------------------------------------------
 
-GSStatus GSColor::ReadFromDictionary(GSColor& colour, const GSObjectDictionary& dictionary, bool gradientFallback)
+GSStatus GSColor::ReadFromDictionary(GSColor& colour, const GSObjectDictionary& dictionary,
+                                     bool gradientFallback)
 {
     GSString name = dictionary.GetString("Name");
     // A gradient under "Gradient" (and, with the fallback, the dictionary itself as a gradient)

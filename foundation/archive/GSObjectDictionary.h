@@ -23,6 +23,7 @@
 class GSFile;
 class GSObjectDictionaryKey;
 class GSColor;
+class GSDrawingMatrix;
 
 // The key array of a dictionary: an object array of its own type.
 class _GSODKeyArray : public ObjectArray
@@ -219,6 +220,13 @@ public:
     GSDynaArray<GSColor> GetColorArrayExact(const GSString& key) const;
     // The stored colour array, else the colours of a stored array of dictionaries.
     GSDynaArray<GSColor> GetColorArray(const GSString& key) const;
+
+    // Drawing matrices (drawing/geometry/GSDrawingMatrixDictionary.cpp). GetMatrix takes a stored
+    // matrix that is not GSDrawingMatrix::UndefinedMatrix, else a float array of 6 or 9 finite
+    // values (the affine part, then the perspective row), else the default.
+    void SetMatrix(const GSString& key, const GSDrawingMatrix& value);
+    GSDrawingMatrix GetMatrix(const GSString& key, const GSDrawingMatrix& defaultValue) const;
+    const GSDrawingMatrix& GetMatrixRef(const GSString& key, const GSDrawingMatrix& defaultValue) const;
 
     // The value object stored under a key when its runtime class is exactly the given one, else
     // null.

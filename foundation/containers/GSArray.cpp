@@ -2,6 +2,8 @@
 
 #include "foundation/containers/GSArray.h"
 
+#include "foundation/containers/GSArrayData.h"
+
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -55,13 +57,12 @@ GSStatus GSArray::Init(std::int64_t elementSize, std::int64_t capacity, std::int
 
 std::int64_t GSArray::GrowthFor(std::int64_t capacity, std::int64_t growthStep)
 {
-    if (growthStep >= 0)
-        return growthStep > 0 ? growthStep : 1;
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(capacity, growthStep, &product))
-        return -1;
-    std::int64_t growth = product / -100;
-    return growth != 0 ? growth : 8;
+    // A step of 0 would never make room: it grows by one element.
+    if (growthStep == 0)
+        return 1;
+    std::int64_t growth = GSGrowthForCount(capacity, growthStep);
+    // A growth held at the 64-bit limit cannot be added to any capacity.
+    return growth == INT64_MAX ? -1 : growth;
 }
 
 GSStatus GSArray::SetCapacity(std::int64_t n)
@@ -194,17 +195,7 @@ const void* GSArray::ElementAt(std::int64_t index) const
 GSStatus GSArray::AllocateStorage(std::int64_t bytes)
 {
     FreeStorage();
-    if (bytes < 0)
-        return 1;
-    if (bytes == 0)
-        return 0;
-    auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes)));
-    if (!block)
-        return 1;
-    m_storage.bytes = block;
-    m_storage.size = bytes;
-    m_storage.owned = 1;
-    return 0;
+    return ResizeStorage(bytes, false);
 }
 
 void GSArray::FreeStorage() noexcept

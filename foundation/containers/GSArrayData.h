@@ -20,6 +20,42 @@ template <class T> constexpr std::int64_t GSMaxElementCount()
     return static_cast<std::int64_t>(PTRDIFF_MAX / sizeof(T));
 }
 
+// a + b, held at the limits of the 64-bit range instead of overflowing.
+inline std::int64_t GSSaturatingAdd(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+// The growth rule of the framework's arrays: the room added to a count n by a growth step. A step
+// of 0 or more adds itself; a negative step adds |step| percent of n (truncated toward zero), 8 when
+// that comes to 0, so -100 doubles. Held at the 64-bit limits instead of overflowing.
+inline std::int64_t GSGrowthForCount(std::int64_t n, std::int64_t step)
+{
+    if (step >= 0)
+        return step;
+    __int128 q = static_cast<__int128>(n) * step / -100;
+    if (q == 0)
+        return 8;
+    return q > INT64_MAX ? INT64_MAX : (q < INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(q));
+}
+
+// An array of n default-constructed elements; null for n <= 0. When the allocation fails (or its
+// byte size cannot be expressed) the out-of-memory message is posted and null answered.
+template <class T> T* AllocateOrReport(std::int64_t n)
+{
+    if (n <= 0)
+        return nullptr;
+    T* elements = nullptr;
+    if (n <= GSMaxElementCount<T>())
+        elements = new (std::nothrow) T[static_cast<std::size_t>(n)]();
+    if (!elements)
+        ReportArrayOutOfMemory();
+    return elements;
+}
+
 // Index of `p` inside the slots [0, limit) of `elements`, or -1 when it points elsewhere (an
 // element passed by reference may live in the very storage an operation moves).
 template <class T> std::int64_t GSSlotIndexOf(const T* elements, std::int64_t limit, const T* p)
@@ -38,19 +74,11 @@ template <class T> std::int64_t GSSlotIndexOf(const T* elements, std::int64_t li
 template <class T> class GSArrayData : public GSObject
 {
 public:
-    explicit GSArrayData(std::int64_t capacity) : m_capacity(capacity), m_count(0), m_elements(nullptr)
+    explicit GSArrayData(std::int64_t capacity)
+        : m_capacity(capacity), m_count(0), m_elements(AllocateOrReport<T>(capacity))
     {
-        if (capacity > 0) {
-            // A capacity whose byte size overflows is an allocation that cannot succeed.
-            if (capacity <= GSMaxElementCount<T>())
-                m_elements = new (std::nothrow) T[static_cast<std::size_t>(capacity)]();
-            if (!m_elements) {
-                m_capacity = 0;
-                ReportArrayOutOfMemory();
-            }
-        } else {
+        if (!m_elements)
             m_capacity = 0;
-        }
     }
     ~GSArrayData() override { delete[] m_elements; }
 
@@ -66,23 +94,48 @@ public:
     // count := min(capacity, n), never below 0.
     void SetCount(std::int64_t n) { m_count = n < 0 ? 0 : (n < m_capacity ? n : m_capacity); }
 
+    // A new block of `capacity` slots with element storage (count 0), or null; a failed
+    // allocation posts the out-of-memory message.
+    static GSArrayData* Create(std::int64_t capacity)
+    {
+        auto* block = new (std::nothrow) GSArrayData(capacity);
+        if (!block) {
+            ReportArrayOutOfMemory();
+            return nullptr;
+        }
+        if (!block->m_elements) {
+            delete block;
+            return nullptr;
+        }
+        return block;
+    }
+
     // A new block of capacity n holding copies of this block's elements and the same count;
     // null when the new block has no element storage. Callers pass n >= count.
     GSArrayData* CloneWithCapacity(std::int64_t n) const
     {
-        auto* clone = new (std::nothrow) GSArrayData(n);
-        if (!clone) {
-            ReportArrayOutOfMemory();
+        GSArrayData* clone = Create(n);
+        if (!clone)
             return nullptr;
-        }
-        if (!clone->m_elements) {
-            delete clone;
-            return nullptr;
-        }
         std::int64_t copy = m_count < n ? m_count : n;
         std::copy(m_elements, m_elements + copy, clone->m_elements);
         clone->m_count = copy;
         return clone;
+    }
+
+    // A block that may be written with room for `minimum` elements: a shared block is always
+    // copied (to `capacity`, or to its count when capacity is negative); an unshared one is
+    // answered itself when its capacity reaches the minimum, else copied to `capacity`. The copy
+    // never gets fewer slots than the count or the minimum. Null when the copy could not be made.
+    GSArrayData* ResizeForWrite(std::int64_t minimum, std::int64_t capacity)
+    {
+        bool shared = this->RetainCount() > 1;
+        if (!shared && m_elements && m_capacity >= minimum)
+            return this;
+        std::int64_t n = capacity >= 0 ? capacity : m_count;
+        if (n < minimum)
+            n = minimum;
+        return CloneWithCapacity(n > m_count ? n : m_count);
     }
 
     // Inserts k copies of a value at an index; the block must have room for them. A bad index

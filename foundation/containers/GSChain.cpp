@@ -206,6 +206,82 @@ struct GSChainLinks
     }
 };
 
+// ---- operations alike for the three kinds -----------------------------------------------------
+
+template <class E> std::int32_t GSChainList<E>::Count(E* const* list) noexcept
+{
+    return GSChainLinks::Count(list);
+}
+
+template <class E> std::int32_t GSChainList<E>::Count() const noexcept
+{
+    E* const* list = static_cast<const E*>(this)->List();
+    return list ? GSChainLinks::Count(list) : 0;
+}
+
+template <class E> E* GSChainList<E>::ElementAt(E* const* list, std::int32_t position) noexcept
+{
+    return GSChainLinks::ElementAt(list, position);
+}
+
+template <class E> E* GSChainList<E>::Last(E* const* list) noexcept
+{
+    return GSChainLinks::Last(list);
+}
+
+template <class E> E* GSChainList<E>::First() const noexcept
+{
+    E* const* list = static_cast<const E*>(this)->List();
+    return list ? *list : nullptr;
+}
+
+template <class E> E* GSChainList<E>::Last() const noexcept
+{
+    E* const* list = static_cast<const E*>(this)->List();
+    return list ? GSChainLinks::Last(list) : nullptr;
+}
+
+template <class E> E* GSChainList<E>::Previous() const noexcept
+{
+    return GSChainLinks::Predecessor(static_cast<const E*>(this));
+}
+
+template <class E> void GSChainList<E>::SetOwnerOfAll(E* element, E** list) noexcept
+{
+    GSChainLinks::SetOwnerOfAll(element, list);
+}
+
+template <class E> void GSPlainChain<E>::AddFirst(E** list) noexcept
+{
+    GSChainLinks::AddFirst(static_cast<E*>(this), list);
+}
+
+template <class E> void GSPlainChain<E>::AddLast(E** list) noexcept
+{
+    GSChainLinks::AddLast(static_cast<E*>(this), list);
+}
+
+template <class E> void GSPlainChain<E>::InsertAt(E** list, E* element, std::int32_t position) noexcept
+{
+    GSChainLinks::InsertAt(list, element, position);
+}
+
+template <class E> void GSPlainChain<E>::Remove() noexcept
+{
+    GSChainLinks::Unlink(static_cast<E*>(this));
+}
+
+template <class E> bool GSPlainChain<E>::Contains(E* const* list, const E* element) noexcept
+{
+    return GSChainLinks::IndexOf(list, element) >= 0;
+}
+
+template class GSChainList<GSChain>;
+template class GSChainList<GSDoubleChain>;
+template class GSChainList<GSRetainingChain>;
+template class GSPlainChain<GSChain>;
+template class GSPlainChain<GSDoubleChain>;
+
 // ---- GSChain ----------------------------------------------------------------------------------
 
 GSChain::~GSChain()
@@ -213,76 +289,11 @@ GSChain::~GSChain()
     Remove();
 }
 
-void GSChain::AddFirst(GSChain** list) noexcept
-{
-    GSChainLinks::AddFirst(this, list);
-}
-
-void GSChain::AddLast(GSChain** list) noexcept
-{
-    GSChainLinks::AddLast(this, list);
-}
-
-void GSChain::InsertAt(GSChain** list, GSChain* element, std::int32_t position) noexcept
-{
-    GSChainLinks::InsertAt(list, element, position);
-}
-
-void GSChain::Remove() noexcept
-{
-    GSChainLinks::Unlink(this);
-}
-
 void GSChain::DeleteAll(GSChain** list)
 {
     // Each destructor takes its element out, so the next one becomes the first.
     while (*list)
         delete *list;
-}
-
-bool GSChain::Contains(GSChain* const* list, const GSChain* element) noexcept
-{
-    return GSChainLinks::IndexOf(list, element) >= 0;
-}
-
-std::int32_t GSChain::Count(GSChain* const* list) noexcept
-{
-    return GSChainLinks::Count(list);
-}
-
-std::int32_t GSChain::Count() const noexcept
-{
-    return m_list ? GSChainLinks::Count(m_list) : 0;
-}
-
-GSChain* GSChain::ElementAt(GSChain* const* list, std::int32_t position) noexcept
-{
-    return GSChainLinks::ElementAt(list, position);
-}
-
-GSChain* GSChain::Last(GSChain* const* list) noexcept
-{
-    return GSChainLinks::Last(list);
-}
-
-GSChain* GSChain::First() const noexcept
-{
-    return m_list ? *m_list : nullptr;
-}
-
-GSChain* GSChain::Last() const noexcept
-{
-    return m_list ? GSChainLinks::Last(m_list) : nullptr;
-}
-
-GSChain* GSChain::Previous() const noexcept
-{
-    return GSChainLinks::Predecessor(this);
-}
-
-void GSChain::SetOwnerOfAll(GSChain* element, GSChain** list) noexcept
-{
-    GSChainLinks::SetOwnerOfAll(element, list);
 }
 
 // ---- GSDoubleChain ----------------------------------------------------------------------------
@@ -293,70 +304,10 @@ GSDoubleChain::~GSDoubleChain()
     assert(!m_list);
 }
 
-void GSDoubleChain::AddFirst(GSDoubleChain** list) noexcept
-{
-    GSChainLinks::AddFirst(this, list);
-}
-
-void GSDoubleChain::AddLast(GSDoubleChain** list) noexcept
-{
-    GSChainLinks::AddLast(this, list);
-}
-
-void GSDoubleChain::InsertAt(GSDoubleChain** list, GSDoubleChain* element, std::int32_t position) noexcept
-{
-    GSChainLinks::InsertAt(list, element, position);
-}
-
 void GSDoubleChain::InsertAfter(GSDoubleChain* anchor) noexcept
 {
     if (anchor && anchor->m_list)
         GSChainLinks::MoveAfter(this, anchor);
-}
-
-void GSDoubleChain::Remove() noexcept
-{
-    GSChainLinks::Unlink(this);
-}
-
-bool GSDoubleChain::Contains(GSDoubleChain* const* list, const GSDoubleChain* element) noexcept
-{
-    return GSChainLinks::IndexOf(list, element) >= 0;
-}
-
-std::int32_t GSDoubleChain::Count(GSDoubleChain* const* list) noexcept
-{
-    return GSChainLinks::Count(list);
-}
-
-std::int32_t GSDoubleChain::Count() const noexcept
-{
-    return m_list ? GSChainLinks::Count(m_list) : 0;
-}
-
-GSDoubleChain* GSDoubleChain::ElementAt(GSDoubleChain* const* list, std::int32_t position) noexcept
-{
-    return GSChainLinks::ElementAt(list, position);
-}
-
-GSDoubleChain* GSDoubleChain::Last(GSDoubleChain* const* list) noexcept
-{
-    return GSChainLinks::Last(list);
-}
-
-GSDoubleChain* GSDoubleChain::First() const noexcept
-{
-    return m_list ? *m_list : nullptr;
-}
-
-GSDoubleChain* GSDoubleChain::Last() const noexcept
-{
-    return m_list ? GSChainLinks::Last(m_list) : nullptr;
-}
-
-void GSDoubleChain::SetOwnerOfAll(GSDoubleChain* element, GSDoubleChain** list) noexcept
-{
-    GSChainLinks::SetOwnerOfAll(element, list);
 }
 
 // ---- GSRetainingChain -------------------------------------------------------------------------
@@ -405,41 +356,6 @@ std::int32_t GSRetainingChain::IndexInList() const noexcept
     return m_list ? GSChainLinks::IndexOf(m_list, this) : -1;
 }
 
-std::int32_t GSRetainingChain::Count(GSRetainingChain* const* list) noexcept
-{
-    return GSChainLinks::Count(list);
-}
-
-std::int32_t GSRetainingChain::Count() const noexcept
-{
-    return m_list ? GSChainLinks::Count(m_list) : 0;
-}
-
-GSRetainingChain* GSRetainingChain::ElementAt(GSRetainingChain* const* list, std::int32_t position) noexcept
-{
-    return GSChainLinks::ElementAt(list, position);
-}
-
-GSRetainingChain* GSRetainingChain::Last(GSRetainingChain* const* list) noexcept
-{
-    return GSChainLinks::Last(list);
-}
-
-GSRetainingChain* GSRetainingChain::First() const noexcept
-{
-    return m_list ? *m_list : nullptr;
-}
-
-GSRetainingChain* GSRetainingChain::Last() const noexcept
-{
-    return m_list ? GSChainLinks::Last(m_list) : nullptr;
-}
-
-GSRetainingChain* GSRetainingChain::Previous() const noexcept
-{
-    return GSChainLinks::Predecessor(this);
-}
-
 GSRetainingChain* GSRetainingChain::FindKindOf(GSRetainingChain* const* list,
                                                const GSRuntimeClass* runtimeClass) noexcept
 {
@@ -447,11 +363,6 @@ GSRetainingChain* GSRetainingChain::FindKindOf(GSRetainingChain* const* list,
         if (e->IsKindOfClass(runtimeClass))
             return e;
     return nullptr;
-}
-
-void GSRetainingChain::SetOwnerOfAll(GSRetainingChain* element, GSRetainingChain** list) noexcept
-{
-    GSChainLinks::SetOwnerOfAll(element, list);
 }
 
 void ReleaseRetainingChainList(GSRetainingChain** list) noexcept

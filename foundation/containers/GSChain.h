@@ -17,7 +17,55 @@
 
 struct GSChainLinks;
 
-class GSChain
+// The list operations that are alike for the three element kinds E: counting, positions, first
+// and last element, the element before one, and re-pointing elements at a moved head.
+template <class E> class GSChainList
+{
+public:
+    static void InitList(E** list) noexcept { *list = nullptr; }
+
+    static std::int32_t Count(E* const* list) noexcept;
+    // The count of the list the element is in (0 when in none).
+    std::int32_t Count() const noexcept;
+    // The element at a position, null past the end.
+    static E* ElementAt(E* const* list, std::int32_t position) noexcept;
+    static E* First(E* const* list) noexcept { return *list; }
+    static E* Last(E* const* list) noexcept;
+    // First and last element of the list this element is in (null when in none).
+    E* First() const noexcept;
+    E* Last() const noexcept;
+    // The element before this one (the previous link of a GSDoubleChain, else a walk from the
+    // first), null for the first.
+    E* Previous() const noexcept;
+    // Points the element and all that follow it at a (moved) list head.
+    static void SetOwnerOfAll(E* element, E** list) noexcept;
+
+protected:
+    GSChainList() noexcept = default;
+    ~GSChainList() = default;
+};
+
+// The moves of the elements that a list holds no reference on.
+template <class E> class GSPlainChain : public GSChainList<E>
+{
+public:
+    // Moves the element (from whatever list it is in) to the front of a list.
+    void AddFirst(E** list) noexcept;
+    // Moves the element to the end of a list.
+    void AddLast(E** list) noexcept;
+    // Moves an element to a position: 0 (or an empty list) the front, a negative position the
+    // end; a position past the count changes nothing.
+    static void InsertAt(E** list, E* element, std::int32_t position) noexcept;
+    // Takes the element out of its list (nothing when it is in none).
+    void Remove() noexcept;
+    static bool Contains(E* const* list, const E* element) noexcept;
+
+protected:
+    GSPlainChain() noexcept = default;
+    ~GSPlainChain() = default;
+};
+
+class GSChain : public GSPlainChain<GSChain>
 {
 public:
     GSChain() noexcept = default;
@@ -27,35 +75,8 @@ public:
     // Takes the element out of its list.
     virtual ~GSChain();
 
-    static void InitList(GSChain** list) noexcept { *list = nullptr; }
-
-    // Moves the element (from whatever list it is in) to the front of a list.
-    void AddFirst(GSChain** list) noexcept;
-    // Moves the element to the end of a list.
-    void AddLast(GSChain** list) noexcept;
-    // Moves an element to a position: 0 (or an empty list) the front, a negative position the
-    // end; a position past the count changes nothing.
-    static void InsertAt(GSChain** list, GSChain* element, std::int32_t position) noexcept;
-    // Takes the element out of its list (nothing when it is in none).
-    void Remove() noexcept;
     // Deletes the first element until the list is empty.
     static void DeleteAll(GSChain** list);
-
-    static bool Contains(GSChain* const* list, const GSChain* element) noexcept;
-    static std::int32_t Count(GSChain* const* list) noexcept;
-    // The count of the list the element is in (0 when in none).
-    std::int32_t Count() const noexcept;
-    // The element at a position, null past the end.
-    static GSChain* ElementAt(GSChain* const* list, std::int32_t position) noexcept;
-    static GSChain* First(GSChain* const* list) noexcept { return *list; }
-    static GSChain* Last(GSChain* const* list) noexcept;
-    // First and last element of the list this element is in (null when in none).
-    GSChain* First() const noexcept;
-    GSChain* Last() const noexcept;
-    // The element before this one (walking from the first), null for the first.
-    GSChain* Previous() const noexcept;
-    // Points the element and all that follow it at a (moved) list head.
-    static void SetOwnerOfAll(GSChain* element, GSChain** list) noexcept;
 
     GSChain* Next() const noexcept { return m_next; }
     GSChain** List() const noexcept { return m_list; }
@@ -67,7 +88,7 @@ private:
 };
 
 // An element with a previous link; it must be taken out of its list before it is destroyed.
-class GSDoubleChain
+class GSDoubleChain : public GSPlainChain<GSDoubleChain>
 {
 public:
     GSDoubleChain() noexcept = default;
@@ -75,25 +96,8 @@ public:
     GSDoubleChain& operator=(const GSDoubleChain&) noexcept { return *this; }
     virtual ~GSDoubleChain();
 
-    static void InitList(GSDoubleChain** list) noexcept { *list = nullptr; }
-
-    void AddFirst(GSDoubleChain** list) noexcept;
-    void AddLast(GSDoubleChain** list) noexcept;
-    static void InsertAt(GSDoubleChain** list, GSDoubleChain* element, std::int32_t position) noexcept;
     // Moves the element behind a listed element (nothing for itself).
     void InsertAfter(GSDoubleChain* anchor) noexcept;
-    void Remove() noexcept;
-
-    static bool Contains(GSDoubleChain* const* list, const GSDoubleChain* element) noexcept;
-    static std::int32_t Count(GSDoubleChain* const* list) noexcept;
-    std::int32_t Count() const noexcept;
-    static GSDoubleChain* ElementAt(GSDoubleChain* const* list, std::int32_t position) noexcept;
-    static GSDoubleChain* First(GSDoubleChain* const* list) noexcept { return *list; }
-    static GSDoubleChain* Last(GSDoubleChain* const* list) noexcept;
-    GSDoubleChain* First() const noexcept;
-    GSDoubleChain* Last() const noexcept;
-    GSDoubleChain* Previous() const noexcept { return m_previous; }
-    static void SetOwnerOfAll(GSDoubleChain* element, GSDoubleChain** list) noexcept;
 
     GSDoubleChain* Next() const noexcept { return m_next; }
     GSDoubleChain** List() const noexcept { return m_list; }
@@ -108,7 +112,7 @@ private:
 // A GSObject element; every insertion takes a reference for the list and every removal gives it
 // back after the element was unlinked (so the release may destroy it). Moving an element within
 // or between lists keeps its count.
-class GSRetainingChain : public GSObject
+class GSRetainingChain : public GSObject, public GSChainList<GSRetainingChain>
 {
 public:
     GSRetainingChain() noexcept = default;
@@ -116,8 +120,6 @@ public:
     GSRetainingChain& operator=(const GSRetainingChain&) noexcept { return *this; }
     // A listed element is held by its list, so it is never destroyed while listed.
     ~GSRetainingChain() override;
-
-    static void InitList(GSRetainingChain** list) noexcept { *list = nullptr; }
 
     void AddFirst(GSRetainingChain** list) noexcept;
     void AddLast(GSRetainingChain** list) noexcept;
@@ -130,18 +132,9 @@ public:
     static std::int32_t IndexOf(GSRetainingChain* const* list, const GSRetainingChain* element) noexcept;
     // Position in its own list, -1 when in none.
     std::int32_t IndexInList() const noexcept;
-    static std::int32_t Count(GSRetainingChain* const* list) noexcept;
-    std::int32_t Count() const noexcept;
-    static GSRetainingChain* ElementAt(GSRetainingChain* const* list, std::int32_t position) noexcept;
-    static GSRetainingChain* First(GSRetainingChain* const* list) noexcept { return *list; }
-    static GSRetainingChain* Last(GSRetainingChain* const* list) noexcept;
-    GSRetainingChain* First() const noexcept;
-    GSRetainingChain* Last() const noexcept;
-    GSRetainingChain* Previous() const noexcept;
     // The first element whose class is the given one or derived from it, null when none.
     static GSRetainingChain* FindKindOf(GSRetainingChain* const* list,
                                         const GSRuntimeClass* runtimeClass) noexcept;
-    static void SetOwnerOfAll(GSRetainingChain* element, GSRetainingChain** list) noexcept;
 
     GSRetainingChain* Next() const noexcept { return m_next; }
     GSRetainingChain** List() const noexcept { return m_list; }
@@ -151,6 +144,12 @@ private:
     GSRetainingChain* m_next = nullptr;
     GSRetainingChain** m_list = nullptr;
 };
+
+extern template class GSChainList<GSChain>;
+extern template class GSChainList<GSDoubleChain>;
+extern template class GSChainList<GSRetainingChain>;
+extern template class GSPlainChain<GSChain>;
+extern template class GSPlainChain<GSDoubleChain>;
 
 // Takes every element out of a retaining list, from the first to the last, releasing each.
 void ReleaseRetainingChainList(GSRetainingChain** list) noexcept;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <new>
 
+class GSFile;
+
 namespace gs::detail {
 
 // Equality of two elements: the element type's three-way Compare when it has one (strings),
@@ -33,15 +35,6 @@ template <class T> int CompareElements(const T& a, const T& b)
     } else {
         return a < b ? -1 : (b < a ? 1 : 0);
     }
-}
-
-// a + b, held at the limits of the 64-bit range instead of overflowing.
-inline std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b)
-{
-    std::int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? INT64_MAX : INT64_MIN;
-    return sum;
 }
 
 } // namespace gs::detail
@@ -121,19 +114,7 @@ public:
 
     // n plus the growth of the growth rule: a step >= 0 adds itself, a negative step adds that
     // percentage of n (8 when that comes to 0).
-    std::int64_t GrowCount(std::int64_t n) const
-    {
-        std::int64_t growth = m_growthStep;
-        if (m_growthStep < 0) {
-            __int128 q = static_cast<__int128>(n) * m_growthStep / -100;
-            if (q == 0)
-                growth = 8;
-            else
-                growth =
-                    q > INT64_MAX ? INT64_MAX : (q < INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(q));
-        }
-        return gs::detail::SaturatingAdd(n, growth);
-    }
+    std::int64_t GrowCount(std::int64_t n) const { return GSSaturatingAdd(n, GSGrowthForCount(n, m_growthStep)); }
 
     // Makes sure the array can hold `minimum` elements in a block of its own. `capacity` is the
     // capacity wanted (negative: by the growth rule); `extra` tells that the caller holds one
@@ -188,18 +169,10 @@ public:
                         (m_block->Count() == m_block->Capacity() &&
                          GSSlotIndexOf<T>(m_block->Elements(), m_block->Capacity(), &value) >= 0)))
             hold.Take(m_block);
-        std::int64_t count = Count();
-        if (index < 0 || index > count)
-            throw gs::bad_index();
-        if (k <= 0)
-            return 0;
-        if (k > GSMaxElementCount<T>() - count) {
-            ReportArrayOutOfMemory();
+        if (PrepareInsertion(index, k, hold.Held()) != 0)
             return 1;
-        }
-        if (EnsureCapacity(count + k, -1, hold.Held()) != 0)
-            return 1;
-        m_block->InsertRepeated(index, value, k);
+        if (k > 0)
+            m_block->InsertRepeated(index, value, k);
         return 0;
     }
 
@@ -210,18 +183,10 @@ public:
         TemporaryReference hold;
         if (m_block)
             hold.Take(m_block);
-        std::int64_t count = Count();
-        if (index < 0 || index > count)
-            throw gs::bad_index();
-        if (k <= 0 || !values)
-            return 0;
-        if (k > GSMaxElementCount<T>() - count) {
-            ReportArrayOutOfMemory();
+        if (PrepareInsertion(index, values ? k : 0, hold.Held()) != 0)
             return 1;
-        }
-        if (EnsureCapacity(count + k, -1, hold.Held()) != 0)
-            return 1;
-        m_block->InsertElements(index, values, k);
+        if (k > 0 && values)
+            m_block->InsertElements(index, values, k);
         return 0;
     }
 
@@ -344,11 +309,34 @@ public:
         return true;
     }
 
-    // The archive form (Write with an own archive as version 0x200, else 0x100; Read of 0x100 to
-    // 0x107 and 0x200 element by element, 0x108 to 0x1FF as one compressed block of raw element
-    // bytes) joins here once the file stream and the tagged archive exist.
+    // The archive form, defined in GSDynaArrayArchive.h (include it where these are used): an
+    // object without tags of version 0x200 followed by an archive session of its own when
+    // ownArchive is set, else 0x100; then the count and the elements (bytes as one block). 0, or
+    // 1 on failure.
+    GSStatus Write(GSFile& file, bool ownArchive) const;
+    // Reads the archive form; with replace the current block is released first, otherwise the
+    // elements read are appended. Versions 0x100 to 0x107 and from 0x200 on hold the elements one
+    // by one, 0x108 to 0x1FF plain elements as one compressed block. The elements read before a
+    // failure stay. 0, or 1 on failure.
+    GSStatus Read(GSFile& file, bool replace);
 
 private:
+    // The checks and the room of an insertion of k elements at an index: gs::bad_index outside
+    // 0..count; nothing to do for k <= 0; 1 when room for count + k could not be made.
+    GSStatus PrepareInsertion(std::int64_t index, std::int64_t k, bool extra)
+    {
+        std::int64_t count = Count();
+        if (index < 0 || index > count)
+            throw gs::bad_index();
+        if (k <= 0)
+            return 0;
+        if (k > GSMaxElementCount<T>() - count) {
+            ReportArrayOutOfMemory();
+            return 1;
+        }
+        return EnsureCapacity(count + k, -1, extra);
+    }
+
     // 0 for an empty array or when the value is not above the first element; otherwise the
     // index of the first equal element the bisection meets, or the place after the last element
     // below the value.
@@ -422,15 +410,7 @@ private:
     }
 
     // Takes a reference on a block (or none) and gives up the current one.
-    void Install(Block* block)
-    {
-        if (block)
-            block->Retain();
-        Block* old = m_block;
-        m_block = block;
-        if (old)
-            old->Release();
-    }
+    void Install(Block* block) { AssignRetained(m_block, block); }
 
     void ReleaseBlock() { Install(nullptr); }
 

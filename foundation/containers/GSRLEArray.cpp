@@ -2,16 +2,6 @@
 
 #include "foundation/containers/GSRLEArray.h"
 
-namespace {
-
-// End of a range, held at the 64-bit limits for ranges that come from outside.
-std::int64_t EndOf(const GSRange& range)
-{
-    return gs::detail::SaturatingAdd(range.location, range.length);
-}
-
-} // namespace
-
 GSGenericRLEArray::GSGenericRLEArray(std::int64_t capacity, std::int64_t growthStep)
     : m_runLengths(capacity, growthStep)
 {
@@ -145,18 +135,7 @@ GSRange GSGenericRLEArray::LongestRunRange(std::int64_t position, GSRange limit)
     std::int64_t run = FindRun(position, nullptr, &runRange);
     while (limit.location < runRange.location && run > 0 && MergeWithNext(run - 1))
         run = FindRun(position, nullptr, &runRange);
-    while (EndOf(runRange) < EndOf(limit) && MergeWithNext(run))
+    while (runRange.ClampedEnd() < limit.ClampedEnd() && MergeWithNext(run))
         run = FindRun(position, nullptr, &runRange);
-    return gs::detail::IntersectRanges(limit, runRange);
-}
-
-GSRange gs::detail::IntersectRanges(const GSRange& a, const GSRange& b)
-{
-    std::int64_t location = a.location > b.location ? a.location : b.location;
-    std::int64_t aEnd = EndOf(a);
-    std::int64_t bEnd = EndOf(b);
-    std::int64_t end = aEnd < bEnd ? aEnd : bEnd;
-    if (end < location)
-        return GSRange::NotFound();
-    return GSRange(location, end - location);
+    return GSRange::Intersection(limit, runRange);
 }

@@ -10,13 +10,6 @@
 
 #include <cstdint>
 
-namespace gs::detail {
-
-// GSRange::Intersection with range ends held at the 64-bit limits, for ranges from outside.
-GSRange IntersectRanges(const GSRange& a, const GSRange& b);
-
-} // namespace gs::detail
-
 class GSGenericRLEArray
 {
 public:
@@ -155,7 +148,7 @@ template <class T> class GSRLEArrayEnumerator
 public:
     GSRLEArrayEnumerator(const GSRLEArray<T>& array, GSRange range) : m_array(array)
     {
-        GSRange clipped = gs::detail::IntersectRanges(range, GSRange(0, array.TotalLength()));
+        GSRange clipped = GSRange::Intersection(range, GSRange(0, array.TotalLength()));
         m_position = clipped.location;
         m_remaining = clipped.IsNotFound() ? 0 : clipped.length;
     }

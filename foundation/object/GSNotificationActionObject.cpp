@@ -40,5 +40,5 @@ bool GSNotificationActionObject::IsEqualAction(const GSActionObject* other) cons
 {
     if (!GSActionObject::IsEqualAction(other))
         return false;
-    return SameNotificationName(m_name, static_cast<const GSNotificationActionObject*>(other)->m_name);
+    return m_name.CompareBytes(static_cast<const GSNotificationActionObject*>(other)->m_name) == 0;
 }

@@ -12,14 +12,6 @@
 
 // ---- names -----------------------------------------------------------------------------------
 
-bool SameNotificationName(const GSString& a, const GSString& b) noexcept
-{
-    std::int64_t length = a.Length();
-    if (length != b.Length())
-        return false;
-    return length == 0 || std::memcmp(a.CString(), b.CString(), static_cast<std::size_t>(length)) == 0;
-}
-
 GSString PrivateNameCopy(const GSString& name)
 {
     const char* text = name.CString();
@@ -145,7 +137,7 @@ std::int64_t GSNotificationCenter::FindEntry(const GSString& name) const
     std::int64_t count = m_entries.Count();
     const _NotificationEntry* entries = m_entries.Elements();
     for (std::int64_t i = 0; i < count; ++i)
-        if (SameNotificationName(entries[i].name, name))
+        if (entries[i].name.CompareBytes(name) == 0)
             return i;
     return -1;
 }

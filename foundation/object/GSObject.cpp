@@ -113,22 +113,10 @@ GSObject* GSRuntimeClass::CreateObjectByName(const GSString& name)
 
 const GSRuntimeClass* GSRuntimeClass::FindInNameTable(const GSString& name, const NameTableEntry* table)
 {
-    const char* text = name.CString();
-    std::size_t length = static_cast<std::size_t>(name.Length());
     for (; table && table->name; ++table) {
-        if (std::strlen(table->name) != length)
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < length && same; ++i) {
-            auto a = static_cast<unsigned char>(table->name[i]);
-            auto b = static_cast<unsigned char>(text[i]);
-            if (a >= 'A' && a <= 'Z')
-                a = static_cast<unsigned char>(a + 32);
-            if (b >= 'A' && b <= 'Z')
-                b = static_cast<unsigned char>(b + 32);
-            same = a == b;
-        }
-        if (same)
+        GSString entry;
+        entry.SetCString(table->name, true);
+        if (entry.CompareByLengthNoCase(name) == 0)
             return table->runtimeClass;
     }
     return nullptr;

@@ -35,7 +35,8 @@ GSDLLLoader::GSDLLLoader(const GSFileSpec& path, bool freeOnDestroy)
 {
 }
 
-GSDLLLoader::GSDLLLoader(const char* libraryFileName, bool freeOnDestroy) : m_freeOnDestroy(freeOnDestroy ? 1 : 0)
+GSDLLLoader::GSDLLLoader(const char* libraryFileName, bool freeOnDestroy)
+    : m_freeOnDestroy(freeOnDestroy ? 1 : 0)
 {
     FindByName(GSString(libraryFileName));
 }

@@ -71,3 +71,11 @@ GSStatus BuildMathTables()
     }
     return 0;
 }
+
+namespace {
+
+// The tables are filled while the library loads, before any code (the program, a test, a tool)
+// can read them.
+const GSStatus g_mathTablesBuilt = BuildMathTables();
+
+} // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The process-wide lookup tables that pixel code reads: byte and word to unit float, square
 // roots, cubic interpolation weights, arc tangents and rounded products for byte blending.
-// BuildMathTables fills them once, as the first step of the application's start-up work; they
-// are only read afterwards, from any thread.
+// BuildMathTables fills them while the library loads, before the application starts; they are
+// only read afterwards, from any thread.
 
 #include "foundation/object/GSObject.h"
 

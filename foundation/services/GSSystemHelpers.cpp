@@ -99,7 +99,8 @@ bool CheckEscape(bool pump)
     assert(IsMainThread());
     if (!pump) {
         platform::LoopMessage key;
-        if (!GetMainMessageLoop().Peek(key, true, platform::kLoopMessageKeyDown, platform::kLoopMessageKeyDown))
+        if (!GetMainMessageLoop().Peek(key, true, platform::kLoopMessageKeyDown,
+                                       platform::kLoopMessageKeyDown))
             return false;
         return key.wParam == kEscapeKey;
     }

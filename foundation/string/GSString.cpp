@@ -12,21 +12,6 @@ namespace {
 
 using ByteBlock = GSArrayData<char>;
 
-// A new block of `capacity` bytes, or null (the out-of-memory message is then posted).
-ByteBlock* NewBlock(std::int64_t capacity)
-{
-    auto* block = new (std::nothrow) ByteBlock(capacity);
-    if (!block) {
-        ReportArrayOutOfMemory();
-        return nullptr;
-    }
-    if (!block->HasStorage()) {
-        delete block;
-        return nullptr;
-    }
-    return block;
-}
-
 } // namespace
 
 // ---- construction ----------------------------------------------------------------------------
@@ -246,29 +231,14 @@ GSStatus GSString::PrepareWrite(std::int64_t needed, std::int64_t capacity, bool
     if (m_storage != kStorageBlock || capacity <= kInlineSize || m_buffer->RetainCount() > 1)
         return Reallocate(capacity, keep);
 
-    // The string owns its block alone.
-    if (m_buffer->HasStorage()) {
-        if (m_buffer->Capacity() >= needed)
-            return 0;
-        ByteBlock* grown = m_buffer->CloneWithCapacity(capacity > needed ? capacity : needed);
-        if (!grown) {
-            ReportArrayOutOfMemory();
-            Clear();
-            return 1;
-        }
-        grown->Retain();
-        m_buffer->Release();
-        m_buffer = grown;
-        return 0;
-    }
-    ByteBlock* fresh = NewBlock(capacity > needed ? capacity : needed);
-    if (!fresh)
+    // The string owns its block alone (every block a string holds has its byte array): it grows by
+    // copy when too small. A failed copy (the message is posted) leaves the string cleared.
+    ByteBlock* grown = m_buffer->ResizeForWrite(needed, capacity);
+    if (!grown) {
+        Clear();
         return 1;
-    fresh->Retain();
-    m_buffer->Release();
-    m_buffer = fresh;
-    m_buffer->Elements()[0] = 0;
-    m_buffer->SetCount(1);
+    }
+    AssignRetained(m_buffer, grown);
     return 0;
 }
 
@@ -278,21 +248,18 @@ GSStatus GSString::Reallocate(std::int64_t size, bool keep)
     std::int64_t oldLength = old ? Length() : 0;
 
     if (size >= kInlineSize + 1) {
-        ByteBlock* block = NewBlock(size);
+        ByteBlock* block = ByteBlock::Create(size);
         if (!block)
             return 1;
-        block->Retain();
         char* data = block->Elements();
         std::int64_t copy = oldLength < size ? oldLength : size - 1;
         if (copy > 0)
             std::memcpy(data, old, static_cast<std::size_t>(copy));
         data[copy] = 0;
         block->SetCount(copy + 1);
-        ByteBlock* previous = m_buffer;
-        m_buffer = block;
+        // The old text is copied: the previous block may go now.
+        AssignRetained(m_buffer, block);
         m_storage = kStorageBlock;
-        if (previous)
-            previous->Release();
         return 0;
     }
 

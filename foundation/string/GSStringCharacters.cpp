@@ -234,6 +234,13 @@ int ByteInside(const char* text, std::int64_t length, std::int64_t position)
     return Bytes(text)[position];
 }
 
+// Whether the byte at a position of a string is of a byte class; false outside the text.
+bool ByteOfClassAt(const GSString& string, std::int64_t position, bool (*isOfClass)(unsigned char) noexcept)
+{
+    int byte = ByteInside(string.CString(), string.Length(), position);
+    return byte >= 0 && isOfClass(static_cast<unsigned char>(byte));
+}
+
 } // namespace
 
 bool GSString::IsBlankAt(std::int64_t position) const noexcept
@@ -243,20 +250,17 @@ bool GSString::IsBlankAt(std::int64_t position) const noexcept
 
 bool GSString::IsLineBreakAt(std::int64_t position) const noexcept
 {
-    int byte = ByteInside(CString(), Length(), position);
-    return byte >= 0 && IsLineBreakByte(static_cast<unsigned char>(byte));
+    return ByteOfClassAt(*this, position, IsLineBreakByte);
 }
 
 bool GSString::IsTextBreakAt(std::int64_t position) const noexcept
 {
-    int byte = ByteInside(CString(), Length(), position);
-    return byte >= 0 && IsTextBreakByte(static_cast<unsigned char>(byte));
+    return ByteOfClassAt(*this, position, IsTextBreakByte);
 }
 
 bool GSString::IsNewlineAt(std::int64_t position) const noexcept
 {
-    int byte = ByteInside(CString(), Length(), position);
-    return byte >= 0 && IsNewlineByte(static_cast<unsigned char>(byte));
+    return ByteOfClassAt(*this, position, IsNewlineByte);
 }
 
 bool GSString::IsSpaceAt(std::int64_t position) const noexcept
@@ -266,8 +270,7 @@ bool GSString::IsSpaceAt(std::int64_t position) const noexcept
 
 bool GSString::IsTabAt(std::int64_t position) const noexcept
 {
-    int byte = ByteInside(CString(), Length(), position);
-    return byte >= 0 && IsTabByte(static_cast<unsigned char>(byte));
+    return ByteOfClassAt(*this, position, IsTabByte);
 }
 
 bool GSString::IsNonWordAt(std::int64_t position) const noexcept

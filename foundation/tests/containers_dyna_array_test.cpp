@@ -1,10 +1,13 @@
 #include "foundation/containers/GSDynaArray.h"
+#include "foundation/containers/GSDynaArrayArchive.h"
 #include "foundation/containers/GSFixArray.h"
+#include "foundation/file/GSFile.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/string/GSString.h"
 #include "ui/messages/GSMessageLog.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -387,4 +390,132 @@ TEST(ContainersDynaArray, SortSearchAndSortedInsertion)
     EXPECT_EQ(Texts(strings), (std::vector<std::string>{"apple", "fig", "pear"}));
     EXPECT_EQ(strings.InsertSorted(GSString("grape")), 2);
     EXPECT_EQ(strings.BinarySearch(GSString("pear")), 3);
+}
+
+// ---- archive form -------------------------------------------------------------------------------
+
+namespace {
+
+using Int32Array = GSDynaArray<std::int32_t>;
+
+Int32Array Int32s(std::initializer_list<std::int32_t> values)
+{
+    Int32Array array;
+    for (std::int32_t v : values)
+        array.Append(v);
+    return array;
+}
+
+// A memory stream holding what `write` produced, positioned at its start.
+template <class Write> void WriteThenRewind(GSFile& file, Write write)
+{
+    ASSERT_EQ(file.OpenMemory(-100, 64), 0);
+    ASSERT_EQ(file.OpenWorker(), 0);
+    ASSERT_EQ(write(file), 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
+}
+
+} // namespace
+
+TEST(ContainersDynaArray, ArchiveFormRoundTrips)
+{
+    for (bool ownArchive : {false, true}) {
+        SCOPED_TRACE(ownArchive ? "own archive" : "plain");
+        {
+            Int32Array source = Int32s({7, -2, 0x12345678});
+            GSFile file;
+            WriteThenRewind(file, [&](GSFile& f) { return source.Write(f, ownArchive); });
+            // The version tells the readers whether a session of its own follows.
+            EXPECT_EQ(file.GetMemoryBytes()[0], ownArchive ? 0x02 : 0x01);
+            Int32Array back = Int32s({99});
+            ASSERT_EQ(back.Read(file, true), 0);
+            EXPECT_TRUE(back.IsEqual(source));
+        }
+        {
+            StringArray source;
+            source.Append(GSString("short"));
+            source.Append(LongText('s'));
+            source.Append(GSString());
+            GSFile file;
+            WriteThenRewind(file, [&](GSFile& f) { return source.Write(f, ownArchive); });
+            StringArray back;
+            ASSERT_EQ(back.Read(file, true), 0);
+            EXPECT_EQ(Texts(back), Texts(source));
+        }
+        {
+            GSDynaArray<unsigned char> source;
+            for (unsigned char b : {0, 255, 17})
+                source.Append(b);
+            GSFile file;
+            WriteThenRewind(file, [&](GSFile& f) { return source.Write(f, ownArchive); });
+            GSDynaArray<unsigned char> back;
+            ASSERT_EQ(back.Read(file, true), 0);
+            EXPECT_TRUE(back.IsEqual(source));
+        }
+    }
+}
+
+TEST(ContainersDynaArray, ArchiveReadAppendsOrReplaces)
+{
+    Int32Array source = Int32s({3, 4});
+    GSFile file;
+    WriteThenRewind(file, [&](GSFile& f) { return source.Write(f, false); });
+
+    Int32Array appended = Int32s({1, 2});
+    ASSERT_EQ(appended.Read(file, false), 0);
+    EXPECT_EQ(Contents(appended), (std::vector<std::int32_t>{1, 2, 3, 4}));
+
+    // Replacing with an empty array leaves no block at all.
+    Int32Array empty;
+    GSFile emptyFile;
+    WriteThenRewind(emptyFile, [&](GSFile& f) { return empty.Write(f, true); });
+    Int32Array replaced = Int32s({1, 2});
+    ASSERT_EQ(replaced.Read(emptyFile, true), 0);
+    EXPECT_EQ(replaced.GetBlock(), nullptr);
+}
+
+TEST(ContainersDynaArray, ArchiveSessionsDoNotNest)
+{
+    Int32Array source = Int32s({1});
+    GSFile file(-100, 64);
+    ASSERT_EQ(file.OpenWorker(), 0);
+    file.BeginWriteArchive(1);
+    EXPECT_NE(source.Write(file, true), 0);
+    EXPECT_EQ(source.Write(file, false), 0);
+    EXPECT_EQ(file.EndWriteArchive(), 0);
+}
+
+TEST(ContainersDynaArray, ArchiveReadsTheCompressedRawForm)
+{
+    // Versions 0x108 to 0x1FF: the count, an unused byte (not for byte arrays), the compressed
+    // size as 32 bits and the little-endian element memory in one zlib block.
+    const std::uint8_t raw[] = {0x01, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12};
+    uLongf size = compressBound(sizeof raw);
+    std::vector<std::uint8_t> compressed(size);
+    ASSERT_EQ(compress(compressed.data(), &size, raw, sizeof raw), Z_OK);
+    compressed.resize(size);
+    auto stored = [&](bool unusedByte, std::uint32_t count) {
+        std::vector<std::uint8_t> bytes = {0x01, 0x08, 0, 0, 0, static_cast<std::uint8_t>(count)};
+        if (unusedByte)
+            bytes.push_back(0);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<std::uint8_t>(size >> shift));
+        bytes.insert(bytes.end(), compressed.begin(), compressed.end());
+        return bytes;
+    };
+
+    GSFile file;
+    std::vector<std::uint8_t> longs = stored(true, 3);
+    WriteThenRewind(file, [&](GSFile& f) { return f.WriteBytes(longs.data(), std::int64_t(longs.size())); });
+    Int32Array back;
+    ASSERT_EQ(back.Read(file, true), 0);
+    EXPECT_EQ(Contents(back), (std::vector<std::int32_t>{1, -2, 0x12345678}));
+
+    GSFile byteFile;
+    std::vector<std::uint8_t> bytes = stored(false, 12);
+    WriteThenRewind(byteFile, [&](GSFile& f) { return f.WriteBytes(bytes.data(), std::int64_t(bytes.size())); });
+    GSDynaArray<unsigned char> backBytes;
+    ASSERT_EQ(backBytes.Read(byteFile, true), 0);
+    ASSERT_EQ(backBytes.Count(), 12);
+    EXPECT_EQ(backBytes[4], 0xFE);
 }

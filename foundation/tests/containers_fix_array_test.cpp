@@ -400,7 +400,8 @@ TEST(ContainersFixArray, RuntimeClassRegistryGrowsPastItsInlineRoom)
     for (int i = 0; i < kRecords; ++i) {
         int n = (i * 37) % kRecords; // registered out of order
         std::snprintf(names[i], sizeof names[i], "FixArrayTestClass%02d", n);
-        records[i].emplace(names[i], nullptr, nullptr);
+        // Like every registration of the program, their base chains end at GSObject.
+        records[i].emplace(names[i], &GSObject::s_runtimeClass, nullptr);
     }
     ASSERT_EQ(GSRuntimeClass::RegisteredCount(), before + kRecords);
     for (std::int64_t i = 1; i < GSRuntimeClass::RegisteredCount(); ++i)

@@ -218,8 +218,8 @@ void GSGenericThreadActionObject::CancelAndWait()
 
 // ---- splitting ---------------------------------------------------------------------------------------
 
-std::int32_t GSGenericThreadActionObject::SplitRows(const GSTSize<std::int32_t>& size, std::int64_t minimumPixels,
-                                                    GSBandStarts* starts) const
+std::int32_t GSGenericThreadActionObject::SplitRows(const GSTSize<std::int32_t>& size,
+                                                    std::int64_t minimumPixels, GSBandStarts* starts) const
 {
     std::int64_t workers = GetWorkerCount();
     std::int64_t bands = 1;
@@ -307,7 +307,8 @@ std::uint16_t GSGenericThreadActionObject::RunTaskPartAndWait(bool wait)
     return m_result;
 }
 
-std::uint16_t GSGenericThreadActionObject::RunParallel(std::int32_t count, GSThreadCallback callback, void* userData)
+std::uint16_t GSGenericThreadActionObject::RunParallel(std::int32_t count, GSThreadCallback callback,
+                                                       void* userData)
 {
     assert(count - 1 <= GetWorkerCount());
     const GSTRect<std::int32_t> empty{};
@@ -328,8 +329,8 @@ std::uint16_t GSGenericThreadActionObject::RunParallel(std::int32_t count, GSThr
 }
 
 std::uint16_t GSGenericThreadActionObject::RunOnRectBands(const GSTRect<std::int32_t>& rect,
-                                                          std::int64_t minimumPixels, GSThreadCallback callback,
-                                                          void* userData)
+                                                          std::int64_t minimumPixels,
+                                                          GSThreadCallback callback, void* userData)
 {
     GSBandStarts starts;
     std::int32_t n = SplitRows(GSTSize<std::int32_t>{rect.width, rect.height}, minimumPixels, &starts);

@@ -43,8 +43,8 @@ public:
     // A pool without workers; its task part has index 0, no callback and the empty rectangle.
     GSGenericThreadActionObject();
     // A task of a job.
-    GSGenericThreadActionObject(std::int32_t index, GSThreadCallback callback, const GSTRect<std::int32_t>& rect,
-                                void* userData);
+    GSGenericThreadActionObject(std::int32_t index, GSThreadCallback callback,
+                                const GSTRect<std::int32_t>& rect, void* userData);
     // A pool stops its workers.
     ~GSGenericThreadActionObject() override;
     GSGenericThreadActionObject(const GSGenericThreadActionObject&) = delete;
@@ -54,6 +54,8 @@ public:
 
     // Calls the callback with (this task, its rectangle, its user data) and keeps its result.
     void Execute() override;
+    // The task's stop flag (the progress interface's test reads the same flag).
+    using GSThreadActionObject::IsCancelled;
     std::int32_t GetTaskIndex() const { return m_index; }
     const GSTRect<std::int32_t>& GetRect() const { return m_rect; }
     void* GetUserData() const { return m_userData; }
@@ -96,7 +98,8 @@ public:
     // The number of horizontal bands for a job over an area of the given size, each of at least
     // minimumPixels pixels where the height allows, at most workers + 1; starts, when given,
     // receives bands + 1 row values (the last one the height).
-    std::int32_t SplitRows(const GSTSize<std::int32_t>& size, std::int64_t minimumPixels, GSBandStarts* starts) const;
+    std::int32_t SplitRows(const GSTSize<std::int32_t>& size, std::int64_t minimumPixels,
+                           GSBandStarts* starts) const;
     // The number of parts of count items, each of at least `minimum` items (below 1 counts as 1),
     // at most workers + 1; starts, when given, receives parts + 1 values (the last one count).
     std::int64_t SplitRange(std::int64_t count, std::int64_t minimum, GSRangeStarts* starts) const;

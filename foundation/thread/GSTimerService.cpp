@@ -136,8 +136,8 @@ std::uint64_t NextDue(std::uint64_t oldDue, std::uint64_t interval, std::uint64_
 
 } // namespace
 
-GSTimerId StartTimer(std::uint64_t interval, GSTimerCallback callback, GSTimerDelegate* delegate, bool ownsDelegate,
-                     std::uint64_t userData, bool oneShot)
+GSTimerId StartTimer(std::uint64_t interval, GSTimerCallback callback, GSTimerDelegate* delegate,
+                     bool ownsDelegate, std::uint64_t userData, bool oneShot)
 {
     assert(IsMainThread());
     auto* entry = new (std::nothrow) TimerEntry;
@@ -163,7 +163,8 @@ GSTimerId StartTimer(std::uint64_t interval, GSTimerCallback callback, GSTimerDe
     return entry->id;
 }
 
-GSTimerId StartCallbackTimer(std::uint64_t interval, GSTimerCallback callback, std::uint64_t userData, bool oneShot)
+GSTimerId StartCallbackTimer(std::uint64_t interval, GSTimerCallback callback, std::uint64_t userData,
+                             bool oneShot)
 {
     return StartTimer(interval, callback, nullptr, false, userData, oneShot);
 }

@@ -38,9 +38,10 @@ public:
 // delegate when the timer ends. The callback is used when given, else the delegate; with neither
 // the timer is a receiverless timer. The new timer's id, or 0 when no memory is left (an owned
 // delegate is then deleted).
-GSTimerId StartTimer(std::uint64_t interval, GSTimerCallback callback, GSTimerDelegate* delegate, bool ownsDelegate,
-                     std::uint64_t userData, bool oneShot);
-GSTimerId StartCallbackTimer(std::uint64_t interval, GSTimerCallback callback, std::uint64_t userData, bool oneShot);
+GSTimerId StartTimer(std::uint64_t interval, GSTimerCallback callback, GSTimerDelegate* delegate,
+                     bool ownsDelegate, std::uint64_t userData, bool oneShot);
+GSTimerId StartCallbackTimer(std::uint64_t interval, GSTimerCallback callback, std::uint64_t userData,
+                             bool oneShot);
 GSTimerId StartDelegateTimer(std::uint64_t interval, GSTimerDelegate* delegate, bool ownsDelegate,
                              std::uint64_t userData, bool oneShot);
 // Ends a timer (deleting an owned delegate); a timer whose receiver is running ends when the

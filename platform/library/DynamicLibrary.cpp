@@ -3,8 +3,7 @@
 #include "platform/library/DynamicLibrary.h"
 
 #include <dlfcn.h>
-
-#include <cstdio>
+#include <gnu/libc-version.h>
 
 namespace platform {
 
@@ -38,10 +37,11 @@ void CloseLibrary(void* library)
 
 const std::string& SystemLibraryFolder()
 {
-    // The folder of the C library this process runs with: any function of it will do.
+    // The folder of the C library this process runs with, found through a function that only the
+    // C library defines (sanitizer run-times replace the common ones).
     static const std::string folder = [] {
         Dl_info info{};
-        if (dladdr(reinterpret_cast<void*>(&std::fopen), &info) == 0 || !info.dli_fname)
+        if (dladdr(reinterpret_cast<void*>(&gnu_get_libc_version), &info) == 0 || !info.dli_fname)
             return std::string();
         std::string path = info.dli_fname;
         std::size_t slash = path.rfind('/');

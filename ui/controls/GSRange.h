@@ -19,15 +19,25 @@ struct GSRange
     static constexpr GSRange NotFound() { return GSRange(kNotFoundLocation, 0); }
     constexpr bool IsNotFound() const { return location == kNotFoundLocation; }
     constexpr std::int64_t End() const { return location + length; }
+    // The end held at the 64-bit limits instead of overflowing, for ranges that come from outside.
+    constexpr std::int64_t ClampedEnd() const
+    {
+        std::int64_t end = 0;
+        if (__builtin_add_overflow(location, length, &end))
+            return length > 0 ? INT64_MAX : INT64_MIN;
+        return end;
+    }
 
     // The common part of two ranges; ranges that only touch give a range of length 0 at the
-    // touching point; ranges apart give no range.
+    // touching point; ranges apart give no range. Ends beyond the 64-bit range count as its limit.
     static constexpr GSRange Intersection(const GSRange& a, const GSRange& b)
     {
-        if (b.End() < a.location || a.End() < b.location)
+        std::int64_t aEnd = a.ClampedEnd();
+        std::int64_t bEnd = b.ClampedEnd();
+        if (bEnd < a.location || aEnd < b.location)
             return NotFound();
         std::int64_t start = a.location > b.location ? a.location : b.location;
-        std::int64_t end = a.End() < b.End() ? a.End() : b.End();
+        std::int64_t end = aEnd < bEnd ? aEnd : bEnd;
         return GSRange(start, end - start);
     }
 

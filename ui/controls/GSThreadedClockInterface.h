@@ -15,9 +15,9 @@ class GSThreadedClockInterface
 public:
     // Mode bits.
     enum : std::int32_t {
-        kOpensLevel = 1,     // Begin opens and End closes a level of the global clock
-        kReportsInto = 2,    // the caller has opened the level already: End does nothing
-        kSetsClockText = 4,  // SetText sets the global clock's title
+        kOpensLevel = 1,    // Begin opens and End closes a level of the global clock
+        kReportsInto = 2,   // the caller has opened the level already: End does nothing
+        kSetsClockText = 4, // SetText sets the global clock's title
     };
 
     GSThreadedClockInterface() = default;

@@ -33,8 +33,8 @@ const GSColor* GSExtendedColorData::GetSpotColor(std::int32_t) const
     return nullptr;
 }
 
-std::int16_t GSExtendedColorData::GetPlateColor(std::int32_t, const GSString& plateName, std::int16_t knockOut,
-                                                const GSColor&, GSColor& out) const
+std::int16_t GSExtendedColorData::GetPlateColor(std::int32_t, const GSString& plateName,
+                                                std::int16_t knockOut, const GSColor&, GSColor& out) const
 {
     if (!plateName.HasText())
         return 0;

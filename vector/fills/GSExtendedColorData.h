@@ -49,9 +49,10 @@ public:
                                            std::int16_t flag);
     // Writes count pixels of a picture type (alpha behind the channels for a non-zero alpha mode);
     // 0 when done, 1 when the caller paints the owning colour's plain colour instead.
-    virtual std::int16_t RenderSpan(const GSColor& owner, std::int32_t type, const ColorTransformSet* transforms,
-                                    std::int16_t alphaMode, std::uint8_t* out, std::int32_t count,
-                                    const std::int32_t* position, std::int32_t sampling) const = 0;
+    virtual std::int16_t RenderSpan(const GSColor& owner, std::int32_t type,
+                                    const ColorTransformSet* transforms, std::int16_t alphaMode,
+                                    std::uint8_t* out, std::int32_t count, const std::int32_t* position,
+                                    std::int32_t sampling) const = 0;
     // The fill's colour at a position relative to one tile (0..1 in both axes).
     virtual GSColor& GetColorAt(GSColor& out, const GSColor& owner, const float* relative) const = 0;
     // The tile's width and height.
@@ -59,7 +60,8 @@ public:
     // Same runtime class and IsEqualSameKind.
     bool IsEqual(const GSExtendedColorData* other) const;
     // Passes the contained colours to the callback; a changed colour gives the owner changed data.
-    virtual std::int32_t ModifyColors(GSColor& owner, std::int32_t flags, void* context, ColorCallback callback);
+    virtual std::int32_t ModifyColors(GSColor& owner, std::int32_t flags, void* context,
+                                      ColorCallback callback);
     // The n-th spot colour the fill contains, or null.
     virtual const GSColor* GetSpotColor(std::int32_t n) const;
     // The fill on one separation plate; 1 when handled (out set), 0 when the owner handles it.

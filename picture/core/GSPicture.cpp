@@ -1,0 +1,202 @@
+#include "picture/core/GSPicture.h"
+
+#include "colour/icc/GSICCProfile.h"
+
+#include <new>
+
+namespace {
+
+// A new handle sharing the given handle's store; null when none can be made.
+PIC* NewSharingHandle(const PIC* picture)
+{
+    PIC* handle = new (std::nothrow) PIC();
+    if (handle && picture)
+        handle->ShareFrom(*picture);
+    return handle;
+}
+
+// The colour model a profile must describe for a picture type; -1 when no profile fits.
+std::int32_t ProfileModelOfType(std::int32_t type)
+{
+    std::int32_t model = ColorModelOfType(PlainRGBType(type));
+    switch (model) {
+    case kPicTypeGrey:
+    case kPicTypeBitmap:
+        return kPicTypeGrey;
+    case kPicTypeRGB:
+        return kPicTypeRGB;
+    case kPicTypeCMYK:
+        return kPicTypeCMYK;
+    case kPicTypeLab:
+        return kPicTypeLab;
+    case kPicTypeXYZ:
+        return kPicTypeXYZ;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+GSPicture::GSPicture(PIC* colour, PIC* mask, bool copy)
+{
+    SetPictures(colour, mask, copy, false);
+}
+
+GSPicture::GSPicture(std::int32_t type, const GSPixelPoint& size, bool withMask)
+{
+    Allocate(type, size, withMask);
+}
+
+GSPicture::GSPicture(const GSPicture& other)
+{
+    *this = other;
+}
+
+GSPicture& GSPicture::operator=(const GSPicture& other)
+{
+    if (&other == this)
+        return *this;
+    Clear();
+    if (other.m_ownedColor && other.m_color == other.m_ownedColor) {
+        m_ownedColor = NewSharingHandle(other.m_ownedColor);
+        m_color = m_ownedColor;
+    } else {
+        m_color = other.m_color;
+    }
+    if (other.m_ownedMask && other.m_mask == other.m_ownedMask) {
+        m_ownedMask = NewSharingHandle(other.m_ownedMask);
+        m_mask = m_ownedMask;
+    } else {
+        m_mask = other.m_mask;
+    }
+    AssignRetained(m_profile, other.m_profile);
+    return *this;
+}
+
+GSPicture::~GSPicture()
+{
+    Clear();
+}
+
+void GSPicture::Clear()
+{
+    delete m_ownedColor;
+    delete m_ownedMask;
+    m_ownedColor = nullptr;
+    m_ownedMask = nullptr;
+    m_color = nullptr;
+    m_mask = nullptr;
+    ReleaseObjectField(m_profile);
+}
+
+void GSPicture::DropMask()
+{
+    delete m_ownedMask;
+    m_ownedMask = nullptr;
+    m_mask = nullptr;
+}
+
+GSStatus GSPicture::Allocate(std::int32_t type, const GSPixelPoint& size, bool withMask)
+{
+    Clear();
+    m_ownedColor = new (std::nothrow) PIC();
+    if (!m_ownedColor)
+        return 1;
+    m_color = m_ownedColor;
+    if (m_ownedColor->Create(type, size, 1, 1) != 0)
+        return 1;
+    if (withMask) {
+        m_ownedMask = new (std::nothrow) PIC();
+        if (!m_ownedMask || m_ownedMask->Create(BitDepthFlagsOfType(type), size, 1, 1) != 0)
+            return 1;
+        m_mask = m_ownedMask;
+    }
+    return 0;
+}
+
+GSStatus GSPicture::SetPictures(PIC* colour, PIC* mask, bool copy, bool dropMismatchedMask)
+{
+    Clear();
+    bool takeMask = mask && mask->HasStore();
+    if (copy) {
+        if (colour) {
+            m_ownedColor = NewSharingHandle(colour);
+            m_color = m_ownedColor;
+        }
+        if (takeMask) {
+            m_ownedMask = NewSharingHandle(mask);
+            m_mask = m_ownedMask;
+        }
+    } else {
+        m_color = colour;
+        m_mask = takeMask ? mask : nullptr;
+    }
+    if (dropMismatchedMask && m_mask && m_color && m_mask->GetSize() != m_color->GetSize())
+        m_mask = nullptr;
+    return 0;
+}
+
+void GSPicture::SetOwnedColor(const PIC* picture)
+{
+    if (!picture) {
+        if (m_color == m_ownedColor)
+            m_color = nullptr;
+        delete m_ownedColor;
+        m_ownedColor = nullptr;
+        return;
+    }
+    if (!m_ownedColor)
+        m_ownedColor = new (std::nothrow) PIC();
+    if (m_ownedColor)
+        m_ownedColor->ShareFrom(*picture);
+}
+
+void GSPicture::SetOwnedMask(const PIC* picture)
+{
+    if (!picture) {
+        if (m_mask == m_ownedMask)
+            m_mask = nullptr;
+        delete m_ownedMask;
+        m_ownedMask = nullptr;
+        return;
+    }
+    if (!m_ownedMask)
+        m_ownedMask = new (std::nothrow) PIC();
+    if (m_ownedMask)
+        m_ownedMask->ShareFrom(*picture);
+}
+
+void GSPicture::SetProfile(GSICCProfile* profile)
+{
+    if (!profile) {
+        ReleaseObjectField(m_profile);
+        return;
+    }
+    if (!m_color)
+        return;
+    std::int32_t wanted = ProfileModelOfType(m_color->GetType());
+    if (wanted < 0 || ColorModeFromICCColorSpace(profile->GetColorSpace()) != wanted)
+        return;
+    AssignRetained(m_profile, profile);
+}
+
+GSPicture* NewPicture(std::int32_t type, const GSPixelPoint& size, bool withMask)
+{
+    auto* picture = new (std::nothrow) GSPicture();
+    if (!picture)
+        return nullptr;
+    picture->Allocate(type, size, withMask);
+    if (!picture->GetOwnedColor()) {
+        delete picture;
+        return nullptr;
+    }
+    return picture;
+}
+
+GSPicture* NewPictureOver(PIC* colour, PIC* mask)
+{
+    if (!colour)
+        return nullptr;
+    return new (std::nothrow) GSPicture(colour, mask, false);
+}

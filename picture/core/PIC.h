@@ -1,0 +1,351 @@
+#pragma once
+// PIC: the value by which the whole program holds pixels. A small handle on a shared,
+// reference-counted pixel store (GSMemPicData, or its OS-bitmap form GSSystemPicData). Copying a
+// handle shares the store; every writing access first makes the handle's store unique (copy on
+// write), so a write through one handle never changes a picture seen through another. The handle
+// carries the picture's size and type, so most questions need no access to the store.
+//
+// Row and pixel access does no bounds checks: y lies in 0..height-1, x in 0..width-1 (asserted in
+// the check build). Reading never copies; reading a store that holds only a compressed copy
+// decodes it first.
+//
+// Threads: several threads may read rows of one store at once, and several threads may ask for
+// writable rows of one shared handle at once (the handle's spin lock makes one clone). Two threads
+// must not assign, create or release the same handle at the same time.
+
+#include "drawing/geometry/GSTPoint.h"
+#include "foundation/containers/GSDynaArray.h"
+#include "foundation/object/GSObject.h"
+#include "picture/core/GSPictureTypes.h"
+
+#include <atomic>
+#include <cstdint>
+
+class GSColor;
+class GSFile;
+class GSMemPicData;
+class GSObjectDictionary;
+class GSSystemPicData;
+class GSThreadPool;
+class PICRowList;
+
+// Pixel sizes and positions: two signed 32-bit integers.
+using GSPixelPoint = GSTPoint<std::int32_t>;
+using GSPixelRect = GSTRect<std::int32_t>;
+
+// True when width and height are both above 0.
+inline bool IsValidPictureSize(const GSPixelPoint& size)
+{
+    return size.x > 0 && size.y > 0;
+}
+
+// Storage choice of the operations that make pictures.
+constexpr std::int16_t kPicStorageMemory = 0; // GSMemPicData
+constexpr std::int16_t kPicStorageSystem = 1; // GSSystemPicData
+constexpr std::int16_t kPicStorageLikeSource = 2;
+
+// Store kinds of the picture archive: raw rows, zlib-compressed rows, or a compressed copy
+// (2..5 and 10000, see GSMemPicData).
+constexpr std::int16_t kPicStoreRaw = 0;
+constexpr std::int16_t kPicStoreDeflated = 1;
+
+// The store kind used when a file names none ("GSPicCompressionKey" missing): 3 (PNG).
+std::int16_t GetDefaultPictureStoreKind();
+
+class PIC
+{
+public:
+    // ==== construction and lifetime ================================================================
+
+    // Empty: size (0, 0), type 1.
+    PIC() noexcept = default;
+    // Shares the other's store (type and size from the store); an empty source gives an empty handle.
+    PIC(const PIC& other) noexcept;
+    // Takes over the other's reference; the other becomes empty.
+    PIC(PIC&& other) noexcept;
+    // Create with the white fill.
+    PIC(std::int32_t type, const GSPixelPoint& size, bool system);
+    // CreateResized.
+    PIC(const PIC& source, const GSPixelPoint& size, std::int32_t mode, std::int16_t storage);
+    // CreateWithBuffer.
+    PIC(std::int32_t type, const GSPixelPoint& size, std::int64_t rowBytes, void* buffer, std::int16_t owned);
+    ~PIC() { Release(); }
+
+    // ShareFrom.
+    PIC& operator=(const PIC& other) noexcept;
+    PIC& operator=(PIC&& other) noexcept;
+
+    // Gives up the reference (size (0, 0), the type stays as it was).
+    void Release() noexcept;
+    // Nothing when both are the same handle; otherwise releases and shares the other's store.
+    // Answers 0.
+    GSStatus ShareFrom(const PIC& other) noexcept;
+    // Shares a given store (retained before the old one is released) and takes its type and size;
+    // the caller keeps its own reference. Null empties the handle.
+    void AdoptStore(GSMemPicData* store) noexcept;
+
+    // ==== creation =================================================================================
+
+    // Releases the current store, then for a positive size makes a store of the type (an OS-bitmap
+    // store when `system` is nonzero), white when `whiteFill` is nonzero. 0 when the handle has a
+    // store afterwards, 1 when it is empty. The handle's type is the store's, which may differ from
+    // the one asked (-1 becomes a concrete screen type).
+    GSStatus Create(std::int32_t type, const GSPixelPoint& size, std::int16_t system, std::int16_t whiteFill);
+    // Wraps a buffer that the caller filled: rows are buffer + y x rowBytes. With `owned` the store
+    // frees the buffer with free() (it must come from malloc), also when the call fails.
+    GSStatus CreateWithBuffer(std::int32_t type, const GSPixelPoint& size, std::int64_t rowBytes, void* buffer,
+                              std::int16_t owned);
+
+    // ==== copy on write ============================================================================
+
+    // Makes the store the handle's own: 1 when the handle is empty or the copy failed, else 0. With
+    // keepCompressed the old store's compressed copy travels to the new one.
+    GSStatus MakeUnique(std::int16_t keepCompressed = 0);
+
+    // ==== queries ==================================================================================
+
+    GSMemPicData* GetStore() const { return m_store.load(std::memory_order_acquire); }
+    bool HasStore() const { return GetStore() != nullptr; }
+    bool IsEmpty() const { return GetStore() == nullptr; }
+    const GSPixelPoint& GetSize() const { return m_size; }
+    std::int32_t GetWidth() const { return m_size.x; }
+    std::int32_t GetHeight() const { return m_size.y; }
+    std::int32_t GetType() const { return m_type; }
+    // (0, 0, width, height).
+    GSPixelRect GetBounds() const { return {0, 0, m_size.x, m_size.y}; }
+    // The stored row length with its padding (pixels produced first); 0 when empty.
+    std::int64_t GetRowBytes() const;
+    // (width + 7) / 8 for a bitmap, else width x bytes per pixel.
+    std::int64_t GetPackedRowBytes() const { return PackedRowBytesOfType(m_type, m_size.x); }
+    std::int32_t GetBytesPerChannel() const { return BytesPerChannelOfType(m_type); }
+    std::int16_t HasContiguousPixels() const { return HasStore() ? 1 : 0; }
+    // The store when it is a GSSystemPicData, else null.
+    GSSystemPicData* GetSystemStore() const;
+    // 32 plus the store's memory size.
+    std::int64_t GetMemorySize() const;
+    // The store's first colour for 0, its second for any other value; opaque black grey when empty.
+    const GSColor& GetLevelColor(int which) const;
+    // Same store (two empty handles are equal); one empty: unequal; else the stores' IsEqual.
+    bool operator==(const PIC& other) const;
+
+    // ==== row and pixel access =====================================================================
+
+    // Read pointer to row y (pixels produced from a compressed copy first, the copy kept); null
+    // when empty or when no pixels can be produced.
+    const std::uint8_t* GetRow(std::int32_t y) const;
+    const std::uint8_t* GetBits() const;
+    // MakeUnique, then a write pointer to row y (the store drops its compressed copy); null on
+    // failure.
+    std::uint8_t* GetWritableRow(std::int32_t y);
+    std::uint8_t* GetWritableBits();
+    // Row y + x / 8 for a bitmap, else row y + x x bytes per pixel.
+    const std::uint8_t* GetPixelAddress(const GSPixelPoint& point) const;
+    std::uint8_t* GetWritablePixelAddress(const GSPixelPoint& point);
+
+    // Read pointers to rows first..last (counting down when last < first; first < 0 selects all
+    // rows). 0, or 1 when heap room for more than 2048 rows cannot be had.
+    static GSStatus GetRowPointers(const PIC* picture, PICRowList& list, std::int32_t first, std::int32_t last);
+    // The same after MakeUnique, with writable rows.
+    static GSStatus GetWritableRowPointers(PIC* picture, PICRowList& list, std::int32_t first, std::int32_t last);
+
+    // ==== low-level changes ========================================================================
+    // The caller vouches for consistency; no pixel is touched.
+
+    // Sets the handle's and the store's type (the same bytes seen under a type of equal pixel size).
+    void SetType(std::int32_t type);
+    // Sets the handle's and the store's size without reallocating; only to make the visible area
+    // smaller than the allocated rows.
+    void SetSize(const GSPixelPoint& size);
+    // MakeUnique keeping the compressed copy, then the store's two level colours.
+    void SetLevelColors(const GSColor& first, const GSColor& second);
+    // Lets the store free its raw pixels when a compressed copy can reproduce them.
+    void FreeDecodedPixels();
+
+    // ==== compressed copies ========================================================================
+
+    // GSMemPicData::Compress on the shared store, then (unless keep is 2) keepCompressed = keep.
+    GSStatus Compress(std::int16_t kind, std::int32_t quality, std::int16_t keep);
+    // GSMemPicData::AdoptCompressedCopy on the shared store; the caller vouches that the bytes
+    // encode the picture's pixels.
+    void SetCompressedCopy(std::int16_t kind, const GSDynaArray<unsigned char>& bytes, std::int16_t keep);
+    // The store's compressed bytes (shared); empty without a store.
+    GSDynaArray<unsigned char> GetCompressedData() const;
+    // The kind; the bytes (shared) and the keep flag into the out parameters.
+    std::int16_t GetCompressedInfo(GSDynaArray<unsigned char>* bytes, std::int16_t* keep) const;
+    std::int16_t GetKeepCompressed() const;
+    bool IsCompressedAsJPEG(std::int32_t variant, std::int32_t process, bool skipLosslessTest) const;
+    bool IsCompressedAsPNG(std::int32_t variant) const;
+
+    // ==== archive ==================================================================================
+
+    // Writes a picture chunk; with allowObject and an active object table the store is written
+    // once as an object reference. 0 on success.
+    GSStatus Write(GSFile* file, std::int16_t storeKind, std::int16_t allowObject);
+    // Write with the file's "GSPicCompressionKey" (default GetDefaultPictureStoreKind()).
+    GSStatus WriteTo(GSFile* file);
+    GSStatus WriteWithKind(GSFile* file, std::int16_t storeKind);
+    // Replaces the content by a picture chunk; with `system` (and the file not forcing memory
+    // pictures) new stores are GSSystemPicData. 0 on success.
+    GSStatus Read(GSFile* file, std::int16_t system);
+
+    // ==== copies, resizing and resource bitmaps ====================================================
+
+    // This handle becomes a private copy of other's pixels.
+    GSStatus CopyFrom(const PIC& other);
+    // This handle becomes the source scaled to size: mode 0 conversion scaling, -1 drawn, above 0
+    // the resampler with support 3.0, below -1 with support 0.5.
+    GSStatus CreateResized(const PIC& source, const GSPixelPoint& size, std::int32_t mode, std::int16_t storage);
+    // Colour and mask scaled together.
+    static GSStatus ResizeWithMask(const PIC& colour, const PIC& mask, const GSPixelPoint& size, PIC* outColour,
+                                   PIC* outMask, std::int32_t mode, void* progress);
+    static GSStatus ResizeWithMaskPooled(const PIC& colour, const PIC& mask, const GSPixelPoint& size,
+                                         PIC* outColour, PIC* outMask, std::int32_t mode);
+    // The destination shows the rectangle of the source (clipped to the source) without copying;
+    // it keeps the source's store alive and unshared while it lives.
+    // The source is made unique first, so that writes through the view reach no other picture.
+    static GSStatus CreateView(PIC& destination, PIC& source, const GSPixelRect& rect);
+    // CreateView, or ResizePICCanvas (storage like the source, no fill) when the source has no
+    // pixels.
+    static GSStatus CreateSubPicture(PIC& destination, PIC& source, const GSPixelRect& rect);
+    // Copy on write, then rows exchanged top to bottom.
+    GSStatus FlipVertical();
+    // This handle becomes the program's bitmap resource of that number.
+    GSStatus LoadBitmapResource(std::int32_t number);
+
+    // ==== point, identity helpers ==================================================================
+
+    // Clamps a position into the picture.
+    void ClampPoint(GSPixelPoint& point) const;
+    // Wraps a position around the picture as for a tiled pattern (width and height above 0).
+    void WrapPoint(GSPixelPoint& point) const;
+    // Same handle, same store (also both none) or equal stores; false when either is null.
+    static bool IsSameContent(const PIC* a, const PIC* b);
+
+    // ==== fills and level queries ==================================================================
+
+    // ==== pixel run access =========================================================================
+
+    // ==== picture conversion =======================================================================
+
+    // ==== channel operations =======================================================================
+
+    // ==== mask multiplication and division =========================================================
+
+    // ==== resampling, rotation and flips ===========================================================
+
+private:
+    friend class PICReader;
+    friend class PICWriter;
+
+    // Holds a store (retained by the caller's choice), type and size copied from it.
+    void HoldStore(GSMemPicData* store) noexcept;
+
+    // Atomic because threads that write rows of one shared handle make it unique concurrently.
+    std::atomic<GSMemPicData*> m_store{nullptr};
+    GSPixelPoint m_size{};
+    std::int16_t m_ownsReference = 0;
+    std::int32_t m_type = kPicTypeRGB;
+    // The spin lock of MakeUnique; never copied.
+    std::atomic<std::int32_t> m_lock{0};
+};
+
+// The destination becomes the source's pixels under the rectangle (which may reach outside the
+// source), the rest filled from the dictionary ("GSPicFillValueKey" level, else a visible
+// "GSPicFillColorKey" colour). Returns the status of the creation.
+GSStatus ResizePICCanvas(PIC& destination, const PIC& source, const GSPixelRect& rect, std::int16_t storage,
+                         const GSObjectDictionary* fill);
+
+// A list of row pointers: up to 2048 inside the record, more on the heap.
+class PICRowList
+{
+public:
+    static constexpr std::int32_t kInlineRows = 2048;
+
+    PICRowList() = default;
+    ~PICRowList();
+    PICRowList(const PICRowList&) = delete;
+    PICRowList& operator=(const PICRowList&) = delete;
+
+    std::int32_t Count() const { return m_count; }
+    std::uint8_t* operator[](std::int32_t i) const { return m_entries[i]; }
+    std::uint8_t* const* Rows() const { return m_entries; }
+
+    // Room for n entries (count set to n); 1 when the heap room cannot be had.
+    GSStatus Resize(std::int32_t n);
+    std::uint8_t** Entries() { return m_entries; }
+
+private:
+    std::int16_t m_owned = 0;
+    std::int64_t m_heapCapacity = 0;
+    std::uint8_t** m_heap = nullptr;
+    std::uint8_t* m_inline[kInlineRows];
+    std::int32_t m_count = 0;
+    std::uint8_t** m_entries = m_inline;
+};
+
+// Read accessor over a picture's rows for inner loops: the store's row table plus a multiply.
+// A plain value on the caller's stack; it must not outlive the picture.
+class PICReader
+{
+public:
+    PICReader() = default;
+    explicit PICReader(const PIC* picture);
+    // With a row range; first < 0 selects all rows.
+    PICReader(const PIC* picture, std::int32_t first, std::int32_t last);
+
+    bool HasStore() const { return m_store != nullptr; }
+    GSMemPicData* GetStore() const { return m_store; }
+    // Row y (no checks).
+    const std::uint8_t* GetRow(std::int32_t y) const;
+    // Advances to the next row of the range; null after the last.
+    const std::uint8_t* NextRow();
+    const std::uint8_t* GetPixelAddress(const GSPixelPoint& point) const;
+    std::int32_t GetType() const;
+    GSPixelPoint GetSize() const;
+    std::int32_t GetChannelCount() const;
+    std::int32_t GetCurrentRow() const { return m_currentRow; }
+
+private:
+    std::int16_t m_isBitmap = 0;
+    std::int32_t m_bytesPerPixel = 0;
+    const PIC* m_picture = nullptr;
+    GSMemPicData* m_store = nullptr;
+    std::int32_t m_currentRow = -1;
+    std::int32_t m_lastRow = -1;
+};
+
+// Write accessor: makes the picture's store unique and its pixels writable when it is made.
+class PICWriter
+{
+public:
+    PICWriter() = default;
+    explicit PICWriter(PIC* picture);
+    PICWriter(PIC* picture, std::int32_t first, std::int32_t last);
+
+    bool HasStore() const { return m_store != nullptr; }
+    GSMemPicData* GetStore() const { return m_store; }
+    std::uint8_t* GetRow(std::int32_t y) const;
+    std::uint8_t* NextRow();
+    std::uint8_t* GetPixelAddress(const GSPixelPoint& point) const;
+    std::int32_t GetType() const;
+    GSPixelPoint GetSize() const;
+    std::int32_t GetChannelCount() const;
+    std::int32_t GetCurrentRow() const { return m_currentRow; }
+    std::int32_t GetLastRow() const { return m_lastRow; }
+
+private:
+    std::int16_t m_isBitmap = 0;
+    std::int32_t m_bytesPerPixel = 0;
+    GSMemPicData* m_store = nullptr;
+    PIC* m_picture = nullptr;
+    std::int32_t m_currentRow = -1;
+    std::int32_t m_lastRow = -1;
+};
+
+// ==== fill-row helpers ===============================================================================
+
+// From the row after the writer's current one to its last: byteCount / 4 floats (byteCount / 8
+// doubles) from byteOffset set to the value; stops at the first row without pixels. The writer's
+// current row advances.
+void FillRowsFloat(std::int64_t byteOffset, std::int64_t byteCount, float value, PICWriter& rows);
+void FillRowsDouble(std::int64_t byteOffset, std::int64_t byteCount, double value, PICWriter& rows);

@@ -1,0 +1,390 @@
+// The settings store on its settings file: lock, re-read, apply, write a new file, rename.
+
+#include "platform/settings/SettingsStore.h"
+
+#include "platform/file/FileSystem.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// A settings file above this size is not a settings file of ours.
+constexpr std::int64_t kLargestSettingsFile = 64 * 1024 * 1024;
+
+std::string FolderOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Creates a folder and the folders above it that are missing (private to the user, as the
+// configuration folders should be).
+int CreateFolders(const std::string& folder)
+{
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    std::string parent = FolderOf(folder);
+    if (parent != folder && parent != "/" && parent != ".")
+        if (int error = CreateFolders(parent); error != 0)
+            return error;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+int WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// The exclusive lock on "<file>.lock", released when the object goes.
+class FileLock
+{
+public:
+    explicit FileLock(const std::string& path)
+    {
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                m_error = errno;
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+        }
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // closing releases the lock
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    int Error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+} // namespace
+
+std::string UserConfigFolder()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/')
+        return config;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') {
+        std::string folder = home;
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        return folder == "/" ? "/.config" : folder + "/.config";
+    }
+    return std::string();
+}
+
+SettingsStore::SettingsStore(std::string filePath) : m_path(std::move(filePath)) {}
+
+SettingsStore::~SettingsStore() = default;
+
+// ---- reading -----------------------------------------------------------------------------------
+
+SettingsStore::LoadResult SettingsStore::LoadFile(SettingsData& data, FileIdentity& identity, int& error) const
+{
+    data.Clear();
+    identity = FileIdentity();
+    error = 0;
+    int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return error == ENOENT ? LoadResult::Missing : LoadResult::Failed;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+        ::close(fd);
+        return LoadResult::Failed;
+    }
+    identity.exists = true;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modifiedSeconds = st.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    identity.changedSeconds = st.st_ctim.tv_sec;
+    identity.changedNanoseconds = st.st_ctim.tv_nsec;
+    if (!S_ISREG(st.st_mode) || st.st_size > kLargestSettingsFile) {
+        ::close(fd);
+        return S_ISREG(st.st_mode) ? LoadResult::Damaged : LoadResult::Failed;
+    }
+
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            ::close(fd);
+            return LoadResult::Failed;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<std::int64_t>(text.size()) > kLargestSettingsFile) {
+            ::close(fd);
+            return LoadResult::Damaged;
+        }
+    }
+    ::close(fd);
+    return data.Parse(text) ? LoadResult::Loaded : LoadResult::Damaged;
+}
+
+void SettingsStore::Refresh()
+{
+    if (m_loaded) {
+        struct stat st;
+        FileIdentity now;
+        if (::stat(m_path.c_str(), &st) == 0) {
+            now.exists = true;
+            now.device = st.st_dev;
+            now.inode = st.st_ino;
+            now.size = st.st_size;
+            now.modifiedSeconds = st.st_mtim.tv_sec;
+            now.modifiedNanoseconds = st.st_mtim.tv_nsec;
+            now.changedSeconds = st.st_ctim.tv_sec;
+            now.changedNanoseconds = st.st_ctim.tv_nsec;
+        }
+        if (now == m_identity)
+            return;
+    }
+    int error = 0;
+    // What cannot be read reads as empty; a damaged file is moved aside by the next change.
+    LoadFile(m_data, m_identity, error);
+    m_loaded = true;
+}
+
+std::optional<SettingValue> SettingsStore::Read(const std::string& section, const std::string& key)
+{
+    std::lock_guard lock(m_mutex);
+    Refresh();
+    if (const SettingValue* value = m_data.Find(section, key))
+        return *value;
+    return std::nullopt;
+}
+
+bool SettingsStore::HasSection(const std::string& section)
+{
+    std::lock_guard lock(m_mutex);
+    Refresh();
+    return m_data.FindSection(section) != nullptr;
+}
+
+std::vector<SettingEntry> SettingsStore::Entries(const std::string& section)
+{
+    std::lock_guard lock(m_mutex);
+    Refresh();
+    if (const SettingsSection* found = m_data.FindSection(section))
+        return found->entries;
+    return {};
+}
+
+std::vector<std::string> SettingsStore::SectionNames()
+{
+    std::lock_guard lock(m_mutex);
+    Refresh();
+    std::vector<std::string> names;
+    for (const SettingsSection& section : m_data.Sections())
+        names.push_back(section.name);
+    return names;
+}
+
+SettingsData SettingsStore::Snapshot()
+{
+    std::lock_guard lock(m_mutex);
+    Refresh();
+    return m_data;
+}
+
+std::string SettingsStore::LastMovedAside()
+{
+    std::lock_guard lock(m_mutex);
+    return m_movedAside;
+}
+
+int SettingsStore::LastError()
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastError;
+}
+
+// ---- changing ----------------------------------------------------------------------------------
+
+int SettingsStore::MoveAside()
+{
+    std::string target = m_path + ".damaged";
+    for (int n = 2; n < 1000; ++n) {
+        int error = RenameNoReplace(m_path, target);
+        if (error == 0) {
+            m_movedAside = target;
+            return 0;
+        }
+        if (error != EEXIST)
+            return error;
+        target = m_path + ".damaged-" + std::to_string(n);
+    }
+    return EEXIST;
+}
+
+int SettingsStore::WriteFile(const SettingsData& data)
+{
+    std::string temporary;
+    int fd = -1;
+    if (int error = CreateUniqueFile(FolderOf(m_path), "." + NameOf(m_path) + ".", ".new", temporary, fd);
+        error != 0)
+        return error;
+    int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
+    if (error == 0)
+        error = WriteAll(fd, data.Format());
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        error = RenameReplacing(temporary, m_path);
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    // The rename itself is made lasting with the folder.
+    int folder = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return 0;
+}
+
+template <class Change> bool SettingsStore::ApplyChange(Change change, bool* changedOut)
+{
+    std::lock_guard lock(m_mutex);
+    if (changedOut)
+        *changedOut = false;
+    m_lastError = CreateFolders(FolderOf(m_path));
+    if (m_lastError != 0)
+        return false;
+    FileLock fileLock(m_path + ".lock");
+    if ((m_lastError = fileLock.Error()) != 0)
+        return false;
+
+    // The content as it is now, with every other program's changes.
+    SettingsData data;
+    FileIdentity identity;
+    int error = 0;
+    switch (LoadFile(data, identity, error)) {
+    case LoadResult::Loaded:
+    case LoadResult::Missing:
+        break;
+    case LoadResult::Damaged:
+        if ((m_lastError = MoveAside()) != 0)
+            return false;
+        data.Clear();
+        break;
+    case LoadResult::Failed:
+        // What cannot be read is never replaced.
+        m_lastError = error != 0 ? error : EIO;
+        return false;
+    }
+
+    bool changed = change(data);
+    if (changedOut)
+        *changedOut = changed;
+    if (changed) {
+        if ((m_lastError = WriteFile(data)) != 0) {
+            m_loaded = false; // read the file again on the next use
+            return false;
+        }
+    }
+    // Read the file now in place once more, so that the cache and the identity belong together
+    // even when another program replaced it right after this change.
+    m_loaded = false;
+    Refresh();
+    return true;
+}
+
+bool SettingsStore::Write(const std::string& section, const std::string& key, const SettingValue& value)
+{
+    return ApplyChange([&](SettingsData& data) { return data.Set(section, key, value); });
+}
+
+bool SettingsStore::Remove(const std::string& section, const std::string& key)
+{
+    bool removed = false;
+    return ApplyChange([&](SettingsData& data) { return data.Remove(section, key); }, &removed) && removed;
+}
+
+bool SettingsStore::CreateSection(const std::string& section)
+{
+    return ApplyChange([&](SettingsData& data) { return data.AddSection(section); });
+}
+
+bool SettingsStore::RemoveSection(const std::string& section)
+{
+    bool removed = false;
+    return ApplyChange([&](SettingsData& data) { return data.RemoveSection(section); }, &removed) && removed;
+}
+
+int SettingsStore::RemoveWithPrefix(const std::string& section, const std::string& prefix)
+{
+    int removed = 0;
+    bool stored = ApplyChange([&](SettingsData& data) {
+        removed = data.RemoveWithPrefix(section, prefix);
+        return removed > 0;
+    });
+    return stored ? removed : 0;
+}
+
+bool SettingsStore::Clear()
+{
+    return ApplyChange([](SettingsData& data) {
+        bool changed = !data.IsEmpty();
+        data.Clear();
+        return changed;
+    });
+}
+
+} // namespace platform
