@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The input is a pattern, a NUL byte and the text (without a NUL: the whole input is both).
     const char* bytes = reinterpret_cast<const char*>(data);
     const void* nul = std::memchr(bytes, 0, size);
-    const std::size_t patternSize = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : size;
+    const std::size_t patternSize =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : size;
     const std::size_t textStart = nul ? patternSize + 1 : 0;
     GSString pattern(bytes, static_cast<std::int64_t>(patternSize), -2);
     GSString text(bytes + textStart, static_cast<std::int64_t>(size - textStart), -2);

@@ -4,6 +4,7 @@
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/containers/GSTree.h"
+#include "foundation/containers/GSTreeQueries_p.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSNotificationCenter.h"
 
@@ -29,12 +30,7 @@ GSObject* GSRetainingTree::GetOwnerObject()
 
 GSRetainingTree* GSRetainingTree::ChildAt(std::int64_t index) const
 {
-    if (index < 0)
-        return nullptr;
-    GSRetainingTree* child = m_firstChild;
-    while (child && index-- > 0)
-        child = child->m_next;
-    return child;
+    return gs::detail::NthSibling(m_firstChild, index);
 }
 
 bool GSRetainingTree::HasChildren() const
@@ -102,9 +98,14 @@ void GSRetainingTree::InsertChild(GSRetainingTree* parent, GSRetainingTree* chil
         return;
     }
     LinkAsFirstChild(parent, child);
-    child->m_parent = parent;
-    child->Retain();
-    child->NotifyChange(kChangeInserted);
+    Adopt(parent, child);
+}
+
+void GSRetainingTree::Adopt(GSRetainingTree* parent, GSRetainingTree* node)
+{
+    node->m_parent = parent;
+    node->Retain();
+    node->NotifyChange(kChangeInserted);
 }
 
 void GSRetainingTree::InsertAfter(GSRetainingTree* node, GSRetainingTree* sibling)
@@ -119,9 +120,7 @@ void GSRetainingTree::InsertAfter(GSRetainingTree* node, GSRetainingTree* siblin
     else if (parent->m_lastChild == sibling)
         parent->m_lastChild = node;
     sibling->m_next = node;
-    node->m_parent = parent;
-    node->Retain();
-    node->NotifyChange(kChangeInserted);
+    Adopt(parent, node);
 }
 
 void GSRetainingTree::InsertBefore(GSRetainingTree* node, GSRetainingTree* sibling)
@@ -138,9 +137,7 @@ void GSRetainingTree::InsertBefore(GSRetainingTree* node, GSRetainingTree* sibli
     }
     node->m_next = sibling;
     sibling->m_previous = node;
-    node->m_parent = parent;
-    node->Retain();
-    node->NotifyChange(kChangeInserted);
+    Adopt(parent, node);
 }
 
 void GSRetainingTree::RemoveFromParent(GSRetainingTree* node)
@@ -273,38 +270,17 @@ void GSRetainingTree::CloneChildren(GSRetainingTree* source, GSRetainingTree* co
 
 std::int64_t GSRetainingTree::CountChildren() const
 {
-    std::int64_t count = 0;
-    for (GSRetainingTree* child = m_firstChild; child; child = child->m_next)
-        ++count;
-    return count;
+    return gs::detail::CountSiblingsFrom(m_firstChild);
 }
 
 std::int64_t GSRetainingTree::CountDescendants() const
 {
-    // Iterative walk: deep trees must not exhaust the stack.
-    std::int64_t count = 0;
-    const GSRetainingTree* node = m_firstChild;
-    while (node) {
-        ++count;
-        if (node->m_firstChild) {
-            node = node->m_firstChild;
-            continue;
-        }
-        while (node && node != this && !node->m_next)
-            node = node->m_parent;
-        if (!node || node == this)
-            break;
-        node = node->m_next;
-    }
-    return count;
+    return gs::detail::CountDescendants(this);
 }
 
 std::int64_t GSRetainingTree::Depth() const
 {
-    std::int64_t depth = 0;
-    for (const GSRetainingTree* node = m_parent; node; node = node->m_parent)
-        ++depth;
-    return depth;
+    return gs::detail::Depth(this);
 }
 
 GSRetainingTree* GSRetainingTree::LastChild()
@@ -324,31 +300,18 @@ GSRetainingTree* GSRetainingTree::LastSibling()
 
 GSRetainingTree* GSRetainingTree::Root()
 {
-    GSRetainingTree* node = this;
-    while (node->m_parent)
-        node = node->m_parent;
-    return node;
+    return gs::detail::Root(this);
 }
 
 std::int64_t GSRetainingTree::IndexInParent() const
 {
-    if (!m_parent)
-        return 0;
-    std::int64_t index = 0;
-    for (GSRetainingTree* child = m_parent->ChildAt(0); child; child = child->m_next, ++index)
-        if (child == this)
-            return index;
-    return -1;
+    // The first child comes through ChildAt, which a subclass may answer itself.
+    return m_parent ? gs::detail::SiblingIndex<GSRetainingTree>(m_parent->ChildAt(0), this) : 0;
 }
 
 bool GSRetainingTree::IsDescendantOf(const GSRetainingTree* node) const
 {
-    if (!node)
-        return false;
-    for (const GSRetainingTree* ancestor = m_parent; ancestor; ancestor = ancestor->m_parent)
-        if (ancestor == node)
-            return true;
-    return false;
+    return gs::detail::IsProperDescendant(this, node);
 }
 
 GSRetainingTree* GSRetainingTree::CommonAncestor(GSRetainingTree* a, GSRetainingTree* b)
@@ -394,10 +357,7 @@ bool GSRetainingTree::IsBefore(GSRetainingTree* a, GSRetainingTree* b)
 
 GSRetainingTree* GSRetainingTree::NextAfterSubtree() const
 {
-    for (const GSRetainingTree* node = this; node; node = node->m_parent)
-        if (node->m_next)
-            return node->m_next;
-    return nullptr;
+    return gs::detail::NextAfterSubtree(this);
 }
 
 GSRetainingTree* GSRetainingTree::LastVisibleDescendant(GSRetainingTree* node)
@@ -486,10 +446,7 @@ int GSRetainingTree::GetRelativeIndexPath(GSIndexPath& path, const GSRetainingTr
 
 GSRetainingTree* GSRetainingTree::NodeAtIndexPath(GSRetainingTree* root, const GSIndexPath& path)
 {
-    GSRetainingTree* node = root;
-    for (std::int64_t i = 0; node && i < path.Count(); ++i)
-        node = node->ChildAt(path[i]);
-    return node;
+    return gs::detail::NodeAtIndexPath(root, path);
 }
 
 GSRetainingTree* GSRetainingTree::NodeAtRelativePath(GSRetainingTree* node, const GSIndexPath& path)

@@ -2,6 +2,8 @@
 
 #include "foundation/containers/GSTree.h"
 
+#include "foundation/containers/GSTreeQueries_p.h"
+
 GSTree::~GSTree()
 {
     RemoveFromParent(this);
@@ -25,47 +27,22 @@ void GSTree::DeleteAllChildren(bool clearParentLinks)
 
 GSTree* GSTree::ChildAt(std::int64_t index) const
 {
-    if (index < 0)
-        return nullptr;
-    GSTree* child = m_firstChild;
-    while (child && index-- > 0)
-        child = child->m_next;
-    return child;
+    return gs::detail::NthSibling(m_firstChild, index);
 }
 
 std::int64_t GSTree::CountChildren() const
 {
-    std::int64_t count = 0;
-    for (GSTree* child = m_firstChild; child; child = child->m_next)
-        ++count;
-    return count;
+    return gs::detail::CountSiblingsFrom(m_firstChild);
 }
 
 std::int64_t GSTree::CountDescendants() const
 {
-    std::int64_t count = 0;
-    const GSTree* node = m_firstChild;
-    while (node) {
-        ++count;
-        if (node->m_firstChild) {
-            node = node->m_firstChild;
-            continue;
-        }
-        while (node && node != this && !node->m_next)
-            node = node->m_parent;
-        if (!node || node == this)
-            break;
-        node = node->m_next;
-    }
-    return count;
+    return gs::detail::CountDescendants(this);
 }
 
 std::int64_t GSTree::Depth() const
 {
-    std::int64_t depth = 0;
-    for (const GSTree* node = m_parent; node; node = node->m_parent)
-        ++depth;
-    return depth;
+    return gs::detail::Depth(this);
 }
 
 GSTree* GSTree::LastChild() const
@@ -78,21 +55,12 @@ GSTree* GSTree::LastChild() const
 
 GSTree* GSTree::Root()
 {
-    GSTree* node = this;
-    while (node->m_parent)
-        node = node->m_parent;
-    return node;
+    return gs::detail::Root(this);
 }
 
 std::int64_t GSTree::IndexInParent() const
 {
-    if (!m_parent)
-        return 0;
-    std::int64_t index = 0;
-    for (GSTree* child = m_parent->m_firstChild; child; child = child->m_next, ++index)
-        if (child == this)
-            return index;
-    return -1;
+    return m_parent ? gs::detail::SiblingIndex(m_parent->m_firstChild, this) : 0;
 }
 
 GSTree* GSTree::PreviousSibling() const
@@ -110,20 +78,12 @@ GSTree* GSTree::PreviousSibling() const
 
 bool GSTree::IsDescendantOf(const GSTree* node) const
 {
-    if (!node)
-        return false;
-    for (const GSTree* ancestor = m_parent; ancestor; ancestor = ancestor->m_parent)
-        if (ancestor == node)
-            return true;
-    return false;
+    return gs::detail::IsProperDescendant(this, node);
 }
 
 GSTree* GSTree::NextAfterSubtree() const
 {
-    for (const GSTree* node = this; node; node = node->m_parent)
-        if (node->m_next)
-            return node->m_next;
-    return nullptr;
+    return gs::detail::NextAfterSubtree(this);
 }
 
 void GSTree::InsertChild(GSTree* parent, GSTree* node, std::int32_t index)
@@ -205,10 +165,7 @@ void GSTree::GetIndexPath(GSIndexPath& path) const
 
 GSTree* GSTree::NodeAtIndexPath(GSTree* root, const GSIndexPath& path)
 {
-    GSTree* node = root;
-    for (std::int64_t i = 0; node && i < path.Count(); ++i)
-        node = node->ChildAt(path[i]);
-    return node;
+    return gs::detail::NodeAtIndexPath(root, path);
 }
 
 GSTreeEnumerator::GSTreeEnumerator(GSTree* root)

@@ -177,6 +177,9 @@ private:
     static void LinkAsFirstChild(GSRetainingTree* parent, GSRetainingTree* child);
     // Takes a linked node out of its parent's list (no notification, no release).
     static void Unlink(GSRetainingTree* node);
+    // The last step of every insertion: the freshly linked node gets its parent and the parent's
+    // reference, and the insertion is announced.
+    static void Adopt(GSRetainingTree* parent, GSRetainingTree* node);
     // Checks an object read as a child: a tree node without parent that is neither this node nor
     // one of its ancestors.
     bool CanAdoptReadChild(GSObject* object) const;

@@ -58,7 +58,8 @@ bool BreakDown(GSDate& date, std::int64_t time, bool utc)
 
 } // namespace
 
-GSDate::GSDate(int day_, int month_, int year_, int hour_, int minute_, int second_, int milliseconds_) noexcept
+GSDate::GSDate(int day_, int month_, int year_, int hour_, int minute_, int second_,
+               int milliseconds_) noexcept
     : day(static_cast<std::int8_t>(day_)), month(static_cast<std::uint8_t>(month_)), year(year_),
       hour(static_cast<std::uint8_t>(hour_)), minute(static_cast<std::uint8_t>(minute_)),
       second(static_cast<std::uint8_t>(second_)), milliseconds(static_cast<std::uint16_t>(milliseconds_))

@@ -112,9 +112,7 @@ int GSDate::WeekNumber() const noexcept
     const int q = (DayOfYear() + jan1) / 7;
     // The last days of December belong to week 1 of the next year when 31 December is a Monday,
     // Tuesday or Wednesday.
-    auto lastWeek = [this] {
-        return GSDate(31, 12, year, 0, 0, 0, 0).WeekdayFromMonday() < 3 ? 1 : 53;
-    };
+    auto lastWeek = [this] { return GSDate(31, 12, year, 0, 0, 0, 0).WeekdayFromMonday() < 3 ? 1 : 53; };
     if (jan1 < 4) // 1 January is Monday to Thursday: its week is week 1
         return q == 52 ? lastWeek() : q + 1;
     if (q == 0) // the days before the first Monday belong to the last week of the year before

@@ -295,15 +295,15 @@ GSStatus GSDate::Parse(const GSString& patternText, const GSString& textIn)
         else if (morning && h == 12)
             h = 0;
     }
-    if (d < 1 || !InRange(m, 1, 12) || !InRange(y, std::numeric_limits<std::int32_t>::min(),
-                                                  std::numeric_limits<std::int32_t>::max()))
+    if (d < 1 || !InRange(m, 1, 12) ||
+        !InRange(y, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()))
         return 1;
     if (d > GSDate(1, static_cast<int>(m), static_cast<std::int32_t>(y), 0, 0, 0, 0).DaysInMonth())
         return 1;
     if (h > 23 || min >= 60 || s >= 60 || ms > std::numeric_limits<std::uint16_t>::max())
         return 1;
-    *this = GSDate(static_cast<int>(d), static_cast<int>(m), static_cast<std::int32_t>(y), static_cast<int>(h),
-                   static_cast<int>(min), static_cast<int>(s), static_cast<int>(ms));
+    *this = GSDate(static_cast<int>(d), static_cast<int>(m), static_cast<std::int32_t>(y),
+                   static_cast<int>(h), static_cast<int>(min), static_cast<int>(s), static_cast<int>(ms));
     return 0;
 }
 
@@ -344,8 +344,8 @@ GSStatus GSDate::ParseNumbers(const GSString& text)
     if (!InRange(d, -128, 127) || !InRange(m, 0, 255) || !InRange(h, 0, 255) || !InRange(min, 0, 255) ||
         !InRange(s, 0, 255))
         return 1;
-    *this = GSDate(static_cast<int>(d), static_cast<int>(m), static_cast<std::int32_t>(y), static_cast<int>(h),
-                   static_cast<int>(min), static_cast<int>(s), 0);
+    *this = GSDate(static_cast<int>(d), static_cast<int>(m), static_cast<std::int32_t>(y),
+                   static_cast<int>(h), static_cast<int>(min), static_cast<int>(s), 0);
     return 0;
 }
 

@@ -281,11 +281,11 @@ public:
 
     void Set(const T& record)
     {
-        Base::Load();
-        if (IsSame(record, Base::m_value))
+        this->Load();
+        if (IsSame(record, this->m_value))
             return;
-        const_cast<T&>(record).CopyTo(&Base::m_value);
-        Base::Store(IsSame(Base::m_value, Base::m_default));
+        const_cast<T&>(record).CopyTo(&this->m_value);
+        this->Store(IsSame(this->m_value, this->m_default));
     }
 
 protected:

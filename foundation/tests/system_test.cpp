@@ -334,8 +334,7 @@ TEST(MemoryHelpers, CopyCompareAndInvert)
     EXPECT_EQ(std::vector<float>(floats, floats + 5), (std::vector<float>{1.0f, 0.75f, 0.0f, 0.5f, 0.75f}));
 }
 
-// ---- run-time bound libraries
-// ------------------------------------------------------------------------------
+// ---- run-time bound libraries ------------------------------------------------------------
 
 namespace {
 

@@ -584,6 +584,8 @@ TEST(ProcessWidePool, StartsProcessorCountMinusOneWorkersOnceEnabled)
     ShutdownThreadPool();
     EXPECT_EQ(GetThreadPool()->GetWorkerCount(), 0);
     EXPECT_EQ(GetStartedThreadPool()->GetWorkerCount(), 1);
+    // No workers are left for the program's exit.
+    ShutdownThreadPool();
     SetProcessorCount(-1);
 }
 
@@ -603,6 +605,7 @@ TEST(ProcessWidePool, ThreadsAskingAtOnceStartTheWorkersOnlyOnce)
     for (auto& asker : askers)
         asker.join();
     EXPECT_EQ(GetThreadPool()->GetWorkerCount(), 3);
+    ShutdownThreadPool();
     SetProcessorCount(-1);
 }
 
@@ -627,13 +630,16 @@ TEST(ProcessWidePool, AfterStopThreadPoolJobsRunSerially)
     EXPECT_EQ(GetStartedThreadPool()->GetWorkerCount(), 2);
     StopThreadPool();
     EXPECT_EQ(GetStartedThreadPool()->GetWorkerCount(), 0);
+    // Also when the pool had not started yet: after the application's end nothing starts.
+    ShutdownThreadPool();
+    StopThreadPool();
+    EXPECT_EQ(GetStartedThreadPool()->GetWorkerCount(), 0);
     // Started again only through a shutdown, as the "processors" mode does.
     ShutdownThreadPool();
     SetProcessorCount(-1);
 }
 
-// ---- processor count
-// ---------------------------------------------------------------------------------------
+// ---- processor count ------------------------------------------------------------------------------
 
 namespace {
 

@@ -313,7 +313,10 @@ std::uint16_t GSGenericThreadActionObject::RunParallel(std::int32_t count, GSThr
     assert(count - 1 <= GetWorkerCount());
     const GSTRect<std::int32_t> empty{};
     for (std::int32_t i = 1; i < count; ++i) {
-        auto* task = new (std::nothrow) GSGenericThreadActionObject(i, callback, empty, userData);
+        // A task without a worker of its own (more tasks than workers + 1) runs here.
+        auto* task = i <= GetWorkerCount() ? new (std::nothrow)
+                                                 GSGenericThreadActionObject(i, callback, empty, userData)
+                                           : nullptr;
         if (!task) {
             GSGenericThreadActionObject here(i, callback, empty, userData);
             here.Execute();

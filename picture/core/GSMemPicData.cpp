@@ -526,12 +526,14 @@ bool GSSystemPicData::PrepareAllocation(std::int32_t type, const GSPixelPoint& s
     std::int64_t stride = ((static_cast<std::int64_t>(info->bitCount) * width + 31) / 8) & ~std::int64_t{3};
     std::int64_t pixelBytes = stride * height;
     info->sizeImage = static_cast<std::uint32_t>(pixelBytes);
-    auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(pixelBytes + 8 * height)));
+    // The row table follows the rows at the next 8-byte boundary.
+    std::int64_t tableOffset = (pixelBytes + 7) & ~std::int64_t{7};
+    auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(tableOffset + 8 * height)));
     if (!block) {
         delete info;
         return PrepareMemoryAllocation(type, size, flags, out);
     }
-    auto** rows = reinterpret_cast<std::uint8_t**>(block + pixelBytes);
+    auto** rows = reinterpret_cast<std::uint8_t**>(block + tableOffset);
     if (flags & 1)
         FillWhite(resultType, size, block, stride);
     ZeroPadding(resultType, size, block, stride);

@@ -222,14 +222,96 @@ public:
     static bool IsSameContent(const PIC* a, const PIC* b);
 
     // ==== fills and level queries ==================================================================
+    // A level is 0..255 (16-bit level x 257, floats level / 255); a unit value 0..1. Rectangles are
+    // clipped to the picture. Fills make the picture unique first; 0 when done.
+
+    // Every sample; 0 for an empty picture, 1 when copy on write fails or there are no pixels.
+    GSStatus FillWithLevel(std::int32_t level);
+    GSStatus FillRectWithLevel(std::int32_t level, const GSPixelRect& rect);
+    GSStatus FillWithValue(float value);
+    GSStatus FillRectWithValue(float value, const GSPixelRect& rect);
+    // The parts of a outside b (a itself when they do not overlap).
+    GSStatus FillRectExceptWithLevel(std::int32_t level, const GSPixelRect& a, const GSPixelRect& b);
+    GSStatus FillWithColor(const GSColor& colour);
+    // 1 when the clipped rectangle is empty.
+    GSStatus FillRectWithColor(const GSColor& colour, const GSPixelRect& rect);
+    // InvertRect(1, whole picture).
+    GSStatus Invert();
+    // Every colour sample times the mask sample of its pixel; 1 when either picture is empty, the
+    // depths or sizes differ, or copy on write fails.
+    GSStatus MultiplyByMask(const PIC& mask);
+
+    // Queries look at the first width samples of every row and never change the picture.
+    // Bounds of the samples equal to the level (different 0) or different from it (different 1);
+    // (0, 0, 0, 0) when none.
+    GSPixelRect GetBoundsOfLevel(std::int32_t level, std::int16_t different) const;
+    // Largest rectangle whose samples all reach the level; (0, 0, 0, 0) for depths without a search.
+    GSPixelRect FindLargestRectAtLeast(std::int32_t level) const;
+    bool IsFilledWithLevel(std::int32_t level) const;
+    // Every sample 0 or the maximum (255, 65535, 1.0).
+    bool IsBinary() const;
+    bool HasSampleAbove(std::int32_t level) const;
+    // The picture shows no colour.
+    bool IsNeutral() const;
+    // Smallest and largest sample as unit values (either pointer may be null); with skipHuge
+    // samples of magnitude 1e10 and more do not count.
+    void GetMinMaxLevel(float* minLevel, float* maxLevel, std::int16_t skipHuge) const;
+    float GetMaxLevel() const;
+    // The mean colour of count pixels from the point along its row.
+    void GetAverageColor(const GSPixelPoint& point, std::int32_t count, GSColor& colour) const;
+    void GetPixelColor(const GSPixelPoint& point, GSColor& colour) const;
+    // The packed colour record (6 bytes) of one pixel.
+    void GetPixelBytes(const GSPixelPoint& point, std::uint8_t* packed) const;
 
     // ==== pixel run access =========================================================================
+    // A run is n pixels of row point.y from point.x; the run must lie inside the picture (asserted).
+
+    // n pixels converted to the destination type (bit offsets -1 without a transform, 0 with one).
+    void ReadPixels(const GSPixelPoint& point, std::int32_t n, void* out, std::int32_t type,
+                    const class GSTransformHandle* transform) const;
+    void ReadPixelsUncalibrated(const GSPixelPoint& point, std::int32_t n, std::int32_t type, void* out) const;
+    // n pixels in the picture's own layout (a bitmap as grey bytes), gap free sample slots after each.
+    void ReadPixelsRaw(const GSPixelPoint& point, std::int32_t n, void* out, std::int32_t gap) const;
+    // n pixels as unit floats, gap free slots after each.
+    void ReadPixelsAsFloat(const GSPixelPoint& point, std::int32_t n, float* out, std::int32_t gap) const;
+    // The samples of one channel, in the picture's sample size (a bitmap as grey bytes).
+    void ReadChannel(std::int32_t channel, const GSPixelPoint& point, std::int32_t n, void* out) const;
+    // Blends n source pixels (extra samples after each) into the picture, normal mode, full opacity.
+    void PutPixels(const GSPixelPoint& point, std::int32_t n, const void* source, std::int32_t extra);
+    // Writes n source pixels weighted by the mask (samples of the picture's depth, bytes for 8-bit
+    // and bitmap pictures; null = full) and the opacity 0..255.
+    void PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const void* source, const void* mask,
+                              std::int32_t opacity);
+    // SwapChannels(1, a, b).
+    GSStatus SwapChannels(std::int32_t a, std::int32_t b);
 
     // ==== picture conversion =======================================================================
 
     // ==== channel operations =======================================================================
+    // Tables: 256 bytes for 8-bit pictures, 65536 16-bit entries for 16-bit and float pictures.
+
+    // 1 when the picture cannot be made unique, else 0.
+    GSStatus ApplyChannelLUT(std::int32_t channel, const void* table);
+    GSStatus ScaleChannel(std::int32_t channel, float factor);
+    GSStatus ScaleSamples(float factor);
+    // The curve on every channel whose bit is set in the mask (floats over 0..range); 1 when the
+    // table for a deep picture cannot be had.
+    GSStatus ApplyCurveToChannels(std::uint32_t channelMask, const class GSCurve& curve, float range);
+    // Inverts the clipped rectangle; writable 0 works on the current store without copy on write
+    // (the caller owns it alone), 1 makes the picture unique first. 1 when there are no pixels.
+    GSStatus InvertRect(std::int16_t writable, const GSPixelRect& rect);
+    // Exchanges two channels of every pixel; writable as for InvertRect. 1 when there are no pixels.
+    GSStatus SwapChannels(std::int16_t writable, std::int32_t a, std::int32_t b);
+    // Float pictures: NaN becomes 0, magnitudes beyond 1e10 become +-1e10; in place.
+    void SanitizeFloatSamples();
 
     // ==== mask multiplication and division =========================================================
+
+    // Every colour sample divided by the mask sample of its pixel (pixels with mask 0 keep their
+    // colour); 1 when either picture has no pixels, depths or sizes differ, or copy on write fails.
+    GSStatus DivideByMask(const PIC& mask);
+    // Swaps the bytes of every 16-bit sample when the two orders differ; other depths unchanged.
+    void SwapByteOrder16(std::int32_t fromOrder, std::int32_t toOrder);
 
     // ==== resampling, rotation and flips ===========================================================
 

@@ -1,0 +1,17 @@
+// The settings of this test program live in a store of its own, never the user's settings.
+
+#include "app/application/GSSettingsStore.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsSandbox : public ::testing::Environment
+{
+public:
+    void SetUp() override { ClearSettings(); }
+};
+
+const ::testing::Environment* const gSandbox = ::testing::AddGlobalTestEnvironment(new SettingsSandbox);
+
+} // namespace
