@@ -30,3 +30,22 @@ elseif(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "Release")
   add_compile_options(-O2)
   add_compile_definitions(NDEBUG)
 endif()
+
+# Pixel kernels: files named *_kernels.cpp are optimised at -O3 in the release build so that their
+# loops vectorise; *_avx2.cpp files hold the AVX2 variants of kernels (chosen at run time by CPU
+# detection) and are compiled for AVX2 and FMA in every build. Neither contracts a * b + c into
+# fused multiply-adds, so that every variant rounds exactly as the scalar reference does.
+function(qm_set_kernel_source_flags sources)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "_kernels\\.cpp$" OR src MATCHES "_avx2\\.cpp$")
+      set(flags -ffp-contract=off)
+      if(NOT CMAKE_BUILD_TYPE STREQUAL "Check")
+        list(APPEND flags -O3)
+      endif()
+      if(src MATCHES "_avx2\\.cpp$")
+        list(APPEND flags -mavx2 -mfma)
+      endif()
+      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS "${flags}")
+    endif()
+  endforeach()
+endfunction()

@@ -84,6 +84,7 @@ void GSApplication::ApplicationWillClose()
     m_deferredActions.RemoveAll();
     SetGlobalNumericStringTable(GSNumericStringTable());
     SetGlobalStringTable(GSStringTable());
+    StopFrameworkServices();
 }
 
 void GSApplication::ShowStartUpError(const GSString& title, const GSString& message)

@@ -2,6 +2,7 @@
 
 #include "app/application/GSApplicationSupport.h"
 
+#include "app/application/GSSettingsStore.h"
 #include "foundation/thread/GSThreadSupport.h"
 
 GSStatus StartFrameworkServices()
@@ -12,5 +13,14 @@ GSStatus StartFrameworkServices()
 
     // Case mapping and character classes use fixed tables and a "C.UTF-8" locale object of their
     // own, so the process locale is left as it is.
+
+    // The user's settings folder (presets, side files of settings, marker files).
+    SetUpSettingsFolder();
     return 0;
+}
+
+void StopFrameworkServices()
+{
+    // In the portable mode the settings live in a file beside the program, written once at the end.
+    SaveSettingsTree();
 }

@@ -1,34 +1,83 @@
-// The settings store (in memory for the run of the program) and the program's folders.
+// The settings store (the program's settings file, or the portable settings tree) and the
+// program's folders.
 
 #include "app/application/GSSettingsStore.h"
 
 #include "app/application/GSApplication.h"
+#include "colour/value/GSColor.h"
+#include "foundation/archive/GSDictionaryArrayForm.h"
+#include "foundation/archive/GSKeyValueTree.h"
+#include "foundation/containers/GSDynaArray.h"
+#include "foundation/file/GSFile.h"
+#include "platform/file/FileSystem.h"
 #include "platform/process/ProgramFolder.h"
+#include "platform/settings/SettingsStore.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
 
-struct Section
+// ---- the two places ------------------------------------------------------------------------------
+
+constexpr std::int16_t kModeStore = 0;
+constexpr std::int16_t kModeFile = 1;
+constexpr std::int16_t kModeUndecided = 2;
+
+// Byte settings up to this size are kept as text, longer ones in side files.
+constexpr std::int64_t kLongestTextBytes = 1024;
+
+struct StoreState
 {
-    GSString name;
-    std::vector<std::pair<GSString, GSString>> settings;
+    std::mutex mutex;
+    std::int16_t mode = kModeUndecided;
+    // The folder beside the program that chose the file mode.
+    GSString fileModeFolder;
+    std::string storePath; // an explicit place, or "" for the standard one
+    std::unique_ptr<platform::SettingsStore> store;
+    bool storeMade = false;
+    // ClearSettings's private folder, removed at exit.
+    std::string privateFolder;
+
+    ~StoreState()
+    {
+        store.reset();
+        if (!privateFolder.empty())
+            platform::RemoveTree(privateFolder);
+    }
 };
 
-// The store is used on the main thread only.
-std::vector<Section>& Sections()
+StoreState& State()
 {
-    static std::vector<Section> sections;
-    return sections;
+    static StoreState state;
+    return state;
 }
 
-Section* FindSection(const GSString& name)
+// The portable settings tree and its changed mark (main thread only).
+struct TreeState
 {
-    for (Section& section : Sections())
-        if (section.name.CompareBytes(name) == 0)
-            return &section;
-    return nullptr;
+    GSKeyValueTree* tree = nullptr;
+    bool loaded = false;
+    bool changed = false;
+    // The settings file could not be parsed: it is moved aside before the tree replaces it.
+    bool damaged = false;
+
+    ~TreeState()
+    {
+        if (tree)
+            tree->Release();
+    }
+};
+
+TreeState& Tree()
+{
+    static TreeState state;
+    return state;
 }
 
 GSFileSpec& ProgramFolderOverride()
@@ -49,6 +98,152 @@ GSFileSpec FolderSpec(const GSString& path)
     return GSFileSpec(GSFileSpec::JoinPath(path, GSString()));
 }
 
+std::string Utf8(const GSString& text)
+{
+    static const GSString utf8Mark("");
+    GSString scratch;
+    const GSString& converted = utf8Mark.ConvertedIfNeeded(text, scratch);
+    const char* bytes = converted.CString();
+    return bytes ? std::string(bytes, static_cast<std::size_t>(converted.Length())) : std::string();
+}
+
+GSString FromUtf8(const std::string& text)
+{
+    return GSString(text.data(), static_cast<std::int64_t>(text.size()), -2);
+}
+
+// The settings store's section of a section name: the empty section is "Settings".
+std::string StoreSection(const GSString& section)
+{
+    return section.HasText() ? Utf8(section) : std::string("Settings");
+}
+
+std::string StandardStorePath()
+{
+    std::string config = platform::UserConfigFolder();
+    return config.empty() ? std::string() : config + "/Quillmere/settings.conf";
+}
+
+// ---- the portable tree ---------------------------------------------------------------------------
+
+bool IsFileMode()
+{
+    return UsesSettingsFile() == kModeFile;
+}
+
+// A section of the tree: exactly as named, else ignoring case (so that a setting stored under
+// another spelling is found again).
+GSKeyValueTree* TreeNode(GSKeyValueTree* tree, const GSString& section, const GSString& key)
+{
+    if (!tree)
+        return nullptr;
+    GSKeyValueTree* node = tree->Child(section);
+    if (!node)
+        node = tree->ChildNoCase(section);
+    if (!node || !key.HasText())
+        return node;
+    GSKeyValueTree* entry = node->Child(key);
+    return entry ? entry : node->ChildNoCase(key);
+}
+
+GSString TreeValue(const GSString& section, const GSString& key, bool* found)
+{
+    GSKeyValueTree* node = TreeNode(GetSettingsTree(), section, key);
+    if (found)
+        *found = node != nullptr;
+    return node ? node->GetValue() : GSString();
+}
+
+void SetTreeValue(const GSString& section, const GSString& key, const GSString& text)
+{
+    GSKeyValueTree* tree = GetSettingsTree();
+    if (!tree)
+        return;
+    tree->SetValueAt(section, key, text);
+    Tree().changed = true;
+}
+
+// ---- store values --------------------------------------------------------------------------------
+
+std::optional<platform::SettingValue> StoreValue(const GSString& section, const GSString& key)
+{
+    platform::SettingsStore* store = GetSettingsStore();
+    if (!store)
+        return std::nullopt;
+    return store->Read(StoreSection(section), Utf8(key));
+}
+
+void WriteStoreValue(const GSString& section, const GSString& key, const platform::SettingValue& value)
+{
+    if (platform::SettingsStore* store = GetSettingsStore())
+        store->Write(StoreSection(section), Utf8(key), value);
+}
+
+GSString ValueText(const platform::SettingValue& value)
+{
+    switch (value.kind) {
+    case platform::SettingKind::Number: {
+        GSString text;
+        text.AppendInteger(value.number);
+        return text;
+    }
+    case platform::SettingKind::Text:
+        return FromUtf8(value.text);
+    case platform::SettingKind::Binary: {
+        GSDynaArray<unsigned char> bytes;
+        if (!value.bytes.empty())
+            bytes.InsertElements(0, value.bytes.data(), static_cast<std::int64_t>(value.bytes.size()));
+        GSString text;
+        text.SetHexBytes(bytes);
+        return text;
+    }
+    }
+    return GSString();
+}
+
+// ---- side files ----------------------------------------------------------------------------------
+
+// The user settings folder, or before it is fixed the folder of this run's settings.
+GSFileSpec SideFileFolder()
+{
+    if (SettingsFolder().IsSet())
+        return SettingsFolder();
+    if (IsFileMode())
+        return FolderSpec(State().fileModeFolder);
+    platform::SettingsStore* store = GetSettingsStore();
+    return store ? FolderSpec(FromUtf8(store->Folder())) : GSFileSpec();
+}
+
+bool IsReadableFile(const GSFileSpec& spec)
+{
+    return spec.Exists() && !spec.IsFolder() && spec.GetFileSize() >= 0;
+}
+
+// Reads a side file: the key's signature, then the byte array; false when anything is amiss.
+bool ReadSideFile(const GSFileSpec& spec, const GSString& key, GSDynaArray<unsigned char>& bytes)
+{
+    GSFile file;
+    std::string signature = Utf8(key);
+    if (file.OpenWithMode(spec, signature.c_str(), 0) != 0)
+        return false;
+    GSStatus status = GSReadDictionaryArray(file, bytes);
+    file.Close();
+    if (status != 0)
+        bytes.RemoveAll();
+    return status == 0;
+}
+
+bool WriteSideFile(const GSFileSpec& spec, const GSString& key, const GSDynaArray<unsigned char>& bytes)
+{
+    GSFile file;
+    std::string signature = Utf8(key);
+    if (file.OpenWithMode(spec, signature.c_str(), 1) != 0)
+        return false;
+    GSStatus status = GSWriteDictionaryArray(file, bytes);
+    GSStatus closed = file.Close(status != 0 ? 1 : 0);
+    return status == 0 && closed == 0;
+}
+
 // The program's help folder "Hlp".
 GSFileSpec ProgramHelpFolder()
 {
@@ -67,70 +262,379 @@ GSFileSpec CandidateIn(const GSFileSpec& folder, const GSString& name, const GSS
     return candidate;
 }
 
-bool IsReadableFile(const GSFileSpec& spec)
-{
-    return spec.Exists() && !spec.IsFolder() && spec.GetFileSize() >= 0;
-}
-
 } // namespace
 
-// ---- settings ----------------------------------------------------------------------------------
+// ---- where settings live -----------------------------------------------------------------------------
 
-GSString GetSettingString(const GSString& section, const GSString& key)
+std::int16_t UsesSettingsFile()
 {
-    if (const Section* found = FindSection(section))
-        for (const auto& setting : found->settings)
-            if (setting.first.CompareBytes(key) == 0)
-                return setting.second;
-    return GSString();
-}
-
-void WriteSettingString(const GSString& section, const GSString& key, const GSString& text)
-{
-    Section* found = FindSection(section);
-    if (!found) {
-        Sections().push_back(Section{section, {}});
-        found = &Sections().back();
-    }
-    for (auto& setting : found->settings) {
-        if (setting.first.CompareBytes(key) == 0) {
-            setting.second = text;
-            return;
+    StoreState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.mode == kModeUndecided) {
+        state.mode = kModeStore;
+        for (const char* name : {"UserSettings", "QuillmereSettings"}) {
+            GSFileSpec folder = GetProgramFolder();
+            folder.AppendFolder(name, false, false);
+            if (GSFileSpec(folder.GetPath(false)).IsFolder()) {
+                state.mode = kModeFile;
+                state.fileModeFolder = folder.GetPath(false);
+                break;
+            }
         }
     }
-    found->settings.emplace_back(key, text);
+    return state.mode;
 }
 
-GSStatus DeleteSetting(const GSString& section, const GSString& key)
+void SetStorageMode(std::int16_t mode)
 {
-    Section* found = FindSection(section);
-    if (!found)
-        return 0;
-    for (auto it = found->settings.begin(); it != found->settings.end(); ++it) {
-        if (it->first.CompareBytes(key) == 0) {
-            found->settings.erase(it);
-            return 1;
+    {
+        StoreState& state = State();
+        std::lock_guard lock(state.mutex);
+        state.mode = (mode == kModeStore || mode == kModeFile) ? mode : kModeUndecided;
+    }
+    // The settings tree is read again on its next use.
+    TreeState& tree = Tree();
+    if (tree.tree)
+        tree.tree->Clear();
+    tree.loaded = false;
+    tree.changed = false;
+    tree.damaged = false;
+}
+
+platform::SettingsStore* GetSettingsStore()
+{
+    StoreState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!state.storeMade) {
+        std::string path = state.storePath.empty() ? StandardStorePath() : state.storePath;
+        if (!path.empty())
+            state.store = std::make_unique<platform::SettingsStore>(path);
+        state.storeMade = true;
+    }
+    return state.store.get();
+}
+
+void SetSettingsStorePath(const std::string& path)
+{
+    StoreState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.storePath = path;
+    state.store.reset();
+    state.storeMade = false;
+}
+
+std::string GetSettingsStorePath()
+{
+    platform::SettingsStore* store = GetSettingsStore();
+    return store ? store->FilePath() : std::string();
+}
+
+GSFileSpec GetSettingsFilePath()
+{
+    GSFileSpec folder = SettingsFolder().IsSet() ? SettingsFolder() : FolderSpec(State().fileModeFolder);
+    if (!folder.IsSet())
+        return GSFileSpec();
+    folder.SetFileName("Quillmere.xml");
+    return folder;
+}
+
+GSKeyValueTree* GetSettingsTree()
+{
+    TreeState& state = Tree();
+    if (!state.tree) {
+        state.tree = new (std::nothrow) GSKeyValueTree(GSString("root"), GSString());
+        if (!state.tree)
+            return nullptr;
+        state.tree->Retain();
+    }
+    if (!state.loaded) {
+        state.loaded = true;
+        GSFileSpec spec = GetSettingsFilePath();
+        if (state.tree->FirstChild() == nullptr && spec.IsSet() && IsReadableFile(spec)) {
+            GSFile file;
+            if (file.OpenWithMode(spec, nullptr, 0) == 0) {
+                // A file that cannot be parsed leaves the tree empty: every setting reads its
+                // default, and the file is moved aside before a changed tree is written.
+                if (ReadKeyValueTreeXML(state.tree, &file) != 0) {
+                    state.tree->Clear();
+                    state.damaged = true;
+                }
+                file.Close();
+            }
+            state.tree->RenameChildren(GSString("Settings"), GSString());
         }
+        state.tree->SetKey(GSString("root"));
+        state.changed = false;
     }
-    return 0;
+    return state.tree;
 }
 
-GSStatus EnumSetting(const GSString& section, std::int32_t index, GSString& name, GSString& value)
+void SaveSettingsTree()
 {
-    const Section* found = FindSection(section);
-    if (!found || index < 0 || static_cast<std::size_t>(index) >= found->settings.size()) {
-        name.Clear();
-        value.Clear();
-        return 1;
+    TreeState& state = Tree();
+    if (!IsFileMode() || !state.tree || !state.changed)
+        return;
+    GSFileSpec spec = GetSettingsFilePath();
+    if (!spec.IsSet())
+        return;
+    if (state.damaged) {
+        std::string path = Utf8(spec.Path());
+        std::string aside = path + ".damaged";
+        int error = 0;
+        for (int n = 2; (error = platform::RenameNoReplace(path, aside)) == EEXIST && n < 1000; ++n)
+            aside = path + ".damaged-" + std::to_string(n);
+        if (error != 0 && error != ENOENT)
+            return; // never overwrite what could not be read
+        state.damaged = false;
     }
-    name = found->settings[static_cast<std::size_t>(index)].first;
-    value = found->settings[static_cast<std::size_t>(index)].second;
-    return 0;
+    state.tree->RenameChildren(GSString(), GSString("Settings"));
+    GSFile file;
+    GSStatus status = file.OpenWithMode(spec, nullptr, 1);
+    if (status == 0) {
+        status = state.tree->WriteXML(&file, GSString(), GSString(), 0);
+        if (file.Close(status != 0 ? 1 : 0) != 0)
+            status = 1;
+    }
+    state.tree->RenameChildren(GSString("Settings"), GSString());
+    if (status == 0)
+        state.changed = false;
 }
 
 void ClearSettings()
 {
-    Sections().clear();
+    StoreState& state = State();
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.privateFolder.empty()) {
+            std::string pattern = platform::TemporaryFolder() + "quillmere-settings-XXXXXX";
+            if (::mkdtemp(pattern.data()))
+                state.privateFolder = pattern;
+        }
+        state.storePath =
+            state.privateFolder.empty() ? std::string() : state.privateFolder + "/settings.conf";
+        state.store.reset();
+        state.storeMade = false;
+    }
+    if (platform::SettingsStore* store = GetSettingsStore())
+        store->Clear();
+    TreeState& tree = Tree();
+    if (tree.tree)
+        tree.tree->Clear();
+    if (tree.tree)
+        tree.tree->SetKey(GSString("root"));
+    tree.loaded = true;
+    tree.changed = false;
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+std::int32_t GetSettingInt(const GSString& section, const GSString& key, std::int32_t fallback)
+{
+    if (IsFileMode()) {
+        bool found = false;
+        GSString text = TreeValue(section, key, &found);
+        return found ? text.LongValue(0) : fallback;
+    }
+    auto value = StoreValue(section, key);
+    return value && value->kind == platform::SettingKind::Number ? value->number : fallback;
+}
+
+void WriteSettingInt(const GSString& section, const GSString& key, std::int32_t value)
+{
+    if (IsFileMode()) {
+        GSString text;
+        text.AppendInteger(value);
+        SetTreeValue(section, key, text);
+        return;
+    }
+    WriteStoreValue(section, key, platform::SettingValue::Number(value));
+}
+
+GSString GetSettingString(const GSString& section, const GSString& key)
+{
+    if (IsFileMode())
+        return TreeValue(section, key, nullptr);
+    auto value = StoreValue(section, key);
+    return value && value->kind == platform::SettingKind::Text ? FromUtf8(value->text) : GSString();
+}
+
+void WriteSettingString(const GSString& section, const GSString& key, const GSString& text)
+{
+    if (IsFileMode()) {
+        SetTreeValue(section, key, text);
+        return;
+    }
+    WriteStoreValue(section, key, platform::SettingValue::Text(Utf8(text)));
+}
+
+GSColor GetSettingColor(const GSString& section, const GSString& key, const GSColor& fallback)
+{
+    GSColor colour(fallback);
+    GSString text = GetSettingString(section, key);
+    if (text.HasText())
+        GSColor::ParseText(colour, false, text); // a text that is no colour leaves the copy alone
+    return colour;
+}
+
+void WriteSettingColor(const GSString& section, const GSString& key, const GSColor& colour)
+{
+    WriteSettingString(section, key, colour.FormatText(false));
+}
+
+void GetSettingBytes(const GSString& section, const GSString& key, GSDynaArray<unsigned char>& bytes)
+{
+    bytes.RemoveAll();
+    GSString text = GetSettingString(section, key);
+    if (!text.HasText()) {
+        GSFileSpec spec = GetSideFilePath(section, key, true);
+        if (spec.IsSet() && IsReadableFile(spec))
+            ReadSideFile(spec, key, bytes);
+        return;
+    }
+    if (text.Length() % 2 != 0 || !text.IsHexText())
+        return;
+    if (text.HexToBytes(bytes) != 0)
+        bytes.RemoveAll();
+}
+
+void WriteSettingBytes(const GSString& section, const GSString& key, const GSDynaArray<unsigned char>& bytes)
+{
+    GSFileSpec side = GetSideFilePath(section, key, false);
+    if (bytes.Count() > kLongestTextBytes) {
+        DeleteSetting(section, key);
+        if (side.IsSet())
+            WriteSideFile(side, key, bytes);
+        return;
+    }
+    if (side.IsSet() && side.Exists())
+        platform::RemoveFile(Utf8(side.Path()));
+    GSString text;
+    text.SetHexBytes(bytes);
+    WriteSettingString(section, key, text);
+}
+
+bool DeleteSetting(const GSString& section, const GSString& key)
+{
+    if (IsFileMode()) {
+        GSKeyValueTree* node = TreeNode(GetSettingsTree(), section, key);
+        if (!node || !key.HasText())
+            return false;
+        GSRetainingTree::RemoveFromParent(node);
+        Tree().changed = true;
+        return true;
+    }
+    platform::SettingsStore* store = GetSettingsStore();
+    return store && store->Remove(StoreSection(section), Utf8(key));
+}
+
+bool DeleteSettingSection(const GSString& section)
+{
+    if (IsFileMode()) {
+        GSKeyValueTree* node = TreeNode(GetSettingsTree(), section, GSString());
+        if (!node)
+            return false;
+        GSRetainingTree::RemoveFromParent(node);
+        Tree().changed = true;
+        return true;
+    }
+    platform::SettingsStore* store = GetSettingsStore();
+    return store && store->RemoveSection(StoreSection(section));
+}
+
+std::int32_t DeleteSettingsWithPrefix(const GSString& section, const GSString& prefix)
+{
+    if (IsFileMode()) {
+        GSKeyValueTree* node = TreeNode(GetSettingsTree(), section, GSString());
+        if (!node)
+            return 0;
+        std::int32_t removed = 0;
+        for (GSRetainingTree* child = node->FirstChild(); child;) {
+            GSRetainingTree* next = child->NextSibling();
+            GSKeyValueTree* entry = GSKeyValueTree::AsKeyValueTree(child);
+            if (entry && entry->GetKey().CompareBytesN(prefix, prefix.Length()) == 0 &&
+                entry->GetKey().Length() >= prefix.Length()) {
+                GSRetainingTree::RemoveFromParent(child);
+                ++removed;
+            }
+            child = next;
+        }
+        if (removed > 0)
+            Tree().changed = true;
+        return removed;
+    }
+    platform::SettingsStore* store = GetSettingsStore();
+    return store ? store->RemoveWithPrefix(StoreSection(section), Utf8(prefix)) : 0;
+}
+
+GSStatus EnumSetting(const GSString& section, std::int32_t index, GSString& name, GSString& value)
+{
+    name.Clear();
+    value.Clear();
+    if (index < 0)
+        return 1;
+    if (IsFileMode()) {
+        GSKeyValueTree* node = TreeNode(GetSettingsTree(), section, GSString());
+        GSKeyValueTree* entry = node ? GSKeyValueTree::AsKeyValueTree(node->ChildAt(index)) : nullptr;
+        if (!entry)
+            return 1;
+        name = entry->GetKey();
+        value = entry->GetValue();
+        return 0;
+    }
+    platform::SettingsStore* store = GetSettingsStore();
+    if (!store)
+        return 1;
+    if (!section.HasText()) {
+        // The sections directly below the program key, each once.
+        std::vector<std::string> names;
+        for (const std::string& full : store->SectionNames()) {
+            std::string top = full.substr(0, full.find('\\'));
+            if (top.empty())
+                continue;
+            bool seen = false;
+            for (const std::string& known : names)
+                seen = seen || platform::SameSettingName(known, top);
+            if (!seen)
+                names.push_back(top);
+        }
+        if (static_cast<std::size_t>(index) >= names.size())
+            return 1;
+        name = FromUtf8(names[static_cast<std::size_t>(index)]);
+        return 0;
+    }
+    std::vector<platform::SettingEntry> entries = store->Entries(StoreSection(section));
+    if (static_cast<std::size_t>(index) >= entries.size())
+        return 1;
+    const platform::SettingEntry& entry = entries[static_cast<std::size_t>(index)];
+    name = FromUtf8(entry.key);
+    value = ValueText(entry.value);
+    return 0;
+}
+
+GSFileSpec GetSideFilePath(const GSString& section, const GSString& key, bool search)
+{
+    std::string name = Utf8(section) + Utf8(key);
+    if (name.size() > 26)
+        name.resize(26);
+    // The name stays inside its folder.
+    for (char& c : name)
+        if (c == '/' || c == '\0')
+            c = '_';
+    GSString fileName = FromUtf8(name + ".pls");
+
+    GSFileSpec user = SideFileFolder();
+    GSFileSpec candidate;
+    if (user.IsSet()) {
+        candidate = CandidateIn(user, fileName, GSString());
+        if (!search || IsReadableFile(candidate))
+            return candidate;
+    }
+    if (search) {
+        GSFileSpec defaults = GetProgramFolder();
+        defaults.AppendFolder("Defaults", false, false);
+        candidate = CandidateIn(defaults, fileName, GSString());
+    }
+    return candidate;
 }
 
 // ---- folders ---------------------------------------------------------------------------------------
@@ -155,6 +659,26 @@ GSFileSpec GetSettingsFolder()
 void SetSettingsFolder(const GSFileSpec& folder)
 {
     SettingsFolder() = folder.IsSet() ? FolderSpec(folder.Path()) : GSFileSpec();
+}
+
+void SetUpSettingsFolder()
+{
+    if (SettingsFolder().IsSet())
+        return;
+    if (UsesSettingsFile() == kModeStore) {
+        platform::SettingsStore* store = GetSettingsStore();
+        if (store && store->CreateFolder() == 0) {
+            SettingsFolder() = FolderSpec(FromUtf8(store->Folder()));
+            return;
+        }
+    }
+    GSFileSpec folder = GetProgramFolder();
+    folder.AppendFolder("UserSettings", false, false);
+    if (!GSFileSpec(folder.GetPath(false)).IsFolder()) {
+        folder = GetProgramFolder();
+        folder.AppendFolder("QuillmereSettings", true, false);
+    }
+    SettingsFolder() = folder;
 }
 
 GSString LanguageFolderName(std::int32_t number)

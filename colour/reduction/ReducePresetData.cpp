@@ -146,7 +146,8 @@ GSStatus ReducePresetData::Read(GSFile* file)
             }
             break;
         case 5: {
-            std::size_t n = ColorCount > 0 ? std::min(static_cast<std::size_t>(ColorCount), Palette.size()) : 0;
+            std::size_t n =
+                ColorCount > 0 ? std::min(static_cast<std::size_t>(ColorCount), Palette.size()) : 0;
             for (std::size_t i = 0; i < n && status == 0; ++i)
                 status = Palette[i].Read(file);
             break;

@@ -177,7 +177,8 @@ GSDrawingMatrix& GSDrawingMatrix::SetFromArray(const double* values, std::int32_
     q = 0.0;
     w = 1.0;
     affine = 1;
-    if (count > 6 && (keepPerspective || !IsSmall(values[6]) || !IsSmall(values[7]) || !IsSmall(values[8] - 1.0))) {
+    if (count > 6 &&
+        (keepPerspective || !IsSmall(values[6]) || !IsSmall(values[7]) || !IsSmall(values[8] - 1.0))) {
         p = values[6];
         q = values[7];
         w = values[8];
@@ -196,7 +197,8 @@ GSDrawingMatrix& GSDrawingMatrix::SetFromArray(const float* values, std::int32_t
 }
 
 GSDrawingMatrix GSDrawingMatrix::MakeFromComponents(double scaleX, double scaleY, double angle, double shear,
-                                                    GSTPoint<double> translation, double p, double q, double w)
+                                                    GSTPoint<double> translation, double p, double q,
+                                                    double w)
 {
     GSDrawingMatrix m = MakeScale(scaleX, scaleY) * MakeShearX(shear) * MakeRotation(angle);
     m.tx = translation.x;
@@ -278,12 +280,14 @@ GSDrawingMatrix GSDrawingMatrix::MakePerspective(double p, double q, double w)
     return m;
 }
 
-GSDrawingMatrix GSDrawingMatrix::MakeRectToRect(const GSTRect<float>& source, const GSTRect<float>& destination)
+GSDrawingMatrix GSDrawingMatrix::MakeRectToRect(const GSTRect<float>& source,
+                                                const GSTRect<float>& destination)
 {
     double sx = std::fabs(source.width) < 1e-5f ? 1.0 : static_cast<double>(destination.width) / source.width;
-    double sy = std::fabs(source.height) < 1e-5f ? 1.0 : static_cast<double>(destination.height) / source.height;
-    return MakeTranslation(-static_cast<double>(source.x), -static_cast<double>(source.y)) * MakeScale(sx, sy) *
-           MakeTranslation(destination.x, destination.y);
+    double sy =
+        std::fabs(source.height) < 1e-5f ? 1.0 : static_cast<double>(destination.height) / source.height;
+    return MakeTranslation(-static_cast<double>(source.x), -static_cast<double>(source.y)) *
+           MakeScale(sx, sy) * MakeTranslation(destination.x, destination.y);
 }
 
 GSDrawingMatrix GSDrawingMatrix::MakeRectToQuad(const GSTRect<float>& rect, const GSTPoint<float>* corners)
@@ -316,8 +320,8 @@ GSDrawingMatrix GSDrawingMatrix::MakeQuadToQuad(const GSTPoint<float>* from, con
     return MakeRectToQuad(rect, q1).Inverted() * MakeRectToQuad(rect, q2);
 }
 
-GSDrawingMatrix GSDrawingMatrix::MakeSegmentToSegment(GSTPoint<float> a0, GSTPoint<float> a1, GSTPoint<float> b0,
-                                                      GSTPoint<float> b1, bool uniform)
+GSDrawingMatrix GSDrawingMatrix::MakeSegmentToSegment(GSTPoint<float> a0, GSTPoint<float> a1,
+                                                      GSTPoint<float> b0, GSTPoint<float> b1, bool uniform)
 {
     float adx = a1.x - a0.x;
     float ady = a1.y - a0.y;
@@ -393,7 +397,8 @@ GSDrawingMatrix GSDrawingMatrix::Inverted() const
     if (std::fabs(det) < 1e-9)
         det = 1e-9;
     if (affine)
-        return GSDrawingMatrix(d / det, -b / det, -c / det, a / det, (ty * c - tx * d) / det, (tx * b - ty * a) / det);
+        return GSDrawingMatrix(d / det, -b / det, -c / det, a / det, (ty * c - tx * d) / det,
+                               (tx * b - ty * a) / det);
     // The adjugate (the transposed matrix of cofactors) over the determinant.
     GSDrawingMatrix r;
     r.a = (d * w - q * ty) / det;
@@ -423,7 +428,8 @@ void GSDrawingMatrix::Normalize()
 
 void GSDrawingMatrix::ResetIfNaN()
 {
-    bool nan = std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d) || std::isnan(tx) || std::isnan(ty);
+    bool nan =
+        std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d) || std::isnan(tx) || std::isnan(ty);
     if (!affine)
         nan = nan || std::isnan(p) || std::isnan(q) || std::isnan(w);
     if (nan)
@@ -470,8 +476,8 @@ bool GSDrawingMatrix::IsScaleTranslateOnly() const
 
 bool GSDrawingMatrix::IsTranslationOnly() const
 {
-    return affine && std::fabs(a - 1.0) <= kTolerance && std::fabs(b) <= kTolerance && std::fabs(c) <= kTolerance &&
-           std::fabs(d - 1.0) <= kTolerance;
+    return affine && std::fabs(a - 1.0) <= kTolerance && std::fabs(b) <= kTolerance &&
+           std::fabs(c) <= kTolerance && std::fabs(d - 1.0) <= kTolerance;
 }
 
 bool GSDrawingMatrix::IsRightAngleRotation() const
@@ -642,10 +648,10 @@ GSTRect<float> TransformRectBounds(const GSTRect<float>& rect, const GSDrawingMa
 
 GSTRect<std::int32_t> TransformIntRectBounds(const GSTRect<std::int32_t>& rect, const GSDrawingMatrix& matrix)
 {
-    GSTRect<float> bounds = TransformRectBounds(
-        {static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width),
-         static_cast<float>(rect.height)},
-        matrix);
+    GSTRect<float> bounds =
+        TransformRectBounds({static_cast<float>(rect.x), static_cast<float>(rect.y),
+                             static_cast<float>(rect.width), static_cast<float>(rect.height)},
+                            matrix);
     return {FloorToInt32(bounds.x), FloorToInt32(bounds.y), TruncateToInt32(bounds.width),
             TruncateToInt32(bounds.height)};
 }

@@ -135,8 +135,8 @@ public:
     // Splits the matrix into scale, shear, rotation, translation and a trailing perspective
     // matrix with rows (1, 0, pe), (0, 1, qe), (0, 0, we). Every output is optional. The angle
     // is 0 or lies in [pi, 3 pi); scale y is negative for a mirrored matrix.
-    void Decompose(double* scaleX, double* scaleY, double* angle, double* shear, GSTPoint<double>* translation,
-                   double* pe, double* qe, double* we) const;
+    void Decompose(double* scaleX, double* scaleY, double* angle, double* shear,
+                   GSTPoint<double>* translation, double* pe, double* qe, double* we) const;
     // Scale, angle and shear of the affine part; an affine matrix without rotation or shear gives
     // (a, d, 0, 0) with their signs.
     void DecomposeAffine(double& scaleX, double& scaleY, double& angle, double& shear) const;
@@ -190,7 +190,8 @@ void TransformDoublePoints(std::int64_t count, GSTPoint<double>* points, const G
 // The bounding rectangle of the four transformed corners.
 GSTRect<float> TransformRectBounds(const GSTRect<float>& rect, const GSDrawingMatrix& matrix);
 // TransformRectBounds of the rectangle as floats; origin rounded down, extents truncated.
-GSTRect<std::int32_t> TransformIntRectBounds(const GSTRect<std::int32_t>& rect, const GSDrawingMatrix& matrix);
+GSTRect<std::int32_t> TransformIntRectBounds(const GSTRect<std::int32_t>& rect,
+                                             const GSDrawingMatrix& matrix);
 GSTRect<double> TransformDoubleRectBounds(const GSTRect<double>& rect, const GSDrawingMatrix& matrix);
 // The four corners of the pixels at (x, y), (x + width - 1, y), (x + width - 1, y + height - 1)
 // and (x, y + height - 1), each transformed as TransformIntPointByMatrix, into corners[0..3].

@@ -140,7 +140,8 @@ TEST(DrawingMatrix, AffineInverseAndSingularMatrices)
     GSDrawingMatrix inverse = m.Inverted();
     EXPECT_EQ(inverse.affine, 1);
     EXPECT_TRUE((m * inverse).IsEqual(GSDrawingMatrix::Identity()));
-    ExpectMatrix(inverse, {3.0 / 7, -1.0 / 7, 1.0 / 7, 2.0 / 7, (-7 * -1 - 5 * 3) / 7.0, (5 * 1 + 7 * 2) / 7.0});
+    ExpectMatrix(inverse,
+                 {3.0 / 7, -1.0 / 7, 1.0 / 7, 2.0 / 7, (-7 * -1 - 5 * 3) / 7.0, (5 * 1 + 7 * 2) / 7.0});
 
     // A singular matrix gives a very large but finite inverse, whatever the sign.
     GSDrawingMatrix singular(1, 2, 2, 4, 1, 1);
@@ -202,7 +203,8 @@ TEST(DrawingMatrix, RotationTurnsCounterClockwiseOnTheScreen)
     EXPECT_EQ(GSDrawingMatrix::MakeRotation(0).b, 0.0);
 
     // About a rectangle's centre (20, 15): the centre stays, the top-left corner turns.
-    GSDrawingMatrix around = GSDrawingMatrix::MakeRotationAroundCenter({10, 10, 20, 10}, static_cast<float>(kPi));
+    GSDrawingMatrix around =
+        GSDrawingMatrix::MakeRotationAroundCenter({10, 10, 20, 10}, static_cast<float>(kPi));
     GSTPoint<double> centre = TransformDoublePointByMatrix({20, 15}, around);
     EXPECT_NEAR(centre.x, 20, 1e-5);
     EXPECT_NEAR(centre.y, 15, 1e-5);
@@ -343,20 +345,21 @@ TEST(DrawingMatrix, SegmentToSegmentScalesAcrossOnlyWhenUniform)
 TEST(DrawingMatrix, DecomposeAnglesMirrorsAndComponents)
 {
     double sx, sy, angle, shear;
-    GSDrawingMatrix::MakeRotation(kPi / 2).Decompose(nullptr, nullptr, &angle, nullptr, nullptr, nullptr, nullptr,
-                                                      nullptr);
+    GSDrawingMatrix::MakeRotation(kPi / 2).Decompose(nullptr, nullptr, &angle, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr);
     EXPECT_NEAR(angle, 5 * kPi / 2, 1e-12);
-    GSDrawingMatrix::MakeRotation(3 * kPi / 2).Decompose(nullptr, nullptr, &angle, nullptr, nullptr, nullptr,
-                                                          nullptr, nullptr);
+    GSDrawingMatrix::MakeRotation(3 * kPi / 2)
+        .Decompose(nullptr, nullptr, &angle, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_NEAR(angle, 3 * kPi / 2, 1e-12);
     for (double turns : {2.0, 4.0, -2.0}) {
-        GSDrawingMatrix::MakeRotation(turns * kPi).Decompose(nullptr, nullptr, &angle, nullptr, nullptr, nullptr,
-                                                              nullptr, nullptr);
+        GSDrawingMatrix::MakeRotation(turns * kPi)
+            .Decompose(nullptr, nullptr, &angle, nullptr, nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(angle, 0.0) << turns;
     }
 
     // A mirrored matrix: positive scale x, negative scale y.
-    GSDrawingMatrix(2, 0, 0, -3, 0, 0).Decompose(&sx, &sy, &angle, &shear, nullptr, nullptr, nullptr, nullptr);
+    GSDrawingMatrix(2, 0, 0, -3, 0, 0)
+        .Decompose(&sx, &sy, &angle, &shear, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(sx, 2.0);
     EXPECT_EQ(sy, -3.0);
     EXPECT_EQ(angle, 0.0);
@@ -377,7 +380,8 @@ TEST(DrawingMatrix, DecomposeAnglesMirrorsAndComponents)
         {1, 1, 2.5, 0, 0, 0.01, 1},
     };
     for (const Components& c : table) {
-        GSDrawingMatrix m = GSDrawingMatrix::MakeFromComponents(c.sx, c.sy, c.angle, c.shear, {5, 6}, c.p, c.q, c.w);
+        GSDrawingMatrix m =
+            GSDrawingMatrix::MakeFromComponents(c.sx, c.sy, c.angle, c.shear, {5, 6}, c.p, c.q, c.w);
         EXPECT_EQ(m.affine, c.p == 0 && c.q == 0 && c.w == 1 ? 1 : 0);
         GSTPoint<double> t;
         double pe, qe, we;
@@ -412,7 +416,8 @@ TEST(DrawingMatrix, ScaleFactorsSizesAndLengths)
     GSTSize<float> scaled = ScaleSizeByMatrix(GSTSize<float>{10, 10}, rotated);
     EXPECT_NEAR(scaled.width, 20, 1e-4);
     EXPECT_NEAR(scaled.height, 30, 1e-4);
-    GSTSize<double> linear = GSDrawingMatrix(1, 2, 3, 4, 100, 100).TransformSize(GSTSize<double>{5, 6}, false);
+    GSTSize<double> linear =
+        GSDrawingMatrix(1, 2, 3, 4, 100, 100).TransformSize(GSTSize<double>{5, 6}, false);
     EXPECT_EQ(linear.width, 5 * 1 + 6 * 3);
     EXPECT_EQ(linear.height, 5 * 2 + 6 * 4);
     GSTSize<float> mirrored = GSDrawingMatrix(2, 0, 0, -3, 0, 0).TransformSize(GSTSize<float>{1, 1}, true);
@@ -435,9 +440,12 @@ TEST(DrawingMatrix, TransformKindsAndShapeQueries)
         std::int32_t mask;
         bool expected;
     } cases[] = {
-        {&mirror, 1, true},        {&mirror, 2 | 4, false}, {&rotation, 2, true}, {&rotation, 1 | 4, false},
-        {&shear, 4, true},         {&shear, 2, false},      {&perspective, 8, true}, {&perspective, 1 | 2 | 4, false},
-        {&translation, 15, false}, {&rotation, 0, false},   {&mirror, 8, false},
+        {&mirror, 1, true},        {&mirror, 2 | 4, false},
+        {&rotation, 2, true},      {&rotation, 1 | 4, false},
+        {&shear, 4, true},         {&shear, 2, false},
+        {&perspective, 8, true},   {&perspective, 1 | 2 | 4, false},
+        {&translation, 15, false}, {&rotation, 0, false},
+        {&mirror, 8, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.m->HasTransformKinds(c.mask), c.expected) << c.mask;
@@ -558,12 +566,12 @@ TEST(DrawingMatrix, ConvexQuadrilaterals)
         GSTPoint<float> corners[4];
         bool convex;
     } cases[] = {
-        {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},   // clockwise on the screen
-        {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, true},   // counter-clockwise
-        {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}, false},  // bow-tie
-        {{{0, 0}, {5, 0}, {10, 0}, {5, 8}}, false},     // a corner on the line of its neighbours
-        {{{0, 0}, {10, 0}, {10, 0}, {0, 10}}, false},   // a doubled corner
-        {{{0, 0}, {10, 0}, {3, 3}, {0, 10}}, false},    // concave
+        {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},  // clockwise on the screen
+        {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, true},  // counter-clockwise
+        {{{0, 0}, {10, 10}, {10, 0}, {0, 10}}, false}, // bow-tie
+        {{{0, 0}, {5, 0}, {10, 0}, {5, 8}}, false},    // a corner on the line of its neighbours
+        {{{0, 0}, {10, 0}, {10, 0}, {0, 10}}, false},  // a doubled corner
+        {{{0, 0}, {10, 0}, {3, 3}, {0, 10}}, false},   // concave
         {{{0, 0}, {200, 10}, {180, 150}, {-20, 120}}, true},
     };
     for (const Case& c : cases)
@@ -584,9 +592,8 @@ TEST(DrawingMatrixArchive, IdentityIsWrittenWithoutTags)
     GSDrawingMatrix back(2, 0, 0, 2, 0, 0);
     EXPECT_EQ(ReadFrom(AllBytes(file), back), 0);
     EXPECT_TRUE(back.IsEqual(GSDrawingMatrix::Identity()));
-    Bytes unknown = TaggedObject(0x101, [](GSFile& f, GSTagWriter& w) {
-        return w.BeginTag(7) || f.WriteDouble(3) || w.EndTag();
-    });
+    Bytes unknown = TaggedObject(
+        0x101, [](GSFile& f, GSTagWriter& w) { return w.BeginTag(7) || f.WriteDouble(3) || w.EndTag(); });
     back = GSDrawingMatrix(2, 0, 0, 2, 0, 0);
     EXPECT_EQ(ReadFrom(unknown, back), 0);
     EXPECT_TRUE(back.IsEqual(GSDrawingMatrix::Identity()));
@@ -707,9 +714,8 @@ TEST(DrawingMatrixArchive, DamagedDataFailsAndKeepsWhatWasRead)
     EXPECT_EQ(back.b, 0.0);
     EXPECT_EQ(back.d, 1.0);
     // A newer major version is passed over: failure, the identity.
-    Bytes newer = TaggedObject(0x201, [](GSFile& f, GSTagWriter& w) {
-        return w.BeginTag(2) || f.WriteDouble(3) || w.EndTag();
-    });
+    Bytes newer = TaggedObject(
+        0x201, [](GSFile& f, GSTagWriter& w) { return w.BeginTag(2) || f.WriteDouble(3) || w.EndTag(); });
     back = GSDrawingMatrix(3, 0, 0, 3, 0, 0);
     EXPECT_NE(ReadFrom(newer, back), 0);
     EXPECT_TRUE(back.IsEqual(GSDrawingMatrix::Identity()));

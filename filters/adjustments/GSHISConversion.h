@@ -18,3 +18,16 @@ void ConvertRGBFloatToHISFloat(const float* source, float* destination, std::int
 void ConvertHISFloatToRGBFloat(const float* source, float* destination, std::int32_t n, bool alpha);
 void ConvertHISFloatToGreyFloat(const float* source, float* destination, std::int32_t n, bool alpha);
 void ConvertGreyFloatToHISFloat(const float* source, float* destination, std::int32_t n, bool alpha);
+
+// 8-bit and 16-bit rows of n pixels: levels read as v / 255 and v / 65535 (the shared unit tables),
+// written as the integer part of x x 256 (x x 65536) clamped to 0..255 (0..65535). Grey is
+// 0.3 R + 0.59 G + 0.11 B of the RGB result (76.8, 151.04, 28.16 for 8-bit levels; 19660.8,
+// 38666.24, 7208.96 for 16-bit ones). With alpha the alpha level is copied. Every kernel may run in
+// place; the grey to HIS kernel works backwards into a buffer of 3n (4n) values.
+void ConvertRGB8ToHIS8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t n, bool alpha);
+void ConvertRGB16ToHIS16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha);
+void ConvertHIS8ToRGB8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t n, bool alpha);
+void ConvertHIS16ToRGB16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha);
+void ConvertHIS8ToGrey8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t n, bool alpha);
+void ConvertHIS16ToGrey16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha);
+void ConvertGrey16ToHIS16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha);

@@ -2,6 +2,8 @@
 
 #include "formats/vector/GSHSVConversion.h"
 
+#include "foundation/services/GSMathTables.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -155,6 +157,133 @@ void GreyToHSVRowFloat(const float* source, float* destination, std::int32_t n, 
         float* d = destination + i * step;
         d[0] = 0.0f;
         d[1] = 0.0f;
+        d[2] = grey;
+        if (alpha)
+            d[3] = a;
+    }
+}
+
+namespace {
+
+float UnitOf(std::uint8_t v)
+{
+    return ByteToUnitTable[v];
+}
+
+float UnitOf(std::uint16_t v)
+{
+    return WordToUnitTable[v];
+}
+
+// x x 256 (x x 65536), clamped to the level range (NaN gives 0), truncated.
+template <class T> T LevelOf(float x)
+{
+    constexpr float kScale = sizeof(T) == 1 ? 256.0f : 65536.0f;
+    constexpr float kMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
+    float v = x * kScale;
+    if (!(v > 0.0f))
+        return 0;
+    return v >= kMax ? static_cast<T>(kMax) : static_cast<T>(v);
+}
+
+template <class T> void RGBToHSVRowOf(const T* source, T* destination, std::int32_t n, bool alpha)
+{
+    const int step = alpha ? 4 : 3;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const T* s = source + i * step;
+        T* d = destination + i * step;
+        float h, sat, v;
+        RGBToHSV(UnitOf(s[0]), UnitOf(s[1]), UnitOf(s[2]), h, sat, v);
+        T a = alpha ? s[3] : T{};
+        d[0] = LevelOf<T>(h);
+        d[1] = LevelOf<T>(sat);
+        d[2] = LevelOf<T>(v);
+        if (alpha)
+            d[3] = a;
+    }
+}
+
+template <class T> void HSVToRGBRowOf(const T* source, T* destination, std::int32_t n, bool alpha)
+{
+    const int step = alpha ? 4 : 3;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const T* s = source + i * step;
+        T* d = destination + i * step;
+        float r, g, b;
+        HSVToRGB(UnitOf(s[0]), UnitOf(s[1]), UnitOf(s[2]), r, g, b);
+        T a = alpha ? s[3] : T{};
+        d[0] = LevelOf<T>(r);
+        d[1] = LevelOf<T>(g);
+        d[2] = LevelOf<T>(b);
+        if (alpha)
+            d[3] = a;
+    }
+}
+
+template <class T> void HSVToGreyRowOf(const T* source, T* destination, std::int32_t n, bool alpha)
+{
+    const int step = alpha ? 4 : 3;
+    const int outStep = alpha ? 2 : 1;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const T* s = source + i * step;
+        T* d = destination + i * outStep;
+        float r, g, b;
+        HSVToRGB(UnitOf(s[0]), UnitOf(s[1]), UnitOf(s[2]), r, g, b);
+        T a = alpha ? s[3] : T{};
+        float v;
+        if constexpr (sizeof(T) == 1)
+            v = r * 76.8f + g * 151.04f + b * 28.16f;
+        else
+            v = r * 19660.8f + g * 38666.24f + b * 7208.96f;
+        constexpr float kMax = sizeof(T) == 1 ? 255.0f : 65535.0f;
+        d[0] = !(v > 0.0f) ? T{0} : (v >= kMax ? static_cast<T>(kMax) : static_cast<T>(v));
+        if (alpha)
+            d[1] = a;
+    }
+}
+
+} // namespace
+
+void RGBToHSVRow8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t n, bool alpha)
+{
+    RGBToHSVRowOf(source, destination, n, alpha);
+}
+
+void RGBToHSVRow16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha)
+{
+    RGBToHSVRowOf(source, destination, n, alpha);
+}
+
+void HSVToRGBRow8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t n, bool alpha)
+{
+    HSVToRGBRowOf(source, destination, n, alpha);
+}
+
+void HSVToRGBRow16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha)
+{
+    HSVToRGBRowOf(source, destination, n, alpha);
+}
+
+void HSVToGreyRow8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t n, bool alpha)
+{
+    HSVToGreyRowOf(source, destination, n, alpha);
+}
+
+void HSVToGreyRow16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha)
+{
+    HSVToGreyRowOf(source, destination, n, alpha);
+}
+
+void GreyToHSVRow16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha)
+{
+    const int inStep = alpha ? 2 : 1;
+    const int step = alpha ? 4 : 3;
+    for (std::int64_t i = static_cast<std::int64_t>(n) - 1; i >= 0; --i) {
+        std::uint16_t grey = source[i * inStep];
+        std::uint16_t a = alpha ? source[i * inStep + 1] : 0;
+        std::uint16_t* d = destination + i * step;
+        d[0] = 0;
+        d[1] = 0;
         d[2] = grey;
         if (alpha)
             d[3] = a;

@@ -17,3 +17,16 @@ void HSVToRGBRowFloat(const float* source, float* destination, std::int32_t n, b
 void RGBToHSVRowFloat(const float* source, float* destination, std::int32_t n, bool alpha);
 void HSVToGreyRowFloat(const float* source, float* destination, std::int32_t n, bool alpha);
 void GreyToHSVRowFloat(const float* source, float* destination, std::int32_t n, bool alpha);
+
+// 8-bit and 16-bit rows of n pixels: levels read as v / 255 and v / 65535 (the shared unit tables),
+// written as the integer part of x x 256 (x x 65536) clamped to 0..255 (0..65535). Grey is
+// 0.3 R + 0.59 G + 0.11 B of the RGB result, scaled the same way. With alpha the alpha level is
+// copied. Every kernel may run in place; the grey to HSV kernel works backwards into a buffer of 3n
+// (4n) values.
+void RGBToHSVRow8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t n, bool alpha);
+void RGBToHSVRow16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha);
+void HSVToRGBRow8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t n, bool alpha);
+void HSVToRGBRow16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha);
+void HSVToGreyRow8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t n, bool alpha);
+void HSVToGreyRow16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha);
+void GreyToHSVRow16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha);

@@ -24,6 +24,7 @@ class GSFile;
 class GSObjectDictionaryKey;
 class GSColor;
 class GSDrawingMatrix;
+class PIC;
 
 // The key array of a dictionary: an object array of its own type.
 class _GSODKeyArray : public ObjectArray
@@ -227,6 +228,11 @@ public:
     void SetMatrix(const GSString& key, const GSDrawingMatrix& value);
     GSDrawingMatrix GetMatrix(const GSString& key, const GSDrawingMatrix& defaultValue) const;
     const GSDrawingMatrix& GetMatrixRef(const GSString& key, const GSDrawingMatrix& defaultValue) const;
+
+    // Pictures (picture/core/GSPICDictionary.cpp): the stored picture shares the pixel store of the
+    // handle given; GetPICRef answers the stored handle, else the default.
+    void SetPIC(const GSString& key, const PIC& value);
+    const PIC& GetPICRef(const GSString& key, const PIC& defaultValue) const;
 
     // The value object stored under a key when its runtime class is exactly the given one, else
     // null.

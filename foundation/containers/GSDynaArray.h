@@ -114,7 +114,10 @@ public:
 
     // n plus the growth of the growth rule: a step >= 0 adds itself, a negative step adds that
     // percentage of n (8 when that comes to 0).
-    std::int64_t GrowCount(std::int64_t n) const { return GSSaturatingAdd(n, GSGrowthForCount(n, m_growthStep)); }
+    std::int64_t GrowCount(std::int64_t n) const
+    {
+        return GSSaturatingAdd(n, GSGrowthForCount(n, m_growthStep));
+    }
 
     // Makes sure the array can hold `minimum` elements in a block of its own. `capacity` is the
     // capacity wanted (negative: by the growth rule); `extra` tells that the caller holds one

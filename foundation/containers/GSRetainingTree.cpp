@@ -630,12 +630,12 @@ GSRetainingTreeReverseEnumerator::GSRetainingTreeReverseEnumerator(GSRetainingTr
                                                                    GSRetainingTree* end, bool includeStart)
     : m_end(end)
 {
-    if (includeStart || !start)
-        m_current = start;
-    else
-        m_current = StepBefore(start);
-    if (m_current == m_end || (m_current && !m_current->Parent()))
-        m_current = nullptr;
+    m_current = UnlessEnd(includeStart || !start ? start : StepBefore(start));
+}
+
+GSRetainingTree* GSRetainingTreeReverseEnumerator::UnlessEnd(GSRetainingTree* node) const
+{
+    return node == m_end || (node && !node->Parent()) ? nullptr : node;
 }
 
 GSRetainingTree* GSRetainingTreeReverseEnumerator::StepBefore(GSRetainingTree* node) const
@@ -657,8 +657,6 @@ GSRetainingTree* GSRetainingTreeReverseEnumerator::Next()
     GSRetainingTree* node = m_current;
     if (!node)
         return nullptr;
-    m_current = StepBefore(node);
-    if (m_current == m_end || (m_current && !m_current->Parent()))
-        m_current = nullptr;
+    m_current = UnlessEnd(StepBefore(node));
     return node;
 }

@@ -229,6 +229,8 @@ public:
 
 protected:
     GSRetainingTree* StepBefore(GSRetainingTree* node) const;
+    // The node, or null when the walk ends there (at the end node or at the root).
+    GSRetainingTree* UnlessEnd(GSRetainingTree* node) const;
 
     GSRetainingTree* m_current = nullptr;
     GSRetainingTree* m_end = nullptr;

@@ -208,7 +208,7 @@ class GSRegistryValueColor : public GSRegistryValue<GSColor>
 public:
     // Option flags.
     enum : std::uint32_t {
-        kForceOpaque = 0x1,           // the alpha is always 1
+        kForceOpaque = 0x1,          // the alpha is always 1
         kKeepFullyTransparent = 0x2, // with kForceOpaque: an alpha of 0 stays (setting: below 0.5)
     };
 

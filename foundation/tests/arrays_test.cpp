@@ -221,6 +221,8 @@ TEST(UntypedArray, SizesThatOverflowAllocateNothing)
     EXPECT_EQ(steep.AddElement(&v), 1);
     EXPECT_EQ(steep.GetCount(), 4);
     EXPECT_EQ(GSArray::GrowthFor(INT64_MAX / 2, -300), -1);
+    // A percentage that fits is found even when capacity x step would not.
+    EXPECT_EQ(GSArray::GrowthFor(INT64_MAX / 100, -200), INT64_MAX / 100 * 2);
 }
 
 TEST(UntypedArray, CopyToCopiesElementsWithRoomForHalfAStep)

@@ -325,6 +325,40 @@ TEST(ContainersDynaArray, FailedAllocationsPostTheOutOfMemoryMessage)
     EXPECT_EQ(messages.count, 3);
 }
 
+TEST(ContainersDynaArray, BlocksResizeForWriting)
+{
+    using Block = GSArrayData<std::int64_t>;
+    Block* block = Block::Create(4);
+    ASSERT_NE(block, nullptr);
+    block->Retain();
+    block->Elements()[0] = 7;
+    block->SetCount(1);
+
+    // An unshared block with room is written in place; one without room is copied.
+    EXPECT_EQ(block->ResizeForWrite(4, -1), block);
+    Block* grown = block->ResizeForWrite(5, 10);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->Capacity(), 10);
+    EXPECT_EQ(grown->Count(), 1);
+    EXPECT_EQ(grown->Elements()[0], 7);
+    delete grown;
+
+    // A shared block is always copied: to the capacity asked for, else to its count.
+    block->Retain();
+    Block* copy = block->ResizeForWrite(1, -1);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, block);
+    EXPECT_EQ(copy->Capacity(), 1);
+    delete copy;
+    block->Release();
+
+    // A copy that cannot be made answers null and posts the message once.
+    MessageCounter messages;
+    EXPECT_EQ(block->ResizeForWrite(INT64_MAX / 4, -1), nullptr);
+    EXPECT_EQ(messages.count, 1);
+    block->Release();
+}
+
 TEST(ContainersDynaArray, IsEqualComparesBlocksCountsAndElements)
 {
     IntArray none;
@@ -513,7 +547,8 @@ TEST(ContainersDynaArray, ArchiveReadsTheCompressedRawForm)
 
     GSFile byteFile;
     std::vector<std::uint8_t> bytes = stored(false, 12);
-    WriteThenRewind(byteFile, [&](GSFile& f) { return f.WriteBytes(bytes.data(), std::int64_t(bytes.size())); });
+    WriteThenRewind(byteFile,
+                    [&](GSFile& f) { return f.WriteBytes(bytes.data(), std::int64_t(bytes.size())); });
     GSDynaArray<unsigned char> backBytes;
     ASSERT_EQ(backBytes.Read(byteFile, true), 0);
     ASSERT_EQ(backBytes.Count(), 12);

@@ -5,6 +5,8 @@
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
 
+#include <cmath>
+
 void PIC::ClampPoint(GSPixelPoint& point) const
 {
     if (point.x < 0)
@@ -59,4 +61,22 @@ void FillRowsDouble(std::int64_t byteOffset, std::int64_t byteCount, double valu
 {
     while (std::uint8_t* row = rows.NextRow())
         FillDoubles(reinterpret_cast<double*>(row + byteOffset), value, byteCount / 8);
+}
+
+GSStatus FillFloatRectCallback(const GSTRect<float>& rect, void* context)
+{
+    auto* fill = static_cast<GSFillFloatRectContext*>(context);
+    if (!fill || !fill->picture)
+        return 1;
+    // Coordinates beyond the 32-bit range are held at its ends (the fill clips to the picture).
+    auto toInt = [](double v) -> std::int32_t {
+        if (!(v > -2147483648.0))
+            return INT32_MIN;
+        if (v >= 2147483647.0)
+            return INT32_MAX;
+        return static_cast<std::int32_t>(v);
+    };
+    GSPixelRect pixels{toInt(std::floor(rect.x)), toInt(std::floor(rect.y)), toInt(std::trunc(rect.width)),
+                       toInt(std::trunc(rect.height))};
+    return fill->picture->FillRectWithLevel(fill->level, pixels);
 }

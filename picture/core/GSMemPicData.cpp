@@ -203,7 +203,8 @@ bool GSMemPicData::PrepareMemoryAllocation(std::int32_t type, const GSPixelPoint
             bits = 16;
         type = -bits;
     }
-    if (bits < 0) {
+    // A bitmap has no deeper samples: the type functions disagree on the size of such pixels.
+    if (bits < 0 || (type >= 0 && ColorModelOfType(type) == kPicTypeBitmap && BitDepthFlagsOfType(type) != 0)) {
         PostUnallocatableType();
         return false;
     }

@@ -121,6 +121,12 @@ public:
     {
         return RetainCount() - m_viewReferences.load(std::memory_order_acquire);
     }
+    // True when a write through a handle on this store would be seen through another handle: the
+    // store is shared, or it is a view onto a store that is shared. Copy on write then copies.
+    bool IsShared() const
+    {
+        return SharingCount() >= 2 || (m_viewSource && m_viewSource->SharingCount() >= 2);
+    }
     // Makes this store (a wrapper of another store's memory) keep that store alive as its view.
     void AttachViewSource(GSMemPicData* source);
 

@@ -76,6 +76,8 @@ GSStatus ReadHeader(GSFile* file, ChunkHeader& header, bool signedType)
     type = static_cast<std::int16_t>(type);
     if (width <= 0 || height <= 0 || rowBytes < 0 || BitsPerPixelOfType(type) <= 0)
         return 1;
+    if (type >= 0 && ColorModelOfType(type) == kPicTypeBitmap && BitDepthFlagsOfType(type) != 0)
+        return 1;
     if (static_cast<std::int64_t>(width) * height > kPicMaxOutsidePixels)
         return 1;
     header.present = true;
@@ -94,6 +96,17 @@ bool StoredRowsAcceptable(const ChunkHeader& header, std::int64_t& total)
     if (__builtin_mul_overflow(header.rowBytes, static_cast<std::int64_t>(header.size.y), &total))
         return false;
     return total <= kPicMaxOutsideBytes;
+}
+
+// The bytes of the current field that the data can really hold: its declared length, at most
+// what is left of the stream.
+std::int64_t FieldBytes(const GSTagReader& reader, GSFile* file)
+{
+    std::int64_t length = reader.GetLength();
+    std::int64_t left = file->GetBytesLeft();
+    if (left >= 0 && left < length)
+        length = left;
+    return length < 0 ? 0 : length;
 }
 
 } // namespace
@@ -403,12 +416,12 @@ GSStatus GSMemPicData::ReadChunk(GSFile* file)
             std::int64_t total = 0;
             if (!header.present || !StoredRowsAcceptable(header, total))
                 return fail();
-            if (tag == 1 ? total > reader.GetLength() : total > InflateBound(reader.GetLength()))
+            if (tag == 1 ? total > FieldBytes(reader, file) : total > InflateBound(FieldBytes(reader, file)))
                 return fail();
             // White first, so that rows a short stream leaves out hold no stale memory.
             if (!Allocate(header.type, header.size, 1))
                 return fail();
-            result = ReadPixelData(file, header.rowBytes, reader.GetLength(), tag == 1 ? kPicStoreRaw
+            result = ReadPixelData(file, header.rowBytes, FieldBytes(reader, file), tag == 1 ? kPicStoreRaw
                                                                                       : kPicStoreDeflated);
             break;
         }
@@ -418,7 +431,7 @@ GSStatus GSMemPicData::ReadChunk(GSFile* file)
             FreePixels();
             m_type = static_cast<std::int16_t>(header.type);
             m_size = header.size;
-            result = ReadPixelData(file, 0, reader.GetLength(), 2);
+            result = ReadPixelData(file, 0, FieldBytes(reader, file), 2);
             break;
         case 4:
             result = file->ReadShortAsLong(byteOrder);
@@ -464,11 +477,11 @@ GSStatus PIC::Read(GSFile* file, std::int16_t system)
         case 3: {
             std::int64_t total = 0;
             if (!header.present || !StoredRowsAcceptable(header, total) ||
-                (tag == 1 ? total > reader.GetLength() : total > InflateBound(reader.GetLength())))
+                (tag == 1 ? total > FieldBytes(reader, file) : total > InflateBound(FieldBytes(reader, file))))
                 return 1;
             if (Create(header.type, header.size, system, 1) != 0)
                 return 1;
-            result = GetStore()->ReadPixelData(file, header.rowBytes, reader.GetLength(),
+            result = GetStore()->ReadPixelData(file, header.rowBytes, FieldBytes(reader, file),
                                                tag == 1 ? kPicStoreRaw : kPicStoreDeflated);
             if (result != 0) {
                 Release();
@@ -479,8 +492,9 @@ GSStatus PIC::Read(GSFile* file, std::int16_t system)
         case 2: {
             std::int64_t total = 0;
             std::int32_t compressedLength = 0;
+            std::int64_t fieldBytes = FieldBytes(reader, file);
             if (!header.present || !StoredRowsAcceptable(header, total) || file->ReadLong(compressedLength) != 0 ||
-                compressedLength <= 0 || compressedLength > reader.GetLength() - 4 ||
+                compressedLength <= 0 || compressedLength > fieldBytes - 4 ||
                 total > InflateBound(compressedLength))
                 return 1;
             if (Create(header.type, header.size, system, 1) != 0)
@@ -573,7 +587,7 @@ GSStatus PIC::Read(GSFile* file, std::int16_t system)
             store->m_type = static_cast<std::int16_t>(header.type);
             store->m_size = header.size;
             AdoptStore(store);
-            result = store->ReadPixelData(file, 0, reader.GetLength(), 2);
+            result = store->ReadPixelData(file, 0, FieldBytes(reader, file), 2);
             if (result != 0) {
                 Release();
                 return result;

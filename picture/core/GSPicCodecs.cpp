@@ -312,10 +312,16 @@ int DecodePNGMemory(const unsigned char* data, std::size_t length, std::uint8_t*
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     // In a PNG a clear bit is black; in a bitmap picture a set bit is.
-    if (decodedType == kPicTypeBitmap)
-        for (png_uint_32 y = 0; y < h; ++y)
+    // The bits past the width stay clear.
+    if (decodedType == kPicTypeBitmap) {
+        std::uint8_t lastMask = static_cast<std::uint8_t>(0xFF00 >> (((w - 1) & 7) + 1));
+        for (png_uint_32 y = 0; y < h; ++y) {
+            std::uint8_t* row = pixels + static_cast<std::int64_t>(y) * rowBytes;
             for (std::int64_t i = 0; i < packed; ++i)
-                pixels[static_cast<std::int64_t>(y) * rowBytes + i] ^= 0xFF;
+                row[i] ^= 0xFF;
+            row[packed - 1] &= lastMask;
+        }
+    }
     return 0;
 }
 

@@ -46,17 +46,19 @@ private:
     bool m_invertedCMYK;
 };
 
-// PNG: one-bit grey gives type 3, grey 0 (16-bit 0x2000), grey with alpha 17, palette and RGB 1,
-// RGB with alpha 8, each 16-bit form with 0x2000.
+// PNG: one-bit grey gives type 3, grey 0 (16-bit 0x2000), grey with alpha 17, RGB and palette 1
+// (a palette with transparency 8), RGB with alpha 8, each 16-bit form with 0x2000. Colour keys of
+// grey and RGB streams are not carried over.
 class GSPNGDecode : public GSPicDecoder
 {
 public:
     GSStatus Decode(GSFile* file, std::uint8_t* pixels, void* context) override;
 };
 
-// Writes the picture as a JPEG stream (bitmap pictures as grey, deeper ones at 8 bits, types 8
-// and 9 without their fourth sample). Quality 1..100; with invertedCMYK CMYK samples are written
-// inverted. 0 on success; 1 for a picture that has no JPEG form or a write error.
+// Writes a grey, RGB, CMYK or bitmap picture as a JPEG stream (bitmap pictures as grey, deeper
+// samples at 8 bits: 16-bit by their high byte, floats as truncate(clamp(256 v))). Quality 1..100;
+// with invertedCMYK CMYK samples are written inverted. 0 on success; 1 for a picture of another
+// model or a write error.
 GSStatus WritePICAsJPEG(const PIC& picture, GSFile* file, std::int32_t quality, bool invertedCMYK);
 // Writes the picture as a PNG stream at a zlib level; an 8-bit RGB picture of at most 256 colours
 // is written with a palette. Grey, RGB, RGB with a fourth sample (as alpha) and bitmap pictures of

@@ -164,7 +164,7 @@ GSStatus PIC::MakeUnique(std::int16_t keepCompressed)
     GSMemPicData* store = GetStore();
     if (!store)
         return 1;
-    if (store->SharingCount() <= 1)
+    if (!store->IsShared())
         return 0;
 
     for (std::int32_t attempt = 0;; ++attempt) {
@@ -178,7 +178,7 @@ GSStatus PIC::MakeUnique(std::int16_t keepCompressed)
     store = m_store.load(std::memory_order_acquire);
     if (!store) {
         result = 1;
-    } else if (store->SharingCount() >= 2) {
+    } else if (store->IsShared()) {
         GSMemPicData* clone = store->Clone();
         if (!clone) {
             result = 1;

@@ -26,7 +26,6 @@ class GSFile;
 class GSMemPicData;
 class GSObjectDictionary;
 class GSSystemPicData;
-class GSThreadPool;
 class PICRowList;
 
 // Pixel sizes and positions: two signed 32-bit integers.
@@ -287,6 +286,19 @@ public:
 
     // ==== picture conversion =======================================================================
 
+    // The result becomes the source converted to the type (sharing the source when the type and the
+    // two profiles are the same); with a source profile the conversion is colour managed between
+    // the profiles. A failed creation leaves the result empty. Returns the result.
+    static PIC& CreateConverted(const PIC& source, PIC& result, std::int32_t type,
+                                class GSICCProfile* sourceProfile, class GSICCProfile* destinationProfile,
+                                std::int32_t mode, std::int16_t storage);
+    // The result becomes a grey copy of the source at the depth (0, 0x2000, 0x1000), converted
+    // uncalibrated; a grey source of that depth is shared. Depth 0x800 (and any other) is refused:
+    // the result is left empty. Returns the result.
+    static PIC& ToGreyOfDepth(const PIC& source, PIC& result, std::int32_t depth, std::int16_t storage);
+    // ToGreyOfDepth with depth 0.
+    static PIC& ToGrey(const PIC& source, PIC& result, std::int16_t storage);
+
     // ==== channel operations =======================================================================
     // Tables: 256 bytes for 8-bit pictures, 65536 16-bit entries for 16-bit and float pictures.
 
@@ -314,6 +326,50 @@ public:
     void SwapByteOrder16(std::int32_t fromOrder, std::int32_t toOrder);
 
     // ==== resampling, rotation and flips ===========================================================
+    // (picture/geometry/). Results: 0 done, 1 failure or cancel. Progress flags: bit 0 runs the
+    // progress clock, bit 2 sets its text first; non-zero flags step the clock and stop on a
+    // cancel. Kernels come from GetInterpolationKernel or GetQualityKernel (ResampleKernels.h).
+
+    // This picture (and its mask) scaled into destinations that already have the new size and this
+    // picture's (and the mask's) type. A null kernel is Lanczos 3. Without a pool: serially.
+    GSStatus Resample(const PIC* sourceMask, PIC* destination, PIC* destinationMask, double (*kernel)(double),
+                      double radius, std::int32_t flags, class GSGenericThreadActionObject* pool) const;
+    // Resample without masks on the process-wide pool.
+    GSStatus ResampleTo(PIC* destination, double (*kernel)(double), double radius, std::int32_t flags) const;
+    // This picture and its mask (empty for none) scaled to size with the kernel of an
+    // interpolation mode into new pictures (the outputs share them afterwards).
+    GSStatus ResampleToSize(const PIC& mask, const GSPixelPoint& size, PIC* out, PIC* outMask,
+                            std::int32_t mode, class GSGenericThreadActionObject* pool) const;
+
+    // Mirrors in place with copy on write: axis 0 left-right, any other axis top-bottom. 0 also
+    // for an empty picture; 1 when no scratch row can be had.
+    GSStatus Flip(std::int32_t axis);
+    // As Flip; with unshare 0 the pixels change where they lie, so every handle sharing them sees
+    // it (for callers that mirror a picture for the duration of one operation and back).
+    GSStatus Mirror(std::int32_t axis, std::int16_t unshare);
+    // A new memory picture: this one turned a quarter turn counter-clockwise (result(X, Y) =
+    // source(width - 1 - Y, X)); empty on failure.
+    PIC QuarterTurn() const;
+    // Nearest-neighbour rotation clockwise by the angle (radians) into the result (re-created, in
+    // OS bitmap storage), uncovered pixels from the background. Rows finished before a cancel stay.
+    GSStatus RotateNearest(PIC& result, double angle, std::int32_t flags, const GSColor& background) const;
+    // The rotation entry: counter-clockwise by the angle, right-angle parts exactly, the rest by
+    // nearest neighbour (bitmaps, or interpolate 0) or by the filtered rotation. The mask (may be
+    // null, or empty for none) is turned alike into the result mask with black as background. Edge
+    // mode 1: the area beyond the edges takes the background; 0: the edge pixels repeat.
+    GSStatus RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, double angle, std::int16_t interpolate,
+                            std::int32_t flags, const GSColor& background, std::int32_t edgeMode,
+                            double (*kernel)(double), double support) const;
+    // RotateWithMask without a mask.
+    GSStatus Rotate(PIC& result, double angle, std::int16_t interpolate, std::int32_t flags,
+                    const GSColor& background, std::int32_t edgeMode, double (*kernel)(double),
+                    double support) const;
+    // The filtered rotation by an angle 0 < angle < pi/2 (counter-clockwise) of a picture that is
+    // no bitmap, its mask alike; the background already in this picture's colour model. The
+    // result is emptied on failure.
+    GSStatus RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, double angle, std::int32_t flags,
+                            const GSColor& background, std::int32_t edgeMode, double (*kernel)(double),
+                            double support) const;
 
 private:
     friend class PICReader;
@@ -431,3 +487,13 @@ private:
 // current row advances.
 void FillRowsFloat(std::int64_t byteOffset, std::int64_t byteCount, float value, PICWriter& rows);
 void FillRowsDouble(std::int64_t byteOffset, std::int64_t byteCount, double value, PICWriter& rows);
+
+// The context of FillFloatRectCallback: the picture and the level 0..255 it is filled with.
+struct GSFillFloatRectContext
+{
+    PIC* picture = nullptr;
+    std::uint8_t level = 0;
+};
+// Fills the rectangle (x and y rounded down, width and height truncated) of the context's picture
+// with its level; the result of the fill.
+GSStatus FillFloatRectCallback(const GSTRect<float>& rect, void* context);

@@ -1,21 +1,89 @@
-// Copies of pictures: private copies, resized copies, canvases, views, flips and resource bitmaps.
+// Copies of pictures: private copies, resized copies, canvases of another size, views onto a
+// rectangle of another picture, vertical flips and pictures loaded from bitmap resources.
 
+#include "colour/value/GSColor.h"
 #include "foundation/archive/GSObjectDictionary.h"
+#include "picture/conversion/PictureConversion.h"
+#include "picture/core/GSBitmapResources_p.h"
 #include "picture/core/GSMemPicData.h"
 
-GSStatus PIC::CopyFrom(const PIC&)
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Storage 2 (like the source) resolved: an OS bitmap when the source's store is one.
+std::int16_t ResolveStorage(std::int16_t storage, const PIC& source)
 {
-    return 1;
+    if (storage == kPicStorageLikeSource)
+        return source.GetSystemStore() ? kPicStorageSystem : kPicStorageMemory;
+    return storage;
 }
 
-GSStatus PIC::CreateResized(const PIC&, const GSPixelPoint&, std::int32_t, std::int16_t)
+} // namespace
+
+GSStatus PIC::CopyFrom(const PIC& other)
 {
-    return 1;
+    if (!other.HasStore()) {
+        Release();
+        return 0;
+    }
+    // Holds the source's store while this handle is replaced (they may be the same handle).
+    PIC source(other);
+    if (m_size != source.GetSize() || m_type != source.GetType() || !HasStore()) {
+        if (GSStatus status = Create(source.GetType(), source.GetSize(), 0, 0); status != 0)
+            return status;
+    }
+    return ConvertPICRect(source, nullptr, *this, nullptr, 0, nullptr);
 }
 
-GSStatus PIC::ResizeWithMask(const PIC&, const PIC&, const GSPixelPoint&, PIC*, PIC*, std::int32_t, void*)
+GSStatus PIC::CreateResized(const PIC& source, const GSPixelPoint& size, std::int32_t mode, std::int16_t storage)
 {
-    return 1;
+    storage = ResolveStorage(storage, source);
+    if (!source.HasStore()) {
+        Release();
+        return 0;
+    }
+    if (source.GetSize() == size)
+        return ShareFrom(source);
+    PIC keep(source);
+    if (GSStatus status = Create(keep.GetType(), size, storage, 0); status != 0)
+        return status;
+    GSPixelRect sourceRect = keep.GetBounds();
+    GSPixelRect destinationRect = GetBounds();
+    GSStatus status = 1;
+    if (mode == 0) {
+        // Scaling by conversion draws the source; without a drawing the copy is refused.
+        status = ConvertPICRect(keep, &sourceRect, *this, &destinationRect, 1008, nullptr);
+    } else {
+        // Drawn (-1) or resampled copies come with the drawing engine and the resampler.
+        status = 1;
+    }
+    if (status != 0)
+        Release();
+    return status;
+}
+
+GSStatus PIC::ResizeWithMask(const PIC& colour, const PIC& mask, const GSPixelPoint& size, PIC* outColour,
+                             PIC* outMask, std::int32_t mode, void*)
+{
+    if (mode != 0)
+        return 1;
+    GSStatus status = 0;
+    if (!colour.HasStore()) {
+        if (outColour)
+            outColour->Release();
+    } else if (outColour) {
+        status = outColour->CreateResized(colour, size, 0, kPicStorageLikeSource);
+    }
+    if (mask.HasStore()) {
+        if (outMask)
+            return outMask->CreateResized(mask, size, 0, kPicStorageLikeSource);
+        return status;
+    }
+    if (outMask)
+        outMask->Release();
+    return status;
 }
 
 GSStatus PIC::ResizeWithMaskPooled(const PIC& colour, const PIC& mask, const GSPixelPoint& size, PIC* outColour,
@@ -24,29 +92,110 @@ GSStatus PIC::ResizeWithMaskPooled(const PIC& colour, const PIC& mask, const GSP
     return ResizeWithMask(colour, mask, size, outColour, outMask, mode, nullptr);
 }
 
-GSStatus PIC::CreateView(PIC& destination, PIC&, const GSPixelRect&)
+GSStatus ResizePICCanvas(PIC& destination, const PIC& source, const GSPixelRect& rect, std::int16_t storage,
+                         const GSObjectDictionary* fill)
 {
-    destination.Release();
-    return 1;
+    storage = ResolveStorage(storage, source);
+    if (rect.x == 0 && rect.y == 0 && rect.width == source.GetWidth() && rect.height == source.GetHeight() &&
+        source.HasStore())
+        return destination.ShareFrom(source);
+    PIC keep(source);
+    GSStatus status = destination.Create(keep.GetType(), {rect.width, rect.height}, storage, 0);
+    if (status != 0)
+        return status;
+    std::int32_t level = fill ? fill->GetLong(GSString("GSPicFillValueKey"), -1) : -1;
+    if (level >= 0) {
+        destination.FillWithLevel(level);
+    } else {
+        GSColor colour = fill ? fill->GetColor(GSString("GSPicFillColorKey"), GSColor::Clear) : GSColor::Clear;
+        if (colour.IsVisible())
+            destination.FillRectWithColor(colour, destination.GetBounds());
+    }
+    if (keep.HasStore()) {
+        GSPixelRect sourceRect = rect;
+        ConvertPICRect(keep, &sourceRect, destination, nullptr, 0, nullptr);
+    }
+    return 0;
+}
+
+GSStatus PIC::CreateView(PIC& destination, PIC& source, const GSPixelRect& rect)
+{
+    if (!source.HasStore())
+        return 1;
+    // The rectangle is cut to the source.
+    std::int64_t x0 = rect.x < 0 ? 0 : rect.x;
+    std::int64_t y0 = rect.y < 0 ? 0 : rect.y;
+    std::int64_t x1 = static_cast<std::int64_t>(rect.x) + rect.width;
+    std::int64_t y1 = static_cast<std::int64_t>(rect.y) + rect.height;
+    if (x1 > source.GetWidth())
+        x1 = source.GetWidth();
+    if (y1 > source.GetHeight())
+        y1 = source.GetHeight();
+    // A bitmap row can be shown only from a whole byte.
+    if (x1 <= x0 || y1 <= y0 || (source.GetType() == kPicTypeBitmap && x0 % 8 != 0)) {
+        if (&destination != &source)
+            destination.Release();
+        return 1;
+    }
+    // Writes through the view must reach this picture alone: its store is made its own first (and
+    // the pixels writable, which drops a compressed copy).
+    if (source.MakeUnique() != 0)
+        return 1;
+    std::uint8_t* origin =
+        source.GetWritablePixelAddress({static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0)});
+    // Held while the destination (which may be the source itself) is replaced.
+    GSMemPicData* store = source.GetStore();
+    store->Retain();
+    std::int64_t rowBytes = store->GetRowBytes();
+    std::int32_t type = source.GetType();
+    GSStatus status = 1;
+    if (origin &&
+        destination.CreateWithBuffer(type, {static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)},
+                                     rowBytes, origin, 0) == 0) {
+        destination.GetStore()->AttachViewSource(store);
+        status = 0;
+    }
+    store->Release();
+    return status;
 }
 
 GSStatus PIC::CreateSubPicture(PIC& destination, PIC& source, const GSPixelRect& rect)
 {
-    return CreateView(destination, source, rect);
+    bool bitmapOffset = source.GetType() == kPicTypeBitmap && rect.x % 8 != 0;
+    if (source.HasStore() && source.GetBits() && !bitmapOffset)
+        return CreateView(destination, source, rect);
+    // Without pixels to show (or for a bitmap cut inside a byte) the rectangle is copied.
+    return ResizePICCanvas(destination, source, rect, kPicStorageLikeSource, nullptr);
 }
 
 GSStatus PIC::FlipVertical()
 {
-    return 1;
+    if (GSStatus status = MakeUnique(); status != 0)
+        return status;
+    std::int64_t packed = (BitsPerPixelOfType(m_type) > 0 && m_type != kPicTypeBitmap)
+                              ? static_cast<std::int64_t>(m_size.x) * ((BitsPerPixelOfType(m_type) + 7) / 8)
+                              : GetPackedRowBytes();
+    std::uint8_t* scratch = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(packed > 0 ? packed : 1)));
+    if (!scratch)
+        return 1;
+    for (std::int32_t i = 0, j = m_size.y - 1; i < j; ++i, --j) {
+        std::uint8_t* a = GetWritableRow(i);
+        std::uint8_t* b = GetWritableRow(j);
+        if (!a || !b)
+            break;
+        std::memcpy(scratch, a, static_cast<std::size_t>(packed));
+        std::memcpy(a, b, static_cast<std::size_t>(packed));
+        std::memcpy(b, scratch, static_cast<std::size_t>(packed));
+    }
+    std::free(scratch);
+    return 0;
 }
 
-GSStatus PIC::LoadBitmapResource(std::int32_t)
+GSStatus PIC::LoadBitmapResource(std::int32_t number)
 {
-    return 1;
-}
-
-GSStatus ResizePICCanvas(PIC& destination, const PIC&, const GSPixelRect&, std::int16_t, const GSObjectDictionary*)
-{
-    destination.Release();
-    return 1;
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    if (!FindBitmapResource(number, data, size))
+        return 1;
+    return LoadBitmapFromBMP(*this, data, size);
 }

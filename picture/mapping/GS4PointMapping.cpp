@@ -127,8 +127,8 @@ GSTPoint<double> GS4PointMapping::GetEdgeStep(std::int32_t from, std::int32_t to
     to &= 3;
     if (m_quad[from].y == m_quad[to].y)
         return {0.0, 0.0};
-    bool vertical = (from == 1 && to == 2) || (from == 2 && to == 1) || (from == 0 && to == 3) ||
-                    (from == 3 && to == 0);
+    bool vertical =
+        (from == 1 && to == 2) || (from == 2 && to == 1) || (from == 0 && to == 3) || (from == 3 && to == 0);
     if (vertical) {
         // The source rectangle's right (1-2) or left (0-3) side: v changes.
         bool right = from == 1 || to == 1;
@@ -262,7 +262,8 @@ bool GS4PointMapping::GetPerspectiveSpan(double y, float& left, float& right) co
             std::swap(a, b);
         for (double s : {y, y - 0.5, y + 0.49}) {
             if (a.y <= s && s < b.y) {
-                double x = a.x + (s - a.y) / (static_cast<double>(b.y) - a.y) * (static_cast<double>(b.x) - a.x);
+                double x =
+                    a.x + (s - a.y) / (static_cast<double>(b.y) - a.y) * (static_cast<double>(b.x) - a.x);
                 if (!found) {
                     minX = maxX = x;
                     found = true;

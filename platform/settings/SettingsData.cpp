@@ -362,8 +362,9 @@ bool SettingsData::Remove(std::string_view sectionName, std::string_view key)
 
 bool SettingsData::RemoveSection(std::string_view name)
 {
-    auto it = std::find_if(m_sections.begin(), m_sections.end(),
-                           [&](const SettingsSection& section) { return SameSettingName(section.name, name); });
+    auto it = std::find_if(m_sections.begin(), m_sections.end(), [&](const SettingsSection& section) {
+        return SameSettingName(section.name, name);
+    });
     if (it == m_sections.end())
         return false;
     // Like a registry key, a section with sections below it cannot be removed.

@@ -120,9 +120,20 @@ SettingsStore::SettingsStore(std::string filePath) : m_path(std::move(filePath))
 
 SettingsStore::~SettingsStore() = default;
 
+std::string SettingsStore::Folder() const
+{
+    return FolderOf(m_path);
+}
+
+int SettingsStore::CreateFolder() const
+{
+    return CreateFolders(FolderOf(m_path));
+}
+
 // ---- reading -----------------------------------------------------------------------------------
 
-SettingsStore::LoadResult SettingsStore::LoadFile(SettingsData& data, FileIdentity& identity, int& error) const
+SettingsStore::LoadResult SettingsStore::LoadFile(SettingsData& data, FileIdentity& identity,
+                                                  int& error) const
 {
     data.Clear();
     identity = FileIdentity();

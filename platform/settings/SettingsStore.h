@@ -38,6 +38,11 @@ public:
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     const std::string& FilePath() const { return m_path; }
+    // The folder of the settings file (no final '/').
+    std::string Folder() const;
+    // Creates the folder of the settings file and the folders above it that are missing (private
+    // to the user); 0 or the error number.
+    int CreateFolder() const;
 
     // ---- reading -----------------------------------------------------------------------------------
 

@@ -74,7 +74,7 @@ TEST(SettingsText, EveryByteSequenceReadsBackUnchanged)
     const std::string texts[] = {
         "",
         "plain",
-        "Grüße, 日本, 🎨",              // valid UTF-8 stays readable
+        "Grüße, 日本, 🎨",                   // valid UTF-8 stays readable
         std::string("\x00\x01\x1f\x7f", 4), // control bytes
         "\xff\xfe",                         // never valid UTF-8
         "\xc3",                             // a cut sequence
@@ -116,9 +116,9 @@ TEST(SettingsText, ReadsCommentsBlankLinesLineEndsAndRepeats)
                                "  # another\n"
                                "\"B\" = \"x\"   \n"
                                "\"c\" = bytes   0A0b  \n"
-                               "[\"ui\"]\n"      // the same section again, another spelling
-                               "\"a\" = 2\n"     // the same key: the later value wins
-                               "\"D\" = +7");    // no final line end
+                               "[\"ui\"]\n"   // the same section again, another spelling
+                               "\"a\" = 2\n"  // the same key: the later value wins
+                               "\"D\" = +7"); // no final line end
     ASSERT_EQ(data.Sections().size(), 1u);
     const SettingsSection& ui = data.Sections()[0];
     EXPECT_EQ(ui.name, "UI");
@@ -137,25 +137,25 @@ TEST(SettingsText, RefusesDamagedInputAndNamesTheLine)
         int line;
     };
     const Case cases[] = {
-        {"\"k\" = 1\n", 1},                          // a value before any section
-        {"[\"S\"]\n\"k\" = 2147483648\n", 2},        // beyond 32 bits
+        {"\"k\" = 1\n", 1},                   // a value before any section
+        {"[\"S\"]\n\"k\" = 2147483648\n", 2}, // beyond 32 bits
         {"[\"S\"]\n\"k\" = -2147483649\n", 2},
         {"[\"S\"]\n\"k\" = 12345678901\n", 2},
-        {"[\"S\"]\n\"k\" = 1 2\n", 2},               // something after the value
+        {"[\"S\"]\n\"k\" = 1 2\n", 2}, // something after the value
         {"[\"S\"]\n\"k\" = -\n", 2},
-        {"[\"S\"]\n\"k\" = \"open\n", 2},            // no closing quote
-        {"[\"S\"]\n\"k\" = \"a\\q\"\n", 2},          // unknown escape
-        {"[\"S\"]\n\"k\" = \"\\x4\"\n", 2},          // short escape
+        {"[\"S\"]\n\"k\" = \"open\n", 2},   // no closing quote
+        {"[\"S\"]\n\"k\" = \"a\\q\"\n", 2}, // unknown escape
+        {"[\"S\"]\n\"k\" = \"\\x4\"\n", 2}, // short escape
         {"[\"S\"]\n\"k\" = \"\\xg0\"\n", 2},
-        {"[\"S\"]\n\"k\" = \"a\tb\"\n", 2},          // a raw control byte
-        {"[\"S\"]\n\"k\" = bytes 0\n", 2},           // odd digit count
+        {"[\"S\"]\n\"k\" = \"a\tb\"\n", 2}, // a raw control byte
+        {"[\"S\"]\n\"k\" = bytes 0\n", 2},  // odd digit count
         {"[\"S\"]\n\"k\" = bytes zz\n", 2},
         {"[\"S\"]\n\"k\" = bytes0a\n", 2},
-        {"[\"S\"]\n\"k\" 1\n", 2},                   // no '='
+        {"[\"S\"]\n\"k\" 1\n", 2}, // no '='
         {"[\"S\"]\n\"k\" =\n", 2},
-        {"[\"S\"]\nk = 1\n", 2},                     // unquoted key
+        {"[\"S\"]\nk = 1\n", 2}, // unquoted key
         {"[\"S\"]\n\"k\" = true\n", 2},
-        {"[S]\n", 1},                                // unquoted section
+        {"[S]\n", 1}, // unquoted section
         {"[\"S\"\n", 1},
         {"[\"S\"] x\n", 1},
         {"# fine\n[\"S\"]\n\"a\" = 1\n\"b\" = \"x\" \"y\"\n", 4},

@@ -27,6 +27,15 @@ TEST(Range, IntersectionAndUnion)
     EXPECT_EQ(GSRange::SetStartKeepingEnd(GSRange(4, 6), 7), GSRange(7, 3));
 }
 
+TEST(Range, IntersectionOfHugeRangesDoesNotOverflow)
+{
+    // Ends beyond the 64-bit range count as its limit.
+    EXPECT_EQ(GSRange::Intersection({INT64_MAX - 5, 100}, {0, INT64_MAX}), GSRange(INT64_MAX - 5, 5));
+    EXPECT_EQ(GSRange::Intersection({INT64_MIN, -10}, {0, 5}), GSRange::NotFound());
+    EXPECT_EQ(GSRange(INT64_MAX, 1).ClampedEnd(), INT64_MAX);
+    EXPECT_EQ(GSRange(-4, 10).ClampedEnd(), 6);
+}
+
 TEST(Range, FloatRanges)
 {
     EXPECT_EQ(GSFloatRange::MoveOutOf({8, 4}, {0, 10}), GSFloatRange(10, 4));

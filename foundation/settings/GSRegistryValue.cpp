@@ -1,0 +1,174 @@
+// Reading, clamping, changing and deleting the typed settings.
+
+#include "foundation/settings/GSRegistryValue.h"
+
+#include "app/application/GSSettingsStore.h"
+#include "foundation/containers/GSDynaArray.h"
+
+#include <cmath>
+
+bool DeleteRegistrySetting(const GSString& section, const GSString& key)
+{
+    return DeleteSetting(section, key);
+}
+
+// ---- switches ----------------------------------------------------------------------------------
+
+void GSRegistryValueBool::Read(const GSString& section, const GSString& key, std::int16_t& value)
+{
+    std::int32_t n = GetSettingInt(section, key, value);
+    if (m_triState != 0) {
+        // 0, 1 and 2 (and what else fits) stay as stored; larger values mean on. A stored value
+        // beyond 16 bits is on as well rather than cut to whatever its low bits say.
+        value = (n > 2 || n < INT16_MIN) ? 1 : static_cast<std::int16_t>(n);
+    } else {
+        value = n != 0 ? 1 : 0;
+    }
+}
+
+void GSRegistryValueBool::Write(const GSString& section, const GSString& key, const std::int16_t& value)
+{
+    WriteSettingInt(section, key, value);
+}
+
+// ---- integers ----------------------------------------------------------------------------------
+
+std::int32_t GSRegistryValueLong::Clamp(std::int32_t value) const
+{
+    if (m_minimum != kNoBound && value < m_minimum)
+        value = m_minimum;
+    if (m_maximum != kNoBound && value > m_maximum)
+        value = m_maximum;
+    return value;
+}
+
+int GSRegistryValueLong::Set(std::int32_t value)
+{
+    value = Clamp(value);
+    Load();
+    if (value == m_value)
+        return 0;
+    m_value = value;
+    Store(value == m_default);
+    return 1;
+}
+
+void GSRegistryValueLong::Read(const GSString& section, const GSString& key, std::int32_t& value)
+{
+    value = Clamp(GetSettingInt(section, key, value));
+}
+
+void GSRegistryValueLong::Write(const GSString& section, const GSString& key, const std::int32_t& value)
+{
+    WriteSettingInt(section, key, value);
+}
+
+// ---- floats ------------------------------------------------------------------------------------
+
+float GSRegistryValueFloat::Clamp(float value) const
+{
+    if (m_minimum != kNoBound && value < m_minimum)
+        value = m_minimum;
+    if (m_maximum != kNoBound && value > m_maximum)
+        value = m_maximum;
+    return value;
+}
+
+int GSRegistryValueFloat::Set(float value)
+{
+    value = Clamp(value);
+    // A value that is not finite could not be stored and read back: it changes nothing, as a
+    // NaN compares unordered and so counts as equal.
+    if (!std::isfinite(value))
+        return 0;
+    Load();
+    if (value == m_value)
+        return 0;
+    m_value = value;
+    Store(value == m_default);
+    return 1;
+}
+
+void GSRegistryValueFloat::Read(const GSString& section, const GSString& key, float& value)
+{
+    GSString text = GetSettingString(section, key);
+    if (text.HasText()) {
+        float stored = text.ParseFloat(0, true);
+        if (std::isfinite(stored))
+            value = stored;
+    }
+    value = Clamp(value);
+}
+
+void GSRegistryValueFloat::Write(const GSString& section, const GSString& key, const float& value)
+{
+    GSString text;
+    text.AppendFloatFormatted(value, 0, 7);
+    WriteSettingString(section, key, text);
+}
+
+// ---- colours -----------------------------------------------------------------------------------
+
+int GSRegistryValueColor::Set(const GSColor& colour)
+{
+    GSColor value(colour);
+    if (m_options & kForceOpaque) {
+        if (m_options & kKeepFullyTransparent)
+            value.SetAlpha(value.GetAlpha() >= 0.5f ? 1.0f : 0.0f);
+        else
+            value.SetAlpha(1.0f);
+    }
+    Load();
+    if (m_value.IsEqual(value, true))
+        return 0;
+    m_value = value;
+    Store(value.IsEqual(m_default, true));
+    return 1;
+}
+
+void GSRegistryValueColor::Read(const GSString& section, const GSString& key, GSColor& value)
+{
+    value = GetSettingColor(section, key, value);
+    if ((m_options & kForceOpaque) && (value.GetAlpha() != 0.0f || !(m_options & kKeepFullyTransparent)))
+        value.SetAlpha(1.0f);
+}
+
+void GSRegistryValueColor::Write(const GSString& section, const GSString& key, const GSColor& value)
+{
+    WriteSettingColor(section, key, value);
+}
+
+// ---- texts -------------------------------------------------------------------------------------
+
+void GSRegistryValueString::Read(const GSString& section, const GSString& key, GSString& value)
+{
+    value = GetSettingString(section, key);
+}
+
+void GSRegistryValueString::Write(const GSString& section, const GSString& key, const GSString& value)
+{
+    WriteSettingString(section, key, value);
+}
+
+// ---- records -----------------------------------------------------------------------------------
+
+GSStatus ReadBinarySetting(const GSString& section, const GSString& key, GSFile& file)
+{
+    GSDynaArray<unsigned char> bytes;
+    GetSettingBytes(section, key, bytes);
+    if (bytes.Count() == 0)
+        return 1;
+    return file.OpenBytes(bytes) != 0 ? 1 : 0;
+}
+
+void WriteBinarySetting(const GSString& section, const GSString& key, GSFile& file)
+{
+    if (!file.HasMemoryWorker())
+        return;
+    WriteSettingBytes(section, key, file.GetMemoryData());
+}
+
+void OpenRecordMemoryFile(GSFile& file)
+{
+    file.OpenMemory(-100, 1024);
+}

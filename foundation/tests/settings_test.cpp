@@ -1,0 +1,644 @@
+// Typed settings, the settings store's operations and the registry key handle: lazy reading,
+// bounds, the tri-state switch, floats with either decimal separator, colours with their alpha
+// options, records as hexadecimal text or side files, values kept in their kinds, the default
+// section, the portable settings file, and registry keys that answer "not found" outside the
+// program's own key.
+//
+// Every test program that touches settings starts from a store of its own (ClearSettings below),
+// never the user's settings.
+
+#include "app/application/GSSettingsStore.h"
+#include "foundation/archive/GSKeyValueTree.h"
+#include "foundation/containers/GSDynaArray.h"
+#include "foundation/settings/GSRegistryValue.h"
+#include "foundation/settings/RegistryKey.h"
+#include "foundation/tests/file_test_folder.h"
+#include "platform/settings/SettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// Settings of the whole test program go to a store of its own.
+class SettingsSandbox : public ::testing::Environment
+{
+public:
+    void SetUp() override { ClearSettings(); }
+};
+const ::testing::Environment* const gSandbox = ::testing::AddGlobalTestEnvironment(new SettingsSandbox);
+
+std::string Text(const GSString& s)
+{
+    return s.CString() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+}
+
+constexpr std::int32_t kMissing = -123456;
+
+// Each test starts with an empty store.
+class SettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ClearSettings(); }
+    void TearDown() override { ClearSettings(); }
+
+    static std::int32_t StoredInt(const char* section, const char* key)
+    {
+        return GetSettingInt(GSString(section), GSString(key), kMissing);
+    }
+    static std::string StoredText(const char* section, const char* key)
+    {
+        return Text(GetSettingString(GSString(section), GSString(key)));
+    }
+};
+
+// A record whose archive is exactly its bytes; a first byte 0xFF makes its reading fail.
+class Blob : public GSObject
+{
+public:
+    Blob() = default;
+    explicit Blob(std::size_t n, std::uint8_t seed = 0)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(seed + i * 7));
+    }
+    Blob(const Blob& other) : GSObject(other), bytes(other.bytes) {}
+
+    GSStatus CopyTo(GSObject* other) override
+    {
+        static_cast<Blob*>(other)->bytes = bytes;
+        return 0;
+    }
+    bool IsEqual(const Blob& other) const { return bytes == other.bytes; }
+    GSStatus Write(GSFile* file) override
+    {
+        return bytes.empty() ? 0 : file->WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    }
+    GSStatus Read(GSFile* file) override
+    {
+        GSDynaArray<unsigned char> all;
+        if (file->ReadAll(all) != 0 || all.Count() == 0 || all[0] == 0xFF)
+            return 1;
+        bytes.assign(all.begin(), all.end());
+        return 0;
+    }
+
+    std::vector<std::uint8_t> bytes;
+};
+
+enum class Shape { Round = 0, Square = 3, Star = 7 };
+
+} // namespace
+
+// ---- integers ----------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, IntegersAreReadOnceAndClampedToTheirBounds)
+{
+    WriteSettingInt(GSString(), GSString("ViewSize"), 5000);
+    GSRegistryValueLong size("ViewSize", "", 48, 32, 1024);
+    EXPECT_FALSE(size.IsLoaded());
+    EXPECT_EQ(size.Get(), 1024);
+    EXPECT_TRUE(size.IsLoaded());
+    // Once loaded, the cached value is the truth: the store is not read again.
+    WriteSettingInt(GSString(), GSString("ViewSize"), 40);
+    EXPECT_EQ(size.Get(), 1024);
+
+    // Setting clamps too and stores the clamped value.
+    GSRegistryValueLong other("Other", "", 48, 32, 1024);
+    EXPECT_EQ(other.Set(5000), 1);
+    EXPECT_EQ(other.Get(), 1024);
+    EXPECT_EQ(StoredInt("Settings", "Other"), 1024);
+    EXPECT_EQ(other.Set(8), 1);
+    EXPECT_EQ(StoredInt("Settings", "Other"), 32);
+
+    struct Case
+    {
+        std::int32_t minimum, maximum, stored, read;
+    };
+    const Case cases[] = {
+        {GSRegistryValueLong::kNoBound, 256, -2000000000, -2000000000}, // no lower bound
+        {GSRegistryValueLong::kNoBound, 256, 300, 256},
+        {32, GSRegistryValueLong::kNoBound, INT32_MAX, INT32_MAX},
+        {10, 5, 7, 5}, // the minimum is applied first, so the maximum wins
+        {10, 5, 1, 5},
+    };
+    for (const Case& c : cases) {
+        WriteSettingInt(GSString("Bounds"), GSString("Value"), c.stored);
+        GSRegistryValueLong value("Value", "Bounds", 0, c.minimum, c.maximum);
+        EXPECT_EQ(value.Get(), c.read) << c.minimum << " " << c.maximum << " " << c.stored;
+        EXPECT_EQ(value.Clamp(c.stored), c.read);
+    }
+}
+
+TEST_F(SettingsTest, SettingTheDefaultDeletesAndAnUnchangedValueWritesNothing)
+{
+    GSRegistryValueLong count("UndoCount", "", 100);
+    EXPECT_EQ(count.Set(250), 1);
+    EXPECT_EQ(StoredInt("Settings", "UndoCount"), 250);
+    // The next run reads the stored value.
+    EXPECT_EQ(GSRegistryValueLong("UndoCount", "", 100).Get(), 250);
+
+    // An unchanged value answers 0 and leaves the store alone (a value put there meanwhile stays).
+    WriteSettingInt(GSString(), GSString("UndoCount"), 7);
+    EXPECT_EQ(count.Set(250), 0);
+    EXPECT_EQ(StoredInt("Settings", "UndoCount"), 7);
+
+    // Back to the default: the stored value is removed, and the next run reads the default.
+    EXPECT_EQ(count.Set(100), 1);
+    EXPECT_EQ(StoredInt("Settings", "UndoCount"), kMissing);
+    EXPECT_EQ(GSRegistryValueLong("UndoCount", "", 100).Get(), 100);
+}
+
+TEST_F(SettingsTest, EnumerationsAreIntegersUnderAnotherName)
+{
+    GSRegistryValueEnum<Shape> shape("Shape", "UI", Shape::Square);
+    EXPECT_EQ(shape.GetEnum(), Shape::Square);
+    EXPECT_EQ(shape.SetEnum(Shape::Star), 1);
+    EXPECT_EQ(StoredInt("UI", "Shape"), 7);
+    EXPECT_EQ(shape.SetEnum(Shape::Star), 0);
+    // No range check against the enumeration.
+    WriteSettingInt(GSString("UI"), GSString("Shape2"), 99);
+    GSRegistryValueEnum<Shape> other("Shape2", "UI", Shape::Round);
+    EXPECT_EQ(other.Get(), 99);
+}
+
+// ---- switches ----------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, SwitchesMapStoredNumbersByTheirTriStateFlag)
+{
+    struct Case
+    {
+        std::int32_t stored;
+        std::int16_t twoStates, threeStates;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {1, 1, 1},
+        {2, 1, 2},
+        {5, 1, 1},
+        {7, 1, 1},
+        {-1, 1, -1},
+        // Beyond 16 bits: on, not whatever the low bits say (65536 would otherwise read as 0).
+        {65536, 1, 1},
+        {-70000, 1, 1},
+    };
+    for (const Case& c : cases) {
+        WriteSettingInt(GSString(), GSString("Switch"), c.stored);
+        GSRegistryValueBool two("Switch", "", 0);
+        GSRegistryValueBool three("Switch", "", 0, 1);
+        EXPECT_EQ(two.Get(), c.twoStates) << c.stored;
+        EXPECT_EQ(three.Get(), c.threeStates) << c.stored;
+    }
+
+    // Setting takes the value as it is and deletes it when it is the default.
+    DeleteSetting(GSString(), GSString("Switch"));
+    GSRegistryValueBool outline("Switch", "", 1, 1);
+    outline.Set(2);
+    EXPECT_EQ(StoredInt("Settings", "Switch"), 2);
+    outline.Set(1);
+    EXPECT_EQ(StoredInt("Settings", "Switch"), kMissing);
+}
+
+// ---- floats ------------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, FloatsAreTextWithSevenDecimalsAndEitherSeparator)
+{
+    GSRegistryValueFloat quality("Compression", "FileWebP", 0.5f, 0.0f, 1.0f);
+    EXPECT_EQ(quality.Set(0.9f), 1);
+    EXPECT_EQ(StoredText("FileWebP", "Compression"), "0.9000000");
+    // A float is kept as text: reading it as a number finds nothing.
+    EXPECT_EQ(StoredInt("FileWebP", "Compression"), kMissing);
+
+    struct Case
+    {
+        const char* stored;
+        float read;
+    };
+    const Case cases[] = {
+        {"0,75", 0.75f}, {"0.25", 0.25f}, {"1.5", 1.0f},
+        {"-1", 0.0f},    {"", 0.5f}, // nothing stored keeps the default
+    };
+    for (const Case& c : cases) {
+        WriteSettingString(GSString("FileWebP"), GSString("Compression"), GSString(c.stored));
+        GSRegistryValueFloat value("Compression", "FileWebP", 0.5f, 0.0f, 1.0f);
+        EXPECT_FLOAT_EQ(value.Get(), c.read) << c.stored;
+    }
+
+    // A lower bound alone.
+    WriteSettingString(GSString(), GSString("Tolerance"), GSString("0.2"));
+    GSRegistryValueFloat tolerance("Tolerance", "", 2.5f, 1.0f, GSRegistryValueFloat::kNoBound);
+    EXPECT_FLOAT_EQ(tolerance.Get(), 1.0f);
+    EXPECT_EQ(tolerance.Set(1e30f), 1);
+    EXPECT_FLOAT_EQ(tolerance.Get(), 1e30f);
+    // NaN compares unordered and so changes nothing; neither does an infinity.
+    EXPECT_EQ(tolerance.Set(std::nanf("")), 0);
+    EXPECT_EQ(tolerance.Set(INFINITY), 0);
+    EXPECT_FLOAT_EQ(tolerance.Get(), 1e30f);
+    EXPECT_EQ(tolerance.Set(2.5f), 1);
+    EXPECT_EQ(StoredText("Settings", "Tolerance"), "");
+}
+
+// ---- colours -----------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, ColoursKeepOrForceTheirAlphaByTheirOptions)
+{
+    GSColor red(GSColor::kRGB, 255, 0, 0, 255, 0);
+    GSRegistryValueColor marks("MarksColor", "", red);
+    GSColor blue;
+    blue.SetValues(GSColor::kRGB, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f);
+    EXPECT_EQ(marks.Set(blue), 1);
+    EXPECT_EQ(StoredText("Settings", "MarksColor"), Text(blue.FormatText(false)));
+    EXPECT_EQ(marks.Set(blue), 0);
+    GSRegistryValueColor again("MarksColor", "", red);
+    EXPECT_TRUE(again.Get().IsEqual(blue, true));
+    // Nothing stored: the default.
+    GSRegistryValueColor missing("Missing", "", red);
+    EXPECT_TRUE(missing.Get().IsEqual(red, true));
+
+    const std::uint32_t opaqueKeepClear =
+        GSRegistryValueColor::kForceOpaque | GSRegistryValueColor::kKeepFullyTransparent;
+    struct Case
+    {
+        float storedAlpha;
+        std::uint32_t options;
+        float readAlpha;
+    };
+    const Case reads[] = {
+        {0.0f, opaqueKeepClear, 0.0f},
+        {0.3f, opaqueKeepClear, 1.0f},
+        {0.0f, GSRegistryValueColor::kForceOpaque, 1.0f},
+        {0.3f, 0, 0.3f},
+    };
+    for (const Case& c : reads) {
+        GSColor stored = blue;
+        stored.SetAlpha(c.storedAlpha);
+        WriteSettingColor(GSString("UI"), GSString("Transp"), stored);
+        GSRegistryValueColor value("Transp", "UI", red, c.options);
+        EXPECT_FLOAT_EQ(value.Get().GetAlpha(), c.readAlpha) << c.storedAlpha << " " << c.options;
+    }
+
+    const Case sets[] = {
+        {0.3f, opaqueKeepClear, 0.0f},
+        {0.6f, opaqueKeepClear, 1.0f},
+        {0.5f, opaqueKeepClear, 1.0f},
+        {0.3f, GSRegistryValueColor::kForceOpaque, 1.0f},
+    };
+    for (const Case& c : sets) {
+        DeleteSetting(GSString("UI"), GSString("Set"));
+        GSRegistryValueColor value("Set", "UI", red, c.options);
+        GSColor colour = blue;
+        colour.SetAlpha(c.storedAlpha);
+        value.Set(colour);
+        GSColor stored = GetSettingColor(GSString("UI"), GSString("Set"), GSColor::Undefined);
+        EXPECT_FLOAT_EQ(stored.GetAlpha(), c.readAlpha) << c.storedAlpha << " " << c.options;
+    }
+}
+
+TEST_F(SettingsTest, AFeatureMayReplaceTheDefaultBeforeTheFirstRead)
+{
+    GSRegistryValueColor selection("SelectionColor", "", GSColor::Undefined);
+    GSColor computed(GSColor::kRGB, 10, 20, 30, 255, 0);
+    selection.SetDefault(computed);
+    EXPECT_TRUE(selection.Get().IsEqual(computed, true));
+    // Setting the computed colour is setting the default: nothing is stored.
+    EXPECT_EQ(selection.Set(GSColor(GSColor::kRGB, 1, 2, 3, 255, 0)), 1);
+    EXPECT_EQ(selection.Set(computed), 1);
+    EXPECT_EQ(StoredText("Settings", "SelectionColor"), "");
+}
+
+// ---- texts -------------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, TextsHaveNoFallback)
+{
+    GSRegistryValueString date("UpdateCheckDate", "", GSString("default"));
+    date.SetDefault(GSString("changed before loading"));
+    EXPECT_EQ(Text(date.Get()), "");
+    date.Set(GSString("2026-12-17"));
+    EXPECT_EQ(StoredText("Settings", "UpdateCheckDate"), "2026-12-17");
+    date.Set(GSString("changed before loading"));
+    EXPECT_EQ(StoredText("Settings", "UpdateCheckDate"), "");
+    // A number is not a text.
+    WriteSettingInt(GSString(), GSString("Number"), 5);
+    GSRegistryValueString number("Number", "", GSString());
+    EXPECT_EQ(Text(number.Get()), "");
+}
+
+TEST_F(SettingsTest, TwoObjectsOnOneValueKeepTheirOwnCaches)
+{
+    GSRegistryValueBool input("UseTextShortcuts", "", 1);
+    GSRegistryValueBool tool("UseTextShortcuts", "", 1);
+    EXPECT_EQ(input.Get(), 1);
+    EXPECT_EQ(tool.Get(), 1);
+    input.Set(0);
+    EXPECT_EQ(tool.Get(), 1);
+    EXPECT_EQ(GSRegistryValueBool("UseTextShortcuts", "", 1).Get(), 0);
+    EXPECT_TRUE(DeleteRegistrySetting(GSString(), GSString("UseTextShortcuts")));
+    EXPECT_FALSE(DeleteRegistrySetting(GSString(), GSString("UseTextShortcuts")));
+}
+
+// ---- records -----------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, RecordsUpTo1024BytesAreHexTextLongerOnesSideFiles)
+{
+    TestFolder folder;
+    SetSettingsFolder(GSFileSpec(GSString(folder.Path().c_str())));
+
+    GSRegistryValueBinary<Blob> record("Record", "Tools", Blob(3));
+    record.Set(Blob(1024, 0xA0));
+    std::string hex = StoredText("Tools", "Record");
+    ASSERT_EQ(hex.size(), 2048u);
+    EXPECT_EQ(hex.substr(0, 6), "a0a7ae"); // lowercase pairs, high nibble first
+    EXPECT_FALSE(GetSideFilePath(GSString("Tools"), GSString("Record"), false).Exists());
+    EXPECT_TRUE(GSRegistryValueBinary<Blob>("Record", "Tools", Blob(3)).Get().IsEqual(Blob(1024, 0xA0)));
+
+    record.Set(Blob(1025, 0x10));
+    EXPECT_EQ(StoredText("Tools", "Record"), "");
+    GSFileSpec side = GetSideFilePath(GSString("Tools"), GSString("Record"), false);
+    EXPECT_EQ(Text(side.GetFileName(true)), "ToolsRecord.pls");
+    EXPECT_TRUE(side.Exists());
+    // The side file: the key as signature, then the byte array (version 0x100, count, bytes).
+    std::string content = TestFolder::ReadFile(folder / "ToolsRecord.pls");
+    ASSERT_EQ(content.size(), 7u + 2u + 4u + 1025u);
+    EXPECT_EQ(content.substr(0, 7), std::string("Record\0", 7));
+    EXPECT_EQ(content.substr(7, 6), std::string("\x01\x00\x00\x00\x04\x01", 6));
+    EXPECT_TRUE(GSRegistryValueBinary<Blob>("Record", "Tools", Blob(3)).Get().IsEqual(Blob(1025, 0x10)));
+
+    // Back to a short record: the side file goes.
+    record.Set(Blob(10));
+    EXPECT_FALSE(side.Exists());
+    EXPECT_EQ(StoredText("Tools", "Record").size(), 20u);
+    // Back to the default: nothing stored.
+    record.Set(Blob(3));
+    EXPECT_EQ(StoredText("Tools", "Record"), "");
+
+    SetSettingsFolder(GSFileSpec());
+}
+
+TEST_F(SettingsTest, DamagedRecordTextLeavesTheValueAsItWas)
+{
+    const char* texts[] = {"abc", "zz00", "ff0102"}; // odd length, no hex, a record that fails
+    for (const char* text : texts) {
+        WriteSettingString(GSString(), GSString("Record"), GSString(text));
+        GSRegistryValueBinary<Blob> record("Record", "", Blob(4, 1));
+        EXPECT_TRUE(record.Get().IsEqual(Blob(4, 1))) << text;
+    }
+    WriteSettingString(GSString(), GSString("Record"), GSString("0A0b"));
+    EXPECT_EQ(GSRegistryValueBinary<Blob>("Record", "", Blob(4, 1)).Get().bytes,
+              (std::vector<std::uint8_t>{0x0A, 0x0B}));
+}
+
+TEST_F(SettingsTest, SideFileNamesAreCutAndStayInTheirFolder)
+{
+    TestFolder folder;
+    SetSettingsFolder(GSFileSpec(GSString(folder.Path().c_str())));
+    // 14 + 25 characters: the first 26 of the two joined, then ".pls".
+    GSFileSpec spec =
+        GetSideFilePath(GSString("FourteenChars!"), GSString("AKeyOfTwentyFiveCharacter"), false);
+    EXPECT_EQ(Text(spec.GetFileName(true)), "FourteenChars!AKeyOfTwenty.pls");
+    spec = GetSideFilePath(GSString("../"), GSString("../x"), false);
+    EXPECT_EQ(Text(spec.GetFileName(true)), ".._.._x.pls");
+    EXPECT_EQ(Text(spec.Path()), folder / ".._.._x.pls");
+    SetSettingsFolder(GSFileSpec());
+}
+
+// ---- the store's operations ------------------------------------------------------------------------
+
+TEST_F(SettingsTest, ValuesKeepTheirKindsAndTheEmptySectionIsSettings)
+{
+    WriteSettingString(GSString("S"), GSString("Text"), GSString("5"));
+    WriteSettingInt(GSString("S"), GSString("Number"), 5);
+    EXPECT_EQ(StoredInt("S", "Text"), kMissing);
+    EXPECT_EQ(StoredText("S", "Number"), "");
+    EXPECT_EQ(StoredInt("s", "NUMBER"), 5); // names ignore ASCII case
+    // Writing another kind replaces the value.
+    WriteSettingInt(GSString("S"), GSString("Text"), 6);
+    EXPECT_EQ(StoredInt("S", "Text"), 6);
+    EXPECT_EQ(StoredText("S", "Text"), "");
+
+    WriteSettingInt(GSString(), GSString("InDefault"), 9);
+    EXPECT_EQ(StoredInt("Settings", "InDefault"), 9);
+
+    // Texts keep every character.
+    GSString text("Grüße \"quoted\"\nsecond line\t\\");
+    WriteSettingString(GSString("Ü"), GSString("ключ"), text);
+    EXPECT_EQ(Text(GetSettingString(GSString("Ü"), GSString("ключ"))), Text(text));
+
+    // Enumeration: the section's settings with their values as text, numbers in decimal.
+    GSString name, value;
+    EXPECT_EQ(EnumSetting(GSString("S"), 0, name, value), 0);
+    EXPECT_EQ(Text(name) + "=" + Text(value), "Text=6");
+    EXPECT_EQ(EnumSetting(GSString("S"), 1, name, value), 0);
+    EXPECT_EQ(Text(name) + "=" + Text(value), "Number=5");
+    EXPECT_EQ(EnumSetting(GSString("S"), 2, name, value), 1);
+    EXPECT_FALSE(name.HasText());
+    EXPECT_FALSE(value.HasText());
+    // With the empty section: the section names.
+    std::string sections;
+    for (std::int32_t i = 0; EnumSetting(GSString(), i, name, value) == 0; ++i)
+        sections += Text(name) + (value.HasText() ? "!" : "") + ";";
+    EXPECT_EQ(sections, "S;Settings;Ü;");
+
+    EXPECT_TRUE(DeleteSetting(GSString("S"), GSString("text")));
+    EXPECT_FALSE(DeleteSetting(GSString("S"), GSString("Text")));
+    WriteSettingString(GSString("Paths"), GSString("Open1"), GSString("a"));
+    WriteSettingString(GSString("Paths"), GSString("Open2"), GSString("b"));
+    WriteSettingString(GSString("Paths"), GSString("Save"), GSString("c"));
+    EXPECT_EQ(DeleteSettingsWithPrefix(GSString("Paths"), GSString("Open")), 2);
+    EXPECT_EQ(StoredText("Paths", "Save"), "c");
+    EXPECT_TRUE(DeleteSettingSection(GSString("Paths")));
+    EXPECT_EQ(StoredText("Paths", "Save"), "");
+}
+
+TEST_F(SettingsTest, TheStoreLivesInTheUsersConfigFolderAndLasts)
+{
+    TestFolder folder;
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    std::optional<std::string> savedValue = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+    SetSettingsStorePath(std::string());
+    EXPECT_EQ(GetSettingsStorePath(), folder / "Quillmere/settings.conf");
+    // The user settings folder (side files, the user's language files) is the store's folder.
+    SetSettingsFolder(GSFileSpec());
+    SetUpSettingsFolder();
+    EXPECT_EQ(Text(GetSettingsFolder().Path()), folder / "Quillmere/");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Quillmere"));
+    SetSettingsFolder(GSFileSpec());
+
+    GSRegistryValueLong days("UpdateCheckDays", "", 7);
+    days.Set(14);
+    WriteSettingString(GSString("UI"), GSString("Name"), GSString("x"));
+    EXPECT_EQ(
+        TestFolder::ReadFile(folder / "Quillmere/settings.conf"),
+        "# Quillmere settings\n\n[\"Settings\"]\n\"UpdateCheckDays\" = 14\n\n[\"UI\"]\n\"Name\" = \"x\"\n");
+    // Another program (a second store on the same file) sees the change and adds its own.
+    platform::SettingsStore other(folder / "Quillmere/settings.conf");
+    EXPECT_EQ(other.Read("settings", "updatecheckdays"), platform::SettingValue::Number(14));
+    other.Write("Settings", "UpdateCheckVersion", platform::SettingValue::Number(3));
+    EXPECT_EQ(StoredInt("", "UpdateCheckVersion"), 3);
+
+    if (savedValue)
+        ::setenv("XDG_CONFIG_HOME", savedValue->c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    ClearSettings();
+    EXPECT_NE(GetSettingsStorePath(), folder / "Quillmere/settings.conf");
+}
+
+// ---- the portable settings file ---------------------------------------------------------------------
+
+TEST_F(SettingsTest, APortableFolderKeepsTheSettingsInItsXmlFile)
+{
+    TestFolder folder;
+    std::filesystem::create_directory(folder / "QuillmereSettings");
+    std::filesystem::create_directory(folder / "UserSettings");
+    SetProgramFolder(GSFileSpec(GSString(folder.Path().c_str())));
+    SetStorageMode(2);
+    // Both folders: "UserSettings" is used.
+    ASSERT_EQ(UsesSettingsFile(), 1);
+    EXPECT_EQ(Text(GetSettingsFilePath().Path()), folder / "UserSettings/Quillmere.xml");
+    SetUpSettingsFolder();
+    EXPECT_EQ(Text(GetSettingsFolder().Path()), folder / "UserSettings/");
+    SetSettingsFolder(GSFileSpec());
+
+    WriteSettingInt(GSString(), GSString("UndoCount"), 50);
+    WriteSettingString(GSString("UI"), GSString("Name"), GSString("a<b"));
+    // Everything is text here: numbers read back from text as well.
+    EXPECT_EQ(StoredText("", "UndoCount"), "50");
+    WriteSettingString(GSString("UI"), GSString("Level"), GSString("  -12abc"));
+    EXPECT_EQ(StoredInt("UI", "Level"), -12);
+    // A key written in another spelling overwrites the value, and reads find it in either.
+    WriteSettingString(GSString("UI"), GSString("NAME"), GSString("c"));
+    EXPECT_EQ(StoredText("UI", "NAME"), "c");
+    EXPECT_EQ(StoredText("UI", "Name"), "c");
+    EXPECT_FALSE(TestFolder::Exists(folder / "UserSettings/Quillmere.xml"));
+
+    SaveSettingsTree();
+    std::string xml = TestFolder::ReadFile(folder / "UserSettings/Quillmere.xml");
+    EXPECT_NE(xml.find("<root>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Settings>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<UndoCount>50</UndoCount>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Name>c</Name>"), std::string::npos) << xml;
+
+    // The next run reads the file.
+    SetStorageMode(2);
+    ASSERT_EQ(UsesSettingsFile(), 1);
+    EXPECT_EQ(StoredInt("", "UndoCount"), 50);
+    EXPECT_EQ(GSRegistryValueLong("UndoCount", "", 100).Get(), 50);
+    GSString name, value;
+    EXPECT_EQ(EnumSetting(GSString(), 0, name, value), 0); // the default section's settings
+    EXPECT_EQ(Text(name) + "=" + Text(value), "UndoCount=50");
+    EXPECT_TRUE(DeleteSetting(GSString(), GSString("UndoCount")));
+    EXPECT_EQ(StoredInt("", "UndoCount"), kMissing);
+
+    SetProgramFolder(GSFileSpec());
+    SetStorageMode(2);
+    EXPECT_EQ(UsesSettingsFile(), 0);
+}
+
+TEST_F(SettingsTest, ADamagedPortableFileIsMovedAsideNotOverwritten)
+{
+    TestFolder folder;
+    std::filesystem::create_directory(folder / "UserSettings");
+    const std::string damaged = "<root><Settings><UndoCount>50</Undo";
+    TestFolder::WriteFile(folder / "UserSettings/Quillmere.xml", damaged);
+    SetProgramFolder(GSFileSpec(GSString(folder.Path().c_str())));
+    SetStorageMode(2);
+    ASSERT_EQ(UsesSettingsFile(), 1);
+    // Nothing of the damaged file is read.
+    EXPECT_EQ(StoredInt("", "UndoCount"), kMissing);
+    WriteSettingInt(GSString(), GSString("UndoCount"), 70);
+    SaveSettingsTree();
+    EXPECT_EQ(TestFolder::ReadFile(folder / "UserSettings/Quillmere.xml.damaged"), damaged);
+    SetStorageMode(2);
+    EXPECT_EQ(StoredInt("", "UndoCount"), 70);
+
+    SetProgramFolder(GSFileSpec());
+    SetStorageMode(2);
+}
+
+// ---- registry keys -----------------------------------------------------------------------------
+
+TEST_F(SettingsTest, RegistryKeysOutsideTheProgramKeyDoNotExist)
+{
+    RegistryKey key;
+    EXPECT_FALSE(key.Open(RegistryKey::CurrentUser,
+                          "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes\\"));
+    EXPECT_FALSE(key.Create(RegistryKey::CurrentUser, "Control Panel\\Desktop"));
+    EXPECT_FALSE(key.Open(RegistryKey::LocalMachine, "software\\Osterwaldwerk\\Quillmere"));
+    EXPECT_FALSE(key.Create(RegistryKey::ClassesRoot, "Applications\\Quillmere.exe\\SupportedTypes"));
+    EXPECT_FALSE(key.IsOpen());
+    EXPECT_FALSE(key.WriteString(u"x", "Wallpaper")); // no key open
+
+    // The keys above the program key exist, but hold nothing here.
+    ASSERT_TRUE(key.Open(RegistryKey::CurrentUser, "Software\\Osterwaldwerk"));
+    EXPECT_FALSE(key.WriteDWORD("Anything", 1));
+    std::int32_t number = 5;
+    EXPECT_FALSE(key.ReadDWORD("Anything", number));
+    EXPECT_FALSE(key.DeleteSubKey("Quillmere"));
+    key.Close();
+    key.Close(); // closing twice closes once
+    EXPECT_FALSE(key.IsOpen());
+}
+
+TEST_F(SettingsTest, RegistryKeysInsideTheProgramKeyAreTheSettings)
+{
+    RegistryKey program;
+    ASSERT_TRUE(program.Open(RegistryKey::CurrentUser, "software\\osterwaldwerk\\quillmere"));
+    EXPECT_TRUE(program.WriteDWORD("MainWinHandle", 1234));
+    std::int32_t handle = 0;
+    EXPECT_TRUE(program.ReadDWORD("MAINWINHANDLE", handle));
+    EXPECT_EQ(handle, 1234);
+
+    // Sections are keys below the program key; the typed settings' values are their values.
+    WriteSettingInt(GSString(), GSString("UndoCount"), 50);
+    WriteSettingString(GSString(), GSString("Date"), GSString("2026"));
+    RegistryKey settings;
+    ASSERT_TRUE(settings.Open(program.GetHandle(), "Settings"));
+    std::int32_t count = -1;
+    EXPECT_TRUE(settings.ReadDWORD("UndoCount", count));
+    EXPECT_EQ(count, 50);
+    // A read of the wrong kind fails and leaves the output alone.
+    count = -1;
+    EXPECT_FALSE(settings.ReadDWORD("Date", count));
+    EXPECT_EQ(count, -1);
+    std::u16string text = u"unchanged";
+    EXPECT_FALSE(settings.ReadString(text, "UndoCount"));
+    EXPECT_EQ(text, u"unchanged");
+    EXPECT_TRUE(settings.ReadString(text, "Date"));
+    EXPECT_EQ(text, u"2026");
+    std::vector<std::uint8_t> bytes{9};
+    EXPECT_FALSE(settings.ReadBinary(bytes, "Date"));
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>{9});
+
+    // Texts: an empty text is a value; a text ends at its first NUL.
+    EXPECT_TRUE(settings.WriteString(u"", "Empty"));
+    EXPECT_TRUE(settings.ReadString(text, "Empty"));
+    EXPECT_EQ(text, u"");
+    GetSettingsStore()->Write("Settings", "WithNul", platform::SettingValue::Text(std::string("ab\0cd", 5)));
+    EXPECT_TRUE(settings.ReadString(text, "WithNul"));
+    EXPECT_EQ(text, u"ab");
+    EXPECT_TRUE(settings.WriteString(std::u16string(u"xy\0z", 4), "Cut"));
+    EXPECT_EQ(StoredText("Settings", "Cut"), "xy");
+    EXPECT_TRUE(settings.WriteString(u"Grüße 🎨", "Wide"));
+    EXPECT_EQ(StoredText("Settings", "Wide"), "Grüße 🎨");
+    GetSettingsStore()->Write("Settings", "Bytes", platform::SettingValue::Binary({1, 2}));
+    EXPECT_TRUE(settings.ReadBinary(bytes, "Bytes"));
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_TRUE(settings.DeleteValue("Bytes"));
+    EXPECT_FALSE(settings.DeleteValue("Bytes"));
+
+    // Missing keys: Open fails, Create makes them; levels between exist with the ones below.
+    RegistryKey tool;
+    EXPECT_FALSE(tool.Open(program.GetHandle(), "ToolBarState\\Bar1"));
+    ASSERT_TRUE(tool.Create(program.GetHandle(), "ToolBarState\\Bar1"));
+    EXPECT_TRUE(tool.WriteDWORD("Visible", 1));
+    RegistryKey between;
+    EXPECT_TRUE(between.Open(program.GetHandle(), "toolbarstate"));
+    EXPECT_FALSE(program.DeleteSubKey("ToolBarState")); // it has a key below it
+    EXPECT_TRUE(between.DeleteSubKey("Bar1"));
+    EXPECT_FALSE(between.Open(program.GetHandle(), "ToolBarState\\Bar1"));
+    EXPECT_FALSE(tool.ReadDWORD("Visible", handle));
+}

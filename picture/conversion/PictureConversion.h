@@ -1,0 +1,51 @@
+#pragma once
+// Picture conversion: rectangles of one picture copied into another, converted between picture
+// types, optionally through a colour transform and with a dither mode for bitmap destinations; and
+// rectangles blended into pictures. The converted and grey copies of whole pictures are operations
+// of PIC (PIC::CreateConverted, PIC::ToGreyOfDepth, PIC::ToGrey).
+//
+// Conversion mode (int32): 0 or more is calibrated (a transform between the standard profiles of
+// the two picture types where the colour models differ), a negative mode is the same choice
+// uncalibrated. The dither index is the mode itself, or -1 - mode when negative: 0..8 selects a
+// threshold matrix of DitherMatrixTable, 20..22 an error-diffusion filter (bitmap destinations of
+// sources that are not bitmaps), 9..19 no matrix.
+//
+// Rectangles: a null source rectangle is the whole source, a null destination rectangle
+// (0, 0, destination size). Both are clipped to their pictures; pixels of the source rectangle that
+// fall outside the source move the destination origin by the same amount.
+//
+// The operations change only the destination, which they make unique first; they may run on
+// worker threads for different destinations.
+
+#include "picture/core/PIC.h"
+
+#include <cstdint>
+
+class GSICCProfile;
+class GSTransformHandle;
+
+// Nine 8 x 8 matrices of thresholds 1..252, row by row (matrix 8: every threshold 128).
+extern const std::uint16_t DitherMatrixTable[9][64];
+
+// 0 done (also when there was nothing to do); 1 the destination could not be made writable or the
+// conversion needs drawing that is not available.
+GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                        const GSPixelRect* destinationRect, std::int32_t mode, const GSTransformHandle* transform);
+
+// kind 1: a missing destination profile is replaced by the standard profile of the destination's
+// colour model; kind 2: no colour management (the mode is complemented).
+void ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                                const GSPixelRect* destinationRect, std::int32_t mode, GSICCProfile* sourceProfile,
+                                GSICCProfile* destinationProfile, std::int16_t kind);
+
+// Blends a rectangle of the source into the destination with a blend mode, an opacity and an
+// optional mask.
+void BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                  const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity, const PIC* mask);
+
+// Both rectangles take the size of the source rectangle clipped to the source; the destination
+// rectangle's own size is ignored. True when something is left to copy.
+bool ClipRectPair(const PIC& source, GSPixelRect& sourceRect, const PIC& destination, GSPixelRect& destinationRect);
+
+// Clips the rectangle to the picture; the amounts cut at the left and the top.
+GSPixelPoint ClipRectToPicture(const PIC& picture, GSPixelRect& rect);

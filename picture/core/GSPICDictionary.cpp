@@ -1,0 +1,30 @@
+// The picture value kind of the object dictionary and its typed access.
+
+#include "foundation/archive/GSObjectDictionary.h"
+#include "foundation/file/GSFile.h"
+#include "picture/core/GSPICObject.h"
+
+#include <new>
+
+GS_IMPLEMENT_RUNTIME_CLASS(GSPICObject, GSObject)
+
+GSStatus GSPICObject::WriteValue(GSFile* file)
+{
+    return m_value.WriteTo(file);
+}
+
+GSStatus GSPICObject::ReadValue(GSFile* file)
+{
+    return m_value.Read(file, 2);
+}
+
+void GSObjectDictionary::SetPIC(const GSString& key, const PIC& value)
+{
+    StoreValue(key, new (std::nothrow) GSPICObject(value));
+}
+
+const PIC& GSObjectDictionary::GetPICRef(const GSString& key, const PIC& defaultValue) const
+{
+    const auto* object = static_cast<const GSPICObject*>(FindValue(key, &GSPICObject::s_runtimeClass));
+    return object ? object->Value() : defaultValue;
+}
