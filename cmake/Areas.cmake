@@ -24,4 +24,8 @@ function(qm_add_core_dependencies target)
   target_link_libraries(${target} PRIVATE JPEG::JPEG)
   find_package(PNG REQUIRED)
   target_link_libraries(${target} PRIVATE PNG::PNG)
+  # Colour transforms and ICC profile handles: Little CMS 2.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+  target_link_libraries(${target} PUBLIC PkgConfig::LCMS2)
 endfunction()

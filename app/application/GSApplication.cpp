@@ -2,6 +2,7 @@
 
 #include "app/application/GSApplication.h"
 
+#include "foundation/thread/GSMainLoop.h"
 #include "foundation/thread/GSThreadSupport.h"
 #include "ui/window/GSActionObject.h"
 
@@ -57,8 +58,9 @@ void GSApplication::AddDeferredAction(GSActionObject* action)
     if (!action)
         return;
     m_deferredActions.Add(action);
-    // A worker thread would also wake the main thread here; until the main window exists the main
-    // loop runs the list on its next pass.
+    // An action queued by another thread must not wait for the main loop's next message.
+    if (!IsMainThread())
+        PostDeferredWakeUp();
 }
 
 void GSApplication::RemoveDeferredAction(GSActionObject* action)

@@ -6,6 +6,7 @@
 #include "app/application/GSApplicationSupport.h"
 #include "app/application/GSSettingsStore.h"
 #include "foundation/file/GSDirectoryEnumerator.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/string/GSStringTable.h"
 
 #include <algorithm>
@@ -75,11 +76,17 @@ GSStatus GSApplication::BeginStartUp()
         return status;
     }
     SetGlobalStringTable(texts);
+
+    // The main window enables the worker pool once it is shown; until the program has a window,
+    // the pool is enabled as soon as the start-up is done.
+    EnableThreadPool();
     return 0;
 }
 
 void GSApplication::ApplicationWillClose()
 {
+    // Workers end before the objects they may use (thread dictionaries, autorelease pools) go.
+    StopThreadPool();
     m_resourceObjects.RemoveAll();
     m_deferredActions.RemoveAll();
     SetGlobalNumericStringTable(GSNumericStringTable());

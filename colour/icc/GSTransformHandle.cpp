@@ -62,8 +62,8 @@ void GSTransformHandle::Clear()
     ReleaseObjectField(m_source);
 }
 
-bool GSTransformHandle::PrepareForPixelTypes(const GSTransformHandle*, std::int32_t, std::int32_t, std::int16_t,
-                                             std::int16_t)
+bool GSTransformHandle::PrepareForPixelTypes(const GSTransformHandle*, std::int32_t, std::int32_t,
+                                             std::int16_t, std::int16_t)
 {
     // No standard profiles and no engine yet: the handle stays empty.
     Clear();

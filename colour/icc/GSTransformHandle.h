@@ -35,8 +35,9 @@ public:
     void Clear();
     // Sets up a transform between two picture types from a given transform or the standard
     // profiles. Returns IsValid afterwards.
-    bool PrepareForPixelTypes(const GSTransformHandle* given, std::int32_t sourceType, std::int32_t destinationType,
-                              std::int16_t includeHISAndHSV, std::int16_t labAndXYZOnly);
+    bool PrepareForPixelTypes(const GSTransformHandle* given, std::int32_t sourceType,
+                              std::int32_t destinationType, std::int16_t includeHISAndHSV,
+                              std::int16_t labAndXYZOnly);
 
     // True when a transform can be applied (never, until the colour engine is bound).
     bool IsValid() const;

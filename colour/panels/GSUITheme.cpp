@@ -3,14 +3,18 @@
 #include "colour/panels/GSUITheme.h"
 
 #include "colour/value/GSColor.h"
+#include "foundation/settings/GSDeclaredSettings.h"
 #include "platform/system/SystemColors.h"
 
 #include <algorithm>
 
 namespace {
 
+// What the theme's colours were last derived from; the change count grows whenever one of the
+// settings differs from it, whoever changed the setting.
 struct ThemeState
 {
+    bool known = false;
     bool dark = true;
     std::int32_t level = 50;
     float dimFactor = 0.5f;
@@ -19,16 +23,33 @@ struct ThemeState
     GSColor background;
 };
 
+// The dark interface's base grey and its background (an eighth brighter or darker) of a level.
+void SetLevelColours(ThemeState& state, std::int32_t level)
+{
+    float x = static_cast<float>(level & 0xFF) / 255.0f;
+    float y = std::clamp(x >= 0.5f ? x + 0.125f : x - 0.125f, 0.0f, 1.0f);
+    state.level = level & 0xFF;
+    state.base.SetValues(GSColor::kRGB, x, x, x, 1.0f, 0.0f);
+    state.background.SetValues(GSColor::kRGB, y, y, y, 1.0f, 0.0f);
+}
+
+// The theme as the settings ("BlackMode", "BlackModeBackGroundColor", "ColorDimFactor") give it
+// now.
 ThemeState& State()
 {
-    static ThemeState state = [] {
-        ThemeState s;
-        s.base.SetValues(GSColor::kRGB, 50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 1.0f, 0.0f);
-        float x = 50 / 255.0f;
-        float y = std::clamp(x >= 0.5f ? x + 0.125f : x - 0.125f, 0.0f, 1.0f);
-        s.background.SetValues(GSColor::kRGB, y, y, y, 1.0f, 0.0f);
-        return s;
-    }();
+    static ThemeState state;
+    bool dark = gsBlackMode.Get() != 0;
+    std::int32_t level = gsBlackModeBackGroundColor.Get() & 0xFF;
+    float dimFactor = gsColorDimFactor.Get();
+    if (state.known && dark == state.dark && dimFactor == state.dimFactor && level == state.level)
+        return state; // unchanged: nothing is written
+    if (state.known && (dark != state.dark || dimFactor != state.dimFactor || dark))
+        ++state.changeCount;
+    if (!state.known || level != state.level)
+        SetLevelColours(state, level);
+    state.known = true;
+    state.dark = dark;
+    state.dimFactor = dimFactor;
     return state;
 }
 
@@ -113,25 +134,17 @@ bool IsDarkInterface()
 
 void SetDarkInterface(bool on)
 {
-    ThemeState& state = State();
-    if (state.dark == on)
-        return;
-    state.dark = on;
-    ++state.changeCount;
+    gsBlackMode.Set(on ? 1 : 0);
+    State();
 }
 
 void SetDarkInterfaceLevel(std::int32_t level)
 {
-    ThemeState& state = State();
-    float x = static_cast<float>(level & 0xFF) / 255.0f;
-    if (state.base.IsVisible() && state.base.GetComponent(0) == x)
+    // Only the low byte counts: a level with the same low byte changes nothing.
+    if ((gsBlackModeBackGroundColor.Get() & 0xFF) == (level & 0xFF))
         return;
-    state.level = level;
-    state.base.SetValues(GSColor::kRGB, x, x, x, 1.0f, 0.0f);
-    float y = std::clamp(x >= 0.5f ? x + 0.125f : x - 0.125f, 0.0f, 1.0f);
-    state.background.SetValues(GSColor::kRGB, y, y, y, 1.0f, 0.0f);
-    if (state.dark)
-        ++state.changeCount;
+    gsBlackModeBackGroundColor.Set(level);
+    State();
 }
 
 const GSColor& GetDarkInterfaceBaseColor()
@@ -146,11 +159,8 @@ float GetUIColorDimFactor()
 
 void SetUIColorDimFactor(float factor)
 {
-    ThemeState& state = State();
-    if (state.dimFactor == factor)
-        return;
-    state.dimFactor = factor;
-    ++state.changeCount;
+    gsColorDimFactor.Set(factor);
+    State();
 }
 
 void GetUIContrastLimits(float& upper, float& lower)

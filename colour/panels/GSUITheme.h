@@ -3,8 +3,8 @@
 // interface with a chosen grey level. Colour results are RGB colours owned by the theme; the next
 // call of the same getter overwrites them, so callers copy what they keep. Main thread only.
 //
-// The theme's settings ("BlackMode", "BlackModeBackGroundColor", "ColorDimFactor") are held here
-// in memory with their defaults until the typed settings store them.
+// The theme follows its settings ("BlackMode", "BlackModeBackGroundColor", "ColorDimFactor"): the
+// setters below change them, and a change made through the settings themselves counts as well.
 
 #include <cstdint>
 

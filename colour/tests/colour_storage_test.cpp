@@ -9,6 +9,7 @@
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
+#include "picture/core/PIC.h"
 
 #include <gtest/gtest.h>
 
@@ -265,8 +266,32 @@ TEST(ColourArchive, PatternSizeWithoutTileSizeIsHarmless)
     EXPECT_TRUE(colour.IsTint());
 }
 
-TEST(ColourArchive, PatternColoursOfVersion0x102AreNotReadYet)
+// Version 0x102 stores the two pictures of an old pattern colour and the name behind the
+// components. Empty pictures (a plain colour) read completely; a stored pattern cannot become
+// pattern data yet, so the colour keeps its components and name and the read reports failure.
+TEST(ColourArchive, Version0x102ReadsPicturesAndName)
 {
+    for (bool pattern : {false, true}) {
+        GSFile file(-100, 64);
+        file.OpenWorker();
+        const Bytes head = {0x01, 0x02, 1, 10, 20, 30, 255, 0};
+        file.WriteBytes(head.data(), static_cast<std::int64_t>(head.size()));
+        PIC picture, mask;
+        if (pattern)
+            ASSERT_EQ(picture.Create(1, GSPixelPoint{2, 2}, 0, 1), 0);
+        ASSERT_EQ(picture.Write(&file, 0, 0), 0);
+        ASSERT_EQ(mask.Write(&file, 0, 0), 0);
+        ASSERT_EQ(GSString("Old").Write(file), 0);
+        file.Seek(0, 0);
+        GSColor colour;
+        EXPECT_EQ(colour.Read(&file), pattern ? 1 : 0) << pattern;
+        EXPECT_EQ(colour.GetMode(), GSColor::kRGB);
+        EXPECT_FLOAT_EQ(colour.GetComponent(0), 10 / 255.0f);
+        EXPECT_FLOAT_EQ(colour.GetAlpha(), 1.0f);
+        EXPECT_EQ(colour.GetName().CompareCString("Old"), 0);
+        EXPECT_EQ(colour.GetExtendedData(), nullptr);
+    }
+    // A short record fails.
     Bytes v102 = {0x01, 0x02, 1, 10, 20, 30, 255, 0};
     MemoryStream stream(v102);
     GSColor colour;
@@ -361,6 +386,59 @@ TEST(ColourText, FailedParseLeavesTheColour)
     EXPECT_EQ(colour.GetMode(), GSColor::kHSV);
     EXPECT_EQ(colour.GetComponent(0), 0.1f);
     EXPECT_EQ(colour.GetName().CompareCString("Kept"), 0);
+}
+
+// Texts that name no mode, or hold a field that is no number, are no colours: the parse fails and
+// the colour stays as it was.
+TEST(ColourText, TextsThatAreNoColoursFail)
+{
+    const char* texts[] = {"not a colour", "v3", "v;1;255,1;0,0;0,0;255,1;0,0;;", "vx;1;",
+                           ";255;0;0;0;128", "v3;;255,1;0,0;0,0;255,1;0,0;;", "v3;red;255,1;0,0;",
+                           "1;255;zero;0;0;128", "v3;1;255,1;0,0;x,0;255,1;0,0;Name;"};
+    for (const char* text : texts) {
+        GSColor colour = Colour(GSColor::kHSV, 0.1f, 0.2f, 0.3f, 0.4f);
+        colour.SetName(GSString("Kept"));
+        GSColor before = colour;
+        GSString rest("x");
+        EXPECT_EQ(GSColor::ParseText(colour, false, GSString(text), &rest), 1) << text;
+        EXPECT_FALSE(rest.HasText()) << text;
+        EXPECT_TRUE(colour.IsEqual(before, true)) << text;
+        EXPECT_EQ(GSColor::ParseText(colour, true, GSString(text)), 1) << text;
+        EXPECT_TRUE(colour.IsEqual(before, true)) << text;
+    }
+    // Missing and empty fields still read as 0, as older texts need.
+    GSColor colour;
+    ASSERT_EQ(GSColor::ParseText(colour, false, GSString(" -1 ;;255")), 0);
+    EXPECT_EQ(colour.GetMode(), GSColor::kRGB); // invalid mode -1 stored as RGB
+    EXPECT_EQ(colour.GetComponent(0), 0.0f);
+    EXPECT_EQ(colour.GetComponent(1), 1.0f);
+}
+
+// The text keeps six decimals, which cannot hold a level b / 255 exactly; a float that agrees with
+// its byte field to within that precision reads back as the level, so every colour of 8-bit
+// levels (a settings colour, a colour picked from a picture) comes back equal, alpha included.
+TEST(ColourText, EightBitLevelsRoundTripExactly)
+{
+    for (int b = 0; b < 256; ++b) {
+        const std::uint8_t levels[4] = {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(255 - b),
+                                        static_cast<std::uint8_t>(b / 2), static_cast<std::uint8_t>(b)};
+        GSColor colour;
+        colour.SetComponentBytes(4, levels); // each level b / 255
+        GSColor back;
+        ASSERT_EQ(GSColor::ParseText(back, false, colour.FormatText(false)), 0) << b;
+        EXPECT_TRUE(back.IsEqual(colour, true)) << b;
+    }
+    // 128 / 255 is written as 0.501961 and read back as 128 / 255.
+    GSColor half = Colour(GSColor::kGrey, 0.25f, 128 / 255.0f);
+    EXPECT_EQ(half.FormatText(false).CompareCString("v3;0;64,0.25;128,0.501961;0,0;0,0;0,0;;"), 0);
+    GSColor back;
+    ASSERT_EQ(GSColor::ParseText(back, false, half.FormatText(false)), 0);
+    EXPECT_EQ(back.GetAlpha(), 128 / 255.0f);
+    // Finer values keep what the six decimals hold: 0.1234567 is not the level 31 / 255.
+    GSColor fine = Colour(GSColor::kGrey, 0.1234567f, 1);
+    ASSERT_EQ(GSColor::ParseText(back, false, fine.FormatText(false)), 0);
+    EXPECT_FLOAT_EQ(back.GetComponent(0), 0.123457f);
+    EXPECT_NE(back.GetComponent(0), 31 / 255.0f);
 }
 
 TEST(ColourText, SeveralColoursOnOneLine)

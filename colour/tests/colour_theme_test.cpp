@@ -1,12 +1,23 @@
 // The interface theme colours that colour values resolve their interface levels and system
 // colours through.
 
+#include "app/application/GSSettingsStore.h"
 #include "colour/panels/GSUITheme.h"
 #include "colour/value/GSColor.h"
+#include "foundation/settings/GSDeclaredSettings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The theme follows settings: the whole colour test program works on a settings store of its own,
+// never the user's.
+class SettingsSandbox : public ::testing::Environment
+{
+public:
+    void SetUp() override { ClearSettings(); }
+};
+const ::testing::Environment* const gSandbox = ::testing::AddGlobalTestEnvironment(new SettingsSandbox);
 
 TEST(ColourTheme, DarkDefaults)
 {
@@ -64,6 +75,39 @@ TEST(ColourTheme, LightInterfaceFollowsTheSystemColours)
     // Black text on the button face is darker than 0.7 below it: limited to face - 0.7.
     EXPECT_NEAR(GetUIContrastTextColor(nullptr).GetComponent(0), 240 / 255.0f - 0.7f, 1e-5);
     SetDarkInterface(true);
+}
+
+// The theme reads its settings; the setters store them, and a change made through the settings
+// themselves is seen and counted as well.
+TEST(ColourTheme, FollowsItsSettings)
+{
+    SetDarkInterface(false);
+    EXPECT_EQ(gsBlackMode.Get(), 0);
+    EXPECT_EQ(GetSettingInt(GSString(), GSString("BlackMode"), -1), 0); // stored at once
+
+    std::int32_t count = GetUIColorChangeCount();
+    gsBlackMode.Set(1);
+    EXPECT_TRUE(IsDarkInterface());
+    EXPECT_EQ(GetUIColorChangeCount(), count + 1);
+    EXPECT_EQ(GetSettingInt(GSString(), GSString("BlackMode"), -1), -1); // the default is not stored
+
+    count = GetUIColorChangeCount();
+    gsBlackModeBackGroundColor.Set(200);
+    EXPECT_NEAR(GetDarkInterfaceBaseColor().GetComponent(0), 200 / 255.0f, 1e-6);
+    EXPECT_NEAR(GetUIWindowBackgroundColor(nullptr).GetComponent(0), 200 / 255.0f + 0.125f, 1e-6);
+    EXPECT_EQ(GetUIColorChangeCount(), count + 1);
+    SetDarkInterfaceLevel(50);
+    EXPECT_EQ(gsBlackModeBackGroundColor.Get(), 50);
+
+    // The dim factor 0.25: contrast limits 1 - 0.25 and 0.4 + 0.6 x 0.75.
+    SetUIColorDimFactor(0.25f);
+    EXPECT_EQ(gsColorDimFactor.Get(), 0.25f);
+    float upper, lower;
+    GetUIContrastLimits(upper, lower);
+    EXPECT_FLOAT_EQ(upper, 0.75f);
+    EXPECT_FLOAT_EQ(lower, 0.85f);
+    SetUIColorDimFactor(0.5f);
+    EXPECT_EQ(GetSettingString(GSString("UI"), GSString("ColorDimFactor")).Length(), 0);
 }
 
 } // namespace

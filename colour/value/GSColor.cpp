@@ -5,6 +5,7 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/reduction/GSTintColorData.h"
+#include "colour/value/GSColorComponents_p.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "vector/fills/GSExtendedColorData.h"
 
@@ -400,36 +401,19 @@ const GSColor* GSColor::GetContainedColor(std::int32_t index) const
 
 // ---- components and alpha --------------------------------------------------------------------------
 
-namespace {
-
-std::uint8_t ByteOf(float v)
-{
-    float x = v * 256.0f;
-    if (!(x > 0.0f))
-        return 0;
-    return x >= 255.0f ? 255 : static_cast<std::uint8_t>(x);
-}
-
-std::uint16_t WordOf(float v)
-{
-    float x = v * 65536.0f;
-    if (!(x > 0.0f))
-        return 0;
-    return x >= 65535.0f ? 65535 : static_cast<std::uint16_t>(x);
-}
-
-} // namespace
+using gs::colour::ComponentByte;
+using gs::colour::ComponentWord;
 
 std::uint8_t GSColor::GetComponentByte(int i) const
 {
     assert(i >= 0 && i < 5);
-    return ByteOf(m_components[i]);
+    return ComponentByte(m_components[i]);
 }
 
 std::uint16_t GSColor::GetComponentWord(int i) const
 {
     assert(i >= 0 && i < 5);
-    return WordOf(m_components[i]);
+    return ComponentWord(m_components[i]);
 }
 
 void GSColor::SetComponentByte(int i, std::uint8_t value)
@@ -449,14 +433,14 @@ void GSColor::GetComponentBytes(int n, std::uint8_t* out) const
 {
     assert(n >= 0 && n <= 5);
     for (int i = 0; i < n; ++i)
-        out[i] = ByteOf(m_components[i]);
+        out[i] = ComponentByte(m_components[i]);
 }
 
 void GSColor::GetComponentWords(int n, std::uint16_t* out) const
 {
     assert(n >= 0 && n <= 5);
     for (int i = 0; i < n; ++i)
-        out[i] = WordOf(m_components[i]);
+        out[i] = ComponentWord(m_components[i]);
 }
 
 void GSColor::SetComponents(int n, const float* in)
@@ -607,7 +591,7 @@ bool GSColor::CompareComponents(const GSColor& other, int options) const
             if (!(std::fabs(a - b) < 0.1f))
                 return false;
         } else if (options & kCompareBytes) {
-            if (ByteOf(a) != ByteOf(b))
+            if (ComponentByte(a) != ComponentByte(b))
                 return false;
         } else if (a < b || a > b) {
             return false;

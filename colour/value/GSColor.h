@@ -315,8 +315,9 @@ public:
     // after the colour's fields.
     static GSStatus ParseText(GSColor& colour, bool withExtendedPart, const GSString& text,
                               GSString* rest = nullptr);
-    // The version, mode and component fields; the text after them goes to rest.
-    static void ParseTextFields(GSColor& colour, const GSString& text, std::int32_t* version, GSString* rest);
+    // The version, mode and component fields; the text after them goes to rest. 0, or 1 with the
+    // colour unchanged when the text names no mode or a field holds no number.
+    static GSStatus ParseTextFields(GSColor& colour, const GSString& text, std::int32_t* version, GSString* rest);
     // "#rrggbb" of the colour converted to RGB.
     GSString HexText() const;
     // One or two hexadecimal digits per channel of the effective mode, optionally alpha digits;
@@ -345,6 +346,9 @@ private:
     // The text parser; depth counts nested tint colours.
     static GSStatus ParseTextAtDepth(GSColor& colour, bool withExtendedPart, const GSString& text,
                                      GSString* rest, int depth);
+    // The component conversion through the attached profile; false when no transform from it to
+    // the target model can be set up.
+    bool ConvertComponentsByProfile(std::int32_t model);
     // The component conversion without profile (the fixed formulas).
     void ConvertComponentsByFormulas(std::int32_t model);
 

@@ -1,153 +1,44 @@
 // Colour conversion between modes, mixing, and the derived colours of the user interface.
 
 #include "colour/icc/GSICCProfile.h"
+#include "colour/icc/GSTransformHandle.h"
 #include "colour/panels/GSUITheme.h"
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/value/GSColor.h"
-#include "colour/value/GSColorModels_p.h"
 #include "filters/adjustments/GSHISConversion.h"
 #include "formats/vector/GSHSVConversion.h"
+#include "picture/conversion/PixelRowConversion.h"
+#include "picture/core/GSPictureTypes.h"
 #include "vector/fills/GSExtendedColorData.h"
 
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
-using gs::colour::ChannelCountOfType;
-using gs::colour::ColorModelOfType;
-
-// ---- the fixed formulas of one float pixel -----------------------------------------------------------
-
-namespace gs::colour {
-
 namespace {
 
-float Clamp01(float v)
+// The picture model a colour model converts as: bitmap counts as grey.
+std::int32_t PixelModelOf(std::int32_t model)
 {
-    return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v);
+    return model == GSColor::kBitmap ? GSColor::kGrey : model;
 }
 
-// A unit value as a 16-bit level: limited to 0..1, scaled by 65535.49 and truncated.
-std::int32_t Level16(float v)
+// Converts the channels of one colour as one float pixel through the row converter. Without a
+// transform the call is uncalibrated: the fixed model formulas convert, and Lab meets the other
+// models only through a colour transform the converter can set up. Pairs it has no path for leave
+// the values as they are.
+void ConvertAsFloatPixel(std::int32_t from, std::int32_t to, float* values, const GSTransformHandle* transform)
 {
-    return static_cast<std::int32_t>(Clamp01(v) * 65535.49f);
-}
-
-void RGBToCMYK(float* v)
-{
-    std::int32_t r = Level16(v[0]), g = Level16(v[1]), b = Level16(v[2]);
-    std::int32_t k = 65535 - std::max(r, std::max(g, b));
-    v[0] = static_cast<float>(65535 - r - k) / 65535.0f;
-    v[1] = static_cast<float>(65535 - g - k) / 65535.0f;
-    v[2] = static_cast<float>(65535 - b - k) / 65535.0f;
-    v[3] = static_cast<float>(k) / 65535.0f;
-}
-
-void CMYKToRGB(float* v)
-{
-    std::int32_t c = Level16(v[0]), m = Level16(v[1]), y = Level16(v[2]), k = Level16(v[3]);
-    v[0] = static_cast<float>(std::max(0, 65535 - c - k)) / 65535.0f;
-    v[1] = static_cast<float>(std::max(0, 65535 - m - k)) / 65535.0f;
-    v[2] = static_cast<float>(std::max(0, 65535 - y - k)) / 65535.0f;
-}
-
-float RGBGrey(const float* v)
-{
-    return 0.3f * v[0] + 0.59f * v[1] + 0.11f * v[2];
-}
-
-// Converts an RGB pixel in place to a target model (RGB, grey, CMYK, HIS, HSV); other targets
-// leave it.
-void FromRGB(std::int32_t to, float* v)
-{
-    switch (to) {
-    case 0:
-        v[0] = RGBGrey(v);
-        break;
-    case 2:
-        RGBToCMYK(v);
-        break;
-    case 10:
-        RGBToHIS(v[0], v[1], v[2], v[0], v[1], v[2]);
-        break;
-    case 11:
-        RGBToHSV(v[0], v[1], v[2], v[0], v[1], v[2]);
-        break;
-    default:
-        break;
-    }
+    float source[5], destination[5];
+    std::copy(values, values + 5, source);
+    std::copy(values, values + 5, destination);
+    std::int32_t offset = transform ? 0 : -1;
+    ConvertPixelRow(PixelModelOf(from) | kPicDepthFloat, source, PixelModelOf(to) | kPicDepthFloat, destination, 1,
+                    0, offset, offset, transform);
+    std::copy(destination, destination + std::min(ChannelCountOfType(PixelModelOf(to)), 5), values);
 }
 
 } // namespace
-
-void ConvertFloatPixel(std::int32_t fromModel, std::int32_t toModel, float* v)
-{
-    if (fromModel == 3)
-        fromModel = 0;
-    if (toModel == 3)
-        toModel = 0;
-    if (fromModel == toModel)
-        return;
-    bool handledTarget =
-        toModel == 0 || toModel == 1 || toModel == 2 || toModel == 10 || toModel == 11 || toModel == 12;
-    if (!handledTarget)
-        return;
-    switch (fromModel) {
-    case 0: {
-        float g = v[0];
-        switch (toModel) {
-        case 1:
-            v[0] = v[1] = v[2] = g;
-            break;
-        case 2:
-            v[0] = v[1] = v[2] = 0.0f;
-            v[3] = 1.0f - g;
-            break;
-        case 10:
-            v[0] = 0.0f, v[1] = g, v[2] = 0.0f;
-            break;
-        case 11:
-            v[0] = 0.0f, v[1] = 0.0f, v[2] = g;
-            break;
-        case 12:
-            v[0] = g, v[1] = 0.5f, v[2] = 0.5f;
-            break;
-        default:
-            break;
-        }
-        break;
-    }
-    case 1:
-        FromRGB(toModel, v);
-        break;
-    case 2:
-        if (toModel == 0) {
-            v[0] = 0.3f * Clamp01(1.0f - v[0] - v[3]) + 0.59f * Clamp01(1.0f - v[1] - v[3]) +
-                   0.11f * Clamp01(1.0f - v[2] - v[3]);
-        } else if (toModel != 12) {
-            CMYKToRGB(v);
-            FromRGB(toModel, v);
-        }
-        break;
-    case 10:
-    case 11:
-        if (fromModel == 10)
-            HISToRGB(v[0], v[1], v[2], v[0], v[1], v[2]);
-        else
-            HSVToRGB(v[0], v[1], v[2], v[0], v[1], v[2]);
-        if (toModel != 12)
-            FromRGB(toModel, v);
-        // HIS and HSV reach Lab only through a colour transform: the RGB values stay.
-        break;
-    case 12:
-        // Lab meets the other models only through a colour transform; grey is its lightness.
-        break;
-    default:
-        break;
-    }
-}
-
-} // namespace gs::colour
 
 // ---- conversion -------------------------------------------------------------------------------------
 
@@ -180,10 +71,9 @@ void GSColor::ConvertComponents(std::int32_t target)
 {
     float alpha = GetAlpha();
     std::int32_t model = target < 0 ? kRGB : ColorModelOfType(target);
-    // A colour with a profile converts through a colour transform from its profile to the standard
-    // profile of the target model; that path joins here with colour management. Until then the
-    // fixed formulas convert, and the profile rule below drops a profile that no longer fits.
-    ConvertComponentsByFormulas(model);
+    if (!ConvertComponentsByProfile(model))
+        ConvertComponentsByFormulas(model);
+    // A profile whose colour space no longer fits the new mode is dropped.
     ApplyProfileRule();
     if (target == -24)
         std::swap(m_components[0], m_components[2]);
@@ -192,9 +82,30 @@ void GSColor::ConvertComponents(std::int32_t target)
     m_components[AlphaIndex()] = alpha;
 }
 
+bool GSColor::ConvertComponentsByProfile(std::int32_t model)
+{
+    if (!m_profile)
+        return false;
+    // From the own model with the attached profile to the standard profile of the target model;
+    // nothing to do between equal models.
+    std::int32_t from = PixelModelOf(ProfileModeOf(m_mode));
+    std::int32_t to = PixelModelOf(ValidMode(model));
+    if (from == to)
+        return false;
+    GSTransformHandle own;
+    own.SetProfiles(m_profile, nullptr, nullptr, 2);
+    GSTransformHandle probe;
+    if (!probe.PrepareForPixelTypes(&own, from | kPicDepthFloat, to | kPicDepthFloat, 1, 0))
+        return false;
+    if (m_mode == kInterfaceLevel || m_mode == kSystemColor)
+        ConvertComponentsByFormulas(kRGB);
+    ConvertAsFloatPixel(m_mode, model, m_components, &own);
+    m_mode = ValidMode(model);
+    return true;
+}
+
 void GSColor::ConvertComponentsByFormulas(std::int32_t model)
 {
-    using gs::colour::ConvertFloatPixel;
     float* v = m_components;
     if (m_mode == kInterfaceLevel) {
         const GSColor& level = UILevelColor(v[0], nullptr);
@@ -212,7 +123,7 @@ void GSColor::ConvertComponentsByFormulas(std::int32_t model)
         return;
     }
     if (model == kCMYK || model == kLab || m_mode == kCMYK || m_mode == kLab) {
-        ConvertFloatPixel(m_mode, model, v);
+        ConvertAsFloatPixel(m_mode, model, v, nullptr);
         m_mode = ValidMode(model);
         return;
     }

@@ -4,37 +4,22 @@
 #include "colour/panels/GSUITheme.h"
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/value/GSColor.h"
-#include "colour/value/GSColorModels_p.h"
+#include "colour/value/GSColorComponents_p.h"
 #include "filters/adjustments/GSHISConversion.h"
 #include "formats/vector/GSHSVConversion.h"
 #include "foundation/containers/GSDynaArray.h"
+#include "picture/conversion/PixelRowConversion.h"
+#include "picture/core/GSPictureTypes.h"
 #include "platform/system/SystemColors.h"
 #include "vector/fills/GSExtendedColorData.h"
 
 #include <algorithm>
 #include <cstring>
 
-using gs::colour::BitDepthFlagsOfType;
-using gs::colour::ChannelCountOfType;
-using gs::colour::ColorModelOfType;
-
 namespace {
 
-std::uint8_t UnitToByte(float v)
-{
-    float x = v * 256.0f;
-    if (!(x > 0.0f))
-        return 0;
-    return x >= 255.0f ? 255 : static_cast<std::uint8_t>(x);
-}
-
-std::uint16_t UnitToWord(float v)
-{
-    float x = v * 65536.0f;
-    if (!(x > 0.0f))
-        return 0;
-    return x >= 65535.0f ? 65535 : static_cast<std::uint16_t>(x);
-}
+using gs::colour::ComponentByte;
+using gs::colour::ComponentWord;
 
 // Most channels a picture type has (16 for the largest n-channel model), plus the alpha.
 constexpr int kMaxPixelValues = 17;
@@ -47,7 +32,7 @@ void FillPixelBytes(const float* values, int valuesPerPixel, std::int32_t count,
 {
     std::uint8_t pixel[kMaxPixelValues];
     for (int i = 0; i < valuesPerPixel; ++i)
-        pixel[i] = UnitToByte(values[i]);
+        pixel[i] = ComponentByte(values[i]);
     for (std::int32_t p = 0; p < count; ++p, out += valuesPerPixel)
         std::memcpy(out, pixel, static_cast<std::size_t>(valuesPerPixel));
 }
@@ -56,7 +41,7 @@ void FillPixelWords(const float* values, int valuesPerPixel, std::int32_t count,
 {
     std::uint16_t pixel[kMaxPixelValues];
     for (int i = 0; i < valuesPerPixel; ++i)
-        pixel[i] = UnitToWord(values[i]);
+        pixel[i] = ComponentWord(values[i]);
     for (std::int32_t p = 0; p < count; ++p, out += valuesPerPixel)
         std::memcpy(out, pixel, sizeof(std::uint16_t) * static_cast<std::size_t>(valuesPerPixel));
 }
@@ -111,9 +96,9 @@ std::int16_t GSColor::FillPixels(std::int32_t type, const ColorTransformSet* tra
     if (withAlpha)
         values[channels] = colour.GetAlpha();
     std::int32_t depth = BitDepthFlagsOfType(type);
-    if (depth & gs::colour::kType16Bit)
+    if (depth & kPicDepth16)
         FillPixelWords(values, valuesPerPixel, count, static_cast<std::uint16_t*>(out));
-    else if (depth & gs::colour::kTypeFloat)
+    else if (depth & kPicDepthFloat)
         FillPixelFloats(values, valuesPerPixel, count, static_cast<float*>(out));
     else if (depth == 0)
         FillPixelBytes(values, valuesPerPixel, count, static_cast<std::uint8_t*>(out));
@@ -150,13 +135,13 @@ const void* GSColor::FillPixelsSeparateAlpha(std::int32_t type, const ColorTrans
             alpha[i] = combine(value, i);
         }
     };
-    if (depth & gs::colour::kType16Bit) {
+    if (depth & kPicDepth16) {
         const auto* m = static_cast<const std::uint16_t*>(mask);
         pack(static_cast<std::uint16_t*>(out), static_cast<std::uint16_t*>(alphaOut),
              [m](std::uint16_t a, std::int32_t i) {
                  return static_cast<std::uint16_t>(m ? std::uint32_t(a) * m[i] / 65535 : a);
              });
-    } else if (depth & gs::colour::kTypeFloat) {
+    } else if (depth & kPicDepthFloat) {
         const auto* m = static_cast<const float*>(mask);
         pack(static_cast<float*>(out), static_cast<float*>(alphaOut),
              [m](float a, std::int32_t i) { return m ? a * m[i] : a; });
@@ -185,7 +170,7 @@ void GSColor::GetPacked(GS_COLOR_DATA& out) const
 {
     out[0] = static_cast<std::uint8_t>(m_mode);
     for (int i = 0; i < 5; ++i)
-        out[i + 1] = UnitToByte(m_components[i]);
+        out[i + 1] = ComponentByte(m_components[i]);
 }
 
 void GSColor::SetPacked(const GS_COLOR_DATA& in)
@@ -214,11 +199,11 @@ void ResolveSystemColor(GS_COLOR_DATA& record)
           b = static_cast<float>((c >> 16) & 0xFF);
     if (luminance) {
         float l = r * 0.0011764707f + g * 0.0023137254f + b * 0.00043137258f;
-        record[1] = record[2] = record[3] = UnitToByte(l);
+        record[1] = record[2] = record[3] = ComponentByte(l);
     } else {
-        record[1] = UnitToByte(r * 0.003921569f);
-        record[2] = UnitToByte(g * 0.003921569f);
-        record[3] = UnitToByte(b * 0.003921569f);
+        record[1] = ComponentByte(r * 0.003921569f);
+        record[2] = ComponentByte(g * 0.003921569f);
+        record[3] = ComponentByte(b * 0.003921569f);
     }
 }
 
@@ -244,117 +229,29 @@ std::uint8_t GreyOfRGBBytes(int r, int g, int b)
     return static_cast<std::uint8_t>((77 * r + 153 * g + 26 * b) >> 8);
 }
 
-std::uint8_t GreyOfUnitRGB(float r, float g, float b)
-{
-    return UnitToByte(0.3f * r + 0.59f * g + 0.11f * b);
-}
-
-// 8-bit RGB in place to a target model (grey, CMYK, HIS, HSV); other targets leave it.
+// 8-bit RGB in place to HIS or HSV by the 8-bit routines of the two models.
 void BytesFromRGB(std::int32_t to, std::uint8_t* v)
 {
     std::uint16_t out[3];
-    switch (to) {
-    case GSColor::kGrey:
-        v[0] = GreyOfRGBBytes(v[0], v[1], v[2]);
-        break;
-    case GSColor::kCMYK: {
-        int k = 255 - std::max(v[0], std::max(v[1], v[2]));
-        int c = 255 - v[0] - k, m = 255 - v[1] - k, y = 255 - v[2] - k;
-        v[0] = ClampByte(c), v[1] = ClampByte(m), v[2] = ClampByte(y), v[3] = ClampByte(k);
-        break;
-    }
-    case GSColor::kHIS:
+    if (to == GSColor::kHIS)
         RGB8ToHIS8Components(v, out);
-        v[0] = static_cast<std::uint8_t>(out[0]), v[1] = static_cast<std::uint8_t>(out[1]),
-        v[2] = static_cast<std::uint8_t>(out[2]);
-        break;
-    case GSColor::kHSV:
+    else
         RGBBytesToHSVBytes(v, out);
-        v[0] = static_cast<std::uint8_t>(out[0]), v[1] = static_cast<std::uint8_t>(out[1]),
-        v[2] = static_cast<std::uint8_t>(out[2]);
-        break;
-    default:
-        break;
-    }
+    for (int i = 0; i < 3; ++i)
+        v[i] = static_cast<std::uint8_t>(out[i]);
 }
 
-// One 8-bit pixel between colour models by the fixed formulas of the row conversion (bitmap as
-// grey); pairs without a formula leave the bytes unchanged.
+// The channel bytes of a packed record as one 8-bit pixel through the row converter (bitmap as
+// grey on both sides; uncalibrated, so the fixed model formulas convert and Lab meets the other
+// models only through a colour transform). Pairs without a path leave the bytes unchanged.
 void ConvertBytePixel(std::int32_t from, std::int32_t to, std::uint8_t* v)
 {
-    if (from == GSColor::kBitmap)
-        from = GSColor::kGrey;
-    if (to == GSColor::kBitmap)
-        to = GSColor::kGrey;
-    if (from == to)
-        return;
-    bool handledTarget = to == GSColor::kGrey || to == GSColor::kRGB || to == GSColor::kCMYK ||
-                         to == GSColor::kHIS || to == GSColor::kHSV || to == GSColor::kLab;
-    if (!handledTarget)
-        return;
-    switch (from) {
-    case GSColor::kGrey: {
-        std::uint8_t g = v[0];
-        switch (to) {
-        case GSColor::kRGB:
-            v[0] = v[1] = v[2] = g;
-            break;
-        case GSColor::kCMYK:
-            v[0] = v[1] = v[2] = 0;
-            v[3] = static_cast<std::uint8_t>(255 - g);
-            break;
-        case GSColor::kHIS:
-            v[0] = 0, v[1] = g, v[2] = 0;
-            break;
-        case GSColor::kHSV:
-            v[0] = 0, v[1] = 0, v[2] = g;
-            break;
-        case GSColor::kLab:
-            v[0] = g, v[1] = 128, v[2] = 128;
-            break;
-        default:
-            break;
-        }
-        break;
-    }
-    case GSColor::kRGB:
-        BytesFromRGB(to, v);
-        break;
-    case GSColor::kCMYK: {
-        if (to == GSColor::kLab)
-            break;
-        int r = ClampByte(255 - v[0] - v[3]), g = ClampByte(255 - v[1] - v[3]),
-            b = ClampByte(255 - v[2] - v[3]);
-        if (to == GSColor::kGrey) {
-            v[0] = GreyOfRGBBytes(r, g, b);
-        } else {
-            v[0] = static_cast<std::uint8_t>(r), v[1] = static_cast<std::uint8_t>(g),
-            v[2] = static_cast<std::uint8_t>(b);
-            BytesFromRGB(to, v);
-        }
-        break;
-    }
-    case GSColor::kHIS:
-    case GSColor::kHSV: {
-        float r, g, b;
-        if (from == GSColor::kHIS)
-            HISToRGB(v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, r, g, b);
-        else
-            HSVToRGB(v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, r, g, b);
-        if (to == GSColor::kGrey) {
-            v[0] = GreyOfUnitRGB(r, g, b);
-        } else if (to != GSColor::kLab) {
-            v[0] = UnitToByte(r), v[1] = UnitToByte(g), v[2] = UnitToByte(b);
-            BytesFromRGB(to, v);
-        }
-        break;
-    }
-    case GSColor::kLab:
-        // Lab meets the other models only through a colour transform; grey is its lightness.
-        break;
-    default:
-        break;
-    }
+    auto pixelModel = [](std::int32_t model) { return model == GSColor::kBitmap ? GSColor::kGrey : model; };
+    std::uint8_t source[5], destination[5];
+    std::memcpy(source, v, 5);
+    std::memcpy(destination, v, 5);
+    ConvertPixelRow(pixelModel(from), source, pixelModel(to), destination, 1, 0, -1, -1, nullptr);
+    std::memcpy(v, destination, static_cast<std::size_t>(std::min(ChannelCountOfType(pixelModel(to)), 5)));
 }
 
 // The 8-bit conversions of a packed record's channels without the CMYK and Lab paths; sets the

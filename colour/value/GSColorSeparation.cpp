@@ -89,13 +89,14 @@ void GSColorSeparation::ResetTransforms()
 void GSColorSeparation::CMYK8ToRGB8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t count,
                                     std::int16_t alpha) const
 {
-    if (m_backward.IsValid() && m_backward.TransformPixels(count, kCMYK8, source, kRGB8, destination, alpha) == 0)
+    if (m_backward.IsValid() &&
+        m_backward.TransformPixels(count, kCMYK8, source, kRGB8, destination, alpha) == 0)
         return;
     CMYKToRGBFormula<std::uint8_t, 255>(source, destination, count, alpha);
 }
 
-void GSColorSeparation::CMYK16ToRGB16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t count,
-                                      std::int16_t alpha) const
+void GSColorSeparation::CMYK16ToRGB16(const std::uint16_t* source, std::uint16_t* destination,
+                                      std::int32_t count, std::int16_t alpha) const
 {
     if (m_backward.IsValid() &&
         m_backward.TransformPixels(count, kCMYK16, source, kRGB16, destination, alpha) == 0)
@@ -106,15 +107,17 @@ void GSColorSeparation::CMYK16ToRGB16(const std::uint16_t* source, std::uint16_t
 void GSColorSeparation::RGB8ToCMYK8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t count,
                                     std::int16_t alpha) const
 {
-    if (m_forward.IsValid() && m_forward.TransformPixels(count, kRGB8, source, kCMYK8, destination, alpha) == 0)
+    if (m_forward.IsValid() &&
+        m_forward.TransformPixels(count, kRGB8, source, kCMYK8, destination, alpha) == 0)
         return;
     RGBToCMYKFormula<std::uint8_t, 255>(source, destination, count, alpha);
 }
 
-void GSColorSeparation::RGB16ToCMYK16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t count,
-                                      std::int16_t alpha) const
+void GSColorSeparation::RGB16ToCMYK16(const std::uint16_t* source, std::uint16_t* destination,
+                                      std::int32_t count, std::int16_t alpha) const
 {
-    if (m_forward.IsValid() && m_forward.TransformPixels(count, kRGB16, source, kCMYK16, destination, alpha) == 0)
+    if (m_forward.IsValid() &&
+        m_forward.TransformPixels(count, kRGB16, source, kCMYK16, destination, alpha) == 0)
         return;
     RGBToCMYKFormula<std::uint16_t, 65535>(source, destination, count, alpha);
 }

@@ -37,17 +37,18 @@ public:
                        std::int16_t alpha) const;
     // Through 16-bit samples in the destination (which must hold count x 4 (5) floats): CMYK clamped
     // to 0..1 and scaled by 65535 (truncated), converted, widened back by the word table.
-    void CMYKFloatToRGBFloat(const float* source, float* destination, std::int32_t count, std::int16_t alpha) const;
+    void CMYKFloatToRGBFloat(const float* source, float* destination, std::int32_t count,
+                             std::int16_t alpha) const;
     // RGB rows from the last pixel to the first; source and destination may be the same row.
     void RGB8ToCMYK8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t count,
                      std::int16_t alpha) const;
     void RGB16ToCMYK16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t count,
                        std::int16_t alpha) const;
     // Through 16-bit samples: RGB clamped to 0..1 and scaled by 65535.49 (truncated).
-    void RGBFloatToCMYKFloat(const float* source, float* destination, std::int32_t count, std::int16_t alpha) const;
+    void RGBFloatToCMYKFloat(const float* source, float* destination, std::int32_t count,
+                             std::int16_t alpha) const;
 
 private:
-    void* m_reserved = nullptr;
     GSTransformHandle m_forward;
     GSTransformHandle m_backward;
 };

@@ -4,11 +4,13 @@
 #include "colour/icc/GSICCProfile.h"
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/value/GSColor.h"
+#include "colour/value/GSColorComponents_p.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
+#include "picture/core/PIC.h"
 #include "vector/fills/GSExtendedColorData.h"
 
 #include <cmath>
@@ -20,20 +22,20 @@ constexpr std::uint16_t kColorVersion = 0x105;
 // Archive versions up to this one store the components as bytes.
 constexpr std::uint32_t kLastByteArchiveVersion = 14;
 
-std::uint8_t UnitToByte(float v)
-{
-    float x = v * 256.0f;
-    if (!(x > 0.0f))
-        return 0;
-    return x >= 255.0f ? 255 : static_cast<std::uint8_t>(x);
-}
-
 // Disposes of an object read from an archive that the reader does not keep (a session still
 // holds its own reference).
 void DiscardReadObject(GSObject* object)
 {
     object->Retain();
     object->Release();
+}
+
+// The pictures of an old pattern colour become its pattern data. Pattern colour data (a fill kind
+// of its own) joins here; until it exists, the colour keeps its plain components and a pattern
+// that was stored is reported as not read (1). Empty pictures (a plain colour) give 0.
+GSStatus AttachOldPattern(const PIC& picture, const PIC& mask)
+{
+    return picture.IsEmpty() && mask.IsEmpty() ? 0 : 1;
 }
 
 } // namespace
@@ -60,7 +62,7 @@ GSStatus GSColor::Write(GSFile* file) const
         std::uint8_t bytes[6];
         bytes[0] = static_cast<std::uint8_t>(m_mode);
         for (int i = 0; i < 5; ++i)
-            bytes[i + 1] = UnitToByte(m_components[i]);
+            bytes[i + 1] = gs::colour::ComponentByte(m_components[i]);
         if (writer.BeginTag(0) != 0 || file->WriteBytes(bytes, 6) != 0 || writer.EndTag() != 0)
             return 1;
     }
@@ -114,16 +116,24 @@ GSStatus GSColor::Read(GSFile* file)
         SetMode(bytes[0]);
         for (int i = 0; i < 5; ++i)
             m_components[i] = bytes[i + 1] / 255.0f;
-        // The colour picture and mask picture of an old pattern colour follow, then the name.
-        // Reading pictures joins here with the picture archive format; until then such a colour
-        // cannot be read past its components.
-        return 1;
+        // The colour picture and mask picture of an old pattern colour, then the name.
+        PIC picture, mask;
+        GSStatus result = picture.Read(file, 0);
+        if (result == 0)
+            result = mask.Read(file, 0);
+        GSString name;
+        if (result == 0)
+            result = name.Read(*file);
+        if (result == 0)
+            SetName(name);
+        return AttachOldPattern(picture, mask) != 0 ? 1 : result;
     }
 
     // The reading default: grey 0, opaque, without name, extended data or profile.
     SetValues(kGrey, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
     ReleaseObjectField(m_profile);
     std::int32_t patternWidth = 0, patternHeight = 0;
+    PIC picture, mask;
     GSStatus result = 0;
     for (;;) {
         std::int32_t tag = reader.NextTag();
@@ -146,8 +156,9 @@ GSStatus GSColor::Read(GSFile* file)
             break;
         }
         case 1:
-            // The pictures of an old pattern colour: they join here with the picture archive format.
-            status = reader.SkipTag();
+            status = picture.Read(file, 0);
+            if (status == 0)
+                status = mask.Read(file, 0);
             break;
         case 2:
             status = file->ReadLong(patternWidth);
@@ -216,6 +227,8 @@ GSStatus GSColor::Read(GSFile* file)
         }
     }
 
+    if (AttachOldPattern(picture, mask) != 0)
+        result = 1;
     // An old pattern size scales the pattern to the size it was stored with. Applying the scale
     // to the fill's matrix joins here with the drawing matrix; a fill without a tile size is
     // never divided by.
@@ -238,7 +251,7 @@ void GSColor::FormatText(bool withExtendedPart, GSString& out) const
     out.AppendInteger(m_mode);
     out.AppendChar(';');
     for (int i = 0; i < 5; ++i) {
-        out.AppendInteger(UnitToByte(m_components[i]));
+        out.AppendInteger(gs::colour::ComponentByte(m_components[i]));
         out.AppendChar(',');
         out.AppendFloat(m_components[i], 6);
         out.AppendChar(';');
@@ -274,20 +287,40 @@ std::int64_t AfterSeparator(const GSString& text, std::int64_t position)
     return separator < 0 ? length : separator + 1;
 }
 
+// Whether a decimal integer starts at a position (blanks and the signs the number reader takes
+// skipped).
+bool NumberStartsAt(const GSString& text, std::int64_t position)
+{
+    std::int64_t length = text.Length();
+    position = text.SkipWhiteSpace(position);
+    if (position < length && text.ByteAt(position) == '-')
+        ++position;
+    if (position < length && text.ByteAt(position) == '+')
+        ++position;
+    return position < length && text.ByteAt(position) >= '0' && text.ByteAt(position) <= '9';
+}
+
+// Half the last place of the six decimals the text form writes, with room for float rounding.
+constexpr float kTextPrecision = 6e-7f;
+
 } // namespace
 
-void GSColor::ParseTextFields(GSColor& colour, const GSString& text, std::int32_t* version, GSString* rest)
+GSStatus GSColor::ParseTextFields(GSColor& colour, const GSString& text, std::int32_t* version, GSString* rest)
 {
     std::int64_t length = text.Length();
     std::int64_t position = 0;
     std::int32_t textVersion = 0;
     if (length > 0 && text.ByteAt(0) == 'v') {
+        if (!NumberStartsAt(text, 1))
+            return 1;
         textVersion = text.LongValue(1);
         position = AfterSeparator(text, 0);
     }
+    // Every colour text names its mode: a text without one is not a colour.
+    if (!NumberStartsAt(text, position))
+        return 1;
     std::int64_t end = position;
-    std::int32_t mode = position < length ? text.LongValue(position, &end) : 0;
-    colour.SetMode(mode);
+    std::int32_t mode = text.LongValue(position, &end);
     position = AfterSeparator(text, end);
 
     std::uint8_t bytes[5] = {};
@@ -297,6 +330,9 @@ void GSColor::ParseTextFields(GSColor& colour, const GSString& text, std::int32_
     for (int i = 0; i < 5; ++i) {
         if (position >= length)
             continue;
+        // An empty field reads as 0, as a missing one does; any other field starts with a number.
+        if (text.ByteAt(position) != ';' && !NumberStartsAt(text, position))
+            return 1;
         bytes[i] = static_cast<std::uint8_t>(text.LongValue(position, &end) & 0xFF);
         if (end < length && text.ByteAt(end) == ',') {
             floats[i] = text.FloatValue(end + 1, &end);
@@ -305,9 +341,17 @@ void GSColor::ParseTextFields(GSColor& colour, const GSString& text, std::int32_
         }
         position = AfterSeparator(text, end);
     }
+    colour.SetMode(mode);
     if (anyFloat) {
-        for (int i = 0; i < 5; ++i)
-            colour.m_components[i] = hasFloat[i] ? floats[i] : bytes[i] / 255.0f;
+        for (int i = 0; i < 5; ++i) {
+            float level = bytes[i] / 255.0f;
+            // Six decimals cannot hold a byte level exactly: a float that agrees with its byte to
+            // within the last decimal written is that level, so 8-bit colours come back equal.
+            if (!hasFloat[i])
+                colour.m_components[i] = level;
+            else
+                colour.m_components[i] = std::fabs(floats[i] - level) < kTextPrecision ? level : floats[i];
+        }
     } else {
         for (int i = 0; i < 5; ++i)
             colour.m_components[i] = bytes[i] / 255.0f;
@@ -322,6 +366,7 @@ void GSColor::ParseTextFields(GSColor& colour, const GSString& text, std::int32_
         *version = textVersion;
     if (rest)
         *rest = position < length ? text.Substring(position) : GSString();
+    return 0;
 }
 
 GSStatus GSColor::ParseText(GSColor& colour, bool withExtendedPart, const GSString& text, GSString* rest)
@@ -341,7 +386,11 @@ GSStatus GSColor::ParseTextAtDepth(GSColor& colour, bool withExtendedPart, const
     GSColor parsed(colour);
     std::int32_t version = 0;
     GSString remaining;
-    ParseTextFields(parsed, text, &version, &remaining);
+    if (ParseTextFields(parsed, text, &version, &remaining) != 0) {
+        if (rest)
+            *rest = GSString();
+        return 1;
+    }
     std::int64_t length = remaining.Length();
     std::int64_t separator = remaining.FindChar(';');
     GSString after;

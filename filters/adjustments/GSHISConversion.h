@@ -29,5 +29,7 @@ void ConvertRGB16ToHIS16(const std::uint16_t* source, std::uint16_t* destination
 void ConvertHIS8ToRGB8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t n, bool alpha);
 void ConvertHIS16ToRGB16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha);
 void ConvertHIS8ToGrey8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t n, bool alpha);
-void ConvertHIS16ToGrey16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha);
-void ConvertGrey16ToHIS16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n, bool alpha);
+void ConvertHIS16ToGrey16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n,
+                          bool alpha);
+void ConvertGrey16ToHIS16(const std::uint16_t* source, std::uint16_t* destination, std::int32_t n,
+                          bool alpha);

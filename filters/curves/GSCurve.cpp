@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr float kCoarseGap = 0.003921569f;  // 1/255
-constexpr float kFineGap = 3.9215693e-6f;   // a thousandth of it
+constexpr float kCoarseGap = 0.003921569f; // 1/255
+constexpr float kFineGap = 3.9215693e-6f;  // a thousandth of it
 constexpr std::int32_t kMaxEditedPoints = 64;
 
 // floor(max x v + 0.49) limited to 0..max; a value that is not a number gives 0.
@@ -279,7 +279,8 @@ void GSCurve::ConstrainPoint(std::int32_t i, bool coarse)
             p[i].x = (p[i - 1].x + p[i + 1].x) / 2.0f;
         }
     }
-    if (m_circular && (i == 0 || i == n - 1) && std::fabs(p[0].x) < 1e-5f && std::fabs(p[n - 1].x - 1.0f) < 1e-5f) {
+    if (m_circular && (i == 0 || i == n - 1) && std::fabs(p[0].x) < 1e-5f &&
+        std::fabs(p[n - 1].x - 1.0f) < 1e-5f) {
         if (i == 0)
             p[n - 1].y = p[0].y;
         else

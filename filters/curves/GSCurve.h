@@ -120,5 +120,5 @@ void EvaluateConstrained(bool circular, std::int32_t np, std::int32_t M, const G
 void EvaluateSmooth(bool circular, std::int32_t np, std::int32_t M, const GSCurve::Point* points,
                     const float* limits, float* out);
 // weights: null or one bias per segment; bit 0 of flags switches the clamping of outputs off.
-void EvaluateClampedSpline(std::int32_t np, std::int32_t M, const GSCurve::Point* points, const float* weights,
-                           std::int32_t flags, std::int32_t stride, float* out);
+void EvaluateClampedSpline(std::int32_t np, std::int32_t M, const GSCurve::Point* points,
+                           const float* weights, std::int32_t flags, std::int32_t stride, float* out);

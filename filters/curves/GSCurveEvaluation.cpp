@@ -309,8 +309,10 @@ Point EndHandle(const Point& near, const Point& end, const Point& other, bool st
         return end;
     k = std::fabs(k);
     if (startSide)
-        return {((G.x * k + near.x) - end.x) * (1.0f / k) + end.x, ((G.y * k + near.y) - end.y) * (1.0f / k) + end.y};
-    return {((k * G.x + near.x) - end.x) * (1.0f / k) + end.x, ((k * G.y + near.y) - end.y) * (1.0f / k) + end.y};
+        return {((G.x * k + near.x) - end.x) * (1.0f / k) + end.x,
+                ((G.y * k + near.y) - end.y) * (1.0f / k) + end.y};
+    return {((k * G.x + near.x) - end.x) * (1.0f / k) + end.x,
+            ((k * G.y + near.y) - end.y) * (1.0f / k) + end.y};
 }
 
 // Handle spread of interior point i: the chord of its neighbours scaled by the tension, and the
@@ -345,8 +347,8 @@ std::vector<Point> BuildClosedControls(const std::vector<Point>& q, float tensio
     return out;
 }
 
-std::vector<Point> BuildSmoothControls(std::int32_t mode, std::int32_t np, const Point* p, const float* limits,
-                                       float tension)
+std::vector<Point> BuildSmoothControls(std::int32_t mode, std::int32_t np, const Point* p,
+                                       const float* limits, float tension)
 {
     if (tension <= 0.0f)
         tension = 0.33333334f;
@@ -551,8 +553,8 @@ void EvaluateLinear(bool circular, std::int32_t np, std::int32_t M, const Point*
     out[M] = last.y;
 }
 
-void EvaluateConstrained(bool circular, std::int32_t np, std::int32_t M, const Point* points, std::int32_t stride,
-                         float* out)
+void EvaluateConstrained(bool circular, std::int32_t np, std::int32_t M, const Point* points,
+                         std::int32_t stride, float* out)
 {
     std::vector<Point> extended;
     const Point* p = points;
@@ -580,7 +582,8 @@ void EvaluateConstrained(bool circular, std::int32_t np, std::int32_t M, const P
                     break;
                 ConstrainedSegment(n - 1, p, i, a, b, c, d);
             }
-            out[static_cast<std::int64_t>(k) * stride] = static_cast<float>(((d * pos + c) * pos + b) * pos + a);
+            out[static_cast<std::int64_t>(k) * stride] =
+                static_cast<float>(((d * pos + c) * pos + b) * pos + a);
         }
     }
     for (; k <= M; ++k)
@@ -607,8 +610,8 @@ void EvaluateSmooth(bool circular, std::int32_t np, std::int32_t M, const Point*
     stepper.Sample(polygon, M, 1.0f, nullptr, 1, out, true);
 }
 
-void EvaluateClampedSpline(std::int32_t np, std::int32_t M, const Point* p, const float* weights, std::int32_t flags,
-                           std::int32_t stride, float* out)
+void EvaluateClampedSpline(std::int32_t np, std::int32_t M, const Point* p, const float* weights,
+                           std::int32_t flags, std::int32_t stride, float* out)
 {
     SplineCoefficients s = NaturalSpline(np, p);
     std::vector<Point> polygon;

@@ -140,21 +140,13 @@ GSStatus GSBasicData::Read(GSFile* file)
     m_title = GSString();
     if (status != 0)
         return status;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
+    return reader.ReadFields([&](std::int32_t tag) {
         if (tag == 0)
-            status = ReadRecordChildren(file);
-        else if (tag == 1)
-            status = m_name.Read(*file);
-        else
-            status = reader.SkipTag();
-        if (status != 0)
-            return status;
-    }
+            return ReadRecordChildren(file);
+        if (tag == 1)
+            return m_name.Read(*file);
+        return reader.SkipTag();
+    });
 }
 
 // ---- empty scripting record -----------------------------------------------------------------------

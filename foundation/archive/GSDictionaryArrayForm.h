@@ -92,6 +92,8 @@ constexpr std::uint16_t kOwnArchiveVersion = 0x200;
 // zlib cannot expand data by more than about 1032 to 1: a bulk block that claims more decoded
 // bytes than that for its compressed size is damaged.
 constexpr std::int64_t kMaxInflateRatio = 1032;
+// Bytes of a byte array read in one piece.
+constexpr std::int64_t kBytePiece = 16 * 1024;
 
 // The bulk form: an unused byte (except for byte arrays), the compressed size as 32 bits, and
 // count raw elements in one zlib block.
@@ -141,15 +143,46 @@ template <class T> GSStatus ReadBulkArrayElements(GSFile& file, GSDynaArray<T>& 
     }
 }
 
+// The count and the elements, each in its own archive form (bytes as one block).
+template <class T> GSStatus WriteArrayElements(GSFile& file, const GSDynaArray<T>& array)
+{
+    std::int64_t count = array.Count();
+    if (file.WriteCount(count) != 0)
+        return 1;
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        return count > 0 ? file.WriteBytes(array.Elements(), count) : 0;
+    } else {
+        // Elements are written from a shared handle, so that they stay put while they are
+        // written; dictionaries write through a copy that shares their entries.
+        GSDynaArray<T> elements(array);
+        for (std::int64_t i = 0; i < count; ++i) {
+            T element = elements[i];
+            if (GSDictionaryArrayElement<T>::Write(file, element) != 0)
+                return 1;
+        }
+        return 0;
+    }
+}
+
 template <class T> GSStatus ReadArrayElementsOneByOne(GSFile& file, GSDynaArray<T>& array, std::int64_t count)
 {
     if constexpr (std::is_same_v<T, unsigned char>) {
+        // Room for all bytes at once (the count is bounded by the bytes left), then the bytes in
+        // pieces through a small buffer, so that each byte is copied once more only while it is
+        // still in the cache (filling the array first and reading over it would pass over the
+        // whole payload twice).
         if (count == 0)
             return 0;
-        std::int64_t start = array.Count();
-        if (array.InsertRepeated(start, 0, count) != 0)
+        if (array.SetMinimumCapacity(array.Count() + count) != 0)
             return 1;
-        return file.ReadBytes(array.GetWritableElements() + start, count);
+        unsigned char piece[kBytePiece];
+        for (std::int64_t left = count; left > 0;) {
+            std::int64_t n = left < kBytePiece ? left : kBytePiece;
+            if (file.ReadBytes(piece, n) != 0 || array.InsertElements(array.Count(), piece, n) != 0)
+                return 1;
+            left -= n;
+        }
+        return 0;
     } else {
         // Plain numbers take at least their own size in the stream, so room for all of them is
         // bounded by the data; elements with storage of their own grow the array as they arrive.
@@ -174,22 +207,9 @@ template <class T> GSStatus ReadArrayElementsOneByOne(GSFile& file, GSDynaArray<
 template <class T> GSStatus GSWriteDictionaryArray(GSFile& file, const GSDynaArray<T>& array)
 {
     GSTagWriter writer(&file);
-    std::int64_t count = array.Count();
-    if (writer.BeginObject(0x100) != 0 || file.WriteCount(count) != 0)
+    if (writer.BeginObject(0x100) != 0)
         return 1;
-    if constexpr (std::is_same_v<T, unsigned char>) {
-        return count > 0 ? file.WriteBytes(array.Elements(), count) : 0;
-    } else {
-        // Elements are written from a shared handle; dictionaries write through a copy that
-        // shares their entries.
-        GSDynaArray<T> elements(array);
-        for (std::int64_t i = 0; i < count; ++i) {
-            T element = elements[i];
-            if (GSDictionaryArrayElement<T>::Write(file, element) != 0)
-                return 1;
-        }
-        return 0;
-    }
+    return gs::detail::WriteArrayElements(file, array);
 }
 
 // Reads the array form into an emptied array.

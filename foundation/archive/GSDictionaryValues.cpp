@@ -62,16 +62,7 @@ template <class ReadPayload> GSStatus ReadTaggedValue(GSFile* file, ReadPayload 
     GSTagReader reader(file);
     if (reader.BeginObject(0x100) != 0)
         return 1;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
-        GSStatus status = tag == 1 ? readPayload() : reader.SkipTag();
-        if (status != 0)
-            return status;
-    }
+    return reader.ReadFields([&](std::int32_t tag) { return tag == 1 ? readPayload() : reader.SkipTag(); });
 }
 
 // A float coordinate that must fit an int32: NaN and values at or beyond +-2147483648 become 0.

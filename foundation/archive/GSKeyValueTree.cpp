@@ -413,39 +413,27 @@ GSStatus GSKeyValueTree::Read(GSFile* file)
     m_attributes.FreeStorage();
     if (status != 0)
         return status;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
+    return reader.ReadFields([&](std::int32_t tag) -> GSStatus {
         switch (tag) {
         case 0:
-            status = m_key.Read(*file);
-            if (status == 0)
-                status = m_value.Read(*file);
-            break;
+            return m_key.Read(*file) != 0 ? 1 : m_value.Read(*file);
         case 1: {
             std::int64_t count = 0;
             // A child takes at least its version and its end mark.
-            status = file->ReadBoundedCount(count, 2);
-            for (std::int64_t i = 0; status == 0 && i < count; ++i) {
+            GSStatus result = file->ReadBoundedCount(count, 2);
+            for (std::int64_t i = 0; result == 0 && i < count; ++i) {
                 auto* child = new (std::nothrow) GSKeyValueTree();
                 if (!child)
                     return 1;
                 InsertChild(this, child, -1);
-                status = child->Read(file);
+                result = child->Read(file);
             }
-            break;
+            return result;
         }
         case 2:
-            status = m_attributes.ReadArchive(*file);
-            break;
+            return m_attributes.ReadArchive(*file);
         default:
-            status = reader.SkipTag();
-            break;
+            return reader.SkipTag();
         }
-        if (status != 0)
-            return status;
-    }
+    });
 }

@@ -143,7 +143,7 @@ private:
     GSStringTable m_attributes;
 };
 
-// The key-value tree of the help-page generator: a file specification and two 32-bit values more.
+// The key-value tree of the help-page generator: a file spec and two 32-bit values more.
 class HTMLKeyValueTree : public GSKeyValueTree
 {
 public:

@@ -352,22 +352,14 @@ GSStatus GSObjectDictionary::ReadEntries(GSFile* file, const GSObject* owner)
     GSTagReader reader(file);
     if (reader.BeginObject(0x100) != 0)
         return 1;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
-        GSStatus status;
+    GSStatus status = reader.ReadFields([&](std::int32_t tag) {
         if (tag == 1)
-            status = ReadObjectList(file, m_keys, true);
-        else if (tag == 2)
-            status = ReadObjectList(file, m_values, false);
-        else
-            status = reader.SkipTag();
-        if (status != 0)
-            return 1;
-    }
+            return ReadObjectList(file, m_keys, true);
+        if (tag == 2)
+            return ReadObjectList(file, m_values, false);
+        return reader.SkipTag();
+    });
+    return status != 0 ? 1 : 0;
 }
 
 GSStatus GSObjectDictionary::Read(GSFile* file)

@@ -234,6 +234,14 @@ public:
     void SetPIC(const GSString& key, const PIC& value);
     const PIC& GetPICRef(const GSString& key, const PIC& defaultValue) const;
 
+    // ICC profiles (colour/icc/GSICCProfileArchive.cpp): the profile object itself is the stored
+    // value. GetICCProfileExact answers a stored GSICCProfile, else the default. GetICCProfile also
+    // takes a nested dictionary ("Name", "Path", "Data", "RenderingIntent") or a text (a profile
+    // name, and a path when such a file exists) and answers the shared profile it describes, else
+    // the default.
+    GSObject* GetICCProfileExact(const GSString& key, GSObject* defaultValue) const;
+    GSObject* GetICCProfile(const GSString& key, GSObject* defaultValue) const;
+
     // The value object stored under a key when its runtime class is exactly the given one, else
     // null.
     GSObject* FindValue(const GSString& key, const GSRuntimeClass* valueClass) const;

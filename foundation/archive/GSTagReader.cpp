@@ -63,11 +63,7 @@ GSStatus GSTagReader::BeginObject(std::int32_t supportedVersion, std::uint16_t* 
         auto major = static_cast<std::int8_t>(version >> 8);
         if (supportedVersion > 0 && major > (supportedVersion >> 8)) {
             // Newer than this reader understands: pass over every field up to the end mark.
-            for (;;) {
-                std::int32_t tag = NextTag();
-                if (tag == kEndTag || tag == kReadError || SkipTag() != 0)
-                    break;
-            }
+            SkipFields();
             result = 1;
         } else if (malformed || static_cast<std::int16_t>(version) < 0x100 || (version & 0xFF) > 15) {
             result = 1;
@@ -129,4 +125,9 @@ GSStatus GSTagReader::SkipTag()
     if (m_streamLength >= 0 && end > m_streamLength)
         return 1;
     return m_file->Seek(end, 0);
+}
+
+GSStatus GSTagReader::SkipFields()
+{
+    return ReadFields([this](std::int32_t) { return SkipTag(); });
 }

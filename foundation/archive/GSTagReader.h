@@ -7,16 +7,9 @@
 //     std::uint16_t version = 0;
 //     if (reader.BeginObject(0x100, &version) != 0)
 //         return 1;
-//     for (;;) {
-//         std::int32_t tag = reader.NextTag();
-//         if (tag == GSTagReader::kEndTag)
-//             return 0;
-//         if (tag == GSTagReader::kReadError)
-//             return 1;
-//         GSStatus result = tag == 0 ? file->ReadLong(m_value) : reader.SkipTag();
-//         if (result != 0)
-//             return result;
-//     }
+//     return reader.ReadFields([&](std::int32_t tag) {
+//         return tag == 0 ? file->ReadLong(m_value) : reader.SkipTag();
+//     });
 //
 // The reader never throws. Nested readers and object reads on one thread are limited in depth
 // (GSArchiveNestingGuard), so that damaged data cannot nest objects until the stack runs out.
@@ -71,6 +64,25 @@ public:
     // Moves to the end of the last field read. 1 when the field's length runs past the end of
     // the data or the stream cannot go there.
     GSStatus SkipTag();
+    // Reads the fields up to the end mark: each field's tag goes to readField, which reads the
+    // data of a tag it knows, passes any other field over with SkipTag and answers the status.
+    // 0 at the end mark, 1 when a field header cannot be read, else the first non-zero status
+    // readField answers (the fields behind it stay unread).
+    template <class ReadField> GSStatus ReadFields(ReadField&& readField)
+    {
+        for (;;) {
+            std::int32_t tag = NextTag();
+            if (tag == kEndTag)
+                return 0;
+            if (tag == kReadError)
+                return 1;
+            if (GSStatus status = readField(tag); status != 0)
+                return status;
+        }
+    }
+    // Passes over every field up to and including the end mark; 1 when a field header cannot be
+    // read or a field cannot be passed over.
+    GSStatus SkipFields();
 
     std::uint16_t GetVersion() const { return m_version; }
     std::int32_t GetTag() const { return m_tag; }

@@ -18,21 +18,7 @@ template <class T> GSStatus GSDynaArray<T>::Write(GSFile& file, bool ownArchive)
     if (writer.BeginObject(gs::detail::kOwnArchiveVersion) != 0)
         return 1;
     file.BeginWriteArchive(1);
-    std::int64_t count = Count();
-    GSStatus status = file.WriteCount(count);
-    if (status == 0) {
-        if constexpr (std::is_same_v<T, unsigned char>) {
-            if (count > 0)
-                status = file.WriteBytes(Elements(), count);
-        } else {
-            // Written from a shared handle, so that the elements stay put while they are written.
-            GSDynaArray elements(*this);
-            for (std::int64_t i = 0; i < count && status == 0; ++i) {
-                T element = elements[i];
-                status = GSDictionaryArrayElement<T>::Write(file, element);
-            }
-        }
-    }
+    GSStatus status = gs::detail::WriteArrayElements(file, *this);
     GSStatus ended = file.EndWriteArchive();
     return status != 0 || ended != 0 ? 1 : 0;
 }

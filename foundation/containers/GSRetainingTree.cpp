@@ -477,17 +477,9 @@ GSStatus GSRetainingTree::ReadIndexPath(GSIndexPath& path, GSFile* file)
     GSTagReader reader(file);
     if (reader.BeginObject(0x100) != 0)
         return 1;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
-        if (tag != 0) {
-            if (reader.SkipTag() != 0)
-                return 1;
-            continue;
-        }
+    GSStatus status = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
+        if (tag != 0)
+            return reader.SkipTag();
         std::int64_t count = 0;
         if (ReadCountWithin(file, count) != 0)
             return 1;
@@ -496,7 +488,9 @@ GSStatus GSRetainingTree::ReadIndexPath(GSIndexPath& path, GSFile* file)
             if (file->ReadCount(index) != 0 || path.Append(static_cast<std::int32_t>(index)) != 0)
                 return 1;
         }
-    }
+        return 0;
+    });
+    return status != 0 ? 1 : 0;
 }
 
 // ---- archive form ---------------------------------------------------------------------------------
@@ -568,16 +562,8 @@ GSStatus GSRetainingTree::Read(GSFile* file)
     GSStatus status = reader.BeginObject(0x100);
     if (status != 0)
         return status;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
-        status = tag == 0 ? ReadChildren(file) : reader.SkipTag();
-        if (status != 0)
-            return 1;
-    }
+    status = reader.ReadFields([&](std::int32_t tag) { return tag == 0 ? ReadChildren(file) : reader.SkipTag(); });
+    return status != 0 ? 1 : 0;
 }
 
 // ---- walkers --------------------------------------------------------------------------------------

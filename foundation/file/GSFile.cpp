@@ -311,28 +311,12 @@ GSStatus GSFile::ToMemoryFile(GSFile& target, GSFile*& out)
     if (IsMemoryFile())
         return 0;
     std::int64_t position = Tell();
-    std::int64_t length = GetLength();
-    if (length < 0 || Seek(0, 0) != 0)
-        return 1;
+    // The whole data from the base offset, in an array sized to the length up front.
     GSDynaArray<unsigned char> bytes(0, -100);
-    if (length > 0) {
-        if (bytes.EnsureCapacity(length, length, false) != 0) {
-            Seek(position, 0);
-            return 1;
-        }
-        // The array is sized to the length up front and filled in chunks.
-        unsigned char buffer[kCopyChunk];
-        std::int64_t left = length;
-        while (left > 0) {
-            std::int64_t n = left < kCopyChunk ? left : kCopyChunk;
-            if (ReadBytes(buffer, n) != 0 || bytes.InsertElements(bytes.Count(), buffer, n) != 0) {
-                Seek(position, 0);
-                return 1;
-            }
-            left -= n;
-        }
-    }
+    GSStatus result = ReadAll(bytes);
     Seek(position, 0);
+    if (result != 0)
+        return 1;
     target.AttachWorker(new GSFileWorkerMemory(bytes), 1);
     out = &target;
     return 0;

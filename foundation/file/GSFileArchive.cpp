@@ -122,13 +122,7 @@ GSStatus GSFile::SkipObjectData()
     GSTagReader reader(this);
     if (GSStatus result = reader.BeginObject(0xF00); result != 0)
         return result;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError || reader.SkipTag() != 0)
-            return 1;
-    }
+    return reader.SkipFields();
 }
 
 GSStatus GSFile::WriteObject(GSObject* object)

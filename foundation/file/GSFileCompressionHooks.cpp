@@ -32,40 +32,18 @@ GSStatus GSFileWorker::BeginDeflate(int level)
         delete layer;
         return 1;
     }
-    layer->stream.next_out = layer->buffer;
-    layer->stream.avail_out = gs::zip::kBufferSize;
+    gs::zip::ResetOutput(layer->stream, layer->buffer);
     m_deflate = layer;
     return 0;
 }
 
 std::int64_t GSFileWorker::WriteDeflated(const void* bytes, std::int64_t n)
 {
-    GSFileDeflateLayer& layer = *m_deflate;
-    z_stream& stream = layer.stream;
-    if (n < 0 || (n > 0 && !bytes))
+    if (n <= 0 || !bytes)
         return 0;
-    if (n == 0)
-        return 0;
-    const auto* input = static_cast<const unsigned char*>(bytes);
-    std::int64_t left = n;
-    int code;
-    do {
-        if (stream.avail_out == 0) {
-            // A piece of compressed output that cannot be written loses the stream.
-            if (WriteRaw(layer.buffer, gs::zip::kBufferSize) != gs::zip::kBufferSize)
-                return 0;
-            stream.next_out = layer.buffer;
-            stream.avail_out = gs::zip::kBufferSize;
-        }
-        if (stream.avail_in == 0 && left > 0) {
-            uInt piece = gs::zip::PieceOf(left);
-            stream.next_in = const_cast<unsigned char*>(input);
-            stream.avail_in = piece;
-            input += piece;
-            left -= piece;
-        }
-        code = deflate(&stream, Z_NO_FLUSH);
-    } while (code == Z_OK && (stream.avail_in > 0 || left > 0));
+    // A piece of compressed output that cannot be written loses the stream.
+    int code = gs::zip::DeflateInput(m_deflate->stream, m_deflate->buffer, bytes, n,
+                                     [this](auto* output, auto count) { return WriteRaw(output, count) == count; });
     return code == Z_OK ? n : 0;
 }
 
@@ -73,27 +51,10 @@ GSStatus GSFileWorker::EndDeflate()
 {
     if (!m_deflate)
         return 0;
-    GSFileDeflateLayer& layer = *m_deflate;
-    z_stream& stream = layer.stream;
-    bool writeFailed = false;
-    if (stream.avail_out == 0) {
-        writeFailed = WriteRaw(layer.buffer, gs::zip::kBufferSize) != gs::zip::kBufferSize;
-        stream.next_out = layer.buffer;
-        stream.avail_out = gs::zip::kBufferSize;
-    }
-    int code;
-    do {
-        code = deflate(&stream, Z_FINISH);
-        std::int64_t produced = gs::zip::kBufferSize - static_cast<std::int64_t>(stream.avail_out);
-        if (produced > 0) {
-            if (WriteRaw(layer.buffer, produced) != produced)
-                code = -1;
-            stream.next_out = layer.buffer;
-            stream.avail_out = gs::zip::kBufferSize;
-        }
-    } while (code == Z_OK);
+    int code = gs::zip::FinishDeflate(m_deflate->stream, m_deflate->buffer,
+                                      [this](auto* output, auto count) { return WriteRaw(output, count) == count; });
     DiscardDeflate();
-    return (code == Z_STREAM_END && !writeFailed) ? 0 : 1;
+    return code == Z_STREAM_END ? 0 : 1;
 }
 
 void GSFileWorker::DiscardDeflate() noexcept

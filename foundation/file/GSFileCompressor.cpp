@@ -82,8 +82,7 @@ GSStatus GSFileCompressor::BeginDeflate(GSFile& file, int withLength, int level)
         m_mode = kIdle;
         return 1;
     }
-    m_state->stream.next_out = m_state->buffer;
-    m_state->stream.avail_out = gs::zip::kBufferSize;
+    gs::zip::ResetOutput(m_state->stream, m_state->buffer);
     m_file = &file;
     return 0;
 }
@@ -98,29 +97,11 @@ GSStatus GSFileCompressor::Deflate(GSFile& file, const void* data, std::int64_t 
         return 1;
     if (total == 0)
         return 0;
-    State& state = *m_state;
-    z_stream& stream = state.stream;
-    const auto* input = static_cast<const unsigned char*>(data);
-    std::int64_t left = total;
-    int code;
-    do {
-        if (stream.avail_out == 0) {
-            if (file.WriteBytes(state.buffer, gs::zip::kBufferSize) != 0)
-                state.writeFailed = true;
-            stream.next_out = state.buffer;
-            stream.avail_out = gs::zip::kBufferSize;
-            if (state.writeFailed)
-                return 1;
-        }
-        if (stream.avail_in == 0 && left > 0) {
-            uInt piece = gs::zip::PieceOf(left);
-            stream.next_in = const_cast<unsigned char*>(input);
-            stream.avail_in = piece;
-            input += piece;
-            left -= piece;
-        }
-        code = deflate(&stream, Z_NO_FLUSH);
-    } while (code == Z_OK && (stream.avail_in > 0 || left > 0));
+    int code = gs::zip::DeflateInput(m_state->stream, m_state->buffer, data, total, [&](auto* bytes, auto n) {
+        return file.WriteBytes(bytes, n) == 0;
+    });
+    if (code == gs::zip::kWriteFailed)
+        m_state->writeFailed = true;
     return code == Z_OK ? 0 : 1;
 }
 
@@ -128,27 +109,11 @@ GSStatus GSFileCompressor::EndDeflate(GSFile& file)
 {
     if (!m_state || (m_mode != kDeflate && m_mode != kDeflateWithLength))
         return 0;
-    State& state = *m_state;
-    z_stream& stream = state.stream;
-    if (stream.avail_out == 0) {
-        if (file.WriteBytes(state.buffer, gs::zip::kBufferSize) != 0)
-            state.writeFailed = true;
-        stream.next_out = state.buffer;
-        stream.avail_out = gs::zip::kBufferSize;
-    }
-    int code;
-    do {
-        code = deflate(&stream, Z_FINISH);
-        std::int64_t produced = gs::zip::kBufferSize - static_cast<std::int64_t>(stream.avail_out);
-        if (produced > 0) {
-            if (file.WriteBytes(state.buffer, produced) != 0)
-                code = -1;
-            stream.next_out = state.buffer;
-            stream.avail_out = gs::zip::kBufferSize;
-        }
-    } while (code == Z_OK);
-    deflateEnd(&stream);
-    GSStatus result = (code == Z_STREAM_END && !state.writeFailed) ? 0 : 1;
+    int code = gs::zip::FinishDeflate(m_state->stream, m_state->buffer, [&](auto* bytes, auto n) {
+        return file.WriteBytes(bytes, n) == 0;
+    });
+    deflateEnd(&m_state->stream);
+    GSStatus result = (code == Z_STREAM_END && !m_state->writeFailed) ? 0 : 1;
     FreeState();
     if (result == 0 && m_mode == kDeflateWithLength) {
         // The placeholder receives the number of compressed bytes behind it.

@@ -32,7 +32,8 @@ GSAutoreleasePoolStack& GetAutoreleasePoolStack(bool processStack)
     GSObjectDictionary* dictionary = GetThreadDictionary();
     if (!dictionary)
         return process;
-    static const GSString key("Autorelease");
+    // A borrowed literal: no static object that could be gone while workers end at exit.
+    const GSString key("Autorelease");
     GSObject* stored = dictionary->ObjectForKey(key);
     if (stored && stored->IsMemberOfClass(&GSAutoreleasePoolObject::s_runtimeClass))
         return static_cast<GSAutoreleasePoolObject*>(stored)->GetStack();

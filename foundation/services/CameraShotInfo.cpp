@@ -2,10 +2,10 @@
 
 #include "foundation/services/CameraShotInfo.h"
 
-#include "app/application/GSSettingsStore.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
+#include "foundation/services/GSDataFileSearch.h"
 #include "foundation/string/GSStringTable.h"
 #include "ui/files/GSFileSpec.h"
 
@@ -48,22 +48,12 @@ GSString TextPart(const GSString& text, std::int64_t start, std::int64_t length)
     return text.Substring(start, length);
 }
 
-// The "Cameras" data file: the first one found in the program folder, then the user settings
-// folder. An empty spec when there is none.
+// The "Cameras" data file found by the data-file search; an empty spec when there is none.
 GSFileSpec FindCamerasFile()
 {
     GSString name("Cameras");
     name.Append(GSString(CameraShotInfo::kCamerasExtensionText));
-    const GSFileSpec folders[] = {GetProgramFolder(), GetSettingsFolder()};
-    for (const GSFileSpec& folder : folders) {
-        if (!folder.IsSet())
-            continue;
-        GSFileSpec spec = folder;
-        spec.SetFileName(name);
-        if (spec.Exists())
-            return spec;
-    }
-    return GSFileSpec();
+    return FindDataFile(true, name, GSString());
 }
 
 // The crop factor of a camera model from the "Cameras" file, 0 when it has none. The file is read

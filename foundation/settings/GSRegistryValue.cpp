@@ -7,6 +7,21 @@
 
 #include <cmath>
 
+namespace {
+
+// The value within the bounds of an integer or float setting (noBound: that side is open): the
+// minimum first, so with a minimum above the maximum the maximum wins.
+template <class T> T ApplyBounds(T value, T minimum, T maximum, T noBound)
+{
+    if (minimum != noBound && value < minimum)
+        value = minimum;
+    if (maximum != noBound && value > maximum)
+        value = maximum;
+    return value;
+}
+
+} // namespace
+
 bool DeleteRegistrySetting(const GSString& section, const GSString& key)
 {
     return DeleteSetting(section, key);
@@ -35,22 +50,12 @@ void GSRegistryValueBool::Write(const GSString& section, const GSString& key, co
 
 std::int32_t GSRegistryValueLong::Clamp(std::int32_t value) const
 {
-    if (m_minimum != kNoBound && value < m_minimum)
-        value = m_minimum;
-    if (m_maximum != kNoBound && value > m_maximum)
-        value = m_maximum;
-    return value;
+    return ApplyBounds(value, m_minimum, m_maximum, kNoBound);
 }
 
 int GSRegistryValueLong::Set(std::int32_t value)
 {
-    value = Clamp(value);
-    Load();
-    if (value == m_value)
-        return 0;
-    m_value = value;
-    Store(value == m_default);
-    return 1;
+    return ChangeValue(Clamp(value)) ? 1 : 0;
 }
 
 void GSRegistryValueLong::Read(const GSString& section, const GSString& key, std::int32_t& value)
@@ -67,11 +72,7 @@ void GSRegistryValueLong::Write(const GSString& section, const GSString& key, co
 
 float GSRegistryValueFloat::Clamp(float value) const
 {
-    if (m_minimum != kNoBound && value < m_minimum)
-        value = m_minimum;
-    if (m_maximum != kNoBound && value > m_maximum)
-        value = m_maximum;
-    return value;
+    return ApplyBounds(value, m_minimum, m_maximum, kNoBound);
 }
 
 int GSRegistryValueFloat::Set(float value)
@@ -81,12 +82,7 @@ int GSRegistryValueFloat::Set(float value)
     // NaN compares unordered and so counts as equal.
     if (!std::isfinite(value))
         return 0;
-    Load();
-    if (value == m_value)
-        return 0;
-    m_value = value;
-    Store(value == m_default);
-    return 1;
+    return ChangeValue(value) ? 1 : 0;
 }
 
 void GSRegistryValueFloat::Read(const GSString& section, const GSString& key, float& value)
@@ -118,12 +114,7 @@ int GSRegistryValueColor::Set(const GSColor& colour)
         else
             value.SetAlpha(1.0f);
     }
-    Load();
-    if (m_value.IsEqual(value, true))
-        return 0;
-    m_value = value;
-    Store(value.IsEqual(m_default, true));
-    return 1;
+    return ChangeValue(value) ? 1 : 0;
 }
 
 void GSRegistryValueColor::Read(const GSString& section, const GSString& key, GSColor& value)

@@ -20,6 +20,20 @@
 #include <cstdint>
 #include <type_traits>
 
+// Equality of setting values: numbers by value, texts byte by byte, colours with their alpha.
+template <class T> bool IsSameSettingValue(const T& a, const T& b)
+{
+    return a == b;
+}
+inline bool IsSameSettingValue(const GSString& a, const GSString& b)
+{
+    return a.CompareBytes(b) == 0;
+}
+inline bool IsSameSettingValue(const GSColor& a, const GSColor& b)
+{
+    return a.IsEqual(b, true);
+}
+
 // The common part of every kind: key, section (empty: the store's default section "Settings"),
 // default value, cached value and the loaded flag.
 template <class T> class GSRegistryValue
@@ -74,6 +88,17 @@ protected:
     // After the cache took a new value: deletes the stored value when it equals the default,
     // else writes it.
     void Store(bool equalsDefault);
+    // Loads when needed; a value other than the cached one becomes the cached value and is stored
+    // (deleted when it equals the default). Whether the value changed.
+    bool ChangeValue(const T& value)
+    {
+        Load();
+        if (IsSameSettingValue(value, m_value))
+            return false;
+        m_value = value;
+        Store(IsSameSettingValue(value, m_default));
+        return true;
+    }
 
     GSString m_key;
     GSString m_section;
@@ -106,14 +131,7 @@ public:
     }
 
     // Takes the value as it is (no mapping); stores it when it differs from the cached value.
-    void Set(std::int16_t value)
-    {
-        Load();
-        if (value == m_value)
-            return;
-        m_value = value;
-        Store(value == m_default);
-    }
+    void Set(std::int16_t value) { ChangeValue(value); }
 
     std::int16_t GetTriState() const { return m_triState; }
 
@@ -242,14 +260,7 @@ public:
     {
     }
 
-    void Set(const GSString& text)
-    {
-        Load();
-        if (text.CompareBytes(m_value) == 0)
-            return;
-        m_value = text;
-        Store(text.CompareBytes(m_default) == 0);
-    }
+    void Set(const GSString& text) { ChangeValue(text); }
 
 protected:
     void Read(const GSString& section, const GSString& key, GSString& value) override;

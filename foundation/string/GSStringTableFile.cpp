@@ -126,17 +126,9 @@ GSStatus GSBasicStringTable::ReadArchive(GSFile& file)
     GSTagReader reader(&file);
     if (GSStatus status = reader.BeginObject(kArchiveVersion); status != 0)
         return status;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
-        if (tag != 0) {
-            if (reader.SkipTag() != 0)
-                return 1;
-            continue;
-        }
+    GSStatus status = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
+        if (tag != 0)
+            return reader.SkipTag();
         std::int64_t count;
         if (file.ReadCount(count) != 0 || count < 0)
             return 1;
@@ -145,12 +137,12 @@ GSStatus GSBasicStringTable::ReadArchive(GSFile& file)
         GSString key;
         GSString value;
         for (std::int64_t i = 0; i < count; ++i) {
-            if (key.Read(file) != 0 || value.Read(file) != 0)
-                return 1;
-            if (SetEntry(key, value) != 0)
+            if (key.Read(file) != 0 || value.Read(file) != 0 || SetEntry(key, value) != 0)
                 return 1;
         }
-    }
+        return 0;
+    });
+    return status != 0 ? 1 : 0;
 }
 
 GSStatus GSBasicStringTable::WriteArchive(GSFile& file) const

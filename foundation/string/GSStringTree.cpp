@@ -234,24 +234,16 @@ GSStatus GSStringTree::Read(GSFile* file)
         return 1;
     // A number that is not stored is 0.
     m_number = 0;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
-        GSStatus status;
+    GSStatus status = reader.ReadFields([&](std::int32_t tag) {
         if (tag == 1)
-            status = ReadStringTreeChildren(file);
-        else if (tag == 2)
-            status = m_text.Read(*file);
-        else if (tag == 3)
-            status = file->ReadLong(m_number);
-        else
-            status = reader.SkipTag();
-        if (status != 0)
-            return 1;
-    }
+            return ReadStringTreeChildren(file);
+        if (tag == 2)
+            return m_text.Read(*file);
+        if (tag == 3)
+            return file->ReadLong(m_number);
+        return reader.SkipTag();
+    });
+    return status != 0 ? 1 : 0;
 }
 
 // ==== GSCheckableStringTree =========================================================================
@@ -380,33 +372,21 @@ GSStatus GSCheckableStringTree::Read(GSFile* file)
     m_checkBox = 1;
     m_display = 0;
     m_state = 0;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
-        GSStatus status;
+    GSStatus status = reader.ReadFields([&](std::int32_t tag) {
         switch (tag) {
         case 1:
-            status = GSStringTree::Read(file);
-            break;
+            return GSStringTree::Read(file);
         case 2:
-            status = file->ReadUShort(m_checkBox);
-            break;
+            return file->ReadUShort(m_checkBox);
         case 3:
-            status = file->ReadUShort(m_display);
-            break;
+            return file->ReadUShort(m_display);
         case 4:
-            status = file->ReadUShort(m_state);
-            break;
+            return file->ReadUShort(m_state);
         default:
-            status = reader.SkipTag();
-            break;
+            return reader.SkipTag();
         }
-        if (status != 0)
-            return 1;
-    }
+    });
+    return status != 0 ? 1 : 0;
 }
 
 // ==== GSStringWithStringTableTree ===================================================================
@@ -453,22 +433,14 @@ GSStatus GSStringWithStringTableTree::Read(GSFile* file)
     if (reader.BeginObject(0x100) != 0)
         return 1;
     m_table.FreeStorage();
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
-        GSStatus status;
+    GSStatus status = reader.ReadFields([&](std::int32_t tag) {
         if (tag == 1)
-            status = GSStringTree::Read(file);
-        else if (tag == 2)
-            status = m_table.ReadArchive(*file);
-        else
-            status = reader.SkipTag();
-        if (status != 0)
-            return 1;
-    }
+            return GSStringTree::Read(file);
+        if (tag == 2)
+            return m_table.ReadArchive(*file);
+        return reader.SkipTag();
+    });
+    return status != 0 ? 1 : 0;
 }
 
 // ---- XML --------------------------------------------------------------------------------------------

@@ -173,6 +173,7 @@ TEST(SystemHelpers, SleepAndRunIdleRunsTheApplicationsPendingWork)
 {
     GSApplication application;
     static int performed = 0;
+    performed = 0;
     struct Counting : GSActionObject
     {
         void Perform() override { ++performed; }

@@ -2,7 +2,7 @@
 
 #include "foundation/thread/GSGenericThreadActionObject.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/services/GSDataFileSearch.h"
 #include "foundation/thread/GSQueuedThread.h"
 #include "foundation/thread/GSThreadSupport.h"
 #include "platform/system/SystemInfo.h"
@@ -452,39 +452,15 @@ GSGenericThreadActionObject* SelectThreadPoolForJob(GSGenericThreadActionObject*
 
 // ---- processor count -----------------------------------------------------------------------------
 
-namespace {
-
-// The data-file search of the marker files: the user settings folder, then the program's
-// "Defaults" folder.
-bool DataFileExists(const char* name)
-{
-    GSFileSpec settings = GetSettingsFolder();
-    if (settings.IsSet()) {
-        GSFileSpec candidate = settings;
-        candidate.SetFileName(GSString(name));
-        if (candidate.Exists() && !candidate.IsFolder())
-            return true;
-    }
-    GSFileSpec defaults = GetProgramFolder();
-    if (defaults.IsSet()) {
-        defaults.AppendFolder(GSString("Defaults"), false, false);
-        defaults.SetFileName(GSString(name));
-        if (defaults.Exists() && !defaults.IsFolder())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 std::int32_t GetProcessorCount()
 {
     std::int32_t count = g_processorCount.load(std::memory_order_acquire);
     if (count != -1)
         return count;
-    if (DataFileExists("proc1"))
+    // Marker files fix the count; their content is not read.
+    if (FindDataFile(true, GSString("proc1"), GSString()).IsSet())
         count = 1;
-    else if (DataFileExists("proc2"))
+    else if (FindDataFile(true, GSString("proc2"), GSString()).IsSet())
         count = 2;
     else
         count = platform::UsableProcessorCount();

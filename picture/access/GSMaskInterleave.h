@@ -7,8 +7,8 @@
 
 // out pixel i = the channels colour samples of pixel i, then mask sample i. Works from the last
 // pixel to the first, so that out may begin where the colour row begins (it is the longer row).
-void InterleaveMask8(std::int32_t channels, std::int32_t n, const std::uint8_t* colour, const std::uint8_t* mask,
-                     std::uint8_t* out);
+void InterleaveMask8(std::int32_t channels, std::int32_t n, const std::uint8_t* colour,
+                     const std::uint8_t* mask, std::uint8_t* out);
 void InterleaveMask16(std::int32_t channels, std::int32_t n, const std::uint16_t* colour,
                       const std::uint16_t* mask, std::uint16_t* out);
 void InterleaveMask32(std::int32_t channels, std::int32_t n, const std::uint32_t* colour,

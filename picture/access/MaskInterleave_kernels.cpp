@@ -19,7 +19,8 @@ template <int C, class T> void InterleaveFixed(std::int32_t n, const T* colour, 
     }
 }
 
-template <class T> void Interleave(std::int32_t channels, std::int32_t n, const T* colour, const T* mask, T* out)
+template <class T>
+void Interleave(std::int32_t channels, std::int32_t n, const T* colour, const T* mask, T* out)
 {
     switch (channels) {
     case 1:
@@ -63,8 +64,8 @@ void Split(std::int32_t channels, std::int32_t n, const T* source, T* colour, T*
 
 } // namespace
 
-void InterleaveMask8(std::int32_t channels, std::int32_t n, const std::uint8_t* colour, const std::uint8_t* mask,
-                     std::uint8_t* out)
+void InterleaveMask8(std::int32_t channels, std::int32_t n, const std::uint8_t* colour,
+                     const std::uint8_t* mask, std::uint8_t* out)
 {
     Interleave(channels, n, colour, mask, out);
 }

@@ -196,7 +196,7 @@ bool PIC::IsNeutral() const
     if (BitDepthFlagsOfType(m_type) != 0)
         return false;
     std::int32_t model = ColorModelOfType(m_type);
-    if (model == kPicTypeGrey || model == kPicTypeBitmap || model == kPicTypeNChannel1 || m_type == kPicTypeScreen8)
+    if (model == kPicTypeGrey || model == kPicTypeBitmap || model == kPicTypeNChannel1)
         return true;
     std::int32_t pixelBytes = BytesPerPixelOfType(m_type);
     bool lab = model == kPicTypeLab;
@@ -222,7 +222,8 @@ bool PIC::IsNeutral() const
 void PIC::GetMinMaxLevel(float* minLevel, float* maxLevel, std::int16_t skipHuge) const
 {
     SampleDepth depth = m_type == kPicTypeBitmap ? SampleDepth::k8 : DepthOf(m_type);
-    std::int64_t count = static_cast<std::int64_t>(m_size.x) * (m_type == kPicTypeBitmap ? 1 : ChannelCountOfType(m_type));
+    std::int64_t count =
+        static_cast<std::int64_t>(m_size.x) * (m_type == kPicTypeBitmap ? 1 : ChannelCountOfType(m_type));
     if (depth == SampleDepth::k8 || depth == SampleDepth::k16) {
         std::uint32_t lo = depth == SampleDepth::k8 ? 255 : 65535, hi = 0;
         AnySample(*this, count, [&](double, std::uint32_t v) {

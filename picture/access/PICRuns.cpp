@@ -16,7 +16,7 @@ using namespace gs::access;
 
 namespace {
 
-bool RunInside(const PIC& picture, const GSPixelPoint& point, std::int32_t n)
+[[maybe_unused]] bool RunInside(const PIC& picture, const GSPixelPoint& point, std::int32_t n)
 {
     return n >= 0 && point.x >= 0 && point.y >= 0 && point.y < picture.GetHeight() &&
            std::int64_t{point.x} + n <= picture.GetWidth();
@@ -28,8 +28,9 @@ void UnpackBits(const std::uint8_t* row, std::int32_t x, std::int32_t n, std::ui
     BitmapRowKernel(row + x / 8, kPicTypeGrey, out, n, 0, x % 8, 0);
 }
 
-template <class T> void CopyWithGap(const std::uint8_t* source, void* out, std::int32_t n, std::int32_t channels,
-                                    std::int32_t gap)
+template <class T>
+void CopyWithGap(const std::uint8_t* source, void* out, std::int32_t n, std::int32_t channels,
+                 std::int32_t gap)
 {
     const T* s = reinterpret_cast<const T*>(source);
     T* d = static_cast<T*>(out);
@@ -74,7 +75,8 @@ void PIC::ReadPixels(const GSPixelPoint& point, std::int32_t n, void* out, std::
     }
 }
 
-void PIC::ReadPixelsUncalibrated(const GSPixelPoint& point, std::int32_t n, std::int32_t type, void* out) const
+void PIC::ReadPixelsUncalibrated(const GSPixelPoint& point, std::int32_t n, std::int32_t type,
+                                 void* out) const
 {
     ReadPixels(point, n, out, type, nullptr);
 }
@@ -189,15 +191,17 @@ void PIC::ReadChannel(std::int32_t channel, const GSPixelPoint& point, std::int3
     }
     std::int64_t pixelBytes = static_cast<std::int64_t>(channels) * sampleBytes;
     for (std::int32_t i = 0; i < n; ++i)
-        std::memcpy(o + static_cast<std::int64_t>(i) * sampleBytes, s + i * pixelBytes, static_cast<std::size_t>(sampleBytes));
+        std::memcpy(o + static_cast<std::int64_t>(i) * sampleBytes, s + i * pixelBytes,
+                    static_cast<std::size_t>(sampleBytes));
 }
 
 namespace {
 
 // The normal blend at full opacity without masks: the colour samples of each source pixel (c + extra
 // samples apart) replace the destination's.
-template <class T> void CopyPixels(const void* source, std::uint8_t* destination, std::int32_t n, std::int32_t c,
-                                   std::int32_t sourceStep)
+template <class T>
+void CopyPixels(const void* source, std::uint8_t* destination, std::int32_t n, std::int32_t c,
+                std::int32_t sourceStep)
 {
     const T* s = static_cast<const T*>(source);
     T* d = reinterpret_cast<T*>(destination);
@@ -240,8 +244,8 @@ void PIC::PutPixels(const GSPixelPoint& point, std::int32_t n, const void* sourc
     }
 }
 
-void PIC::PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const void* source, const void* mask,
-                               std::int32_t opacity)
+void PIC::PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const void* source,
+                               const void* mask, std::int32_t opacity)
 {
     assert(RunInside(*this, point, n));
     if (n <= 0)

@@ -34,43 +34,47 @@ void GreyRowKernel8(const void* source, std::int32_t destinationType, void* dest
                     std::int16_t alpha, std::int32_t destinationBitOffset);
 void GreyRowKernel16(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                      std::int16_t alpha);
-void GreyRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                        std::int16_t alpha);
+void GreyRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                        std::int32_t count, std::int16_t alpha);
 
 void RGBRowKernel8(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                   std::int16_t alpha, std::int32_t destinationBitOffset, const GSColorSeparation* separation);
+                   std::int16_t alpha, std::int32_t destinationBitOffset,
+                   const GSColorSeparation* separation);
 void RGBRowKernel16(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                     std::int16_t alpha, const GSColorSeparation* separation);
-void RGBRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                       std::int16_t alpha, const GSColorSeparation* separation);
+void RGBRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                       std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation);
 
 void CMYKRowKernel8(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                    std::int16_t alpha, std::int32_t destinationBitOffset, const GSColorSeparation* separation);
+                    std::int16_t alpha, std::int32_t destinationBitOffset,
+                    const GSColorSeparation* separation);
 void CMYKRowKernel16(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                      std::int16_t alpha, const GSColorSeparation* separation);
-void CMYKRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                        std::int16_t alpha, const GSColorSeparation* separation);
+void CMYKRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                        std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation);
 
 void HISRowKernel8(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                   std::int16_t alpha, std::int32_t destinationBitOffset, const GSColorSeparation* separation);
+                   std::int16_t alpha, std::int32_t destinationBitOffset,
+                   const GSColorSeparation* separation);
 void HISRowKernel16(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                     std::int16_t alpha, const GSColorSeparation* separation);
-void HISRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                       std::int16_t alpha, const GSColorSeparation* separation);
+void HISRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                       std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation);
 
 void HSVRowKernel8(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                   std::int16_t alpha, std::int32_t destinationBitOffset, const GSColorSeparation* separation);
+                   std::int16_t alpha, std::int32_t destinationBitOffset,
+                   const GSColorSeparation* separation);
 void HSVRowKernel16(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                     std::int16_t alpha, const GSColorSeparation* separation);
-void HSVRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                       std::int16_t alpha, const GSColorSeparation* separation);
+void HSVRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                       std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation);
 
 void LabRowKernel8(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                    std::int16_t alpha, std::int32_t destinationBitOffset);
 void LabRowKernel16(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                     std::int16_t alpha);
-void LabRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                       std::int16_t alpha);
+void LabRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                       std::int32_t count, std::int16_t alpha);
 
 // Converts a row of the given model and depth (grey, RGB, CMYK, HIS, HSV or Lab at 8-bit, 16-bit or
 // float) to grey of the same depth, no alpha. Other types (bitmap included) write nothing.

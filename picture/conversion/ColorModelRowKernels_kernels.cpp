@@ -55,7 +55,8 @@ bool BitAt(const std::uint8_t* row, std::int64_t position)
 // Writes count bits from the bit offset, most significant bit first; isBlack(i) decides pixel i.
 // Only the addressed bits of the first and last byte change. Forwards: the byte written never lies
 // after the pixels still to be read when the source is the same row.
-template <class F> void WriteBitRow(std::uint8_t* destination, std::int32_t bitOffset, std::int64_t count, F isBlack)
+template <class F>
+void WriteBitRow(std::uint8_t* destination, std::int32_t bitOffset, std::int64_t count, F isBlack)
 {
     if (count <= 0)
         return;
@@ -66,7 +67,8 @@ template <class F> void WriteBitRow(std::uint8_t* destination, std::int32_t bitO
         std::uint8_t byte = *destination;
         for (; bit < 8 && i < count; ++bit, ++i) {
             std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> bit);
-            byte = isBlack(i) ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
+            byte =
+                isBlack(i) ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
         }
         *destination++ = byte;
     }
@@ -81,7 +83,8 @@ template <class F> void WriteBitRow(std::uint8_t* destination, std::int32_t bitO
         std::uint8_t byte = *destination;
         for (int b = 0; i < count; ++b, ++i) {
             std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> b);
-            byte = isBlack(i) ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
+            byte =
+                isBlack(i) ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
         }
         *destination = byte;
     }
@@ -112,7 +115,8 @@ void CopyBits(const std::uint8_t* source, std::int32_t sourceOffset, std::uint8_
             destination[0] = static_cast<std::uint8_t>((destination[0] & ~mask) | (source[0] & mask));
             return;
         }
-        std::uint8_t head = static_cast<std::uint8_t>((destination[0] & ~firstMask) | (source[0] & firstMask));
+        std::uint8_t head =
+            static_cast<std::uint8_t>((destination[0] & ~firstMask) | (source[0] & firstMask));
         std::uint8_t tail =
             static_cast<std::uint8_t>((destination[lastByte] & ~lastMask) | (source[lastByte] & lastMask));
         if (lastByte > 1)
@@ -126,7 +130,8 @@ void CopyBits(const std::uint8_t* source, std::int32_t sourceOffset, std::uint8_
         std::uint8_t& byte = destination[position >> 3];
         byte = value ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
     };
-    const bool backwards = source < destination || (source == destination && sourceOffset < destinationOffset);
+    const bool backwards =
+        source < destination || (source == destination && sourceOffset < destinationOffset);
     if (backwards) {
         for (std::int64_t i = count - 1; i >= 0; --i)
             setBit(destinationOffset + i, BitAt(source, sourceOffset + i));
@@ -137,18 +142,20 @@ void CopyBits(const std::uint8_t* source, std::int32_t sourceOffset, std::uint8_
 }
 
 // Copies count pixels of `samples` samples (+ alpha) of type T; nothing onto the same row.
-template <class T> void CopyPixels(const void* source, void* destination, std::int64_t count, int samples, bool alpha)
+template <class T>
+void CopyPixels(const void* source, void* destination, std::int64_t count, int samples, bool alpha)
 {
     if (source == destination || count <= 0)
         return;
-    std::memmove(destination, source, static_cast<std::size_t>(count) * (samples + (alpha ? 1 : 0)) * sizeof(T));
+    std::memmove(destination, source,
+                 static_cast<std::size_t>(count) * (samples + (alpha ? 1 : 0)) * sizeof(T));
 }
 
 // Pixels of one colour value spread into `outSamples` samples with fixed values around it, from
 // the last pixel to the first (every output pixel is at least as large).
 template <class T, class F>
-void SpreadPixels(const T* source, T* destination, std::int64_t count, int inSamples, int outSamples, bool alpha,
-                  F make)
+void SpreadPixels(const T* source, T* destination, std::int64_t count, int inSamples, int outSamples,
+                  bool alpha, F make)
 {
     const int in = inSamples + (alpha ? 1 : 0);
     const int out = outSamples + (alpha ? 1 : 0);
@@ -293,8 +300,8 @@ const HueRows<float> kHSVFloat{HSVToRGBRowFloat, HSVToGreyRowFloat, RGBToHSVRowF
 
 // Row functions take 32-bit counts; longer rows go in pieces.
 template <class T>
-void InPieces(void (*f)(const T*, T*, std::int32_t, bool), const T* s, int in, T* d, int out, std::int64_t count,
-              bool alpha)
+void InPieces(void (*f)(const T*, T*, std::int32_t, bool), const T* s, int in, T* d, int out,
+              std::int64_t count, bool alpha)
 {
     constexpr std::int64_t kPiece = std::int64_t{1} << 30;
     for (std::int64_t i = 0; i < count; i += kPiece)
@@ -383,12 +390,13 @@ void GreyRowKernel16(const void* source, std::int32_t destinationType, void* des
 {
     if (count <= 0)
         return;
-    GreyToModel<std::uint16_t>(static_cast<const std::uint16_t*>(source), ModelAtDepth(destinationType, kPicDepth16),
+    GreyToModel<std::uint16_t>(static_cast<const std::uint16_t*>(source),
+                               ModelAtDepth(destinationType, kPicDepth16),
                                static_cast<std::uint16_t*>(destination), count, alpha != 0);
 }
 
-void GreyRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                        std::int16_t alpha)
+void GreyRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                        std::int32_t count, std::int16_t alpha)
 {
     if (count <= 0)
         return;
@@ -466,8 +474,8 @@ void RGBRowKernel16(const void* source, std::int32_t destinationType, void* dest
     }
 }
 
-void RGBRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                       std::int16_t alpha, const GSColorSeparation* separation)
+void RGBRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                       std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation)
 {
     if (count <= 0)
         return;
@@ -499,7 +507,8 @@ void RGBRowKernelFloat(const void* source, std::int32_t destinationType, void* d
 // ==== CMYK =============================================================================================
 
 void CMYKRowKernel8(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                    std::int16_t alpha, std::int32_t destinationBitOffset, const GSColorSeparation* separation)
+                    std::int16_t alpha, std::int32_t destinationBitOffset,
+                    const GSColorSeparation* separation)
 {
     if (count <= 0)
         return;
@@ -508,7 +517,8 @@ void CMYKRowKernel8(const void* source, std::int32_t destinationType, void* dest
     const bool a = alpha != 0;
     if (destinationType == kPicTypeBitmap) {
         if (!a)
-            WriteBitRow(d, destinationBitOffset, count, [s](std::int64_t i) { return CMYKGreySum(s + i * 4) < 32768; });
+            WriteBitRow(d, destinationBitOffset, count,
+                        [s](std::int64_t i) { return CMYKGreySum(s + i * 4) < 32768; });
         return;
     }
     const std::int32_t model = ModelAtDepth(destinationType, 0);
@@ -559,8 +569,8 @@ void CMYKRowKernel16(const void* source, std::int32_t destinationType, void* des
     }
 }
 
-void CMYKRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                        std::int16_t alpha, const GSColorSeparation* separation)
+void CMYKRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                        std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation)
 {
     if (count <= 0)
         return;
@@ -594,11 +604,11 @@ namespace {
 // The members of both hue models. Grey directly; a bitmap (8-bit only) through grey pieces; the
 // own model copied; RGB, CMYK and the other hue model through RGB in the destination.
 template <class T>
-void HueRowKernel(const HueRows<T>& rows, std::int32_t ownModel, const void* source, std::int32_t destinationType,
-                  void* destination, std::int32_t count, std::int16_t alpha, std::int32_t destinationBitOffset,
-                  const GSColorSeparation* separation,
-                  void (*rgbKernel)(const void*, std::int32_t, void*, std::int32_t, std::int16_t, std::int32_t,
-                                    const GSColorSeparation*))
+void HueRowKernel(const HueRows<T>& rows, std::int32_t ownModel, const void* source,
+                  std::int32_t destinationType, void* destination, std::int32_t count, std::int16_t alpha,
+                  std::int32_t destinationBitOffset, const GSColorSeparation* separation,
+                  void (*rgbKernel)(const void*, std::int32_t, void*, std::int32_t, std::int16_t,
+                                    std::int32_t, const GSColorSeparation*))
 {
     if (count <= 0)
         return;
@@ -614,7 +624,8 @@ void HueRowKernel(const HueRows<T>& rows, std::int32_t ownModel, const void* sou
             for (std::int64_t i = 0; i < count; i += kBitmapPiece) {
                 std::int64_t n = std::min<std::int64_t>(kBitmapPiece, count - i);
                 rows.toGrey(s + i * 3, grey, static_cast<std::int32_t>(n), false);
-                WriteBitRow(d + i / 8, destinationBitOffset, n, [&grey](std::int64_t k) { return grey[k] < 128; });
+                WriteBitRow(d + i / 8, destinationBitOffset, n,
+                            [&grey](std::int64_t k) { return grey[k] < 128; });
             }
         }
         return;
@@ -636,8 +647,8 @@ void HueRowKernel(const HueRows<T>& rows, std::int32_t ownModel, const void* sou
         rgbKernel(d, destinationType, d, count, alpha, 0, separation);
 }
 
-void RGBKernel8Adapter(const void* s, std::int32_t t, void* d, std::int32_t n, std::int16_t a, std::int32_t offset,
-                       const GSColorSeparation* separation)
+void RGBKernel8Adapter(const void* s, std::int32_t t, void* d, std::int32_t n, std::int16_t a,
+                       std::int32_t offset, const GSColorSeparation* separation)
 {
     RGBRowKernel8(s, t, d, n, a, offset, separation);
 }
@@ -648,8 +659,8 @@ void RGBKernel16Adapter(const void* s, std::int32_t t, void* d, std::int32_t n, 
     RGBRowKernel16(s, t, d, n, a, separation);
 }
 
-void RGBKernelFloatAdapter(const void* s, std::int32_t t, void* d, std::int32_t n, std::int16_t a, std::int32_t,
-                           const GSColorSeparation* separation)
+void RGBKernelFloatAdapter(const void* s, std::int32_t t, void* d, std::int32_t n, std::int16_t a,
+                           std::int32_t, const GSColorSeparation* separation)
 {
     RGBRowKernelFloat(s, t, d, n, a, separation);
 }
@@ -670,8 +681,8 @@ void HISRowKernel16(const void* source, std::int32_t destinationType, void* dest
                  RGBKernel16Adapter);
 }
 
-void HISRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                       std::int16_t alpha, const GSColorSeparation* separation)
+void HISRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                       std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation)
 {
     HueRowKernel(kHISFloat, kPicTypeHIS, source, destinationType, destination, count, alpha, 0, separation,
                  RGBKernelFloatAdapter);
@@ -691,8 +702,8 @@ void HSVRowKernel16(const void* source, std::int32_t destinationType, void* dest
                  RGBKernel16Adapter);
 }
 
-void HSVRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                       std::int16_t alpha, const GSColorSeparation* separation)
+void HSVRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                       std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation)
 {
     HueRowKernel(kHSVFloat, kPicTypeHSV, source, destinationType, destination, count, alpha, 0, separation,
                  RGBKernelFloatAdapter);
@@ -756,8 +767,8 @@ void LabRowKernel16(const void* source, std::int32_t destinationType, void* dest
     LabKernel<std::uint16_t>(source, destinationType, destination, count, alpha, 0, kPicDepth16);
 }
 
-void LabRowKernelFloat(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-                       std::int16_t alpha)
+void LabRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
+                       std::int32_t count, std::int16_t alpha)
 {
     LabKernel<float>(source, destinationType, destination, count, alpha, 0, kPicDepthFloat);
 }

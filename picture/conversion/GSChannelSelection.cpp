@@ -16,7 +16,8 @@ std::uint32_t ExtraMaskBit(std::int32_t type)
     return channels >= 0 && channels < 30 ? std::uint32_t{1} << channels : 0;
 }
 
-template <class T, class IsZero> void ClearRow(std::int32_t channels, std::int32_t count, T* row, IsZero isZero)
+template <class T, class IsZero>
+void ClearRow(std::int32_t channels, std::int32_t count, T* row, IsZero isZero)
 {
     std::int32_t step = channels + 1;
     for (std::int32_t i = 0; i < count; ++i) {

@@ -25,10 +25,10 @@ void DivideRowByMask16(std::int32_t n, std::int32_t c, const std::uint16_t* mask
 void DivideRowByMaskFloat(std::int32_t n, std::int32_t c, const float* mask, float* colour);
 void DivideRowByMaskDouble(std::int32_t n, std::int32_t c, const double* mask, double* colour);
 
-// The largest rectangle of the picture whose first-channel samples (the first width samples of
-// each row) all reach the threshold; among equal areas the one whose bottom row comes first, then
-// the leftmost. (0, 1, 1, 0) when no sample reaches it; (0, 0, 0, 0) for a picture without width
-// or pixels.
+// The largest rectangle of the picture whose samples (the first width samples of each row) all
+// reach the threshold; among equal areas the one whose bottom row comes first, then the leftmost.
+// (0, 1, 1, 0) when no sample reaches it; (0, 0, 0, 0) for a picture without width or pixels or of
+// another depth. The 8-bit search reads a bitmap by its bits (a clear bit is level 255, a set one 0).
 GSPixelRect FindLargestRectAtLeast8(const PIC& picture, std::uint8_t threshold);
 GSPixelRect FindLargestRectAtLeast16(const PIC& picture, std::uint16_t threshold);
 // A NaN sample counts as reaching the threshold (it is not below it).

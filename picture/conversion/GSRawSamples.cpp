@@ -89,8 +89,8 @@ inline std::uint16_t ScaleWide(std::uint32_t v, std::int32_t bits)
 }
 
 template <class Index>
-GSStatus ExpandPalette(std::int32_t count, const Index* indices, std::int32_t entryCount, const std::uint8_t* palette,
-                       std::uint8_t* rgb, std::uint8_t* alpha)
+GSStatus ExpandPalette(std::int32_t count, const Index* indices, std::int32_t entryCount,
+                       const std::uint8_t* palette, std::uint8_t* rgb, std::uint8_t* alpha)
 {
     if (entryCount <= 0 || !palette)
         return 1;
@@ -98,7 +98,8 @@ GSStatus ExpandPalette(std::int32_t count, const Index* indices, std::int32_t en
     std::int32_t entryBytes = alpha ? 4 : 3;
     for (std::int32_t i = 0; i < count; ++i) {
         std::uint32_t index = indices[i];
-        const std::uint8_t* entry = palette + static_cast<std::int64_t>(index < last ? index : last) * entryBytes;
+        const std::uint8_t* entry =
+            palette + static_cast<std::int64_t>(index < last ? index : last) * entryBytes;
         rgb[3 * static_cast<std::int64_t>(i)] = entry[0];
         rgb[3 * static_cast<std::int64_t>(i) + 1] = entry[1];
         rgb[3 * static_cast<std::int64_t>(i) + 2] = entry[2];
@@ -137,8 +138,8 @@ GSStatus SampleScratchBuffer::Reserve(std::int64_t bytes)
     return 0;
 }
 
-void UnpackSmallSamples(std::int32_t bits, const std::uint8_t* source, std::uint8_t* destination, std::int32_t count,
-                        std::int16_t scale)
+void UnpackSmallSamples(std::int32_t bits, const std::uint8_t* source, std::uint8_t* destination,
+                        std::int32_t count, std::int16_t scale)
 {
     if (bits != 1 && bits != 2 && bits != 4 && bits != 6)
         return;
@@ -159,8 +160,8 @@ void UnpackSmallSamples(std::int32_t bits, const std::uint8_t* source, std::uint
     }
 }
 
-void UnpackWideSamples(std::int32_t bits, const std::uint8_t* source, std::uint16_t* destination, std::int32_t count,
-                       std::int16_t scale)
+void UnpackWideSamples(std::int32_t bits, const std::uint8_t* source, std::uint16_t* destination,
+                       std::int32_t count, std::int16_t scale)
 {
     if ((bits != 10 && bits != 12 && bits != 14) || count <= 0)
         return;
@@ -173,8 +174,8 @@ void UnpackWideSamples(std::int32_t bits, const std::uint8_t* source, std::uint1
     }
 }
 
-const void* UnpackSampleRow(std::int32_t bitsPerSample, std::int32_t options, const void* source, std::int32_t count,
-                            SampleScratchBuffer& scratch, std::int32_t* depth)
+const void* UnpackSampleRow(std::int32_t bitsPerSample, std::int32_t options, const void* source,
+                            std::int32_t count, SampleScratchBuffer& scratch, std::int32_t* depth)
 {
     std::int32_t resultDepth = bitsPerSample;
     if (count < 0)

@@ -39,17 +39,17 @@ extern const float* const HalfToFloatTable;
 // or the source row itself when nothing had to change) or null (a 64-bit integer row, an
 // unsupported sample size, or no scratch room). depth receives 8, 16 or 32 (float) for converted
 // rows, else bitsPerSample.
-const void* UnpackSampleRow(std::int32_t bitsPerSample, std::int32_t options, const void* source, std::int32_t count,
-                            SampleScratchBuffer& scratch, std::int32_t* depth);
+const void* UnpackSampleRow(std::int32_t bitsPerSample, std::int32_t options, const void* source,
+                            std::int32_t count, SampleScratchBuffer& scratch, std::int32_t* depth);
 
 // Samples of 1, 2, 4 or 6 bits (most significant bits first) to bytes; scaled to 0..255 when
 // scale is set (1-bit: a set bit 0, a clear bit 255), else the values themselves. Reads no byte
 // past the (count x bits + 7) / 8 that hold the samples.
-void UnpackSmallSamples(std::int32_t bits, const std::uint8_t* source, std::uint8_t* destination, std::int32_t count,
-                        std::int16_t scale);
+void UnpackSmallSamples(std::int32_t bits, const std::uint8_t* source, std::uint8_t* destination,
+                        std::int32_t count, std::int16_t scale);
 // Samples of 10, 12 or 14 bits, in order, to 16-bit values; scaled to 0..65535 when scale is set.
-void UnpackWideSamples(std::int32_t bits, const std::uint8_t* source, std::uint16_t* destination, std::int32_t count,
-                       std::int16_t scale);
+void UnpackWideSamples(std::int32_t bits, const std::uint8_t* source, std::uint16_t* destination,
+                       std::int32_t count, std::int16_t scale);
 
 // For each index, entry min(index, entryCount - 1) of the palette: R, G, B to rgb (3 bytes a
 // pixel); with an alpha destination the entries are R, G, B, A and A goes there, else entries are

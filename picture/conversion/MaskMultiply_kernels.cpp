@@ -1,128 +1,90 @@
-// Row kernels of mask multiplication and division. The products divide exactly by 255 and 65535
-// with the shift form (x + 1 + (x >> 8)) >> 8, which equals x / 255 for every product of two
-// bytes (and likewise with 16 for two 16-bit samples), so that the loops vectorise.
+// Row kernels of mask multiplication and division. The multiplications run through the kernel
+// table chosen for the processor; this file is also its baseline build.
 
 #include "picture/conversion/GSMaskKernels.h"
+#include "picture/conversion/MaskKernelBodies_p.h"
 
 #include <algorithm>
 
-namespace {
-
-inline std::uint32_t Div255(std::uint32_t x)
+const MaskKernelTable& gs::kernels::detail::BaselineMaskTable()
 {
-    return (x + 1 + (x >> 8)) >> 8;
+    static const MaskKernelTable table = MakeMaskKernelTable("baseline");
+    return table;
 }
-
-inline std::uint32_t Div65535(std::uint32_t x)
-{
-    return (x + 1 + (x >> 16)) >> 16;
-}
-
-template <int C, class T, class Op> inline void ForEachPixel(std::int32_t n, const T* mask, T* colour, Op op)
-{
-    for (std::int32_t i = 0; i < n; ++i) {
-        T m = mask[i];
-        for (int k = 0; k < C; ++k)
-            colour[i * C + k] = op(colour[i * C + k], m);
-    }
-}
-
-// The unrolled forms for 1, 2 and 3 channels and the general loop give the same results.
-template <class T, class Op> void ApplyPerPixel(std::int32_t n, std::int32_t c, const T* mask, T* colour, Op op)
-{
-    switch (c) {
-    case 1:
-        ForEachPixel<1>(n, mask, colour, op);
-        return;
-    case 2:
-        ForEachPixel<2>(n, mask, colour, op);
-        return;
-    case 3:
-        ForEachPixel<3>(n, mask, colour, op);
-        return;
-    default:
-        for (std::int32_t i = 0; i < n; ++i) {
-            T m = mask[i];
-            T* p = colour + static_cast<std::int64_t>(i) * c;
-            for (std::int32_t k = 0; k < c; ++k)
-                p[k] = op(p[k], m);
-        }
-    }
-}
-
-} // namespace
 
 void MultiplyRowByMask8(std::int32_t n, std::int32_t c, const std::uint8_t* mask, std::uint8_t* colour)
 {
-    ApplyPerPixel(n, c, mask, colour, [](std::uint8_t v, std::uint8_t m) {
-        return static_cast<std::uint8_t>(Div255(std::uint32_t{v} * m));
-    });
+    GetMaskKernels().multiplyByMask8(n, c, mask, colour);
 }
 
 void MultiplyRowByMask16(std::int32_t n, std::int32_t c, const std::uint16_t* mask, std::uint16_t* colour)
 {
-    ApplyPerPixel(n, c, mask, colour, [](std::uint16_t v, std::uint16_t m) {
-        return static_cast<std::uint16_t>(Div65535(std::uint32_t{v} * m));
-    });
+    GetMaskKernels().multiplyByMask16(n, c, mask, colour);
 }
 
 void MultiplyRowByMaskFloat(std::int32_t n, std::int32_t c, const float* mask, float* colour)
 {
-    ApplyPerPixel(n, c, mask, colour, [](float v, float m) { return v * m; });
+    GetMaskKernels().multiplyByMaskFloat(n, c, mask, colour);
 }
 
 void MultiplyRowByMaskDouble(std::int32_t n, std::int32_t c, const double* mask, double* colour)
 {
-    ApplyPerPixel(n, c, mask, colour, [](double v, double m) { return v * m; });
-}
-
-void DivideRowByMask8(std::int32_t n, std::int32_t c, const std::uint8_t* mask, std::uint8_t* colour)
-{
-    ApplyPerPixel(n, c, mask, colour, [](std::uint8_t v, std::uint8_t m) {
-        if (m == 0)
-            return v;
-        return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, std::uint32_t{v} * 255 / m));
-    });
-}
-
-void DivideRowByMask16(std::int32_t n, std::int32_t c, const std::uint16_t* mask, std::uint16_t* colour)
-{
-    ApplyPerPixel(n, c, mask, colour, [](std::uint16_t v, std::uint16_t m) {
-        if (m == 0)
-            return v;
-        return static_cast<std::uint16_t>(std::min<std::uint64_t>(65535, std::uint64_t{v} * 65535 / m));
-    });
+    MultiplyByMaskBody<double, ProductFloatLike<double>>(n, c, mask, colour);
 }
 
 namespace {
 
-// One channel: v / m. More channels: v x (1 / m), one reciprocal per pixel.
-template <class T> void DivideRowByMaskReal(std::int32_t n, std::int32_t c, const T* mask, T* colour)
+// Pixels whose mask sample is 0 keep their colour.
+template <class T>
+void DivideIntegerRow(std::int32_t n, std::int32_t c, const T* mask, T* colour, std::uint64_t max)
 {
-    if (c == 1) {
-        for (std::int32_t i = 0; i < n; ++i) {
-            T m = mask[i];
-            if (m < 0 || m > 0)
-                colour[i] = colour[i] / m;
-        }
-        return;
+    for (std::int32_t i = 0; i < n; ++i) {
+        T m = mask[i];
+        if (m == 0)
+            continue;
+        T* p = colour + static_cast<std::int64_t>(i) * c;
+        for (std::int32_t k = 0; k < c; ++k)
+            p[k] = static_cast<T>(std::min<std::uint64_t>(max, std::uint64_t{p[k]} * max / m));
     }
-    ApplyPerPixel(n, c, mask, colour, [](T v, T m) {
+}
+
+// One channel: v / m. More channels: v x (1 / m), one reciprocal per pixel. A mask sample that is
+// neither below nor above 0 (0 or NaN) leaves the pixel alone.
+template <class T> void DivideRealRow(std::int32_t n, std::int32_t c, const T* mask, T* colour)
+{
+    for (std::int32_t i = 0; i < n; ++i) {
+        T m = mask[i];
         if (!(m < 0 || m > 0))
-            return v;
+            continue;
+        T* p = colour + static_cast<std::int64_t>(i) * c;
+        if (c == 1) {
+            p[0] = p[0] / m;
+            continue;
+        }
         T r = T(1) / m;
-        return v * r;
-    });
+        for (std::int32_t k = 0; k < c; ++k)
+            p[k] = p[k] * r;
+    }
 }
 
 } // namespace
 
+void DivideRowByMask8(std::int32_t n, std::int32_t c, const std::uint8_t* mask, std::uint8_t* colour)
+{
+    DivideIntegerRow(n, c, mask, colour, 255);
+}
+
+void DivideRowByMask16(std::int32_t n, std::int32_t c, const std::uint16_t* mask, std::uint16_t* colour)
+{
+    DivideIntegerRow(n, c, mask, colour, 65535);
+}
+
 void DivideRowByMaskFloat(std::int32_t n, std::int32_t c, const float* mask, float* colour)
 {
-    DivideRowByMaskReal(n, c, mask, colour);
+    DivideRealRow(n, c, mask, colour);
 }
 
 void DivideRowByMaskDouble(std::int32_t n, std::int32_t c, const double* mask, double* colour)
 {
-    DivideRowByMaskReal(n, c, mask, colour);
+    DivideRealRow(n, c, mask, colour);
 }

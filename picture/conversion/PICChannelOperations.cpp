@@ -87,7 +87,8 @@ inline std::int32_t WordTableIndex(double v)
     return static_cast<std::int32_t>(c * 65535.49);
 }
 
-constexpr double kWordToUnit = 1.5259022e-5;
+// 1 / 65535, as float samples are scaled (doubles take the same factor in double).
+constexpr float kWordToUnit = 1.5259022e-5f;
 
 // Applies an 8-bit table (8-bit and bitmap pictures) or a 16-bit table (16-bit, float and 64-bit
 // float pictures) to one channel.
@@ -101,7 +102,8 @@ void ApplyTable(std::uint8_t* const* rows, std::int32_t type, const GSPixelPoint
     }
     switch (DepthOf(type)) {
     case SampleDepth::k8:
-        MapChannel<std::uint8_t>(rows, size.y, size.x, channels, channel, [table8](std::uint8_t v) { return table8[v]; });
+        MapChannel<std::uint8_t>(rows, size.y, size.x, channels, channel,
+                                 [table8](std::uint8_t v) { return table8[v]; });
         break;
     case SampleDepth::k16:
         MapChannel<std::uint16_t>(rows, size.y, size.x, channels, channel,
@@ -109,12 +111,12 @@ void ApplyTable(std::uint8_t* const* rows, std::int32_t type, const GSPixelPoint
         break;
     case SampleDepth::kFloat:
         MapChannel<float>(rows, size.y, size.x, channels, channel, [table16](float v) {
-            return static_cast<float>(table16[WordTableIndex(v)] * kWordToUnit);
+            return static_cast<float>(table16[WordTableIndex(v)]) * kWordToUnit;
         });
         break;
     case SampleDepth::kDouble:
         MapChannel<double>(rows, size.y, size.x, channels, channel,
-                           [table16](double v) { return table16[WordTableIndex(v)] * kWordToUnit; });
+                           [table16](double v) { return table16[WordTableIndex(v)] * double{kWordToUnit}; });
         break;
     }
 }
@@ -160,7 +162,8 @@ GSStatus Scale(PIC& picture, std::int32_t channel, float factor)
     }
     switch (DepthOf(type)) {
     case SampleDepth::k8:
-        MapChannel<std::uint8_t>(rows, size.y, width, channels, first, [&table](std::uint8_t v) { return table[v]; });
+        MapChannel<std::uint8_t>(rows, size.y, width, channels, first,
+                                 [&table](std::uint8_t v) { return table[v]; });
         break;
     case SampleDepth::k16:
         MapChannel<std::uint16_t>(rows, size.y, width, channels, first, [factor](std::uint16_t v) {
@@ -269,14 +272,15 @@ GSStatus PIC::ApplyCurveToChannels(std::uint32_t channelMask, const GSCurve& cur
                 // The curve covers 0..range: scaled into 0..1, through the table, and back.
                 MapChannel<float>(rows, m_size.y, m_size.x, channels, channel, [t, inverse, range](float v) {
                     float unit = inverse * v;
-                    float mapped = static_cast<float>(t[WordTableIndex(unit)] * kWordToUnit);
+                    float mapped = static_cast<float>(t[WordTableIndex(unit)]) * kWordToUnit;
                     return range * mapped;
                 });
                 break;
             case SampleDepth::kDouble:
-                MapChannel<double>(rows, m_size.y, m_size.x, channels, channel, [t, inverse, range](double v) {
-                    return range * (t[WordTableIndex(inverse * v)] * kWordToUnit);
-                });
+                MapChannel<double>(rows, m_size.y, m_size.x, channels, channel,
+                                   [t, inverse, range](double v) {
+                                       return range * (t[WordTableIndex(inverse * v)] * double{kWordToUnit});
+                                   });
                 break;
             case SampleDepth::k8:
                 break;
@@ -295,7 +299,8 @@ GSStatus PIC::ApplyCurveToChannels(std::uint32_t channelMask, const GSCurve& cur
         curve.FillIntTable(static_cast<std::int32_t>(n), static_cast<std::int32_t>(n - 1), levels.data());
     std::uint8_t table[256];
     for (std::int64_t i = 0; i < 256; ++i)
-        table[i] = static_cast<std::uint8_t>(std::min<std::int32_t>(255, levels[static_cast<std::size_t>(std::min(i, n - 1))]));
+        table[i] = static_cast<std::uint8_t>(
+            std::min<std::int32_t>(255, levels[static_cast<std::size_t>(std::min(i, n - 1))]));
     std::uint8_t* const* rows = ChangeableRows(*this, true);
     if (!rows)
         return 1;
@@ -334,9 +339,10 @@ GSStatus PIC::InvertRect(std::int16_t writable, const GSPixelRect& rect)
     GSMemPicData* store = GetStore();
     std::int64_t packed = GetPackedRowBytes();
     // The whole block at once only where it is this store's own block of rows without padding (a
-    // view's rows lie inside another picture's, and padding stays zero); samples that are not
-    // integers are never complemented bitwise.
-    if (whole && (depth == SampleDepth::k8 || depth == SampleDepth::k16) && store->OwnsPixels() &&
+    // view's rows lie inside another picture's, and padding, also the bits after a bitmap's last
+    // pixel, stays zero); samples that are not integers are never complemented bitwise.
+    if (whole && (depth == SampleDepth::k8 || depth == SampleDepth::k16) &&
+        (m_type != kPicTypeBitmap || m_size.x % 8 == 0) && store->OwnsPixels() &&
         store->GetStoredRowBytes() == packed && rows[0] + packed * (m_size.y - 1) == rows[m_size.y - 1]) {
         InvertBytes(rows[0], packed * m_size.y);
         return 0;

@@ -1,12 +1,13 @@
 // Picture-level multiplication and division by a mask, and the search for the largest rectangle
 // of a mask whose samples all reach a threshold.
 
+#include "foundation/services/GSMathTables.h"
 #include "picture/conversion/GSMaskKernels.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
-#include "foundation/services/GSMathTables.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -72,11 +73,12 @@ GSStatus ApplyMaskKernel(PIC& colour, const PIC& mask, K8 k8, K16 k16, KF kf, KD
     return 0;
 }
 
-// The largest-rectangle search over rows of samples, one histogram column per sample.
-template <class T, class Reaches> GSPixelRect FindLargestRect(const PIC& picture, Reaches reaches)
+// The largest-rectangle search over rows of samples, one histogram column per sample;
+// reaches(row, j) tells whether sample j of a row reaches the threshold.
+template <class Reaches> GSPixelRect FindLargestRect(const PIC& picture, Reaches reaches)
 {
     std::int32_t w = picture.GetWidth();
-    if (w <= 0 || picture.GetType() == kPicTypeBitmap)
+    if (w <= 0)
         return {0, 0, 0, 0};
     PICReader rows(&picture);
     if (!rows.HasStore())
@@ -94,9 +96,9 @@ template <class T, class Reaches> GSPixelRect FindLargestRect(const PIC& picture
     GSPixelRect best{0, 1, 1, 0};
     std::int32_t h = picture.GetHeight();
     for (std::int32_t y = 0; y < h; ++y) {
-        const T* row = reinterpret_cast<const T*>(rows.GetRow(y));
+        const std::uint8_t* row = rows.GetRow(y);
         for (std::int32_t j = 0; j < w; ++j)
-            height[j] = reaches(row[j]) ? height[j] + 1 : 0;
+            height[j] = reaches(row, j) ? height[j] + 1 : 0;
         for (std::int32_t j = 0; j < w; ++j) {
             std::int32_t l = j;
             while (l > 0 && height[l - 1] >= height[j])
@@ -120,6 +122,13 @@ template <class T, class Reaches> GSPixelRect FindLargestRect(const PIC& picture
     return best;
 }
 
+template <class T> inline T SampleAt(const std::uint8_t* row, std::int32_t j)
+{
+    T v;
+    std::memcpy(&v, row + static_cast<std::int64_t>(j) * sizeof(T), sizeof(T));
+    return v;
+}
+
 } // namespace
 
 GSStatus PIC::MultiplyByMask(const PIC& mask)
@@ -136,27 +145,44 @@ GSStatus PIC::DivideByMask(const PIC& mask)
 
 GSPixelRect FindLargestRectAtLeast8(const PIC& picture, std::uint8_t threshold)
 {
-    return FindLargestRect<std::uint8_t>(picture, [threshold](std::uint8_t v) { return v >= threshold; });
+    if (picture.GetType() == kPicTypeBitmap) {
+        // Bitmap pixels by their bits: a clear (white) pixel is level 255, a set one level 0.
+        return FindLargestRect(picture, [threshold](const std::uint8_t* row, std::int32_t j) {
+            std::uint8_t level = (row[j >> 3] & (0x80 >> (j & 7))) ? 0 : 255;
+            return level >= threshold;
+        });
+    }
+    return FindLargestRect(
+        picture, [threshold](const std::uint8_t* row, std::int32_t j) { return row[j] >= threshold; });
 }
 
 GSPixelRect FindLargestRectAtLeast16(const PIC& picture, std::uint16_t threshold)
 {
-    return FindLargestRect<std::uint16_t>(picture, [threshold](std::uint16_t v) { return v >= threshold; });
+    if (!Is16BitType(picture.GetType()))
+        return {0, 0, 0, 0};
+    return FindLargestRect(picture, [threshold](const std::uint8_t* row, std::int32_t j) {
+        return SampleAt<std::uint16_t>(row, j) >= threshold;
+    });
 }
 
 GSPixelRect FindLargestRectAtLeastFloat(const PIC& picture, float threshold)
 {
+    if (!IsFloatType(picture.GetType()))
+        return {0, 0, 0, 0};
     // Not below the threshold: a NaN sample counts.
-    return FindLargestRect<float>(picture, [threshold](float v) { return !(v < threshold); });
+    return FindLargestRect(picture, [threshold](const std::uint8_t* row, std::int32_t j) {
+        return !(SampleAt<float>(row, j) < threshold);
+    });
 }
 
 GSPixelRect PIC::FindLargestRectAtLeast(std::int32_t level) const
 {
+    level = level < 0 ? 0 : (level > 255 ? 255 : level);
     std::int32_t depth = BitDepthFlagsOfType(m_type);
     if (depth == 0)
         return FindLargestRectAtLeast8(*this, static_cast<std::uint8_t>(level));
     if (depth == kPicDepthFloat)
-        return FindLargestRectAtLeastFloat(*this, ByteToUnitTable[level & 0xFF]);
+        return FindLargestRectAtLeastFloat(*this, ByteToUnitTable[level]);
     if (depth == kPicDepth16)
         return FindLargestRectAtLeast16(*this, static_cast<std::uint16_t>(level * 257));
     return {0, 0, 0, 0};

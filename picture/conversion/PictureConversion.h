@@ -30,13 +30,15 @@ extern const std::uint16_t DitherMatrixTable[9][64];
 // 0 done (also when there was nothing to do); 1 the destination could not be made writable or the
 // conversion needs drawing that is not available.
 GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
-                        const GSPixelRect* destinationRect, std::int32_t mode, const GSTransformHandle* transform);
+                        const GSPixelRect* destinationRect, std::int32_t mode,
+                        const GSTransformHandle* transform);
 
 // kind 1: a missing destination profile is replaced by the standard profile of the destination's
 // colour model; kind 2: no colour management (the mode is complemented).
 void ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
-                                const GSPixelRect* destinationRect, std::int32_t mode, GSICCProfile* sourceProfile,
-                                GSICCProfile* destinationProfile, std::int16_t kind);
+                                const GSPixelRect* destinationRect, std::int32_t mode,
+                                GSICCProfile* sourceProfile, GSICCProfile* destinationProfile,
+                                std::int16_t kind);
 
 // Blends a rectangle of the source into the destination with a blend mode, an opacity and an
 // optional mask.
@@ -45,7 +47,8 @@ void BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destina
 
 // Both rectangles take the size of the source rectangle clipped to the source; the destination
 // rectangle's own size is ignored. True when something is left to copy.
-bool ClipRectPair(const PIC& source, GSPixelRect& sourceRect, const PIC& destination, GSPixelRect& destinationRect);
+bool ClipRectPair(const PIC& source, GSPixelRect& sourceRect, const PIC& destination,
+                  GSPixelRect& destinationRect);
 
 // Clips the rectangle to the picture; the amounts cut at the left and the top.
 GSPixelPoint ClipRectToPicture(const PIC& picture, GSPixelRect& rect);

@@ -19,13 +19,7 @@ namespace {
 // so bitmap rows advance by whole bytes and keep their bit offset from chunk to chunk.
 constexpr std::int64_t kBufferBytes = 4096;
 
-enum class Depth
-{
-    k8,
-    k16,
-    kFloat,
-    kOther
-};
+enum class Depth { k8, k16, kFloat, kOther };
 
 Depth DepthOf(std::int32_t type)
 {
@@ -103,8 +97,8 @@ struct CallTransform
     bool Apply(std::int64_t n, std::int32_t sourceType, const void* source, std::int32_t destinationType,
                void* destination, std::int16_t alpha) const
     {
-        return valid && handle.TransformPixels(static_cast<std::int32_t>(n), sourceType, source, destinationType,
-                                               destination, alpha) == 0;
+        return valid && handle.TransformPixels(static_cast<std::int32_t>(n), sourceType, source,
+                                               destinationType, destination, alpha) == 0;
     }
 };
 
@@ -128,7 +122,8 @@ std::uint8_t* Bytes(void* p)
 
 // Bits of a bitmap row from a bit position, widened to grey samples (set bit black 0, clear bit
 // white max); with alpha an opaque alpha sample follows each.
-template <class T> void BitsToGrey(const std::uint8_t* row, std::int64_t position, T* out, std::int64_t n, bool alpha, T white)
+template <class T>
+void BitsToGrey(const std::uint8_t* row, std::int64_t position, T* out, std::int64_t n, bool alpha, T white)
 {
     const int step = alpha ? 2 : 1;
     for (std::int64_t i = 0; i < n; ++i) {
@@ -141,19 +136,19 @@ template <class T> void BitsToGrey(const std::uint8_t* row, std::int64_t positio
 }
 
 bool To8(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-         std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
-         const GSTransformHandle* transform);
+         std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+         std::int32_t destinationBitOffset, const GSTransformHandle* transform);
 bool To16(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-          std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
-          const GSTransformHandle* transform);
+          std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+          std::int32_t destinationBitOffset, const GSTransformHandle* transform);
 bool ToFloat(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-             std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
-             const GSTransformHandle* transform);
+             std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+             std::int32_t destinationBitOffset, const GSTransformHandle* transform);
 
 // Routes with 8-bit samples: source and destination of 8-bit models (bitmap included).
 bool Route8(std::int32_t sourceModel, const void* source, std::int32_t destinationType, void* destination,
-            std::int64_t n, std::int16_t alpha, std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
-            bool calibrated, const GSTransformHandle* transform)
+            std::int64_t n, std::int16_t alpha, std::int32_t sourceBitOffset,
+            std::int32_t destinationBitOffset, bool calibrated, const GSTransformHandle* transform)
 {
     const std::int32_t destinationModel = destinationType;
     const auto count = static_cast<std::int32_t>(n);
@@ -300,8 +295,8 @@ bool AcceptsTypes(std::int32_t sourceType, std::int32_t destinationType, Depth d
 }
 
 bool To8(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-         std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
-         const GSTransformHandle* transform)
+         std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+         std::int32_t destinationBitOffset, const GSTransformHandle* transform)
 {
     if (count <= 0 || !AcceptsTypes(sourceType, destinationType, Depth::k8))
         return false;
@@ -318,14 +313,15 @@ bool To8(std::int32_t sourceType, const void* source, std::int32_t destinationTy
     // then narrowed, chunk by chunk; both steps calibrated.
     if (sourceDepth != Depth::k8 && sourceModel != destinationType && !bitmapDestination) {
         const std::int32_t middle = destinationType | DepthBits(sourceDepth);
-        const std::int64_t n =
-            ChunkPixels(std::max<std::int64_t>(sourceChannels * sampleBytes, sampleBytes * destinationChannels));
+        const std::int64_t n = ChunkPixels(
+            std::max<std::int64_t>(sourceChannels * sampleBytes, sampleBytes * destinationChannels));
         alignas(32) std::uint8_t buffer[kBufferBytes];
         auto step = [&](std::int64_t start, std::int64_t c) {
             const std::uint8_t* s = Bytes(source) + start * sourceChannels * sampleBytes;
             std::uint8_t* d = Bytes(destination) + start * destinationChannels;
-            bool done = sourceDepth == Depth::k16 ? To16(sourceType, s, middle, buffer, c, alpha, 0, 0, transform)
-                                                  : ToFloat(sourceType, s, middle, buffer, c, alpha, 0, 0, transform);
+            bool done = sourceDepth == Depth::k16
+                            ? To16(sourceType, s, middle, buffer, c, alpha, 0, 0, transform)
+                            : ToFloat(sourceType, s, middle, buffer, c, alpha, 0, 0, transform);
             return done && To8(middle, buffer, destinationType, d, c, alpha, 0, 0, transform);
         };
         if (sourceChannels * sampleBytes < destinationChannels) {
@@ -350,7 +346,8 @@ bool To8(std::int32_t sourceType, const void* source, std::int32_t destinationTy
     if (sourceDepth != Depth::k8 && sourceModel == destinationType && !local.valid) {
         const std::int64_t samples = count * sourceChannels;
         if (sourceDepth == Depth::k16)
-            GetRowKernels().narrow16To8(static_cast<const std::uint16_t*>(source), Bytes(destination), samples);
+            GetRowKernels().narrow16To8(static_cast<const std::uint16_t*>(source), Bytes(destination),
+                                        samples);
         else
             GetRowKernels().floatTo8(static_cast<const float*>(source), Bytes(destination), samples);
         return true;
@@ -359,7 +356,8 @@ bool To8(std::int32_t sourceType, const void* source, std::int32_t destinationTy
     auto runChunk = [&](const void* s, void* d, std::int64_t c, std::int32_t sbo) {
         if (local.Apply(c, model8, s, destinationType, d, alpha))
             return true;
-        return Route8(model8, s, destinationType, d, c, alpha, sbo, destinationBitOffset, calibrated, transform);
+        return Route8(model8, s, destinationType, d, c, alpha, sbo, destinationBitOffset, calibrated,
+                      transform);
     };
 
     if (sourceDepth == Depth::k8)
@@ -421,12 +419,14 @@ bool ToDeep(Depth depth, std::int32_t sourceType, const void* source, std::int32
             if (sourceDepth == Depth::k8)
                 k.widen8To16(Bytes(source), static_cast<std::uint16_t*>(destination), samples);
             else
-                k.floatTo16(static_cast<const float*>(source), static_cast<std::uint16_t*>(destination), samples);
+                k.floatTo16(static_cast<const float*>(source), static_cast<std::uint16_t*>(destination),
+                            samples);
         } else {
             if (sourceDepth == Depth::k8)
                 k.byteToFloat(Bytes(source), static_cast<float*>(destination), samples);
             else
-                k.wordToFloat(static_cast<const std::uint16_t*>(source), static_cast<float*>(destination), samples);
+                k.wordToFloat(static_cast<const std::uint16_t*>(source), static_cast<float*>(destination),
+                              samples);
         }
         return true;
     }
@@ -438,10 +438,11 @@ bool ToDeep(Depth depth, std::int32_t sourceType, const void* source, std::int32
         if (bitmapSource) {
             std::int64_t position = std::max(0, sourceBitOffset) + start;
             if (depth == Depth::k16)
-                BitsToGrey<std::uint16_t>(Bytes(source), position, reinterpret_cast<std::uint16_t*>(buffer), c,
-                                          alpha != 0, 0xFFFF);
+                BitsToGrey<std::uint16_t>(Bytes(source), position, reinterpret_cast<std::uint16_t*>(buffer),
+                                          c, alpha != 0, 0xFFFF);
             else
-                BitsToGrey<float>(Bytes(source), position, reinterpret_cast<float*>(buffer), c, alpha != 0, 1.0f);
+                BitsToGrey<float>(Bytes(source), position, reinterpret_cast<float*>(buffer), c, alpha != 0,
+                                  1.0f);
         } else {
             const std::uint8_t* s = Bytes(source) + start * sourceChannels * sourceSampleBytes;
             const std::int64_t samples = c * sourceChannels;
@@ -464,7 +465,8 @@ bool ToDeep(Depth depth, std::int32_t sourceType, const void* source, std::int32
     // Backwards when the destination pixel is larger, so that a conversion in place never
     // overwrites source pixels not yet read. (A float destination pixel can be the smaller one: RGB
     // 16-bit to grey float goes from 6 to 4 bytes, and must then run forwards.)
-    const std::int64_t sourcePixel = bitmapSource ? 0 : static_cast<std::int64_t>(sourceSampleBytes) * sourceChannels;
+    const std::int64_t sourcePixel =
+        bitmapSource ? 0 : static_cast<std::int64_t>(sourceSampleBytes) * sourceChannels;
     const std::int64_t destinationPixel = static_cast<std::int64_t>(sampleBytes) * destinationChannels;
     if (sourcePixel < destinationPixel) {
         for (std::int64_t end = count; end > 0;) {
@@ -482,24 +484,24 @@ bool ToDeep(Depth depth, std::int32_t sourceType, const void* source, std::int32
 }
 
 bool To16(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-          std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
-          const GSTransformHandle* transform)
+          std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+          std::int32_t destinationBitOffset, const GSTransformHandle* transform)
 {
     return ToDeep(Depth::k16, sourceType, source, destinationType, destination, count, alpha, sourceBitOffset,
                   destinationBitOffset, transform);
 }
 
 bool ToFloat(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-             std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
-             const GSTransformHandle* transform)
+             std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+             std::int32_t destinationBitOffset, const GSTransformHandle* transform)
 {
-    return ToDeep(Depth::kFloat, sourceType, source, destinationType, destination, count, alpha, sourceBitOffset,
-                  destinationBitOffset, transform);
+    return ToDeep(Depth::kFloat, sourceType, source, destinationType, destination, count, alpha,
+                  sourceBitOffset, destinationBitOffset, transform);
 }
 
 bool Dispatch(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-              std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
-              const GSTransformHandle* transform)
+              std::int64_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+              std::int32_t destinationBitOffset, const GSTransformHandle* transform)
 {
     switch (DepthOf(destinationType)) {
     case Depth::k8:
@@ -529,8 +531,8 @@ void SwapRedBlueRow(const void* source, void* destination, std::int32_t count, s
         GetRowKernels().swapRedBlue8(Bytes(source), Bytes(destination), count, alpha != 0);
 }
 
-void ConvertRowTo8Bit(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-                      std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+void ConvertRowTo8Bit(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                      void* destination, std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
                       std::int32_t destinationBitOffset, const GSTransformHandle* transform)
 {
     To8(WithoutMarker(sourceType), source, WithoutMarker(destinationType), destination, count, alpha,
@@ -538,23 +540,25 @@ void ConvertRowTo8Bit(std::int32_t sourceType, const void* source, std::int32_t 
 }
 
 void ConvertRowTo16Bit(std::int32_t sourceType, const void* source, std::int32_t destinationType,
-                       void* destination, std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
-                       std::int32_t destinationBitOffset, const GSTransformHandle* transform)
+                       void* destination, std::int32_t count, std::int16_t alpha,
+                       std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
+                       const GSTransformHandle* transform)
 {
     To16(WithoutMarker(sourceType), source, WithoutMarker(destinationType), destination, count, alpha,
          sourceBitOffset, destinationBitOffset, transform);
 }
 
 void ConvertRowToFloat(std::int32_t sourceType, const void* source, std::int32_t destinationType,
-                       void* destination, std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
-                       std::int32_t destinationBitOffset, const GSTransformHandle* transform)
+                       void* destination, std::int32_t count, std::int16_t alpha,
+                       std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
+                       const GSTransformHandle* transform)
 {
     ToFloat(WithoutMarker(sourceType), source, WithoutMarker(destinationType), destination, count, alpha,
             sourceBitOffset, destinationBitOffset, transform);
 }
 
-void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-                     std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                     void* destination, std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
                      std::int32_t destinationBitOffset, const GSTransformHandle* transform)
 {
     if (count <= 0 || !source || !destination)
@@ -564,7 +568,9 @@ void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t d
     const std::int32_t a = alpha ? 1 : 0;
 
     if (sourceType == destinationType) {
-        if (source == destination)
+        // The same row holds the same pixels, unless bitmap offsets differ (then the bits move).
+        if (source == destination && (sourceType != kPicTypeBitmap ||
+                                      std::max(0, sourceBitOffset) == std::max(0, destinationBitOffset)))
             return;
         if (sourceType == kPicTypeBitmap) {
             BitmapRowKernel(source, kPicTypeBitmap, destination, count, 0, std::max(0, sourceBitOffset),
@@ -580,7 +586,8 @@ void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t d
     if ((sourceType < 0 && sourceType != kPicTypeScreen24) ||
         (destinationType < 0 && destinationType != kPicTypeScreen24))
         return;
-    const std::int32_t kernelDestination = destinationType == kPicTypeScreen24 ? kPicTypeRGB : destinationType;
+    const std::int32_t kernelDestination =
+        destinationType == kPicTypeScreen24 ? kPicTypeRGB : destinationType;
     if (sourceType == kPicTypeRGB && destinationType == kPicTypeScreen24) {
         SwapRedBlueRow(source, destination, count, alpha);
         return;
@@ -597,8 +604,8 @@ void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t d
             // Swapped into the destination, then converted there in place.
             SwapRedBlueRow(source, destination, count, alpha);
             if (kernelDestination != kPicTypeRGB)
-                Dispatch(kPicTypeRGB, destination, kernelDestination, destination, count, alpha, sourceBitOffset,
-                         destinationBitOffset, transform);
+                Dispatch(kPicTypeRGB, destination, kernelDestination, destination, count, alpha,
+                         sourceBitOffset, destinationBitOffset, transform);
         } else {
             // A smaller destination: the source is swapped chunk by chunk into a stack buffer (it is
             // never written, so other threads may read it meanwhile).
@@ -606,8 +613,9 @@ void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t d
             const std::int64_t n = ChunkPixels(sourcePixel);
             const bool bitmap = kernelDestination == kPicTypeBitmap;
             const std::int64_t destinationPixel =
-                bitmap ? 0 : static_cast<std::int64_t>(BytesPerPixelOfType(kernelDestination)) +
-                                 a * BytesPerChannelOfType(kernelDestination);
+                bitmap ? 0
+                       : static_cast<std::int64_t>(BytesPerPixelOfType(kernelDestination)) +
+                             a * BytesPerChannelOfType(kernelDestination);
             alignas(32) std::uint8_t buffer[kBufferBytes];
             for (std::int64_t start = 0; start < count; start += n) {
                 const std::int64_t c = std::min<std::int64_t>(n, count - start);

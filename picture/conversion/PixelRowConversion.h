@@ -26,22 +26,24 @@
 
 class GSTransformHandle;
 
-void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-                     std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                     void* destination, std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
                      std::int32_t destinationBitOffset, const GSTransformHandle* transform);
 
 // The three depth dispatchers, with the parameters of ConvertPixelRow: any supported source into a
 // destination of their own depth (the 8-bit dispatcher also into a bitmap). Source type -24 is not
 // taken here (ConvertPixelRow puts it into RGB order first).
-void ConvertRowTo8Bit(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-                      std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+void ConvertRowTo8Bit(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                      void* destination, std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
                       std::int32_t destinationBitOffset, const GSTransformHandle* transform);
 void ConvertRowTo16Bit(std::int32_t sourceType, const void* source, std::int32_t destinationType,
-                       void* destination, std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
-                       std::int32_t destinationBitOffset, const GSTransformHandle* transform);
+                       void* destination, std::int32_t count, std::int16_t alpha,
+                       std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
+                       const GSTransformHandle* transform);
 void ConvertRowToFloat(std::int32_t sourceType, const void* source, std::int32_t destinationType,
-                       void* destination, std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
-                       std::int32_t destinationBitOffset, const GSTransformHandle* transform);
+                       void* destination, std::int32_t count, std::int16_t alpha,
+                       std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
+                       const GSTransformHandle* transform);
 
 // Exchanges the first and third byte of every pixel (3 bytes a pixel, 4 with alpha, the fourth
 // copied); source and destination may be the same row.

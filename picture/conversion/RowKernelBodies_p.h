@@ -243,8 +243,8 @@ void SwapRedBlue8(const std::uint8_t* s, std::uint8_t* d, std::int64_t n, bool a
 
 RowKernelTable MakeRowKernelTable(const char* name)
 {
-    return RowKernelTable{name,       Widen8To16, Narrow16To8, ByteToFloat, WordToFloat,  FloatTo16,
-                          FloatTo8,   RGBToGrey8, RGBToGrey16, RGBToGreyFloat, GreyToRGB8, SwapRedBlue8};
+    return RowKernelTable{name,     Widen8To16, Narrow16To8, ByteToFloat,    WordToFloat, FloatTo16,
+                          FloatTo8, RGBToGrey8, RGBToGrey16, RGBToGreyFloat, GreyToRGB8,  SwapRedBlue8};
 }
 
 } // namespace

@@ -146,9 +146,9 @@ bool HasAVX2()
 
 const RowKernelTable& GetReferenceRowKernels()
 {
-    static const RowKernelTable table{"reference",     RefWiden8To16,  RefNarrow16To8, RefByteToFloat,
-                                      RefWordToFloat,  RefFloatTo16,   RefFloatTo8,    RefRGBToGrey8,
-                                      RefRGBToGrey16,  RefRGBToGreyFloat, RefGreyToRGB8, RefSwapRedBlue8};
+    static const RowKernelTable table{"reference",    RefWiden8To16,     RefNarrow16To8, RefByteToFloat,
+                                      RefWordToFloat, RefFloatTo16,      RefFloatTo8,    RefRGBToGrey8,
+                                      RefRGBToGrey16, RefRGBToGreyFloat, RefGreyToRGB8,  RefSwapRedBlue8};
     return table;
 }
 
@@ -165,6 +165,7 @@ const RowKernelTable* GetAVX2RowKernels()
 
 const RowKernelTable& GetRowKernels()
 {
-    static const RowKernelTable& chosen = GetAVX2RowKernels() ? *GetAVX2RowKernels() : GetBaselineRowKernels();
+    static const RowKernelTable& chosen =
+        GetAVX2RowKernels() ? *GetAVX2RowKernels() : GetBaselineRowKernels();
     return chosen;
 }

@@ -9,13 +9,7 @@
 
 namespace {
 
-enum class Depth
-{
-    k8,
-    k16,
-    kFloat,
-    kDouble
-};
+enum class Depth { k8, k16, kFloat, kDouble };
 
 Depth DepthOfType(std::int32_t type)
 {
@@ -98,8 +92,8 @@ void FloatRowTo8(const float* source, std::uint8_t* destination, std::int32_t n)
     GetRowKernels().floatTo8(source, destination, n);
 }
 
-void ConvertRowDepth(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-                     std::int32_t count)
+void ConvertRowDepth(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                     void* destination, std::int32_t count)
 {
     if (count <= 0)
         return;

@@ -24,8 +24,8 @@
 // the destination type (the colour model and channel count are the source's). Negative types count
 // as 8-bit. Pairs from or to the 64-bit depth leave the destination unchanged; a copy onto the same
 // row is skipped.
-void ConvertRowDepth(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-                     std::int32_t count);
+void ConvertRowDepth(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                     void* destination, std::int32_t count);
 
 void WidenRow8To16(const std::uint8_t* source, std::uint16_t* destination, std::int32_t n);
 void NarrowRow16To8(const std::uint16_t* source, std::uint8_t* destination, std::int32_t n);

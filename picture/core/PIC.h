@@ -194,9 +194,10 @@ public:
     // This handle becomes the source scaled to size: mode 0 conversion scaling, -1 drawn, above 0
     // the resampler with support 3.0, below -1 with support 0.5.
     GSStatus CreateResized(const PIC& source, const GSPixelPoint& size, std::int32_t mode, std::int16_t storage);
-    // Colour and mask scaled together.
+    // Colour and mask scaled together: mode 0 as CreateResized, any other mode with the kernel of
+    // that interpolation mode, on the pool when one is given.
     static GSStatus ResizeWithMask(const PIC& colour, const PIC& mask, const GSPixelPoint& size, PIC* outColour,
-                                   PIC* outMask, std::int32_t mode, void* progress);
+                                   PIC* outMask, std::int32_t mode, class GSGenericThreadActionObject* pool);
     static GSStatus ResizeWithMaskPooled(const PIC& colour, const PIC& mask, const GSPixelPoint& size,
                                          PIC* outColour, PIC* outMask, std::int32_t mode);
     // The destination shows the rectangle of the source (clipped to the source) without copying;

@@ -3,9 +3,11 @@
 
 #include "colour/value/GSColor.h"
 #include "foundation/archive/GSObjectDictionary.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/conversion/PictureConversion.h"
 #include "picture/core/GSBitmapResources_p.h"
 #include "picture/core/GSMemPicData.h"
+#include "picture/geometry/PICResample.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -53,26 +55,35 @@ GSStatus PIC::CreateResized(const PIC& source, const GSPixelPoint& size, std::in
     GSPixelRect destinationRect = GetBounds();
     GSStatus status = 1;
     if (mode == 0) {
-        // Scaling by conversion draws the source; without a drawing the copy is refused.
         status = ConvertPICRect(keep, &sourceRect, *this, &destinationRect, 1008, nullptr);
-    } else {
-        // Drawn (-1) or resampled copies come with the drawing engine and the resampler.
+    } else if (mode == -1) {
+        // The copy drawn through an OS picture drawing comes with the drawing engine.
         status = 1;
+    } else {
+        ResampleKernel kernel = nullptr;
+        double radius = 0.0;
+        GetQualityKernel(mode, &kernel, &radius);
+        status = ResamplePIC(keep, nullptr, this, nullptr, kernel, radius, 0);
     }
+    // A copy that could not be made leaves no pixels of unknown content behind.
     if (status != 0)
         Release();
     return status;
 }
 
 GSStatus PIC::ResizeWithMask(const PIC& colour, const PIC& mask, const GSPixelPoint& size, PIC* outColour,
-                             PIC* outMask, std::int32_t mode, void*)
+                             PIC* outMask, std::int32_t mode, GSGenericThreadActionObject* pool)
 {
-    if (mode != 0)
-        return 1;
     GSStatus status = 0;
     if (!colour.HasStore()) {
         if (outColour)
             outColour->Release();
+    } else if (mode != 0) {
+        GSStatus resampled = colour.ResampleToSize(mask, size, outColour, outMask, mode, pool);
+        // The out mask shares the new mask picture, which is none without a mask.
+        if (resampled == 0 && outMask && !mask.HasStore())
+            outMask->Release();
+        return resampled;
     } else if (outColour) {
         status = outColour->CreateResized(colour, size, 0, kPicStorageLikeSource);
     }
@@ -89,7 +100,7 @@ GSStatus PIC::ResizeWithMask(const PIC& colour, const PIC& mask, const GSPixelPo
 GSStatus PIC::ResizeWithMaskPooled(const PIC& colour, const PIC& mask, const GSPixelPoint& size, PIC* outColour,
                                    PIC* outMask, std::int32_t mode)
 {
-    return ResizeWithMask(colour, mask, size, outColour, outMask, mode, nullptr);
+    return ResizeWithMask(colour, mask, size, outColour, outMask, mode, GetStartedThreadPool());
 }
 
 GSStatus ResizePICCanvas(PIC& destination, const PIC& source, const GSPixelRect& rect, std::int16_t storage,
@@ -172,23 +183,7 @@ GSStatus PIC::FlipVertical()
 {
     if (GSStatus status = MakeUnique(); status != 0)
         return status;
-    std::int64_t packed = (BitsPerPixelOfType(m_type) > 0 && m_type != kPicTypeBitmap)
-                              ? static_cast<std::int64_t>(m_size.x) * ((BitsPerPixelOfType(m_type) + 7) / 8)
-                              : GetPackedRowBytes();
-    std::uint8_t* scratch = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(packed > 0 ? packed : 1)));
-    if (!scratch)
-        return 1;
-    for (std::int32_t i = 0, j = m_size.y - 1; i < j; ++i, --j) {
-        std::uint8_t* a = GetWritableRow(i);
-        std::uint8_t* b = GetWritableRow(j);
-        if (!a || !b)
-            break;
-        std::memcpy(scratch, a, static_cast<std::size_t>(packed));
-        std::memcpy(a, b, static_cast<std::size_t>(packed));
-        std::memcpy(b, scratch, static_cast<std::size_t>(packed));
-    }
-    std::free(scratch);
-    return 0;
+    return Flip(1);
 }
 
 GSStatus PIC::LoadBitmapResource(std::int32_t number)

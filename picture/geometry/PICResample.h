@@ -10,8 +10,9 @@
 // alongside.
 //
 // Samples are 8-bit, 16-bit or 32-bit float; the passes compute in single-precision unit values
-// (v / 255, v / 65535; floats as they are) and store back by truncation of x x 256 or x x 65536,
-// clamped, so that every 8-bit and 16-bit value comes back as itself from an identity table.
+// (v / 255, v / 65535; floats as they are) and store back by truncation of x x 256 (8-bit) or by
+// rounding x x 65535 (16-bit), clamped, so that every 8-bit and 16-bit value comes back as itself
+// from an identity table.
 //
 // Flags: bit 0 shows progress for band 0, bit 2 first sets the progress text; any non-zero value
 // makes band 0 step the progress clock once a row and listen for a cancel.

@@ -63,7 +63,8 @@ void MultiplyPixels(std::int32_t type, std::uint8_t* target, const void* factor,
     if (IsFloatType(type))
         MultiplyRowByMaskFloat(n, c, static_cast<const float*>(factor), reinterpret_cast<float*>(target));
     else if (Is16BitType(type))
-        MultiplyRowByMask16(n, c, static_cast<const std::uint16_t*>(factor), reinterpret_cast<std::uint16_t*>(target));
+        MultiplyRowByMask16(n, c, static_cast<const std::uint16_t*>(factor),
+                            reinterpret_cast<std::uint16_t*>(target));
     else
         MultiplyRowByMask8(n, c, static_cast<const std::uint8_t*>(factor), target);
 }
@@ -75,8 +76,9 @@ void MultiplySamples(std::int32_t type, std::uint8_t* target, const void* factor
         MultiplyStridedFloat(reinterpret_cast<const float*>(target), static_cast<const float*>(factor),
                              reinterpret_cast<float*>(target), count, 1, 1, 1);
     else if (Is16BitType(type))
-        MultiplyStrided16(reinterpret_cast<const std::uint16_t*>(target), static_cast<const std::uint16_t*>(factor),
-                          reinterpret_cast<std::uint16_t*>(target), count, 1, 1, 1);
+        MultiplyStrided16(reinterpret_cast<const std::uint16_t*>(target),
+                          static_cast<const std::uint16_t*>(factor), reinterpret_cast<std::uint16_t*>(target),
+                          count, 1, 1, 1);
     else
         MultiplyStrided8(target, static_cast<const std::uint8_t*>(factor), target, count, 1, 1, 1);
 }
@@ -142,7 +144,8 @@ GSStatus MultiplyByPicture(const PIC& multiplier, const GSPixelRect* multiplierR
             BitsToGrey(mRow, m.x, width, scratch.get());
             factor = scratch.get();
         } else if (!mGrey) {
-            ConvertRowToGrey(mType, mRow + static_cast<std::int64_t>(m.x) * mBytesPerPixel, scratch.get(), width);
+            ConvertRowToGrey(mType, mRow + static_cast<std::int64_t>(m.x) * mBytesPerPixel, scratch.get(),
+                             width);
             factor = scratch.get();
         } else {
             factor = mRow + static_cast<std::int64_t>(m.x) * mBytesPerPixel;
@@ -152,7 +155,8 @@ GSStatus MultiplyByPicture(const PIC& multiplier, const GSPixelRect* multiplierR
     return 0;
 }
 
-void MultiplyByColorPixels(const GSColor& colour, const GSPixelPoint* origin, PIC& target, const GSPixelRect* rect)
+void MultiplyByColorPixels(const GSColor& colour, const GSPixelPoint* origin, PIC& target,
+                           const GSPixelRect* rect)
 {
     if (target.IsEmpty())
         return;

@@ -18,7 +18,8 @@ GSStatus MultiplyByPicture(const PIC& multiplier, const GSPixelRect* multiplierR
                            const GSPixelRect* targetRect);
 // target = target x the colour's pixel values over the rectangle (null: the whole picture); the
 // colour's fill is placed at origin (null: the rectangle's origin).
-void MultiplyByColorPixels(const GSColor& colour, const GSPixelPoint* origin, PIC& target, const GSPixelRect* rect);
+void MultiplyByColorPixels(const GSColor& colour, const GSPixelPoint* origin, PIC& target,
+                           const GSPixelRect* rect);
 
 // out[i] = a[i] x b[i] / 255 for contiguous rows, from the last sample to the first.
 void MultiplyRow8(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::int64_t count);
@@ -27,9 +28,10 @@ void MultiplyStrided8(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t
                       std::int32_t strideA, std::int32_t strideB, std::int32_t strideOut);
 void MultiplyStrided16(const std::uint16_t* a, const std::uint16_t* b, std::uint16_t* out, std::int64_t count,
                        std::int32_t strideA, std::int32_t strideB, std::int32_t strideOut);
-void MultiplyStrided16Alt(const std::uint16_t* a, const std::uint16_t* b, std::uint16_t* out, std::int64_t count,
+void MultiplyStrided16Alt(const std::uint16_t* a, const std::uint16_t* b, std::uint16_t* out,
+                          std::int64_t count, std::int32_t strideA, std::int32_t strideB,
+                          std::int32_t strideOut);
+void MultiplyStridedFloat(const float* a, const float* b, float* out, std::int64_t count,
                           std::int32_t strideA, std::int32_t strideB, std::int32_t strideOut);
-void MultiplyStridedFloat(const float* a, const float* b, float* out, std::int64_t count, std::int32_t strideA,
-                          std::int32_t strideB, std::int32_t strideOut);
-void MultiplyStridedFloatAlt(const float* a, const float* b, float* out, std::int64_t count, std::int32_t strideA,
-                             std::int32_t strideB, std::int32_t strideOut);
+void MultiplyStridedFloatAlt(const float* a, const float* b, float* out, std::int64_t count,
+                             std::int32_t strideA, std::int32_t strideB, std::int32_t strideOut);

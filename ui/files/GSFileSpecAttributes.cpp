@@ -5,23 +5,10 @@
 
 #include "ui/files/GSFileSpec.h"
 
-#include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/file/GSFile.h"
-
-namespace {
-
-constexpr std::int32_t kRemoveValue = INT32_MIN; // 0x80000000
-
-// The default of reference lookups: it must outlive the reference handed back.
-const GSFileSpec& NoSpec()
-{
-    static const GSFileSpec none;
-    return none;
-}
-
-} // namespace
+#include "foundation/file/GSFileAttributes.h"
 
 void GSFileSpec::DropAttributes() noexcept
 {
@@ -38,9 +25,7 @@ void GSFileSpec::CopyAttributesFrom(const GSFileSpec& other)
 
 GSObjectDictionary& GSFileSpec::GetAttributes()
 {
-    if (!m_attributes)
-        AssignRetained(m_attributes, new GSObjectDictionary());
-    return *m_attributes;
+    return gs::file_attributes::Ensure(m_attributes);
 }
 
 void GSFileSpec::SetAttributes(const GSObjectDictionary& attributes)
@@ -52,75 +37,48 @@ void GSFileSpec::SetAttributes(const GSObjectDictionary& attributes)
 
 void GSFileSpec::GetAttributeData(const GSString& key, GSDynaArray<unsigned char>& out) const
 {
-    out = m_attributes ? m_attributes->GetBufferExact(key) : GSDynaArray<unsigned char>();
+    out = gs::file_attributes::GetData(m_attributes, key);
 }
 
 void GSFileSpec::SetAttributeData(const GSString& key, const GSDynaArray<unsigned char>& bytes)
 {
-    if (bytes.Count() == 0)
-        RemoveAttribute(key);
-    else
-        GetAttributes().SetBuffer(key, bytes);
+    gs::file_attributes::SetData(m_attributes, key, bytes);
 }
 
 std::int32_t GSFileSpec::GetAttributeLong(const GSString& key, std::int32_t defaultValue) const
 {
-    if (!m_attributes)
-        return defaultValue;
-    GSObject* value = m_attributes->ObjectForKey(key);
-    if (value && value->IsKindOfClass(&GSLongDictionaryKey::s_runtimeClass))
-        return static_cast<GSLongDictionaryKey*>(value)->Value();
-    return m_attributes->GetLongExact(key, defaultValue);
+    return gs::file_attributes::GetLong(m_attributes, key, defaultValue);
 }
 
 void GSFileSpec::SetAttributeLong(const GSString& key, std::int32_t value)
 {
-    if (value == kRemoveValue)
-        RemoveAttribute(key);
-    else
-        GetAttributes().SetObject(key, new GSLongDictionaryKey(value));
+    gs::file_attributes::SetLong(m_attributes, key, value);
 }
 
 GSString GSFileSpec::GetAttributeString(const GSString& key) const
 {
-    if (!m_attributes)
-        return GSString();
-    GSObject* value = m_attributes->ObjectForKey(key);
-    if (value && value->IsKindOfClass(&GSStringDictionaryKey::s_runtimeClass))
-        return static_cast<GSStringDictionaryKey*>(value)->Value();
-    return m_attributes->GetString(key);
+    return gs::file_attributes::GetString(m_attributes, key);
 }
 
 void GSFileSpec::SetAttributeString(const GSString& key, const GSString& text)
 {
-    if (text.Length() == 0)
-        RemoveAttribute(key);
-    else
-        GetAttributes().SetObject(key, new GSStringDictionaryKey(text));
+    gs::file_attributes::SetString(m_attributes, key, text);
 }
 
 void GSFileSpec::RemoveAttribute(const GSString& key)
 {
-    if (m_attributes)
-        m_attributes->RemoveKey(key);
+    gs::file_attributes::Remove(m_attributes, key);
 }
 
 GSFileSpec GSFileSpec::GetBaseFileSpec() const
 {
-    if (m_attributes) {
-        const GSFileSpec& base = m_attributes->GetFileSpecRef(GSString("GSFileBaseFileSpec"), NoSpec());
-        if (base.IsSet())
-            return base;
-    }
-    return *this;
+    const GSFileSpec* base = gs::file_attributes::GetBaseFileSpec(m_attributes);
+    return base ? *base : *this;
 }
 
 void GSFileSpec::SetBaseFileSpec(const GSFileSpec& spec)
 {
-    if (spec.IsSet() && !spec.IsMemoryFile(kMemoryByData))
-        GetAttributes().SetFileSpec(GSString("GSFileBaseFileSpec"), spec);
-    else
-        RemoveAttribute(GSString("GSFileBaseFileSpec"));
+    gs::file_attributes::SetBaseFileSpec(m_attributes, spec);
 }
 
 bool GSFileSpec::IsMemoryFile(int kind) const

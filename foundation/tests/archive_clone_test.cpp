@@ -1,0 +1,98 @@
+// Copies through the archive for every class of the program that can be created by name: the
+// clone (GSObject::Clone and GSObject::CopyThroughArchive) must be of the same class and archive
+// to exactly the bytes of the original, in compact and in classic sessions.
+
+#include "foundation/file/GSFile.h"
+#include "foundation/object/GSObject.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The bytes of one archive session holding the object, or an empty vector when writing failed.
+Bytes SessionBytes(GSObject* object, bool compact)
+{
+    GSFile file(-100, 0);
+    if (file.OpenWorker() != 0)
+        return {};
+    file.BeginWriteArchive(compact ? 1 : 0);
+    GSStatus written = file.WriteObject(object);
+    GSStatus ended = file.EndWriteArchive();
+    if (written != 0 || ended != 0)
+        return {};
+    const unsigned char* bytes = file.GetMemoryBytes();
+    std::int64_t length = file.GetLength();
+    return Bytes(bytes, bytes + length);
+}
+
+// Holds a reference for the test's duration.
+struct Held
+{
+    explicit Held(GSObject* o) : object(o)
+    {
+        if (object)
+            object->Retain();
+    }
+    ~Held()
+    {
+        if (object)
+            object->Release();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    GSObject* object;
+};
+
+// True when the record belongs to the program's library rather than to the test program, whose
+// own test classes fail on purpose.
+bool IsProgramClass(const GSRuntimeClass* record)
+{
+    Dl_info library{};
+    Dl_info info{};
+    if (dladdr(&GSObject::s_runtimeClass, &library) == 0 || dladdr(record, &info) == 0)
+        return false;
+    return library.dli_fbase == info.dli_fbase;
+}
+
+} // namespace
+
+TEST(ArchiveClone, EveryCreatableClassClonesToTheSameArchiveBytes)
+{
+    std::int64_t count = GSRuntimeClass::RegisteredCount();
+    ASSERT_GT(count, 0);
+    int cloned = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const GSRuntimeClass* record = GSRuntimeClass::RegisteredAt(i);
+        if (!IsProgramClass(record))
+            continue;
+        Held original(record->CreateObject());
+        if (!original.object)
+            continue;
+        SCOPED_TRACE(record->Name());
+
+        Held clone(original.object->Clone());
+        ASSERT_NE(clone.object, nullptr) << "Clone failed";
+        EXPECT_EQ(clone.object->GetRuntimeClass(), record);
+        Held copy(GSObject::CopyThroughArchive(original.object, 0, nullptr));
+        ASSERT_NE(copy.object, nullptr) << "CopyThroughArchive failed";
+        EXPECT_EQ(copy.object->GetRuntimeClass(), record);
+
+        for (bool compact : {true, false}) {
+            SCOPED_TRACE(compact ? "compact" : "classic");
+            Bytes expected = SessionBytes(original.object, compact);
+            ASSERT_FALSE(expected.empty()) << "the original cannot be written";
+            EXPECT_EQ(SessionBytes(clone.object, compact), expected);
+            EXPECT_EQ(SessionBytes(copy.object, compact), expected);
+        }
+        ++cloned;
+    }
+    EXPECT_GT(cloned, 20);
+}

@@ -1,0 +1,595 @@
+// Picture conversion: rectangles converted between pictures row by row, converted and grey copies.
+
+#include "picture/conversion/PictureConversion.h"
+
+#include "colour/icc/GSICCProfile.h"
+#include "colour/icc/GSTransformHandle.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
+#include "foundation/thread/GSThreadSupport.h"
+#include "picture/conversion/ColorModelRowKernels.h"
+#include "picture/conversion/PixelRowConversion.h"
+#include "picture/core/GSMemPicData.h"
+#include "print/dither/DitherToBitmap.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+// Thresholds 1..252 of the nine ordered dithers, 8 rows of 8, row by row.
+const std::uint16_t DitherMatrixTable[9][64] = {
+    {204, 64, 128, 196, 248, 72, 136, 208, 180, 1,   16,  80,  188, 8,   24,  88,
+     112, 48, 32,  144, 120, 56, 40,  156, 228, 164, 96,  216, 236, 172, 104, 224,
+     252, 76, 140, 212, 244, 68, 132, 200, 192, 12,  28,  92,  184, 4,   20,  84,
+     124, 60, 44,  160, 116, 52, 36,  148, 240, 176, 108, 232, 168, 152, 100, 220},
+    {16,  56,  208, 232, 224, 180, 80,  24,  64,  104, 152, 200, 192, 144, 112, 72,
+     172, 140, 124, 36,  44,  100, 132, 164, 248, 184, 92,  4,   12,  52,  220, 240,
+     228, 188, 84,  28,  20,  60,  212, 236, 196, 148, 116, 76,  68,  108, 156, 204,
+     40,  96,  128, 160, 168, 136, 120, 32,  8,   48,  216, 244, 252, 176, 88,  1},
+    {1,  64,  128, 192, 8,  72,  136, 196, 16, 80,  144, 208, 24, 88,  152, 216,
+     32, 96,  160, 224, 40, 104, 168, 232, 48, 112, 176, 240, 56, 120, 184, 248,
+     12, 76,  140, 204, 4,  68,  132, 200, 28, 92,  156, 220, 20, 84,  148, 212,
+     44, 108, 172, 236, 36, 100, 164, 228, 60, 124, 188, 252, 52, 116, 180, 244},
+    {200, 220, 12,  252, 204, 212, 228, 240, 140, 156, 172, 188, 136, 152, 168, 184,
+     72,  92,  108, 124, 68,  88,  104, 116, 8,   28,  44,  56,  4,   24,  40,  76,
+     196, 216, 232, 244, 208, 224, 236, 248, 132, 148, 164, 180, 144, 160, 176, 192,
+     64,  84,  100, 120, 80,  96,  112, 128, 1,   20,  36,  52,  16,  32,  48,  60},
+    {1,   32,  152, 184, 8,   40,  144, 176, 64,  96,  216, 248, 72,  104, 208, 240,
+     128, 160, 16,  48,  136, 164, 24,  56,  192, 224, 80,  112, 196, 228, 88,  120,
+     12,  44,  148, 180, 4,   36,  156, 188, 76,  108, 212, 244, 68,  100, 220, 252,
+     140, 168, 28,  60,  132, 172, 20,  52,  200, 232, 92,  124, 204, 236, 84,  116},
+    {1,  100, 32, 160, 8,  136, 40, 168, 192, 64,  224, 96,  200, 72,  232, 108,
+     48, 176, 16, 144, 56, 184, 24, 152, 240, 116, 208, 80,  248, 124, 216, 88,
+     12, 140, 44, 172, 4,  132, 36, 164, 204, 76,  236, 112, 196, 68,  228, 104,
+     60, 188, 28, 156, 52, 180, 20, 148, 252, 128, 220, 92,  244, 120, 212, 84},
+    {1,   28,  156, 184, 8,   36,  140, 176, 56,  92,  216, 248, 68,  100, 208, 240,
+     124, 160, 16,  44,  132, 164, 148, 52,  192, 224, 72,  108, 196, 228, 84,  116,
+     12,  40,  144, 180, 4,   32,  152, 188, 76,  104, 212, 244, 64,  96,  220, 252,
+     136, 168, 24,  60,  128, 172, 20,  48,  200, 232, 88,  120, 204, 236, 80,  112},
+    {192, 140, 116, 4,  56,  92,  188, 220, 132, 96,  20, 44, 88,  180, 212, 248, 108, 28, 36, 80,  172, 200,
+     240, 156, 12,  52, 68,  164, 196, 232, 148, 124, 60, 76, 168, 204, 228, 128, 112, 8,  84, 176, 208, 236,
+     136, 104, 24,  48, 184, 216, 244, 144, 100, 16,  32, 72, 224, 252, 152, 120, 1,   40, 64, 160},
+    {128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128,
+     128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128,
+     128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128,
+     128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128, 128},
+};
+
+namespace {
+
+// Rectangles larger than this many pixels convert in bands on the worker pool.
+constexpr std::int64_t kBandPixels = 32768;
+
+bool IsHueOrXYZ(std::int32_t type)
+{
+    const std::int32_t model = ColorModelOfType(type);
+    return type >= 0 && (model == kPicTypeHIS || model == kPicTypeHSV || model == kPicTypeXYZ);
+}
+
+// Runs body(first, end) over the rows 0..height-1 of a job: in bands on the worker pool for
+// large jobs started on the main thread, else on the calling thread. The body answers false to
+// stop; the result is false when any band stopped.
+template <class Body> bool RunRows(std::int32_t width, std::int32_t height, Body& body)
+{
+    GSGenericThreadActionObject* pool = nullptr;
+    if (IsMainThread() && static_cast<std::int64_t>(width) * height >= 2 * kBandPixels)
+        pool = ChooseThreadPool(nullptr);
+    if (!pool || pool->GetWorkerCount() == 0)
+        return body(0, height);
+    struct Job
+    {
+        Body* body;
+        std::atomic<bool> failed{false};
+    } job{&body};
+    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>* band,
+                       void* data) -> std::uint16_t {
+        auto* j = static_cast<Job*>(data);
+        if (!(*j->body)(band->y, band->y + band->height))
+            j->failed.store(true, std::memory_order_relaxed);
+        return 0;
+    };
+    pool->RunOnRectBands(GSTRect<std::int32_t>{0, 0, width, height}, kBandPixels, callback, &job);
+    return !job.failed.load();
+}
+
+// The address of pixel x of a row and, for a bitmap, the bit offset inside that byte.
+struct RowPosition
+{
+    std::int64_t byteOffset;
+    std::int32_t bitOffset;
+};
+
+RowPosition PositionOf(std::int32_t type, std::int32_t x)
+{
+    if (type == kPicTypeBitmap)
+        return {x / 8, x % 8};
+    return {static_cast<std::int64_t>(x) * BytesPerPixelOfType(type), 0};
+}
+
+// Row-by-row conversion of clipped, equal-size rectangles between two pictures.
+struct RowConversion
+{
+    const PIC* source;
+    PIC* destination;
+    GSPixelRect sourceRect;
+    GSPixelRect destinationRect;
+    bool calibrated;
+    const GSTransformHandle* transform;
+    // Bitmap destinations of an ordered dither: the matrix, else null.
+    const std::uint16_t* matrix = nullptr;
+
+    bool ConvertRow(std::int32_t i, std::uint8_t* grey) const
+    {
+        const std::int32_t sourceType = source->GetType();
+        const std::int32_t destinationType = destination->GetType();
+        const std::uint8_t* s = source->GetRow(sourceRect.y + i);
+        std::uint8_t* d = destination->GetWritableRow(destinationRect.y + i);
+        if (!s || !d)
+            return false;
+        const RowPosition from = PositionOf(sourceType, sourceRect.x);
+        const RowPosition to = PositionOf(destinationType, destinationRect.x);
+        const std::int32_t width = sourceRect.width;
+        if (matrix) {
+            // Ordered dither: grey against the threshold at the destination pixel's matrix position.
+            std::memset(grey, 255, static_cast<std::size_t>(width));
+            ConvertPixelRow(sourceType, s + from.byteOffset, kPicTypeGrey, grey, width, 0,
+                            calibrated ? from.bitOffset : -1, -1, transform);
+            const std::uint16_t* thresholds = matrix + ((destinationRect.y + i) & 7) * 8;
+            d += to.byteOffset;
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::int32_t bit = to.bitOffset + x;
+                const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (bit & 7));
+                std::uint8_t& byte = d[bit >> 3];
+                if (grey[x] < thresholds[(destinationRect.x + x) & 7])
+                    byte = static_cast<std::uint8_t>(byte | mask);
+                else
+                    byte = static_cast<std::uint8_t>(byte & ~mask);
+            }
+            return true;
+        }
+        // Bitmap rows need their bit offsets; calibration does not change bitmap formulas.
+        const bool bits = sourceType == kPicTypeBitmap || destinationType == kPicTypeBitmap;
+        const std::int32_t sourceBits = calibrated || bits ? from.bitOffset : -1;
+        const std::int32_t destinationBits = calibrated || bits ? to.bitOffset : -1;
+        ConvertPixelRow(sourceType, s + from.byteOffset, destinationType, d + to.byteOffset, width, 0,
+                        sourceBits, destinationBits, transform);
+        return true;
+    }
+
+    bool operator()(std::int32_t first, std::int32_t end) const
+    {
+        std::unique_ptr<std::uint8_t[]> grey;
+        if (matrix) {
+            grey.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(sourceRect.width)]);
+            if (!grey)
+                return false;
+        }
+        for (std::int32_t i = first; i < end; ++i)
+            if (!ConvertRow(i, grey.get()))
+                return false;
+        return true;
+    }
+};
+
+// Plain copies of the bytes of equal-type rows.
+struct RowCopy
+{
+    const PIC* source;
+    PIC* destination;
+    GSPixelRect sourceRect;
+    GSPixelRect destinationRect;
+    std::int64_t rowBytes;
+
+    bool operator()(std::int32_t first, std::int32_t end) const
+    {
+        const std::int32_t type = source->GetType();
+        for (std::int32_t i = first; i < end; ++i) {
+            const std::uint8_t* s = source->GetRow(sourceRect.y + i);
+            std::uint8_t* d = destination->GetWritableRow(destinationRect.y + i);
+            if (!s || !d)
+                return false;
+            std::memmove(d + PositionOf(type, destinationRect.x).byteOffset,
+                         s + PositionOf(type, sourceRect.x).byteOffset, static_cast<std::size_t>(rowBytes));
+        }
+        return true;
+    }
+};
+
+// Rows of one picture moved inside itself: bottom-up when the source lies above the destination.
+GSStatus MoveInsidePicture(PIC& picture, GSPixelRect sourceRect, GSPixelRect destinationRect, bool calibrated)
+{
+    if (!ClipRectPair(picture, sourceRect, picture, destinationRect))
+        return 0;
+    if (picture.MakeUnique() != 0 || !picture.HasStore())
+        return 1;
+    const std::int32_t type = picture.GetType();
+    const bool bitmap = type == kPicTypeBitmap;
+    const std::int64_t rowBytes = static_cast<std::int64_t>(sourceRect.width) * BytesPerPixelOfType(type);
+    auto moveRow = [&](std::int32_t i) {
+        std::uint8_t* s = picture.GetWritableRow(sourceRect.y + i);
+        std::uint8_t* d = picture.GetWritableRow(destinationRect.y + i);
+        if (!s || !d)
+            return false;
+        if (bitmap) {
+            // Bits move between the rectangles' bit positions, overlap-safe within a row.
+            ConvertPixelRow(kPicTypeBitmap, s, kPicTypeBitmap, d, sourceRect.width, 0, sourceRect.x,
+                            destinationRect.x, nullptr);
+        } else {
+            std::memmove(d + PositionOf(type, destinationRect.x).byteOffset,
+                         s + PositionOf(type, sourceRect.x).byteOffset, static_cast<std::size_t>(rowBytes));
+        }
+        return true;
+    };
+    (void)calibrated;
+    if (sourceRect.y < destinationRect.y) {
+        for (std::int32_t i = sourceRect.height - 1; i >= 0; --i)
+            if (!moveRow(i))
+                return 1;
+    } else {
+        for (std::int32_t i = 0; i < sourceRect.height; ++i)
+            if (!moveRow(i))
+                return 1;
+    }
+    return 0;
+}
+
+// Copies the bits of a temporary bitmap's rectangle into a bitmap picture at any x.
+GSStatus CopyBitsInto(const PIC& bits, const GSPixelRect& from, PIC& destination, const GSPixelRect& to)
+{
+    for (std::int32_t i = 0; i < to.height; ++i) {
+        const std::uint8_t* s = bits.GetRow(from.y + i);
+        std::uint8_t* d = destination.GetWritableRow(to.y + i);
+        if (!s || !d)
+            return 1;
+        ConvertPixelRow(kPicTypeBitmap, s, kPicTypeBitmap, d, to.width, 0, from.x, to.x, nullptr);
+    }
+    return 0;
+}
+
+// Error diffusion of the source rectangle into a bitmap picture's rectangle (scaled when the sizes
+// differ). The bits are made in a bitmap of their own and then copied at bit level, so a
+// rectangle may start at any x and nothing outside it changes.
+GSStatus DiffuseIntoBitmap(const PIC& source, GSPixelRect sourceRect, PIC& destination,
+                           GSPixelRect destinationRect, std::int32_t index)
+{
+    if (sourceRect.width == destinationRect.width && sourceRect.height == destinationRect.height) {
+        if (!ClipRectPair(source, sourceRect, destination, destinationRect))
+            return 0;
+    } else {
+        // Scaled: the whole destination rectangle is dithered, then its visible part copied.
+        if (destinationRect.width <= 0 || destinationRect.height <= 0 ||
+            static_cast<std::int64_t>(destinationRect.width) * destinationRect.height > kPicMaxOutsidePixels)
+            return 0;
+    }
+    PIC bits;
+    if (bits.Create(kPicTypeBitmap, GSPixelPoint{destinationRect.width, destinationRect.height}, 0, 1) != 0)
+        return 1;
+    if (DitherToBitmap(source, sourceRect, bits, bits.GetSize(), index) != 0)
+        return 0;
+    GSPixelRect visible = destinationRect;
+    GSPixelPoint cut = ClipRectToPicture(destination, visible);
+    if (visible.width <= 0 || visible.height <= 0)
+        return 0;
+    if (destination.MakeUnique() != 0 || !destination.HasStore())
+        return 1;
+    return CopyBitsInto(bits, GSPixelRect{cut.x, cut.y, visible.width, visible.height}, destination, visible);
+}
+
+// The standard profile of a colour model (none until colour management is bound).
+GSICCProfile* StandardProfileOf(std::int32_t)
+{
+    return nullptr;
+}
+
+std::int16_t ResolveStorage(const PIC& source, std::int16_t storage)
+{
+    if (storage == kPicStorageLikeSource)
+        return source.GetSystemStore() ? 1 : 0;
+    return storage == kPicStorageSystem ? 1 : 0;
+}
+
+} // namespace
+
+bool ClipRectPair(const PIC& source, GSPixelRect& sourceRect, const PIC& destination,
+                  GSPixelRect& destinationRect)
+{
+    // 64-bit arithmetic throughout: rectangles come from callers and may be far outside.
+    std::int64_t sx = sourceRect.x, sy = sourceRect.y, w = sourceRect.width, h = sourceRect.height;
+    std::int64_t cx = 0, cy = 0;
+    if (sx < 0) {
+        cx = -sx;
+        w += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        cy = -sy;
+        h += sy;
+        sy = 0;
+    }
+    w = std::min<std::int64_t>(w, source.GetWidth() - sx);
+    h = std::min<std::int64_t>(h, source.GetHeight() - sy);
+    std::int64_t dx = static_cast<std::int64_t>(destinationRect.x) + cx;
+    std::int64_t dy = static_cast<std::int64_t>(destinationRect.y) + cy;
+    if (dx < 0) {
+        sx -= dx;
+        w += dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        sy -= dy;
+        h += dy;
+        dy = 0;
+    }
+    w = std::min<std::int64_t>(w, destination.GetWidth() - dx);
+    h = std::min<std::int64_t>(h, destination.GetHeight() - dy);
+    if (w <= 0 || h <= 0) {
+        sourceRect.width = sourceRect.height = destinationRect.width = destinationRect.height = 0;
+        return false;
+    }
+    sourceRect = {static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy), static_cast<std::int32_t>(w),
+                  static_cast<std::int32_t>(h)};
+    destinationRect = {static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy),
+                       static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)};
+    return true;
+}
+
+GSPixelPoint ClipRectToPicture(const PIC& picture, GSPixelRect& rect)
+{
+    std::int64_t x = rect.x, y = rect.y, w = rect.width, h = rect.height;
+    GSPixelPoint cut{0, 0};
+    if (x < 0) {
+        cut.x = static_cast<std::int32_t>(std::min<std::int64_t>(-x, INT32_MAX));
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        cut.y = static_cast<std::int32_t>(std::min<std::int64_t>(-y, INT32_MAX));
+        h += y;
+        y = 0;
+    }
+    w = std::max<std::int64_t>(0, std::min<std::int64_t>(w, picture.GetWidth() - x));
+    h = std::max<std::int64_t>(0, std::min<std::int64_t>(h, picture.GetHeight() - y));
+    rect = {static_cast<std::int32_t>(std::min<std::int64_t>(x, INT32_MAX)),
+            static_cast<std::int32_t>(std::min<std::int64_t>(y, INT32_MAX)), static_cast<std::int32_t>(w),
+            static_cast<std::int32_t>(h)};
+    return cut;
+}
+
+GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                        const GSPixelRect* destinationRect, std::int32_t mode,
+                        const GSTransformHandle* transform)
+{
+    // A transform that cannot be applied, or changes nothing, is dropped.
+    if (transform &&
+        (!transform->IsValid() ||
+         (!transform->GetProofProfile() &&
+          (transform->GetSourceProfile() == transform->GetDestinationProfile() || transform->IsIdentity()))))
+        transform = nullptr;
+    if (!destination.HasStore())
+        return 0;
+    GSPixelRect sr = sourceRect ? *sourceRect : source.GetBounds();
+    GSPixelRect dr = destinationRect ? *destinationRect : destination.GetBounds();
+    const std::int32_t sourceType = source.GetType();
+    const std::int32_t destinationType = destination.GetType();
+    const bool calibrated = mode >= 0;
+    const std::int32_t index = mode >= 0 ? mode : -1 - mode;
+    const bool sameSize = sr.width == dr.width && sr.height == dr.height;
+
+    // A move inside one picture.
+    if (&source == &destination && sourceType != kPicTypeBitmap)
+        return MoveInsidePicture(destination, sr, dr, calibrated);
+
+    // Equal types: the bytes of each row.
+    if (sourceType == destinationType && sourceType != kPicTypeBitmap && sameSize && source.HasStore() &&
+        !transform) {
+        if (!ClipRectPair(source, sr, destination, dr))
+            return 0;
+        if (destination.MakeUnique() != 0 || !destination.HasStore())
+            return 1;
+        RowCopy copy{&source, &destination, sr, dr,
+                     static_cast<std::int64_t>(sr.width) * BytesPerPixelOfType(sourceType)};
+        return RunRows(sr.width, sr.height, copy) ? 0 : 1;
+    }
+
+    // HIS, HSV and XYZ go row by row, and only between rectangles of one size.
+    if (IsHueOrXYZ(sourceType) || IsHueOrXYZ(destinationType)) {
+        if (!sameSize || !ClipRectPair(source, sr, destination, dr))
+            return 0;
+        if (destination.MakeUnique() != 0 || !destination.HasStore())
+            return 1;
+        RowConversion rows{&source, &destination, sr, dr, true, nullptr};
+        return RunRows(sr.width, sr.height, rows) ? 0 : 1;
+    }
+
+    // Error diffusion into a bitmap.
+    if (destinationType == kPicTypeBitmap && sourceType != kPicTypeBitmap && index >= 20)
+        return DiffuseIntoBitmap(source, sr, destination, dr, index);
+
+    // What remains the drawing engine does: it converts (through the transform, or between the
+    // standard profiles when calibrated), applies the threshold matrix and scales. Until it is
+    // available, rectangles of one size are converted here row by row with the fixed formulas and
+    // the threshold matrix; scaled rectangles cannot be drawn (1).
+    if (!sameSize)
+        return 1;
+    if (&source == &destination)
+        return MoveInsidePicture(destination, sr, dr, calibrated);
+    if (!ClipRectPair(source, sr, destination, dr))
+        return 0;
+    if (destination.MakeUnique() != 0 || !destination.HasStore())
+        return 1;
+    RowConversion rows{&source, &destination, sr, dr, calibrated, transform};
+    if (destinationType == kPicTypeBitmap && sourceType != kPicTypeBitmap && index <= 8)
+        rows.matrix = DitherMatrixTable[index];
+    return RunRows(sr.width, sr.height, rows) ? 0 : 1;
+}
+
+void ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                                const GSPixelRect* destinationRect, std::int32_t mode,
+                                GSICCProfile* sourceProfile, GSICCProfile* destinationProfile,
+                                std::int16_t kind)
+{
+    const std::int32_t uncalibrated = mode >= 0 ? -1 - mode : mode;
+    if (!sourceProfile || source.GetType() == kPicTypeBitmap) {
+        ConvertPICRect(source, sourceRect, destination, destinationRect, kind == 2 ? uncalibrated : mode,
+                       nullptr);
+        return;
+    }
+    if (!destinationProfile && kind == 1)
+        destinationProfile = StandardProfileOf(ColorModelOfType(destination.GetType()));
+    if (destinationProfile) {
+        GSTransformHandle transform;
+        transform.SetProfiles(sourceProfile, destinationProfile, nullptr, 2);
+        ConvertPICRect(source, sourceRect, destination, destinationRect, mode, &transform);
+        return;
+    }
+    if (kind == 2) {
+        ConvertPICRect(source, sourceRect, destination, destinationRect, uncalibrated, nullptr);
+        return;
+    }
+    // No destination profile to be had: through an RGB picture of the destination's depth and size.
+    const std::int32_t depth = BitDepthFlagsOfType(destination.GetType());
+    PIC rgb;
+    if (rgb.Create(kPicTypeRGB | depth, destination.GetSize(), 0, 1) != 0)
+        return;
+    GSTransformHandle toRGB;
+    toRGB.SetProfiles(sourceProfile, StandardProfileOf(kPicTypeRGB), nullptr, 2);
+    GSPixelRect dr = destinationRect ? *destinationRect : destination.GetBounds();
+    ConvertPICRect(source, sourceRect, rgb, &dr, mode, &toRGB);
+    ConvertPICRect(rgb, &dr, destination, &dr, mode, nullptr);
+}
+
+void BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                  const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity, const PIC* mask)
+{
+    // The blend row kernels and the drawing engine come with compositing; until then the one blend
+    // that needs neither is done here: the normal mode (0) at full opacity without a mask, which
+    // puts the source's pixels in place.
+    GSPixelRect sr = sourceRect ? *sourceRect : source.GetBounds();
+    GSPixelRect dr = destinationRect ? *destinationRect : destination.GetBounds();
+    if (source.GetType() != destination.GetType() || source.GetType() == kPicTypeBitmap ||
+        sr.width != dr.width || sr.height != dr.height || !source.HasStore() || (mask && mask->HasStore()) ||
+        blendMode != 0 || opacity < 1.0f)
+        return;
+    ConvertPICRect(source, &sr, destination, &dr, 0, nullptr);
+}
+
+// ==== converted and grey copies ==========================================================================
+
+PIC& PIC::CreateConverted(const PIC& source, PIC& result, std::int32_t type, GSICCProfile* sourceProfile,
+                          GSICCProfile* destinationProfile, std::int32_t mode, std::int16_t storage)
+{
+    const PIC original(source); // the result may be the source itself
+    result.ShareFrom(original);
+    if (!original.HasStore() || (type == original.GetType() && sourceProfile == destinationProfile))
+        return result;
+    if (result.Create(type, original.GetSize(), ResolveStorage(original, storage), 1) != 0)
+        return result;
+    if (sourceProfile) {
+        ConvertPICRectWithProfiles(original, nullptr, result, nullptr, mode, sourceProfile,
+                                   destinationProfile, 1);
+    } else if (original.GetType() < 0 && type == kPicTypeRGB) {
+        for (std::int32_t y = original.GetHeight() - 1; y >= 0; --y) {
+            const std::uint8_t* s = original.GetRow(y);
+            std::uint8_t* d = result.GetWritableRow(y);
+            if (!s || !d) {
+                result.Release();
+                return result;
+            }
+            ConvertPixelRow(original.GetType(), s, kPicTypeRGB, d, original.GetWidth(), 0, 0, 0, nullptr);
+        }
+    } else if (ConvertPICRect(original, nullptr, result, nullptr, mode, nullptr) != 0) {
+        result.Release();
+    }
+    return result;
+}
+
+namespace {
+
+// Grey rows of a source at a depth: each row converted to the source's model at that depth
+// (uncalibrated), then to grey.
+struct GreyRows
+{
+    const PIC* source;
+    PIC* result;
+    std::int32_t middleType;
+    std::int32_t greyType;
+
+    bool operator()(std::int32_t first, std::int32_t end) const
+    {
+        const std::int32_t sourceType = source->GetType();
+        const std::int32_t width = source->GetWidth();
+        const std::size_t middleBytes = static_cast<std::size_t>(width) * BytesPerPixelOfType(middleType);
+        const std::size_t expandBytes = sourceType == kPicTypeBitmap ? static_cast<std::size_t>(width) : 0;
+        std::unique_ptr<std::uint8_t[]> middle(new (std::nothrow) std::uint8_t[middleBytes + expandBytes]);
+        if (!middle)
+            return false;
+        std::uint8_t* expanded = middle.get() + middleBytes;
+        for (std::int32_t y = end - 1; y >= first; --y) {
+            const std::uint8_t* row = source->GetRow(y);
+            std::uint8_t* out = result->GetWritableRow(y);
+            if (!row || !out)
+                return false;
+            std::int32_t rowType = sourceType;
+            if (sourceType == kPicTypeBitmap) {
+                BitmapRowKernel(row, kPicTypeGrey, expanded, width, 0, 0, 0);
+                row = expanded;
+                rowType = kPicTypeGrey;
+            }
+            const std::uint8_t* m = row;
+            if (rowType != middleType) {
+                ConvertPixelRow(rowType, row, middleType, middle.get(), width, 0, -1, -1, nullptr);
+                m = middle.get();
+            }
+            ConvertRowToGrey(middleType, m, out, width);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+PIC& PIC::ToGreyOfDepth(const PIC& source, PIC& result, std::int32_t depth, std::int16_t storage)
+{
+    const PIC original(source); // the result may be the source itself
+    if (depth != 0 && depth != kPicDepth16 && depth != kPicDepthFloat) {
+        // 64-bit grey (0x800) and other depths have no grey form here.
+        result.Release();
+        return result;
+    }
+    const std::int32_t greyType = kPicTypeGrey | depth;
+    result.ShareFrom(original);
+    if (!original.HasStore() || original.GetType() == greyType)
+        return result;
+    const std::int32_t sourceType = original.GetType();
+    std::int32_t middleType;
+    if (sourceType == kPicTypeBitmap)
+        middleType = greyType;
+    else if (sourceType == kPicTypeScreen24)
+        middleType = kPicTypeRGB | depth;
+    else
+        middleType = ColorModelOfType(sourceType) | depth;
+    const std::int32_t model = ColorModelOfType(middleType);
+    if (sourceType < 0 && sourceType != kPicTypeScreen24) {
+        result.Release();
+        return result;
+    }
+    if (BitDepthFlagsOfType(sourceType) == kPicDepthDouble ||
+        !(model == kPicTypeGrey || model == kPicTypeRGB || model == kPicTypeCMYK || model == kPicTypeHIS ||
+          model == kPicTypeHSV || model == kPicTypeLab)) {
+        result.Release();
+        return result;
+    }
+    if (result.Create(greyType, original.GetSize(), ResolveStorage(original, storage), 0) != 0)
+        return result;
+    GreyRows rows{&original, &result, middleType, greyType};
+    if (!RunRows(original.GetWidth(), original.GetHeight(), rows))
+        result.Release();
+    return result;
+}
+
+PIC& PIC::ToGrey(const PIC& source, PIC& result, std::int16_t storage)
+{
+    return ToGreyOfDepth(source, result, 0, storage);
+}

@@ -1,0 +1,141 @@
+// The reference form of the unmasked resampling passes and the choice of the variant in use.
+// The reference reads the shared unit tables and sums each sample over its entry's own count,
+// exactly as the passes are defined; the other variants must store the same samples.
+
+#include "picture/geometry/ResampleRows_p.h"
+
+#include "foundation/services/GSMathTables.h"
+
+namespace {
+
+std::uint8_t ReferenceStore8(float x)
+{
+    float y = x * 256.0f;
+    if (!(y > 0.0f))
+        return 0;
+    if (y > 255.0f)
+        y = 255.0f;
+    return static_cast<std::uint8_t>(y);
+}
+
+std::uint16_t ReferenceStore16(float x)
+{
+    float y = x * 65535.0f;
+    y += 0.5f;
+    if (!(y > 0.0f))
+        return 0;
+    if (y > 65535.0f)
+        y = 65535.0f;
+    return static_cast<std::uint16_t>(y);
+}
+
+void ReferenceUnitFrom8(const std::uint8_t* source, float* out, std::int64_t n)
+{
+    for (std::int64_t i = 0; i < n; ++i)
+        out[i] = ByteToUnitTable[source[i]];
+}
+
+void ReferenceUnitFrom16(const std::uint16_t* source, float* out, std::int64_t n)
+{
+    for (std::int64_t i = 0; i < n; ++i)
+        out[i] = WordToUnitTable[source[i]];
+}
+
+template <class Out, class Store>
+void ReferenceHorizontal(std::int32_t C, const float* units, Out* out, const ContributionTable* table,
+                         std::int32_t width, Store store)
+{
+    for (std::int32_t c = 0; c < C; ++c) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const ContributionEntry& e = table->entries[x];
+            float sum = 0.0f;
+            for (std::int32_t k = 0; k < e.count; ++k)
+                sum += e.weights[k] * units[e.first + c + static_cast<std::int64_t>(k) * C];
+            out[static_cast<std::int64_t>(x) * C + c] = store(sum);
+        }
+    }
+}
+
+void ReferenceHorizontal8(std::int32_t C, const float* units, std::uint8_t* out, const ContributionTable* table,
+                          std::int32_t width)
+{
+    ReferenceHorizontal(C, units, out, table, width, ReferenceStore8);
+}
+
+void ReferenceHorizontal16(std::int32_t C, const float* units, std::uint16_t* out, const ContributionTable* table,
+                           std::int32_t width)
+{
+    ReferenceHorizontal(C, units, out, table, width, ReferenceStore16);
+}
+
+void ReferenceHorizontalFloat(std::int32_t C, const float* units, float* out, const ContributionTable* table,
+                              std::int32_t width)
+{
+    ReferenceHorizontal(C, units, out, table, width, [](float x) { return x; });
+}
+
+template <class In, class Out, class Unit, class Store>
+void ReferenceVertical(const In* const* rows, const float* weights, std::int32_t count, Out* out, std::int64_t n,
+                       Unit unit, Store store)
+{
+    for (std::int64_t j = 0; j < n; ++j) {
+        float sum = 0.0f;
+        for (std::int32_t k = 0; k < count; ++k)
+            sum += weights[k] * unit(rows[k][j]);
+        out[j] = store(sum);
+    }
+}
+
+void ReferenceVertical8(const std::uint8_t* const* rows, const float* weights, std::int32_t count,
+                        std::uint8_t* out, std::int64_t n)
+{
+    ReferenceVertical(rows, weights, count, out, n, [](std::uint8_t v) { return ByteToUnitTable[v]; },
+                      ReferenceStore8);
+}
+
+void ReferenceVertical16(const std::uint16_t* const* rows, const float* weights, std::int32_t count,
+                         std::uint16_t* out, std::int64_t n)
+{
+    ReferenceVertical(rows, weights, count, out, n, [](std::uint16_t v) { return WordToUnitTable[v]; },
+                      ReferenceStore16);
+}
+
+void ReferenceVerticalFloat(const float* const* rows, const float* weights, std::int32_t count, float* out,
+                            std::int64_t n)
+{
+    ReferenceVertical(rows, weights, count, out, n, [](float v) { return v; }, [](float x) { return x; });
+}
+
+bool HasAVX2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+} // namespace
+
+const ResampleRowKernelTable& GetReferenceResampleRowKernels()
+{
+    static const ResampleRowKernelTable table{"reference",         ReferenceUnitFrom8,     ReferenceUnitFrom16,
+                                              ReferenceHorizontal8, ReferenceHorizontal16, ReferenceHorizontalFloat,
+                                              ReferenceVertical8,   ReferenceVertical16,   ReferenceVerticalFloat};
+    return table;
+}
+
+const ResampleRowKernelTable& GetBaselineResampleRowKernels()
+{
+    return gs::resample::detail::BaselineTable();
+}
+
+const ResampleRowKernelTable* GetAVX2ResampleRowKernels()
+{
+    static const bool available = HasAVX2();
+    return available ? &gs::resample::detail::AVX2Table() : nullptr;
+}
+
+const ResampleRowKernelTable& GetResampleRowKernels()
+{
+    static const ResampleRowKernelTable& chosen =
+        GetAVX2ResampleRowKernels() ? *GetAVX2ResampleRowKernels() : GetBaselineResampleRowKernels();
+    return chosen;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The unmasked row passes of picture resampling, as a table of functions with one variant per
+// instruction set: the plain reference, the baseline build (x86-64 SSE2, vectorised by the
+// compiler at -O3) and an AVX2 build. The table in use is chosen once by CPU detection; every
+// variant stores exactly the samples of the reference.
+//
+// Unit values: an 8-bit sample v is v / 255, a 16-bit one v / 65535 (the shared tables); floats
+// are taken as they are. Stored back: 8-bit the truncation of x x 256 clamped to 0..255, 16-bit
+// x x 65535 rounded (halves up) and clamped to 0..65535 (so that every 16-bit value comes back
+// from its unit value; truncation of x x 65536 does not for values near 65535), NaN 0; floats
+// unchanged.
+
+#include "picture/geometry/ResampleKernels.h"
+
+#include <cstdint>
+
+struct ResampleRowKernelTable
+{
+    const char* name;
+    // n source samples as unit floats.
+    void (*unitFrom8)(const std::uint8_t* source, float* out, std::int64_t n);
+    void (*unitFrom16)(const std::uint16_t* source, float* out, std::int64_t n);
+    // Horizontal pass over a row of unit values (the table's stride is C): width pixels of C
+    // samples. The unit row of 8-bit and 16-bit sources must have room for (tapCount + 1) x C
+    // further floats after its last sample, all 0 (the variants may read weights and samples
+    // up to the table's tap count, whose slots beyond an entry's count are 0).
+    void (*horizontal8)(std::int32_t C, const float* units, std::uint8_t* out, const ContributionTable* table,
+                        std::int32_t width);
+    void (*horizontal16)(std::int32_t C, const float* units, std::uint16_t* out, const ContributionTable* table,
+                         std::int32_t width);
+    // Float samples: only the entry's count is read (no padding needed).
+    void (*horizontalFloat)(std::int32_t C, const float* units, float* out, const ContributionTable* table,
+                            std::int32_t width);
+    // Vertical pass: n samples, each the sum over k < count of weights[k] x unit(rows[k][j]).
+    void (*vertical8)(const std::uint8_t* const* rows, const float* weights, std::int32_t count, std::uint8_t* out,
+                      std::int64_t n);
+    void (*vertical16)(const std::uint16_t* const* rows, const float* weights, std::int32_t count,
+                       std::uint16_t* out, std::int64_t n);
+    void (*verticalFloat)(const float* const* rows, const float* weights, std::int32_t count, float* out,
+                          std::int64_t n);
+};
+
+// The table in use (AVX2 when the processor has AVX2 and FMA, else the baseline).
+const ResampleRowKernelTable& GetResampleRowKernels();
+
+// The variants, for tests and benchmarks.
+const ResampleRowKernelTable& GetReferenceResampleRowKernels();
+const ResampleRowKernelTable& GetBaselineResampleRowKernels();
+// Null when the processor lacks AVX2 or FMA.
+const ResampleRowKernelTable* GetAVX2ResampleRowKernels();
+
+namespace gs::resample::detail {
+const ResampleRowKernelTable& BaselineTable();
+const ResampleRowKernelTable& AVX2Table();
+} // namespace gs::resample::detail
