@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,8 +91,8 @@ void ReduceVips(const PIC& source, std::uint8_t* out)
         std::fprintf(stderr, "picture_resample: libvips made %dx%d\n", reduced->Xsize, reduced->Ysize);
         std::exit(1);
     }
-    VipsRef target(vips_image_new_from_memory(out, static_cast<std::size_t>(kOutWidth) * kOutHeight * 3, kOutWidth,
-                                              kOutHeight, 3, VIPS_FORMAT_UCHAR));
+    VipsRef target(vips_image_new_from_memory(out, static_cast<std::size_t>(kOutWidth) * kOutHeight * 3,
+                                              kOutWidth, kOutHeight, 3, VIPS_FORMAT_UCHAR));
     if (!target.image || vips_image_write(reduced, target.image))
         VipsFail("write");
 }
@@ -107,17 +108,23 @@ struct Pictures
 
     Pictures()
     {
-        // A smooth photograph-like field with some fine detail, so that the filter has work that
-        // shows differences.
+        // A smooth photograph-like field (waves, ramps and a radial pattern within 40..230) with
+        // a little noise. Filters of different pass order and rounding agree on such content;
+        // full-range noise would clip the overshoot of the intermediate rows differently.
         std::uint32_t seed = 12345;
         for (std::int32_t y = 0; y < kHeight; ++y) {
             std::uint8_t* row = source.GetWritableRow(y);
             for (std::int32_t x = 0; x < kWidth; ++x) {
                 seed = seed * 1664525u + 1013904223u;
-                const std::int32_t noise = static_cast<std::int32_t>(seed >> 28);
-                row[x * 3] = static_cast<std::uint8_t>((x * 255 / kWidth + noise) & 0xFF);
-                row[x * 3 + 1] = static_cast<std::uint8_t>(((x + y) % 256 + noise) & 0xFF);
-                row[x * 3 + 2] = static_cast<std::uint8_t>((seed >> 24) & 0xFF);
+                const double noise = static_cast<double>(static_cast<std::int32_t>(seed >> 28) - 8);
+                row[x * 3] =
+                    static_cast<std::uint8_t>(128.0 + 60.0 * std::sin(x / 37.0) * std::cos(y / 53.0) + noise);
+                row[x * 3 + 1] =
+                    static_cast<std::uint8_t>(40.0 + std::abs((x + 2 * y) % 300 - 150) + noise / 2);
+                row[x * 3 + 2] = static_cast<std::uint8_t>(
+                    128.0 +
+                    100.0 * std::sin((static_cast<double>(x) * x + static_cast<double>(y) * y) / 9.0e6) +
+                    noise);
             }
         }
         pool.StartThreads(kThreads - 1);

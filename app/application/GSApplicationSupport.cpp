@@ -3,6 +3,7 @@
 #include "app/application/GSApplicationSupport.h"
 
 #include "app/application/GSSettingsStore.h"
+#include "colour/panels/GSUITheme.h"
 #include "foundation/thread/GSThreadSupport.h"
 
 GSStatus StartFrameworkServices()
@@ -16,6 +17,10 @@ GSStatus StartFrameworkServices()
 
     // The user's settings folder (presets, side files of settings, marker files).
     SetUpSettingsFolder();
+
+    // The interface theme reads its settings here on the main thread, before any worker resolves
+    // a system colour through it.
+    IsDarkInterface();
     return 0;
 }
 

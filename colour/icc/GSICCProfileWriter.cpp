@@ -605,9 +605,9 @@ GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_
         } else {
             return 1;
         }
-        // Lab on the connection side of a device-to-PCS table: L up to 65280, a and b neutral at
-        // 32768 like in every other table.
-        bool labOut = toPCS && labPCS;
+        // Grey to Lab: L up to 65280, a and b neutral at 32768 like in every other table. The
+        // three-channel identity keeps its values as they are.
+        bool labOut = toPCS && labPCS && in == 1;
         for (std::size_t i = 0; i < values.size(); ++i) {
             int k = static_cast<int>(i % static_cast<std::size_t>(out));
             std::uint32_t v;

@@ -113,9 +113,6 @@ std::atomic<std::int16_t> gUseBlackPoint{2};
 
 } // namespace
 
-// Defined with the transform cache.
-void ClearTransformCache() __attribute__((weak));
-
 GSStatus GSICCProfile::BuildStandard(GSICCProfile* profile, std::int32_t model)
 {
     GSFile output(-100, 2048);
@@ -337,6 +334,5 @@ void SetICCUseBlackPoint(std::int16_t value)
     WriteSettingInt(GSString(), GSString("UseBlackPoint"), value);
     gUseBlackPoint.store(value, std::memory_order_release);
     // Built transforms carry the old choice: the transform cache is emptied.
-    if (ClearTransformCache)
-        ClearTransformCache();
+    ClearTransformCache();
 }

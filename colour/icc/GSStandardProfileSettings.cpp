@@ -1,6 +1,8 @@
 #include "colour/icc/GSStandardProfileSettings.h"
 
 #include "app/application/GSSettingsStore.h"
+#include "colour/icc/GSColorTransformSet.h"
+#include "colour/icc/GSICCDeviceProfiles.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfile_p.h"
 #include "colour/value/GSColorSeparation.h"
@@ -180,8 +182,11 @@ void GSStandardProfileSettings::SetGrey(const GSString& name, std::int32_t inten
 
 void GSStandardProfileSettings::SetRGB(const GSString& name, std::int32_t intent)
 {
-    if (ChangeEntry(kRGB, name, intent) && this == gProcessRecord.load())
+    if (ChangeEntry(kRGB, name, intent) && this == gProcessRecord.load()) {
         UpdateCalibratedCMYKConverter();
+        // The display shows RGB through the standard RGB profile.
+        SetDefaultTransform(GetICCDeviceProfiles().GetMonitorTransform(GSICCDeviceProfiles::kDisplayByMode));
+    }
 }
 
 void GSStandardProfileSettings::SetCMYK(const GSString& name, std::int32_t intent)

@@ -2,10 +2,13 @@
 // values are worked out by hand from the conversion formulas.
 
 #include "colour/icc/GSICCProfile.h"
+#include "colour/icc/GSTransformHandle.h"
 #include "colour/panels/GSUITheme.h"
+#include "colour/tests/colour_test_support.h"
 #include "colour/value/GSColor.h"
 #include "filters/adjustments/GSHISConversion.h"
 #include "formats/vector/GSHSVConversion.h"
+#include "picture/core/GSPictureTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +17,8 @@
 
 namespace {
 
-GSColor Colour(std::int32_t mode, float c0, float c1 = 0, float c2 = 0, float c3 = 0, float c4 = 0)
-{
-    GSColor colour;
-    colour.SetValues(mode, c0, c1, c2, c3, c4);
-    return colour;
-}
+using colour_test::Colour;
+using colour_test::LightInterface;
 
 void ExpectComponents(const GSColor& colour, std::int32_t mode, std::initializer_list<float> values,
                       float tolerance = 1e-6f)
@@ -31,13 +30,6 @@ void ExpectComponents(const GSColor& colour, std::int32_t mode, std::initializer
         ++i;
     }
 }
-
-// Sets the light interface for one test and restores the dark default afterwards.
-struct LightInterface
-{
-    LightInterface() { SetDarkInterface(false); }
-    ~LightInterface() { SetDarkInterface(true); }
-};
 
 TEST(ColourHIS, SingleColours)
 {
@@ -234,6 +226,18 @@ TEST(ColourConversion, CMYKByTheFixedFormulas)
     ExpectComponents(fromGrey, GSColor::kCMYK, {0, 0, 0, 0.75f, 1});
 }
 
+// True when colour management can convert between Lab and RGB (a transform between the standard
+// profiles can be set up).
+bool LabTransformsExist()
+{
+    GSTransformHandle probe;
+    return probe.PrepareForPixelTypes(nullptr, kPicTypeLab | kPicDepthFloat, kPicTypeRGB | kPicDepthFloat, 0,
+                                      0);
+}
+
+// Grey and Lab meet by the lightness; Lab meets every other model only through a colour transform:
+// with one the colours are converted (white is L 1 with neutral a and b, and a round trip returns
+// the colour), without one RGB and Lab keep their values.
 TEST(ColourConversion, LabOnlyThroughTransforms)
 {
     GSColor grey = Colour(GSColor::kGrey, 0.25f, 1);
@@ -241,10 +245,29 @@ TEST(ColourConversion, LabOnlyThroughTransforms)
     ExpectComponents(grey, GSColor::kLab, {0.25f, 0.5f, 0.5f, 1});
     grey.ConvertTo(GSColor::kGrey, false);
     ExpectComponents(grey, GSColor::kGrey, {0.25f, 1});
-    // Without a colour transform Lab and RGB keep their values.
-    GSColor lab = Colour(GSColor::kLab, 0.6f, 0.3f, 0.7f, 0.5f);
-    lab.ConvertTo(GSColor::kRGB, false);
-    ExpectComponents(lab, GSColor::kRGB, {0.6f, 0.3f, 0.7f, 0.5f});
+
+    GSColor orange = Colour(GSColor::kRGB, 1, 0.5f, 0, 0.5f);
+    GSColor lab = orange.ConvertedCopy(GSColor::kLab, false);
+    EXPECT_EQ(lab.GetMode(), GSColor::kLab);
+    EXPECT_EQ(lab.GetAlpha(), 0.5f);
+    GSColor back = lab.ConvertedCopy(GSColor::kRGB, false);
+    ExpectComponents(back, GSColor::kRGB, {1, 0.5f, 0, 0.5f}, 2 / 255.0f);
+    GS_COLOR_DATA record = {GSColor::kRGB, 200, 128, 60, 200, 0};
+    ConvertPackedColor(record, GSColor::kLab);
+    EXPECT_EQ(record[0], GSColor::kLab);
+    EXPECT_EQ(record[4], 200); // the alpha byte
+    ConvertPackedColor(record, GSColor::kRGB);
+    EXPECT_NEAR(record[1], 200, 3);
+    EXPECT_NEAR(record[2], 128, 3);
+    EXPECT_NEAR(record[3], 60, 3);
+    if (LabTransformsExist()) {
+        GSColor white = GSColor::RGBWhite.ConvertedCopy(GSColor::kLab, false);
+        ExpectComponents(white, GSColor::kLab, {1, 0.5f, 0.5f, 1}, 0.01f);
+        EXPECT_GT(lab.GetComponent(1), 0.55f); // orange: red-green axis towards red
+        EXPECT_GT(lab.GetComponent(2), 0.55f); // and yellow
+    } else {
+        ExpectComponents(lab, GSColor::kLab, {1, 0.5f, 0, 0.5f});
+    }
 }
 
 TEST(ColourConversion, NChannelColoursKeepTheirComponents)

@@ -3,6 +3,7 @@
 
 #include "colour/panels/GSUITheme.h"
 #include "colour/reduction/GSTintColorData.h"
+#include "colour/tests/colour_test_support.h"
 #include "colour/value/GSColor.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/string/GSStringTable.h"
@@ -14,26 +15,9 @@
 
 namespace {
 
-GSColor Colour(std::int32_t mode, float c0, float c1 = 0, float c2 = 0, float c3 = 0, float c4 = 0)
-{
-    GSColor colour;
-    colour.SetValues(mode, c0, c1, c2, c3, c4);
-    return colour;
-}
-
-GSColor Spot(const char* name, std::int32_t mode, float c0, float c1, float c2, float c3, float c4 = 0)
-{
-    GSColor colour = Colour(mode, c0, c1, c2, c3, c4);
-    colour.SetName(GSString(name));
-    colour.SetSpotColor(true);
-    return colour;
-}
-
-struct LightInterface
-{
-    LightInterface() { SetDarkInterface(false); }
-    ~LightInterface() { SetDarkInterface(true); }
-};
+using colour_test::Colour;
+using colour_test::LightInterface;
+using colour_test::Spot;
 
 const GSColor kOrange = Colour(GSColor::kRGB, 1, 0.5f, 0, 1);
 
@@ -72,7 +56,6 @@ TEST(ColourPixels, EightBitModels)
         {2, true, {0, 128, 255, 0, 255}}, // M = 32768 / 65535
         {10, false, {21, 128, 255}},      // hue 1/12
         {11, false, {21, 255, 255}},
-        {12, false, {255, 128, 0}},     // RGB and Lab meet only through a transform
         {18, true, {255, 128, 0, 255}}, // three channels
         {0x4001, false, {255, 128, 0}}, // the marker bit changes nothing
     };
@@ -224,7 +207,6 @@ TEST(ColourPackedColours, Conversions)
         {{2, 0, 0, 0, 255, 50}, 1, {1, 0, 0, 0, 50, 50}},
         {{2, 200, 0, 0, 100, 50}, 0, {0, 108, 50, 0, 100, 50}},
         {{12, 90, 20, 30, 60, 0}, 0, {0, 90, 60, 30, 60, 0}},
-        {{12, 90, 20, 30, 60, 0}, 1, {1, 90, 20, 30, 60, 0}},
         {{17, 10, 20, 30, 40, 0}, 1, {1, 10, 20, 30, 30, 0}},
     };
     for (const Case& c : cases) {

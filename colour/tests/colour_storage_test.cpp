@@ -2,38 +2,30 @@
 // hexadecimal text, the dictionary form, dictionary values and string tables.
 
 #include "colour/reduction/GSTintColorData.h"
+#include "colour/tests/colour_test_support.h"
 #include "colour/value/GSColor.h"
 #include "colour/value/GSColorObject.h"
+#include "drawing/geometry/GSDrawingMatrix.h"
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
 #include "picture/core/PIC.h"
+#include "vector/fills/GSExtendedColorData.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using colour_test::Colour;
+using colour_test::Spot;
+
 using Bytes = std::vector<std::uint8_t>;
-
-GSColor Colour(std::int32_t mode, float c0, float c1 = 0, float c2 = 0, float c3 = 0, float c4 = 0)
-{
-    GSColor colour;
-    colour.SetValues(mode, c0, c1, c2, c3, c4);
-    return colour;
-}
-
-GSColor Spot(const char* name, std::int32_t mode, float c0, float c1, float c2, float c3, float c4 = 0)
-{
-    GSColor colour = Colour(mode, c0, c1, c2, c3, c4);
-    colour.SetName(GSString(name));
-    colour.SetSpotColor(true);
-    return colour;
-}
 
 Bytes AllBytes(GSFile& file)
 {
@@ -266,6 +258,85 @@ TEST(ColourArchive, PatternSizeWithoutTileSizeIsHarmless)
     EXPECT_TRUE(colour.IsTint());
 }
 
+// A fill with a tile of 4 x 8 that records the matrices applied to it and offers a replacement for
+// pictures of kind 7.
+class ColourTestTile : public GSExtendedColorData
+{
+    GS_DECLARE_RUNTIME_CLASS(ColourTestTile)
+
+public:
+    ColourTestTile() = default;
+    ColourTestTile(const ColourTestTile& other) : GSExtendedColorData(other), scales(other.scales) {}
+
+    GSExtendedColorData* Clone() const override { return new ColourTestTile(*this); }
+    std::int32_t GetColorMode() const override { return -1; }
+    bool IsVisible(const GSColor&) const override { return true; }
+    bool HasTransparency(const GSColor&, std::int32_t) const override { return false; }
+    GSExtendedColorData* CreateConverted(std::int32_t, const ColorProfilePair*, std::int32_t) const override
+    {
+        return nullptr;
+    }
+    std::int16_t RenderSpan(const GSColor&, std::int32_t, const ColorTransformSet*, std::int16_t,
+                            std::uint8_t*, std::int32_t, const std::int32_t*, std::int32_t) const override
+    {
+        return 1;
+    }
+    GSColor& GetColorAt(GSColor& out, const GSColor& owner, const float*) const override
+    {
+        return out = owner;
+    }
+    GSTSize<float> GetTileSize() const override { return {4.0f, 8.0f}; }
+    bool IsEqualSameKind(const GSExtendedColorData*) const override { return true; }
+    void ApplyMatrix(const GSDrawingMatrix& matrix) override { scales.push_back({matrix.a, matrix.d}); }
+    GSExtendedColorData* CreateReplacementFor(std::int32_t kind, const PIC*,
+                                              const GSTRect<float>&) const override
+    {
+        return kind == 7 ? new GSTintColorData(GSColor::RGBWhite) : nullptr;
+    }
+
+    std::vector<std::pair<double, double>> scales;
+};
+GS_IMPLEMENT_RUNTIME_CLASS(ColourTestTile, GSExtendedColorData)
+
+// An old pattern size scales the fill to the size it was stored with: stored 10 x 20 over a tile
+// of 4 x 8 is the scale 2.5, 2.5.
+TEST(ColourArchive, PatternSizeScalesTheFill)
+{
+    GSFile file(-100, 64);
+    file.OpenWorker();
+    GSTagWriter writer(&file);
+    auto* data = new ColourTestTile();
+    data->Retain();
+    ASSERT_EQ(writer.BeginObject(0x105) || writer.BeginTag(2) || file.WriteLong(10) || file.WriteLong(20) ||
+                  writer.EndTag() || writer.BeginTag(4) || file.WriteObject(data) || writer.EndTag() ||
+                  writer.EndObject(),
+              0);
+    data->Release();
+    file.Seek(0, 0);
+    GSColor colour;
+    ASSERT_EQ(colour.Read(&file), 0);
+    const auto* tile = dynamic_cast<const ColourTestTile*>(colour.GetExtendedData());
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->scales.size(), 1u);
+    EXPECT_DOUBLE_EQ(tile->scales[0].first, 2.5);
+    EXPECT_DOUBLE_EQ(tile->scales[0].second, 2.5);
+}
+
+// The extended data may offer other data for drawing into a picture; the colour takes it.
+TEST(ColourValueData, ReplaceExtendedDataFor)
+{
+    GSColor colour;
+    colour.SetExtendedData(new ColourTestTile());
+    GSExtendedColorData* before = colour.GetExtendedData();
+    colour.ReplaceExtendedDataFor(3, nullptr, GSTRect<float>{});
+    EXPECT_EQ(colour.GetExtendedData(), before);
+    colour.ReplaceExtendedDataFor(7, nullptr, GSTRect<float>{});
+    EXPECT_TRUE(colour.IsTint());
+    GSColor plain;
+    plain.ReplaceExtendedDataFor(7, nullptr, GSTRect<float>{}); // nothing without data
+    EXPECT_EQ(plain.GetExtendedData(), nullptr);
+}
+
 // Version 0x102 stores the two pictures of an old pattern colour and the name behind the
 // components. Empty pictures (a plain colour) read completely; a stored pattern cannot become
 // pattern data yet, so the colour keeps its components and name and the read reports failure.
@@ -277,8 +348,9 @@ TEST(ColourArchive, Version0x102ReadsPicturesAndName)
         const Bytes head = {0x01, 0x02, 1, 10, 20, 30, 255, 0};
         file.WriteBytes(head.data(), static_cast<std::int64_t>(head.size()));
         PIC picture, mask;
-        if (pattern)
+        if (pattern) {
             ASSERT_EQ(picture.Create(1, GSPixelPoint{2, 2}, 0, 1), 0);
+        }
         ASSERT_EQ(picture.Write(&file, 0, 0), 0);
         ASSERT_EQ(mask.Write(&file, 0, 0), 0);
         ASSERT_EQ(GSString("Old").Write(file), 0);
@@ -392,9 +464,15 @@ TEST(ColourText, FailedParseLeavesTheColour)
 // the colour stays as it was.
 TEST(ColourText, TextsThatAreNoColoursFail)
 {
-    const char* texts[] = {"not a colour", "v3", "v;1;255,1;0,0;0,0;255,1;0,0;;", "vx;1;",
-                           ";255;0;0;0;128", "v3;;255,1;0,0;0,0;255,1;0,0;;", "v3;red;255,1;0,0;",
-                           "1;255;zero;0;0;128", "v3;1;255,1;0,0;x,0;255,1;0,0;Name;"};
+    const char* texts[] = {"not a colour",
+                           "v3",
+                           "v;1;255,1;0,0;0,0;255,1;0,0;;",
+                           "vx;1;",
+                           ";255;0;0;0;128",
+                           "v3;;255,1;0,0;0,0;255,1;0,0;;",
+                           "v3;red;255,1;0,0;",
+                           "1;255;zero;0;0;128",
+                           "v3;1;255,1;0,0;x,0;255,1;0,0;Name;"};
     for (const char* text : texts) {
         GSColor colour = Colour(GSColor::kHSV, 0.1f, 0.2f, 0.3f, 0.4f);
         colour.SetName(GSString("Kept"));

@@ -3,6 +3,7 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/reduction/GSTintColorData.h"
+#include "colour/tests/colour_test_support.h"
 #include "colour/value/GSColor.h"
 #include "foundation/containers/GSDynaArray.h"
 
@@ -13,20 +14,8 @@
 
 namespace {
 
-GSColor Colour(std::int32_t mode, float c0, float c1 = 0, float c2 = 0, float c3 = 0, float c4 = 0)
-{
-    GSColor colour;
-    colour.SetValues(mode, c0, c1, c2, c3, c4);
-    return colour;
-}
-
-GSColor Spot(const char* name, std::int32_t mode, float c0, float c1, float c2, float c3, float c4 = 0)
-{
-    GSColor colour = Colour(mode, c0, c1, c2, c3, c4);
-    colour.SetName(GSString(name));
-    colour.SetSpotColor(true);
-    return colour;
-}
+using colour_test::Colour;
+using colour_test::Spot;
 
 // A profile retained by the test for its whole run.
 struct Profile

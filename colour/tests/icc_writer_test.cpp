@@ -110,8 +110,9 @@ TEST(ICCWriter, GammaCurveEncodings)
         ASSERT_GE(b.Count(), 12) << c.gamma;
         EXPECT_EQ(U32(b, 0), Sig("curv"));
         EXPECT_EQ(U32(b, 8), c.count) << c.gamma;
-        if (c.count == 1)
+        if (c.count == 1) {
             EXPECT_EQ(U16(b, 12), c.value) << c.gamma;
+        }
         EXPECT_EQ(b.Count(), c.count == 1 ? 14 : 12);
     }
 }

@@ -373,6 +373,14 @@ bool GSColor::IsContextFree() const
     return !m_extendedData || m_extendedData->IsContextFree();
 }
 
+void GSColor::ReplaceExtendedDataFor(std::int32_t kind, const PIC* picture, const GSTRect<float>& rect)
+{
+    if (!m_extendedData)
+        return;
+    if (GSExtendedColorData* replacement = m_extendedData->CreateReplacementFor(kind, picture, rect))
+        SetExtendedData(replacement);
+}
+
 std::int16_t GSColor::PrepareExtendedData(std::int32_t model, const ColorTransformSet* transforms,
                                           std::int16_t flag) const
 {

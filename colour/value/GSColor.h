@@ -11,6 +11,7 @@
 // alpha sits directly behind the channels; modes 13 and 15 have one channel, so their alpha is
 // component 1.
 
+#include "drawing/geometry/GSTPoint.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
 
@@ -19,6 +20,7 @@
 class GSExtendedColorData;
 class GSICCProfile;
 class GSFile;
+class PIC;
 class GSObjectDictionary;
 class GSStringTable;
 class GSWindow;
@@ -168,6 +170,9 @@ public:
     // mode of its own computes it; other extended data lends only its alpha.
     GSColor ResolvedForContext(const float* context) const;
     bool IsContextFree() const;
+    // Attaches the data the extended data gives in its place for drawing into a picture of a
+    // kind over a rectangle (clearing the spot flag); nothing when it gives none.
+    void ReplaceExtendedDataFor(std::int32_t kind, const PIC* picture, const GSTRect<float>& rect);
     // Lets the extended data prepare for drawing in a colour model; 0 when ready.
     std::int16_t PrepareExtendedData(std::int32_t model, const ColorTransformSet* transforms,
                                      std::int16_t flag) const;
@@ -317,7 +322,8 @@ public:
                               GSString* rest = nullptr);
     // The version, mode and component fields; the text after them goes to rest. 0, or 1 with the
     // colour unchanged when the text names no mode or a field holds no number.
-    static GSStatus ParseTextFields(GSColor& colour, const GSString& text, std::int32_t* version, GSString* rest);
+    static GSStatus ParseTextFields(GSColor& colour, const GSString& text, std::int32_t* version,
+                                    GSString* rest);
     // "#rrggbb" of the colour converted to RGB.
     GSString HexText() const;
     // One or two hexadecimal digits per channel of the effective mode, optionally alpha digits;

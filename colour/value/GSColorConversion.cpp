@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -27,14 +26,15 @@ std::int32_t PixelModelOf(std::int32_t model)
 // transform the call is uncalibrated: the fixed model formulas convert, and Lab meets the other
 // models only through a colour transform the converter can set up. Pairs it has no path for leave
 // the values as they are.
-void ConvertAsFloatPixel(std::int32_t from, std::int32_t to, float* values, const GSTransformHandle* transform)
+void ConvertAsFloatPixel(std::int32_t from, std::int32_t to, float* values,
+                         const GSTransformHandle* transform)
 {
     float source[5], destination[5];
     std::copy(values, values + 5, source);
     std::copy(values, values + 5, destination);
     std::int32_t offset = transform ? 0 : -1;
-    ConvertPixelRow(PixelModelOf(from) | kPicDepthFloat, source, PixelModelOf(to) | kPicDepthFloat, destination, 1,
-                    0, offset, offset, transform);
+    ConvertPixelRow(PixelModelOf(from) | kPicDepthFloat, source, PixelModelOf(to) | kPicDepthFloat,
+                    destination, 1, 0, offset, offset, transform);
     std::copy(destination, destination + std::min(ChannelCountOfType(PixelModelOf(to)), 5), values);
 }
 
@@ -87,19 +87,16 @@ bool GSColor::ConvertComponentsByProfile(std::int32_t model)
     if (!m_profile)
         return false;
     // From the own model with the attached profile to the standard profile of the target model;
-    // nothing to do between equal models.
-    std::int32_t from = PixelModelOf(ProfileModeOf(m_mode));
-    std::int32_t to = PixelModelOf(ValidMode(model));
-    if (from == to)
-        return false;
-    GSTransformHandle own;
-    own.SetProfiles(m_profile, nullptr, nullptr, 2);
-    GSTransformHandle probe;
-    if (!probe.PrepareForPixelTypes(&own, from | kPicDepthFloat, to | kPicDepthFloat, 1, 0))
+    // no transform between equal models or when both ends are the same profile.
+    GSTransformHandle transform;
+    if (!transform.SetForModes(PixelModelOf(ProfileModeOf(m_mode)) | kPicDepthFloat, m_profile,
+                               PixelModelOf(ValidMode(model)) | kPicDepthFloat, nullptr,
+                               GSTransformHandle::kEmptyForSameModel |
+                                   GSTransformHandle::kEmptyForSameProfile))
         return false;
     if (m_mode == kInterfaceLevel || m_mode == kSystemColor)
         ConvertComponentsByFormulas(kRGB);
-    ConvertAsFloatPixel(m_mode, model, m_components, &own);
+    ConvertAsFloatPixel(m_mode, model, m_components, &transform);
     m_mode = ValidMode(model);
     return true;
 }

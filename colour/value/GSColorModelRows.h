@@ -104,7 +104,8 @@ void ConvertTripletRow(TripletConversion convert, const T* source, T* destinatio
 
 // Rows of n three-channel pixels of T to grey through RGB (toRGB converts one pixel to RGB).
 template <class T>
-void ConvertTripletToGreyRow(TripletConversion toRGB, const T* source, T* destination, std::int32_t n, bool alpha)
+void ConvertTripletToGreyRow(TripletConversion toRGB, const T* source, T* destination, std::int32_t n,
+                             bool alpha)
 {
     const int step = alpha ? 4 : 3;
     const int outStep = alpha ? 2 : 1;

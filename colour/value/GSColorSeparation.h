@@ -29,6 +29,8 @@ public:
     // Both transforms lose their profiles.
     void ResetTransforms();
     GSTransformHandle GetBackwardTransform() const { return m_backward; }
+    // A copy of the forward (RGB to CMYK) transform.
+    GSTransformHandle GetForwardTransform() const { return m_forward; }
 
     // CMYK rows from the first pixel on; source and destination may be the same row.
     void CMYK8ToRGB8(const std::uint8_t* source, std::uint8_t* destination, std::int32_t count,

@@ -5,6 +5,7 @@
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/value/GSColor.h"
 #include "colour/value/GSColorComponents_p.h"
+#include "drawing/geometry/GSDrawingMatrix.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
@@ -229,15 +230,16 @@ GSStatus GSColor::Read(GSFile* file)
 
     if (AttachOldPattern(picture, mask) != 0)
         result = 1;
-    // An old pattern size scales the pattern to the size it was stored with. Applying the scale
-    // to the fill's matrix joins here with the drawing matrix; a fill without a tile size is
-    // never divided by.
+    // An old pattern size scales the pattern to the size it was stored with; a fill without a
+    // tile size is never divided by.
     if (m_extendedData && (patternWidth != 0 || patternHeight != 0)) {
         GSTSize<float> tile = m_extendedData->GetTileSize();
         if (tile.width > 0.0f && tile.height > 0.0f && std::isfinite(tile.width) &&
             std::isfinite(tile.height)) {
-            [[maybe_unused]] float scaleX = static_cast<float>(patternWidth) / tile.width;
-            [[maybe_unused]] float scaleY = static_cast<float>(patternHeight) / tile.height;
+            double scaleX = static_cast<double>(patternWidth) / tile.width;
+            double scaleY = static_cast<double>(patternHeight) / tile.height;
+            if (GSExtendedColorData* data = GetUniqueExtendedData())
+                data->ApplyMatrix(GSDrawingMatrix::MakeScale(scaleX, scaleY));
         }
     }
     return result;
@@ -305,7 +307,8 @@ constexpr float kTextPrecision = 6e-7f;
 
 } // namespace
 
-GSStatus GSColor::ParseTextFields(GSColor& colour, const GSString& text, std::int32_t* version, GSString* rest)
+GSStatus GSColor::ParseTextFields(GSColor& colour, const GSString& text, std::int32_t* version,
+                                  GSString* rest)
 {
     std::int64_t length = text.Length();
     std::int64_t position = 0;

@@ -114,19 +114,8 @@ GSStatus GSBasicData::Write(GSFile* file)
 
 GSStatus GSBasicData::ReadRecordChildren(GSFile* file)
 {
-    GSRetainingTree* before = LastChild();
-    GSStatus status = GSRetainingTree::Read(file);
     // The children read must be records: the record operations treat every child as one.
-    GSRetainingTree* node = before ? before->NextSibling() : FirstChild();
-    while (node) {
-        GSRetainingTree* next = node->NextSibling();
-        if (!AsBasicData(node)) {
-            RemoveFromParent(node);
-            status = 1;
-        }
-        node = next;
-    }
-    return status;
+    return ReadChildrenOfKind(file, &GSBasicData::s_runtimeClass);
 }
 
 GSStatus GSBasicData::Read(GSFile* file)

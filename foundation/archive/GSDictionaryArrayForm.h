@@ -249,3 +249,15 @@ template <class T> GSStatus GSReadDictionaryArray(GSFile& file, GSDynaArray<T>& 
         file.EndReadArchive();
     return status != 0 ? 1 : 0;
 }
+
+// Defines the payload operations of an array value class (GS_DECLARE_DICTIONARY_VALUE_CLASS with a
+// GSDynaArray value): the array form above.
+#define GS_IMPLEMENT_DICTIONARY_ARRAY_VALUE_IO(Class)                                                        \
+    GSStatus Class::WriteValue(GSFile* file)                                                                 \
+    {                                                                                                        \
+        return GSWriteDictionaryArray(*file, m_value);                                                       \
+    }                                                                                                        \
+    GSStatus Class::ReadValue(GSFile* file)                                                                  \
+    {                                                                                                        \
+        return GSReadDictionaryArray(*file, m_value);                                                        \
+    }

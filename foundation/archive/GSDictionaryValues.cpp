@@ -306,52 +306,8 @@ GSStatus GSObjectDictionaryObject::ReadValue(GSFile* file)
     return m_value.ReadEntries(file, this);
 }
 
-GSStatus GSBufferObject::WriteValue(GSFile* file)
-{
-    return GSWriteDictionaryArray(*file, m_value);
-}
-
-GSStatus GSBufferObject::ReadValue(GSFile* file)
-{
-    return GSReadDictionaryArray(*file, m_value);
-}
-
-GSStatus GSFloatArrayObject::WriteValue(GSFile* file)
-{
-    return GSWriteDictionaryArray(*file, m_value);
-}
-
-GSStatus GSFloatArrayObject::ReadValue(GSFile* file)
-{
-    return GSReadDictionaryArray(*file, m_value);
-}
-
-GSStatus GSLongArrayObject::WriteValue(GSFile* file)
-{
-    return GSWriteDictionaryArray(*file, m_value);
-}
-
-GSStatus GSLongArrayObject::ReadValue(GSFile* file)
-{
-    return GSReadDictionaryArray(*file, m_value);
-}
-
-GSStatus GSStringArrayObject::WriteValue(GSFile* file)
-{
-    return GSWriteDictionaryArray(*file, m_value);
-}
-
-GSStatus GSStringArrayObject::ReadValue(GSFile* file)
-{
-    return GSReadDictionaryArray(*file, m_value);
-}
-
-GSStatus GSDictionaryArrayObject::WriteValue(GSFile* file)
-{
-    return GSWriteDictionaryArray(*file, m_value);
-}
-
-GSStatus GSDictionaryArrayObject::ReadValue(GSFile* file)
-{
-    return GSReadDictionaryArray(*file, m_value);
-}
+GS_IMPLEMENT_DICTIONARY_ARRAY_VALUE_IO(GSBufferObject)
+GS_IMPLEMENT_DICTIONARY_ARRAY_VALUE_IO(GSFloatArrayObject)
+GS_IMPLEMENT_DICTIONARY_ARRAY_VALUE_IO(GSLongArrayObject)
+GS_IMPLEMENT_DICTIONARY_ARRAY_VALUE_IO(GSStringArrayObject)
+GS_IMPLEMENT_DICTIONARY_ARRAY_VALUE_IO(GSDictionaryArrayObject)

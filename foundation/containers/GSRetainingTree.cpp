@@ -200,38 +200,37 @@ void GSRetainingTree::RemoveAllChildren(bool clearParentLinks)
     }
 }
 
-void GSRetainingTree::MoveChildrenTo(GSRetainingTree* target)
+namespace {
+
+// Moves the children of a node one by one, in order, to the target: appended (first index
+// negative) or inserted from the first index on.
+void MoveEveryChild(GSRetainingTree* node, GSRetainingTree* target, std::int64_t firstIndex)
 {
-    if (!target || !HasChildren())
-        return;
-    std::int64_t count = CountChildren();
+    std::int64_t count = node->CountChildren();
     for (std::int64_t i = 0; i < count; ++i) {
-        GSRetainingTree* child = ChildAt(0);
+        GSRetainingTree* child = node->ChildAt(0);
         if (!child)
             break;
         child->Retain();
-        RemoveFromParent(child);
-        InsertChild(target, child, -1);
+        GSRetainingTree::RemoveFromParent(child);
+        GSRetainingTree::InsertChild(target, child,
+                                     firstIndex < 0 ? -1 : static_cast<std::int32_t>(firstIndex + i));
         child->Release();
     }
 }
 
+} // namespace
+
+void GSRetainingTree::MoveChildrenTo(GSRetainingTree* target)
+{
+    if (target && HasChildren())
+        MoveEveryChild(this, target, -1);
+}
+
 void GSRetainingTree::MoveChildrenToParent()
 {
-    if (!HasChildren() || !m_parent)
-        return;
-    GSRetainingTree* parent = m_parent;
-    std::int64_t index = IndexInParent();
-    std::int64_t count = CountChildren();
-    for (std::int64_t i = 0; i < count; ++i) {
-        GSRetainingTree* child = ChildAt(0);
-        if (!child)
-            break;
-        child->Retain();
-        RemoveFromParent(child);
-        InsertChild(parent, child, static_cast<std::int32_t>(index + 1 + i));
-        child->Release();
-    }
+    if (HasChildren() && m_parent)
+        MoveEveryChild(this, m_parent, IndexInParent() + 1);
 }
 
 void GSRetainingTree::Dissolve()
@@ -512,14 +511,7 @@ bool GSRetainingTree::CanAdoptReadChild(GSObject* object) const
     auto* node = static_cast<GSRetainingTree*>(object);
     // A node read twice in one session is linked already; this node or one of its ancestors as
     // its own child would make the tree a cycle.
-    if (node->m_parent || node == this || IsDescendantOf(node))
-        return false;
-    // Nor may this node lie inside the subtree of the node read (a node of a session that was
-    // linked below it).
-    for (const GSRetainingTree* ancestor = this; ancestor; ancestor = ancestor->m_parent)
-        if (ancestor == node)
-            return false;
-    return true;
+    return !node->m_parent && node != this && !IsDescendantOf(node);
 }
 
 GSStatus GSRetainingTree::ReadChildren(GSFile* file)
@@ -542,6 +534,22 @@ GSStatus GSRetainingTree::ReadChildren(GSFile* file)
     return 0;
 }
 
+GSStatus GSRetainingTree::ReadChildrenOfKind(GSFile* file, const GSRuntimeClass* kind)
+{
+    GSRetainingTree* before = LastChild();
+    GSStatus status = GSRetainingTree::Read(file);
+    GSRetainingTree* node = before ? before->NextSibling() : FirstChild();
+    while (node) {
+        GSRetainingTree* next = node->NextSibling();
+        if (!node->IsKindOfClass(kind)) {
+            RemoveFromParent(node);
+            status = 1;
+        }
+        node = next;
+    }
+    return status;
+}
+
 GSStatus GSRetainingTree::Write(GSFile* file)
 {
     if (!file)
@@ -562,7 +570,8 @@ GSStatus GSRetainingTree::Read(GSFile* file)
     GSStatus status = reader.BeginObject(0x100);
     if (status != 0)
         return status;
-    status = reader.ReadFields([&](std::int32_t tag) { return tag == 0 ? ReadChildren(file) : reader.SkipTag(); });
+    status =
+        reader.ReadFields([&](std::int32_t tag) { return tag == 0 ? ReadChildren(file) : reader.SkipTag(); });
     return status != 0 ? 1 : 0;
 }
 

@@ -166,6 +166,9 @@ public:
     // subclasses that embed them in a field of their own).
     GSStatus WriteChildren(GSFile* file);
     GSStatus ReadChildren(GSFile* file);
+    // Reads the tree part (GSRetainingTree::Read) for a subclass whose children must all be of
+    // one kind: children read of another kind are unlinked again and the read answers 1.
+    GSStatus ReadChildrenOfKind(GSFile* file, const GSRuntimeClass* kind);
 
     // ---- notifications --------------------------------------------------------------------------
 

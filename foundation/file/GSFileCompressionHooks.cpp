@@ -42,8 +42,9 @@ std::int64_t GSFileWorker::WriteDeflated(const void* bytes, std::int64_t n)
     if (n <= 0 || !bytes)
         return 0;
     // A piece of compressed output that cannot be written loses the stream.
-    int code = gs::zip::DeflateInput(m_deflate->stream, m_deflate->buffer, bytes, n,
-                                     [this](auto* output, auto count) { return WriteRaw(output, count) == count; });
+    int code =
+        gs::zip::DeflateInput(m_deflate->stream, m_deflate->buffer, bytes, n,
+                              [this](auto* output, auto count) { return WriteRaw(output, count) == count; });
     return code == Z_OK ? n : 0;
 }
 
@@ -51,8 +52,9 @@ GSStatus GSFileWorker::EndDeflate()
 {
     if (!m_deflate)
         return 0;
-    int code = gs::zip::FinishDeflate(m_deflate->stream, m_deflate->buffer,
-                                      [this](auto* output, auto count) { return WriteRaw(output, count) == count; });
+    int code = gs::zip::FinishDeflate(m_deflate->stream, m_deflate->buffer, [this](auto* output, auto count) {
+        return WriteRaw(output, count) == count;
+    });
     DiscardDeflate();
     return code == Z_STREAM_END ? 0 : 1;
 }

@@ -97,9 +97,8 @@ GSStatus GSFileCompressor::Deflate(GSFile& file, const void* data, std::int64_t 
         return 1;
     if (total == 0)
         return 0;
-    int code = gs::zip::DeflateInput(m_state->stream, m_state->buffer, data, total, [&](auto* bytes, auto n) {
-        return file.WriteBytes(bytes, n) == 0;
-    });
+    int code = gs::zip::DeflateInput(m_state->stream, m_state->buffer, data, total,
+                                     [&](auto* bytes, auto n) { return file.WriteBytes(bytes, n) == 0; });
     if (code == gs::zip::kWriteFailed)
         m_state->writeFailed = true;
     return code == Z_OK ? 0 : 1;
@@ -109,9 +108,8 @@ GSStatus GSFileCompressor::EndDeflate(GSFile& file)
 {
     if (!m_state || (m_mode != kDeflate && m_mode != kDeflateWithLength))
         return 0;
-    int code = gs::zip::FinishDeflate(m_state->stream, m_state->buffer, [&](auto* bytes, auto n) {
-        return file.WriteBytes(bytes, n) == 0;
-    });
+    int code = gs::zip::FinishDeflate(m_state->stream, m_state->buffer,
+                                      [&](auto* bytes, auto n) { return file.WriteBytes(bytes, n) == 0; });
     deflateEnd(&m_state->stream);
     GSStatus result = (code == Z_STREAM_END && !m_state->writeFailed) ? 0 : 1;
     FreeState();

@@ -209,20 +209,9 @@ GSStatus GSStringTree::Write(GSFile* file)
 
 GSStatus GSStringTree::ReadStringTreeChildren(GSFile* file)
 {
-    GSRetainingTree* before = LastChild();
-    GSStatus status = GSRetainingTree::Read(file);
     // The children read must be string tree nodes: the searches and writers treat every child as
     // one.
-    GSRetainingTree* node = before ? before->NextSibling() : FirstChild();
-    while (node) {
-        GSRetainingTree* next = node->NextSibling();
-        if (!AsStringTree(node)) {
-            RemoveFromParent(node);
-            status = 1;
-        }
-        node = next;
-    }
-    return status;
+    return ReadChildrenOfKind(file, &GSStringTree::s_runtimeClass);
 }
 
 GSStatus GSStringTree::Read(GSFile* file)

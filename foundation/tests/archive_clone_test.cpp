@@ -51,13 +51,16 @@ struct Held
     GSObject* object;
 };
 
-// True when the record belongs to the program's library rather than to the test program, whose
-// own test classes fail on purpose.
+// True when the class belongs to the program's library rather than to the test program, whose
+// own test classes fail on purpose: its factory lies in the library that makes tree nodes.
 bool IsProgramClass(const GSRuntimeClass* record)
 {
+    const GSRuntimeClass* known = GSRuntimeClass::FindByName("GSRetainingTree");
     Dl_info library{};
     Dl_info info{};
-    if (dladdr(&GSObject::s_runtimeClass, &library) == 0 || dladdr(record, &info) == 0)
+    if (!known || !known->GetFactory() || !record->GetFactory() ||
+        dladdr(reinterpret_cast<void*>(known->GetFactory()), &library) == 0 ||
+        dladdr(reinterpret_cast<void*>(record->GetFactory()), &info) == 0)
         return false;
     return library.dli_fbase == info.dli_fbase;
 }

@@ -8,6 +8,7 @@
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/string/GSString.h"
+#include "foundation/tests/archive_test_support.h"
 #include "ui/messages/GSMessageLog.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace archive_test;
 
 int g_nodesDestroyed = 0;
 
@@ -51,33 +52,24 @@ public:
         GSTagReader reader(file);
         if (reader.BeginObject(0x100) != 0)
             return 1;
-        for (;;) {
-            std::int32_t tag = reader.NextTag();
-            if (tag == GSTagReader::kEndTag)
-                return 0;
-            if (tag == GSTagReader::kReadError)
-                return 1;
+        return reader.ReadFields([&](std::int32_t tag) {
             GSStatus result = 0;
             GSObject* object = nullptr;
             switch (tag) {
             case 0:
-                result = file->ReadLong(value);
-                break;
+                return file->ReadLong(value);
             case 1:
                 result = file->ReadObject(object);
                 AssignRetained(child, object);
-                break;
+                return result;
             case 2:
                 result = file->ReadObject(object);
                 AssignRetained(link, object);
-                break;
-            default:
-                result = reader.SkipTag();
-                break;
-            }
-            if (result != 0)
                 return result;
-        }
+            default:
+                return reader.SkipTag();
+            }
+        });
     }
 
     std::int32_t value = 0;
@@ -180,20 +172,6 @@ public:
 private:
     std::int64_t m_limit;
 };
-
-Bytes AllBytes(GSFile& file)
-{
-    const auto& data = file.GetMemoryData();
-    return Bytes(data.Elements(), data.Elements() + data.Count());
-}
-
-void Load(GSFile& file, const Bytes& bytes)
-{
-    ASSERT_EQ(file.OpenMemory(-100, 64), 0);
-    ASSERT_EQ(file.OpenWorker(), 0);
-    ASSERT_EQ(file.WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
-    ASSERT_EQ(file.Seek(0, 0), 0);
-}
 
 void Append(Bytes& bytes, std::initializer_list<std::uint8_t> more)
 {

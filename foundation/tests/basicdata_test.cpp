@@ -7,6 +7,7 @@
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/string/GSStringTable.h"
+#include "foundation/tests/archive_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,57 +17,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-template <class T> class Held
-{
-public:
-    explicit Held(T* node) : m_node(node) { m_node->Retain(); }
-    ~Held() { m_node->Release(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    T* operator->() const { return m_node; }
-    T* get() const { return m_node; }
-
-private:
-    T* m_node;
-};
-
-std::string Std(const GSString& text)
-{
-    return std::string(text.CString() ? text.CString() : "", static_cast<std::size_t>(text.Length()));
-}
-
-Bytes AllBytes(GSFile& file)
-{
-    const auto& data = file.GetMemoryData();
-    return Bytes(data.Elements(), data.Elements() + data.Count());
-}
-
-void Load(GSFile& file, const Bytes& bytes)
-{
-    ASSERT_EQ(file.OpenMemory(-100, 64), 0);
-    ASSERT_EQ(file.OpenWorker(), 0);
-    if (!bytes.empty()) {
-        ASSERT_EQ(file.WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
-    }
-    ASSERT_EQ(file.Seek(0, 0), 0);
-}
-
-Bytes Written(GSObject* object)
-{
-    GSFile file(-100, 64);
-    EXPECT_EQ(file.OpenWorker(), 0);
-    EXPECT_EQ(object->Write(&file), 0);
-    return AllBytes(file);
-}
-
-GSStatus ReadInto(GSObject* object, const Bytes& bytes)
-{
-    GSFile file;
-    Load(file, bytes);
-    return object->Read(&file);
-}
+using namespace archive_test;
 
 template <class T = GSEmptyScriptingData> T* AddRecord(GSRetainingTree* parent, const char* name)
 {

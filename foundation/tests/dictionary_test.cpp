@@ -7,6 +7,7 @@
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
+#include "foundation/tests/archive_test_support.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -21,46 +22,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes AllBytes(GSFile& file)
-{
-    const auto& data = file.GetMemoryData();
-    return Bytes(data.Elements(), data.Elements() + data.Count());
-}
-
-void Load(GSFile& file, const Bytes& bytes)
-{
-    ASSERT_EQ(file.OpenMemory(-100, 64), 0);
-    ASSERT_EQ(file.OpenWorker(), 0);
-    if (!bytes.empty()) {
-        ASSERT_EQ(file.WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
-    }
-    ASSERT_EQ(file.Seek(0, 0), 0);
-}
-
-// The bytes one write produces outside any session (classic encoding).
-Bytes WriteClassic(const std::function<GSStatus(GSFile&)>& write)
-{
-    GSFile file(-100, 64);
-    EXPECT_EQ(file.OpenWorker(), 0);
-    EXPECT_EQ(write(file), 0);
-    return AllBytes(file);
-}
-
-// The bytes one write produces inside a compact session, without the session's 10-byte header
-// and its 4-byte empty table.
-Bytes WriteCompact(const std::function<GSStatus(GSFile&)>& write)
-{
-    GSFile file(-100, 64);
-    EXPECT_EQ(file.OpenWorker(), 0);
-    file.BeginWriteArchive(1);
-    EXPECT_EQ(write(file), 0);
-    file.EndWriteArchive();
-    Bytes all = AllBytes(file);
-    EXPECT_GE(all.size(), 14u);
-    return Bytes(all.begin() + 10, all.end() - 4);
-}
+using namespace archive_test;
 
 Bytes Concat(std::initializer_list<Bytes> parts)
 {
@@ -101,17 +63,6 @@ Bytes ClassRef(const std::string& name)
     return Concat(
         {{0x00, 0xFF, 0x9B}, Long(static_cast<std::uint32_t>(name.size() + 1)), Text(name), {0x00}});
 }
-
-template <class T> struct Held
-{
-    explicit Held(T* object) : object(object) { object->Retain(); }
-    ~Held() { object->Release(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    T* operator->() const { return object; }
-    T* get() const { return object; }
-    T* object;
-};
 
 // Writes an object with Write, reads it back into a new object of the same class.
 template <class T> GSStatus RoundTrip(T& source, T& target, bool compact)

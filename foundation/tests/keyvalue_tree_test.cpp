@@ -4,6 +4,7 @@
 
 #include "foundation/archive/GSKeyValueTree.h"
 #include "foundation/file/GSFile.h"
+#include "foundation/tests/archive_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,53 +14,17 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Holds one reference on a node for the length of a test.
-template <class T> class Held
-{
-public:
-    explicit Held(T* node) : m_node(node) { m_node->Retain(); }
-    ~Held() { m_node->Release(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    T* operator->() const { return m_node; }
-    T* get() const { return m_node; }
-
-private:
-    T* m_node;
-};
+using namespace archive_test;
 
 GSString S(const std::string& text)
 {
     return GSString(text.data(), static_cast<std::int64_t>(text.size()), GSString::kUTF8);
 }
 
-std::string Std(const GSString& text)
-{
-    return std::string(text.CString() ? text.CString() : "", static_cast<std::size_t>(text.Length()));
-}
-
-Bytes AllBytes(GSFile& file)
-{
-    const auto& data = file.GetMemoryData();
-    return Bytes(data.Elements(), data.Elements() + data.Count());
-}
-
 std::string AllText(GSFile& file)
 {
     Bytes bytes = AllBytes(file);
     return std::string(bytes.begin(), bytes.end());
-}
-
-void Load(GSFile& file, const Bytes& bytes)
-{
-    ASSERT_EQ(file.OpenMemory(-100, 64), 0);
-    ASSERT_EQ(file.OpenWorker(), 0);
-    if (!bytes.empty()) {
-        ASSERT_EQ(file.WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
-    }
-    ASSERT_EQ(file.Seek(0, 0), 0);
 }
 
 void LoadText(GSFile& file, const std::string& text)

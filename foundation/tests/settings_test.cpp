@@ -254,6 +254,14 @@ TEST_F(SettingsTest, ColoursKeepOrForceTheirAlphaByTheirOptions)
     EXPECT_EQ(marks.Set(blue), 0);
     GSRegistryValueColor again("MarksColor", "", red);
     EXPECT_TRUE(again.Get().IsEqual(blue, true));
+    // A colour of 8-bit levels comes back equal, alpha included (128 / 255 is stored as 0.501961).
+    const std::uint8_t levels[4] = {10, 200, 33, 128};
+    GSColor picked;
+    picked.SetComponentBytes(4, levels);
+    EXPECT_EQ(marks.Set(picked), 1);
+    GSRegistryValueColor third("MarksColor", "", red);
+    EXPECT_TRUE(third.Get().IsEqual(picked, true));
+    EXPECT_EQ(third.Set(picked), 0); // equal to what was read: nothing is written
     // Nothing stored: the default.
     GSRegistryValueColor missing("Missing", "", red);
     EXPECT_TRUE(missing.Get().IsEqual(red, true));

@@ -34,6 +34,8 @@ struct JobRecord
     std::mutex mutex;
     std::condition_variable changed;
     bool hold = false;
+    // Held jobs keep running when cancelled, until the hold is released.
+    bool holdThroughCancel = false;
     bool selfCancel = false;
 
     void Release()
@@ -65,8 +67,9 @@ public:
         ++g_record->running;
         {
             std::unique_lock<std::mutex> lock(g_record->mutex);
-            g_record->changed.wait_for(lock, std::chrono::seconds(10),
-                                       [this] { return !g_record->hold || IsCancelled(); });
+            g_record->changed.wait_for(lock, std::chrono::seconds(10), [this] {
+                return !g_record->hold || (IsCancelled() && !g_record->holdThroughCancel);
+            });
         }
         if (g_record->selfCancel)
             Cancel();
@@ -168,6 +171,8 @@ TEST_F(BackgroundWorkerTest, QueuedRunsBehindTheRunningOneAreDroppedWhenCancelle
     GSThreadedBackgroundWorker worker(&delegate);
     worker.StartThread();
     record.hold = true;
+    // The first run goes on running after its cancel, so that the second one stays queued.
+    record.holdThroughCancel = true;
     worker.SetJob(MakeJob(1));
     worker.StartRun();
     ASSERT_TRUE(SpinUntil([this] { return record.running.load() == 1; }));

@@ -7,6 +7,7 @@
 #include "foundation/containers/GSTree.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSNotificationCenter.h"
+#include "foundation/tests/archive_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes AllBytes(GSFile& file)
-{
-    const auto& data = file.GetMemoryData();
-    return Bytes(data.Elements(), data.Elements() + data.Count());
-}
+using namespace archive_test;
 
 // A named node, so that structures can be compared after a round trip.
 class NamedNode : public GSRetainingTree
@@ -46,25 +41,17 @@ public:
         GSTagReader reader(file);
         if (reader.BeginObject(0x100) != 0)
             return 1;
-        for (;;) {
-            std::int32_t tag = reader.NextTag();
-            if (tag == GSTagReader::kEndTag)
-                return 0;
-            if (tag == GSTagReader::kReadError)
-                return 1;
-            GSStatus status;
-            if (tag == 0) {
-                status = ReadChildren(file);
-            } else if (tag == 1) {
-                GSString text;
-                status = text.Read(*file);
-                name = text.CString() ? text.CString() : "";
-            } else {
-                status = reader.SkipTag();
-            }
-            if (status != 0)
-                return 1;
-        }
+        GSStatus status = reader.ReadFields([&](std::int32_t tag) {
+            if (tag == 0)
+                return ReadChildren(file);
+            if (tag != 1)
+                return reader.SkipTag();
+            GSString text;
+            GSStatus result = text.Read(*file);
+            name = text.CString() ? text.CString() : "";
+            return result;
+        });
+        return status != 0 ? 1 : 0;
     }
 
     std::string name;
@@ -93,18 +80,6 @@ public:
     }
 };
 GS_IMPLEMENT_RUNTIME_CLASS(ForgedNode, GSRetainingTree)
-
-// Holds a reference for the length of a test.
-template <class T> struct Held
-{
-    explicit Held(T* object) : object(object) { object->Retain(); }
-    ~Held() { object->Release(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    T* operator->() const { return object; }
-    T* get() const { return object; }
-    T* object;
-};
 
 std::string Names(GSRetainingTree* parent)
 {

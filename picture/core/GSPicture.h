@@ -6,11 +6,13 @@
 // stores of those it was made from, so writes copy on write) or borrows the caller's handles
 // (writes go through to the caller's pictures); a flag chooses at every construction.
 
+#include "colour/value/GSColor.h"
 #include "picture/core/PIC.h"
 
 #include <cstdint>
 
 class GSICCProfile;
+struct PictureAccessRecord;
 
 class GSPicture
 {
@@ -59,7 +61,71 @@ public:
     // take none); without a colour picture only null. Otherwise nothing changes.
     void SetProfile(GSICCProfile* profile);
 
+    // The picture's profile (retained into *out, the previous *out released); when there is none
+    // or it cannot serve as a destination, the standard profile of the colour type's display model.
+    // Returns *out.
+    GSICCProfile* GetProfileOrStandard(GSICCProfile** out) const;
+    // The same without the destination test.
+    GSICCProfile* GetProfileOrStandardUnchecked(GSICCProfile** out) const;
+
     // ==== queries, reading and filling ==============================================================
+    // Mask mode of the row operations: 0 colour samples only; 1 one mask sample after each pixel
+    // (full opacity without a mask); 2 as 1 when the picture has a mask, else as 0.
+
+    // The colour type's channels, plus 1 with withMask when the picture has a mask.
+    std::int32_t GetChannelCount(bool withMask) const;
+    // Clips the rectangle to the colour picture (to the mask without one); the amounts cut at the
+    // left and top. With neither picture the rectangle stays and (0, 0) is returned.
+    GSPixelPoint ClipRect(GSPixelRect& rect) const;
+    // count pixels of the row at the position in the colour picture's own type (bitmaps as one
+    // byte a pixel), with the mask mode.
+    void ReadRowWithMask(const GSPixelPoint& position, std::int32_t count, void* buffer,
+                         std::int16_t maskMode) const;
+    // count pixels converted to the type (bitmap read as grey 8-bit), optionally through a colour
+    // transform, with the mask mode; mask samples converted to the type's depth.
+    void ReadRowConverted(const GSPixelPoint& position, std::int32_t count, void* buffer, std::int32_t type,
+                          std::int16_t maskMode, const class GSTransformHandle* transform) const;
+    // The packed colour record of the pixel: type byte, channel bytes, then the mask level (255
+    // without a mask).
+    void GetPixelBytes(const GSPixelPoint& position, std::uint8_t* packed) const;
+    // 255 without a mask, else the mask pixel as a byte.
+    std::int32_t GetMaskLevel(const GSPixelPoint& position) const;
+    // The colour pixel; with a mask its alpha is the mask pixel.
+    GSColor GetPixelColor(const GSPixelPoint& position) const;
+    // The mean colour of the rectangle (clipped to the picture), its alpha the mean mask level;
+    // opaque black grey when nothing is left.
+    GSColor GetAverageColor(const GSPixelRect& rect) const;
+    // GetAverageColor of the rectangle of the size centred on the point.
+    GSColor GetAverageColorAround(const GSPixelPoint& centre, const GSPixelPoint& size) const;
+    // Fills the colour picture with the colour (a pattern colour fills the mask from its own mask
+    // picture); with withMask the mask takes the colour's alpha.
+    GSStatus FillWithColor(const GSColor& colour, bool withMask);
+    // Converts the rectangle into the target's colour picture at the point (options as for
+    // ConvertPICRect, no transform); with withMask and masks on both sides the mask too. 0 or 1.
+    GSStatus CopyRectTo(const GSPixelRect& rect, GSPicture& target, const GSPixelPoint& point,
+                        std::int32_t options, bool withMask) const;
+    // Without withMask or a mask: CopyRectTo at the target rectangle's origin. With both the
+    // colour is drawn through the mask by the drawing engine, which is not available: 1.
+    GSStatus PaintRectTo(const GSPixelRect& rect, GSPicture& target, const GSPixelRect& targetRect,
+                         std::int32_t options, bool withMask) const;
+
+    // ==== writing rows ==============================================================================
+    // The row lies inside the picture (no clipping). Opacity 0..255; blend mode 0 copy, 1 normal
+    // (a negative mode means 1). Only the copy and normal modes are composed here; rows of other
+    // modes are not written until the blend kernels exist.
+
+    // The row of an image work described by the record, in one or two passes.
+    void WriteWorkRow(PictureAccessRecord& record, const GSPixelPoint& position);
+    // One pass; withoutRowMask: the row's mask samples do not weigh the colour.
+    void WriteWorkRowPass(PictureAccessRecord& record, const GSPixelPoint& position,
+                          std::int16_t withoutRowMask);
+    // A row in the picture's own colour type, weighted by the coverage (one byte a pixel, may be
+    // null), the opacity and the row's mask samples.
+    void ComposeRow(const GSPixelPoint& position, std::int32_t count, const void* row, const std::uint8_t* coverage,
+                    std::int32_t opacity, std::int16_t rowMaskMode, std::int32_t blendMode);
+    // A row of any type, converted in chunks.
+    void WriteRow(const GSPixelPoint& position, std::int32_t count, const void* row, const std::uint8_t* coverage,
+                  std::int32_t opacity, std::int32_t rowType, std::int16_t rowMaskMode, std::int32_t blendMode);
 
 private:
     PIC* m_color = nullptr;

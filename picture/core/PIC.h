@@ -27,6 +27,9 @@ class GSMemPicData;
 class GSObjectDictionary;
 class GSSystemPicData;
 class PICRowList;
+template <class T, std::int64_t N> class GSFixArray;
+// The scratch row of the channel operations: 8192 bytes inside, more on the heap.
+using GSChannelScratch = GSFixArray<std::uint8_t, 8192>;
 
 // Pixel sizes and positions: two signed 32-bit integers.
 using GSPixelPoint = GSTPoint<std::int32_t>;
@@ -318,6 +321,23 @@ public:
     // Float pictures: NaN becomes 0, magnitudes beyond 1e10 become +-1e10; in place.
     void SanitizeFloatSamples();
 
+    // ==== channel extraction and insertion =========================================================
+    // Channel k of pixels read or written through a picture type t (k below t's channel count).
+
+    // n pixels from the point converted to t, channel k of each moved to the front of the scratch
+    // buffer (resized as needed). 1 when k is outside t's channels or the buffer cannot be had.
+    GSStatus ReadChannelRow(std::int32_t type, std::int32_t channel, const GSPixelPoint& point, std::int32_t n,
+                            GSChannelScratch& scratch) const;
+    // The result becomes a grey picture of t's depth holding channel k of every pixel. 0 or 1.
+    GSStatus ExtractChannelPicture(std::int32_t type, std::int32_t channel, PIC& result) const;
+    // Writes n single-channel samples (of t's sample size) into channel k at the point: straight
+    // into the pixels when t is the picture's type and the opacity is 1, else read converted to t,
+    // filled and written back converted at the opacity. 1 when k is outside t's channels or the
+    // buffer cannot be had.
+    GSStatus InsertChannelRow(const void* samples, std::int32_t type, std::int32_t channel,
+                              const GSPixelPoint& point, std::int32_t n, GSChannelScratch& scratch,
+                              float opacity);
+
     // ==== mask multiplication and division =========================================================
 
     // Every colour sample divided by the mask sample of its pixel (pixels with mask 0 keep their
@@ -358,9 +378,9 @@ public:
     // nearest neighbour (bitmaps, or interpolate 0) or by the filtered rotation. The mask (may be
     // null, or empty for none) is turned alike into the result mask with black as background. Edge
     // mode 1: the area beyond the edges takes the background; 0: the edge pixels repeat.
-    GSStatus RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, double angle, std::int16_t interpolate,
-                            std::int32_t flags, const GSColor& background, std::int32_t edgeMode,
-                            double (*kernel)(double), double support) const;
+    GSStatus RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, double angle,
+                            std::int16_t interpolate, std::int32_t flags, const GSColor& background,
+                            std::int32_t edgeMode, double (*kernel)(double), double support) const;
     // RotateWithMask without a mask.
     GSStatus Rotate(PIC& result, double angle, std::int16_t interpolate, std::int32_t flags,
                     const GSColor& background, std::int32_t edgeMode, double (*kernel)(double),

@@ -107,8 +107,8 @@ void MaskedHorizontal(std::int32_t C, const T* source, const T* sourceMask, T* r
 }
 
 template <class T>
-void MaskedVertical(std::int32_t C, std::int32_t width, const ContributionEntry& e, const T* const* colourRows,
-                    const T* const* maskRows, T* destination, T* destinationMask)
+void MaskedVertical(std::int32_t C, std::int32_t width, const ContributionEntry& e,
+                    const T* const* colourRows, const T* const* maskRows, T* destination, T* destinationMask)
 {
     float acc[kMaxChannels];
     for (std::int32_t x = 0; x < width; ++x) {
@@ -143,12 +143,11 @@ template <class T> struct Passes;
 
 template <> struct Passes<std::uint8_t>
 {
-    static void Horizontal(const ResampleRowKernelTable& k, std::int32_t C, const std::uint8_t* source,
-                           std::int64_t sourceSamples, float* units, std::uint8_t* out, const ContributionTable* t,
-                           std::int32_t width)
+    static void Horizontal(const ResampleRowKernelTable& k, std::int32_t C, const std::uint8_t* const* rows,
+                           std::int32_t rowCount, std::int64_t sourceSamples, std::uint8_t* const* out,
+                           const ContributionTable* t, std::int32_t width, float* scratch)
     {
-        k.unitFrom8(source, units, sourceSamples);
-        k.horizontal8(C, units, out, t, width);
+        k.horizontal8(C, rows, rowCount, sourceSamples, out, t, width, scratch);
     }
     static void Vertical(const ResampleRowKernelTable& k, const std::uint8_t* const* rows, const float* w,
                          std::int32_t count, std::uint8_t* out, std::int64_t n)
@@ -159,12 +158,11 @@ template <> struct Passes<std::uint8_t>
 
 template <> struct Passes<std::uint16_t>
 {
-    static void Horizontal(const ResampleRowKernelTable& k, std::int32_t C, const std::uint16_t* source,
-                           std::int64_t sourceSamples, float* units, std::uint16_t* out, const ContributionTable* t,
-                           std::int32_t width)
+    static void Horizontal(const ResampleRowKernelTable& k, std::int32_t C, const std::uint16_t* const* rows,
+                           std::int32_t rowCount, std::int64_t sourceSamples, std::uint16_t* const* out,
+                           const ContributionTable* t, std::int32_t width, float* scratch)
     {
-        k.unitFrom16(source, units, sourceSamples);
-        k.horizontal16(C, units, out, t, width);
+        k.horizontal16(C, rows, rowCount, sourceSamples, out, t, width, scratch);
     }
     static void Vertical(const ResampleRowKernelTable& k, const std::uint16_t* const* rows, const float* w,
                          std::int32_t count, std::uint16_t* out, std::int64_t n)
@@ -175,10 +173,11 @@ template <> struct Passes<std::uint16_t>
 
 template <> struct Passes<float>
 {
-    static void Horizontal(const ResampleRowKernelTable& k, std::int32_t C, const float* source, std::int64_t,
-                           float*, float* out, const ContributionTable* t, std::int32_t width)
+    static void Horizontal(const ResampleRowKernelTable& k, std::int32_t C, const float* const* rows,
+                           std::int32_t rowCount, std::int64_t sourceSamples, float* const* out,
+                           const ContributionTable* t, std::int32_t width, float* scratch)
     {
-        k.horizontalFloat(C, source, out, t, width);
+        k.horizontalFloat(C, rows, rowCount, sourceSamples, out, t, width, scratch);
     }
     static void Vertical(const ResampleRowKernelTable& k, const float* const* rows, const float* w,
                          std::int32_t count, float* out, std::int64_t n)
@@ -209,7 +208,8 @@ public:
         m_first = 0;
         std::size_t total = 0;
         if (rows < 1 || rowLength < 1 ||
-            __builtin_mul_overflow(static_cast<std::size_t>(rows), static_cast<std::size_t>(rowLength), &total))
+            __builtin_mul_overflow(static_cast<std::size_t>(rows), static_cast<std::size_t>(rowLength),
+                                   &total))
             return 1;
         m_buffer.reset(new (std::nothrow) T[total]());
         if (!m_buffer)
@@ -311,13 +311,20 @@ GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t end
     ResampleRowRing<T> maskRing;
     if (ring.Allocate(h, static_cast<std::int64_t>(W) * C) != 0 || (masked && maskRing.Allocate(h, W) != 0))
         return 1;
-    // The unit form of one source row, with the zero padding the kernels may read.
+    // Unmasked rows are resampled horizontally a batch at a time (the kernels take several rows in
+    // one pass) into a staging area, and copied into the ring as the window reaches them.
     const std::int64_t sourceSamples = static_cast<std::int64_t>(job.sourceWidth) * C;
-    std::unique_ptr<float[]> units;
-    if (!masked && !std::is_same_v<T, float>) {
-        const std::int64_t padding = (static_cast<std::int64_t>(job.horizontal->tapCount) + 1) * C + 8;
-        units.reset(new (std::nothrow) float[static_cast<std::size_t>(sourceSamples + padding)]());
-        if (!units)
+    const std::int64_t rowLength = static_cast<std::int64_t>(W) * C;
+    std::unique_ptr<float[]> scratch;
+    std::unique_ptr<T[]> batch;
+    std::int32_t batchFirst = 0;
+    std::int32_t batchCount = 0;
+    if (!masked) {
+        const std::int64_t scratchFloats =
+            ResampleHorizontalScratchFloats(sourceSamples, job.horizontal->tapCount, C);
+        scratch.reset(new (std::nothrow) float[static_cast<std::size_t>(scratchFloats)]);
+        batch.reset(new (std::nothrow) T[static_cast<std::size_t>(rowLength * kResampleRowBatch)]);
+        if (!scratch || !batch)
             return 1;
     }
 
@@ -335,13 +342,26 @@ GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t end
     } clockEnd{clock};
 
     auto loadRow = [&](std::int32_t sourceRow, std::int32_t slot) {
-        const T* row = reinterpret_cast<const T*>(job.source->GetRow(sourceRow));
         if (masked) {
+            const T* row = reinterpret_cast<const T*>(job.source->GetRow(sourceRow));
             const T* maskRow = reinterpret_cast<const T*>(job.sourceMask->GetRow(sourceRow));
             MaskedHorizontal<T>(C, row, maskRow, ring.Slot(slot), maskRing.Slot(slot), job.horizontal, W);
-        } else {
-            Passes<T>::Horizontal(kernels, C, row, sourceSamples, units.get(), ring.Slot(slot), job.horizontal, W);
+            return;
         }
+        if (sourceRow < batchFirst || sourceRow >= batchFirst + batchCount) {
+            batchFirst = sourceRow;
+            batchCount = std::min(kResampleRowBatch, H - sourceRow);
+            const T* rows[kResampleRowBatch];
+            T* outs[kResampleRowBatch];
+            for (std::int32_t i = 0; i < batchCount; ++i) {
+                rows[i] = reinterpret_cast<const T*>(job.source->GetRow(sourceRow + i));
+                outs[i] = batch.get() + i * rowLength;
+            }
+            Passes<T>::Horizontal(kernels, C, rows, batchCount, sourceSamples, outs, job.horizontal, W,
+                                  scratch.get());
+        }
+        std::memcpy(ring.Slot(slot), batch.get() + (sourceRow - batchFirst) * rowLength,
+                    static_cast<std::size_t>(rowLength) * sizeof(T));
     };
     auto produceRow = [&](std::int32_t r) -> bool {
         const ContributionEntry& e = vertical->entries[r];
@@ -356,7 +376,8 @@ GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t end
                 return false;
             MaskedVertical<T>(C, W, e, ring.Rows() + slot, maskRing.Rows() + slot, out, outMask);
         } else {
-            Passes<T>::Vertical(kernels, ring.Rows() + slot, e.weights, e.count, out, static_cast<std::int64_t>(W) * C);
+            Passes<T>::Vertical(kernels, ring.Rows() + slot, e.weights, e.count, out,
+                                static_cast<std::int64_t>(W) * C);
         }
         return true;
     };
@@ -427,7 +448,8 @@ GSStatus RunBandOfType(std::int32_t type, const ResampleJob& job, std::int32_t f
 template <class T> class _ZoomWorker : public GSThreadActionObject
 {
 public:
-    _ZoomWorker(const ResampleJob& job, std::int32_t firstRow, std::int32_t endRow, std::atomic<int>* failures)
+    _ZoomWorker(const ResampleJob& job, std::int32_t firstRow, std::int32_t endRow,
+                std::atomic<int>* failures)
         : m_job(job), m_firstRow(firstRow), m_endRow(endRow), m_failures(failures)
     {
     }
@@ -466,8 +488,8 @@ GSThreadActionObject* MakeWorker(std::int32_t type, const ResampleJob& job, std:
 // 16-bit screen layouts are not resampled.
 bool IsResamplableType(std::int32_t type)
 {
-    if (type == kPicTypeBitmap || type == kPicTypeScreen15 || type == kPicTypeScreen16 || type == kPicTypeScreen64 ||
-        type == kPicTypeScreen)
+    if (type == kPicTypeBitmap || type == kPicTypeScreen15 || type == kPicTypeScreen16 ||
+        type == kPicTypeScreen64 || type == kPicTypeScreen)
         return false;
     if (IsDoubleType(type))
         return false;
@@ -479,14 +501,16 @@ bool IsResamplableType(std::int32_t type)
 // given size.
 bool IsUsableMask(const PIC& mask, std::int32_t colourType, const GSPixelPoint& size)
 {
-    return mask.GetSize() == size && ChannelCountOfType(mask.GetType()) == 1 && IsResamplableType(mask.GetType()) &&
+    return mask.GetSize() == size && ChannelCountOfType(mask.GetType()) == 1 &&
+           IsResamplableType(mask.GetType()) &&
            BitDepthFlagsOfType(mask.GetType()) == BitDepthFlagsOfType(colourType);
 }
 
 // The destination holds pixels of the source's layout at the given size.
 bool MatchesLayout(const PIC& destination, std::int32_t type, const GSPixelPoint& size)
 {
-    return destination.GetSize() == size && BytesPerPixelOfType(destination.GetType()) == BytesPerPixelOfType(type) &&
+    return destination.GetSize() == size &&
+           BytesPerPixelOfType(destination.GetType()) == BytesPerPixelOfType(type) &&
            BitDepthFlagsOfType(destination.GetType()) == BitDepthFlagsOfType(type) &&
            ChannelCountOfType(destination.GetType()) == ChannelCountOfType(type);
 }
@@ -508,7 +532,8 @@ std::int32_t ClampToInt32(std::int64_t v)
 GSStatus ResamplePIC(const PIC& source, const PIC* sourceMask, PIC* destination, PIC* destinationMask,
                      ResampleKernel kernel, double radius, std::int32_t flags)
 {
-    return source.Resample(sourceMask, destination, destinationMask, kernel, radius, flags, GetStartedThreadPool());
+    return source.Resample(sourceMask, destination, destinationMask, kernel, radius, flags,
+                           GetStartedThreadPool());
 }
 
 GSStatus PIC::ResampleTo(PIC* destination, double (*kernel)(double), double radius, std::int32_t flags) const
@@ -516,8 +541,9 @@ GSStatus PIC::ResampleTo(PIC* destination, double (*kernel)(double), double radi
     return Resample(nullptr, destination, nullptr, kernel, radius, flags, GetStartedThreadPool());
 }
 
-GSStatus PIC::Resample(const PIC* sourceMask, PIC* destination, PIC* destinationMask, double (*kernel)(double),
-                       double radius, std::int32_t flags, GSGenericThreadActionObject* pool) const
+GSStatus PIC::Resample(const PIC* sourceMask, PIC* destination, PIC* destinationMask,
+                       double (*kernel)(double), double radius, std::int32_t flags,
+                       GSGenericThreadActionObject* pool) const
 {
     if (!destination)
         return 1;
@@ -532,12 +558,12 @@ GSStatus PIC::Resample(const PIC* sourceMask, PIC* destination, PIC* destination
             return mask->Resample(nullptr, destinationMask, nullptr, kernel, radius, flags, pool);
         return 0;
     }
-    return ResamplePICCore(*this, sourceMask, GetSize(), destination, destinationMask, destination->GetSize(), kernel,
-                           radius, flags, pool);
+    return ResamplePICCore(*this, sourceMask, GetSize(), destination, destinationMask, destination->GetSize(),
+                           kernel, radius, flags, pool);
 }
 
-GSStatus PIC::ResampleToSize(const PIC& mask, const GSPixelPoint& size, PIC* out, PIC* outMask, std::int32_t mode,
-                             GSGenericThreadActionObject* pool) const
+GSStatus PIC::ResampleToSize(const PIC& mask, const GSPixelPoint& size, PIC* out, PIC* outMask,
+                             std::int32_t mode, GSGenericThreadActionObject* pool) const
 {
     if (!HasStore() || !IsValidPictureSize(size))
         return 1;
@@ -564,7 +590,8 @@ GSStatus PIC::ResampleToSize(const PIC& mask, const GSPixelPoint& size, PIC* out
 
 GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixelPoint& sourceSize,
                          PIC* destination, PIC* destinationMask, const GSPixelPoint& destinationSize,
-                         ResampleKernel kernel, double radius, std::int32_t flags, GSGenericThreadActionObject* pool)
+                         ResampleKernel kernel, double radius, std::int32_t flags,
+                         GSGenericThreadActionObject* pool)
 {
     if (!destination)
         return 1;
@@ -575,8 +602,8 @@ GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixel
 
     // Colour and mask of different depths are resampled one after the other, unweighted.
     if (sourceMask && BitDepthFlagsOfType(sourceMask->GetType()) != BitDepthFlagsOfType(type)) {
-        GSStatus status = ResamplePICCore(source, nullptr, sourceSize, destination, nullptr, destinationSize, kernel,
-                                          radius, flags, pool);
+        GSStatus status = ResamplePICCore(source, nullptr, sourceSize, destination, nullptr, destinationSize,
+                                          kernel, radius, flags, pool);
         if (status == 0 && destinationMask)
             status = ResamplePICCore(*sourceMask, nullptr, sourceMask->GetSize(), destinationMask, nullptr,
                                      destinationMask->GetSize(), kernel, radius, flags, pool);
@@ -605,11 +632,11 @@ GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixel
         return 1;
     if (!destination->GetWritableBits() || (masked && !destinationMask->GetWritableBits()))
         return 1;
-
     const std::int32_t C = ChannelCountOfType(type);
     ContributionTablePtr horizontal(
         CreateContributionTable(kernel, radius, sourceSize.x, destinationSize.x, masked ? 1 : C));
-    ContributionTablePtr vertical(CreateContributionTable(kernel, radius, sourceSize.y, destinationSize.y, 1));
+    ContributionTablePtr vertical(
+        CreateContributionTable(kernel, radius, sourceSize.y, destinationSize.y, 1));
     if (!horizontal || !vertical)
         return 1;
 
@@ -631,10 +658,10 @@ GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixel
     GSBandStarts starts;
     std::int32_t bands = 1;
     if (pool) {
-        const std::int64_t verticalTaps =
-            std::min(ResampleTapCount(radius, static_cast<double>(destinationSize.y) / sourceSize.y), kTapCap);
-        const std::int64_t horizontalTaps =
-            std::min(ResampleTapCount(radius, static_cast<double>(destinationSize.x) / sourceSize.x), kTapCap);
+        const std::int64_t verticalTaps = std::min(
+            ResampleTapCount(radius, static_cast<double>(destinationSize.y) / sourceSize.y), kTapCap);
+        const std::int64_t horizontalTaps = std::min(
+            ResampleTapCount(radius, static_cast<double>(destinationSize.x) / sourceSize.x), kTapCap);
         const GSTSize<std::int32_t> work{ClampToInt32(destinationSize.x * verticalTaps * horizontalTaps),
                                          destinationSize.y};
         bands = pool->SplitRows(work, kMinimumBandWork, &starts);
@@ -668,11 +695,11 @@ GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixel
     return status;
 }
 
-GSStatus ResampleBand(const PIC& source, const PIC* sourceMask, const GSPixelPoint& sourceSize, PIC* destination,
-                      PIC* destinationMask, const GSPixelPoint& destinationSize, ResampleKernel,
-                      double, const ContributionTable* horizontal, const ContributionTable* vertical,
-                      std::int32_t firstRow, std::int32_t endRow, std::int32_t flags,
-                      const GSThreadActionObject* worker)
+GSStatus ResampleBand(const PIC& source, const PIC* sourceMask, const GSPixelPoint& sourceSize,
+                      PIC* destination, PIC* destinationMask, const GSPixelPoint& destinationSize,
+                      ResampleKernel, double, const ContributionTable* horizontal,
+                      const ContributionTable* vertical, std::int32_t firstRow, std::int32_t endRow,
+                      std::int32_t flags, const GSThreadActionObject* worker)
 {
     const std::int32_t type = source.GetType();
     if (!destination || !horizontal || !vertical || !IsResamplableType(type) ||
@@ -707,29 +734,27 @@ void ResampleRowHorizontal(std::int32_t C, const T* source, const T* sourceMask,
         MaskedHorizontal<T>(C, source, sourceMask, ring, ringMask, table, destinationWidth);
         return;
     }
-    const ResampleRowKernelTable& kernels = GetResampleRowKernels();
-    if constexpr (std::is_same_v<T, float>) {
-        kernels.horizontalFloat(C, source, ring, table, destinationWidth);
-    } else {
-        // The source's extent: the last sample any entry reaches.
-        std::int64_t samples = 0;
-        for (std::int32_t x = 0; x < destinationWidth; ++x) {
-            const ContributionEntry& e = table->entries[x];
-            if (e.count > 0)
-                samples = std::max<std::int64_t>(samples, e.first + static_cast<std::int64_t>(e.count) * C);
-        }
-        const std::int64_t padding = (static_cast<std::int64_t>(table->tapCount) + 1) * C + 8;
-        std::unique_ptr<float[]> units(new (std::nothrow) float[static_cast<std::size_t>(samples + padding)]());
-        if (!units)
-            return;
-        Passes<T>::Horizontal(kernels, C, source, samples, units.get(), ring, table, destinationWidth);
+    // The source's extent: the last sample any entry reaches.
+    std::int64_t samples = 0;
+    for (std::int32_t x = 0; x < destinationWidth; ++x) {
+        const ContributionEntry& e = table->entries[x];
+        if (e.count > 0)
+            samples = std::max<std::int64_t>(samples, e.first + static_cast<std::int64_t>(e.count) * C);
     }
+    std::unique_ptr<float[]> scratch(new (std::nothrow) float[static_cast<std::size_t>(
+        ResampleHorizontalScratchFloats(samples, table->tapCount, C))]);
+    if (!scratch)
+        return;
+    const T* rows[1] = {source};
+    T* outs[1] = {ring};
+    Passes<T>::Horizontal(GetResampleRowKernels(), C, rows, 1, samples, outs, table, destinationWidth,
+                          scratch.get());
 }
 
 template <class T>
 void ResampleRowVertical(std::int32_t C, std::int32_t destinationWidth, const ContributionEntry& entry,
-                         const T* const* colourRing, const T* const* maskRing, std::int32_t ringFirst, T* destination,
-                         T* destinationMask)
+                         const T* const* colourRing, const T* const* maskRing, std::int32_t ringFirst,
+                         T* destination, T* destinationMask)
 {
     const std::int32_t slot = entry.first - ringFirst;
     if (maskRing) {
@@ -750,10 +775,11 @@ template void ResampleRowHorizontal<std::uint16_t>(std::int32_t, const std::uint
 template void ResampleRowHorizontal<float>(std::int32_t, const float*, const float*, float*, float*,
                                            const ContributionTable*, std::int32_t);
 template void ResampleRowVertical<std::uint8_t>(std::int32_t, std::int32_t, const ContributionEntry&,
-                                                const std::uint8_t* const*, const std::uint8_t* const*, std::int32_t,
-                                                std::uint8_t*, std::uint8_t*);
+                                                const std::uint8_t* const*, const std::uint8_t* const*,
+                                                std::int32_t, std::uint8_t*, std::uint8_t*);
 template void ResampleRowVertical<std::uint16_t>(std::int32_t, std::int32_t, const ContributionEntry&,
                                                  const std::uint16_t* const*, const std::uint16_t* const*,
                                                  std::int32_t, std::uint16_t*, std::uint16_t*);
-template void ResampleRowVertical<float>(std::int32_t, std::int32_t, const ContributionEntry&, const float* const*,
-                                         const float* const*, std::int32_t, float*, float*);
+template void ResampleRowVertical<float>(std::int32_t, std::int32_t, const ContributionEntry&,
+                                         const float* const*, const float* const*, std::int32_t, float*,
+                                         float*);

@@ -120,8 +120,8 @@ void ReverseBitmapRow(std::uint8_t* row, std::int32_t width, std::uint8_t* scrat
     std::int32_t whole = width >> 3;
     for (std::int32_t i = 0; i < whole; ++i) {
         const std::uint8_t* s = scratch + i * 8;
-        row[i] = static_cast<std::uint8_t>((s[0] << 7) | (s[1] << 6) | (s[2] << 5) | (s[3] << 4) | (s[4] << 3) |
-                                           (s[5] << 2) | (s[6] << 1) | s[7]);
+        row[i] = static_cast<std::uint8_t>((s[0] << 7) | (s[1] << 6) | (s[2] << 5) | (s[3] << 4) |
+                                           (s[4] << 3) | (s[5] << 2) | (s[6] << 1) | s[7]);
     }
     for (std::int32_t x = whole * 8; x < width; ++x)
         SetBit(row, x, scratch[x] != 0);
@@ -194,7 +194,8 @@ GSStatus PIC::Mirror(std::int32_t axis, std::int16_t unshare)
     const std::int32_t height = GetHeight();
     const std::int64_t packed = GetPackedRowBytes();
     const std::int64_t scratchBytes = m_type == kPicTypeBitmap ? width : packed;
-    ScratchRow scratch(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(std::max<std::int64_t>(scratchBytes, 1)))));
+    ScratchRow scratch(static_cast<std::uint8_t*>(
+        std::malloc(static_cast<std::size_t>(std::max<std::int64_t>(scratchBytes, 1)))));
     if (!scratch)
         return 1;
     if (axis == 1) {
@@ -306,7 +307,8 @@ namespace {
 
 // The background as one pixel of the picture's layout: the first four components in the
 // picture's sample size, further channels 0.
-void MakeBackgroundPixel(const GSColor& background, std::int32_t type, std::uint8_t* pixel, std::size_t pixelBytes)
+void MakeBackgroundPixel(const GSColor& background, std::int32_t type, std::uint8_t* pixel,
+                         std::size_t pixelBytes)
 {
     std::memset(pixel, 0, pixelBytes);
     std::int32_t channels = std::min(ChannelCountOfType(type), 4);
@@ -333,6 +335,59 @@ void MakeBackgroundPixel(const GSColor& background, std::int32_t type, std::uint
         background.GetComponentBytes(channels, pixel);
     }
 }
+
+// The pixel-size argument of NearestRotation::Row for bitmaps.
+constexpr std::size_t kBitmapPixels = ~std::size_t{0};
+
+// One nearest-neighbour rotation: the source position of a result row's first pixel, then steps
+// along the row with the position held as an integer part and a fraction (single precision).
+struct NearestRotation
+{
+    const PICReader* source = nullptr;
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    std::int32_t W = 0;
+    std::int32_t H = 0;
+    float cx = 0.0f;
+    float sx = 0.0f;
+    std::size_t pixelBytes = 0;
+    const std::uint8_t* background = nullptr;
+    bool backgroundBlack = false;
+
+    // P: bytes a pixel known at compile time, 0 for any size, kBitmapPixels for bitmaps.
+    template <std::size_t P> void Row(std::int32_t Y, std::uint8_t* out) const
+    {
+        const float dy = static_cast<float>(Y) - static_cast<float>(H - 1) * 0.5f;
+        const float x0 = static_cast<float>(1 - W) * 0.5f * cx + dy * sx + static_cast<float>(w - 1) * 0.5f;
+        const float y0 = static_cast<float>(W - 1) * 0.5f * sx + dy * cx + static_cast<float>(h - 1) * 0.5f;
+        // Positions far outside any picture only ever select the background; keep them in range.
+        std::int64_t ix = static_cast<std::int64_t>(std::clamp(std::trunc(x0), -4.0e9f, 4.0e9f));
+        std::int64_t iy = static_cast<std::int64_t>(std::clamp(std::trunc(y0), -4.0e9f, 4.0e9f));
+        float fx = x0 - std::trunc(x0);
+        float fy = y0 - std::trunc(y0);
+        const std::size_t bytes = (P == 0 || P == kBitmapPixels) ? pixelBytes : P;
+        for (std::int32_t X = 0; X < W; ++X) {
+            const bool inside = ix >= 0 && ix < w && iy >= 0 && iy < h;
+            if constexpr (P == kBitmapPixels) {
+                SetBit(out, X,
+                       inside ? GetBit(source->GetRow(static_cast<std::int32_t>(iy)), ix) : backgroundBlack);
+            } else {
+                const std::uint8_t* in = inside ? source->GetRow(static_cast<std::int32_t>(iy)) +
+                                                      static_cast<std::size_t>(ix) * bytes
+                                                : background;
+                std::memcpy(out + static_cast<std::size_t>(X) * bytes, in, bytes);
+            }
+            fx += cx;
+            const float tx = std::trunc(fx);
+            ix += static_cast<std::int64_t>(tx);
+            fx -= tx;
+            fy -= sx;
+            const float ty = std::trunc(fy);
+            iy += static_cast<std::int64_t>(ty);
+            fy -= ty;
+        }
+    }
+};
 
 } // namespace
 
@@ -375,7 +430,8 @@ GSStatus PIC::RotateNearest(PIC& result, double angle, std::int32_t flags, const
         return finish(1);
 
     const bool bitmap = type == kPicTypeBitmap;
-    const std::size_t pixelBytes = bitmap ? 0 : static_cast<std::size_t>(std::max(BytesPerPixelOfType(type), 1));
+    const std::size_t pixelBytes =
+        bitmap ? 0 : static_cast<std::size_t>(std::max(BytesPerPixelOfType(type), 1));
     std::uint8_t backgroundPixel[256] = {};
     bool backgroundBlack = false;
     if (bitmap) {
@@ -383,40 +439,55 @@ GSStatus PIC::RotateNearest(PIC& result, double angle, std::int32_t flags, const
         background.GetComponentBytes(1, &first);
         backgroundBlack = first == 0;
     } else {
-        MakeBackgroundPixel(background, type, backgroundPixel, std::min<std::size_t>(pixelBytes, sizeof backgroundPixel));
+        MakeBackgroundPixel(background, type, backgroundPixel,
+                            std::min<std::size_t>(pixelBytes, sizeof backgroundPixel));
     }
 
-    const float halfW = static_cast<float>(W - 1) * 0.5f;
+    NearestRotation rotation;
+    rotation.source = &reader;
+    rotation.w = w;
+    rotation.h = h;
+    rotation.W = W;
+    rotation.H = H;
+    rotation.cx = cx;
+    rotation.sx = sx;
+    rotation.pixelBytes = pixelBytes;
+    rotation.background = backgroundPixel;
+    rotation.backgroundBlack = backgroundBlack;
     for (std::int32_t Y = 0; Y < H; ++Y) {
-        const float dy = static_cast<float>(Y) - static_cast<float>(H - 1) * 0.5f;
-        const float x0 = static_cast<float>(1 - W) * 0.5f * cx + dy * sx + static_cast<float>(w - 1) * 0.5f;
-        const float y0 = halfW * sx + dy * cx + static_cast<float>(h - 1) * 0.5f;
-        // Positions far outside any picture only ever select the background; keep them in range.
-        std::int64_t ix = static_cast<std::int64_t>(std::clamp(std::trunc(x0), -4.0e9f, 4.0e9f));
-        std::int64_t iy = static_cast<std::int64_t>(std::clamp(std::trunc(y0), -4.0e9f, 4.0e9f));
-        float fx = x0 - std::trunc(x0);
-        float fy = y0 - std::trunc(y0);
         std::uint8_t* out = writer.GetRow(Y);
-        for (std::int32_t X = 0; X < W; ++X) {
-            const bool inside = ix >= 0 && ix < w && iy >= 0 && iy < h;
-            if (bitmap) {
-                bool on = inside ? GetBit(reader.GetRow(static_cast<std::int32_t>(iy)), ix) : backgroundBlack;
-                SetBit(out, X, on);
-            } else {
-                const std::uint8_t* in = inside ? reader.GetRow(static_cast<std::int32_t>(iy)) +
-                                                      static_cast<std::size_t>(ix) * pixelBytes
-                                                : backgroundPixel;
-                if (inside || pixelBytes <= sizeof backgroundPixel)
-                    std::memcpy(out + static_cast<std::size_t>(X) * pixelBytes, in, pixelBytes);
+        if (bitmap) {
+            rotation.Row<kBitmapPixels>(Y, out);
+        } else {
+            switch (pixelBytes) {
+            case 1:
+                rotation.Row<1>(Y, out);
+                break;
+            case 2:
+                rotation.Row<2>(Y, out);
+                break;
+            case 3:
+                rotation.Row<3>(Y, out);
+                break;
+            case 4:
+                rotation.Row<4>(Y, out);
+                break;
+            case 6:
+                rotation.Row<6>(Y, out);
+                break;
+            case 8:
+                rotation.Row<8>(Y, out);
+                break;
+            case 12:
+                rotation.Row<12>(Y, out);
+                break;
+            case 16:
+                rotation.Row<16>(Y, out);
+                break;
+            default:
+                rotation.Row<0>(Y, out);
+                break;
             }
-            fx += cx;
-            float tx = std::trunc(fx);
-            ix += static_cast<std::int64_t>(tx);
-            fx -= tx;
-            fy -= sx;
-            float ty = std::trunc(fy);
-            iy += static_cast<std::int64_t>(ty);
-            fy -= ty;
         }
         if (flags != 0 && StepProgressClock(1) == 0)
             return finish(1);
@@ -427,14 +498,16 @@ GSStatus PIC::RotateNearest(PIC& result, double angle, std::int32_t flags, const
 // ==== the rotation entry ==========================================================================
 
 GSStatus PIC::Rotate(PIC& result, double angle, std::int16_t interpolate, std::int32_t flags,
-                     const GSColor& background, std::int32_t edgeMode, double (*kernel)(double), double support) const
+                     const GSColor& background, std::int32_t edgeMode, double (*kernel)(double),
+                     double support) const
 {
-    return RotateWithMask(nullptr, result, nullptr, angle, interpolate, flags, background, edgeMode, kernel, support);
+    return RotateWithMask(nullptr, result, nullptr, angle, interpolate, flags, background, edgeMode, kernel,
+                          support);
 }
 
-GSStatus PIC::RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, double angle, std::int16_t interpolate,
-                             std::int32_t flags, const GSColor& background, std::int32_t edgeMode,
-                             double (*kernel)(double), double support) const
+GSStatus PIC::RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, double angle,
+                             std::int16_t interpolate, std::int32_t flags, const GSColor& background,
+                             std::int32_t edgeMode, double (*kernel)(double), double support) const
 {
     // An angle that is not a number or infinite has no rotation.
     if (!std::isfinite(angle))
@@ -459,7 +532,8 @@ GSStatus PIC::RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, doub
     if (a >= kTwoPi)
         a -= kTwoPi;
 
-    const bool nearRightAngle = NearlyEqual(a, kHalfPi) || NearlyEqual(a, kPi) || NearlyEqual(a, 3.0 * kHalfPi);
+    const bool nearRightAngle =
+        NearlyEqual(a, kHalfPi) || NearlyEqual(a, kPi) || NearlyEqual(a, 3.0 * kHalfPi);
     if (m_type == kPicTypeBitmap || (interpolate == 0 && !nearRightAngle)) {
         if (std::fabs(a) >= kNearZero) {
             if (source.RotateNearest(result, kTwoPi - a, flags, bg) != 0)
@@ -540,8 +614,8 @@ GSStatus PIC::RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, doub
     // The remainder.
     if (status == 0) {
         if (std::fabs(a) >= kNearZero) {
-            if (source.RotateByShears(mask ? &maskSource : nullptr, result, resultMask, a, flags, bg, edgeMode,
-                                      kernel, support) != 0)
+            if (source.RotateByShears(mask ? &maskSource : nullptr, result, resultMask, a, flags, bg,
+                                      edgeMode, kernel, support) != 0)
                 status = 1;
         } else if (restoreInPlace) {
             // The source is mirrored only for the duration of this call: the result needs its

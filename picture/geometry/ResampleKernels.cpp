@@ -195,11 +195,12 @@ ContributionTable* AllocateTable(std::int32_t destinationCount, std::int32_t tap
 {
     std::size_t entriesOffset = EntriesOffset();
     std::size_t entryBytes = static_cast<std::size_t>(destinationCount) * sizeof(ContributionEntry);
-    std::size_t weightsOffset = (entriesOffset + entryBytes + kWeightAlignment - 1) / kWeightAlignment *
-                                kWeightAlignment;
+    std::size_t weightsOffset =
+        (entriesOffset + entryBytes + kWeightAlignment - 1) / kWeightAlignment * kWeightAlignment;
     std::size_t slots = 0;
     std::size_t weightBytes = 0;
-    if (__builtin_mul_overflow(static_cast<std::size_t>(destinationCount), static_cast<std::size_t>(taps), &slots) ||
+    if (__builtin_mul_overflow(static_cast<std::size_t>(destinationCount), static_cast<std::size_t>(taps),
+                               &slots) ||
         __builtin_mul_overflow(slots, sizeof(float), &weightBytes))
         return nullptr;
     std::size_t total = 0;
@@ -364,7 +365,8 @@ void FillContributionTable(ContributionTable* table, ResampleKernel kernel, doub
             std::int64_t last = std::clamp<std::int64_t>(hi, first, lastSource);
             for (std::int64_t k = lo; k <= hi; ++k) {
                 std::int64_t slot = std::clamp(k, first, last) - first;
-                e.weights[slot] += static_cast<float>(kernel((static_cast<double>(k) + 0.5 - t) * scale) * scale);
+                e.weights[slot] +=
+                    static_cast<float>(kernel((static_cast<double>(k) + 0.5 - t) * scale) * scale);
             }
             e.first = static_cast<std::int32_t>(first);
             e.last = static_cast<std::int32_t>(last);
@@ -376,9 +378,9 @@ void FillContributionTable(ContributionTable* table, ResampleKernel kernel, doub
     }
 }
 
-ContributionTable* CreateContributionTableAt(ResampleKernel kernel, double radius, double scale, double offset,
-                                             std::int32_t sourceCount, std::int32_t destinationCount,
-                                             std::int32_t stride)
+ContributionTable* CreateContributionTableAt(ResampleKernel kernel, double radius, double scale,
+                                             double offset, std::int32_t sourceCount,
+                                             std::int32_t destinationCount, std::int32_t stride)
 {
     if (!kernel || sourceCount < 1 || destinationCount < 1 || stride < 1 || !std::isfinite(offset))
         return nullptr;

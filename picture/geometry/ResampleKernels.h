@@ -8,8 +8,7 @@
 #include <memory>
 
 // The interpolation kinds of the automation interface and of the raster layer's setting.
-enum InterpolationMode : std::int32_t
-{
+enum InterpolationMode : std::int32_t {
     IMNextPixel = 0,
     IMBilinear = 1,
     IMBicubic = 2,
@@ -85,9 +84,9 @@ using ContributionTablePtr = std::unique_ptr<ContributionTable, ContributionTabl
 ContributionTable* CreateContributionTable(ResampleKernel kernel, double radius, std::int32_t sourceCount,
                                            std::int32_t destinationCount, std::int32_t stride);
 // The same with an explicit scale and source offset (in source samples).
-ContributionTable* CreateContributionTableAt(ResampleKernel kernel, double radius, double scale, double offset,
-                                             std::int32_t sourceCount, std::int32_t destinationCount,
-                                             std::int32_t stride);
+ContributionTable* CreateContributionTableAt(ResampleKernel kernel, double radius, double scale,
+                                             double offset, std::int32_t sourceCount,
+                                             std::int32_t destinationCount, std::int32_t stride);
 // Fills the entries of a table whose weight area is zeroed and whose entries point at their slots.
 void FillContributionTable(ContributionTable* table, ResampleKernel kernel, double radius, double scale,
                            double offset, std::int32_t sourceCount);

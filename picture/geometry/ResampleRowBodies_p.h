@@ -149,22 +149,43 @@ void HorizontalBody(std::int32_t C, const float* units, Out* out, const Contribu
     }
 }
 
-void BodyHorizontal8(std::int32_t C, const float* units, std::uint8_t* out, const ContributionTable* table,
-                     std::int32_t width)
+// Rows one by one: each becomes a unit row in the scratch (zero padded), then is filtered.
+template <class In, class Out, class Store,
+          void (*ToUnit)(const In* __restrict, float* __restrict, std::int64_t)>
+void HorizontalRowsOneByOne(std::int32_t C, const In* const* rows, std::int32_t rowCount,
+                            std::int64_t sourceSamples, Out* const* out, const ContributionTable* table,
+                            std::int32_t width, float* scratch)
 {
-    HorizontalBody<true, std::uint8_t, Store8>(C, units, out, table, width);
+    const std::int64_t padding = (static_cast<std::int64_t>(table->tapCount) + 1) * C + 8;
+    std::fill(scratch + sourceSamples, scratch + sourceSamples + padding, 0.0f);
+    for (std::int32_t r = 0; r < rowCount; ++r) {
+        ToUnit(rows[r], scratch, sourceSamples);
+        HorizontalBody<true, Out, Store>(C, scratch, out[r], table, width);
+    }
 }
 
-void BodyHorizontal16(std::int32_t C, const float* units, std::uint16_t* out, const ContributionTable* table,
-                      std::int32_t width)
+void BodyHorizontal8(std::int32_t C, const std::uint8_t* const* rows, std::int32_t rowCount,
+                     std::int64_t sourceSamples, std::uint8_t* const* out, const ContributionTable* table,
+                     std::int32_t width, float* scratch)
 {
-    HorizontalBody<true, std::uint16_t, Store16>(C, units, out, table, width);
+    HorizontalRowsOneByOne<std::uint8_t, std::uint8_t, Store8, BodyUnitFrom8>(
+        C, rows, rowCount, sourceSamples, out, table, width, scratch);
 }
 
-void BodyHorizontalFloat(std::int32_t C, const float* units, float* out, const ContributionTable* table,
-                         std::int32_t width)
+void BodyHorizontal16(std::int32_t C, const std::uint16_t* const* rows, std::int32_t rowCount,
+                      std::int64_t sourceSamples, std::uint16_t* const* out, const ContributionTable* table,
+                      std::int32_t width, float* scratch)
 {
-    HorizontalBody<false, float, StoreFloat>(C, units, out, table, width);
+    HorizontalRowsOneByOne<std::uint16_t, std::uint16_t, Store16, BodyUnitFrom16>(
+        C, rows, rowCount, sourceSamples, out, table, width, scratch);
+}
+
+// Float rows are filtered where they lie, each entry over its own count.
+void BodyHorizontalFloat(std::int32_t C, const float* const* rows, std::int32_t rowCount, std::int64_t,
+                         float* const* out, const ContributionTable* table, std::int32_t width, float*)
+{
+    for (std::int32_t r = 0; r < rowCount; ++r)
+        HorizontalBody<false, float, StoreFloat>(C, rows[r], out[r], table, width);
 }
 
 // ---- vertical pass -------------------------------------------------------------------------------
@@ -203,8 +224,8 @@ void VerticalBody(const In* const* rows, const float* weights, std::int32_t coun
     }
 }
 
-void BodyVertical8(const std::uint8_t* const* rows, const float* weights, std::int32_t count, std::uint8_t* out,
-                   std::int64_t n)
+void BodyVertical8(const std::uint8_t* const* rows, const float* weights, std::int32_t count,
+                   std::uint8_t* out, std::int64_t n)
 {
     VerticalBody<std::uint8_t, std::uint8_t, Unit8, Store8>(rows, weights, count, out, n);
 }
@@ -221,7 +242,7 @@ void BodyVerticalFloat(const float* const* rows, const float* weights, std::int3
     VerticalBody<float, float, UnitFloat, StoreFloat>(rows, weights, count, out, n);
 }
 
-ResampleRowKernelTable MakeResampleRowKernelTable(const char* name)
+[[maybe_unused]] ResampleRowKernelTable MakeResampleRowKernelTable(const char* name)
 {
     return ResampleRowKernelTable{name,
                                   BodyUnitFrom8,

@@ -56,27 +56,36 @@ void ReferenceHorizontal(std::int32_t C, const float* units, Out* out, const Con
     }
 }
 
-void ReferenceHorizontal8(std::int32_t C, const float* units, std::uint8_t* out, const ContributionTable* table,
-                          std::int32_t width)
+void ReferenceHorizontal8(std::int32_t C, const std::uint8_t* const* rows, std::int32_t rowCount,
+                          std::int64_t sourceSamples, std::uint8_t* const* out,
+                          const ContributionTable* table, std::int32_t width, float* scratch)
 {
-    ReferenceHorizontal(C, units, out, table, width, ReferenceStore8);
+    for (std::int32_t r = 0; r < rowCount; ++r) {
+        ReferenceUnitFrom8(rows[r], scratch, sourceSamples);
+        ReferenceHorizontal(C, scratch, out[r], table, width, ReferenceStore8);
+    }
 }
 
-void ReferenceHorizontal16(std::int32_t C, const float* units, std::uint16_t* out, const ContributionTable* table,
-                           std::int32_t width)
+void ReferenceHorizontal16(std::int32_t C, const std::uint16_t* const* rows, std::int32_t rowCount,
+                           std::int64_t sourceSamples, std::uint16_t* const* out,
+                           const ContributionTable* table, std::int32_t width, float* scratch)
 {
-    ReferenceHorizontal(C, units, out, table, width, ReferenceStore16);
+    for (std::int32_t r = 0; r < rowCount; ++r) {
+        ReferenceUnitFrom16(rows[r], scratch, sourceSamples);
+        ReferenceHorizontal(C, scratch, out[r], table, width, ReferenceStore16);
+    }
 }
 
-void ReferenceHorizontalFloat(std::int32_t C, const float* units, float* out, const ContributionTable* table,
-                              std::int32_t width)
+void ReferenceHorizontalFloat(std::int32_t C, const float* const* rows, std::int32_t rowCount, std::int64_t,
+                              float* const* out, const ContributionTable* table, std::int32_t width, float*)
 {
-    ReferenceHorizontal(C, units, out, table, width, [](float x) { return x; });
+    for (std::int32_t r = 0; r < rowCount; ++r)
+        ReferenceHorizontal(C, rows[r], out[r], table, width, [](float x) { return x; });
 }
 
 template <class In, class Out, class Unit, class Store>
-void ReferenceVertical(const In* const* rows, const float* weights, std::int32_t count, Out* out, std::int64_t n,
-                       Unit unit, Store store)
+void ReferenceVertical(const In* const* rows, const float* weights, std::int32_t count, Out* out,
+                       std::int64_t n, Unit unit, Store store)
 {
     for (std::int64_t j = 0; j < n; ++j) {
         float sum = 0.0f;
@@ -89,21 +98,22 @@ void ReferenceVertical(const In* const* rows, const float* weights, std::int32_t
 void ReferenceVertical8(const std::uint8_t* const* rows, const float* weights, std::int32_t count,
                         std::uint8_t* out, std::int64_t n)
 {
-    ReferenceVertical(rows, weights, count, out, n, [](std::uint8_t v) { return ByteToUnitTable[v]; },
-                      ReferenceStore8);
+    ReferenceVertical(
+        rows, weights, count, out, n, [](std::uint8_t v) { return ByteToUnitTable[v]; }, ReferenceStore8);
 }
 
 void ReferenceVertical16(const std::uint16_t* const* rows, const float* weights, std::int32_t count,
                          std::uint16_t* out, std::int64_t n)
 {
-    ReferenceVertical(rows, weights, count, out, n, [](std::uint16_t v) { return WordToUnitTable[v]; },
-                      ReferenceStore16);
+    ReferenceVertical(
+        rows, weights, count, out, n, [](std::uint16_t v) { return WordToUnitTable[v]; }, ReferenceStore16);
 }
 
 void ReferenceVerticalFloat(const float* const* rows, const float* weights, std::int32_t count, float* out,
                             std::int64_t n)
 {
-    ReferenceVertical(rows, weights, count, out, n, [](float v) { return v; }, [](float x) { return x; });
+    ReferenceVertical(
+        rows, weights, count, out, n, [](float v) { return v; }, [](float x) { return x; });
 }
 
 bool HasAVX2()
@@ -114,11 +124,19 @@ bool HasAVX2()
 
 } // namespace
 
+std::int64_t ResampleHorizontalScratchFloats(std::int64_t sourceSamples, std::int32_t taps, std::int32_t C)
+{
+    // A padded unit row, and at least room for 4096 samples of kResampleRowBatch rows side by side.
+    const std::int64_t row = sourceSamples + (static_cast<std::int64_t>(taps) + 1) * C + 16;
+    return row > 4096 * kResampleRowBatch ? row : 4096 * kResampleRowBatch;
+}
+
 const ResampleRowKernelTable& GetReferenceResampleRowKernels()
 {
-    static const ResampleRowKernelTable table{"reference",         ReferenceUnitFrom8,     ReferenceUnitFrom16,
-                                              ReferenceHorizontal8, ReferenceHorizontal16, ReferenceHorizontalFloat,
-                                              ReferenceVertical8,   ReferenceVertical16,   ReferenceVerticalFloat};
+    static const ResampleRowKernelTable table{
+        "reference",          ReferenceUnitFrom8,    ReferenceUnitFrom16,
+        ReferenceHorizontal8, ReferenceHorizontal16, ReferenceHorizontalFloat,
+        ReferenceVertical8,   ReferenceVertical16,   ReferenceVerticalFloat};
     return table;
 }
 

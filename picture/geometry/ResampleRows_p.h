@@ -2,7 +2,8 @@
 // The unmasked row passes of picture resampling, as a table of functions with one variant per
 // instruction set: the plain reference, the baseline build (x86-64 SSE2, vectorised by the
 // compiler at -O3) and an AVX2 build. The table in use is chosen once by CPU detection; every
-// variant stores exactly the samples of the reference.
+// variant stores exactly the samples of the reference (each destination sample is summed tap by
+// tap in the same order).
 //
 // Unit values: an 8-bit sample v is v / 255, a 16-bit one v / 65535 (the shared tables); floats
 // are taken as they are. Stored back: 8-bit the truncation of x x 256 clamped to 0..255, 16-bit
@@ -14,26 +15,33 @@
 
 #include <cstdint>
 
+// The most source rows one horizontal call takes.
+constexpr std::int32_t kResampleRowBatch = 8;
+
+// The scratch floats a horizontal call needs for source rows of sourceSamples samples with a
+// table of the given tap count and C samples a pixel.
+std::int64_t ResampleHorizontalScratchFloats(std::int64_t sourceSamples, std::int32_t taps, std::int32_t C);
+
 struct ResampleRowKernelTable
 {
     const char* name;
     // n source samples as unit floats.
     void (*unitFrom8)(const std::uint8_t* source, float* out, std::int64_t n);
     void (*unitFrom16)(const std::uint16_t* source, float* out, std::int64_t n);
-    // Horizontal pass over a row of unit values (the table's stride is C): width pixels of C
-    // samples. The unit row of 8-bit and 16-bit sources must have room for (tapCount + 1) x C
-    // further floats after its last sample, all 0 (the variants may read weights and samples
-    // up to the table's tap count, whose slots beyond an entry's count are 0).
-    void (*horizontal8)(std::int32_t C, const float* units, std::uint8_t* out, const ContributionTable* table,
-                        std::int32_t width);
-    void (*horizontal16)(std::int32_t C, const float* units, std::uint16_t* out, const ContributionTable* table,
-                         std::int32_t width);
-    // Float samples: only the entry's count is read (no padding needed).
-    void (*horizontalFloat)(std::int32_t C, const float* units, float* out, const ContributionTable* table,
-                            std::int32_t width);
+    // Horizontal pass of rowCount (1..kResampleRowBatch) source rows of sourceSamples samples
+    // each into rowCount rows of width pixels of C samples, through the table (stride C).
+    void (*horizontal8)(std::int32_t C, const std::uint8_t* const* rows, std::int32_t rowCount,
+                        std::int64_t sourceSamples, std::uint8_t* const* out, const ContributionTable* table,
+                        std::int32_t width, float* scratch);
+    void (*horizontal16)(std::int32_t C, const std::uint16_t* const* rows, std::int32_t rowCount,
+                         std::int64_t sourceSamples, std::uint16_t* const* out,
+                         const ContributionTable* table, std::int32_t width, float* scratch);
+    void (*horizontalFloat)(std::int32_t C, const float* const* rows, std::int32_t rowCount,
+                            std::int64_t sourceSamples, float* const* out, const ContributionTable* table,
+                            std::int32_t width, float* scratch);
     // Vertical pass: n samples, each the sum over k < count of weights[k] x unit(rows[k][j]).
-    void (*vertical8)(const std::uint8_t* const* rows, const float* weights, std::int32_t count, std::uint8_t* out,
-                      std::int64_t n);
+    void (*vertical8)(const std::uint8_t* const* rows, const float* weights, std::int32_t count,
+                      std::uint8_t* out, std::int64_t n);
     void (*vertical16)(const std::uint16_t* const* rows, const float* weights, std::int32_t count,
                        std::uint16_t* out, std::int64_t n);
     void (*verticalFloat)(const float* const* rows, const float* weights, std::int32_t count, float* out,

@@ -116,6 +116,20 @@ std::string UserConfigFolder()
     return std::string();
 }
 
+SettingsStore::FileIdentity SettingsStore::FileIdentity::Of(const struct ::stat& status)
+{
+    FileIdentity identity;
+    identity.exists = true;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modifiedSeconds = status.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    identity.changedSeconds = status.st_ctim.tv_sec;
+    identity.changedNanoseconds = status.st_ctim.tv_nsec;
+    return identity;
+}
+
 SettingsStore::SettingsStore(std::string filePath) : m_path(std::move(filePath)) {}
 
 SettingsStore::~SettingsStore() = default;
@@ -149,14 +163,7 @@ SettingsStore::LoadResult SettingsStore::LoadFile(SettingsData& data, FileIdenti
         ::close(fd);
         return LoadResult::Failed;
     }
-    identity.exists = true;
-    identity.device = st.st_dev;
-    identity.inode = st.st_ino;
-    identity.size = st.st_size;
-    identity.modifiedSeconds = st.st_mtim.tv_sec;
-    identity.modifiedNanoseconds = st.st_mtim.tv_nsec;
-    identity.changedSeconds = st.st_ctim.tv_sec;
-    identity.changedNanoseconds = st.st_ctim.tv_nsec;
+    identity = FileIdentity::Of(st);
     if (!S_ISREG(st.st_mode) || st.st_size > kLargestSettingsFile) {
         ::close(fd);
         return S_ISREG(st.st_mode) ? LoadResult::Damaged : LoadResult::Failed;
@@ -190,16 +197,8 @@ void SettingsStore::Refresh()
     if (m_loaded) {
         struct stat st;
         FileIdentity now;
-        if (::stat(m_path.c_str(), &st) == 0) {
-            now.exists = true;
-            now.device = st.st_dev;
-            now.inode = st.st_ino;
-            now.size = st.st_size;
-            now.modifiedSeconds = st.st_mtim.tv_sec;
-            now.modifiedNanoseconds = st.st_mtim.tv_nsec;
-            now.changedSeconds = st.st_ctim.tv_sec;
-            now.changedNanoseconds = st.st_ctim.tv_nsec;
-        }
+        if (::stat(m_path.c_str(), &st) == 0)
+            now = FileIdentity::Of(st);
         if (now == m_identity)
             return;
     }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace platform {
 
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
@@ -89,6 +91,8 @@ private:
         std::int64_t changedNanoseconds = 0;
 
         friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+        // The identity of an existing file from its status.
+        static FileIdentity Of(const struct ::stat& status);
     };
     enum class LoadResult { Loaded, Missing, Damaged, Failed };
 

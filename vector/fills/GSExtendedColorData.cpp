@@ -13,6 +13,14 @@ void GSExtendedColorData::ComputeColor(const GSColor& owner, GSColor& out) const
     out = owner;
 }
 
+void GSExtendedColorData::ApplyMatrix(const GSDrawingMatrix&) {}
+
+GSExtendedColorData* GSExtendedColorData::CreateReplacementFor(std::int32_t, const PIC*,
+                                                               const GSTRect<float>&) const
+{
+    return nullptr;
+}
+
 std::int16_t GSExtendedColorData::PrepareForDrawing(std::int32_t, const ColorTransformSet*, std::int16_t)
 {
     return 0;

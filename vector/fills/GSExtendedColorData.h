@@ -14,7 +14,9 @@
 #include <cstdint>
 
 class GSColor;
+class GSDrawingMatrix;
 class GSString;
+class PIC;
 class ColorTransformSet;
 class ColorProfilePair;
 
@@ -70,6 +72,12 @@ public:
     virtual bool IsEqualSameKind(const GSExtendedColorData* other) const = 0;
     // Whether the fill looks the same in every context (false for layer fills).
     virtual bool IsContextFree() const { return true; }
+    // Transforms the fill's placement by a matrix (nothing by default).
+    virtual void ApplyMatrix(const GSDrawingMatrix& matrix);
+    // The data that takes this one's place when the fill is drawn into a picture of a kind over a
+    // rectangle (count 0), or null when it stays (the default).
+    virtual GSExtendedColorData* CreateReplacementFor(std::int32_t kind, const PIC* picture,
+                                                      const GSTRect<float>& rect) const;
 
     // The archive form of the base: version 0x100 without fields.
     GSStatus Read(GSFile* file) override;
