@@ -3,6 +3,7 @@
 #include "app/application/GSApplicationSupport.h"
 
 #include "app/application/GSSettingsStore.h"
+#include "colour/icc/GSStandardProfileSettings.h"
 #include "colour/panels/GSUITheme.h"
 #include "foundation/thread/GSThreadSupport.h"
 
@@ -26,6 +27,10 @@ GSStatus StartFrameworkServices()
 
 void StopFrameworkServices()
 {
+    // The chosen working colour spaces are kept for the next run; then the shared profiles go.
+    StoreStandardProfileSettings();
+    ReleaseStandardProfiles();
+
     // In the portable mode the settings live in a file beside the program, written once at the end.
     SaveSettingsTree();
 }

@@ -51,16 +51,18 @@ GSStatus _GSTransformHandle::BuildBlackCurve(const GSTransformHandle& reverse)
     float positions[kCurveSamples];
     for (std::int32_t i = 0; i < kCurveSamples; ++i) {
         double fraction = i * (1.0 / 31.0);
-        cmyk[i * 4 + 3] = static_cast<std::uint16_t>(65535 - static_cast<std::int32_t>(std::floor(fraction * 65535 + 0.49)));
+        cmyk[i * 4 + 3] = static_cast<std::uint16_t>(
+            65535 - static_cast<std::int32_t>(std::floor(fraction * 65535 + 0.49)));
         positions[i] = static_cast<float>(i) * 0.032258064f;
     }
     std::uint16_t measured[kCurveSamples * 3] = {};
     const std::int32_t measuredType = model | kPicDepth16;
-    if (reverse.TransformRows({kCurveSamples, 1}, kPicTypeCMYK | kPicDepth16, cmyk, 0, measuredType, measured, 0) != 0)
+    if (reverse.TransformRows({kCurveSamples, 1}, kPicTypeCMYK | kPicDepth16, cmyk, 0, measuredType, measured,
+                              0) != 0)
         return 1;
     if (model == kPicTypeRGB)
-        ConvertPixelRow(measuredType, measured, kPicTypeGrey | kPicDepth16, measured, kCurveSamples, 0, -1, -1,
-                        nullptr);
+        ConvertPixelRow(measuredType, measured, kPicTypeGrey | kPicDepth16, measured, kCurveSamples, 0, -1,
+                        -1, nullptr);
     if (!m_blackCurve) {
         m_blackCurve = new (std::nothrow) GSCurve(false);
         if (!m_blackCurve) {
@@ -193,12 +195,14 @@ GSStatus ConvertPictureToBlack(const GSTransformHandle& transform, const PIC& so
     const bool greyPlate = (options & kBlackInkGreyPlate) != 0;
     const bool stretch = (options & kBlackInkExtendedCurve) == 0;
     auto fallback = [&]() -> GSStatus {
-        GSStatus result = TransformPicture(transform, source, rect, destinationType, destination, point, threaded);
+        GSStatus result =
+            TransformPicture(transform, source, rect, destinationType, destination, point, threaded);
         if (greyPlate && result == 0 && destination.HasStore() &&
             ColorModelOfType(destination.GetType()) == kPicTypeCMYK) {
             // The K channel holds ink; the grey plate shows it as a grey picture (paper white).
             PIC plate;
-            if (destination.ExtractChannelPicture(destination.GetType(), 3, plate) == 0 && plate.Invert() == 0)
+            if (destination.ExtractChannelPicture(destination.GetType(), 3, plate) == 0 &&
+                plate.Invert() == 0)
                 destination = plate;
         }
         return result;

@@ -183,5 +183,6 @@ void SetDefaultTransform(const GSTransformHandle& transform)
         defaults.sRGBToOutput.SetProfiles(GSICCProfile::GetSRGBLocal(-1), destination, nullptr, 2);
     else
         defaults.sRGBToOutput.Clear();
-    GetDefaultNotificationCenter()->Post(GetDefaultTransformChangeNotificationName(), &defaults.display, nullptr);
+    GetDefaultNotificationCenter()->Post(GetDefaultTransformChangeNotificationName(), &defaults.display,
+                                         nullptr);
 }

@@ -221,7 +221,7 @@ std::mutex& GSICCProfile::GlobalLock()
 struct GSICCProfileListAccess
 {
     // Takes the entries that only the list holds out of the list; the caller holds the global lock
-    // and releases them (ReleasePurged) after giving it up.
+    // and releases them after giving it up.
     static void CollectUnused(std::vector<GSICCProfile*>& out)
     {
         LiveList& list = Live();
@@ -407,10 +407,10 @@ void GSICCProfile::EnsureHeader() const
         return;
     std::lock_guard<std::mutex> guard(m_cacheLock);
     if (!m_cacheFilled.load(std::memory_order_relaxed))
-        ParseHeaderLocked();
+        ParseHeader();
 }
 
-void GSICCProfile::ParseHeaderLocked() const
+void GSICCProfile::ParseHeader() const
 {
     // The reader works on the bytes or the file directly: it must not hold a reference to this
     // profile, which may be under construction or not yet retained by anyone.
@@ -455,11 +455,11 @@ void GSICCProfile::ParseHeaderLocked() const
     std::uint32_t deviceClass = m_deviceClass;
     bool allRGB = has(kSigRTRC) && has(kSigGTRC) && has(kSigBTRC);
     bool kTRC = has(kSigKTRC);
-    m_canBeSource = (deviceClass == kICCClassColorSpace || deviceClass == kICCClassInput ||
-                     deviceClass == kICCClassDisplay || kTRC || allRGB || has(kSigA2B0) || has(kSigA2B1) ||
-                     has(kSigA2B2))
-                        ? 1
-                        : 0;
+    m_canBeSource =
+        (deviceClass == kICCClassColorSpace || deviceClass == kICCClassInput ||
+         deviceClass == kICCClassDisplay || kTRC || allRGB || has(kSigA2B0) || has(kSigA2B1) || has(kSigA2B2))
+            ? 1
+            : 0;
     m_canBeDestination =
         (deviceClass == kICCClassColorSpace || deviceClass == kICCClassDisplay || kTRC ||
          (allRGB && (deviceClass != kICCClassInput || !has(kSigA2B0))) ||
@@ -470,8 +470,8 @@ void GSICCProfile::ParseHeaderLocked() const
     m_cacheFilled.store(true, std::memory_order_release);
 }
 
-void GSICCProfile::SetBuiltHeader(const char* description, std::uint32_t colorSpace, std::uint32_t deviceClass,
-                                  std::int16_t flags)
+void GSICCProfile::SetBuiltHeader(const char* description, std::uint32_t colorSpace,
+                                  std::uint32_t deviceClass, std::int16_t flags)
 {
     std::lock_guard<std::mutex> guard(m_cacheLock);
     m_description = GSString(description, -1, -2);

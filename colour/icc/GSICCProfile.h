@@ -100,7 +100,8 @@ public:
 
     // ---- sharing (see the class comment for the ownership of results) --------------------------
 
-    // The shared profile of the bytes at the intent (-1 allowed: the header's intent).
+    // The shared profile of the bytes at the intent (-1 allowed: the header's intent); null for
+    // empty bytes.
     static GSICCProfile* GetShared(const GSDynaArray<unsigned char>& bytes, std::int32_t intent);
     // The same; the caller holds the global ICC lock.
     static GSICCProfile* FindOrCreate(const GSDynaArray<unsigned char>& bytes, std::int32_t intent);
@@ -190,12 +191,14 @@ public:
     // A matrix/TRC profile (model 0 grey, 1 RGB) shared at intent -1, also stored into out (the
     // previous one released); null when the build fails. white, black (may be null), colorants
     // (nine values: red, green, blue XYZ; may be null), curve (may be null).
-    static GSICCProfile* CreateMatrixProfile(std::int32_t model, const GSString& description, const float* white,
-                                             const float* black, float gamma, const GSCurve* curve,
-                                             const float* colorants, GSICCProfile*& out);
+    static GSICCProfile* CreateMatrixProfile(std::int32_t model, const GSString& description,
+                                             const float* white, const float* black, float gamma,
+                                             const GSCurve* curve, const float* colorants,
+                                             GSICCProfile*& out);
     // The working colour space profile of a colour model or picture type at the intent (-1: as
     // chosen), also stored into out; null for a model without standard profile.
-    static GSICCProfile* GetStandardProfile(std::int32_t typeOrModel, GSICCProfile*& out, std::int32_t intent);
+    static GSICCProfile* GetStandardProfile(std::int32_t typeOrModel, GSICCProfile*& out,
+                                            std::int32_t intent);
     static GSICCProfile* GetStandardRGB(GSICCProfile*& out, std::int32_t intent);
     static GSICCProfile* GetStandardGrey(GSICCProfile*& out, std::int32_t intent);
     static GSICCProfile* GetStandardCMYK(GSICCProfile*& out, std::int32_t intent);
@@ -225,7 +228,8 @@ private:
     void Register();
     // Fills the header cache when it is not filled.
     void EnsureHeader() const;
-    void ParseHeaderLocked() const;
+    // Fills the header cache from the bytes or the file; the caller holds m_cacheLock.
+    void ParseHeader() const;
     // The bytes field as it is (nothing loaded).
     GSDynaArray<unsigned char> BytesField() const;
     void LoadBytesFromFile() const;

@@ -3,6 +3,7 @@
 #include "app/application/GSSettingsStore.h"
 #include "colour/icc/GSICCProfileReader.h"
 #include "colour/icc/GSICCProfile_p.h"
+#include "foundation/services/GSDataFileSearch.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -110,14 +111,22 @@ std::vector<fs::path> ColorFolders()
     return folders;
 }
 
-// The program's "ICCProfiles" data folders: beside the program, then in the user settings folder.
+// The program's "ICCProfiles" data folders: in the program folder, the common data folder (the
+// program's "Defaults" folder) and the user settings folder.
 std::vector<fs::path> DataFolders()
 {
+    std::vector<fs::path> bases;
+    GSFileSpec program = GetProgramFolder();
+    if (program.IsSet()) {
+        bases.push_back(fs::path(program.Path().CString()));
+        bases.push_back(fs::path(program.Path().CString()) / "Defaults");
+    }
+    GSFileSpec settings = GetSettingsFolder();
+    if (settings.IsSet())
+        bases.push_back(fs::path(settings.Path().CString()));
     std::vector<fs::path> folders;
-    for (const GSFileSpec& base : {GetProgramFolder(), GetSettingsFolder()}) {
-        if (!base.IsSet())
-            continue;
-        fs::path folder = fs::path(base.Path().CString()) / "ICCProfiles";
+    for (const fs::path& base : bases) {
+        fs::path folder = base / "ICCProfiles";
         if (IsFolder(folder))
             folders.push_back(folder);
     }
@@ -162,15 +171,16 @@ bool FindInFolder(const fs::path& folder, const fs::path& name, fs::path& found)
 
 // A listed record of a profile file, or false when the file holds no valid profile (or fails a
 // filter).
-bool DescribeProfile(const fs::path& path, std::uint32_t colorSpace, std::uint32_t deviceClass, bool nameFallback,
-                     GSICCProfileDesc& out)
+bool DescribeProfile(const fs::path& path, std::uint32_t colorSpace, std::uint32_t deviceClass,
+                     bool nameFallback, GSICCProfileDesc& out)
 {
     GSFileSpec spec(PathText(path));
     GSICCProfileReader reader(spec);
     const GSICCHeader& header = reader.ReadHeader();
     if (header.size == 0)
         return false;
-    if ((colorSpace != 0 && header.colorSpace != colorSpace) || (deviceClass != 0 && header.deviceClass != deviceClass))
+    if ((colorSpace != 0 && header.colorSpace != colorSpace) ||
+        (deviceClass != 0 && header.deviceClass != deviceClass))
         return false;
     out.name = spec.Path();
     out.description = reader.ReadDescription();
@@ -221,18 +231,14 @@ GSFileSpec FindProfileFile(const GSString& name)
         return GSFileSpec();
     std::string text(name.CString(), static_cast<std::size_t>(name.Length()));
     if (text == gs::icc::kStandardCMYKName) {
-        // The program's data file: beside the program, in the user settings folder, then installed.
-        fs::path file(gs::icc::kStandardCMYKFile);
-        for (const GSFileSpec& base : {GetProgramFolder(), GetSettingsFolder()}) {
-            if (!base.IsSet())
-                continue;
-            fs::path candidate = fs::path(base.Path().CString()) / file;
-            if (IsRegularFile(candidate))
-                return GSFileSpec(PathText(candidate));
-        }
+        // The program's data file (program folder, common data folder, user settings folder), else
+        // an installed copy.
+        GSFileSpec data = FindDataFile(true, GSString(gs::icc::kStandardCMYKFile), GSString());
+        if (data.IsSet())
+            return data;
         fs::path found;
         for (const fs::path& folder : ColorFolders())
-            if (FindInFolder(folder, file, found))
+            if (FindInFolder(folder, fs::path(gs::icc::kStandardCMYKFile), found))
                 return GSFileSpec(PathText(found));
         return GSFileSpec();
     }
@@ -295,7 +301,8 @@ void AddProfilesFromDataFolders(std::uint32_t colorSpace, std::uint32_t deviceCl
     for (const fs::path& folder : DataFolders()) {
         std::error_code error;
         std::vector<fs::path> files;
-        for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+        for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
+             it.increment(error))
             files.push_back(it->path());
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {

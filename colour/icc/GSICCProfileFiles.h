@@ -2,10 +2,12 @@
 // Profile files and the list of installed profiles.
 //
 // A profile known by name is found on disk by these rules: "StandardCMYK" is the program's data
-// file "ISOcoated_v2_300_eci.icc"; a name with a folder part that names an existing file is that
-// file; any other name is looked up (as it is, then with ".icc", then with ".icm") by its base
-// name in the colour folders: $XDG_DATA_HOME/icc, ~/.color/icc, <each of $XDG_DATA_DIRS>/color/icc
-// (each with its subfolders), and the "ICCProfiles" folders of the program's data folders.
+// file "ISOcoated_v2_300_eci.icc" (or an installed copy of it); a path (a name with a '/') is that
+// file, as it is or with ".icc" or ".icm"; any other name is looked up (as it is, then with ".icc",
+// then with ".icm") by its base name in the colour folders: $XDG_DATA_HOME/icc, ~/.color/icc,
+// <each of $XDG_DATA_DIRS>/color/icc (each with its subfolders), and the "ICCProfiles" folders of
+// the program's data folders (the program folder, its "Defaults" folder and the user settings
+// folder).
 //
 // The installed list holds every profile of the colour folders, by full path; it is refreshed at
 // most every 5 seconds. The profiles of the program's "ICCProfiles" data folders are listed anew

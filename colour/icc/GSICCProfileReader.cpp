@@ -148,17 +148,17 @@ const GSICCHeader& GSICCProfileReader::ReadHeader()
     m_tags.ReleaseStorage();
     m_dataLength = file.GetLength();
     bool ok = m_dataLength >= kTableStart && file.Seek(0, 0) == 0;
-    ok = ok && file.ReadULong(h.size) == 0 && file.ReadULong(h.cmmType) == 0 && file.ReadULong(h.version) == 0 &&
-         file.ReadULong(h.deviceClass) == 0 && file.ReadULong(h.colorSpace) == 0 &&
-         file.ReadULong(h.connectionSpace) == 0;
+    ok = ok && file.ReadULong(h.size) == 0 && file.ReadULong(h.cmmType) == 0 &&
+         file.ReadULong(h.version) == 0 && file.ReadULong(h.deviceClass) == 0 &&
+         file.ReadULong(h.colorSpace) == 0 && file.ReadULong(h.connectionSpace) == 0;
     for (int i = 0; ok && i < 6; ++i)
         ok = file.ReadUShort(h.dateTime[i]) == 0;
     ok = ok && file.ReadULong(h.fileSignature) == 0 && file.ReadULong(h.platform) == 0 &&
-         file.ReadULong(h.flags) == 0 && file.ReadULong(h.manufacturer) == 0 && file.ReadULong(h.model) == 0 &&
-         file.ReadULong(h.attributes[0]) == 0 && file.ReadULong(h.attributes[1]) == 0 &&
-         file.ReadULong(h.renderingIntent) == 0 && ReadXYZNumber(h.illuminant) == 0 &&
-         file.ReadULong(h.creator) == 0 && file.ReadBytes(h.profileID, 16) == 0 &&
-         file.ReadBytes(h.reserved, 28) == 0;
+         file.ReadULong(h.flags) == 0 && file.ReadULong(h.manufacturer) == 0 &&
+         file.ReadULong(h.model) == 0 && file.ReadULong(h.attributes[0]) == 0 &&
+         file.ReadULong(h.attributes[1]) == 0 && file.ReadULong(h.renderingIntent) == 0 &&
+         ReadXYZNumber(h.illuminant) == 0 && file.ReadULong(h.creator) == 0 &&
+         file.ReadBytes(h.profileID, 16) == 0 && file.ReadBytes(h.reserved, 28) == 0;
     ok = ok && h.fileSignature == kSigACSP;
     std::uint32_t count = 0;
     ok = ok && file.ReadULong(count) == 0;
@@ -170,7 +170,8 @@ const GSICCHeader& GSICCProfileReader::ReadHeader()
         ok = false;
     for (std::uint32_t i = 0; ok && i < count; ++i) {
         _GSICCTag tag;
-        ok = file.ReadULong(tag.signature) == 0 && file.ReadULong(tag.offset) == 0 && file.ReadULong(tag.size) == 0;
+        ok = file.ReadULong(tag.signature) == 0 && file.ReadULong(tag.offset) == 0 &&
+             file.ReadULong(tag.size) == 0;
         if (ok)
             ok = m_tags.Append(tag) == 0;
     }
@@ -257,9 +258,9 @@ GSString GSICCProfileReader::ReadDescription()
         // multiLocalizedUnicodeType: the first record's text, wherever it lies inside the tag.
         std::uint32_t records = 0, recordSize = 0, length = 0, offset = 0;
         std::uint16_t language = 0, country = 0;
-        if (file.ReadULong(reserved) != 0 || file.ReadULong(records) != 0 || file.ReadULong(recordSize) != 0 ||
-            records == 0 || file.ReadUShort(language) != 0 || file.ReadUShort(country) != 0 ||
-            file.ReadULong(length) != 0 || file.ReadULong(offset) != 0)
+        if (file.ReadULong(reserved) != 0 || file.ReadULong(records) != 0 ||
+            file.ReadULong(recordSize) != 0 || records == 0 || file.ReadUShort(language) != 0 ||
+            file.ReadUShort(country) != 0 || file.ReadULong(length) != 0 || file.ReadULong(offset) != 0)
             return text;
         if (static_cast<std::int64_t>(offset) + static_cast<std::int64_t>(length) > size || offset < 16)
             return text;
@@ -335,8 +336,8 @@ GSStatus GSICCProfileReader::ReadCurve(std::uint32_t signature, float& gamma, GS
         std::uint16_t function = 0, reserved16 = 0;
         double p[7] = {};
         float value = 0.0f;
-        if (file.ReadULong(reserved) != 0 || file.ReadUShort(function) != 0 || file.ReadUShort(reserved16) != 0 ||
-            ReadS15Fixed16(file, value) != 0)
+        if (file.ReadULong(reserved) != 0 || file.ReadUShort(function) != 0 ||
+            file.ReadUShort(reserved16) != 0 || ReadS15Fixed16(file, value) != 0)
             return 1;
         p[0] = value;
         if (function > 4)
@@ -416,5 +417,6 @@ bool GSICCProfileReader::IsSameTag(GSICCProfileReader& other, std::uint32_t sign
     GSDynaArray<unsigned char> b = other.ReadTagBytes(signature);
     if (a.Count() != b.Count())
         return false;
-    return a.Count() == 0 || std::memcmp(a.Elements(), b.Elements(), static_cast<std::size_t>(a.Count())) == 0;
+    return a.Count() == 0 ||
+           std::memcmp(a.Elements(), b.Elements(), static_cast<std::size_t>(a.Count())) == 0;
 }

@@ -214,7 +214,8 @@ std::uint16_t RunLutPart(GSGenericThreadActionObject* task, GSTRect<std::int32_t
 
 } // namespace
 
-// ---- defaults -----------------------------------------------------------------------------------------------
+// ---- defaults
+// -----------------------------------------------------------------------------------------------
 
 void InitProfileParameters(GSICCProfileParameters& p)
 {
@@ -274,7 +275,8 @@ void InitLutGridCounter(GSLutGridCounter& counter, std::int32_t inputs, std::int
     counter.coordinates[0] = grid > 1 ? static_cast<float>(first) / static_cast<float>(grid - 1) : 0.0f;
 }
 
-// ---- writer primitives ----------------------------------------------------------------------------------------
+// ---- writer primitives
+// ----------------------------------------------------------------------------------------
 
 GSStatus GSICCProfileWriter::Begin(GSFile& file)
 {
@@ -291,15 +293,17 @@ GSStatus GSICCProfileWriter::WriteHeader(const GSICCHeader& header)
     m_header = header;
     GSFile& f = *m_file;
     GSStatus s = f.WriteULong(0);
-    s = s || f.WriteULong(header.cmmType) || f.WriteULong(header.version) || f.WriteULong(header.deviceClass) ||
-        f.WriteULong(header.colorSpace) || f.WriteULong(header.connectionSpace);
+    s = s || f.WriteULong(header.cmmType) || f.WriteULong(header.version) ||
+        f.WriteULong(header.deviceClass) || f.WriteULong(header.colorSpace) ||
+        f.WriteULong(header.connectionSpace);
     for (int i = 0; i < 6; ++i)
         s = s || f.WriteUShort(header.dateTime[i]);
-    s = s || f.WriteULong(header.fileSignature) || f.WriteULong(header.platform) || f.WriteULong(header.flags) ||
-        f.WriteULong(header.manufacturer) || f.WriteULong(header.model) || f.WriteULong(header.attributes[0]) ||
-        f.WriteULong(header.attributes[1]) || f.WriteULong(header.renderingIntent) ||
-        WriteXYZNumber(f, header.illuminant) || f.WriteULong(header.creator) ||
-        f.WriteBytes(header.profileID, 16) || f.WriteBytes(header.reserved, 28) || f.WriteULong(0);
+    s = s || f.WriteULong(header.fileSignature) || f.WriteULong(header.platform) ||
+        f.WriteULong(header.flags) || f.WriteULong(header.manufacturer) || f.WriteULong(header.model) ||
+        f.WriteULong(header.attributes[0]) || f.WriteULong(header.attributes[1]) ||
+        f.WriteULong(header.renderingIntent) || WriteXYZNumber(f, header.illuminant) ||
+        f.WriteULong(header.creator) || f.WriteBytes(header.profileID, 16) ||
+        f.WriteBytes(header.reserved, 28) || f.WriteULong(0);
     return s ? 1 : 0;
 }
 
@@ -403,7 +407,8 @@ GSStatus GSICCProfileWriter::WriteDescription(const GSString& text)
     }
     std::int64_t length = text.Length();
     static const unsigned char zeros[67] = {};
-    GSStatus s = f.WriteULong(kSigDesc) || f.WriteULong(0) || f.WriteULong(static_cast<std::uint32_t>(length + 1)) ||
+    GSStatus s = f.WriteULong(kSigDesc) || f.WriteULong(0) ||
+                 f.WriteULong(static_cast<std::uint32_t>(length + 1)) ||
                  (length > 0 && f.WriteBytes(text.CString(), length)) || f.WriteChar(0) || f.WriteULong(0) ||
                  f.WriteULong(static_cast<std::uint32_t>(units.size() + 1));
     for (char16_t unit : units)
@@ -450,8 +455,8 @@ GSStatus GSICCProfileWriter::WriteText(const GSString& text)
         return 1;
     GSFile& f = *m_file;
     std::int64_t length = text.Length();
-    return (f.WriteULong(kSigText) || f.WriteULong(0) || (length > 0 && f.WriteBytes(text.CString(), length)) ||
-            f.WriteChar(0))
+    return (f.WriteULong(kSigText) || f.WriteULong(0) ||
+            (length > 0 && f.WriteBytes(text.CString(), length)) || f.WriteChar(0))
                ? 1
                : 0;
 }
@@ -463,7 +468,8 @@ GSStatus GSICCProfileWriter::WriteXYZType(const float xyz[3])
     return (m_file->WriteULong(kSigXYZType) || m_file->WriteULong(0) || WriteXYZNumber(*m_file, xyz)) ? 1 : 0;
 }
 
-// ---- numbers and curves ------------------------------------------------------------------------------------
+// ---- numbers and curves
+// ------------------------------------------------------------------------------------
 
 GSStatus WriteS15Fixed16(GSFile& file, float value)
 {
@@ -475,7 +481,9 @@ GSStatus WriteS15Fixed16(GSFile& file, float value)
 
 GSStatus WriteXYZNumber(GSFile& file, const float xyz[3])
 {
-    return (WriteS15Fixed16(file, xyz[0]) || WriteS15Fixed16(file, xyz[1]) || WriteS15Fixed16(file, xyz[2])) ? 1 : 0;
+    return (WriteS15Fixed16(file, xyz[0]) || WriteS15Fixed16(file, xyz[1]) || WriteS15Fixed16(file, xyz[2]))
+               ? 1
+               : 0;
 }
 
 GSStatus WriteCurveSamples16(GSFile& file, std::int32_t tables, const GSCurve& curve)
@@ -509,11 +517,12 @@ GSStatus WriteCurveSamples8(GSFile& file, std::int32_t tables, const GSCurve& cu
     return 0;
 }
 
-// ---- LUT tags ----------------------------------------------------------------------------------------------
+// ---- LUT tags
+// ----------------------------------------------------------------------------------------------
 
-GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_t deviceType, std::int32_t direction,
-                     const GSCurve& curve, std::int32_t grid, GSICCSampleFunction function, void* userData,
-                     bool threaded)
+GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_t deviceType,
+                     std::int32_t direction, const GSCurve& curve, std::int32_t grid,
+                     GSICCSampleFunction function, void* userData, bool threaded)
 {
     const std::int32_t d = ChannelCountOfType(deviceType);
     if (d < 1 || d > 4)
@@ -540,7 +549,8 @@ GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_
     if (sixteen) {
         std::uint16_t inEntries = inIdentity ? 2 : 1024;
         std::uint16_t outEntries = inIdentity && !outIdentity ? 1024 : 2;
-        if (file.WriteUShort(inEntries) || file.WriteUShort(outEntries) || WriteCurveSamples16(file, in, inCurve))
+        if (file.WriteUShort(inEntries) || file.WriteUShort(outEntries) ||
+            WriteCurveSamples16(file, in, inCurve))
             return 1;
     } else if (WriteCurveSamples8(file, in, inCurve) != 0) {
         return 1;
@@ -557,7 +567,8 @@ GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_
         std::int64_t bytes = points * out * bytesPerSample;
         if (bytes > kMaxGridBytes)
             return 1;
-        std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[static_cast<std::size_t>(bytes)]);
+        std::unique_ptr<unsigned char[]> buffer(
+            new (std::nothrow) unsigned char[static_cast<std::size_t>(bytes)]);
         if (!buffer)
             return 1;
         LutGridJob job;
@@ -619,7 +630,8 @@ GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_
                 v = EncodeSample(values[i], 65536.0, 65535.0);
             else
                 v = EncodeSample(values[i], 65535.5, 65535.5);
-            if (sixteen ? file.WriteUShort(static_cast<std::uint16_t>(v)) : file.WriteChar(static_cast<int>(v)))
+            if (sixteen ? file.WriteUShort(static_cast<std::uint16_t>(v))
+                        : file.WriteChar(static_cast<int>(v)))
                 return 1;
         }
     }
@@ -629,7 +641,8 @@ GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_
     return WriteCurveSamples8(file, out, outCurve);
 }
 
-GSStatus WriteLabToneLut(GSFile& file, bool sixteen, std::int32_t deviceType, float gamma, std::int32_t direction)
+GSStatus WriteLabToneLut(GSFile& file, bool sixteen, std::int32_t deviceType, float gamma,
+                         std::int32_t direction)
 {
     GSCurve curve;
     for (std::int32_t i = 1; i <= 62; ++i) {
@@ -660,15 +673,18 @@ GSStatus WriteMatrixProfile(GSFile& file, std::int32_t kind, const GSString& des
     header.connectionSpace = kICCColorSpaceXYZ;
     if (w.Begin(file) || w.WriteHeader(header))
         return 1;
-    std::vector<std::uint32_t> tags = {kSigDesc, kSigCprt, kSigWtpt};
+    std::uint32_t tags[10] = {kSigDesc, kSigCprt, kSigWtpt};
+    int count = 3;
     if (black)
-        tags.push_back(kSigBkpt);
-    if (kind == 1)
-        tags.insert(tags.end(), {kSigRTRC, kSigGTRC, kSigBTRC, kSigRXYZ, kSigGXYZ, kSigBXYZ});
-    else
-        tags.push_back(kSigKTRC);
-    for (std::uint32_t tag : tags)
-        if (w.AddTag(tag) != 0)
+        tags[count++] = kSigBkpt;
+    if (kind == 1) {
+        for (std::uint32_t tag : {kSigRTRC, kSigGTRC, kSigBTRC, kSigRXYZ, kSigGXYZ, kSigBXYZ})
+            tags[count++] = tag;
+    } else {
+        tags[count++] = kSigKTRC;
+    }
+    for (int i = 0; i < count; ++i)
+        if (w.AddTag(tags[i]) != 0)
             return 1;
 
     GSString text = description;
@@ -697,7 +713,8 @@ GSStatus WriteMatrixProfile(GSFile& file, std::int32_t kind, const GSString& des
     if (black)
         s = s || w.StartTag(kSigBkpt) || w.WriteXYZType(black) || w.EndTag(kSigBkpt);
     // The copyright tag is listed, so it is written too.
-    s = s || w.StartTag(kSigCprt) || w.WriteText(GSString(gs::icc::kProfileNotice, -1, -2)) || w.EndTag(kSigCprt);
+    s = s || w.StartTag(kSigCprt) || w.WriteText(GSString(gs::icc::kProfileNotice, -1, -2)) ||
+        w.EndTag(kSigCprt);
     return (s || w.Finish()) ? 1 : 0;
 }
 
@@ -772,8 +789,8 @@ GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& 
         }
         bool xyz = header.connectionSpace == kICCColorSpaceXYZ;
         s = s || w.StartTag(kSigA2B0) ||
-            WriteLutTag(file, true, xyz, model, kICCDeviceToPCS, deviceCurve, p.deviceToPCSGridPoints, p.deviceToPCS,
-                        p.userData, p.threaded != 0) ||
+            WriteLutTag(file, true, xyz, model, kICCDeviceToPCS, deviceCurve, p.deviceToPCSGridPoints,
+                        p.deviceToPCS, p.userData, p.threaded != 0) ||
             w.EndTag(kSigA2B0);
         s = s || w.StartTag(kSigB2A0) ||
             WriteLutTag(file, true, xyz, model, kICCPCSToDevice, deviceCurve, p.pcsToDeviceGridPoints,
@@ -830,11 +847,12 @@ static GSStatus WriteSRGBProfile(GSFile& file)
         double y = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
         curve.AppendPoint(GSCurve::Point{static_cast<float>(v), static_cast<float>(y)});
     }
-    return WriteMatrixProfile(file, 1, GSString("sRGB IEC61966-2.1"), kD65, nullptr, 2.2f, &curve, kSRGBColorants);
+    return WriteMatrixProfile(file, 1, GSString("sRGB IEC61966-2.1"), kD65, nullptr, 2.2f, &curve,
+                              kSRGBColorants);
 }
 
-GSStatus WriteStandardProfile(GSFile& file, std::int32_t type, const float* white, const float* black, float gamma,
-                              const GSCurve* curve)
+GSStatus WriteStandardProfile(GSFile& file, std::int32_t type, const float* white, const float* black,
+                              float gamma, const GSCurve* curve)
 {
     if (type == 1)
         return WriteSRGBProfile(file);
@@ -891,6 +909,7 @@ GSStatus WriteStandardProfile(GSFile& file, std::int32_t type, const float* whit
     s = s || w.StartTag(kSigWtpt) || w.WriteXYZType(white ? white : kD50) || w.EndTag(kSigWtpt);
     if (black)
         s = s || w.StartTag(kSigBkpt) || w.WriteXYZType(black) || w.EndTag(kSigBkpt);
-    s = s || w.StartTag(kSigCprt) || w.WriteText(GSString(gs::icc::kProfileNotice, -1, -2)) || w.EndTag(kSigCprt);
+    s = s || w.StartTag(kSigCprt) || w.WriteText(GSString(gs::icc::kProfileNotice, -1, -2)) ||
+        w.EndTag(kSigCprt);
     return (s || w.Finish()) ? 1 : 0;
 }

@@ -140,11 +140,12 @@ GSStatus WriteS15Fixed16(GSFile& file, float value);
 // A lut8Type ('mft1') or lut16Type ('mft2') tag body between a device of the picture type and the
 // connection space (XYZ or Lab). grid 0 writes a fixed two-point table; otherwise grid (2..255)
 // points per axis are computed by the sample function.
-GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_t deviceType, std::int32_t direction,
-                     const GSCurve& curve, std::int32_t grid, GSICCSampleFunction function, void* userData,
-                     bool threaded);
+GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_t deviceType,
+                     std::int32_t direction, const GSCurve& curve, std::int32_t grid,
+                     GSICCSampleFunction function, void* userData, bool threaded);
 // A grid-less LUT whose device tables carry an L* tone curve with the gamma.
-GSStatus WriteLabToneLut(GSFile& file, bool sixteen, std::int32_t deviceType, float gamma, std::int32_t direction);
+GSStatus WriteLabToneLut(GSFile& file, bool sixteen, std::int32_t deviceType, float gamma,
+                         std::int32_t direction);
 
 // A version 2.2 display profile (kind 0 grey, 1 RGB) with tone curves and, for RGB, colorants
 // (nine values: red, green, blue XYZ). white, black, curve and colorants may be null.
@@ -158,5 +159,5 @@ GSStatus WriteMatrixProfileFromChromaticities(GSFile& file, std::int32_t kind, c
 // A profile described by the record: tone curves (display RGB or grey) or A2B0/B2A0 LUTs.
 GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& parameters);
 // A version 2.2 colour-space profile of the type: 0 grey, 1 sRGB, 12 Lab, 14 XYZ.
-GSStatus WriteStandardProfile(GSFile& file, std::int32_t type, const float* white, const float* black, float gamma,
-                              const GSCurve* curve);
+GSStatus WriteStandardProfile(GSFile& file, std::int32_t type, const float* white, const float* black,
+                              float gamma, const GSCurve* curve);

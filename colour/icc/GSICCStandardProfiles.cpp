@@ -2,6 +2,7 @@
 // standard profile of each colour model, the display profile, the sRGB test and the global
 // switches.
 
+#include "app/application/GSSettingsStore.h"
 #include "colour/icc/GSColorimetry.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileReader.h"
@@ -9,7 +10,6 @@
 #include "colour/icc/GSICCProfile_p.h"
 #include "colour/icc/GSStandardProfileSettings.h"
 #include "colour/icc/GSTransformHandle.h"
-#include "app/application/GSSettingsStore.h"
 #include "foundation/file/GSFile.h"
 #include "picture/core/GSPictureTypes.h"
 
@@ -42,7 +42,8 @@ ACESColorants ComputeACES()
         m[1][j] = 1.0;
         m[2][j] = (1.0 - x - y) / y;
     }
-    double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+    double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                 m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                  m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     double inverse[3][3] = {
         {(m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det,
@@ -53,15 +54,16 @@ ACESColorants ComputeACES()
          (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det}};
     double scale[3];
     for (int i = 0; i < 3; ++i)
-        scale[i] = inverse[i][0] * result.white[0] + inverse[i][1] * result.white[1] + inverse[i][2] * result.white[2];
+        scale[i] = inverse[i][0] * result.white[0] + inverse[i][1] * result.white[1] +
+                   inverse[i][2] * result.white[2];
     static const float kD50[3] = {0.9642f, 1.0f, 0.8249f};
     float adapt[9];
     BradfordAdaptationMatrix(result.white, kD50, adapt);
     for (int j = 0; j < 3; ++j) {
         double column[3] = {m[0][j] * scale[j], m[1][j] * scale[j], m[2][j] * scale[j]};
         for (int i = 0; i < 3; ++i)
-            result.colorants[3 * j + i] = static_cast<float>(adapt[3 * i] * column[0] + adapt[3 * i + 1] * column[1] +
-                                                             adapt[3 * i + 2] * column[2]);
+            result.colorants[3 * j + i] = static_cast<float>(
+                adapt[3 * i] * column[0] + adapt[3 * i + 1] * column[1] + adapt[3 * i + 2] * column[2]);
     }
     return result;
 }
@@ -70,16 +72,51 @@ const GSICCProfile::PredefinedInfo* PredefinedTable()
 {
     static const GSICCProfile::PredefinedInfo* table = [] {
         static GSICCProfile::PredefinedInfo rows[] = {
-            {0, "sRGB", 2.2f, 1, {0.95045f, 1.0f, 1.08905f}, {0.43607f, 0.22249f, 0.01392f},
-             {0.38515f, 0.71687f, 0.09708f}, {0.14307f, 0.06061f, 0.7141f}, {0, 0, 0}},
-            {1, "Adobe RGB (1998)", 2.2f, 1, {0.95045f, 1.0f, 1.08905f}, {0.60974f, 0.31111f, 0.01947f},
-             {0.20528f, 0.62567f, 0.06087f}, {0.14919f, 0.06322f, 0.74457f}, {0, 0, 0}},
-            {2, "Apple RGB", 1.8f, 1, {0.95045f, 1.0f, 1.08905f}, {0.47554f, 0.25516f, 0.01845f},
-             {0.33972f, 0.67259f, 0.11333f}, {0.14896f, 0.07225f, 0.69312f}, {0, 0, 0}},
-            {3, "ColorMatch RGB", 1.8f, 1, {0.9642f, 1.0f, 0.82489f}, {0.50945f, 0.27495f, 0.02426f},
-             {0.32085f, 0.6581f, 0.10875f}, {0.13391f, 0.06697f, 0.69189f}, {0, 0, 0}},
-            {4, "ProPhoto RGB", 1.8f, 1, {0.9642f, 1.0f, 0.82489f}, {0.79767f, 0.28804f, 0.0f},
-             {0.13519f, 0.71188f, 0.0f}, {0.03134f, 0.00009f, 0.82491f}, {0, 0, 0}},
+            {0,
+             "sRGB",
+             2.2f,
+             1,
+             {0.95045f, 1.0f, 1.08905f},
+             {0.43607f, 0.22249f, 0.01392f},
+             {0.38515f, 0.71687f, 0.09708f},
+             {0.14307f, 0.06061f, 0.7141f},
+             {0, 0, 0}},
+            {1,
+             "Adobe RGB (1998)",
+             2.2f,
+             1,
+             {0.95045f, 1.0f, 1.08905f},
+             {0.60974f, 0.31111f, 0.01947f},
+             {0.20528f, 0.62567f, 0.06087f},
+             {0.14919f, 0.06322f, 0.74457f},
+             {0, 0, 0}},
+            {2,
+             "Apple RGB",
+             1.8f,
+             1,
+             {0.95045f, 1.0f, 1.08905f},
+             {0.47554f, 0.25516f, 0.01845f},
+             {0.33972f, 0.67259f, 0.11333f},
+             {0.14896f, 0.07225f, 0.69312f},
+             {0, 0, 0}},
+            {3,
+             "ColorMatch RGB",
+             1.8f,
+             1,
+             {0.9642f, 1.0f, 0.82489f},
+             {0.50945f, 0.27495f, 0.02426f},
+             {0.32085f, 0.6581f, 0.10875f},
+             {0.13391f, 0.06697f, 0.69189f},
+             {0, 0, 0}},
+            {4,
+             "ProPhoto RGB",
+             1.8f,
+             1,
+             {0.9642f, 1.0f, 0.82489f},
+             {0.79767f, 0.28804f, 0.0f},
+             {0.13519f, 0.71188f, 0.0f},
+             {0.03134f, 0.00009f, 0.82491f},
+             {0, 0, 0}},
             {5, "ACES", 1.0f, 1, {}, {}, {}, {}, {0, 0, 0}},
             {6, "Gray 1.8", 1.8f, 0, {0.95045f, 1.0f, 1.08905f}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
             {7, "Gray 2.2", 2.2f, 0, {0.95045f, 1.0f, 1.08905f}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
@@ -136,7 +173,7 @@ GSStatus GSICCProfile::BuildStandard(GSICCProfile* profile, std::int32_t model)
     // values of the built-in profiles.
     {
         std::lock_guard<std::mutex> guard(profile->m_cacheLock);
-        profile->ParseHeaderLocked();
+        profile->ParseHeader();
     }
     switch (model) {
     case 0:
@@ -157,7 +194,8 @@ GSStatus GSICCProfile::BuildStandard(GSICCProfile* profile, std::int32_t model)
 
 const GSICCProfile::PredefinedInfo& GSICCProfile::GetPredefinedInfo(std::int32_t number)
 {
-    static const PredefinedInfo fallback = {-1, nullptr, 0.0f, -1000, {0.95045f, 1.0f, 1.08905f}, {}, {}, {}, {}};
+    static const PredefinedInfo fallback = {-1, nullptr, 0.0f, -1000, {0.95045f, 1.0f, 1.08905f},
+                                            {}, {},      {},   {}};
     for (const PredefinedInfo* row = PredefinedTable(); row->name; ++row)
         if (row->number == number)
             return *row;
@@ -178,15 +216,16 @@ GSICCProfile* GSICCProfile::GetPredefined(std::int32_t number, GSICCProfile*& ou
     std::memcpy(colorants, row.red, sizeof row.red);
     std::memcpy(colorants + 3, row.green, sizeof row.green);
     std::memcpy(colorants + 6, row.blue, sizeof row.blue);
-    if (WriteMatrixProfile(output, row.model, GSString(row.name, -1, -2), row.white, row.black, row.gamma, nullptr,
-                           colorants) != 0)
+    if (WriteMatrixProfile(output, row.model, GSString(row.name, -1, -2), row.white, row.black, row.gamma,
+                           nullptr, colorants) != 0)
         return nullptr;
     return StoreInto(out, GetShared(MemoryBytes(output), intent));
 }
 
-GSICCProfile* GSICCProfile::CreateMatrixProfile(std::int32_t model, const GSString& description, const float* white,
-                                                const float* black, float gamma, const GSCurve* curve,
-                                                const float* colorants, GSICCProfile*& out)
+GSICCProfile* GSICCProfile::CreateMatrixProfile(std::int32_t model, const GSString& description,
+                                                const float* white, const float* black, float gamma,
+                                                const GSCurve* curve, const float* colorants,
+                                                GSICCProfile*& out)
 {
     ReleaseObjectField(out);
     GSFile output(-100, 2048);
@@ -195,7 +234,8 @@ GSICCProfile* GSICCProfile::CreateMatrixProfile(std::int32_t model, const GSStri
     return StoreInto(out, GetShared(MemoryBytes(output), -1));
 }
 
-GSICCProfile* GSICCProfile::GetStandardProfile(std::int32_t typeOrModel, GSICCProfile*& out, std::int32_t intent)
+GSICCProfile* GSICCProfile::GetStandardProfile(std::int32_t typeOrModel, GSICCProfile*& out,
+                                               std::int32_t intent)
 {
     GSICCProfile* profile = GetStandardProfileSettings().GetProfileForType(typeOrModel, out);
     if (!profile)
@@ -228,7 +268,8 @@ GSICCProfile* GSICCProfile::GetStandardLab(GSICCProfile*& out, std::int32_t inte
     return GetStandardProfile(12, out, intent);
 }
 
-GSICCProfile* GSICCProfile::GetDefaultForPictureType(std::int32_t type, GSICCProfile*& out, std::int32_t intent)
+GSICCProfile* GSICCProfile::GetDefaultForPictureType(std::int32_t type, GSICCProfile*& out,
+                                                     std::int32_t intent)
 {
     std::int32_t model = ColorModelOfType(type);
     if (model == 1)
@@ -300,7 +341,8 @@ bool GSICCProfile::IsSRGB(GSICCProfile* profile, bool compareWhite)
     return same;
 }
 
-// ---- global switches ----------------------------------------------------------------------------------------
+// ---- global switches
+// ----------------------------------------------------------------------------------------
 
 std::int16_t ICCUseLCMS()
 {

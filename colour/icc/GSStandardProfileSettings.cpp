@@ -201,16 +201,16 @@ bool GSStandardProfileSettings::SetLab(const GSString& name, std::int32_t intent
     return ChangeEntry(kXYZ, GSString(gs::icc::kStandardXYZName), intent);
 }
 
-#define GS_ENTRY_ACCESSORS(Model, index)                                                                               \
-    GSString GSStandardProfileSettings::Get##Model##Name() const                                                      \
-    {                                                                                                                 \
-        std::lock_guard<std::mutex> guard(m_lock);                                                                    \
-        return m_entries[index].name;                                                                                 \
-    }                                                                                                                 \
-    std::int32_t GSStandardProfileSettings::Get##Model##Intent() const                                                \
-    {                                                                                                                 \
-        std::lock_guard<std::mutex> guard(m_lock);                                                                    \
-        return m_entries[index].intent;                                                                               \
+#define GS_ENTRY_ACCESSORS(Model, index)                                                                     \
+    GSString GSStandardProfileSettings::Get##Model##Name() const                                             \
+    {                                                                                                        \
+        std::lock_guard<std::mutex> guard(m_lock);                                                           \
+        return m_entries[index].name;                                                                        \
+    }                                                                                                        \
+    std::int32_t GSStandardProfileSettings::Get##Model##Intent() const                                       \
+    {                                                                                                        \
+        std::lock_guard<std::mutex> guard(m_lock);                                                           \
+        return m_entries[index].intent;                                                                      \
     }
 
 GS_ENTRY_ACCESSORS(Grey, kGrey)

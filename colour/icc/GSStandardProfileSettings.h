@@ -77,7 +77,8 @@ private:
 GSStandardProfileSettings& GetStandardProfileSettings();
 // Reads one entry: "Profile" + model name and "Profile" + model name + "Intent" of the section
 // "Profiles". The entry changes when keepEmpty is set or a name is stored.
-void LoadStandardProfileEntry(const GSString& modelName, bool keepEmpty, GSString& name, std::int32_t& intent);
+void LoadStandardProfileEntry(const GSString& modelName, bool keepEmpty, GSString& name,
+                              std::int32_t& intent);
 // Writes one entry.
 void SaveStandardProfileEntry(const GSString& modelName, const GSString& name, std::int32_t intent);
 // Writes the process-wide record's entries to the settings; the application calls it when it

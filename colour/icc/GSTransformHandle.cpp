@@ -297,7 +297,8 @@ bool GSTransformHandle::SetForModes(std::int32_t sourceType, GSICCProfile* sourc
     if (!sourceProfile)
         sourceProfile = StandardProfileOfModel(ColorModeFromICCColorSpace(sourceSpace), sourceRef);
     if (sourceProfile && !destinationProfile)
-        destinationProfile = StandardProfileOfModel(ColorModeFromICCColorSpace(destinationSpace), destinationRef);
+        destinationProfile =
+            StandardProfileOfModel(ColorModeFromICCColorSpace(destinationSpace), destinationRef);
     if ((options & kEmptyForSameProfile) && sourceProfile == destinationProfile) {
         Clear();
         return IsValid();
@@ -340,7 +341,8 @@ bool GSTransformHandle::PrepareForPixelTypes(const GSTransformHandle* given, std
     }
     ProfileRef sourceRef, destinationRef;
     GSICCProfile* source = StandardProfileOfModel(ColorModeFromICCColorSpace(sourceSpace), sourceRef);
-    GSICCProfile* destination = StandardProfileOfModel(ColorModeFromICCColorSpace(destinationSpace), destinationRef);
+    GSICCProfile* destination =
+        StandardProfileOfModel(ColorModeFromICCColorSpace(destinationSpace), destinationRef);
     SetProfiles(source, destination, nullptr, 2);
     return IsValid();
 }
@@ -408,8 +410,9 @@ void GSTransformHandle::Build() const
     _GSTransformHandle* found = nullptr;
     for (std::int64_t i = cache.Count() - 1; i >= 0; --i) {
         _GSTransformHandle* entry = cache.At(i);
-        if (entry && entry->GetSourceProfile() == m_source && entry->GetDestinationProfile() == m_destination &&
-            entry->GetProofProfile() == m_proof && entry->GetBlackPoint() == m_blackPoint) {
+        if (entry && entry->GetSourceProfile() == m_source &&
+            entry->GetDestinationProfile() == m_destination && entry->GetProofProfile() == m_proof &&
+            entry->GetBlackPoint() == m_blackPoint) {
             found = entry;
             // Most recently used last: moved to the end, kept alive across the move.
             if (i != cache.Count() - 1) {
@@ -602,7 +605,8 @@ GSLcmsTransformHandle _GSTransformHandle::CreateEngineTransform(std::int32_t dep
             plainGamma = gamma >= 1.1f;
         }
         if (!plainGamma)
-            flags = cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_CLUT_PRE_LINEARIZATION | cmsFLAGS_CLUT_POST_LINEARIZATION;
+            flags =
+                cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_CLUT_PRE_LINEARIZATION | cmsFLAGS_CLUT_POST_LINEARIZATION;
     }
     if (m_blackPoint)
         flags |= cmsFLAGS_BLACKPOINTCOMPENSATION;
@@ -612,14 +616,16 @@ GSLcmsTransformHandle _GSTransformHandle::CreateEngineTransform(std::int32_t dep
     cmsSetAdaptationStateTHR(context, 0);
     cmsHTRANSFORM transform = nullptr;
     if (!proof || !destination) {
-        transform = cmsCreateTransformTHR(context, source, inputFormat, destination, outputFormat, intent, flags);
+        transform =
+            cmsCreateTransformTHR(context, source, inputFormat, destination, outputFormat, intent, flags);
     } else if (m_proof->GetDeviceClass() == kICCClassAbstract) {
         cmsHPROFILE profiles[3] = {source, proof, destination};
-        transform = cmsCreateMultiprofileTransformTHR(context, profiles, 3, inputFormat, outputFormat, intent, flags);
+        transform =
+            cmsCreateMultiprofileTransformTHR(context, profiles, 3, inputFormat, outputFormat, intent, flags);
     } else {
         auto proofIntent = static_cast<cmsUInt32Number>(m_proof->GetRenderingIntent());
-        transform = cmsCreateProofingTransformTHR(context, source, inputFormat, destination, outputFormat, proof,
-                                                  intent, proofIntent, flags | cmsFLAGS_SOFTPROOFING);
+        transform = cmsCreateProofingTransformTHR(context, source, inputFormat, destination, outputFormat,
+                                                  proof, intent, proofIntent, flags | cmsFLAGS_SOFTPROOFING);
     }
     // Written once, from null to the transform, under the lock; read without it.
     slot->store(transform, std::memory_order_release);

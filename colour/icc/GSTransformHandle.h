@@ -47,9 +47,9 @@ public:
     };
     // Option bits of ConvertColor.
     enum : std::int32_t {
-        kConvertExtendedData = 1, // also convert the colour's extended colour data
-        kKeepNamedColor = 2,      // keep a named colour's own data instead of resolving it first
-        kBlackInkOnly = 4,        // put grey on the black ink alone (CMYK destinations)
+        kConvertExtendedData = 1,   // also convert the colour's extended colour data
+        kKeepNamedColor = 2,        // keep a named colour's own data instead of resolving it first
+        kBlackInkOnly = 4,          // put grey on the black ink alone (CMYK destinations)
         kExtendedBlackCurve = 0x10, // with kBlackInkOnly: the extended rather than the stretched curve
     };
 

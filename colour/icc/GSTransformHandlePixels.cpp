@@ -189,8 +189,8 @@ void ToEngine(std::int32_t type, const std::uint8_t* source, std::uint8_t* out, 
         for (std::int32_t c = 0; c < channels; ++c) {
             // The screen order holds blue first.
             std::int32_t from = type == kPicTypeScreen24 ? 2 - c : c;
-            o[static_cast<std::int64_t>(i) * channels + c] =
-                ToEngineFloat(model, depth, c, source + (static_cast<std::int64_t>(i) * channels + from) * bytes);
+            o[static_cast<std::int64_t>(i) * channels + c] = ToEngineFloat(
+                model, depth, c, source + (static_cast<std::int64_t>(i) * channels + from) * bytes);
         }
 }
 
@@ -232,8 +232,9 @@ std::int32_t InputModelOf(const GSTransformHandle& handle)
 
 // The Little CMS path of TransformRows.
 GSStatus TransformRowsLcms(const GSTransformHandle& handle, const GSPixelPoint& size, std::int32_t sourceType,
-                           const std::uint8_t* source, std::int64_t sourceStride, std::int32_t destinationType,
-                           std::uint8_t* destination, std::int64_t destinationStride)
+                           const std::uint8_t* source, std::int64_t sourceStride,
+                           std::int32_t destinationType, std::uint8_t* destination,
+                           std::int64_t destinationStride)
 {
     // The rows must be of the profiles' colour models: the engine reads and writes as many samples
     // as the profiles' spaces have.
@@ -308,9 +309,10 @@ GSStatus TransformRowsLcms(const GSTransformHandle& handle, const GSPixelPoint& 
 
 // ==== rows =================================================================================================
 
-GSStatus GSTransformHandle::TransformRows(const GSPixelPoint& size, std::int32_t sourceType, const void* source,
-                                          std::int64_t sourceStride, std::int32_t destinationType,
-                                          void* destination, std::int64_t destinationStride) const
+GSStatus GSTransformHandle::TransformRows(const GSPixelPoint& size, std::int32_t sourceType,
+                                          const void* source, std::int64_t sourceStride,
+                                          std::int32_t destinationType, void* destination,
+                                          std::int64_t destinationStride) const
 {
     if (size.x <= 0 || size.y <= 0)
         return 0;
@@ -331,7 +333,8 @@ GSStatus GSTransformHandle::TransformRows(const GSPixelPoint& size, std::int32_t
     }
     GSStatus result = 1;
     if (ICCUseLCMS()) {
-        result = TransformRowsLcms(*this, size, sourceType, s, sourceStride, destinationType, d, destinationStride);
+        result = TransformRowsLcms(*this, size, sourceType, s, sourceStride, destinationType, d,
+                                   destinationStride);
         if (result == 0)
             return 0;
     }
@@ -391,19 +394,21 @@ GSStatus GSTransformHandle::TransformPixels(std::int32_t count, std::int32_t sou
             return result;
         // The alpha samples follow the destination's depth.
         if (sourceDepth != destinationDepth)
-            ConvertRowDepth(kPicTypeGrey | DepthFlags(sourceDepth), mask, kPicTypeGrey | DepthFlags(destinationDepth),
-                            mask, n);
+            ConvertRowDepth(kPicTypeGrey | DepthFlags(sourceDepth), mask,
+                            kPicTypeGrey | DepthFlags(destinationDepth), mask, n);
         switch (destinationDepth) {
         case Depth::k8:
             InterleaveMask8(destinationChannels, n, colour, mask, to);
             break;
         case Depth::k16:
             InterleaveMask16(destinationChannels, n, reinterpret_cast<const std::uint16_t*>(colour),
-                             reinterpret_cast<const std::uint16_t*>(mask), reinterpret_cast<std::uint16_t*>(to));
+                             reinterpret_cast<const std::uint16_t*>(mask),
+                             reinterpret_cast<std::uint16_t*>(to));
             break;
         default:
             InterleaveMask32(destinationChannels, n, reinterpret_cast<const std::uint32_t*>(colour),
-                             reinterpret_cast<const std::uint32_t*>(mask), reinterpret_cast<std::uint32_t*>(to));
+                             reinterpret_cast<const std::uint32_t*>(mask),
+                             reinterpret_cast<std::uint32_t*>(to));
             break;
         }
     }
@@ -508,8 +513,8 @@ GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source,
     if (p.x < 0 || p.y < 0)
         return 1;
     GSPixelPoint needed{p.x + std::max(0, r.width), p.y + std::max(0, r.height)};
-    if (!destination.HasStore() || destination.GetType() != destinationType || destination.GetWidth() < needed.x ||
-        destination.GetHeight() < needed.y) {
+    if (!destination.HasStore() || destination.GetType() != destinationType ||
+        destination.GetWidth() < needed.x || destination.GetHeight() < needed.y) {
         destination.Create(destinationType, needed, 0, 1);
         if (!destination.HasStore())
             return 1;
@@ -550,7 +555,6 @@ GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source,
 }
 
 // ==== colours ==============================================================================================
-
 
 void GSTransformHandle::ConvertColor(std::int32_t targetType, std::int32_t options, GSColor& colour) const
 {

@@ -12,8 +12,8 @@ TEST(ICCColorimetry, BradfordAdaptation)
     float m[9];
     float ratio[3];
     BradfordAdaptationMatrix(d65, d50, m, ratio);
-    const float expected[9] = {1.047840f, 0.022898f, -0.050181f, 0.029554f, 0.990492f,
-                               -0.017066f, -0.009246f, 0.015063f, 0.751839f};
+    const float expected[9] = {1.047840f,  0.022898f,  -0.050181f, 0.029554f, 0.990492f,
+                               -0.017066f, -0.009246f, 0.015063f,  0.751839f};
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(m[i], expected[i], 2e-5f) << i;
     EXPECT_NEAR(ratio[0], 0.95047f / 0.9642f, 1e-6f);

@@ -23,7 +23,8 @@ namespace {
 GSDynaArray<unsigned char> MatrixProfile(const char* description, std::int32_t kind = 1)
 {
     GSFile file(-100, 2048);
-    EXPECT_EQ(WriteMatrixProfile(file, kind, GSString(description), nullptr, nullptr, 2.2f, nullptr, nullptr), 0);
+    EXPECT_EQ(WriteMatrixProfile(file, kind, GSString(description), nullptr, nullptr, 2.2f, nullptr, nullptr),
+              0);
     GSDynaArray<unsigned char> bytes = file.GetMemoryData();
     return bytes;
 }
@@ -127,7 +128,8 @@ TEST_F(ICCFiles, NamesResolveInTheColourFolders)
     WriteFile(system / "Shadow.icc", MatrixProfile("second"));
     EXPECT_EQ(Text(ResolveProfileFile(GSString("Home")).Path()), (dataHome / "Home.icc").string());
     EXPECT_EQ(Text(ResolveProfileFile(GSString("Home.icc")).Path()), (dataHome / "Home.icc").string());
-    EXPECT_EQ(Text(ResolveProfileFile(GSString("Vendor")).Path()), (system / "vendor" / "deep" / "Vendor.icm").string());
+    EXPECT_EQ(Text(ResolveProfileFile(GSString("Vendor")).Path()),
+              (system / "vendor" / "deep" / "Vendor.icm").string());
     // The user's folders come before the system's.
     EXPECT_EQ(Text(ResolveProfileFile(GSString("Shadow")).Path()), (homeColor / "Shadow.icc").string());
     EXPECT_FALSE(ResolveProfileFile(GSString("Missing")).IsSet());
@@ -146,7 +148,8 @@ TEST_F(ICCFiles, NamesResolveInTheColourFolders)
     // The CMYK standard is the program's data file when there is one.
     EXPECT_FALSE(ResolveProfileFile(GSString("StandardCMYK")).IsSet());
     WriteFile(program / "ISOcoated_v2_300_eci.icc", MatrixProfile("cmyk stand-in"));
-    EXPECT_EQ(Text(ResolveProfileFile(GSString("StandardCMYK")).Path()), (program / "ISOcoated_v2_300_eci.icc").string());
+    EXPECT_EQ(Text(ResolveProfileFile(GSString("StandardCMYK")).Path()),
+              (program / "ISOcoated_v2_300_eci.icc").string());
 }
 
 TEST_F(ICCFiles, InstalledList)
@@ -165,8 +168,8 @@ TEST_F(ICCFiles, InstalledList)
         header.colorSpace = kICCColorSpaceLab;
         const float white[3] = {1, 1, 1};
         ASSERT_EQ(w.Begin(file) || w.WriteHeader(header) || w.AddTag(ICCSignature("wtpt")) ||
-                      w.StartTag(ICCSignature("wtpt")) || w.WriteXYZType(white) || w.EndTag(ICCSignature("wtpt")) ||
-                      w.Finish(),
+                      w.StartTag(ICCSignature("wtpt")) || w.WriteXYZType(white) ||
+                      w.EndTag(ICCSignature("wtpt")) || w.Finish(),
                   0);
         WriteFile(dataHome / "plain.icc", file.GetMemoryData());
     }
@@ -213,8 +216,35 @@ TEST_F(ICCFiles, DataFolderProfiles)
     GSDynaArray<GSICCProfileDesc> all = ListInstalledProfiles(0, 0);
     ASSERT_EQ(all.Count(), 2);
     EXPECT_EQ(Text(all[1].description), "Press");
-    EXPECT_EQ(Text(ResolveProfileFile(GSString("Press")).Path()), (program / "ICCProfiles" / "Press.icc").string());
+    EXPECT_EQ(Text(ResolveProfileFile(GSString("Press")).Path()),
+              (program / "ICCProfiles" / "Press.icc").string());
     list.RemoveAll();
     AddProfilesFromDataFolders(kICCColorSpaceCMYK, 0, list);
     EXPECT_EQ(list.Count(), 0);
+}
+
+// Profiles installed on the machine (Debian's icc-profiles-free, for example): read like any other.
+// Skipped when none is installed.
+TEST(ICCInstalledProfiles, InstalledRGBAndGreyProfilesRead)
+{
+    InvalidateInstalledProfiles();
+    GSDynaArray<GSICCProfileDesc> rgb = ListInstalledProfiles(kICCColorSpaceRGB, kICCClassDisplay);
+    GSDynaArray<GSICCProfileDesc> grey = ListInstalledProfiles(kICCColorSpaceGrey, 0);
+    if (rgb.Count() == 0 && grey.Count() == 0)
+        GTEST_SKIP() << "no installed RGB or grey profile";
+    GSAutoreleasePool pool;
+    for (const GSDynaArray<GSICCProfileDesc>* list : {&rgb, &grey}) {
+        for (const GSICCProfileDesc& desc : *list) {
+            GSICCProfile* p = GSICCProfile::GetNamed(desc.name, -1);
+            ASSERT_NE(p, nullptr) << Text(desc.name);
+            EXPECT_EQ(p->GetColorSpace(), desc.colorSpace) << Text(desc.name);
+            EXPECT_GT(p->GetDescription().Length(), 0) << Text(desc.name);
+            EXPECT_TRUE(p->CanBeSource()) << Text(desc.name);
+            EXPECT_NE(p->GetLcmsProfile(), nullptr) << Text(desc.name);
+            // Found again by its base name.
+            GSString base = p->GetFileSpec().GetFileName(false);
+            EXPECT_TRUE(ResolveProfileFile(base).IsSet()) << Text(base);
+        }
+    }
+    InvalidateInstalledProfiles();
 }

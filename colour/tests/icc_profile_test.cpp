@@ -23,10 +23,12 @@
 namespace {
 
 // A matrix profile with a description, its header intent patched.
-GSDynaArray<unsigned char> ProfileBytes(const char* description, std::uint8_t headerIntent = 0, float gamma = 2.2f)
+GSDynaArray<unsigned char> ProfileBytes(const char* description, std::uint8_t headerIntent = 0,
+                                        float gamma = 2.2f)
 {
     GSFile file(-100, 2048);
-    EXPECT_EQ(WriteMatrixProfile(file, 1, GSString(description), nullptr, nullptr, gamma, nullptr, nullptr), 0);
+    EXPECT_EQ(WriteMatrixProfile(file, 1, GSString(description), nullptr, nullptr, gamma, nullptr, nullptr),
+              0);
     GSDynaArray<unsigned char> bytes = file.GetMemoryData();
     bytes.ElementAt(67) = headerIntent;
     return bytes;

@@ -32,7 +32,10 @@ public:
         std::uint32_t size = 0;
     };
 
-    void Add(std::uint32_t signature, std::vector<unsigned char> data) { tags.push_back({signature, std::move(data)}); }
+    void Add(std::uint32_t signature, std::vector<unsigned char> data)
+    {
+        tags.push_back({signature, std::move(data)});
+    }
     void AddForced(std::uint32_t signature, std::uint32_t offset, std::uint32_t size)
     {
         tags.push_back({signature, {}, true, offset, size});
@@ -112,7 +115,10 @@ struct Data
         b.push_back(v);
         return *this;
     }
-    Data& s15(double v) { return u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 65536)))); }
+    Data& s15(double v)
+    {
+        return u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 65536))));
+    }
     Data& text(const std::string& s)
     {
         b.insert(b.end(), s.begin(), s.end());
@@ -337,8 +343,17 @@ TEST(ICCReader, ParametricCurves)
     ProfileBuilder builder;
     builder.Add(Sig("p0  "), Data().u32(Sig("para")).u32(0).u16(0).u16(0).s15(2.4).b);
     // The sRGB curve: g 2.4, a 1/1.055, b 0.055/1.055, c 1/12.92, d 0.04045.
-    builder.Add(Sig("p3  "),
-                Data().u32(Sig("para")).u32(0).u16(3).u16(0).s15(2.4).s15(1 / 1.055).s15(0.055 / 1.055).s15(1 / 12.92).s15(0.04045).b);
+    builder.Add(Sig("p3  "), Data()
+                                 .u32(Sig("para"))
+                                 .u32(0)
+                                 .u16(3)
+                                 .u16(0)
+                                 .s15(2.4)
+                                 .s15(1 / 1.055)
+                                 .s15(0.055 / 1.055)
+                                 .s15(1 / 12.92)
+                                 .s15(0.04045)
+                                 .b);
     builder.Add(Sig("p5  "), Data().u32(Sig("para")).u32(0).u16(5).u16(0).s15(1).b);
     builder.Add(Sig("p1a0"), Data().u32(Sig("para")).u32(0).u16(1).u16(0).s15(2.2).s15(0).s15(0.1).b);
     builder.Add(Sig("p2a0"), Data().u32(Sig("para")).u32(0).u16(2).u16(0).s15(2.2).s15(0).s15(0.1).s15(0).b);

@@ -25,8 +25,8 @@ struct Out
 bool ToLab(GSICCProfile* profile, cmsUInt32Number format, const double* input, double lab[3])
 {
     cmsHPROFILE labProfile = cmsCreateLab4Profile(nullptr);
-    cmsHTRANSFORM t = cmsCreateTransform(static_cast<cmsHPROFILE>(profile->GetLcmsProfile()), format, labProfile,
-                                         TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM t = cmsCreateTransform(static_cast<cmsHPROFILE>(profile->GetLcmsProfile()), format,
+                                         labProfile, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
     cmsCloseProfile(labProfile);
     if (!t)
         return false;
@@ -53,8 +53,8 @@ GSDynaArray<unsigned char> ScannerBytes(std::uint32_t colorSpace)
                   w.StartTag(ICCSignature("desc")) || w.WriteDescription(GSString("Scanner")) ||
                   w.EndTag(ICCSignature("desc")) || w.StartTag(ICCSignature("A2B0")) ||
                   WriteLutTag(file, true, false, 1, kICCDeviceToPCS, identity, 0, nullptr, nullptr, false) ||
-                  w.EndTag(ICCSignature("A2B0")) || w.StartTag(ICCSignature("wtpt")) || w.WriteXYZType(white) ||
-                  w.EndTag(ICCSignature("wtpt")) || w.Finish(),
+                  w.EndTag(ICCSignature("A2B0")) || w.StartTag(ICCSignature("wtpt")) ||
+                  w.WriteXYZType(white) || w.EndTag(ICCSignature("wtpt")) || w.Finish(),
               0);
     GSDynaArray<unsigned char> bytes = file.GetMemoryData();
     return bytes;
@@ -189,9 +189,11 @@ TEST(ICCStandard, StandardAndDefaultProfiles)
     EXPECT_EQ(GSICCProfile::GetStandardLab(out.profile, -1)->GetColorSpace(), kICCColorSpaceLab);
     // The grey working space is empty until the user chooses one; picture defaults are fixed.
     EXPECT_EQ(GSICCProfile::GetStandardGrey(out.profile, -1), nullptr);
-    EXPECT_EQ(GSICCProfile::GetDefaultForPictureType(0x2000, out.profile, -1), GSICCProfile::GetGrey22Local(-1));
+    EXPECT_EQ(GSICCProfile::GetDefaultForPictureType(0x2000, out.profile, -1),
+              GSICCProfile::GetGrey22Local(-1));
     EXPECT_EQ(GSICCProfile::GetDefaultForPictureType(0x1001, out.profile, 2), GSICCProfile::GetSRGBLocal(2));
-    EXPECT_EQ(GSICCProfile::GetDefaultForPictureType(12, out.profile, -1)->GetColorSpace(), kICCColorSpaceLab);
+    EXPECT_EQ(GSICCProfile::GetDefaultForPictureType(12, out.profile, -1)->GetColorSpace(),
+              kICCColorSpaceLab);
     EXPECT_EQ(GSICCProfile::GetMonitorProfile(1), GSICCProfile::GetSRGBLocal(-1));
 }
 

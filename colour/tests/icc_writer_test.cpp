@@ -46,8 +46,8 @@ std::uint16_t U16(const GSDynaArray<unsigned char>& b, std::int64_t at)
 }
 
 // The tag table entry of a signature in written profile bytes (offset, size); false when absent.
-bool FindTag(const GSDynaArray<unsigned char>& b, std::uint32_t signature, std::uint32_t& offset, std::uint32_t& size,
-             std::int64_t start = 0)
+bool FindTag(const GSDynaArray<unsigned char>& b, std::uint32_t signature, std::uint32_t& offset,
+             std::uint32_t& size, std::int64_t start = 0)
 {
     std::uint32_t count = U32(b, start + 128);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -76,10 +76,11 @@ struct LcmsProfile
 };
 
 // Converts colours through two profiles with Little CMS (doubles, relative colorimetric).
-std::vector<double> Convert(cmsHPROFILE from, cmsUInt32Number fromFormat, cmsHPROFILE to, cmsUInt32Number toFormat,
-                            const std::vector<double>& input, int outChannels)
+std::vector<double> Convert(cmsHPROFILE from, cmsUInt32Number fromFormat, cmsHPROFILE to,
+                            cmsUInt32Number toFormat, const std::vector<double>& input, int outChannels)
 {
-    cmsHTRANSFORM transform = cmsCreateTransform(from, fromFormat, to, toFormat, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(from, fromFormat, to, toFormat, INTENT_RELATIVE_COLORIMETRIC, 0);
     EXPECT_NE(transform, nullptr);
     std::vector<double> output(outChannels, -1.0);
     if (transform) {
@@ -91,7 +92,8 @@ std::vector<double> Convert(cmsHPROFILE from, cmsUInt32Number fromFormat, cmsHPR
 
 } // namespace
 
-// ---- tag encodings ------------------------------------------------------------------------------------------
+// ---- tag encodings
+// ------------------------------------------------------------------------------------------
 
 TEST(ICCWriter, GammaCurveEncodings)
 {
@@ -217,7 +219,8 @@ TEST(ICCWriter, FinishRefusesTagsWithoutData)
     EXPECT_EQ(file.Tell(), 0);
 }
 
-// ---- LUT tags ------------------------------------------------------------------------------------------------
+// ---- LUT tags
+// ------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -271,7 +274,8 @@ TEST(ICCWriter, LutGridSizeIsChecked)
         GSStatus status = 0;
         Written(
             [&](GSFile& file) {
-                return WriteLutTag(file, true, false, 1, kICCDeviceToPCS, identity, grid, HalfGrey, nullptr, false);
+                return WriteLutTag(file, true, false, 1, kICCDeviceToPCS, identity, grid, HalfGrey, nullptr,
+                                   false);
             },
             &status);
         EXPECT_EQ(status, 1) << grid;
@@ -289,14 +293,16 @@ TEST(ICCWriter, LutGridSizeIsChecked)
     EXPECT_EQ(counter.lastAxis, 2);
 }
 
-// ---- profiles through Little CMS ------------------------------------------------------------------------------
+// ---- profiles through Little CMS
+// ------------------------------------------------------------------------------
 
 TEST(ICCWriter, LittleCMSOpensEveryStandardProfile)
 {
     for (std::int32_t type : {0, 1, 12, 14}) {
         GSStatus status = 1;
         GSDynaArray<unsigned char> b = Written(
-            [&](GSFile& file) { return WriteStandardProfile(file, type, nullptr, nullptr, 0.0f, nullptr); }, &status);
+            [&](GSFile& file) { return WriteStandardProfile(file, type, nullptr, nullptr, 0.0f, nullptr); },
+            &status);
         ASSERT_EQ(status, 0) << type;
         LcmsProfile profile(b);
         EXPECT_NE(profile.handle, nullptr) << type;
@@ -305,7 +311,8 @@ TEST(ICCWriter, LittleCMSOpensEveryStandardProfile)
         GSStatus status = 1;
         GSDynaArray<unsigned char> b = Written(
             [&](GSFile& file) {
-                return WriteMatrixProfile(file, kind, GSString("x"), nullptr, nullptr, 1.8f, nullptr, nullptr);
+                return WriteMatrixProfile(file, kind, GSString("x"), nullptr, nullptr, 1.8f, nullptr,
+                                          nullptr);
             },
             &status);
         ASSERT_EQ(status, 0);
@@ -316,8 +323,8 @@ TEST(ICCWriter, LittleCMSOpensEveryStandardProfile)
 
 TEST(ICCWriter, SRGBToLabAndBack)
 {
-    GSDynaArray<unsigned char> b = Written(
-        [](GSFile& file) { return WriteStandardProfile(file, 1, nullptr, nullptr, 0.0f, nullptr); });
+    GSDynaArray<unsigned char> b =
+        Written([](GSFile& file) { return WriteStandardProfile(file, 1, nullptr, nullptr, 0.0f, nullptr); });
     LcmsProfile srgb(b);
     ASSERT_NE(srgb.handle, nullptr);
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
@@ -328,10 +335,8 @@ TEST(ICCWriter, SRGBToLabAndBack)
         double rgb[3];
         double lab[3];
     } cases[] = {
-        {{1, 1, 1}, {100.0, 0.0, 0.0}},
-        {{1, 0, 0}, {54.29, 80.82, 69.89}},
-        {{0, 1, 0}, {87.82, -79.28, 80.99}},
-        {{0, 0, 1}, {29.56, 68.29, -112.03}},
+        {{1, 1, 1}, {100.0, 0.0, 0.0}},       {{1, 0, 0}, {54.29, 80.82, 69.89}},
+        {{0, 1, 0}, {87.82, -79.28, 80.99}},  {{0, 0, 1}, {29.56, 68.29, -112.03}},
         {{0.5, 0.5, 0.5}, {53.39, 0.0, 0.0}},
     };
     for (const Case& c : cases) {
@@ -346,13 +351,15 @@ TEST(ICCWriter, SRGBToLabAndBack)
     cmsCloseProfile(lab);
 }
 
-// ---- a CMYK printer profile written from sample functions ------------------------------------------------------
+// ---- a CMYK printer profile written from sample functions
+// ------------------------------------------------------
 
 namespace {
 
 const double kD50[3] = {0.9642, 1.0, 0.8249};
 // sRGB (linear) to XYZ, adapted to D50.
-const double kRGBToXYZ[3][3] = {{0.43607, 0.38515, 0.14307}, {0.22249, 0.71687, 0.06061}, {0.01392, 0.09708, 0.7141}};
+const double kRGBToXYZ[3][3] = {
+    {0.43607, 0.38515, 0.14307}, {0.22249, 0.71687, 0.06061}, {0.01392, 0.09708, 0.7141}};
 
 double LabF(double t)
 {
@@ -381,8 +388,9 @@ void LabToLinearRGB(const double lab[3], double rgb[3])
     double xyz[3] = {LabFInverse(fy + lab[1] / 500.0) * kD50[0], LabFInverse(fy) * kD50[1],
                      LabFInverse(fy - lab[2] / 200.0) * kD50[2]};
     // The inverse of kRGBToXYZ.
-    static const double kXYZToRGB[3][3] = {
-        {3.1338561, -1.6168667, -0.4906146}, {-0.9787684, 1.9161415, 0.0334540}, {0.0719453, -0.2289914, 1.4052427}};
+    static const double kXYZToRGB[3][3] = {{3.1338561, -1.6168667, -0.4906146},
+                                           {-0.9787684, 1.9161415, 0.0334540},
+                                           {0.0719453, -0.2289914, 1.4052427}};
     for (int i = 0; i < 3; ++i)
         rgb[i] = kXYZToRGB[i][0] * xyz[0] + kXYZToRGB[i][1] * xyz[1] + kXYZToRGB[i][2] * xyz[2];
 }
@@ -519,4 +527,63 @@ TEST(ICCWriter, ParameterProfilesWithDefaultTexts)
             &status);
         EXPECT_EQ(status, 1);
     }
+}
+
+TEST(ICCWriter, ChromaticitiesAndPerChannelCurves)
+{
+    // sRGB given by chromaticities: each colorant is written as (x, y, 1 - x - y).
+    const float white[2] = {0.3127f, 0.3290f};
+    const float primaries[6] = {0.64f, 0.33f, 0.30f, 0.60f, 0.15f, 0.06f};
+    GSStatus status = 1;
+    GSDynaArray<unsigned char> b = Written(
+        [&](GSFile& file) {
+            return WriteMatrixProfileFromChromaticities(file, 1, GSString("xy"), white, nullptr, 2.2f,
+                                                        nullptr, primaries);
+        },
+        &status);
+    ASSERT_EQ(status, 0);
+    GSICCProfileReader reader(b);
+    ASSERT_NE(reader.ReadHeader().size, 0u);
+    float xyz[3];
+    ASSERT_EQ(reader.ReadXYZTag(Sig("gXYZ"), xyz), 0);
+    EXPECT_NEAR(xyz[0], 0.30f, 1e-4f);
+    EXPECT_NEAR(xyz[1], 0.60f, 1e-4f);
+    EXPECT_NEAR(xyz[2], 0.10f, 1e-4f);
+    ASSERT_EQ(reader.ReadXYZTag(Sig("wtpt"), xyz), 0);
+    EXPECT_NEAR(xyz[0], 0.3127f / 0.3290f, 1e-4f);
+    EXPECT_NEAR(xyz[1], 1.0f, 1e-4f);
+
+    // Three tone curves, one block each; an identity curve is written as a gamma.
+    GSCurve curves[3];
+    curves[0].MakeEmpty();
+    for (int i = 0; i <= 10; ++i)
+        curves[0].AppendPoint(GSCurve::Point{i / 10.0f, std::pow(i / 10.0f, 2.0f)});
+    curves[2] = curves[0];
+    curves[2].SetPoint(5, GSCurve::Point{0.5f, 0.3f}, false);
+    b = Written(
+        [&](GSFile& file) {
+            GSICCProfileParameters p;
+            InitProfileParameters(p);
+            p.curveCount = 3;
+            p.curves = curves;
+            p.gamma = 1.8f;
+            return WriteProfileFromParameters(file, p);
+        },
+        &status);
+    ASSERT_EQ(status, 0);
+    std::uint32_t r = 0, g = 0, bl = 0, rs = 0, gs = 0, bs = 0;
+    ASSERT_TRUE(FindTag(b, Sig("rTRC"), r, rs));
+    ASSERT_TRUE(FindTag(b, Sig("gTRC"), g, gs));
+    ASSERT_TRUE(FindTag(b, Sig("bTRC"), bl, bs));
+    EXPECT_NE(r, g);
+    EXPECT_NE(g, bl);
+    EXPECT_EQ(rs, 12u + 2048u);
+    EXPECT_EQ(gs, 14u);
+    EXPECT_EQ(U16(b, g + 12), 461);
+    EXPECT_EQ(U32(b, 8), 0x04200000u);
+    LcmsProfile profile(b);
+    ASSERT_NE(profile.handle, nullptr);
+    cmsToneCurve* red = static_cast<cmsToneCurve*>(cmsReadTag(profile.handle, cmsSigRedTRCTag));
+    ASSERT_NE(red, nullptr);
+    EXPECT_NEAR(cmsEvalToneCurveFloat(red, 0.5f), 0.25f, 0.01f);
 }

@@ -53,9 +53,11 @@ inline double LabFInverse(double f)
 }
 
 // Linear sRGB to XYZ (D50) and back.
-constexpr double kToXYZ[3][3] = {{0.43607, 0.38515, 0.14307}, {0.22249, 0.71687, 0.06061}, {0.01392, 0.09708, 0.7141}};
-constexpr double kFromXYZ[3][3] = {
-    {3.1338561, -1.6168667, -0.4906146}, {-0.9787684, 1.9161415, 0.0334540}, {0.0719453, -0.2289914, 1.4052427}};
+constexpr double kToXYZ[3][3] = {
+    {0.43607, 0.38515, 0.14307}, {0.22249, 0.71687, 0.06061}, {0.01392, 0.09708, 0.7141}};
+constexpr double kFromXYZ[3][3] = {{3.1338561, -1.6168667, -0.4906146},
+                                   {-0.9787684, 1.9161415, 0.0334540},
+                                   {0.0719453, -0.2289914, 1.4052427}};
 constexpr double kWhite[3] = {0.9642, 1.0, 0.8249};
 
 // A subtractive device: each ink removes its primary, black removes all.
@@ -88,7 +90,8 @@ inline void LabToCMYK(std::int32_t count, const float* input, float* output, voi
                          LabFInverse(fy - lab[2] / 200.0) * kWhite[2]};
         double rgb[3];
         for (int k = 0; k < 3; ++k)
-            rgb[k] = std::clamp(kFromXYZ[k][0] * xyz[0] + kFromXYZ[k][1] * xyz[1] + kFromXYZ[k][2] * xyz[2], 0.0, 1.0);
+            rgb[k] = std::clamp(kFromXYZ[k][0] * xyz[0] + kFromXYZ[k][1] * xyz[1] + kFromXYZ[k][2] * xyz[2],
+                                0.0, 1.0);
         double k = 1.0 - std::max(rgb[0], std::max(rgb[1], rgb[2]));
         float* out = output + 4 * i;
         for (int j = 0; j < 3; ++j)
@@ -140,7 +143,8 @@ inline GSICCProfile* Standard(std::int32_t model, Held& holder)
 
 inline double DeltaE(const double* a, const double* b)
 {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 } // namespace transform_test

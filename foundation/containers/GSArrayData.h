@@ -42,7 +42,8 @@ inline std::int64_t GSGrowthForCount(std::int64_t n, std::int64_t step)
     return q > INT64_MAX ? INT64_MAX : (q < INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(q));
 }
 
-// An array of n default-constructed elements; null for n <= 0. When the allocation fails (or its
+// An array of n default-constructed elements (plain types stay uninitialised, as a block's unused
+// slots may hold anything); null for n <= 0. When the allocation fails (or its
 // byte size cannot be expressed) the out-of-memory message is posted and null answered.
 template <class T> T* AllocateOrReport(std::int64_t n)
 {
@@ -50,7 +51,7 @@ template <class T> T* AllocateOrReport(std::int64_t n)
         return nullptr;
     T* elements = nullptr;
     if (n <= GSMaxElementCount<T>())
-        elements = new (std::nothrow) T[static_cast<std::size_t>(n)]();
+        elements = new (std::nothrow) T[static_cast<std::size_t>(n)];
     if (!elements)
         ReportArrayOutOfMemory();
     return elements;

@@ -2,6 +2,7 @@
 
 #include "foundation/file/GSFile.h"
 
+#include "foundation/archive/GSFileObjectTable.h"
 #include "platform/file/FileSystem.h"
 
 #include <cassert>
@@ -57,6 +58,10 @@ GSFile::GSFile(platform::PosixFile* file, int deleteWithWorker)
 GSFile::~GSFile()
 {
     m_flags &= ~kSelfOwning;
+    // A session its user left open (an early return) ends with the stream: the table and the
+    // objects it keeps alive go.
+    delete m_objectTable;
+    m_objectTable = nullptr;
     if (IsOpen())
         Close(0);
     DetachWorker();

@@ -441,6 +441,33 @@ TEST(ArchiveSession, ObjectsOutsideSessionsAreStoredInline)
 
 // ---- misuse and damaged sessions --------------------------------------------------------------
 
+// A stream destroyed while a session is open takes the session with it, and with a read session
+// the objects it kept alive.
+TEST(ArchiveSession, AStreamDestroyedInASessionEndsIt)
+{
+    ArchiveTestNode* node = NewNode(5);
+    Bytes bytes;
+    {
+        GSFile file(-100, 64);
+        ASSERT_EQ(file.OpenWorker(), 0);
+        file.BeginWriteArchive(1);
+        ASSERT_EQ(file.WriteObject(node), 0);
+        ASSERT_EQ(file.EndWriteArchive(), 0);
+        bytes = AllBytes(file);
+        // Left open on purpose.
+        file.BeginWriteArchive(0);
+    }
+    node->Release();
+    g_nodesDestroyed = 0;
+    {
+        GSFile file;
+        Load(file, bytes);
+        ASSERT_EQ(file.BeginReadArchive(), 0);
+        ASSERT_NE(file.ReadObject(), nullptr);
+    }
+    EXPECT_EQ(g_nodesDestroyed, 1);
+}
+
 TEST(ArchiveSession, MisusedSessionsThrowBadFile)
 {
     GSFile file(-100, 64);

@@ -4,56 +4,19 @@
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
+#include "foundation/tests/archive_test_support.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes AllBytes(GSFile& file)
-{
-    const auto& data = file.GetMemoryData();
-    return Bytes(data.Elements(), data.Elements() + data.Count());
-}
-
-// A memory stream holding the given bytes, at position 0.
-void Load(GSFile& file, const Bytes& bytes)
-{
-    ASSERT_EQ(file.OpenMemory(-100, 64), 0);
-    ASSERT_EQ(file.OpenWorker(), 0);
-    ASSERT_EQ(file.WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
-    ASSERT_EQ(file.Seek(0, 0), 0);
-}
-
-// The bytes one write function produces in the classic encoding (no session).
-Bytes WriteClassic(const std::function<GSStatus(GSFile&)>& write)
-{
-    GSFile file(-100, 64);
-    EXPECT_EQ(file.OpenWorker(), 0);
-    EXPECT_EQ(write(file), 0);
-    return AllBytes(file);
-}
-
-// The bytes one write function produces inside a compact session: the session's 10-byte header
-// and its 4-byte empty table are cut off.
-Bytes WriteCompact(const std::function<GSStatus(GSFile&)>& write)
-{
-    GSFile file(-100, 64);
-    EXPECT_EQ(file.OpenWorker(), 0);
-    file.BeginWriteArchive(1);
-    EXPECT_TRUE(file.IsCompactArchive());
-    EXPECT_EQ(write(file), 0);
-    EXPECT_EQ(file.EndWriteArchive(), 0);
-    Bytes all = AllBytes(file);
-    EXPECT_GE(all.size(), 14u);
-    return Bytes(all.begin() + 10, all.end() - 4);
-}
+using namespace archive_test;
 
 // The stream positioned at the data of a compact session built around the bytes.
 void LoadCompact(GSFile& file, const Bytes& data)
@@ -102,12 +65,7 @@ GSStatus ReadFields(GSFile& file, std::int32_t supported, std::vector<std::pair<
     GSTagReader reader(&file);
     if (GSStatus result = reader.BeginObject(supported, version))
         return result;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
+    return reader.ReadFields([&](std::int32_t tag) -> GSStatus {
         fields.emplace_back(tag, reader.GetLength());
         // Every field's bytes are its tag's value.
         for (std::int64_t i = 0; i < reader.GetLength(); ++i) {
@@ -115,7 +73,8 @@ GSStatus ReadFields(GSFile& file, std::int32_t supported, std::vector<std::pair<
             if (file.ReadChar(byte) || byte != static_cast<std::uint8_t>(tag))
                 return 1;
         }
-    }
+        return 0;
+    });
 }
 
 } // namespace
@@ -332,6 +291,51 @@ TEST(ArchiveTagFormat, ANewerMajorVersionIsPassedOverCompletely)
     }
 }
 
+// The field loop hands each tag to the caller and ends at the end mark, at a header it cannot
+// read, or at the first field the caller fails (with that status, the later fields unread).
+TEST(ArchiveTagFormat, FieldLoopsStopAtTheFirstFailure)
+{
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "classic");
+        auto write = [](GSFile& f) { return WriteFields(f, 0x100, {{0, 1}, {1, 2}, {2, 1}}); };
+        Bytes bytes = compact ? WriteCompact(write) : WriteClassic(write);
+        auto load = [&](GSFile& file, const Bytes& data) {
+            if (compact)
+                LoadCompact(file, data);
+            else
+                Load(file, data);
+        };
+        {
+            GSFile file;
+            load(file, bytes);
+            GSTagReader reader(&file);
+            ASSERT_EQ(reader.BeginObject(0x100), 0);
+            std::vector<std::int32_t> seen;
+            EXPECT_EQ(reader.ReadFields([&](std::int32_t tag) -> GSStatus {
+                seen.push_back(tag);
+                return tag == 1 ? 5 : reader.SkipTag();
+            }),
+                      5);
+            EXPECT_EQ(seen, (std::vector<std::int32_t>{0, 1}));
+        }
+        {
+            GSFile file;
+            load(file, bytes);
+            GSTagReader reader(&file);
+            ASSERT_EQ(reader.BeginObject(0x100), 0);
+            EXPECT_EQ(reader.SkipFields(), 0);
+            EXPECT_EQ(file.Tell(), (compact ? 10 : 0) + static_cast<std::int64_t>(bytes.size()));
+        }
+        {
+            GSFile file;
+            load(file, Bytes(bytes.begin(), bytes.end() - 1));
+            GSTagReader reader(&file);
+            ASSERT_EQ(reader.BeginObject(0x100), 0);
+            EXPECT_EQ(reader.SkipFields(), 1);
+        }
+    }
+}
+
 TEST(ArchiveTagFormat, SkipObjectDataPassesOverAnyObject)
 {
     Bytes bytes = WriteClassic([](GSFile& f) {
@@ -426,6 +430,79 @@ TEST(ArchiveTagFormat, WritersRefuseWhatCannotBeReadBack)
     EXPECT_EQ(writer.BeginObject(0x0FF), 1);
     EXPECT_EQ(writer.BeginObject(0x110), 1);
     EXPECT_EQ(writer.BeginTag(-1), 1); // the classic end mark
+}
+
+namespace {
+
+// A worker that takes every write without keeping the bytes: only its position moves, so that
+// fields of gigabytes can be written in a test. The bytes at the positions it was sought to are
+// remembered.
+class PositionOnlyWorker : public GSFileWorker
+{
+public:
+    std::int64_t ReadRaw(void*, std::int64_t) override { return 0; }
+    GSStatus SeekRaw(std::int64_t offset, int origin) override
+    {
+        std::int64_t base = origin == 0 ? 0 : origin == 1 ? m_position : m_end;
+        m_position = base + offset;
+        return 0;
+    }
+    std::int64_t TellRaw() override { return m_position; }
+    GSStatus FlushRaw() override { return 0; }
+    bool IsEOF() override { return m_position >= m_end; }
+    bool HasError() override { return false; }
+    std::int64_t WriteRaw(const void* bytes, std::int64_t n) override
+    {
+        // Small writes are the headers and patched lengths: they are kept by position.
+        if (n <= 8)
+            for (std::int64_t i = 0; i < n; ++i)
+                m_small[m_position + i] = static_cast<const std::uint8_t*>(bytes)[i];
+        m_position += n;
+        if (m_position > m_end)
+            m_end = m_position;
+        return n;
+    }
+    GSStatus OpenRaw() override { return 0; }
+    GSStatus CloseRaw(bool) override { return 0; }
+
+    std::uint32_t Long(std::int64_t at)
+    {
+        return std::uint32_t(m_small[at]) << 24 | std::uint32_t(m_small[at + 1]) << 16 |
+               std::uint32_t(m_small[at + 2]) << 8 | std::uint32_t(m_small[at + 3]);
+    }
+
+private:
+    std::int64_t m_position = 0;
+    std::int64_t m_end = 0;
+    std::map<std::int64_t, std::uint8_t> m_small;
+};
+
+} // namespace
+
+// A classic length is read back as a signed 32-bit number: a field of 2^31 bytes or more cannot be
+// written, one byte less can.
+TEST(ArchiveTagFormat, ClassicFieldsStopBelowTwoGigabytes)
+{
+    static const std::uint8_t payload = 0;
+    for (std::int64_t size : {std::int64_t{0x7FFFFFFF}, std::int64_t{0x80000000}}) {
+        GSFile file;
+        auto* worker = new PositionOnlyWorker();
+        ASSERT_EQ(file.AttachWorker(worker, 1), 0);
+        ASSERT_EQ(file.OpenWorker(), 0);
+        GSTagWriter writer(&file);
+        ASSERT_EQ(writer.BeginObject(0x100), 0);
+        ASSERT_EQ(writer.BeginTag(0), 0);
+        // The worker never looks at the bytes behind the first.
+        ASSERT_EQ(worker->WriteRaw(&payload, 1), 1);
+        ASSERT_EQ(file.Seek(size - 1, 1), 0);
+        if (size > 0x7FFFFFFF) {
+            EXPECT_EQ(writer.EndTag(), 1);
+        } else {
+            EXPECT_EQ(writer.EndTag(), 0);
+            EXPECT_EQ(writer.EndObject(), 0);
+            EXPECT_EQ(worker->Long(6), 0x7FFFFFFFu);
+        }
+    }
 }
 
 TEST(ArchiveTagFormat, AnInterruptedCompactFieldIsWrittenOutAndTheWorkerRestored)

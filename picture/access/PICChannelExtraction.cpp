@@ -25,8 +25,8 @@ void FillChannelRow(std::int32_t type, std::int32_t channel, std::int32_t n, con
 
 } // namespace
 
-GSStatus PIC::ReadChannelRow(std::int32_t type, std::int32_t channel, const GSPixelPoint& point, std::int32_t n,
-                             GSChannelScratch& scratch) const
+GSStatus PIC::ReadChannelRow(std::int32_t type, std::int32_t channel, const GSPixelPoint& point,
+                             std::int32_t n, GSChannelScratch& scratch) const
 {
     const std::int32_t channels = ChannelCountOfType(type);
     if (channel < 0 || channel >= channels || type == kPicTypeBitmap || type < 0)
@@ -74,7 +74,8 @@ GSStatus PIC::ExtractChannelPicture(std::int32_t type, std::int32_t channel, PIC
 }
 
 GSStatus PIC::InsertChannelRow(const void* samples, std::int32_t type, std::int32_t channel,
-                               const GSPixelPoint& point, std::int32_t n, GSChannelScratch& scratch, float opacity)
+                               const GSPixelPoint& point, std::int32_t n, GSChannelScratch& scratch,
+                               float opacity)
 {
     const std::int32_t channels = ChannelCountOfType(type);
     if (channel < 0 || channel >= channels || type == kPicTypeBitmap || type < 0 || IsDoubleType(type))
@@ -94,7 +95,7 @@ GSStatus PIC::InsertChannelRow(const void* samples, std::int32_t type, std::int3
     ReadPixels(point, n, buffer, type, nullptr);
     FillChannelRow(type, channel, n, samples, buffer);
     GSPicture target(this, nullptr, false);
-    target.WriteRow(point, n, buffer, nullptr, static_cast<std::int32_t>(std::floor(opacity * 255.0f + 0.49f)), type,
-                    0, 0);
+    target.WriteRow(point, n, buffer, nullptr,
+                    static_cast<std::int32_t>(std::floor(opacity * 255.0f + 0.49f)), type, 0, 0);
     return 0;
 }

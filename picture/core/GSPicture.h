@@ -121,11 +121,13 @@ public:
                           std::int16_t withoutRowMask);
     // A row in the picture's own colour type, weighted by the coverage (one byte a pixel, may be
     // null), the opacity and the row's mask samples.
-    void ComposeRow(const GSPixelPoint& position, std::int32_t count, const void* row, const std::uint8_t* coverage,
-                    std::int32_t opacity, std::int16_t rowMaskMode, std::int32_t blendMode);
+    void ComposeRow(const GSPixelPoint& position, std::int32_t count, const void* row,
+                    const std::uint8_t* coverage, std::int32_t opacity, std::int16_t rowMaskMode,
+                    std::int32_t blendMode);
     // A row of any type, converted in chunks.
-    void WriteRow(const GSPixelPoint& position, std::int32_t count, const void* row, const std::uint8_t* coverage,
-                  std::int32_t opacity, std::int32_t rowType, std::int16_t rowMaskMode, std::int32_t blendMode);
+    void WriteRow(const GSPixelPoint& position, std::int32_t count, const void* row,
+                  const std::uint8_t* coverage, std::int32_t opacity, std::int32_t rowType,
+                  std::int16_t rowMaskMode, std::int32_t blendMode);
 
 private:
     PIC* m_color = nullptr;

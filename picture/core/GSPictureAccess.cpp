@@ -101,15 +101,17 @@ void GSPicture::ReadRowWithMask(const GSPixelPoint& position, std::int32_t count
     if (m_mask && m_mask->HasStore()) {
         const std::uint8_t* mask = m_mask->GetPixelAddress(position);
         if (mask) {
-            CopyChannelStrided(depth, count, mask, 1, out + static_cast<std::int64_t>(channels) * bytes, channels + 1);
+            CopyChannelStrided(depth, count, mask, 1, out + static_cast<std::int64_t>(channels) * bytes,
+                               channels + 1);
             return;
         }
     }
     FillFreeSamples(depth, out, channels, channels + 1, count);
 }
 
-void GSPicture::ReadRowConverted(const GSPixelPoint& position, std::int32_t count, void* buffer, std::int32_t type,
-                                 std::int16_t maskMode, const GSTransformHandle* transform) const
+void GSPicture::ReadRowConverted(const GSPixelPoint& position, std::int32_t count, void* buffer,
+                                 std::int32_t type, std::int16_t maskMode,
+                                 const GSTransformHandle* transform) const
 {
     if (!m_color || count <= 0)
         return;

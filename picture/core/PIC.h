@@ -326,8 +326,8 @@ public:
 
     // n pixels from the point converted to t, channel k of each moved to the front of the scratch
     // buffer (resized as needed). 1 when k is outside t's channels or the buffer cannot be had.
-    GSStatus ReadChannelRow(std::int32_t type, std::int32_t channel, const GSPixelPoint& point, std::int32_t n,
-                            GSChannelScratch& scratch) const;
+    GSStatus ReadChannelRow(std::int32_t type, std::int32_t channel, const GSPixelPoint& point,
+                            std::int32_t n, GSChannelScratch& scratch) const;
     // The result becomes a grey picture of t's depth holding channel k of every pixel. 0 or 1.
     GSStatus ExtractChannelPicture(std::int32_t type, std::int32_t channel, PIC& result) const;
     // Writes n single-channel samples (of t's sample size) into channel k at the point: straight

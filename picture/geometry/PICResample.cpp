@@ -154,6 +154,7 @@ template <> struct Passes<std::uint8_t>
     {
         k.vertical8(rows, w, count, out, n);
     }
+    static const MaskedRowKernels<std::uint8_t>& Masked(const ResampleRowKernelTable& k) { return k.masked8; }
 };
 
 template <> struct Passes<std::uint16_t>
@@ -168,6 +169,10 @@ template <> struct Passes<std::uint16_t>
                          std::int32_t count, std::uint16_t* out, std::int64_t n)
     {
         k.vertical16(rows, w, count, out, n);
+    }
+    static const MaskedRowKernels<std::uint16_t>& Masked(const ResampleRowKernelTable& k)
+    {
+        return k.masked16;
     }
 };
 
@@ -184,6 +189,7 @@ template <> struct Passes<float>
     {
         k.verticalFloat(rows, w, count, out, n);
     }
+    static const MaskedRowKernels<float>& Masked(const ResampleRowKernelTable& k) { return k.maskedFloat; }
 };
 
 // ---- the ring ------------------------------------------------------------------------------------
@@ -307,26 +313,28 @@ GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t end
     const bool masked = job.sourceMask != nullptr;
     const ContributionTable* vertical = job.vertical;
 
+    // Between the passes the mask rows hold each pixel's weight sum once for every colour sample.
+    const std::int64_t rowLength = static_cast<std::int64_t>(W) * C;
     ResampleRowRing<T> ring;
     ResampleRowRing<T> maskRing;
-    if (ring.Allocate(h, static_cast<std::int64_t>(W) * C) != 0 || (masked && maskRing.Allocate(h, W) != 0))
+    if (ring.Allocate(h, rowLength) != 0 || (masked && maskRing.Allocate(h, rowLength) != 0))
         return 1;
-    // Unmasked rows are resampled horizontally a batch at a time (the kernels take several rows in
+    // Source rows are resampled horizontally a batch at a time (the kernels take several rows in
     // one pass) into a staging area, and copied into the ring as the window reaches them.
     const std::int64_t sourceSamples = static_cast<std::int64_t>(job.sourceWidth) * C;
-    const std::int64_t rowLength = static_cast<std::int64_t>(W) * C;
-    std::unique_ptr<float[]> scratch;
-    std::unique_ptr<T[]> batch;
+    const std::int64_t scratchFloats =
+        masked ? ResampleMaskedScratchFloats(W, C)
+               : ResampleHorizontalScratchFloats(sourceSamples, job.horizontal->tapCount, C);
+    std::unique_ptr<float[]> scratch(new (std::nothrow) float[static_cast<std::size_t>(scratchFloats)]);
+    std::unique_ptr<T[]> batch(new (std::nothrow) T[static_cast<std::size_t>(rowLength * kResampleRowBatch)]);
+    std::unique_ptr<T[]> maskBatch;
+    if (masked)
+        maskBatch.reset(new (std::nothrow) T[static_cast<std::size_t>(rowLength * kResampleRowBatch)]);
+    if (!scratch || !batch || (masked && !maskBatch))
+        return 1;
     std::int32_t batchFirst = 0;
     std::int32_t batchCount = 0;
-    if (!masked) {
-        const std::int64_t scratchFloats =
-            ResampleHorizontalScratchFloats(sourceSamples, job.horizontal->tapCount, C);
-        scratch.reset(new (std::nothrow) float[static_cast<std::size_t>(scratchFloats)]);
-        batch.reset(new (std::nothrow) T[static_cast<std::size_t>(rowLength * kResampleRowBatch)]);
-        if (!scratch || !batch)
-            return 1;
-    }
+    const MaskedRowKernels<T>& maskedKernels = Passes<T>::Masked(kernels);
 
     const bool clock = (flags & 1) != 0;
     if (clock)
@@ -342,26 +350,33 @@ GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t end
     } clockEnd{clock};
 
     auto loadRow = [&](std::int32_t sourceRow, std::int32_t slot) {
-        if (masked) {
-            const T* row = reinterpret_cast<const T*>(job.source->GetRow(sourceRow));
-            const T* maskRow = reinterpret_cast<const T*>(job.sourceMask->GetRow(sourceRow));
-            MaskedHorizontal<T>(C, row, maskRow, ring.Slot(slot), maskRing.Slot(slot), job.horizontal, W);
-            return;
-        }
         if (sourceRow < batchFirst || sourceRow >= batchFirst + batchCount) {
             batchFirst = sourceRow;
             batchCount = std::min(kResampleRowBatch, H - sourceRow);
             const T* rows[kResampleRowBatch];
+            const T* masks[kResampleRowBatch] = {};
             T* outs[kResampleRowBatch];
+            T* outMasks[kResampleRowBatch] = {};
             for (std::int32_t i = 0; i < batchCount; ++i) {
                 rows[i] = reinterpret_cast<const T*>(job.source->GetRow(sourceRow + i));
                 outs[i] = batch.get() + i * rowLength;
+                if (masked) {
+                    masks[i] = reinterpret_cast<const T*>(job.sourceMask->GetRow(sourceRow + i));
+                    outMasks[i] = maskBatch.get() + i * rowLength;
+                }
             }
-            Passes<T>::Horizontal(kernels, C, rows, batchCount, sourceSamples, outs, job.horizontal, W,
-                                  scratch.get());
+            if (masked)
+                maskedKernels.horizontal(C, rows, masks, batchCount, job.sourceWidth, outs, outMasks,
+                                         job.horizontal, W, scratch.get());
+            else
+                Passes<T>::Horizontal(kernels, C, rows, batchCount, sourceSamples, outs, job.horizontal, W,
+                                      scratch.get());
         }
-        std::memcpy(ring.Slot(slot), batch.get() + (sourceRow - batchFirst) * rowLength,
-                    static_cast<std::size_t>(rowLength) * sizeof(T));
+        const std::int64_t at = (sourceRow - batchFirst) * rowLength;
+        std::memcpy(ring.Slot(slot), batch.get() + at, static_cast<std::size_t>(rowLength) * sizeof(T));
+        if (masked)
+            std::memcpy(maskRing.Slot(slot), maskBatch.get() + at,
+                        static_cast<std::size_t>(rowLength) * sizeof(T));
     };
     auto produceRow = [&](std::int32_t r) -> bool {
         const ContributionEntry& e = vertical->entries[r];
@@ -374,7 +389,8 @@ GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t end
             T* outMask = reinterpret_cast<T*>(job.destinationMask->GetWritableRow(r));
             if (!outMask)
                 return false;
-            MaskedVertical<T>(C, W, e, ring.Rows() + slot, maskRing.Rows() + slot, out, outMask);
+            maskedKernels.vertical(C, ring.Rows() + slot, maskRing.Rows() + slot, e.weights, e.count, out,
+                                   outMask, W, scratch.get());
         } else {
             Passes<T>::Vertical(kernels, ring.Rows() + slot, e.weights, e.count, out,
                                 static_cast<std::int64_t>(W) * C);

@@ -180,16 +180,13 @@ GSStatus PIC::Mirror(std::int32_t axis, std::int16_t unshare)
 {
     if (!HasStore())
         return 0;
-    std::uint8_t* const* rows = nullptr;
-    if (unshare) {
-        if (!GetWritableBits())
-            return 0;
-    } else if (!GetBits()) {
-        return 0;
-    }
-    rows = GetStore()->GetRowTable();
+    // A picture with a store whose pixels cannot be had (no memory for the copy or the decoding)
+    // is not mirrored: 1.
+    if (unshare ? !GetWritableBits() : !GetBits())
+        return 1;
+    std::uint8_t* const* rows = GetStore()->GetRowTable();
     if (!rows)
-        return 0;
+        return 1;
     const std::int32_t width = GetWidth();
     const std::int32_t height = GetHeight();
     const std::int64_t packed = GetPackedRowBytes();

@@ -391,6 +391,11 @@ ContributionTable* CreateContributionTableAt(ResampleKernel kernel, double radiu
     std::int32_t taps = ResampleTapCount(radius, scale);
     if (taps < 1)
         return nullptr;
+    if (radius <= 1.0 && scale >= 1.0) {
+        // Area integration over a footprint of 2 x radius samples touches up to ceil(2 x radius)
+        // + 1 of them, which the rounded tap count misses for radii such as 0.7: room for all.
+        taps = std::max(taps, static_cast<std::int32_t>(std::ceil(2.0 * radius)) + 1);
+    }
     ContributionTable* table = AllocateTable(destinationCount, taps, stride);
     if (!table)
         return nullptr;

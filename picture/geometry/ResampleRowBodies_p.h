@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -242,6 +243,109 @@ void BodyVerticalFloat(const float* const* rows, const float* weights, std::int3
     VerticalBody<float, float, UnitFloat, StoreFloat>(rows, weights, count, out, n);
 }
 
+// ---- masked passes -------------------------------------------------------------------------------
+
+template <class T> struct SampleTraits;
+template <> struct SampleTraits<std::uint8_t>
+{
+    using Unit = Unit8;
+    using Store = Store8;
+};
+template <> struct SampleTraits<std::uint16_t>
+{
+    using Unit = Unit16;
+    using Store = Store16;
+};
+template <> struct SampleTraits<float>
+{
+    using Unit = UnitFloat;
+    using Store = StoreFloat;
+};
+
+// The most colour samples a pixel (n-channel pictures have up to 16).
+constexpr std::int32_t kMaskedMaxChannels = 16;
+
+template <class T>
+void BodyMaskedHorizontal(std::int32_t C, const T* const* rows, const T* const* masks, std::int32_t rowCount,
+                          std::int32_t, T* const* out, T* const* outMasks, const ContributionTable* table,
+                          std::int32_t width, float*)
+{
+    typename SampleTraits<T>::Unit unit;
+    typename SampleTraits<T>::Store store;
+    float acc[kMaskedMaxChannels];
+    for (std::int32_t r = 0; r < rowCount; ++r) {
+        const T* __restrict colour = rows[r];
+        const T* __restrict mask = masks[r];
+        T* __restrict o = out[r];
+        T* __restrict om = outMasks[r];
+        for (std::int32_t x = 0; x < width; ++x) {
+            const ContributionEntry& e = table->entries[x];
+            for (std::int32_t c = 0; c < C; ++c)
+                acc[c] = 0.0f;
+            float sum = 0.0f;
+            for (std::int32_t k = 0; k < e.count; ++k) {
+                const std::int64_t p = static_cast<std::int64_t>(e.first) + k;
+                const float b = unit(mask[p]) * e.weights[k];
+                for (std::int32_t c = 0; c < C; ++c)
+                    acc[c] += b * unit(colour[p * C + c]);
+                sum += b;
+            }
+            const std::int64_t at = static_cast<std::int64_t>(x) * C;
+            if (sum > 1e-5f) {
+                const float reciprocal = 1.0f / sum;
+                for (std::int32_t c = 0; c < C; ++c)
+                    o[at + c] = store(reciprocal * acc[c]);
+            } else {
+                for (std::int32_t c = 0; c < C; ++c)
+                    o[at + c] = T(0);
+                if constexpr (std::is_same_v<T, float>)
+                    sum = 0.0f;
+            }
+            const T stored = store(sum);
+            for (std::int32_t c = 0; c < C; ++c)
+                om[at + c] = stored;
+        }
+    }
+}
+
+template <class T>
+void BodyMaskedVertical(std::int32_t C, const T* const* rows, const T* const* masks, const float* weights,
+                        std::int32_t count, T* out, T* outMask, std::int32_t width, float*)
+{
+    typename SampleTraits<T>::Unit unit;
+    typename SampleTraits<T>::Store store;
+    float acc[kMaskedMaxChannels];
+    for (std::int32_t x = 0; x < width; ++x) {
+        const std::int64_t at = static_cast<std::int64_t>(x) * C;
+        for (std::int32_t c = 0; c < C; ++c)
+            acc[c] = 0.0f;
+        float sum = 0.0f;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const float b = unit(masks[k][at]) * weights[k];
+            const T* s = rows[k] + at;
+            for (std::int32_t c = 0; c < C; ++c)
+                acc[c] += b * unit(s[c]);
+            sum += b;
+        }
+        if (sum > 1e-5f) {
+            const float reciprocal = 1.0f / sum;
+            for (std::int32_t c = 0; c < C; ++c)
+                out[at + c] = store(reciprocal * acc[c]);
+        } else {
+            for (std::int32_t c = 0; c < C; ++c)
+                out[at + c] = T(0);
+            if constexpr (std::is_same_v<T, float>)
+                sum = 0.0f;
+        }
+        outMask[x] = store(sum);
+    }
+}
+
+template <class T> MaskedRowKernels<T> MakeBodyMaskedKernels()
+{
+    return MaskedRowKernels<T>{BodyMaskedHorizontal<T>, BodyMaskedVertical<T>};
+}
+
 [[maybe_unused]] ResampleRowKernelTable MakeResampleRowKernelTable(const char* name)
 {
     return ResampleRowKernelTable{name,
@@ -252,7 +356,10 @@ void BodyVerticalFloat(const float* const* rows, const float* weights, std::int3
                                   BodyHorizontalFloat,
                                   BodyVertical8,
                                   BodyVertical16,
-                                  BodyVerticalFloat};
+                                  BodyVerticalFloat,
+                                  MakeBodyMaskedKernels<std::uint8_t>(),
+                                  MakeBodyMaskedKernels<std::uint16_t>(),
+                                  MakeBodyMaskedKernels<float>()};
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include "foundation/services/GSMathTables.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace {
 
 std::uint8_t ReferenceStore8(float x)
@@ -116,6 +119,96 @@ void ReferenceVerticalFloat(const float* const* rows, const float* weights, std:
         rows, weights, count, out, n, [](float v) { return v; }, [](float x) { return x; });
 }
 
+// ---- masked passes -------------------------------------------------------------------------------
+
+float ReferenceUnit(std::uint8_t v)
+{
+    return ByteToUnitTable[v];
+}
+float ReferenceUnit(std::uint16_t v)
+{
+    return WordToUnitTable[v];
+}
+float ReferenceUnit(float v)
+{
+    return v;
+}
+std::uint8_t ReferenceStore(float x, std::uint8_t*)
+{
+    return ReferenceStore8(x);
+}
+std::uint16_t ReferenceStore(float x, std::uint16_t*)
+{
+    return ReferenceStore16(x);
+}
+float ReferenceStore(float x, float*)
+{
+    return x;
+}
+
+// Colour weighted by the mask; invisible pixels (weight sum at most 1e-5) get colour 0.
+template <class T> void ReferenceMaskedPixel(std::int32_t C, const float* acc, float& sum, T* out)
+{
+    if (sum > 1e-5f) {
+        const float reciprocal = 1.0f / sum;
+        for (std::int32_t c = 0; c < C; ++c)
+            out[c] = ReferenceStore(reciprocal * acc[c], out);
+    } else {
+        for (std::int32_t c = 0; c < C; ++c)
+            out[c] = T(0);
+        if constexpr (std::is_same_v<T, float>)
+            sum = 0.0f;
+    }
+}
+
+template <class T>
+void ReferenceMaskedHorizontal(std::int32_t C, const T* const* rows, const T* const* masks,
+                               std::int32_t rowCount, std::int32_t, T* const* out, T* const* outMasks,
+                               const ContributionTable* table, std::int32_t width, float*)
+{
+    float acc[16];
+    for (std::int32_t r = 0; r < rowCount; ++r) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const ContributionEntry& e = table->entries[x];
+            std::fill(acc, acc + C, 0.0f);
+            float sum = 0.0f;
+            for (std::int32_t k = 0; k < e.count; ++k) {
+                const std::int64_t p = static_cast<std::int64_t>(e.first) + k;
+                const float b = ReferenceUnit(masks[r][p]) * e.weights[k];
+                for (std::int32_t c = 0; c < C; ++c)
+                    acc[c] += b * ReferenceUnit(rows[r][p * C + c]);
+                sum += b;
+            }
+            const std::int64_t at = static_cast<std::int64_t>(x) * C;
+            ReferenceMaskedPixel(C, acc, sum, out[r] + at);
+            const T stored = ReferenceStore(sum, out[r]);
+            for (std::int32_t c = 0; c < C; ++c)
+                outMasks[r][at + c] = stored;
+        }
+    }
+}
+
+template <class T>
+void ReferenceMaskedVertical(std::int32_t C, const T* const* rows, const T* const* masks,
+                             const float* weights, std::int32_t count, T* out, T* outMask, std::int32_t width,
+                             float*)
+{
+    float acc[16];
+    for (std::int32_t x = 0; x < width; ++x) {
+        const std::int64_t at = static_cast<std::int64_t>(x) * C;
+        std::fill(acc, acc + C, 0.0f);
+        float sum = 0.0f;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const float b = ReferenceUnit(masks[k][at]) * weights[k];
+            for (std::int32_t c = 0; c < C; ++c)
+                acc[c] += b * ReferenceUnit(rows[k][at + c]);
+            sum += b;
+        }
+        ReferenceMaskedPixel(C, acc, sum, out + at);
+        outMask[x] = ReferenceStore(sum, out);
+    }
+}
+
 bool HasAVX2()
 {
     __builtin_cpu_init();
@@ -131,12 +224,30 @@ std::int64_t ResampleHorizontalScratchFloats(std::int64_t sourceSamples, std::in
     return row > 4096 * kResampleRowBatch ? row : 4096 * kResampleRowBatch;
 }
 
+std::int64_t ResampleMaskedScratchFloats(std::int32_t width, std::int32_t C)
+{
+    // The weight sums of a destination row, and at least room for 2048 pixels of
+    // kResampleRowBatch rows side by side with their masks.
+    const std::int64_t sums = static_cast<std::int64_t>(width) * C + 16;
+    const std::int64_t sideBySide = 2048 * kResampleRowBatch * (static_cast<std::int64_t>(C) + 1);
+    return sums > sideBySide ? sums : sideBySide;
+}
+
 const ResampleRowKernelTable& GetReferenceResampleRowKernels()
 {
     static const ResampleRowKernelTable table{
-        "reference",          ReferenceUnitFrom8,    ReferenceUnitFrom16,
-        ReferenceHorizontal8, ReferenceHorizontal16, ReferenceHorizontalFloat,
-        ReferenceVertical8,   ReferenceVertical16,   ReferenceVerticalFloat};
+        "reference",
+        ReferenceUnitFrom8,
+        ReferenceUnitFrom16,
+        ReferenceHorizontal8,
+        ReferenceHorizontal16,
+        ReferenceHorizontalFloat,
+        ReferenceVertical8,
+        ReferenceVertical16,
+        ReferenceVerticalFloat,
+        {ReferenceMaskedHorizontal<std::uint8_t>, ReferenceMaskedVertical<std::uint8_t>},
+        {ReferenceMaskedHorizontal<std::uint16_t>, ReferenceMaskedVertical<std::uint16_t>},
+        {ReferenceMaskedHorizontal<float>, ReferenceMaskedVertical<float>}};
     return table;
 }
 

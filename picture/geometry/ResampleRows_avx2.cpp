@@ -462,12 +462,214 @@ void Avx2VerticalFloat(const float* const* rows, const float* weights, std::int3
     VerticalTail<float, float, UnitFloat, StoreFloat>(rows, weights, count, out, j, n);
 }
 
+// ---- masked passes -------------------------------------------------------------------------------
+
+// Eight consecutive samples as unit values, and eight results stored back.
+inline __m256 LoadUnits(const std::uint8_t* p)
+{
+    return BytesToUnits(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+inline __m256 LoadUnits(const std::uint16_t* p)
+{
+    return WordsToUnits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+inline __m256 LoadUnits(const float* p)
+{
+    return _mm256_loadu_ps(p);
+}
+
+inline void StoreSamples(std::uint8_t* p, __m256 v)
+{
+    const __m256i i = StoreValues8(v);
+    const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(words, words));
+}
+inline void StoreSamples(std::uint16_t* p, __m256 v)
+{
+    const __m256i i = StoreValues16(v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1)));
+}
+inline void StoreSamples(float* p, __m256 v)
+{
+    _mm256_storeu_ps(p, v);
+}
+
+// The masked taps of one destination pixel for M channels from channel c0, eight rows side by
+// side; the weight sum goes to sum when it is given.
+template <int M>
+inline void FilterMaskedPixel(const float* __restrict colour, const float* __restrict mask,
+                              const float* __restrict w, std::int32_t count, std::int32_t C, std::int32_t c0,
+                              __m256* acc, __m256* sum)
+{
+    for (int c = 0; c < M; ++c)
+        acc[c] = _mm256_setzero_ps();
+    __m256 s = _mm256_setzero_ps();
+    const float* p = colour + static_cast<std::int64_t>(c0) * 8;
+    const std::int64_t step = static_cast<std::int64_t>(C) * 8;
+    for (std::int32_t k = 0; k < count; ++k, p += step) {
+        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(mask + static_cast<std::int64_t>(k) * 8),
+                                       _mm256_broadcast_ss(w + k));
+        s = _mm256_add_ps(s, b);
+        for (int c = 0; c < M; ++c)
+            acc[c] = _mm256_add_ps(acc[c], _mm256_mul_ps(b, _mm256_loadu_ps(p + c * 8)));
+    }
+    if (sum)
+        *sum = s;
+}
+
+template <class T>
+void Avx2MaskedHorizontal(std::int32_t C, const T* const* rows, const T* const* masks, std::int32_t rowCount,
+                          std::int32_t sourceWidth, T* const* out, T* const* outMasks,
+                          const ContributionTable* table, std::int32_t width, float* scratch)
+{
+    const T* colourLanes[8];
+    const T* maskLanes[8];
+    for (std::int32_t r = 0; r < 8; ++r) {
+        colourLanes[r] = rows[std::min(r, rowCount - 1)];
+        maskLanes[r] = masks[std::min(r, rowCount - 1)];
+    }
+    // Pixels of eight rows the scratch holds: colour samples, then mask samples.
+    const std::int64_t capacity =
+        ResampleMaskedScratchFloats(width, C) / (8 * (static_cast<std::int64_t>(C) + 1));
+    const ContributionEntry* entries = table->entries;
+    RowWriter<T> colourWriter(out, rowCount, 0);
+    RowWriter<T> maskWriter(outMasks, rowCount, 0);
+    const __m256 threshold = _mm256_set1_ps(1e-5f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+
+    std::int32_t x = 0;
+    while (x < width) {
+        const std::int64_t p0 = entries[x].first;
+        auto reach = [&](std::int32_t i) {
+            return static_cast<std::int64_t>(entries[i].first) + entries[i].count;
+        };
+        std::int64_t p1 = std::max(reach(x), p0);
+        if (p1 - p0 > capacity) {
+            // An entry wider than the scratch (an extreme reduction): the rows one by one.
+            BodyMaskedHorizontal<T>(C, rows, masks, rowCount, sourceWidth, out, outMasks, table, width,
+                                    scratch);
+            return;
+        }
+        std::int32_t x1 = x + 1;
+        while (x1 < width && entries[x1].first >= p0 && std::max(reach(x1), p1) - p0 <= capacity) {
+            p1 = std::max(reach(x1), p1);
+            ++x1;
+        }
+        float* colourUnits = scratch;
+        float* maskUnits = scratch + (p1 - p0) * C * 8;
+        SideBySide(colourLanes, p0 * C, p1 * C, colourUnits);
+        SideBySide(maskLanes, p0, p1, maskUnits);
+        for (std::int32_t i = x; i < x1; ++i) {
+            const ContributionEntry& e = entries[i];
+            const float* cu = colourUnits + (static_cast<std::int64_t>(e.first) - p0) * C * 8;
+            const float* mu = maskUnits + (static_cast<std::int64_t>(e.first) - p0) * 8;
+            __m256 acc[4];
+            __m256 sum = _mm256_setzero_ps();
+            __m256 keep = _mm256_setzero_ps();
+            __m256 reciprocal = _mm256_setzero_ps();
+            for (std::int32_t c0 = 0; c0 < C; c0 += 4) {
+                const std::int32_t m = std::min(4, C - c0);
+                __m256* s = c0 == 0 ? &sum : nullptr;
+                switch (m) {
+                case 4:
+                    FilterMaskedPixel<4>(cu, mu, e.weights, e.count, C, c0, acc, s);
+                    break;
+                case 3:
+                    FilterMaskedPixel<3>(cu, mu, e.weights, e.count, C, c0, acc, s);
+                    break;
+                case 2:
+                    FilterMaskedPixel<2>(cu, mu, e.weights, e.count, C, c0, acc, s);
+                    break;
+                default:
+                    FilterMaskedPixel<1>(cu, mu, e.weights, e.count, C, c0, acc, s);
+                    break;
+                }
+                if (c0 == 0) {
+                    keep = _mm256_cmp_ps(sum, threshold, _CMP_GT_OQ);
+                    reciprocal = _mm256_div_ps(one, sum);
+                }
+                // Invisible pixels (weight sum at most 1e-5) get colour 0.
+                for (std::int32_t c = 0; c < m; ++c)
+                    colourWriter.Put(_mm256_and_ps(_mm256_mul_ps(reciprocal, acc[c]), keep));
+            }
+            if constexpr (std::is_same_v<T, float>)
+                sum = _mm256_and_ps(sum, keep);
+            for (std::int32_t c = 0; c < C; ++c)
+                maskWriter.Put(sum);
+        }
+        x = x1;
+    }
+    colourWriter.Finish();
+    maskWriter.Finish();
+}
+
+template <class T>
+void Avx2MaskedVertical(std::int32_t C, const T* const* rows, const T* const* masks, const float* weights,
+                        std::int32_t count, T* out, T* outMask, std::int32_t width, float* scratch)
+{
+    typename SampleTraits<T>::Unit unit;
+    typename SampleTraits<T>::Store store;
+    const std::int64_t n = static_cast<std::int64_t>(width) * C;
+    const __m256 threshold = _mm256_set1_ps(1e-5f);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    std::int64_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256 acc = _mm256_setzero_ps();
+        __m256 sum = _mm256_setzero_ps();
+        for (std::int32_t k = 0; k < count; ++k) {
+            const __m256 b = _mm256_mul_ps(LoadUnits(masks[k] + j), _mm256_broadcast_ss(weights + k));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(b, LoadUnits(rows[k] + j)));
+            sum = _mm256_add_ps(sum, b);
+        }
+        const __m256 keep = _mm256_cmp_ps(sum, threshold, _CMP_GT_OQ);
+        StoreSamples(out + j, _mm256_and_ps(_mm256_mul_ps(_mm256_div_ps(one, sum), acc), keep));
+        if constexpr (std::is_same_v<T, float>)
+            sum = _mm256_and_ps(sum, keep);
+        _mm256_storeu_ps(scratch + j, sum);
+    }
+    for (; j < n; ++j) {
+        float acc = 0.0f;
+        float sum = 0.0f;
+        for (std::int32_t k = 0; k < count; ++k) {
+            const float b = unit(masks[k][j]) * weights[k];
+            acc += b * unit(rows[k][j]);
+            sum += b;
+        }
+        if (sum > 1e-5f) {
+            out[j] = store((1.0f / sum) * acc);
+        } else {
+            out[j] = T(0);
+            if constexpr (std::is_same_v<T, float>)
+                sum = 0.0f;
+        }
+        scratch[j] = sum;
+    }
+    // The mask of each pixel: the weight sum of its first sample.
+    for (std::int32_t x = 0; x < width; ++x)
+        outMask[x] = store(scratch[static_cast<std::int64_t>(x) * C]);
+}
+
+template <class T> MaskedRowKernels<T> MakeAvx2MaskedKernels()
+{
+    return MaskedRowKernels<T>{Avx2MaskedHorizontal<T>, Avx2MaskedVertical<T>};
+}
+
 } // namespace
 
 const ResampleRowKernelTable& gs::resample::detail::AVX2Table()
 {
-    static const ResampleRowKernelTable table{"avx2",          BodyUnitFrom8,    BodyUnitFrom16,
-                                              Avx2Horizontal8, Avx2Horizontal16, Avx2HorizontalFloat,
-                                              Avx2Vertical8,   Avx2Vertical16,   Avx2VerticalFloat};
+    static const ResampleRowKernelTable table{"avx2",
+                                              BodyUnitFrom8,
+                                              BodyUnitFrom16,
+                                              Avx2Horizontal8,
+                                              Avx2Horizontal16,
+                                              Avx2HorizontalFloat,
+                                              Avx2Vertical8,
+                                              Avx2Vertical16,
+                                              Avx2VerticalFloat,
+                                              MakeAvx2MaskedKernels<std::uint8_t>(),
+                                              MakeAvx2MaskedKernels<std::uint16_t>(),
+                                              MakeAvx2MaskedKernels<float>()};
     return table;
 }

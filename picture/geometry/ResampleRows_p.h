@@ -21,6 +21,27 @@ constexpr std::int32_t kResampleRowBatch = 8;
 // The scratch floats a horizontal call needs for source rows of sourceSamples samples with a
 // table of the given tap count and C samples a pixel.
 std::int64_t ResampleHorizontalScratchFloats(std::int64_t sourceSamples, std::int32_t taps, std::int32_t C);
+// The scratch floats a masked call needs for destination rows of width pixels of C samples.
+std::int64_t ResampleMaskedScratchFloats(std::int32_t width, std::int32_t C);
+
+// Masked passes: colour is averaged with the mask as weight. Per destination pixel, b = unit(mask)
+// x weight for each tap, every channel sums b x unit(colour), and the weight sum s sums b; the
+// colour is stored from (1 / s) x sum when s > 1e-5, else 0 (and s is taken as 0 for floats); the
+// mask is stored from s. The rows between the passes hold the weight sum once for every colour
+// sample ("spread" mask rows of width x C samples), so that the vertical pass runs sample by
+// sample.
+template <class T> struct MaskedRowKernels
+{
+    // Horizontal (table stride 1): rowCount (1..kResampleRowBatch) colour rows of sourceWidth
+    // pixels and their mask rows into colour rows of width pixels and spread mask rows.
+    void (*horizontal)(std::int32_t C, const T* const* rows, const T* const* masks, std::int32_t rowCount,
+                       std::int32_t sourceWidth, T* const* out, T* const* outMasks,
+                       const ContributionTable* table, std::int32_t width, float* scratch);
+    // Vertical: one destination row of width pixels (and its mask row of width samples) from count
+    // colour rows and spread mask rows.
+    void (*vertical)(std::int32_t C, const T* const* rows, const T* const* masks, const float* weights,
+                     std::int32_t count, T* out, T* outMask, std::int32_t width, float* scratch);
+};
 
 struct ResampleRowKernelTable
 {
@@ -46,6 +67,9 @@ struct ResampleRowKernelTable
                        std::uint16_t* out, std::int64_t n);
     void (*verticalFloat)(const float* const* rows, const float* weights, std::int32_t count, float* out,
                           std::int64_t n);
+    MaskedRowKernels<std::uint8_t> masked8;
+    MaskedRowKernels<std::uint16_t> masked16;
+    MaskedRowKernels<float> maskedFloat;
 };
 
 // The table in use (AVX2 when the processor has AVX2 and FMA, else the baseline).

@@ -263,8 +263,8 @@ void MultiplyWeights(Depth depth, const void* a, std::int32_t step, const void* 
         auto* y = static_cast<const std::uint16_t*>(b);
         auto* o = static_cast<std::uint16_t*>(out);
         for (std::int32_t i = 0; i < n; ++i)
-            o[i] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(x[static_cast<std::int64_t>(i) * step]) *
-                                              y[i] / 65535u);
+            o[i] = static_cast<std::uint16_t>(
+                static_cast<std::uint32_t>(x[static_cast<std::int64_t>(i) * step]) * y[i] / 65535u);
         break;
     }
     case Depth::kFloat: {
@@ -328,7 +328,8 @@ void GSPicture::WriteWorkRowPass(PictureAccessRecord& record, const GSPixelPoint
 
     // 1, 2: the row's mask samples and the selected channels.
     const bool rowHasMask = record.rowMaskMode == 1 || (record.rowMaskMode == 2 && targetMask);
-    std::uint32_t sel = static_cast<std::uint32_t>(record.channelMask) & ((1u << (nT + (targetMask ? 1 : 0))) - 1u);
+    std::uint32_t sel =
+        static_cast<std::uint32_t>(record.channelMask) & ((1u << (nT + (targetMask ? 1 : 0))) - 1u);
     const std::uint32_t allColour = (1u << nT) - 1u;
     const std::uint32_t maskBit = targetMask ? (1u << nT) : 0u;
 
@@ -337,8 +338,8 @@ void GSPicture::WriteWorkRowPass(PictureAccessRecord& record, const GSPixelPoint
     const std::int32_t r = RowTypeFor(record.rowType);
     if (r != t) {
         const std::int32_t model = ColorModelOfType(r);
-        const std::int64_t convertedBytes =
-            static_cast<std::int64_t>(width) * (nT + (targetMask ? 1 : 0) + (rowHasMask ? 1 : 0)) * sampleBytes;
+        const std::int64_t convertedBytes = static_cast<std::int64_t>(width) *
+                                            (nT + (targetMask ? 1 : 0) + (rowHasMask ? 1 : 0)) * sampleBytes;
         const std::int32_t low = record.channelMask & 7;
         if ((model == kPicTypeHIS || model == kPicTypeHSV || model == kPicTypeLab) && low != 0 && low != 7) {
             // A partial selection in a hue or Lab model: the unselected channels are filled in the
@@ -353,14 +354,15 @@ void GSPicture::WriteWorkRowPass(PictureAccessRecord& record, const GSPixelPoint
             if (record.source && record.source != this && targetMask && record.source->m_mask &&
                 record.source->m_mask->HasStore() && !rowHasMask &&
                 record.source->m_mask->GetType() == m_mask->GetType()) {
-                const std::uint8_t* sourceMask = record.source->m_mask->GetPixelAddress(record.sourcePosition);
+                const std::uint8_t* sourceMask =
+                    record.source->m_mask->GetPixelAddress(record.sourcePosition);
                 std::uint8_t* targetMaskRow = m_mask->GetWritablePixelAddress(position);
                 if (sourceMask && targetMaskRow)
                     std::memmove(targetMaskRow, sourceMask,
                                  static_cast<std::size_t>(PackedRowBytesOfType(m_mask->GetType(), width)));
             }
-            RestoreUnselectedChannels(BitDepthFlagsOfType(r), static_cast<std::uint32_t>(record.channelMask), steps,
-                                      record.conversionBuffer.data, steps, row, steps, width);
+            RestoreUnselectedChannels(BitDepthFlagsOfType(r), static_cast<std::uint32_t>(record.channelMask),
+                                      steps, record.conversionBuffer.data, steps, row, steps, width);
             sel = allColour | ((record.channelMask & 8) ? maskBit : 0u);
         } else if (ColorModelOfType(PlainRGBType(t)) == model || ChannelCountOfType(r) == nT) {
             // The selection carries over.
@@ -420,7 +422,7 @@ void GSPicture::WriteWorkRowPass(PictureAccessRecord& record, const GSPixelPoint
             static const std::uint8_t full8 = 255;
             static const std::uint16_t full16 = 65535;
             static const float fullFloat = 1.0f;
-            const void* full = depth == Depth::k8 ? static_cast<const void*>(&full8)
+            const void* full = depth == Depth::k8    ? static_cast<const void*>(&full8)
                                : depth == Depth::k16 ? static_cast<const void*>(&full16)
                                                      : static_cast<const void*>(&fullFloat);
             ComposeArgs args;
@@ -453,8 +455,9 @@ void GSPicture::WriteWorkRowPass(PictureAccessRecord& record, const GSPixelPoint
         if (!bits)
             return;
         std::uint8_t* maskRow = targetMask ? m_mask->GetWritablePixelAddress(position) : nullptr;
-        ComposeBitmap(source, static_cast<const std::uint8_t*>(alpha), alphaStep, s, bits, maskRow, position.x % 8,
-                      writeMask, width, static_cast<std::int32_t>(std::floor(record.opacity * 255.0f + 0.49f)),
+        ComposeBitmap(source, static_cast<const std::uint8_t*>(alpha), alphaStep, s, bits, maskRow,
+                      position.x % 8, writeMask, width,
+                      static_cast<std::int32_t>(std::floor(record.opacity * 255.0f + 0.49f)),
                       record.blendMode);
         return;
     }
@@ -527,7 +530,8 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
     if (type == kPicTypeBitmap || type < 0 || DepthOfTarget(type) == Depth::k8) {
         const auto* samples = static_cast<const std::uint8_t*>(row);
         const std::uint8_t* rowMask = rowMaskMode ? samples + k : nullptr;
-        auto compose8 = [&](std::int32_t done, std::int32_t n, const std::uint8_t* alpha, std::int32_t alphaStep) {
+        auto compose8 = [&](std::int32_t done, std::int32_t n, const std::uint8_t* alpha,
+                            std::int32_t alphaStep) {
             if (type == kPicTypeBitmap) {
                 ComposeBitmap(samples + static_cast<std::int64_t>(done) * s, alpha, alphaStep, s, destination,
                               destinationMask ? destinationMask + done : nullptr, (position.x + done) % 8,
@@ -553,8 +557,8 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
             std::uint8_t alpha[1024];
             for (std::int32_t done = 0; done < count; done += 1024) {
                 std::int32_t n = std::min(1024, count - done);
-                MultiplyWeights(Depth::k8, rowMask + static_cast<std::int64_t>(done) * s, s, coverage + done, alpha,
-                                n);
+                MultiplyWeights(Depth::k8, rowMask + static_cast<std::int64_t>(done) * s, s, coverage + done,
+                                alpha, n);
                 compose8(done, n, alpha, 1);
             }
         } else if (rowMask) {
@@ -594,7 +598,8 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
         WidenCoverage(depth, coverage + done, widened, n);
         const void* alpha = widened;
         if (rowMask) {
-            MultiplyWeights(depth, rowMask + static_cast<std::int64_t>(done) * s * bytes, s, widened, weights, n);
+            MultiplyWeights(depth, rowMask + static_cast<std::int64_t>(done) * s * bytes, s, widened, weights,
+                            n);
             alpha = weights;
         }
         args.source = samples + static_cast<std::int64_t>(done) * s * bytes;
@@ -642,13 +647,14 @@ void GSPicture::WriteRow(const GSPixelPoint& position, std::int32_t count, const
         static_cast<std::int64_t>(ChannelCountOfType(rowType) + extra) * BytesPerChannelOfType(rowType);
     const std::int64_t targetPixel =
         static_cast<std::int64_t>(ChannelCountOfType(t) + extra) * BytesPerChannelOfType(t);
-    const std::int32_t chunk = std::max<std::int32_t>(16, static_cast<std::int32_t>(4096 / targetPixel) / 16 * 16);
+    const std::int32_t chunk =
+        std::max<std::int32_t>(16, static_cast<std::int32_t>(4096 / targetPixel) / 16 * 16);
     alignas(16) std::uint8_t buffer[4096 + 64];
     const auto* samples = static_cast<const std::uint8_t*>(row);
     for (std::int32_t done = 0; done < count; done += chunk) {
         std::int32_t n = std::min(chunk, count - done);
-        ConvertPixelRow(rowType, samples + done * sourcePixel, t, buffer, n, static_cast<std::int16_t>(extra), -1, -1,
-                        nullptr);
+        ConvertPixelRow(rowType, samples + done * sourcePixel, t, buffer, n, static_cast<std::int16_t>(extra),
+                        -1, -1, nullptr);
         ComposeRow({position.x + done, position.y}, n, buffer, coverage ? coverage + done : nullptr, opacity,
                    rowMaskMode, blendMode);
     }

@@ -1,0 +1,156 @@
+// Archive sessions in memory: many small objects (a dictionary of numbers, texts and points
+// under text keys), and one object with a large byte payload, written and read in compact and
+// classic sessions. The payload should move at close to memory-copy speed: BM_PayloadMemcpy is
+// the yardstick of writing on the same bytes, BM_PayloadIntoNewBlock (a fresh block, whose pages
+// the system must first provide, then one copy) that of reading.
+
+#include "foundation/archive/GSDictionaryValues.h"
+#include "foundation/archive/GSObjectDictionary.h"
+#include "foundation/file/GSFile.h"
+#include "foundation/string/GSString.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kPayloadSize = 64 << 20;
+
+// A dictionary of n entries under text keys: numbers, doubles, texts and points in turn.
+GSObjectDictionaryObject* NewSmallObjects(std::int64_t n)
+{
+    auto* holder = new GSObjectDictionaryObject();
+    holder->Retain();
+    GSObjectDictionary& dictionary = holder->Value();
+    for (std::int64_t i = 0; i < n; ++i) {
+        GSString key(("Entry " + std::to_string(i)).c_str());
+        switch (i % 4) {
+        case 0:
+            dictionary.SetLong(key, static_cast<std::int32_t>(i));
+            break;
+        case 1:
+            dictionary.SetDouble(key, static_cast<double>(i) / 3.0);
+            break;
+        case 2:
+            dictionary.SetString(key, GSString(("Value of entry " + std::to_string(i)).c_str()));
+            break;
+        default:
+            dictionary.SetRPoint(key, GSTPoint<float>{static_cast<float>(i), 0.5f});
+            break;
+        }
+    }
+    return holder;
+}
+
+GSBufferObject* NewPayload()
+{
+    GSDynaArray<unsigned char> bytes(0, -100);
+    bytes.InsertRepeated(0, 0x5A, kPayloadSize);
+    auto* payload = new GSBufferObject(bytes);
+    payload->Retain();
+    return payload;
+}
+
+// Writes one session holding the object into the stream (emptied first).
+void WriteSession(GSFile& file, GSObject* object, int compact)
+{
+    file.ClearMemory();
+    file.BeginWriteArchive(compact);
+    file.WriteObject(object);
+    file.EndWriteArchive();
+}
+
+// Reads the session back; the object lives until the session ends.
+void ReadSession(GSFile& file)
+{
+    file.Seek(0, 0);
+    if (file.BeginReadArchive() != 0)
+        return;
+    benchmark::DoNotOptimize(file.ReadObject());
+    file.EndReadArchive();
+}
+
+void BM_WriteSmallObjects(benchmark::State& state)
+{
+    GSObjectDictionaryObject* objects = NewSmallObjects(state.range(0));
+    GSFile file(-100, 0x100000);
+    file.OpenWorker();
+    for (auto _ : state)
+        WriteSession(file, objects, static_cast<int>(state.range(1)));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * file.GetLength());
+    objects->Release();
+}
+BENCHMARK(BM_WriteSmallObjects)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+
+void BM_ReadSmallObjects(benchmark::State& state)
+{
+    GSObjectDictionaryObject* objects = NewSmallObjects(state.range(0));
+    GSFile file(-100, 0x100000);
+    file.OpenWorker();
+    WriteSession(file, objects, static_cast<int>(state.range(1)));
+    for (auto _ : state)
+        ReadSession(file);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * file.GetLength());
+    objects->Release();
+}
+BENCHMARK(BM_ReadSmallObjects)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+
+void BM_WritePayload(benchmark::State& state)
+{
+    GSBufferObject* payload = NewPayload();
+    GSFile file(-100, kPayloadSize + 4096);
+    file.OpenWorker();
+    for (auto _ : state)
+        WriteSession(file, payload, static_cast<int>(state.range(0)));
+    state.SetBytesProcessed(state.iterations() * kPayloadSize);
+    payload->Release();
+}
+BENCHMARK(BM_WritePayload)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPayload(benchmark::State& state)
+{
+    GSBufferObject* payload = NewPayload();
+    GSFile file(-100, kPayloadSize + 4096);
+    file.OpenWorker();
+    WriteSession(file, payload, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        ReadSession(file);
+    state.SetBytesProcessed(state.iterations() * kPayloadSize);
+    payload->Release();
+}
+BENCHMARK(BM_ReadPayload)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The yardstick: one copy of the payload's bytes into a buffer of their own.
+void BM_PayloadMemcpy(benchmark::State& state)
+{
+    std::vector<unsigned char> source(kPayloadSize, 0x5A);
+    std::vector<unsigned char> target(kPayloadSize);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetBytesProcessed(state.iterations() * kPayloadSize);
+}
+BENCHMARK(BM_PayloadMemcpy)->Unit(benchmark::kMillisecond);
+
+// The yardstick of a read, which makes a new array each time: a fresh block, then one copy.
+void BM_PayloadIntoNewBlock(benchmark::State& state)
+{
+    std::vector<unsigned char> source(kPayloadSize, 0x5A);
+    for (auto _ : state) {
+        std::unique_ptr<unsigned char[]> target(new unsigned char[kPayloadSize]);
+        std::memcpy(target.get(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.get());
+    }
+    state.SetBytesProcessed(state.iterations() * kPayloadSize);
+}
+BENCHMARK(BM_PayloadIntoNewBlock)->Unit(benchmark::kMillisecond);
+
+} // namespace
