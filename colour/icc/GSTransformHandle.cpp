@@ -402,48 +402,57 @@ void GSTransformHandle::Prepare() const
 
 void GSTransformHandle::Build() const
 {
-    GSTransformHandleArray& cache = Cache();
-    DeferredReleases releases;
-    std::lock_guard<std::mutex> guard(cache.lock);
-    if (GetBuilt())
-        return;
-    _GSTransformHandle* found = nullptr;
-    for (std::int64_t i = cache.Count() - 1; i >= 0; --i) {
-        _GSTransformHandle* entry = cache.At(i);
-        if (entry && entry->GetSourceProfile() == m_source &&
-            entry->GetDestinationProfile() == m_destination && entry->GetProofProfile() == m_proof &&
-            entry->GetBlackPoint() == m_blackPoint) {
-            found = entry;
-            // Most recently used last: moved to the end, kept alive across the move.
-            if (i != cache.Count() - 1) {
-                found->Retain();
-                cache.RemoveAt(i);
-                cache.Add(found);
-                found->ReleaseNoDelete();
-            }
-            break;
-        }
-    }
-    if (!found) {
-        found = new (std::nothrow) _GSTransformHandle(m_source, m_destination, m_proof, m_blackPoint);
-        if (!found) {
-            PostOutOfMemoryMessage(GSString());
+    bool outOfMemory = false;
+    {
+        GSTransformHandleArray& cache = Cache();
+        // Released after the lock: no built object (and no profile) is destroyed under it.
+        DeferredReleases releases;
+        std::lock_guard<std::mutex> guard(cache.lock);
+        if (GetBuilt())
             return;
+        _GSTransformHandle* found = nullptr;
+        for (std::int64_t i = cache.Count() - 1; i >= 0; --i) {
+            _GSTransformHandle* entry = cache.At(i);
+            if (entry && entry->GetSourceProfile() == m_source &&
+                entry->GetDestinationProfile() == m_destination && entry->GetProofProfile() == m_proof &&
+                entry->GetBlackPoint() == m_blackPoint) {
+                found = entry;
+                // Most recently used last: moved to the end, kept alive across the move.
+                if (i != cache.Count() - 1) {
+                    found->Retain();
+                    cache.RemoveAt(i);
+                    cache.Add(found);
+                    found->ReleaseNoDelete();
+                }
+                break;
+            }
         }
-        if (cache.Count() >= GSTransformHandleArray::kCapacity) {
-            if (GSObject* oldest = cache.ObjectAt(0))
-                releases.Keep(oldest);
-            cache.RemoveAt(0);
+        if (!found) {
+            found = new (std::nothrow) _GSTransformHandle(m_source, m_destination, m_proof, m_blackPoint);
+            if (!found) {
+                outOfMemory = true;
+            } else {
+                if (cache.Count() >= GSTransformHandleArray::kCapacity) {
+                    if (GSObject* oldest = cache.ObjectAt(0))
+                        releases.Keep(oldest);
+                    cache.RemoveAt(0);
+                }
+                // Not cached when the cache cannot make room: then the handle alone keeps it.
+                cache.Add(found);
+            }
         }
-        // Not cached when the cache cannot make room: then the handle alone keeps it.
-        cache.Add(found);
+        if (found) {
+            found->Retain();
+            _GSTransformHandle* expected = nullptr;
+            if (!m_built.compare_exchange_strong(expected, found, std::memory_order_acq_rel)) {
+                releases.Keep(found);
+                found->Release();
+            }
+        }
     }
-    found->Retain();
-    _GSTransformHandle* expected = nullptr;
-    if (!m_built.compare_exchange_strong(expected, found, std::memory_order_acq_rel)) {
-        releases.Keep(found);
-        found->Release();
-    }
+    // Without a built object the handle's transforms fail and callers convert plainly.
+    if (outOfMemory)
+        PostOutOfMemoryMessage(GSString());
 }
 
 GSLcmsTransformHandle GSTransformHandle::GetEngineTransform(std::int32_t type) const

@@ -217,6 +217,21 @@ void FromEngine(const std::uint8_t* engineRow, std::int32_t type, std::uint8_t* 
         }
 }
 
+bool IsLab16(std::int32_t type)
+{
+    return type >= 0 && ColorModelOfType(type) == kPicTypeLab && DepthOfType(type) == Depth::k16;
+}
+
+// The depth of the engine transform that converts rows of two types: their common depth, or float
+// when they differ or a side is 16-bit Lab.
+Depth EngineDepth(std::int32_t sourceType, std::int32_t destinationType)
+{
+    Depth sourceDepth = DepthOfType(sourceType);
+    if (sourceDepth == DepthOfType(destinationType) && !IsLab16(sourceType) && !IsLab16(destinationType))
+        return sourceDepth;
+    return Depth::kFloat;
+}
+
 // The model of the engine's output for a handle: the destination's space, or a device link's
 // output space.
 std::int32_t OutputModelOf(const GSTransformHandle& handle)
@@ -272,11 +287,7 @@ GSStatus TransformRowsLcms(const GSTransformHandle& handle, const GSPixelPoint& 
     // Staged rows: at the rows' own depth when both share it (the screen order, conversions in
     // place), else through the engine's float encodings (16-bit and float Lab, float CMYK, rows of
     // different depths).
-    Depth engine = sourceDepth == destinationDepth && sourceDepth != Depth::kFloat &&
-                           !(sourceModel == kPicTypeLab && sourceDepth == Depth::k16) &&
-                           !(destinationModel == kPicTypeLab && destinationDepth == Depth::k16)
-                       ? sourceDepth
-                       : Depth::kFloat;
+    Depth engine = EngineDepth(sourceType, destinationType);
     auto transform = static_cast<cmsHTRANSFORM>(handle.GetEngineTransform(DepthFlags(engine)));
     if (!transform)
         return 1;
@@ -530,8 +541,9 @@ GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source,
     if (threaded) {
         // Built on the calling thread, so that the workers only read the built object.
         transform.Prepare();
-        if (ICCUseLCMS())
-            transform.GetEngineTransform(destinationType);
+        if (ICCUseLCMS() && DepthOfType(source.GetType()) != Depth::kOther &&
+            DepthOfType(destinationType) != Depth::kOther)
+            transform.GetEngineTransform(DepthFlags(EngineDepth(source.GetType(), destinationType)));
         if (destination.MakeUnique() != 0)
             return 1;
         PictureJob job;

@@ -1,5 +1,5 @@
 #pragma once
-// The bodies of the unmasked resampling passes of ResampleRows_p.h, compiled once per
+// The bodies of the resampling passes of ResampleRows_p.h, compiled once per
 // instruction set: each variant file includes this header and builds its table from these
 // functions. Everything here is in an unnamed namespace on purpose, so that the copies built with
 // different instruction sets never merge at link time.

@@ -1,4 +1,4 @@
-// The reference form of the unmasked resampling passes and the choice of the variant in use.
+// The reference form of the resampling passes and the choice of the variant in use.
 // The reference reads the shared unit tables and sums each sample over its entry's own count,
 // exactly as the passes are defined; the other variants must store the same samples.
 

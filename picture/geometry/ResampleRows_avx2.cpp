@@ -1,4 +1,4 @@
-// The AVX2 build of the unmasked resampling passes; only called on processors that have AVX2 and
+// The AVX2 build of the resampling passes; only called on processors that have AVX2 and
 // FMA. Products and sums are separate instructions (no fused multiply-add), in the reference's
 // order, so every sample comes out exactly as the reference stores it.
 //
@@ -9,6 +9,9 @@
 // into rows and stored.
 //
 // Vertical pass: 32 samples at a time, with the sums in registers while the taps run.
+//
+// Masked passes: the horizontal one like the plain one with the mask rows side by side as well;
+// the vertical one eight samples at a time over the colour rows and the spread mask rows.
 
 #include "picture/geometry/ResampleRowBodies_p.h"
 

@@ -1,4 +1,4 @@
-// The baseline build (x86-64 SSE2, -O3) of the unmasked resampling passes.
+// The baseline build (x86-64 SSE2, -O3) of the resampling passes.
 
 #include "picture/geometry/ResampleRowBodies_p.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The unmasked row passes of picture resampling, as a table of functions with one variant per
+// The row passes of picture resampling, as a table of functions with one variant per
 // instruction set: the plain reference, the baseline build (x86-64 SSE2, vectorised by the
 // compiler at -O3) and an AVX2 build. The table in use is chosen once by CPU detection; every
 // variant stores exactly the samples of the reference (each destination sample is summed tap by
