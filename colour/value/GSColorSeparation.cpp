@@ -2,6 +2,7 @@
 
 #include "colour/value/GSColorSeparation.h"
 
+#include "colour/icc/GSICCProfile.h"
 #include "foundation/services/GSMathTables.h"
 
 #include <algorithm>
@@ -76,8 +77,17 @@ void GSColorSeparation::SetProfiles(GSICCProfile* rgbProfile, GSICCProfile* cmyk
 
 void GSColorSeparation::UseStandardProfiles()
 {
-    // The standard profiles come with colour management; until then the formulas serve.
-    ResetTransforms();
+    // Without both standard profiles (no CMYK profile may be installed) the formulas serve.
+    GSICCProfile* rgb = nullptr;
+    GSICCProfile* cmyk = nullptr;
+    GSICCProfile::GetStandardProfile(kRGB8, rgb, -1);
+    GSICCProfile::GetStandardProfile(kCMYK8, cmyk, -1);
+    if (rgb && cmyk)
+        SetProfiles(rgb, cmyk, false);
+    else
+        ResetTransforms();
+    ReleaseObjectField(rgb);
+    ReleaseObjectField(cmyk);
 }
 
 void GSColorSeparation::ResetTransforms()

@@ -24,7 +24,7 @@ public:
 
     // Forward (RGB to CMYK) and backward transforms between the two profiles, intent 2, no proof.
     void SetProfiles(GSICCProfile* rgbProfile, GSICCProfile* cmykProfile, bool prepare);
-    // The main instance takes the standard profiles (none exist yet: the transforms stay empty).
+    // Takes the standard RGB and CMYK profiles; without both the transforms stay empty.
     void UseStandardProfiles();
     // Both transforms lose their profiles.
     void ResetTransforms();

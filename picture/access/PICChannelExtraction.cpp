@@ -89,7 +89,7 @@ GSStatus PIC::InsertChannelRow(const void* samples, std::int32_t type, std::int3
         FillChannelRow(type, channel, n, samples, pixels);
         return 0;
     }
-    if (scratch.Reserve(static_cast<std::int64_t>(n) * BytesPerPixelOfType(type)) != 0)
+    if (scratch.Reserve(static_cast<std::int64_t>(n) * StoredBytesPerPixelOfType(type)) != 0)
         return 1;
     std::uint8_t* buffer = scratch.Data();
     ReadPixels(point, n, buffer, type, nullptr);

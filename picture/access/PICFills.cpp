@@ -91,7 +91,7 @@ FillSample SampleOfValue(float value)
 void FillRect(std::uint8_t* const* rows, std::int32_t type, const GSPixelRect& r, const FillSample& sample)
 {
     std::int64_t samples = static_cast<std::int64_t>(r.width) * ChannelCountOfType(type);
-    std::int64_t offset = static_cast<std::int64_t>(r.x) * BytesPerPixelOfType(type);
+    std::int64_t offset = static_cast<std::int64_t>(r.x) * StoredBytesPerPixelOfType(type);
     for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
         std::uint8_t* row = rows[y];
         if (type == kPicTypeBitmap) {
@@ -231,8 +231,8 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
     if (!rows)
         return 1;
     bool independent = converted.HasIndependentComponents();
-    std::int64_t offset = static_cast<std::int64_t>(r.x) * BytesPerPixelOfType(type);
-    std::int64_t rowBytes = static_cast<std::int64_t>(r.width) * BytesPerPixelOfType(type);
+    std::int64_t offset = static_cast<std::int64_t>(r.x) * StoredBytesPerPixelOfType(type);
+    std::int64_t rowBytes = static_cast<std::int64_t>(r.width) * StoredBytesPerPixelOfType(type);
 
     if (type == kPicTypeBitmap && !independent) {
         // White (component byte 255) clears the bits of the rectangle, any other colour sets them.

@@ -198,7 +198,7 @@ bool PIC::IsNeutral() const
     std::int32_t model = ColorModelOfType(m_type);
     if (model == kPicTypeGrey || model == kPicTypeBitmap || model == kPicTypeNChannel1)
         return true;
-    std::int32_t pixelBytes = BytesPerPixelOfType(m_type);
+    std::int32_t pixelBytes = StoredBytesPerPixelOfType(m_type);
     bool lab = model == kPicTypeLab;
     // Three colour bytes a pixel, or four with the colour in the first three (RGB with a fourth
     // sample, 32-bit screen pixels).

@@ -65,13 +65,13 @@ void PIC::ReadPixels(const GSPixelPoint& point, std::int32_t n, void* out, std::
         sourceType = kPicTypeGrey;
         source = out;
     } else {
-        source = row + static_cast<std::int64_t>(point.x) * BytesPerPixelOfType(m_type);
+        source = row + static_cast<std::int64_t>(point.x) * StoredBytesPerPixelOfType(m_type);
     }
     if (sourceType != type) {
         std::int32_t offset = transform ? 0 : -1;
         ConvertPixelRow(sourceType, source, type, out, n, 0, offset, offset, transform);
     } else if (out != source) {
-        std::memcpy(out, source, static_cast<std::size_t>(n) * BytesPerPixelOfType(type));
+        std::memcpy(out, source, static_cast<std::size_t>(n) * StoredBytesPerPixelOfType(type));
     }
 }
 

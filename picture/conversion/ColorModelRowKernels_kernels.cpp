@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -172,24 +173,89 @@ void SpreadPixels(const T* source, T* destination, std::int64_t count, int inSam
     }
 }
 
-// ---- grey ------------------------------------------------------------------------------------------
+// ---- sample depths -----------------------------------------------------------------------------------
 
-template <class T> struct Full;
-template <> struct Full<std::uint8_t>
+// The rows of one hue model at one depth.
+template <class T> struct HueRows
 {
-    static constexpr std::uint8_t kMax = 255;
-    static constexpr std::uint8_t kNeutral = 128;
+    void (*toRGB)(const T*, T*, std::int32_t, bool);
+    void (*toGrey)(const T*, T*, std::int32_t, bool);
+    void (*fromRGB)(const T*, T*, std::int32_t, bool);
 };
-template <> struct Full<std::uint16_t>
+
+// What a depth's members share: the full and neutral sample, the depth flags, the RGB to grey row
+// of the processor's kernels, the colour separation's rows and the HIS and HSV rows.
+template <class T> struct Depth;
+
+template <> struct Depth<std::uint8_t>
 {
-    static constexpr std::uint16_t kMax = 65535;
-    static constexpr std::uint16_t kNeutral = 0x8000;
+    using T = std::uint8_t;
+    static constexpr T kMax = 255;
+    static constexpr T kNeutral = 128;
+    static constexpr std::int32_t kFlags = 0;
+    static void RGBToGrey(const T* s, T* d, std::int64_t n, bool a) { GetRowKernels().rgbToGrey8(s, d, n, a); }
+    static void RGBToCMYK(const GSColorSeparation* c, const T* s, T* d, std::int32_t n, std::int16_t a)
+    {
+        c->RGB8ToCMYK8(s, d, n, a);
+    }
+    static void CMYKToRGB(const GSColorSeparation* c, const T* s, T* d, std::int32_t n, std::int16_t a)
+    {
+        c->CMYK8ToRGB8(s, d, n, a);
+    }
+    static constexpr HueRows<T> kHIS{ConvertHIS8ToRGB8, ConvertHIS8ToGrey8, ConvertRGB8ToHIS8};
+    static constexpr HueRows<T> kHSV{HSVToRGBRow8, HSVToGreyRow8, RGBToHSVRow8};
 };
-template <> struct Full<float>
+
+template <> struct Depth<std::uint16_t>
 {
-    static constexpr float kMax = 1.0f;
-    static constexpr float kNeutral = 0.5f;
+    using T = std::uint16_t;
+    static constexpr T kMax = 65535;
+    static constexpr T kNeutral = 0x8000;
+    static constexpr std::int32_t kFlags = kPicDepth16;
+    static void RGBToGrey(const T* s, T* d, std::int64_t n, bool a) { GetRowKernels().rgbToGrey16(s, d, n, a); }
+    static void RGBToCMYK(const GSColorSeparation* c, const T* s, T* d, std::int32_t n, std::int16_t a)
+    {
+        c->RGB16ToCMYK16(s, d, n, a);
+    }
+    static void CMYKToRGB(const GSColorSeparation* c, const T* s, T* d, std::int32_t n, std::int16_t a)
+    {
+        c->CMYK16ToRGB16(s, d, n, a);
+    }
+    static constexpr HueRows<T> kHIS{ConvertHIS16ToRGB16, ConvertHIS16ToGrey16, ConvertRGB16ToHIS16};
+    static constexpr HueRows<T> kHSV{HSVToRGBRow16, HSVToGreyRow16, RGBToHSVRow16};
 };
+
+template <> struct Depth<float>
+{
+    using T = float;
+    static constexpr T kMax = 1.0f;
+    static constexpr T kNeutral = 0.5f;
+    static constexpr std::int32_t kFlags = kPicDepthFloat;
+    static void RGBToGrey(const T* s, T* d, std::int64_t n, bool a) { GetRowKernels().rgbToGreyFloat(s, d, n, a); }
+    static void RGBToCMYK(const GSColorSeparation* c, const T* s, T* d, std::int32_t n, std::int16_t a)
+    {
+        c->RGBFloatToCMYKFloat(s, d, n, a);
+    }
+    static void CMYKToRGB(const GSColorSeparation* c, const T* s, T* d, std::int32_t n, std::int16_t a)
+    {
+        c->CMYKFloatToRGBFloat(s, d, n, a);
+    }
+    static constexpr HueRows<T> kHIS{ConvertHISFloatToRGBFloat, ConvertHISFloatToGreyFloat,
+                                     ConvertRGBFloatToHISFloat};
+    static constexpr HueRows<T> kHSV{HSVToRGBRowFloat, HSVToGreyRowFloat, RGBToHSVRowFloat};
+};
+
+// Row functions take 32-bit counts; longer rows go in pieces.
+template <class T>
+void InPieces(void (*f)(const T*, T*, std::int32_t, bool), const T* s, int in, T* d, int out,
+              std::int64_t count, bool alpha)
+{
+    constexpr std::int64_t kPiece = std::int64_t{1} << 30;
+    for (std::int64_t i = 0; i < count; i += kPiece)
+        f(s + i * in, d + i * out, static_cast<std::int32_t>(std::min(kPiece, count - i)), alpha);
+}
+
+// ---- grey ------------------------------------------------------------------------------------------
 
 // The grey member for every depth but the bitmap destination (8-bit only, done by the caller).
 template <class T> bool GreyToModel(const T* s, std::int32_t model, T* d, std::int64_t count, bool alpha)
@@ -204,7 +270,7 @@ template <class T> bool GreyToModel(const T* s, std::int32_t model, T* d, std::i
     case kPicTypeCMYK:
         SpreadPixels<T>(s, d, count, 1, 4, alpha, [](const T* p, T* v) {
             v[0] = v[1] = v[2] = T{};
-            v[3] = static_cast<T>(Full<T>::kMax - p[0]);
+            v[3] = static_cast<T>(Depth<T>::kMax - p[0]);
         });
         return true;
     case kPicTypeHIS:
@@ -222,7 +288,7 @@ template <class T> bool GreyToModel(const T* s, std::int32_t model, T* d, std::i
     case kPicTypeLab:
         SpreadPixels<T>(s, d, count, 1, 3, alpha, [](const T* p, T* v) {
             v[0] = p[0];
-            v[1] = v[2] = Full<T>::kNeutral;
+            v[1] = v[2] = Depth<T>::kNeutral;
         });
         return true;
     default:
@@ -235,22 +301,10 @@ template <class T> bool GreyToModel(const T* s, std::int32_t model, T* d, std::i
 template <class T> std::uint32_t CMYKGreySum(const T* p)
 {
     std::int32_t k = p[3];
-    std::int32_t r = std::max<std::int32_t>(0, Full<T>::kMax - p[0] - k);
-    std::int32_t g = std::max<std::int32_t>(0, Full<T>::kMax - p[1] - k);
-    std::int32_t b = std::max<std::int32_t>(0, Full<T>::kMax - p[2] - k);
+    std::int32_t r = std::max<std::int32_t>(0, Depth<T>::kMax - p[0] - k);
+    std::int32_t g = std::max<std::int32_t>(0, Depth<T>::kMax - p[1] - k);
+    std::int32_t b = std::max<std::int32_t>(0, Depth<T>::kMax - p[2] - k);
     return static_cast<std::uint32_t>(77 * r + 153 * g + 26 * b);
-}
-
-template <class T> void CMYKToGreyInt(const T* s, T* d, std::int64_t count, bool alpha)
-{
-    const int in = alpha ? 5 : 4, out = alpha ? 2 : 1;
-    for (std::int64_t i = 0; i < count; ++i) {
-        const T* p = s + i * in;
-        T a = alpha ? p[4] : T{};
-        d[i * out] = static_cast<T>(CMYKGreySum(p) >> 8);
-        if (alpha)
-            d[i * out + 1] = a;
-    }
 }
 
 float ClampUnit(float v)
@@ -260,52 +314,191 @@ float ClampUnit(float v)
     return v < 1.0f ? v : 1.0f;
 }
 
-void CMYKToGreyFloat(const float* s, float* d, std::int64_t count, bool alpha)
+// Integer samples: the integer weights over 256; floats: 0.3, 0.59 and 0.11 of R', G', B' clamped.
+template <class T> void CMYKToGrey(const T* s, T* d, std::int64_t count, bool alpha)
 {
     const int in = alpha ? 5 : 4, out = alpha ? 2 : 1;
     for (std::int64_t i = 0; i < count; ++i) {
-        const float* p = s + i * in;
-        float a = alpha ? p[4] : 0.0f;
-        float r = ClampUnit(1.0f - p[0] - p[3]) * 0.3f;
-        float g = ClampUnit(1.0f - p[1] - p[3]) * 0.59f;
-        float b = ClampUnit(1.0f - p[2] - p[3]) * 0.11f;
-        float sum = r + g;
-        d[i * out] = sum + b;
+        const T* p = s + i * in;
+        T a = alpha ? p[4] : T{};
+        if constexpr (std::is_same_v<T, float>) {
+            float r = ClampUnit(1.0f - p[0] - p[3]) * 0.3f;
+            float g = ClampUnit(1.0f - p[1] - p[3]) * 0.59f;
+            float b = ClampUnit(1.0f - p[2] - p[3]) * 0.11f;
+            float sum = r + g;
+            d[i * out] = sum + b;
+        } else {
+            d[i * out] = static_cast<T>(CMYKGreySum(p) >> 8);
+        }
         if (alpha)
             d[i * out + 1] = a;
     }
 }
 
-// ---- HIS and HSV ------------------------------------------------------------------------------------
+// ---- Lab to grey ----------------------------------------------------------------------------------
 
-// The row functions of one hue model at one depth.
-template <class T> struct HueRows
+template <class T> void LabToGrey(const T* s, T* d, std::int64_t count, bool alpha)
 {
-    void (*toRGB)(const T*, T*, std::int32_t, bool);
-    void (*toGrey)(const T*, T*, std::int32_t, bool);
-    void (*fromRGB)(const T*, T*, std::int32_t, bool);
-};
-
-void HISToGreyRowFloatBridge(const float* s, float* d, std::int32_t n, bool alpha)
-{
-    ConvertHISFloatToGreyFloat(s, d, n, alpha);
+    const int in = alpha ? 4 : 3, out = alpha ? 2 : 1;
+    for (std::int64_t i = 0; i < count; ++i) {
+        T l = s[i * in];
+        T a = alpha ? s[i * in + 3] : T{};
+        d[i * out] = l;
+        if (alpha)
+            d[i * out + 1] = a;
+    }
 }
 
-const HueRows<std::uint8_t> kHIS8{ConvertHIS8ToRGB8, ConvertHIS8ToGrey8, ConvertRGB8ToHIS8};
-const HueRows<std::uint16_t> kHIS16{ConvertHIS16ToRGB16, ConvertHIS16ToGrey16, ConvertRGB16ToHIS16};
-const HueRows<float> kHISFloat{ConvertHISFloatToRGBFloat, HISToGreyRowFloatBridge, ConvertRGBFloatToHISFloat};
-const HueRows<std::uint8_t> kHSV8{HSVToRGBRow8, HSVToGreyRow8, RGBToHSVRow8};
-const HueRows<std::uint16_t> kHSV16{HSVToRGBRow16, HSVToGreyRow16, RGBToHSVRow16};
-const HueRows<float> kHSVFloat{HSVToRGBRowFloat, HSVToGreyRowFloat, RGBToHSVRowFloat};
+// ---- the members of every depth --------------------------------------------------------------------
 
-// Row functions take 32-bit counts; longer rows go in pieces.
 template <class T>
-void InPieces(void (*f)(const T*, T*, std::int32_t, bool), const T* s, int in, T* d, int out,
-              std::int64_t count, bool alpha)
+void RGBKernel(const T* s, std::int32_t destinationType, T* d, std::int32_t count, bool alpha,
+               const GSColorSeparation* separation)
 {
-    constexpr std::int64_t kPiece = std::int64_t{1} << 30;
-    for (std::int64_t i = 0; i < count; i += kPiece)
-        f(s + i * in, d + i * out, static_cast<std::int32_t>(std::min(kPiece, count - i)), alpha);
+    const int step = alpha ? 4 : 3;
+    switch (ModelAtDepth(destinationType, Depth<T>::kFlags)) {
+    case kPicTypeGrey:
+        Depth<T>::RGBToGrey(s, d, count, alpha);
+        break;
+    case kPicTypeRGB:
+        CopyPixels<T>(s, d, count, 3, alpha);
+        break;
+    case kPicTypeCMYK:
+        Depth<T>::RGBToCMYK(SeparationOrMain(separation), s, d, count, alpha ? 1 : 0);
+        break;
+    case kPicTypeHIS:
+        InPieces<T>(Depth<T>::kHIS.fromRGB, s, step, d, step, count, alpha);
+        break;
+    case kPicTypeHSV:
+        InPieces<T>(Depth<T>::kHSV.fromRGB, s, step, d, step, count, alpha);
+        break;
+    default:
+        break;
+    }
+}
+
+template <class T>
+void CMYKKernel(const T* s, std::int32_t destinationType, T* d, std::int32_t count, bool alpha,
+                const GSColorSeparation* separation)
+{
+    const std::int32_t model = ModelAtDepth(destinationType, Depth<T>::kFlags);
+    switch (model) {
+    case kPicTypeGrey:
+        CMYKToGrey(s, d, count, alpha);
+        break;
+    case kPicTypeCMYK:
+        CopyPixels<T>(s, d, count, 4, alpha);
+        break;
+    case kPicTypeRGB:
+    case kPicTypeHIS:
+    case kPicTypeHSV:
+        Depth<T>::CMYKToRGB(SeparationOrMain(separation), s, d, count, alpha ? 1 : 0);
+        if (model != kPicTypeRGB)
+            RGBKernel<T>(d, destinationType, d, count, alpha, separation);
+        break;
+    default:
+        break;
+    }
+}
+
+// Both hue models. Grey directly; a bitmap (8-bit only) through grey pieces; the own model copied;
+// RGB, CMYK and the other hue model through RGB in the destination.
+template <class T>
+void HueKernel(const HueRows<T>& rows, std::int32_t ownModel, const void* source, std::int32_t destinationType,
+               void* destination, std::int32_t count, std::int16_t alpha, std::int32_t destinationBitOffset,
+               const GSColorSeparation* separation)
+{
+    if (count <= 0)
+        return;
+    auto s = static_cast<const T*>(source);
+    auto d = static_cast<T*>(destination);
+    const bool a = alpha != 0;
+    const int step = a ? 4 : 3;
+    if (destinationType == kPicTypeBitmap) {
+        if constexpr (sizeof(T) == 1) {
+            if (a)
+                return;
+            std::uint8_t grey[kBitmapPiece];
+            for (std::int64_t i = 0; i < count; i += kBitmapPiece) {
+                std::int64_t n = std::min<std::int64_t>(kBitmapPiece, count - i);
+                rows.toGrey(s + i * 3, grey, static_cast<std::int32_t>(n), false);
+                WriteBitRow(d + i / 8, destinationBitOffset, n,
+                            [&grey](std::int64_t k) { return grey[k] < 128; });
+            }
+        }
+        return;
+    }
+    const std::int32_t model = ModelAtDepth(destinationType, Depth<T>::kFlags);
+    if (model == kPicTypeGrey) {
+        InPieces<T>(rows.toGrey, s, step, d, a ? 2 : 1, count, a);
+        return;
+    }
+    if (model == ownModel) {
+        CopyPixels<T>(s, d, count, 3, a);
+        return;
+    }
+    if (model != kPicTypeRGB && model != kPicTypeCMYK && model != kPicTypeHIS && model != kPicTypeHSV)
+        return;
+    InPieces<T>(rows.toRGB, s, step, d, step, count, a);
+    if (model != kPicTypeRGB)
+        RGBKernel<T>(d, destinationType, d, count, a, separation);
+}
+
+template <class T>
+void LabKernel(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
+               std::int16_t alpha, std::int32_t destinationBitOffset)
+{
+    if (count <= 0)
+        return;
+    auto s = static_cast<const T*>(source);
+    auto d = static_cast<T*>(destination);
+    const bool a = alpha != 0;
+    if (destinationType == kPicTypeBitmap) {
+        if constexpr (sizeof(T) == 1) {
+            if (!a)
+                WriteBitRow(d, destinationBitOffset, count, [s](std::int64_t i) { return s[i * 3] < 128; });
+        }
+        return;
+    }
+    switch (ModelAtDepth(destinationType, Depth<T>::kFlags)) {
+    case kPicTypeGrey:
+        LabToGrey(s, d, count, a);
+        break;
+    case kPicTypeLab:
+        CopyPixels<T>(s, d, count, 3, a);
+        break;
+    default:
+        break;
+    }
+}
+
+// The grey row of any model at one depth: each member's grey conversion, without alpha.
+template <class T> void RowToGrey(std::int32_t model, const void* source, void* destination, std::int32_t count)
+{
+    auto s = static_cast<const T*>(source);
+    auto d = static_cast<T*>(destination);
+    switch (model) {
+    case kPicTypeGrey:
+        CopyPixels<T>(s, d, count, 1, false);
+        break;
+    case kPicTypeRGB:
+        Depth<T>::RGBToGrey(s, d, count, false);
+        break;
+    case kPicTypeCMYK:
+        CMYKToGrey(s, d, count, false);
+        break;
+    case kPicTypeHIS:
+        InPieces<T>(Depth<T>::kHIS.toGrey, s, 3, d, 1, count, false);
+        break;
+    case kPicTypeHSV:
+        InPieces<T>(Depth<T>::kHSV.toGrey, s, 3, d, 1, count, false);
+        break;
+    case kPicTypeLab:
+        LabToGrey(s, d, count, false);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -413,95 +606,31 @@ void RGBRowKernel8(const void* source, std::int32_t destinationType, void* desti
         return;
     auto s = static_cast<const std::uint8_t*>(source);
     auto d = static_cast<std::uint8_t*>(destination);
-    const bool a = alpha != 0;
     if (destinationType == kPicTypeBitmap) {
-        if (!a)
+        if (!alpha)
             WriteBitRow(d, destinationBitOffset, count, [s](std::int64_t i) {
                 const std::uint8_t* p = s + i * 3;
                 return 77 * p[0] + 153 * p[1] + 26 * p[2] < 32768;
             });
         return;
     }
-    const int step = a ? 4 : 3;
-    switch (ModelAtDepth(destinationType, 0)) {
-    case kPicTypeGrey:
-        GetRowKernels().rgbToGrey8(s, d, count, a);
-        break;
-    case kPicTypeRGB:
-        CopyPixels<std::uint8_t>(s, d, count, 3, a);
-        break;
-    case kPicTypeCMYK:
-        SeparationOrMain(separation)->RGB8ToCMYK8(s, d, count, alpha);
-        break;
-    case kPicTypeHIS:
-        InPieces<std::uint8_t>(ConvertRGB8ToHIS8, s, step, d, step, count, a);
-        break;
-    case kPicTypeHSV:
-        InPieces<std::uint8_t>(RGBToHSVRow8, s, step, d, step, count, a);
-        break;
-    default:
-        break;
-    }
+    RGBKernel<std::uint8_t>(s, destinationType, d, count, alpha != 0, separation);
 }
 
 void RGBRowKernel16(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                     std::int16_t alpha, const GSColorSeparation* separation)
 {
-    if (count <= 0)
-        return;
-    auto s = static_cast<const std::uint16_t*>(source);
-    auto d = static_cast<std::uint16_t*>(destination);
-    const bool a = alpha != 0;
-    const int step = a ? 4 : 3;
-    switch (ModelAtDepth(destinationType, kPicDepth16)) {
-    case kPicTypeGrey:
-        GetRowKernels().rgbToGrey16(s, d, count, a);
-        break;
-    case kPicTypeRGB:
-        CopyPixels<std::uint16_t>(s, d, count, 3, a);
-        break;
-    case kPicTypeCMYK:
-        SeparationOrMain(separation)->RGB16ToCMYK16(s, d, count, alpha);
-        break;
-    case kPicTypeHIS:
-        InPieces<std::uint16_t>(ConvertRGB16ToHIS16, s, step, d, step, count, a);
-        break;
-    case kPicTypeHSV:
-        InPieces<std::uint16_t>(RGBToHSVRow16, s, step, d, step, count, a);
-        break;
-    default:
-        break;
-    }
+    if (count > 0)
+        RGBKernel<std::uint16_t>(static_cast<const std::uint16_t*>(source), destinationType,
+                                 static_cast<std::uint16_t*>(destination), count, alpha != 0, separation);
 }
 
 void RGBRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
                        std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation)
 {
-    if (count <= 0)
-        return;
-    auto s = static_cast<const float*>(source);
-    auto d = static_cast<float*>(destination);
-    const bool a = alpha != 0;
-    const int step = a ? 4 : 3;
-    switch (ModelAtDepth(destinationType, kPicDepthFloat)) {
-    case kPicTypeGrey:
-        GetRowKernels().rgbToGreyFloat(s, d, count, a);
-        break;
-    case kPicTypeRGB:
-        CopyPixels<float>(s, d, count, 3, a);
-        break;
-    case kPicTypeCMYK:
-        SeparationOrMain(separation)->RGBFloatToCMYKFloat(s, d, count, alpha);
-        break;
-    case kPicTypeHIS:
-        InPieces<float>(ConvertRGBFloatToHISFloat, s, step, d, step, count, a);
-        break;
-    case kPicTypeHSV:
-        InPieces<float>(RGBToHSVRowFloat, s, step, d, step, count, a);
-        break;
-    default:
-        break;
-    }
+    if (count > 0)
+        RGBKernel<float>(static_cast<const float*>(source), destinationType, static_cast<float*>(destination),
+                         count, alpha != 0, separation);
 }
 
 // ==== CMYK =============================================================================================
@@ -514,323 +643,111 @@ void CMYKRowKernel8(const void* source, std::int32_t destinationType, void* dest
         return;
     auto s = static_cast<const std::uint8_t*>(source);
     auto d = static_cast<std::uint8_t*>(destination);
-    const bool a = alpha != 0;
     if (destinationType == kPicTypeBitmap) {
-        if (!a)
+        if (!alpha)
             WriteBitRow(d, destinationBitOffset, count,
                         [s](std::int64_t i) { return CMYKGreySum(s + i * 4) < 32768; });
         return;
     }
-    const std::int32_t model = ModelAtDepth(destinationType, 0);
-    switch (model) {
-    case kPicTypeGrey:
-        CMYKToGreyInt(s, d, count, a);
-        break;
-    case kPicTypeCMYK:
-        CopyPixels<std::uint8_t>(s, d, count, 4, a);
-        break;
-    case kPicTypeRGB:
-    case kPicTypeHIS:
-    case kPicTypeHSV:
-        SeparationOrMain(separation)->CMYK8ToRGB8(s, d, count, alpha);
-        if (model != kPicTypeRGB)
-            RGBRowKernel8(d, destinationType, d, count, alpha, 0, separation);
-        break;
-    default:
-        break;
-    }
+    CMYKKernel<std::uint8_t>(s, destinationType, d, count, alpha != 0, separation);
 }
 
 void CMYKRowKernel16(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                      std::int16_t alpha, const GSColorSeparation* separation)
 {
-    if (count <= 0)
-        return;
-    auto s = static_cast<const std::uint16_t*>(source);
-    auto d = static_cast<std::uint16_t*>(destination);
-    const bool a = alpha != 0;
-    const std::int32_t model = ModelAtDepth(destinationType, kPicDepth16);
-    switch (model) {
-    case kPicTypeGrey:
-        CMYKToGreyInt(s, d, count, a);
-        break;
-    case kPicTypeCMYK:
-        CopyPixels<std::uint16_t>(s, d, count, 4, a);
-        break;
-    case kPicTypeRGB:
-    case kPicTypeHIS:
-    case kPicTypeHSV:
-        SeparationOrMain(separation)->CMYK16ToRGB16(s, d, count, alpha);
-        if (model != kPicTypeRGB)
-            RGBRowKernel16(d, destinationType, d, count, alpha, separation);
-        break;
-    default:
-        break;
-    }
+    if (count > 0)
+        CMYKKernel<std::uint16_t>(static_cast<const std::uint16_t*>(source), destinationType,
+                                  static_cast<std::uint16_t*>(destination), count, alpha != 0, separation);
 }
 
 void CMYKRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
                         std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation)
 {
-    if (count <= 0)
-        return;
-    auto s = static_cast<const float*>(source);
-    auto d = static_cast<float*>(destination);
-    const bool a = alpha != 0;
-    const std::int32_t model = ModelAtDepth(destinationType, kPicDepthFloat);
-    switch (model) {
-    case kPicTypeGrey:
-        CMYKToGreyFloat(s, d, count, a);
-        break;
-    case kPicTypeCMYK:
-        CopyPixels<float>(s, d, count, 4, a);
-        break;
-    case kPicTypeRGB:
-    case kPicTypeHIS:
-    case kPicTypeHSV:
-        SeparationOrMain(separation)->CMYKFloatToRGBFloat(s, d, count, alpha);
-        if (model != kPicTypeRGB)
-            RGBRowKernelFloat(d, destinationType, d, count, alpha, separation);
-        break;
-    default:
-        break;
-    }
+    if (count > 0)
+        CMYKKernel<float>(static_cast<const float*>(source), destinationType, static_cast<float*>(destination),
+                          count, alpha != 0, separation);
 }
 
 // ==== HIS and HSV ======================================================================================
 
-namespace {
-
-// The members of both hue models. Grey directly; a bitmap (8-bit only) through grey pieces; the
-// own model copied; RGB, CMYK and the other hue model through RGB in the destination.
-template <class T>
-void HueRowKernel(const HueRows<T>& rows, std::int32_t ownModel, const void* source,
-                  std::int32_t destinationType, void* destination, std::int32_t count, std::int16_t alpha,
-                  std::int32_t destinationBitOffset, const GSColorSeparation* separation,
-                  void (*rgbKernel)(const void*, std::int32_t, void*, std::int32_t, std::int16_t,
-                                    std::int32_t, const GSColorSeparation*))
-{
-    if (count <= 0)
-        return;
-    auto s = static_cast<const T*>(source);
-    auto d = static_cast<T*>(destination);
-    const bool a = alpha != 0;
-    const int step = a ? 4 : 3;
-    if (destinationType == kPicTypeBitmap) {
-        if constexpr (sizeof(T) == 1) {
-            if (a)
-                return;
-            std::uint8_t grey[kBitmapPiece];
-            for (std::int64_t i = 0; i < count; i += kBitmapPiece) {
-                std::int64_t n = std::min<std::int64_t>(kBitmapPiece, count - i);
-                rows.toGrey(s + i * 3, grey, static_cast<std::int32_t>(n), false);
-                WriteBitRow(d + i / 8, destinationBitOffset, n,
-                            [&grey](std::int64_t k) { return grey[k] < 128; });
-            }
-        }
-        return;
-    }
-    const std::int32_t depth = sizeof(T) == 1 ? 0 : (sizeof(T) == 2 ? kPicDepth16 : kPicDepthFloat);
-    const std::int32_t model = ModelAtDepth(destinationType, depth);
-    if (model == kPicTypeGrey) {
-        InPieces<T>(rows.toGrey, s, step, d, a ? 2 : 1, count, a);
-        return;
-    }
-    if (model == ownModel) {
-        CopyPixels<T>(s, d, count, 3, a);
-        return;
-    }
-    if (model != kPicTypeRGB && model != kPicTypeCMYK && model != kPicTypeHIS && model != kPicTypeHSV)
-        return;
-    InPieces<T>(rows.toRGB, s, step, d, step, count, a);
-    if (model != kPicTypeRGB)
-        rgbKernel(d, destinationType, d, count, alpha, 0, separation);
-}
-
-void RGBKernel8Adapter(const void* s, std::int32_t t, void* d, std::int32_t n, std::int16_t a,
-                       std::int32_t offset, const GSColorSeparation* separation)
-{
-    RGBRowKernel8(s, t, d, n, a, offset, separation);
-}
-
-void RGBKernel16Adapter(const void* s, std::int32_t t, void* d, std::int32_t n, std::int16_t a, std::int32_t,
-                        const GSColorSeparation* separation)
-{
-    RGBRowKernel16(s, t, d, n, a, separation);
-}
-
-void RGBKernelFloatAdapter(const void* s, std::int32_t t, void* d, std::int32_t n, std::int16_t a,
-                           std::int32_t, const GSColorSeparation* separation)
-{
-    RGBRowKernelFloat(s, t, d, n, a, separation);
-}
-
-} // namespace
-
 void HISRowKernel8(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                    std::int16_t alpha, std::int32_t destinationBitOffset, const GSColorSeparation* separation)
 {
-    HueRowKernel(kHIS8, kPicTypeHIS, source, destinationType, destination, count, alpha, destinationBitOffset,
-                 separation, RGBKernel8Adapter);
+    HueKernel(Depth<std::uint8_t>::kHIS, kPicTypeHIS, source, destinationType, destination, count, alpha,
+              destinationBitOffset, separation);
 }
 
 void HISRowKernel16(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                     std::int16_t alpha, const GSColorSeparation* separation)
 {
-    HueRowKernel(kHIS16, kPicTypeHIS, source, destinationType, destination, count, alpha, 0, separation,
-                 RGBKernel16Adapter);
+    HueKernel(Depth<std::uint16_t>::kHIS, kPicTypeHIS, source, destinationType, destination, count, alpha, 0,
+              separation);
 }
 
 void HISRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
                        std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation)
 {
-    HueRowKernel(kHISFloat, kPicTypeHIS, source, destinationType, destination, count, alpha, 0, separation,
-                 RGBKernelFloatAdapter);
+    HueKernel(Depth<float>::kHIS, kPicTypeHIS, source, destinationType, destination, count, alpha, 0,
+              separation);
 }
 
 void HSVRowKernel8(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                    std::int16_t alpha, std::int32_t destinationBitOffset, const GSColorSeparation* separation)
 {
-    HueRowKernel(kHSV8, kPicTypeHSV, source, destinationType, destination, count, alpha, destinationBitOffset,
-                 separation, RGBKernel8Adapter);
+    HueKernel(Depth<std::uint8_t>::kHSV, kPicTypeHSV, source, destinationType, destination, count, alpha,
+              destinationBitOffset, separation);
 }
 
 void HSVRowKernel16(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                     std::int16_t alpha, const GSColorSeparation* separation)
 {
-    HueRowKernel(kHSV16, kPicTypeHSV, source, destinationType, destination, count, alpha, 0, separation,
-                 RGBKernel16Adapter);
+    HueKernel(Depth<std::uint16_t>::kHSV, kPicTypeHSV, source, destinationType, destination, count, alpha, 0,
+              separation);
 }
 
 void HSVRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
                        std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation)
 {
-    HueRowKernel(kHSVFloat, kPicTypeHSV, source, destinationType, destination, count, alpha, 0, separation,
-                 RGBKernelFloatAdapter);
+    HueKernel(Depth<float>::kHSV, kPicTypeHSV, source, destinationType, destination, count, alpha, 0,
+              separation);
 }
 
 // ==== Lab ==============================================================================================
 
-namespace {
-
-template <class T> void LabToGrey(const T* s, T* d, std::int64_t count, bool alpha)
-{
-    const int in = alpha ? 4 : 3, out = alpha ? 2 : 1;
-    for (std::int64_t i = 0; i < count; ++i) {
-        T l = s[i * in];
-        T a = alpha ? s[i * in + 3] : T{};
-        d[i * out] = l;
-        if (alpha)
-            d[i * out + 1] = a;
-    }
-}
-
-template <class T>
-void LabKernel(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
-               std::int16_t alpha, std::int32_t destinationBitOffset, std::int32_t depth)
-{
-    if (count <= 0)
-        return;
-    auto s = static_cast<const T*>(source);
-    auto d = static_cast<T*>(destination);
-    const bool a = alpha != 0;
-    if (destinationType == kPicTypeBitmap) {
-        if constexpr (sizeof(T) == 1) {
-            if (!a)
-                WriteBitRow(d, destinationBitOffset, count, [s](std::int64_t i) { return s[i * 3] < 128; });
-        }
-        return;
-    }
-    switch (ModelAtDepth(destinationType, depth)) {
-    case kPicTypeGrey:
-        LabToGrey(s, d, count, a);
-        break;
-    case kPicTypeLab:
-        CopyPixels<T>(s, d, count, 3, a);
-        break;
-    default:
-        break;
-    }
-}
-
-} // namespace
-
 void LabRowKernel8(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                    std::int16_t alpha, std::int32_t destinationBitOffset)
 {
-    LabKernel<std::uint8_t>(source, destinationType, destination, count, alpha, destinationBitOffset, 0);
+    LabKernel<std::uint8_t>(source, destinationType, destination, count, alpha, destinationBitOffset);
 }
 
 void LabRowKernel16(const void* source, std::int32_t destinationType, void* destination, std::int32_t count,
                     std::int16_t alpha)
 {
-    LabKernel<std::uint16_t>(source, destinationType, destination, count, alpha, 0, kPicDepth16);
+    LabKernel<std::uint16_t>(source, destinationType, destination, count, alpha, 0);
 }
 
 void LabRowKernelFloat(const void* source, std::int32_t destinationType, void* destination,
                        std::int32_t count, std::int16_t alpha)
 {
-    LabKernel<float>(source, destinationType, destination, count, alpha, 0, kPicDepthFloat);
+    LabKernel<float>(source, destinationType, destination, count, alpha, 0);
 }
 
 // ==== grey rows of every model ===========================================================================
 
 void ConvertRowToGrey(std::int32_t type, const void* source, void* destination, std::int32_t count)
 {
-    if (type < 0)
+    if (type < 0 || count <= 0)
         return;
-    const std::int32_t depth = BitDepthFlagsOfType(type);
-    if (depth != 0 && depth != kPicDepth16 && depth != kPicDepthFloat)
-        return;
-    const std::int32_t grey = kPicTypeGrey | depth;
-    switch (ColorModelOfType(type)) {
-    case kPicTypeGrey:
-        if (depth == 0)
-            GreyRowKernel8(source, grey, destination, count, 0, 0);
-        else if (depth == kPicDepth16)
-            GreyRowKernel16(source, grey, destination, count, 0);
-        else
-            GreyRowKernelFloat(source, grey, destination, count, 0);
+    const std::int32_t model = ColorModelOfType(type);
+    switch (BitDepthFlagsOfType(type)) {
+    case 0:
+        RowToGrey<std::uint8_t>(model, source, destination, count);
         break;
-    case kPicTypeRGB:
-        if (depth == 0)
-            RGBRowKernel8(source, grey, destination, count, 0, 0, nullptr);
-        else if (depth == kPicDepth16)
-            RGBRowKernel16(source, grey, destination, count, 0, nullptr);
-        else
-            RGBRowKernelFloat(source, grey, destination, count, 0, nullptr);
+    case kPicDepth16:
+        RowToGrey<std::uint16_t>(model, source, destination, count);
         break;
-    case kPicTypeCMYK:
-        if (depth == 0)
-            CMYKRowKernel8(source, grey, destination, count, 0, 0, nullptr);
-        else if (depth == kPicDepth16)
-            CMYKRowKernel16(source, grey, destination, count, 0, nullptr);
-        else
-            CMYKRowKernelFloat(source, grey, destination, count, 0, nullptr);
-        break;
-    case kPicTypeHIS:
-        if (depth == 0)
-            HISRowKernel8(source, grey, destination, count, 0, 0, nullptr);
-        else if (depth == kPicDepth16)
-            HISRowKernel16(source, grey, destination, count, 0, nullptr);
-        else
-            HISRowKernelFloat(source, grey, destination, count, 0, nullptr);
-        break;
-    case kPicTypeHSV:
-        if (depth == 0)
-            HSVRowKernel8(source, grey, destination, count, 0, 0, nullptr);
-        else if (depth == kPicDepth16)
-            HSVRowKernel16(source, grey, destination, count, 0, nullptr);
-        else
-            HSVRowKernelFloat(source, grey, destination, count, 0, nullptr);
-        break;
-    case kPicTypeLab:
-        if (depth == 0)
-            LabRowKernel8(source, grey, destination, count, 0, 0);
-        else if (depth == kPicDepth16)
-            LabRowKernel16(source, grey, destination, count, 0);
-        else
-            LabRowKernelFloat(source, grey, destination, count, 0);
+    case kPicDepthFloat:
+        RowToGrey<float>(model, source, destination, count);
         break;
     default:
         break;

@@ -350,7 +350,7 @@ GSStatus PIC::InvertRect(std::int16_t writable, const GSPixelRect& rect)
 
     std::int32_t channels = ChannelCountOfType(m_type);
     std::int64_t samples = static_cast<std::int64_t>(r.width) * channels;
-    std::int64_t offset = static_cast<std::int64_t>(r.x) * BytesPerPixelOfType(m_type);
+    std::int64_t offset = static_cast<std::int64_t>(r.x) * StoredBytesPerPixelOfType(m_type);
     for (std::int32_t y = r.y + r.height - 1; y >= r.y; --y) {
         std::uint8_t* row = rows[y];
         if (m_type == kPicTypeBitmap) {

@@ -105,7 +105,7 @@ RowPosition PositionOf(std::int32_t type, std::int32_t x)
 {
     if (type == kPicTypeBitmap)
         return {x / 8, x % 8};
-    return {static_cast<std::int64_t>(x) * BytesPerPixelOfType(type), 0};
+    return {static_cast<std::int64_t>(x) * StoredBytesPerPixelOfType(type), 0};
 }
 
 // Row-by-row conversion of clipped, equal-size rectangles between two pictures.
@@ -206,7 +206,7 @@ GSStatus MoveInsidePicture(PIC& picture, GSPixelRect sourceRect, GSPixelRect des
         return 1;
     const std::int32_t type = picture.GetType();
     const bool bitmap = type == kPicTypeBitmap;
-    const std::int64_t rowBytes = static_cast<std::int64_t>(sourceRect.width) * BytesPerPixelOfType(type);
+    const std::int64_t rowBytes = static_cast<std::int64_t>(sourceRect.width) * StoredBytesPerPixelOfType(type);
     auto moveRow = [&](std::int32_t i) {
         std::uint8_t* s = picture.GetWritableRow(sourceRect.y + i);
         std::uint8_t* d = picture.GetWritableRow(destinationRect.y + i);
@@ -277,11 +277,25 @@ GSStatus DiffuseIntoBitmap(const PIC& source, GSPixelRect sourceRect, PIC& desti
     return CopyBitsInto(bits, GSPixelRect{cut.x, cut.y, visible.width, visible.height}, destination, visible);
 }
 
-// The standard profile of a colour model (none until colour management is bound).
-GSICCProfile* StandardProfileOf(std::int32_t)
+// The working colour space profile of a colour model (screen types: RGB), held for the length of
+// one conversion; none for kNoModel and for models without one.
+class StandardProfile
 {
-    return nullptr;
-}
+public:
+    static constexpr std::int32_t kNoModel = 0x7FFFFFFF;
+    explicit StandardProfile(std::int32_t model)
+    {
+        if (model != kNoModel)
+            GSICCProfile::GetStandardProfile(model, m_profile, -1);
+    }
+    ~StandardProfile() { ReleaseObjectField(m_profile); }
+    StandardProfile(const StandardProfile&) = delete;
+    StandardProfile& operator=(const StandardProfile&) = delete;
+    GSICCProfile* Get() const { return m_profile; }
+
+private:
+    GSICCProfile* m_profile = nullptr;
+};
 
 std::int16_t ResolveStorage(const PIC& source, std::int16_t storage)
 {
@@ -389,7 +403,7 @@ GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& d
         if (destination.MakeUnique() != 0 || !destination.HasStore())
             return 1;
         RowCopy copy{&source, &destination, sr, dr,
-                     static_cast<std::int64_t>(sr.width) * BytesPerPixelOfType(sourceType)};
+                     static_cast<std::int64_t>(sr.width) * StoredBytesPerPixelOfType(sourceType)};
         return RunRows(sr.width, sr.height, copy) ? 0 : 1;
     }
 
@@ -436,8 +450,10 @@ void ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect
                        nullptr);
         return;
     }
-    if (!destinationProfile && kind == 1)
-        destinationProfile = StandardProfileOf(ColorModelOfType(destination.GetType()));
+    StandardProfile standardDestination(!destinationProfile && kind == 1 ? ColorModelOfType(destination.GetType())
+                                                                        : StandardProfile::kNoModel);
+    if (!destinationProfile)
+        destinationProfile = standardDestination.Get();
     if (destinationProfile) {
         GSTransformHandle transform;
         transform.SetProfiles(sourceProfile, destinationProfile, nullptr, 2);
@@ -453,8 +469,9 @@ void ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect
     PIC rgb;
     if (rgb.Create(kPicTypeRGB | depth, destination.GetSize(), 0, 1) != 0)
         return;
+    StandardProfile standardRGB(kPicTypeRGB);
     GSTransformHandle toRGB;
-    toRGB.SetProfiles(sourceProfile, StandardProfileOf(kPicTypeRGB), nullptr, 2);
+    toRGB.SetProfiles(sourceProfile, standardRGB.Get(), nullptr, 2);
     GSPixelRect dr = destinationRect ? *destinationRect : destination.GetBounds();
     ConvertPICRect(source, sourceRect, rgb, &dr, mode, &toRGB);
     ConvertPICRect(rgb, &dr, destination, &dr, mode, nullptr);
@@ -520,7 +537,7 @@ struct GreyRows
     {
         const std::int32_t sourceType = source->GetType();
         const std::int32_t width = source->GetWidth();
-        const std::size_t middleBytes = static_cast<std::size_t>(width) * BytesPerPixelOfType(middleType);
+        const std::size_t middleBytes = static_cast<std::size_t>(width) * StoredBytesPerPixelOfType(middleType);
         const std::size_t expandBytes = sourceType == kPicTypeBitmap ? static_cast<std::size_t>(width) : 0;
         std::unique_ptr<std::uint8_t[]> middle(new (std::nothrow) std::uint8_t[middleBytes + expandBytes]);
         if (!middle)

@@ -29,15 +29,6 @@ bool PackedAllocationRowBytes(std::int32_t type, std::int32_t bits, std::int64_t
     return !__builtin_mul_overflow(width, static_cast<std::int64_t>((bits + 7) / 8), &out);
 }
 
-// The bytes of a row that hold pixels (the rest is padding).
-std::int64_t UsedRowBytes(std::int32_t type, std::int64_t width)
-{
-    if (type == kPicTypeBitmap)
-        return (width + 7) / 8;
-    std::int32_t bits = BitsPerPixelOfType(type);
-    return bits > 0 ? width * ((bits + 7) / 8) : 0;
-}
-
 void PostUnallocatableType()
 {
     PostMessageNotification(GSString(kUnallocatableTypeMessage), GSString());
@@ -184,7 +175,7 @@ void GSMemPicData::FillWhite(std::int32_t type, const GSPixelPoint& size, std::u
 
 void GSMemPicData::ZeroPadding(std::int32_t type, const GSPixelPoint& size, std::uint8_t* block, std::int64_t rowBytes)
 {
-    std::int64_t used = UsedRowBytes(type, size.x);
+    std::int64_t used = PackedRowBytesOfType(type, size.x);
     if (used >= rowBytes)
         return;
     for (std::int32_t y = 0; y < size.y; ++y)
@@ -395,7 +386,7 @@ bool GSMemPicData::IsEqual(GSMemPicData* other)
     if (kind == 0 && otherKind == 0) {
         if (!EnsurePixels() || !other->EnsurePixels())
             return false;
-        std::int64_t used = UsedRowBytes(m_type, m_size.x);
+        std::int64_t used = PackedRowBytesOfType(m_type, m_size.x);
         for (std::int32_t y = 0; y < m_size.y; ++y)
             if (std::memcmp(m_rows[y], other->m_rows[y], static_cast<std::size_t>(used)) != 0)
                 return false;

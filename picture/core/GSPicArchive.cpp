@@ -44,15 +44,6 @@ std::int64_t InflateBound(std::int64_t compressedBytes)
     return compressedBytes * 1032 + 1024;
 }
 
-// The bytes of a row that hold pixels: the packed row of the store's allocation.
-std::int64_t UsedRowBytesOf(std::int32_t type, std::int64_t width)
-{
-    if (type == kPicTypeBitmap)
-        return (width + 7) / 8;
-    std::int32_t bits = BitsPerPixelOfType(type);
-    return bits > 0 ? width * ((bits + 7) / 8) : 0;
-}
-
 // The header field of a chunk, checked.
 struct ChunkHeader
 {
@@ -91,7 +82,7 @@ GSStatus ReadHeader(GSFile* file, ChunkHeader& header, bool signedType)
 // row, and all rows within the byte limit. The total into `total`.
 bool StoredRowsAcceptable(const ChunkHeader& header, std::int64_t& total)
 {
-    if (header.rowBytes < UsedRowBytesOf(header.type, header.size.x))
+    if (header.rowBytes < PackedRowBytesOfType(header.type, header.size.x))
         return false;
     if (__builtin_mul_overflow(header.rowBytes, static_cast<std::int64_t>(header.size.y), &total))
         return false;
@@ -118,7 +109,7 @@ std::int64_t GSMemPicData::GetArchiveRowBytes()
     EnsurePixels();
     // A view's rows lie inside another store's rows: only their own pixels are written.
     if (m_viewSource)
-        return UsedRowBytesOf(m_type, m_size.x);
+        return PackedRowBytesOfType(m_type, m_size.x);
     return m_rowBytes;
 }
 
@@ -353,7 +344,7 @@ GSStatus GSMemPicData::ReadPixelData(GSFile* file, std::int64_t storedRowBytes, 
         return ReadCompressedCopy(file, fieldLength);
     if (kind != kPicStoreRaw && kind != kPicStoreDeflated)
         return 1;
-    if (!HasPixels() || storedRowBytes < UsedRowBytesOf(m_type, m_size.x))
+    if (!HasPixels() || storedRowBytes < PackedRowBytesOfType(m_type, m_size.x))
         return 1;
     std::int64_t own = m_rowBytes;
     std::int64_t copy = storedRowBytes < own ? storedRowBytes : own;
@@ -519,7 +510,7 @@ GSStatus PIC::Read(GSFile* file, std::int16_t system)
                 return 1;
             }
             GSMemPicData* store = GetStore();
-            std::int64_t packed = UsedRowBytesOf(m_type, m_size.x);
+            std::int64_t packed = PackedRowBytesOfType(m_type, m_size.x);
             for (std::int32_t y = 0; y < m_size.y; ++y) {
                 std::int64_t from = static_cast<std::int64_t>(y) * header.rowBytes;
                 if (from >= static_cast<std::int64_t>(outLength))

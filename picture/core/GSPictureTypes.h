@@ -269,11 +269,27 @@ inline std::int32_t GetTypeChannelLayout(std::int32_t type, std::int32_t* extraC
     return count;
 }
 
+// The bytes one pixel takes in a row of a pixel store: whole bytes of its bits per pixel. This is
+// BytesPerPixelOfType for every type but -64, whose pixel of four 16-bit samples takes 8 bytes
+// although BytesPerPixelOfType counts one byte a channel for screen types; row lengths and pixel
+// addresses use this so that they cover the whole pixel. Bitmap 1 (pixels are addressed by
+// byte x / 8); 0 for codes without a pixel size.
+constexpr std::int32_t StoredBytesPerPixelOfType(std::int32_t type)
+{
+    if (type == kPicTypeBitmap)
+        return 1;
+    if (type < 0) {
+        std::int32_t bits = BitsPerPixelOfType(type);
+        return bits > 0 ? (bits + 7) / 8 : 0;
+    }
+    return BytesPerPixelOfType(type);
+}
+
 // The packed length of a row of `width` pixels: (width + 7) / 8 bytes for a bitmap, else width x
-// bytes per pixel. Screen types of 15 and 16 bits take two bytes a pixel.
+// the stored bytes per pixel. Screen types of 15 and 16 bits take two bytes a pixel, -64 eight.
 constexpr std::int64_t PackedRowBytesOfType(std::int32_t type, std::int64_t width)
 {
     if (type == kPicTypeBitmap)
         return (width + 7) / 8;
-    return width * BytesPerPixelOfType(type);
+    return width * StoredBytesPerPixelOfType(type);
 }

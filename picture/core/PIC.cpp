@@ -274,7 +274,7 @@ const std::uint8_t* PIC::GetPixelAddress(const GSPixelPoint& point) const
         return nullptr;
     if (m_type == kPicTypeBitmap)
         return row + point.x / 8;
-    return row + static_cast<std::int64_t>(point.x) * BytesPerChannelOfType(m_type) * ChannelCountOfType(m_type);
+    return row + static_cast<std::int64_t>(point.x) * StoredBytesPerPixelOfType(m_type);
 }
 
 std::uint8_t* PIC::GetWritablePixelAddress(const GSPixelPoint& point)
@@ -284,7 +284,7 @@ std::uint8_t* PIC::GetWritablePixelAddress(const GSPixelPoint& point)
         return nullptr;
     if (m_type == kPicTypeBitmap)
         return row + point.x / 8;
-    return row + static_cast<std::int64_t>(point.x) * BytesPerChannelOfType(m_type) * ChannelCountOfType(m_type);
+    return row + static_cast<std::int64_t>(point.x) * StoredBytesPerPixelOfType(m_type);
 }
 
 namespace {
@@ -452,7 +452,7 @@ PICReader::PICReader(const PIC* picture) : m_picture(picture)
         return;
     std::int32_t type = picture->GetType();
     m_isBitmap = type == kPicTypeBitmap ? 1 : 0;
-    m_bytesPerPixel = BytesPerPixelOfType(type);
+    m_bytesPerPixel = StoredBytesPerPixelOfType(type);
     GSMemPicData* store = picture->GetStore();
     if (store && store->GetBits())
         m_store = store;
@@ -513,7 +513,7 @@ PICWriter::PICWriter(PIC* picture) : m_picture(picture)
         return;
     m_store = store;
     std::int32_t type = picture->GetType();
-    m_bytesPerPixel = BytesPerPixelOfType(type);
+    m_bytesPerPixel = StoredBytesPerPixelOfType(type);
     m_isBitmap = type == kPicTypeBitmap ? 1 : 0;
 }
 

@@ -526,7 +526,7 @@ bool IsUsableMask(const PIC& mask, std::int32_t colourType, const GSPixelPoint& 
 bool MatchesLayout(const PIC& destination, std::int32_t type, const GSPixelPoint& size)
 {
     return destination.GetSize() == size &&
-           BytesPerPixelOfType(destination.GetType()) == BytesPerPixelOfType(type) &&
+           StoredBytesPerPixelOfType(destination.GetType()) == StoredBytesPerPixelOfType(type) &&
            BitDepthFlagsOfType(destination.GetType()) == BitDepthFlagsOfType(type) &&
            ChannelCountOfType(destination.GetType()) == ChannelCountOfType(type);
 }

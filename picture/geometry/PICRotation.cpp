@@ -151,7 +151,7 @@ void ReverseRowOfType(std::uint8_t* row, std::int32_t type, std::int32_t width, 
         }
     }
     // 8-bit samples, and screen layouts as whole pixels of bytes.
-    ReverseRow8(row, width, std::max(BytesPerPixelOfType(type), 1));
+    ReverseRow8(row, width, std::max(StoredBytesPerPixelOfType(type), 1));
 }
 
 // The progress steps of the rotation entry; false once the user cancelled.
@@ -265,7 +265,7 @@ PIC PIC::QuarterTurn() const
         }
         return result;
     }
-    const std::size_t pixelBytes = static_cast<std::size_t>(std::max(BytesPerPixelOfType(m_type), 1));
+    const std::size_t pixelBytes = static_cast<std::size_t>(std::max(StoredBytesPerPixelOfType(m_type), 1));
     switch (pixelBytes) {
     case 1:
         QuarterTurnPixels<1>(sourceRows, resultRows, width, height, pixelBytes);
@@ -428,7 +428,7 @@ GSStatus PIC::RotateNearest(PIC& result, double angle, std::int32_t flags, const
 
     const bool bitmap = type == kPicTypeBitmap;
     const std::size_t pixelBytes =
-        bitmap ? 0 : static_cast<std::size_t>(std::max(BytesPerPixelOfType(type), 1));
+        bitmap ? 0 : static_cast<std::size_t>(std::max(StoredBytesPerPixelOfType(type), 1));
     std::uint8_t backgroundPixel[256] = {};
     bool backgroundBlack = false;
     if (bitmap) {

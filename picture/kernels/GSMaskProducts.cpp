@@ -134,8 +134,8 @@ GSStatus MultiplyByPicture(const PIC& multiplier, const GSPixelRect* multiplierR
     PICWriter tRows(&target);
     if (!tRows.HasStore())
         return 1;
-    std::int32_t mBytesPerPixel = BytesPerPixelOfType(mType);
-    std::int32_t tBytesPerPixel = BytesPerPixelOfType(tType);
+    std::int32_t mBytesPerPixel = StoredBytesPerPixelOfType(mType);
+    std::int32_t tBytesPerPixel = StoredBytesPerPixelOfType(tType);
     for (std::int32_t i = 0; i < height; ++i) {
         const std::uint8_t* mRow = mRows.GetRow(m.y + i);
         std::uint8_t* tRow = tRows.GetRow(t.y + i) + static_cast<std::int64_t>(t.x) * tBytesPerPixel;
@@ -175,7 +175,7 @@ void MultiplyByColorPixels(const GSColor& colour, const GSPixelPoint* origin, PI
     ClipWithPartner(r, target.GetSize(), o);
     if (r.width <= 0 || r.height <= 0)
         return;
-    std::int32_t bytesPerPixel = BytesPerPixelOfType(type);
+    std::int32_t bytesPerPixel = StoredBytesPerPixelOfType(type);
     std::int64_t samples = static_cast<std::int64_t>(r.width) * ChannelCountOfType(type);
     std::unique_ptr<std::uint8_t[]> scratch(
         new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytesPerPixel) * r.width]);

@@ -95,7 +95,7 @@ TEST(PixelStorage, RowAddressingOfEveryTypeAndDepth)
             for (int y = 0; y < 3; ++y) {
                 EXPECT_EQ(pic.GetRow(y), pic.GetBits() + y * rowBytes);
                 const std::uint8_t* expected =
-                    type == 3 ? pic.GetRow(y) + 6 / 8 : pic.GetRow(y) + 6 * BytesPerPixelOfType(type);
+                    type == 3 ? pic.GetRow(y) + 6 / 8 : pic.GetRow(y) + 6 * StoredBytesPerPixelOfType(type);
                 EXPECT_EQ(pic.GetPixelAddress({6, y}), expected);
             }
         }
@@ -315,6 +315,23 @@ TEST(PixelHandle, Equality)
     PIC i(1, {3, 2}, false);
     i.GetWritableRow(0)[12] = 99;
     EXPECT_TRUE(h == i);
+}
+
+// A -64 pixel is 8 bytes: copies, comparisons and addresses cover all of it.
+TEST(PixelHandle, SixtyFourBitScreenPixelsAreWhole)
+{
+    PIC a(-64, {3, 2}, false);
+    ASSERT_EQ(a.GetPackedRowBytes(), 24);
+    std::uint8_t* row = a.GetWritableRow(1);
+    for (int i = 0; i < 24; ++i)
+        row[i] = static_cast<std::uint8_t>(i + 1);
+    EXPECT_EQ(a.GetPixelAddress({2, 1}), a.GetRow(1) + 16);
+    PIC copy;
+    ASSERT_EQ(copy.CopyFrom(a), 0);
+    EXPECT_EQ(std::memcmp(copy.GetRow(1), a.GetRow(1), 24), 0);
+    EXPECT_TRUE(copy == a);
+    copy.GetWritableRow(1)[23] = 0;
+    EXPECT_FALSE(copy == a);
 }
 
 TEST(PixelHandle, LevelColorsAndSharing)

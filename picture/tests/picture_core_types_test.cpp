@@ -121,6 +121,14 @@ TEST(PictureTypes, PackedRowLengths)
     EXPECT_EQ(PackedRowBytesOfType(3, 9), 2);
     EXPECT_EQ(PackedRowBytesOfType(1, 5), 15);
     EXPECT_EQ(PackedRowBytesOfType(0x1001, 3), 36);
+    // Screen pixels take their whole bits: -64 is four 16-bit samples, 8 bytes, although its bytes
+    // per pixel count one byte a channel.
+    EXPECT_EQ(PackedRowBytesOfType(-64, 3), 24);
+    EXPECT_EQ(StoredBytesPerPixelOfType(-64), 8);
+    EXPECT_EQ(PackedRowBytesOfType(-15, 3), 6);
+    EXPECT_EQ(PackedRowBytesOfType(-24, 3), 9);
+    for (std::int32_t type : {0, 1, 2, 8, 14, 31, 0x2001, 0x1002, 0x080C, -8, -16, -32})
+        EXPECT_EQ(StoredBytesPerPixelOfType(type), BytesPerPixelOfType(type)) << type;
 }
 
 } // namespace

@@ -211,7 +211,7 @@ GSStatus DitherToBitmap(const PIC& source, const GSPixelRect& sourceArea, PIC& t
                                              std::uint8_t[(static_cast<std::size_t>(tw) + 7) / 8]);
     if (!grey || !scaled || !bits || kernel.AllocBuffers(tw) != 0)
         return 1;
-    const std::int64_t sourcePixel = BytesPerPixelOfType(source.GetType());
+    const std::int64_t sourcePixel = StoredBytesPerPixelOfType(source.GetType());
     std::int32_t lastRow = -1;
     for (std::int32_t y = 0; y < th; ++y) {
         const std::int32_t sy = area.y + Nearest(y, fullHeight, area.height);

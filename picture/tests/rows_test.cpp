@@ -1,0 +1,254 @@
+// Writing rows into pictures: conversion to the target's type, channel selection, coverage, row
+// mask samples and the copy and normal modes; and moving single channels between pictures.
+
+#include "foundation/containers/GSFixArray.h"
+#include "foundation/object/GSAutoreleasePool.h"
+#include "picture/core/GSPicture.h"
+#include "picture/rows/PictureAccessRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class PictureRows : public ::testing::Test
+{
+protected:
+    GSAutoreleasePool pool;
+};
+
+// A copy-mode row with mask samples into a picture with a mask: the colour is written in normal
+// mode without the row's mask as weight, then the mask samples replace the mask; the coverage
+// weighs both.
+TEST_F(PictureRows, CopyModeWithRowMaskWritesColourThenMask)
+{
+    GSPicture picture(kPicTypeRGB, {4, 1}, true);
+    picture.GetColor()->FillWithLevel(0);
+    std::uint8_t row[4 * 4] = {200, 100, 50, 100, 200, 100, 50, 0, 200, 100, 50, 100, 200, 100, 50, 255};
+    std::uint8_t coverage[4] = {255, 255, 128, 0};
+    PictureAccessRecord record;
+    record.Init(kPicTypeRGB, 1, row, coverage, 4, 0, 255, 255);
+    picture.WriteWorkRow(record, {0, 0});
+    const std::uint8_t* colour = picture.GetColor()->GetRow(0);
+    const std::uint8_t* mask = picture.GetMask()->GetRow(0);
+    // Full coverage: the row's colour, even where its mask sample is 0, and its mask samples.
+    EXPECT_EQ(colour[0], 200);
+    EXPECT_EQ(colour[3], 200);
+    EXPECT_EQ(mask[0], 100);
+    EXPECT_EQ(mask[1], 0);
+    // Half coverage: half way on both.
+    EXPECT_NEAR(colour[6], 100, 1);
+    EXPECT_NEAR(mask[2], 178, 1); // 255 + (100 - 255) / 2
+    // No coverage: unchanged.
+    EXPECT_EQ(colour[9], 0);
+    EXPECT_EQ(mask[3], 255);
+    // The same through WriteRow (mode 0, row mask mode 1).
+    GSPicture second(kPicTypeRGB, {4, 1}, true);
+    second.GetColor()->FillWithLevel(0);
+    second.WriteRow({0, 0}, 4, row, coverage, 255, kPicTypeRGB, 1, 0);
+    EXPECT_EQ(std::memcmp(second.GetColor()->GetRow(0), colour, 12), 0);
+    EXPECT_EQ(std::memcmp(second.GetMask()->GetRow(0), mask, 4), 0);
+}
+
+// A channel mask selecting channel 1 of an RGB row leaves channels 0 and 2 of the target alone,
+// also on a screen target whose pixels are stored blue first.
+TEST_F(PictureRows, ChannelSelection)
+{
+    std::uint8_t row[6] = {10, 20, 30, 40, 50, 60};
+    for (std::int32_t type : {kPicTypeRGB, kPicTypeScreen24}) {
+        SCOPED_TRACE(type);
+        GSPicture picture(type, {2, 1}, false);
+        std::uint8_t* pixels = picture.GetColor()->GetWritableRow(0);
+        for (int i = 0; i < 6; ++i)
+            pixels[i] = static_cast<std::uint8_t>(200 + i);
+        std::uint8_t copy[6];
+        std::memcpy(copy, row, 6);
+        PictureAccessRecord record;
+        record.Init(kPicTypeRGB, 0, copy, nullptr, 2, 1, 255, 2);
+        picture.WriteWorkRow(record, {0, 0});
+        const std::uint8_t* result = picture.GetColor()->GetRow(0);
+        if (type == kPicTypeRGB) {
+            const std::uint8_t expected[6] = {200, 20, 202, 203, 50, 205};
+            EXPECT_EQ(std::memcmp(result, expected, 6), 0);
+        } else {
+            // Blue, green, red in memory: green written, blue and red kept.
+            const std::uint8_t expected[6] = {200, 20, 202, 203, 50, 205};
+            EXPECT_EQ(std::memcmp(result, expected, 6), 0);
+        }
+    }
+}
+
+// A 16-bit Lab row with only the lightness selected, written into an 8-bit RGB picture: a and b
+// come from the target (read as Lab), so a red pixel stays red and only its lightness changes.
+TEST_F(PictureRows, LightnessOnlyIntoRGB)
+{
+    GSPicture picture(kPicTypeRGB, {2, 1}, false);
+    std::uint8_t* pixels = picture.GetColor()->GetWritableRow(0);
+    const std::uint8_t start[6] = {200, 30, 30, 40, 180, 40};
+    std::memcpy(pixels, start, 6);
+    // Lightness 30 (of 100), neutral a and b.
+    std::uint16_t lab[6] = {19661, 0x8000, 0x8000, 19661, 0x8000, 0x8000};
+    PictureAccessRecord record;
+    record.Init(kPicTypeLab | kPicDepth16, 0, lab, nullptr, 2, 1, 255, 1);
+    picture.WriteWorkRow(record, {0, 0});
+    const std::uint8_t* result = picture.GetColor()->GetRow(0);
+    // Still red and still green, darker.
+    EXPECT_GT(result[0], result[1] + 40);
+    EXPECT_GT(result[4], result[3] + 40);
+    EXPECT_LT(result[0], 200);
+    EXPECT_LT(result[4], 180);
+    // The same row with every channel selected gives neutral greys.
+    std::uint16_t neutral[6] = {19661, 0x8000, 0x8000, 19661, 0x8000, 0x8000};
+    std::memcpy(pixels, start, 6);
+    record.Init(kPicTypeLab | kPicDepth16, 0, neutral, nullptr, 2, 1, 255, 255);
+    picture.WriteWorkRow(record, {0, 0});
+    EXPECT_NEAR(result[0], result[1], 2);
+    EXPECT_NEAR(result[2], result[1], 2);
+}
+
+TEST_F(PictureRows, ComposeRowModesAndMasks)
+{
+    GSPicture picture(kPicTypeGrey, {4, 1}, false);
+    picture.GetColor()->FillWithLevel(0);
+    // Negative mode: normal; mask mode 2 without a target mask ignores the row's mask samples (the
+    // row then has none).
+    std::uint8_t row[4] = {200, 200, 200, 200};
+    std::uint8_t coverage[4] = {255, 128, 0, 255};
+    picture.ComposeRow({0, 0}, 4, row, coverage, 255, 2, -1);
+    const std::uint8_t* result = picture.GetColor()->GetRow(0);
+    EXPECT_EQ(result[0], 200);
+    EXPECT_NEAR(result[1], 100, 1);
+    EXPECT_EQ(result[2], 0);
+    // Opacity halves.
+    picture.GetColor()->FillWithLevel(0);
+    picture.ComposeRow({0, 0}, 4, row, nullptr, 128, 0, 1);
+    EXPECT_NEAR(result[3], 100, 1);
+    // A 16-bit target with row mask samples and coverage: weight = mask x coverage.
+    GSPicture deep(kPicTypeGrey | kPicDepth16, {2, 1}, true);
+    deep.GetColor()->FillWithLevel(0);
+    std::uint16_t samples[4] = {65535, 32768, 65535, 65535};
+    std::uint8_t half[2] = {255, 128};
+    deep.ComposeRow({0, 0}, 2, samples, half, 255, 1, 1);
+    const auto* words = reinterpret_cast<const std::uint16_t*>(deep.GetColor()->GetRow(0));
+    const auto* mask = reinterpret_cast<const std::uint16_t*>(deep.GetMask()->GetRow(0));
+    // Over an opaque target: half the way for pixel 0, the full way for pixel 1 at half coverage.
+    EXPECT_NEAR(words[0], 32768, 2);
+    EXPECT_NEAR(words[1], 32896, 2);
+    EXPECT_EQ(mask[0], 65535);
+    // Other blend modes are not composed here.
+    GSPicture untouched(kPicTypeGrey, {4, 1}, false);
+    untouched.ComposeRow({0, 0}, 4, row, nullptr, 255, 0, 5);
+    EXPECT_EQ(untouched.GetColor()->GetRow(0)[0], 255);
+}
+
+// Normal mode onto a transparent target pixel takes the source colour; the mask becomes the
+// composed opacity.
+TEST_F(PictureRows, NormalModeOverTheTargetsMask)
+{
+    GSPicture picture(kPicTypeGrey, {2, 1}, true);
+    picture.GetColor()->FillWithLevel(0);
+    picture.GetMask()->GetWritableRow(0)[0] = 0;
+    std::uint8_t row[4] = {200, 128, 200, 128};
+    picture.WriteRow({0, 0}, 2, row, nullptr, 255, kPicTypeGrey, 1, 1);
+    EXPECT_EQ(picture.GetColor()->GetRow(0)[0], 200);
+    EXPECT_EQ(picture.GetMask()->GetRow(0)[0], 128);
+    EXPECT_NEAR(picture.GetColor()->GetRow(0)[1], 100, 1);
+    EXPECT_EQ(picture.GetMask()->GetRow(0)[1], 255);
+}
+
+TEST_F(PictureRows, WriteRowConvertsInChunks)
+{
+    const std::int32_t n = 3000;
+    GSPicture picture(kPicTypeRGB, {n, 2}, false);
+    std::vector<std::uint16_t> grey(n);
+    for (std::int32_t i = 0; i < n; ++i)
+        grey[i] = static_cast<std::uint16_t>(i * 21);
+    picture.WriteRow({0, 1}, n, grey.data(), nullptr, 255, kPicTypeGrey | kPicDepth16, 0, 1);
+    const std::uint8_t* result = picture.GetColor()->GetRow(1);
+    for (std::int32_t i = 0; i < n; i += 97) {
+        EXPECT_EQ(result[i * 3], grey[i] >> 8) << i;
+        EXPECT_EQ(result[i * 3 + 2], grey[i] >> 8) << i;
+    }
+    EXPECT_EQ(picture.GetColor()->GetRow(0)[0], 255);
+    // Zero pixels: nothing.
+    picture.WriteRow({0, 0}, 0, grey.data(), nullptr, 255, kPicTypeGrey | kPicDepth16, 0, 1);
+    EXPECT_EQ(picture.GetColor()->GetRow(0)[0], 255);
+}
+
+TEST_F(PictureRows, BitmapTargets)
+{
+    GSPicture picture(kPicTypeBitmap, {16, 1}, false);
+    std::uint8_t grey[10] = {0, 0, 255, 0, 10, 200, 0, 0, 0, 0};
+    picture.WriteRow({3, 0}, 10, grey, nullptr, 255, kPicTypeGrey, 0, 1);
+    const std::uint8_t* bits = picture.GetColor()->GetRow(0);
+    // Pixels 3, 4 black, 5 white, 6 black, 7 black, 8 white ...
+    EXPECT_EQ(bits[0], 0x1B);
+    EXPECT_EQ(bits[1] & 0x80, 0x00);
+    EXPECT_EQ(bits[1] & 0x40, 0x40);
+}
+
+TEST_F(PictureRows, RestoreUnselectedChannels)
+{
+    std::uint16_t from[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::uint16_t into[10] = {0, 0, 0, 99, 99, 0, 0, 0, 99, 99};
+    RestoreUnselectedChannels(kPicDepth16, 0x2, 3, from, 4, into, 5, 2);
+    const std::uint16_t expected[10] = {1, 0, 3, 99, 99, 5, 0, 7, 99, 99};
+    EXPECT_EQ(std::memcmp(into, expected, sizeof into), 0);
+}
+
+TEST_F(PictureRows, RecordBuffersGrowOnly)
+{
+    PictureAccessRecord record;
+    EXPECT_TRUE(record.conversionBuffer.Grow(100));
+    std::uint8_t* first = record.conversionBuffer.data;
+    EXPECT_TRUE(record.conversionBuffer.Grow(50));
+    EXPECT_EQ(record.conversionBuffer.data, first);
+    EXPECT_TRUE(record.conversionBuffer.Grow(1000));
+    EXPECT_EQ(record.conversionBuffer.capacity, 1000);
+    ReleasePictureAccessBuffers(record);
+    EXPECT_EQ(record.conversionBuffer.capacity, 0);
+    EXPECT_EQ(record.conversionBuffer.data, nullptr);
+}
+
+// ==== channel extraction and insertion =====================================================================
+
+TEST_F(PictureRows, ChannelExtractionAndInsertion)
+{
+    PIC picture(kPicTypeRGB | kPicDepth16, {3, 2}, false);
+    for (std::int32_t y = 0; y < 2; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(picture.GetWritableRow(y));
+        for (int i = 0; i < 9; ++i)
+            row[i] = static_cast<std::uint16_t>(1000 * y + i * 100);
+    }
+    PIC green;
+    EXPECT_EQ(picture.ExtractChannelPicture(kPicTypeRGB | kPicDepth16, 3, green), 1);
+    ASSERT_EQ(picture.ExtractChannelPicture(kPicTypeRGB | kPicDepth16, 1, green), 0);
+    ASSERT_EQ(green.GetType(), kPicTypeGrey | kPicDepth16);
+    const auto* g = reinterpret_cast<const std::uint16_t*>(green.GetRow(1));
+    EXPECT_EQ(g[0], 1100);
+    EXPECT_EQ(g[2], 1700);
+
+    // Straight into the pixels, through 8-bit RGB, and half over the old samples.
+    GSChannelScratch scratch;
+    std::uint16_t samples[3] = {11, 22, 33};
+    ASSERT_EQ(picture.InsertChannelRow(samples, kPicTypeRGB | kPicDepth16, 2, {0, 0}, 3, scratch, 1.0f), 0);
+    auto* row = reinterpret_cast<const std::uint16_t*>(picture.GetRow(0));
+    EXPECT_EQ(row[2], 11);
+    EXPECT_EQ(row[8], 33);
+    std::uint8_t bytes[3] = {255, 255, 255};
+    ASSERT_EQ(picture.InsertChannelRow(bytes, kPicTypeRGB, 0, {0, 1}, 3, scratch, 1.0f), 0);
+    row = reinterpret_cast<const std::uint16_t*>(picture.GetRow(1));
+    EXPECT_EQ(row[0], 65535);
+    EXPECT_EQ(row[1], (1100 >> 8) * 257); // the other channels went through 8-bit samples
+    std::uint16_t full[1] = {65535};
+    PIC grey(kPicTypeGrey | kPicDepth16, {1, 1}, false);
+    std::uint16_t zero[1] = {0};
+    ASSERT_EQ(grey.InsertChannelRow(zero, kPicTypeGrey | kPicDepth16, 0, {0, 0}, 1, scratch, 1.0f), 0);
+    ASSERT_EQ(grey.InsertChannelRow(full, kPicTypeGrey | kPicDepth16, 0, {0, 0}, 1, scratch, 0.5f), 0);
+    EXPECT_NEAR(reinterpret_cast<const std::uint16_t*>(grey.GetRow(0))[0], 32896, 300);
+    EXPECT_EQ(grey.InsertChannelRow(zero, kPicTypeRGB, 3, {0, 0}, 1, scratch, 1.0f), 1);
+}
+
+} // namespace
