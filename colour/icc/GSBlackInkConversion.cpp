@@ -4,6 +4,8 @@
 #include "colour/icc/GSBlackInkConversion.h"
 
 #include "colour/icc/GSICCProfile.h"
+#include "colour/icc/GSTransformHandle_p.h"
+#include "drawing/output/GSDitherState.h"
 #include "filters/curves/GSCurve.h"
 #include "foundation/containers/GSFixArray.h"
 #include "picture/conversion/PictureConversion.h"
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr std::int32_t kCurveSamples = 32;
+// The threshold matrices a dither index can select (DitherMatrixTable).
+constexpr std::int32_t kDitherMatrices = 9;
 
 } // namespace
 
@@ -208,16 +212,28 @@ GSStatus ConvertPictureToBlack(const GSTransformHandle& transform, const PIC& so
         return result;
     };
 
-    // The working depth: 16-bit for deep destinations, else by the source (no ordered dither: the
-    // dither patterns belong to the drawing back ends, so the rows are reduced without one).
+    // The working depth: 16-bit for deep destinations (never dithered). For 8-bit destinations with
+    // a dither index, 16-bit rows reduced through the index's threshold matrix when there is one,
+    // else 8-bit rows without dither; without a dither index, the source's depth decides.
     const std::int32_t destinationDepth = BitDepthFlagsOfType(destinationType);
     std::int32_t workDepth;
-    if (destinationDepth == kPicDepth16 || destinationDepth == kPicDepthFloat)
+    GSDitherState dither;
+    bool dithering = false;
+    if (destinationDepth == kPicDepth16 || destinationDepth == kPicDepthFloat) {
         workDepth = kPicDepth16;
-    else if (ditherIndex != kBlackInkNoDither)
+    } else if (ditherIndex != kBlackInkNoDither) {
         workDepth = 0;
-    else
+        if (ditherIndex >= 0 && ditherIndex < kDitherMatrices) {
+            InitDitherState(dither);
+            dither.SetTargetType(kPicTypeGrey | destinationDepth);
+            dither.SetMatrix(DitherMatrixTable[ditherIndex]);
+            dithering = dither.BeginSource(kPicTypeGrey | kPicDepth16) != 0;
+            if (dithering)
+                workDepth = kPicDepth16;
+        }
+    } else {
         workDepth = (Is16BitType(source.GetType()) || IsFloatType(source.GetType())) ? kPicDepth16 : 0;
+    }
     const bool sixteen = workDepth == kPicDepth16;
 
     transform.Prepare();
@@ -231,21 +247,12 @@ GSStatus ConvertPictureToBlack(const GSTransformHandle& transform, const PIC& so
     if (!table || ColorModelOfType(destinationType) != kPicTypeCMYK || !source.HasStore())
         return fallback();
 
-    GSPixelRect r = rect ? *rect : source.GetBounds();
-    GSPixelPoint p = point ? *point : GSPixelPoint{0, 0};
-    GSPixelPoint cut = ClipRectToPicture(source, r);
-    p.x += cut.x;
-    p.y += cut.y;
-    if (p.x < 0 || p.y < 0)
-        return fallback();
+    GSPixelRect r;
+    GSPixelPoint p;
     const std::int32_t targetType = greyPlate ? destinationDepth : destinationType;
-    GSPixelPoint needed{p.x + std::max(0, r.width), p.y + std::max(0, r.height)};
-    if (!destination.HasStore() || destination.GetType() != targetType || destination.GetWidth() < needed.x ||
-        destination.GetHeight() < needed.y) {
-        destination.Create(targetType, needed, 0, 1);
-        if (!destination.HasStore())
-            return fallback();
-    }
+    if (!gs::icc::ClipPictureTransfer(source, rect, point, r, p) ||
+        !gs::icc::PrepareTransferDestination(destination, targetType, r, p))
+        return fallback();
     if (r.width <= 0 || r.height <= 0)
         return 0;
 
@@ -269,9 +276,16 @@ GSStatus ConvertPictureToBlack(const GSTransformHandle& transform, const PIC& so
             for (std::int32_t x = 0; x < r.width; ++x)
                 row[x] = map[row[x]];
         }
-        if (workType != plateType)
-            ConvertPixelRow(workType, row, plateType, row, r.width, 0, -1, -1, nullptr);
         GSPixelPoint at{p.x, p.y + y};
+        std::int32_t rowType = workType;
+        if (dithering) {
+            // 16-bit grey to bytes in place (each byte lands on a word that was read already).
+            dither.SetPosition(at);
+            dither.DitherRow(1, false, row, row, r.width);
+            rowType = kPicTypeGrey;
+        }
+        if (rowType != plateType)
+            ConvertPixelRow(rowType, row, plateType, row, r.width, 0, -1, -1, nullptr);
         if (greyPlate) {
             destination.PutPixelsThroughMask(at, r.width, row, nullptr, 255);
             continue;

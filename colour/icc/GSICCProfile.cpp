@@ -6,6 +6,7 @@
 #include "colour/icc/GSICCProfileFiles.h"
 #include "colour/icc/GSICCProfileReader.h"
 #include "colour/icc/GSICCProfile_p.h"
+#include "colour/icc/GSICCSignatures_p.h"
 #include "filters/curves/GSCurve.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSFixArray.h"
@@ -84,18 +85,7 @@ std::unique_ptr<GSFile> OpenProfileFile(const GSFileSpec& spec)
 
 namespace {
 
-using gs::icc::IsBuiltInName;
-
-constexpr std::uint32_t kSigA2B0 = ICCSignature("A2B0");
-constexpr std::uint32_t kSigA2B1 = ICCSignature("A2B1");
-constexpr std::uint32_t kSigA2B2 = ICCSignature("A2B2");
-constexpr std::uint32_t kSigB2A0 = ICCSignature("B2A0");
-constexpr std::uint32_t kSigB2A1 = ICCSignature("B2A1");
-constexpr std::uint32_t kSigB2A2 = ICCSignature("B2A2");
-constexpr std::uint32_t kSigKTRC = ICCSignature("kTRC");
-constexpr std::uint32_t kSigRTRC = ICCSignature("rTRC");
-constexpr std::uint32_t kSigGTRC = ICCSignature("gTRC");
-constexpr std::uint32_t kSigBTRC = ICCSignature("bTRC");
+using namespace gs::icc;
 
 // The live-profile list: one reference per entry, searched from the newest entry to the oldest.
 using LiveList = GSFixArray<GSICCProfile*, 64>;

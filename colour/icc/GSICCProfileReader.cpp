@@ -2,6 +2,7 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfile_p.h"
+#include "colour/icc/GSICCSignatures_p.h"
 #include "filters/curves/GSCurve.h"
 #include "foundation/file/GSFile.h"
 
@@ -11,14 +12,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSigACSP = ICCSignature("acsp");
-constexpr std::uint32_t kSigDesc = ICCSignature("desc");
-constexpr std::uint32_t kSigMluc = ICCSignature("mluc");
-constexpr std::uint32_t kSigCurv = ICCSignature("curv");
-constexpr std::uint32_t kSigPara = ICCSignature("para");
-constexpr std::uint32_t kSigXYZ = ICCSignature("XYZ ");
-constexpr std::uint32_t kSigWtpt = ICCSignature("wtpt");
-constexpr std::uint32_t kSigBkpt = ICCSignature("bkpt");
+using namespace gs::icc;
 
 // Header (128 bytes) plus the tag count.
 constexpr std::int64_t kTableStart = 132;
@@ -159,7 +153,7 @@ const GSICCHeader& GSICCProfileReader::ReadHeader()
          file.ReadULong(h.attributes[1]) == 0 && file.ReadULong(h.renderingIntent) == 0 &&
          ReadXYZNumber(h.illuminant) == 0 && file.ReadULong(h.creator) == 0 &&
          file.ReadBytes(h.profileID, 16) == 0 && file.ReadBytes(h.reserved, 28) == 0;
-    ok = ok && h.fileSignature == kSigACSP;
+    ok = ok && h.fileSignature == kSigAcsp;
     std::uint32_t count = 0;
     ok = ok && file.ReadULong(count) == 0;
     // The table must lie inside both the profile as its header sizes it and the data at hand, so

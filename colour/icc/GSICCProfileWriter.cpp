@@ -5,6 +5,7 @@
 #include "colour/icc/GSColorimetry.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfile_p.h"
+#include "colour/icc/GSICCSignatures_p.h"
 #include "filters/curves/GSCurve.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
@@ -18,30 +19,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSigDesc = ICCSignature("desc");
-constexpr std::uint32_t kSigMluc = ICCSignature("mluc");
-constexpr std::uint32_t kSigCprt = ICCSignature("cprt");
-constexpr std::uint32_t kSigWtpt = ICCSignature("wtpt");
-constexpr std::uint32_t kSigBkpt = ICCSignature("bkpt");
-constexpr std::uint32_t kSigCurv = ICCSignature("curv");
-constexpr std::uint32_t kSigText = ICCSignature("text");
-constexpr std::uint32_t kSigXYZType = ICCSignature("XYZ ");
-constexpr std::uint32_t kSigRTRC = ICCSignature("rTRC");
-constexpr std::uint32_t kSigGTRC = ICCSignature("gTRC");
-constexpr std::uint32_t kSigBTRC = ICCSignature("bTRC");
-constexpr std::uint32_t kSigKTRC = ICCSignature("kTRC");
-constexpr std::uint32_t kSigRXYZ = ICCSignature("rXYZ");
-constexpr std::uint32_t kSigGXYZ = ICCSignature("gXYZ");
-constexpr std::uint32_t kSigBXYZ = ICCSignature("bXYZ");
-constexpr std::uint32_t kSigA2B0 = ICCSignature("A2B0");
-constexpr std::uint32_t kSigB2A0 = ICCSignature("B2A0");
-constexpr std::uint32_t kSigPseq = ICCSignature("pseq");
-constexpr std::uint32_t kSigMft1 = ICCSignature("mft1");
-constexpr std::uint32_t kSigMft2 = ICCSignature("mft2");
-constexpr std::uint32_t kSigAcsp = ICCSignature("acsp");
-constexpr std::uint32_t kSigAppl = ICCSignature("APPL");
-constexpr std::uint32_t kSigCreator = ICCSignature("QlMr");
-constexpr std::uint32_t kSigLink = ICCSignature("link");
+using namespace gs::icc;
 
 constexpr float kD50[3] = {0.9642f, 1.0f, 0.8249f};
 constexpr float kDefaultRed[3] = {0.436f, 0.222f, 0.014f};
@@ -465,7 +443,7 @@ GSStatus GSICCProfileWriter::WriteXYZType(const float xyz[3])
 {
     if (!m_file)
         return 1;
-    return (m_file->WriteULong(kSigXYZType) || m_file->WriteULong(0) || WriteXYZNumber(*m_file, xyz)) ? 1 : 0;
+    return (m_file->WriteULong(kSigXYZ) || m_file->WriteULong(0) || WriteXYZNumber(*m_file, xyz)) ? 1 : 0;
 }
 
 // ---- numbers and curves
@@ -746,7 +724,7 @@ GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& 
         return 1;
     if (w.AddTag(kSigDesc) || w.AddTag(kSigCprt))
         return 1;
-    if (header.deviceClass == kSigLink) {
+    if (header.deviceClass == kICCClassLink) {
         // Device links are not written.
         w.AddTag(kSigPseq);
         w.AddTag(kSigA2B0);

@@ -8,6 +8,7 @@
 #include "colour/icc/GSICCProfileReader.h"
 #include "colour/icc/GSICCProfileWriter.h"
 #include "colour/icc/GSICCProfile_p.h"
+#include "colour/icc/GSICCSignatures_p.h"
 #include "colour/icc/GSStandardProfileSettings.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "foundation/file/GSFile.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr std::uint32_t kSigWtpt = ICCSignature("wtpt");
+using namespace gs::icc;
 
 // The colorants of ACES: the AP0 primaries with the D60 white, adapted to D50 (Bradford), and the
 // D60 white itself.
@@ -329,13 +330,8 @@ bool GSICCProfile::IsSRGB(GSICCProfile* profile, bool compareWhite)
         a.ReadHeader();
         b.ReadHeader();
         same = (!compareWhite || a.IsSameTag(b, kSigWtpt));
-        for (const char* tag : {"rXYZ", "gXYZ", "bXYZ", "rTRC", "gTRC", "bTRC"}) {
-            std::uint32_t signature = (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[0])) << 24) |
-                                      (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[1])) << 16) |
-                                      (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[2])) << 8) |
-                                      static_cast<std::uint32_t>(static_cast<unsigned char>(tag[3]));
+        for (std::uint32_t signature : {kSigRXYZ, kSigGXYZ, kSigBXYZ, kSigRTRC, kSigGTRC, kSigBTRC})
             same = same && a.IsSameTag(b, signature);
-        }
     }
     reference->Release();
     return same;

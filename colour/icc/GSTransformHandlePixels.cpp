@@ -3,6 +3,7 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
+#include "colour/icc/GSTransformHandle_p.h"
 #include "colour/value/GSColor.h"
 #include "filters/curves/GSCurve.h"
 #include "foundation/services/GSMathHelpers.h"
@@ -222,6 +223,43 @@ bool IsLab16(std::int32_t type)
     return type >= 0 && ColorModelOfType(type) == kPicTypeLab && DepthOfType(type) == Depth::k16;
 }
 
+// True when the engine reads rows of the type as they are at the engine depth: rows of that depth
+// in the engine's own encoding (not the BGR screen order, not 16-bit Lab). A float Lab or CMYK row
+// qualifies only as a destination (written, then fixed in place by FixEngineOutput).
+bool EngineTakesAsIs(std::int32_t type, Depth engine, bool destination = false)
+{
+    if (type < 0 || DepthOfType(type) != engine || IsLab16(type))
+        return false;
+    if (engine != Depth::kFloat || destination)
+        return true;
+    std::int32_t model = ColorModelOfType(type);
+    return model != kPicTypeLab && model != kPicTypeCMYK;
+}
+
+// The engine's float Lab (L 0..100, plain a and b) and float CMYK (0..100) brought into the picture
+// encodings in place; other rows are left as they are.
+void FixEngineOutput(std::int32_t type, std::uint8_t* row, std::int32_t n, Depth engine)
+{
+    if (engine != Depth::kFloat)
+        return;
+    auto* f = reinterpret_cast<float*>(row);
+    switch (ColorModelOfType(type)) {
+    case kPicTypeCMYK:
+        for (std::int64_t i = 0; i < static_cast<std::int64_t>(n) * 4; ++i)
+            f[i] *= 0.01f;
+        break;
+    case kPicTypeLab:
+        for (std::int64_t i = 0; i < static_cast<std::int64_t>(n) * 3; i += 3) {
+            f[i] *= 0.01f;
+            f[i + 1] = f[i + 1] * (1.0f / 255.0f) + 128.0f / 255.0f;
+            f[i + 2] = f[i + 2] * (1.0f / 255.0f) + 128.0f / 255.0f;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 // The depth of the engine transform that converts rows of two types: their common depth, or float
 // when they differ or a side is 16-bit Lab.
 Depth EngineDepth(std::int32_t sourceType, std::int32_t destinationType)
@@ -295,8 +333,15 @@ GSStatus TransformRowsLcms(const GSTransformHandle& handle, const GSPixelPoint& 
     const std::int32_t destinationPixel = BytesPerPixelOfType(destinationType);
     const std::int32_t engineIn = ChannelsOfModel(sourceModel) * SampleBytes(engine);
     const std::int32_t engineOut = ChannelsOfModel(destinationModel) * SampleBytes(engine);
+    // A side that the engine takes as it is skips its buffer: the engine reads the source row, or
+    // writes the destination row whose encoding is then fixed in place. Rows converted in place
+    // always go through both buffers.
+    const bool sourceAsIs = !sameMemory && EngineTakesAsIs(sourceType, engine);
+    const bool destinationAsIs = !sameMemory && EngineTakesAsIs(destinationType, engine, true);
     const std::int32_t chunk =
-        std::max(1, kStageBytes / std::max({sourcePixel, destinationPixel, engineIn, engineOut}));
+        sourceAsIs && destinationAsIs
+            ? width
+            : std::max(1, kStageBytes / std::max({sourcePixel, destinationPixel, engineIn, engineOut}));
     alignas(16) std::uint8_t in[kStageBytes + 8];
     alignas(16) std::uint8_t out[kStageBytes + 8];
     const bool backwards = destinationPixel > sourcePixel;
@@ -308,9 +353,19 @@ GSStatus TransformRowsLcms(const GSTransformHandle& handle, const GSPixelPoint& 
             std::int32_t index = backwards ? chunks - 1 - k : k;
             std::int32_t x = index * chunk;
             std::int32_t n = std::min(chunk, width - x);
-            ToEngine(sourceType, s + static_cast<std::int64_t>(x) * sourcePixel, in, n, engine);
-            cmsDoTransform(transform, in, out, static_cast<cmsUInt32Number>(n));
-            FromEngine(out, destinationType, d + static_cast<std::int64_t>(x) * destinationPixel, n, engine);
+            const std::uint8_t* from = s + static_cast<std::int64_t>(x) * sourcePixel;
+            std::uint8_t* to = d + static_cast<std::int64_t>(x) * destinationPixel;
+            if (!sourceAsIs) {
+                ToEngine(sourceType, from, in, n, engine);
+                from = in;
+            }
+            if (destinationAsIs) {
+                cmsDoTransform(transform, from, to, static_cast<cmsUInt32Number>(n));
+                FixEngineOutput(destinationType, to, n, engine);
+            } else {
+                cmsDoTransform(transform, from, out, static_cast<cmsUInt32Number>(n));
+                FromEngine(out, destinationType, to, n, engine);
+            }
         }
     }
     return 0;
@@ -511,25 +566,37 @@ std::uint16_t TransformBand(GSGenericThreadActionObject*, GSTRect<std::int32_t>*
 
 } // namespace
 
+bool gs::icc::ClipPictureTransfer(const PIC& source, const GSPixelRect* rect, const GSPixelPoint* point,
+                                  GSPixelRect& outRect, GSPixelPoint& outPoint)
+{
+    outRect = rect ? *rect : source.GetBounds();
+    outPoint = point ? *point : GSPixelPoint{0, 0};
+    GSPixelPoint cut = ClipRectToPicture(source, outRect);
+    outPoint.x += cut.x;
+    outPoint.y += cut.y;
+    return outPoint.x >= 0 && outPoint.y >= 0;
+}
+
+bool gs::icc::PrepareTransferDestination(PIC& destination, std::int32_t type, const GSPixelRect& rect,
+                                         const GSPixelPoint& point)
+{
+    GSPixelPoint needed{point.x + std::max(0, rect.width), point.y + std::max(0, rect.height)};
+    if (!destination.HasStore() || destination.GetType() != type || destination.GetWidth() < needed.x ||
+        destination.GetHeight() < needed.y)
+        destination.Create(type, needed, 0, 1);
+    return destination.HasStore();
+}
+
 GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source, const GSPixelRect* rect,
                           std::int32_t destinationType, PIC& destination, const GSPixelPoint* point,
                           bool threaded)
 {
-    GSPixelRect r = rect ? *rect : source.GetBounds();
-    GSPixelPoint p = point ? *point : GSPixelPoint{0, 0};
+    GSPixelRect r;
+    GSPixelPoint p;
     // Only the part of the rectangle that lies in the source is converted.
-    GSPixelPoint cut = ClipRectToPicture(source, r);
-    p.x += cut.x;
-    p.y += cut.y;
-    if (p.x < 0 || p.y < 0)
+    if (!gs::icc::ClipPictureTransfer(source, rect, point, r, p) ||
+        !gs::icc::PrepareTransferDestination(destination, destinationType, r, p))
         return 1;
-    GSPixelPoint needed{p.x + std::max(0, r.width), p.y + std::max(0, r.height)};
-    if (!destination.HasStore() || destination.GetType() != destinationType ||
-        destination.GetWidth() < needed.x || destination.GetHeight() < needed.y) {
-        destination.Create(destinationType, needed, 0, 1);
-        if (!destination.HasStore())
-            return 1;
-    }
     if (r.width <= 0 || r.height <= 0)
         return 0;
     GSPixelRect target{p.x, p.y, r.width, r.height};

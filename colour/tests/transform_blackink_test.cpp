@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -151,6 +152,44 @@ TEST_F(BlackInk, PicturesOnTheKChannel)
               0);
     EXPECT_EQ(ink.GetSize(), grey.GetSize());
     EXPECT_EQ(std::memcmp(ink.GetPixelAddress({100, 1}), ink.GetPixelAddress({10, 0}), 20 * 4), 0);
+}
+
+// An 8-bit destination with a dither index: the rows are mapped at 16 bits and reduced through the
+// index's threshold matrix, so each ink value is the undithered one or one step beside it.
+TEST_F(BlackInk, DitheredPicturesStayWithinOneStep)
+{
+    GSICCProfile* cmyk = TestCMYKProfile();
+    ASSERT_NE(cmyk, nullptr);
+    GSTransformHandle handle(GSICCProfile::GetGrey22Local(-1), cmyk, nullptr);
+    PIC grey;
+    const std::int32_t width = 512;
+    ASSERT_EQ(grey.Create(kPicTypeGrey | kPicDepth16, {width, 8}, 0, 1), 0);
+    for (std::int32_t y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(grey.GetWritableRow(y));
+        for (std::int32_t x = 0; x < width; ++x)
+            row[x] = static_cast<std::uint16_t>(x * 128 + y * 7);
+    }
+    PIC plain, dithered;
+    ASSERT_EQ(ConvertPictureToBlack(handle, grey, nullptr, kPicTypeCMYK, 0, plain, nullptr, kBlackInkNoDither,
+                                    false),
+              0);
+    ASSERT_EQ(ConvertPictureToBlack(handle, grey, nullptr, kPicTypeCMYK, 0, dithered, nullptr, 5, false), 0);
+    ASSERT_EQ(dithered.GetType(), kPicTypeCMYK);
+    std::int32_t differing = 0;
+    for (std::int32_t y = 0; y < 8; ++y) {
+        const std::uint8_t* a = plain.GetRow(y);
+        const std::uint8_t* b = dithered.GetRow(y);
+        for (std::int32_t x = 0; x < width; ++x) {
+            ASSERT_LE(std::abs(a[x * 4 + 3] - b[x * 4 + 3]), 1) << x << " " << y;
+            EXPECT_EQ(b[x * 4], 0);
+            differing += a[x * 4 + 3] != b[x * 4 + 3];
+        }
+    }
+    EXPECT_GT(differing, 0);
+    // An index without a threshold matrix: 8-bit rows, no dither.
+    PIC undithered;
+    ASSERT_EQ(ConvertPictureToBlack(handle, grey, nullptr, kPicTypeCMYK, 0, undithered, nullptr, 15, false), 0);
+    ASSERT_EQ(undithered.GetType(), kPicTypeCMYK);
 }
 
 // Without a CMYK destination the conversion is the ordinary picture transform.

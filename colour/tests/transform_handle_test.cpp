@@ -1,5 +1,6 @@
 // The transform handle, its built object, the engine transforms per depth and the cache.
 
+#include "app/application/GSSettingsStore.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "colour/tests/transform_test_support.h"
@@ -54,6 +55,33 @@ TEST_F(TransformHandle, SetProfilesKeepsOrDropsTheBuiltObject)
     copy.Clear();
     EXPECT_FALSE(copy == handle);
     EXPECT_EQ(copy.GetBuilt(), nullptr);
+}
+
+// The automatic black point (2) follows the stored setting "UseBlackPoint"; changing the setting
+// stores it and empties the cache, whose built objects carry the old choice.
+TEST_F(TransformHandle, BlackPointFollowsTheSetting)
+{
+    ASSERT_EQ(ICCUseBlackPoint(), 1);
+    Held lab;
+    ASSERT_NE(Standard(kPicTypeLab, lab), nullptr);
+    GSTransformHandle before(SRGB(), lab, nullptr);
+    EXPECT_EQ(before.GetBlackPoint(), 1);
+    before.Prepare();
+    EXPECT_EQ(CountCachedTransforms(), 1);
+    SetICCUseBlackPoint(0);
+    EXPECT_EQ(GetSettingInt(GSString(), GSString("UseBlackPoint"), 7), 0);
+    EXPECT_EQ(CountCachedTransforms(), 0);
+    GSTransformHandle after(SRGB(), lab, nullptr);
+    EXPECT_EQ(after.GetBlackPoint(), 0);
+    after.Prepare();
+    EXPECT_NE(after.GetBuilt(), before.GetBuilt());
+    // An explicit choice is kept whatever the setting says.
+    after.SetProfiles(SRGB(), lab, nullptr, 1);
+    EXPECT_EQ(after.GetBlackPoint(), 1);
+    SetICCUseBlackPoint(1);
+    EXPECT_EQ(GetSettingInt(GSString(), GSString("UseBlackPoint"), 7), 1);
+    after.SetProfiles(SRGB(), lab, nullptr, 2);
+    EXPECT_EQ(after.GetBlackPoint(), 1);
 }
 
 // Profiles that cannot serve in their role are dropped: a Lab abstract profile... here a profile

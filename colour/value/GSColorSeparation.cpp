@@ -69,10 +69,14 @@ std::uint16_t UnitToWord(float v, float scale)
 
 } // namespace
 
-void GSColorSeparation::SetProfiles(GSICCProfile* rgbProfile, GSICCProfile* cmykProfile, bool)
+void GSColorSeparation::SetProfiles(GSICCProfile* rgbProfile, GSICCProfile* cmykProfile, bool prepare)
 {
     m_forward.SetProfiles(rgbProfile, cmykProfile, nullptr, 2);
     m_backward.SetProfiles(cmykProfile, rgbProfile, nullptr, 2);
+    if (prepare) {
+        m_forward.Prepare();
+        m_backward.Prepare();
+    }
 }
 
 void GSColorSeparation::UseStandardProfiles()
@@ -83,7 +87,7 @@ void GSColorSeparation::UseStandardProfiles()
     GSICCProfile::GetStandardProfile(kRGB8, rgb, -1);
     GSICCProfile::GetStandardProfile(kCMYK8, cmyk, -1);
     if (rgb && cmyk)
-        SetProfiles(rgb, cmyk, false);
+        SetProfiles(rgb, cmyk, true);
     else
         ResetTransforms();
     ReleaseObjectField(rgb);
@@ -250,6 +254,12 @@ GSColorSeparation* GetSecondSeparation()
 
 void SetStandardCMYKToRGB(GSTransformHandle& transform)
 {
-    // The standard profiles come with colour management.
-    transform.Clear();
+    // Without a standard CMYK profile the handle stays invalid and callers use the formulas.
+    GSICCProfile* rgb = nullptr;
+    GSICCProfile* cmyk = nullptr;
+    GSICCProfile::GetStandardProfile(kCMYK8, cmyk, -1);
+    GSICCProfile::GetStandardProfile(kRGB8, rgb, -1);
+    transform.SetProfiles(cmyk, rgb, nullptr, 2);
+    ReleaseObjectField(rgb);
+    ReleaseObjectField(cmyk);
 }

@@ -22,9 +22,11 @@ class GSColorSeparation
 public:
     GSColorSeparation() = default;
 
-    // Forward (RGB to CMYK) and backward transforms between the two profiles, intent 2, no proof.
+    // Forward (RGB to CMYK) and backward transforms between the two profiles, black point by the
+    // setting, no proof; with prepare both are built at once.
     void SetProfiles(GSICCProfile* rgbProfile, GSICCProfile* cmykProfile, bool prepare);
-    // Takes the standard RGB and CMYK profiles; without both the transforms stay empty.
+    // Takes the standard RGB and CMYK profiles and builds both transforms; without both profiles
+    // the transforms stay empty.
     void UseStandardProfiles();
     // Both transforms lose their profiles.
     void ResetTransforms();
@@ -58,5 +60,5 @@ private:
 // The main (calibrated) and the second (formula-only) instance.
 GSColorSeparation* GetMainSeparation();
 GSColorSeparation* GetSecondSeparation();
-// The standard CMYK to RGB transform on a single handle.
+// The standard CMYK to RGB transform on a single handle (invalid without a standard CMYK profile).
 void SetStandardCMYKToRGB(GSTransformHandle& transform);

@@ -7,6 +7,7 @@
 #include "foundation/services/GSMathTables.h"
 #include "foundation/services/GSMemoryHelpers.h"
 #include "picture/access/PICFills_p.h"
+#include "picture/conversion/PictureConversion.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
 
@@ -35,27 +36,6 @@ void gs::access::FillBits(std::uint8_t* row, std::int64_t x, std::int64_t width,
 }
 
 namespace {
-
-// A rectangle clipped to a picture of the given size: a negative x shortens the width by -x and
-// starts at 0 (likewise y); width and height are cut at the right and bottom edges.
-GSPixelRect ClipToSize(GSPixelRect r, const GSPixelPoint& size)
-{
-    if (r.x < 0) {
-        r.width += r.x;
-        r.x = 0;
-    }
-    if (r.y < 0) {
-        r.height += r.y;
-        r.y = 0;
-    }
-    r.width = std::min(r.width, size.x - r.x);
-    r.height = std::min(r.height, size.y - r.y);
-    if (r.width < 0)
-        r.width = 0;
-    if (r.height < 0)
-        r.height = 0;
-    return r;
-}
 
 // The samples one fill writes, in every depth.
 struct FillSample
@@ -141,7 +121,8 @@ GSStatus FillPart(PIC& picture, const GSPixelRect& rect, const FillSample& sampl
 {
     if (picture.IsEmpty())
         return 0;
-    GSPixelRect r = ClipToSize(rect, picture.GetSize());
+    GSPixelRect r = rect;
+    ClipRectToPicture(picture, r);
     if (r.width <= 0 || r.height <= 0)
         return 0;
     std::uint8_t* const* rows = WritableRows(picture);
@@ -219,7 +200,8 @@ GSStatus PIC::FillWithColor(const GSColor& colour)
 
 GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
 {
-    GSPixelRect r = ClipToSize(rect, m_size);
+    GSPixelRect r = rect;
+    ClipRectToPicture(*this, r);
     if (IsEmpty() || r.width <= 0 || r.height <= 0)
         return 1;
     std::int32_t type = m_type;

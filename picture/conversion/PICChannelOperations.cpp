@@ -7,6 +7,8 @@
 
 #include "filters/curves/GSCurve.h"
 #include "foundation/services/GSMemoryHelpers.h"
+#include "picture/access/PICFills_p.h"
+#include "picture/conversion/PictureConversion.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
 
@@ -16,20 +18,10 @@
 #include <memory>
 #include <vector>
 
+using gs::access::DepthOf;
+using gs::access::SampleDepth;
+
 namespace {
-
-enum class SampleDepth { k8, k16, kFloat, kDouble };
-
-SampleDepth DepthOf(std::int32_t type)
-{
-    if (Is16BitType(type))
-        return SampleDepth::k16;
-    if (IsFloatType(type))
-        return SampleDepth::kFloat;
-    if (IsDoubleType(type))
-        return SampleDepth::kDouble;
-    return SampleDepth::k8;
-}
 
 // The row table of the pixels to change: after copy on write (makeUnique), or of the current store
 // as it stands. Null when there are no pixels.
@@ -321,16 +313,7 @@ GSStatus PIC::InvertRect(std::int16_t writable, const GSPixelRect& rect)
     if (!rows)
         return 1;
     GSPixelRect r = rect;
-    if (r.x < 0) {
-        r.width += r.x;
-        r.x = 0;
-    }
-    if (r.y < 0) {
-        r.height += r.y;
-        r.y = 0;
-    }
-    r.width = std::min(r.width, m_size.x - r.x);
-    r.height = std::min(r.height, m_size.y - r.y);
+    ClipRectToPicture(*this, r);
     if (r.width <= 0 || r.height <= 0)
         return 0;
 
@@ -359,7 +342,8 @@ GSStatus PIC::InvertRect(std::int16_t writable, const GSPixelRect& rect)
         }
         switch (depth) {
         case SampleDepth::k8:
-            InvertBytes(row + offset, samples);
+            // Screen pixels of packed or 16-bit samples are complemented over all their bytes.
+            InvertBytes(row + offset, static_cast<std::int64_t>(r.width) * StoredBytesPerPixelOfType(m_type));
             break;
         case SampleDepth::k16:
             Invert16(reinterpret_cast<std::uint16_t*>(row + offset), samples);
@@ -390,8 +374,9 @@ GSStatus PIC::SwapChannels(std::int16_t writable, std::int32_t a, std::int32_t b
     if (a == b)
         return 0;
     std::int32_t channels = ChannelCountOfType(m_type);
-    std::int32_t bytes = BytesPerChannelOfType(m_type);
-    std::int32_t pixelBytes = channels * bytes;
+    // Screen pixels count their whole bytes (a -64 pixel holds four 16-bit samples).
+    std::int32_t pixelBytes = StoredBytesPerPixelOfType(m_type);
+    std::int32_t bytes = pixelBytes / channels;
     for (std::int32_t y = 0; y < m_size.y; ++y) {
         std::uint8_t* row = rows[y];
         if (!row)

@@ -407,6 +407,11 @@ GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& d
         return RunRows(sr.width, sr.height, copy) ? 0 : 1;
     }
 
+    // Error diffusion into a bitmap, from a source of any model: it needs no drawing, so HIS, HSV
+    // and XYZ sources are diffused as well instead of taking the plain threshold of their rows.
+    if (destinationType == kPicTypeBitmap && sourceType != kPicTypeBitmap && index >= 20)
+        return DiffuseIntoBitmap(source, sr, destination, dr, index);
+
     // HIS, HSV and XYZ go row by row, and only between rectangles of one size.
     if (IsHueOrXYZ(sourceType) || IsHueOrXYZ(destinationType)) {
         if (!sameSize || !ClipRectPair(source, sr, destination, dr))
@@ -416,10 +421,6 @@ GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& d
         RowConversion rows{&source, &destination, sr, dr, true, nullptr};
         return RunRows(sr.width, sr.height, rows) ? 0 : 1;
     }
-
-    // Error diffusion into a bitmap.
-    if (destinationType == kPicTypeBitmap && sourceType != kPicTypeBitmap && index >= 20)
-        return DiffuseIntoBitmap(source, sr, destination, dr, index);
 
     // What remains the drawing engine does: it converts (through the transform, or between the
     // standard profiles when calibrated), applies the threshold matrix and scales. Until it is

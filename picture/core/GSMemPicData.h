@@ -209,6 +209,10 @@ protected:
     void CopyRowsInto(GSMemPicData* clone);
     // The raw pixels, produced when missing; null when none can be had.
     std::uint8_t* EnsurePixels();
+    // With the mutex held: drops the copy, then takes the bytes when they are not empty and the
+    // kind is accepted.
+    void ReplaceCompressedCopyLocked(std::int16_t kind, const GSDynaArray<unsigned char>& bytes,
+                                     std::int16_t keep);
     // Decodes the compressed copy into an allocation of the store's type and size.
     void DecodeInto(Allocation& allocation, GSPicDecoder* decoder, GSFile* reader);
 

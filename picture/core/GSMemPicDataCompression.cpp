@@ -164,15 +164,19 @@ void GSMemPicData::DropCompressedCopy()
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_compressedKind.load(std::memory_order_acquire) == 0 || !HasPixels())
         return;
-    m_compressedKind.store(0, std::memory_order_release);
-    m_compressed = GSDynaArray<unsigned char>(0, -100);
-    m_keepCompressed = 0;
+    ReplaceCompressedCopyLocked(0, GSDynaArray<unsigned char>(0, -100), 0);
 }
 
 void GSMemPicData::AdoptCompressedCopy(std::int16_t kind, const GSDynaArray<unsigned char>& bytes,
                                        std::int16_t keep)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    ReplaceCompressedCopyLocked(kind, bytes, keep);
+}
+
+void GSMemPicData::ReplaceCompressedCopyLocked(std::int16_t kind, const GSDynaArray<unsigned char>& bytes,
+                                               std::int16_t keep)
+{
     m_compressedKind.store(0, std::memory_order_release);
     m_compressed = GSDynaArray<unsigned char>(0, -100);
     m_keepCompressed = 0;
@@ -297,10 +301,8 @@ void GSMemPicData::Decompress(GSPicDecoder* decoder, GSFile* reader)
     }
     PublishAllocation(allocation, m_size);
     std::int64_t raw = static_cast<std::int64_t>(m_size.y) * m_rowBytes;
-    if (!m_keepCompressed && m_compressed.Count() > raw / 2) {
-        m_compressedKind.store(0, std::memory_order_release);
-        m_compressed = GSDynaArray<unsigned char>(0, -100);
-    }
+    if (!m_keepCompressed && m_compressed.Count() > raw / 2)
+        ReplaceCompressedCopyLocked(0, GSDynaArray<unsigned char>(0, -100), 0);
 }
 
 GSStatus GSMemPicData::SetCompressed(std::int16_t kind, const GSDynaArray<unsigned char>& bytes,
@@ -308,17 +310,9 @@ GSStatus GSMemPicData::SetCompressed(std::int16_t kind, const GSDynaArray<unsign
 {
     DropCompressedCopy();
     {
+        // A store without raw pixels kept its copy through the drop: it is replaced here.
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!HasPixels()) {
-            m_compressedKind.store(0, std::memory_order_release);
-            m_compressed = GSDynaArray<unsigned char>(0, -100);
-            m_keepCompressed = 0;
-        }
-        if (bytes.Count() > 0 && IsAcceptedCompressedKind(kind)) {
-            m_compressed = bytes;
-            m_keepCompressed = keep;
-            m_compressedKind.store(kind, std::memory_order_release);
-        }
+        ReplaceCompressedCopyLocked(kind, bytes, keep);
     }
     std::unique_ptr<GSPicDecoder> decoder = MakeDecoder(GetCompressedKind());
     GSStatus result = 1;

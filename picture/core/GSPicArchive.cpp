@@ -100,6 +100,17 @@ std::int64_t FieldBytes(const GSTagReader& reader, GSFile* file)
     return length < 0 ? 0 : length;
 }
 
+// Checks a field of stored rows (raw, or deflated) against the header read before it: a header
+// that allows rows, and a field that can hold them (deflated rows within zlib's best ratio).
+bool RowsFieldAcceptable(const ChunkHeader& header, const GSTagReader& reader, GSFile* file, bool deflated)
+{
+    std::int64_t total = 0;
+    if (!header.present || !StoredRowsAcceptable(header, total))
+        return false;
+    const std::int64_t field = FieldBytes(reader, file);
+    return deflated ? total <= InflateBound(field) : total <= field;
+}
+
 } // namespace
 
 // ==== writing ================================================================================================
@@ -282,9 +293,7 @@ GSStatus GSMemPicData::ReadCompressedCopy(GSFile* file, std::int64_t fieldLength
 {
     auto dropCopy = [this] {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_compressedKind.store(0, std::memory_order_release);
-        m_compressed = GSDynaArray<unsigned char>(0, -100);
-        m_keepCompressed = 0;
+        ReplaceCompressedCopyLocked(0, GSDynaArray<unsigned char>(0, -100), 0);
     };
     std::uint16_t kind = 0;
     std::int64_t start = file->Tell();
@@ -404,10 +413,7 @@ GSStatus GSMemPicData::ReadChunk(GSFile* file)
             break;
         case 1:
         case 2: {
-            std::int64_t total = 0;
-            if (!header.present || !StoredRowsAcceptable(header, total))
-                return fail();
-            if (tag == 1 ? total > FieldBytes(reader, file) : total > InflateBound(FieldBytes(reader, file)))
+            if (!RowsFieldAcceptable(header, reader, file, tag == 2))
                 return fail();
             // White first, so that rows a short stream leaves out hold no stale memory.
             if (!Allocate(header.type, header.size, 1))
@@ -466,9 +472,7 @@ GSStatus PIC::Read(GSFile* file, std::int16_t system)
             break;
         case 1:
         case 3: {
-            std::int64_t total = 0;
-            if (!header.present || !StoredRowsAcceptable(header, total) ||
-                (tag == 1 ? total > FieldBytes(reader, file) : total > InflateBound(FieldBytes(reader, file))))
+            if (!RowsFieldAcceptable(header, reader, file, tag == 3))
                 return 1;
             if (Create(header.type, header.size, system, 1) != 0)
                 return 1;

@@ -15,27 +15,6 @@ PIC* NewSharingHandle(const PIC* picture)
     return handle;
 }
 
-// The colour model a profile must describe for a picture type; -1 when no profile fits.
-std::int32_t ProfileModelOfType(std::int32_t type)
-{
-    std::int32_t model = ColorModelOfType(PlainRGBType(type));
-    switch (model) {
-    case kPicTypeGrey:
-    case kPicTypeBitmap:
-        return kPicTypeGrey;
-    case kPicTypeRGB:
-        return kPicTypeRGB;
-    case kPicTypeCMYK:
-        return kPicTypeCMYK;
-    case kPicTypeLab:
-        return kPicTypeLab;
-    case kPicTypeXYZ:
-        return kPicTypeXYZ;
-    default:
-        return -1;
-    }
-}
-
 } // namespace
 
 GSPicture::GSPicture(PIC* colour, PIC* mask, bool copy)
@@ -175,8 +154,9 @@ void GSPicture::SetProfile(GSICCProfile* profile)
     }
     if (!m_color)
         return;
-    std::int32_t wanted = ProfileModelOfType(m_color->GetType());
-    if (wanted < 0 || ColorModeFromICCColorSpace(profile->GetColorSpace()) != wanted)
+    // Bitmaps, hue models, n-channel and the 15- and 16-bit screen types take no profile.
+    std::uint32_t wanted = ICCColorSpaceForPictureType(m_color->GetType(), false);
+    if (wanted == 0 || profile->GetColorSpace() != wanted)
         return;
     AssignRetained(m_profile, profile);
 }

@@ -57,8 +57,9 @@ public:
 
     // The profile (no reference taken), may be null.
     GSICCProfile* GetProfile() const { return m_profile; }
-    // Takes the profile only when its colour space fits the colour picture's type (HIS and HSV
-    // take none); without a colour picture only null. Otherwise nothing changes.
+    // Takes the profile only when its colour space is that of the colour picture's type
+    // (ICCColorSpaceForPictureType, HIS and HSV not counted as RGB: bitmaps, hue models and
+    // n-channel types take none); without a colour picture only null. Otherwise nothing changes.
     void SetProfile(GSICCProfile* profile);
 
     // The picture's profile (retained into *out, the previous *out released); when there is none

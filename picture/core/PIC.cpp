@@ -446,70 +446,9 @@ GSStatus PICRowList::Resize(std::int32_t n)
     return 0;
 }
 
-PICReader::PICReader(const PIC* picture) : m_picture(picture)
+void PICRowAccess::Bind(const PIC* picture, GSMemPicData* store, bool writable)
 {
-    if (!picture)
-        return;
-    std::int32_t type = picture->GetType();
-    m_isBitmap = type == kPicTypeBitmap ? 1 : 0;
-    m_bytesPerPixel = StoredBytesPerPixelOfType(type);
-    GSMemPicData* store = picture->GetStore();
-    if (store && store->GetBits())
-        m_store = store;
-}
-
-PICReader::PICReader(const PIC* picture, std::int32_t first, std::int32_t last) : PICReader(picture)
-{
-    if (first < 0) {
-        first = 0;
-        last = picture ? picture->GetHeight() - 1 : -1;
-    }
-    m_currentRow = first - 1;
-    m_lastRow = last;
-}
-
-const std::uint8_t* PICReader::GetRow(std::int32_t y) const
-{
-    return m_store ? m_store->GetRowTable()[y] : nullptr;
-}
-
-const std::uint8_t* PICReader::NextRow()
-{
-    ++m_currentRow;
-    if (!m_store || m_currentRow > m_lastRow)
-        return nullptr;
-    return m_store->GetRowTable()[m_currentRow];
-}
-
-const std::uint8_t* PICReader::GetPixelAddress(const GSPixelPoint& point) const
-{
-    const std::uint8_t* row = GetRow(point.y);
-    if (!row)
-        return nullptr;
-    return m_isBitmap ? row + point.x / 8 : row + static_cast<std::int64_t>(m_bytesPerPixel) * point.x;
-}
-
-std::int32_t PICReader::GetType() const
-{
-    return m_store ? m_store->GetType() : (m_picture ? m_picture->GetType() : kPicTypeRGB);
-}
-
-GSPixelPoint PICReader::GetSize() const
-{
-    return m_store ? m_store->GetSize() : GSPixelPoint{};
-}
-
-std::int32_t PICReader::GetChannelCount() const
-{
-    return m_picture ? ChannelCountOfType(m_picture->GetType()) : 0;
-}
-
-PICWriter::PICWriter(PIC* picture) : m_picture(picture)
-{
-    if (!picture || picture->MakeUnique() != 0)
-        return;
-    GSMemPicData* store = picture->GetStore();
-    if (!store || !store->GetWritableBits())
+    if (!store || !(writable ? store->GetWritableBits() : store->GetBits()))
         return;
     m_store = store;
     std::int32_t type = picture->GetType();
@@ -517,22 +456,22 @@ PICWriter::PICWriter(PIC* picture) : m_picture(picture)
     m_isBitmap = type == kPicTypeBitmap ? 1 : 0;
 }
 
-PICWriter::PICWriter(PIC* picture, std::int32_t first, std::int32_t last) : PICWriter(picture)
+void PICRowAccess::SetRange(std::int32_t first, std::int32_t last)
 {
     if (first < 0) {
         first = 0;
-        last = picture ? picture->GetHeight() - 1 : -1;
+        last = m_picture ? m_picture->GetHeight() - 1 : -1;
     }
     m_currentRow = first - 1;
     m_lastRow = last;
 }
 
-std::uint8_t* PICWriter::GetRow(std::int32_t y) const
+std::uint8_t* PICRowAccess::RowAt(std::int32_t y) const
 {
     return m_store ? m_store->GetRowTable()[y] : nullptr;
 }
 
-std::uint8_t* PICWriter::NextRow()
+std::uint8_t* PICRowAccess::Next()
 {
     ++m_currentRow;
     if (!m_store || m_currentRow > m_lastRow)
@@ -540,25 +479,53 @@ std::uint8_t* PICWriter::NextRow()
     return m_store->GetRowTable()[m_currentRow];
 }
 
-std::uint8_t* PICWriter::GetPixelAddress(const GSPixelPoint& point) const
+std::uint8_t* PICRowAccess::AddressAt(const GSPixelPoint& point) const
 {
-    std::uint8_t* row = GetRow(point.y);
+    std::uint8_t* row = RowAt(point.y);
     if (!row)
         return nullptr;
     return m_isBitmap ? row + point.x / 8 : row + static_cast<std::int64_t>(m_bytesPerPixel) * point.x;
 }
 
-std::int32_t PICWriter::GetType() const
+std::int32_t PICRowAccess::GetType() const
 {
     return m_store ? m_store->GetType() : (m_picture ? m_picture->GetType() : kPicTypeRGB);
 }
 
-GSPixelPoint PICWriter::GetSize() const
+GSPixelPoint PICRowAccess::GetSize() const
 {
     return m_store ? m_store->GetSize() : GSPixelPoint{};
 }
 
-std::int32_t PICWriter::GetChannelCount() const
+std::int32_t PICRowAccess::GetChannelCount() const
 {
     return m_picture ? ChannelCountOfType(m_picture->GetType()) : 0;
+}
+
+PICReader::PICReader(const PIC* picture)
+{
+    m_picture = picture;
+    if (picture) {
+        // The type decides whether a row is read as bits even when no pixels can be produced.
+        m_isBitmap = picture->GetType() == kPicTypeBitmap ? 1 : 0;
+        m_bytesPerPixel = StoredBytesPerPixelOfType(picture->GetType());
+        Bind(picture, picture->GetStore(), false);
+    }
+}
+
+PICReader::PICReader(const PIC* picture, std::int32_t first, std::int32_t last) : PICReader(picture)
+{
+    SetRange(first, last);
+}
+
+PICWriter::PICWriter(PIC* picture)
+{
+    m_picture = picture;
+    if (picture && picture->MakeUnique() == 0)
+        Bind(picture, picture->GetStore(), true);
+}
+
+PICWriter::PICWriter(PIC* picture, std::int32_t first, std::int32_t last) : PICWriter(picture)
+{
+    SetRange(first, last);
 }

@@ -393,8 +393,7 @@ public:
                             double support) const;
 
 private:
-    friend class PICReader;
-    friend class PICWriter;
+    friend class PICRowAccess;
 
     // Holds a store (retained by the caller's choice), type and size copied from it.
     void HoldStore(GSMemPicData* store) noexcept;
@@ -442,29 +441,33 @@ private:
     std::uint8_t** m_entries = m_inline;
 };
 
-// Read accessor over a picture's rows for inner loops: the store's row table plus a multiply.
-// A plain value on the caller's stack; it must not outlive the picture.
-class PICReader
+// What the row accessors share: the store's row table, the pixel size and a row range. A plain
+// value on the caller's stack; it holds no reference and must not outlive the picture.
+class PICRowAccess
 {
 public:
-    PICReader() = default;
-    explicit PICReader(const PIC* picture);
-    // With a row range; first < 0 selects all rows.
-    PICReader(const PIC* picture, std::int32_t first, std::int32_t last);
-
     bool HasStore() const { return m_store != nullptr; }
     GSMemPicData* GetStore() const { return m_store; }
-    // Row y (no checks).
-    const std::uint8_t* GetRow(std::int32_t y) const;
-    // Advances to the next row of the range; null after the last.
-    const std::uint8_t* NextRow();
-    const std::uint8_t* GetPixelAddress(const GSPixelPoint& point) const;
+    // The store's type (sign-extended) and size, the channels of the picture's type.
     std::int32_t GetType() const;
     GSPixelPoint GetSize() const;
     std::int32_t GetChannelCount() const;
     std::int32_t GetCurrentRow() const { return m_currentRow; }
+    std::int32_t GetLastRow() const { return m_lastRow; }
 
-private:
+protected:
+    PICRowAccess() = default;
+    // Holds the store when it yields pixels (writable ones when asked); the pixel size from the type.
+    void Bind(const PIC* picture, GSMemPicData* store, bool writable);
+    // first < 0 selects all rows.
+    void SetRange(std::int32_t first, std::int32_t last);
+    // Row y (no checks); null without a store.
+    std::uint8_t* RowAt(std::int32_t y) const;
+    // The next row of the range; null after the last.
+    std::uint8_t* Next();
+    // Row y + x / 8 for a bitmap, else row y + the pixel size x x.
+    std::uint8_t* AddressAt(const GSPixelPoint& point) const;
+
     std::int16_t m_isBitmap = 0;
     std::int32_t m_bytesPerPixel = 0;
     const PIC* m_picture = nullptr;
@@ -473,32 +476,33 @@ private:
     std::int32_t m_lastRow = -1;
 };
 
+// Read accessor over a picture's rows for inner loops: the store's row table plus a multiply.
+class PICReader : public PICRowAccess
+{
+public:
+    PICReader() = default;
+    explicit PICReader(const PIC* picture);
+    // With a row range; first < 0 selects all rows.
+    PICReader(const PIC* picture, std::int32_t first, std::int32_t last);
+
+    // Row y (no checks).
+    const std::uint8_t* GetRow(std::int32_t y) const { return RowAt(y); }
+    // Advances to the next row of the range; null after the last.
+    const std::uint8_t* NextRow() { return Next(); }
+    const std::uint8_t* GetPixelAddress(const GSPixelPoint& point) const { return AddressAt(point); }
+};
+
 // Write accessor: makes the picture's store unique and its pixels writable when it is made.
-class PICWriter
+class PICWriter : public PICRowAccess
 {
 public:
     PICWriter() = default;
     explicit PICWriter(PIC* picture);
     PICWriter(PIC* picture, std::int32_t first, std::int32_t last);
 
-    bool HasStore() const { return m_store != nullptr; }
-    GSMemPicData* GetStore() const { return m_store; }
-    std::uint8_t* GetRow(std::int32_t y) const;
-    std::uint8_t* NextRow();
-    std::uint8_t* GetPixelAddress(const GSPixelPoint& point) const;
-    std::int32_t GetType() const;
-    GSPixelPoint GetSize() const;
-    std::int32_t GetChannelCount() const;
-    std::int32_t GetCurrentRow() const { return m_currentRow; }
-    std::int32_t GetLastRow() const { return m_lastRow; }
-
-private:
-    std::int16_t m_isBitmap = 0;
-    std::int32_t m_bytesPerPixel = 0;
-    GSMemPicData* m_store = nullptr;
-    PIC* m_picture = nullptr;
-    std::int32_t m_currentRow = -1;
-    std::int32_t m_lastRow = -1;
+    std::uint8_t* GetRow(std::int32_t y) const { return RowAt(y); }
+    std::uint8_t* NextRow() { return Next(); }
+    std::uint8_t* GetPixelAddress(const GSPixelPoint& point) const { return AddressAt(point); }
 };
 
 // ==== fill-row helpers ===============================================================================

@@ -30,45 +30,6 @@ constexpr std::int32_t kMaxChannels = 16;
 constexpr std::int64_t kMinimumBandWork = 32768;
 constexpr std::int32_t kTapCap = 50;
 
-// ---- sample conversion ---------------------------------------------------------------------------
-
-inline float UnitOf(std::uint8_t v)
-{
-    return ByteToUnitTable[v];
-}
-inline float UnitOf(std::uint16_t v)
-{
-    return WordToUnitTable[v];
-}
-inline float UnitOf(float v)
-{
-    return v;
-}
-
-template <class T> T StoreUnit(float x);
-
-template <> std::uint8_t StoreUnit<std::uint8_t>(float x)
-{
-    float y = x * 256.0f;
-    if (!(y > 0.0f))
-        return 0;
-    return static_cast<std::uint8_t>(y < 255.0f ? y : 255.0f);
-}
-
-template <> std::uint16_t StoreUnit<std::uint16_t>(float x)
-{
-    float y = x * 65535.0f;
-    y += 0.5f;
-    if (!(y > 0.0f))
-        return 0;
-    return static_cast<std::uint16_t>(y < 65535.0f ? y : 65535.0f);
-}
-
-template <> float StoreUnit<float>(float x)
-{
-    return x;
-}
-
 // ---- masked passes -------------------------------------------------------------------------------
 // Colour is averaged with the mask as weight. Pixels whose weight sum is at most 1e-5 are invisible
 // (their mask is 0); their colour samples are set to 0 so that no stale memory reaches the
@@ -85,24 +46,14 @@ void MaskedHorizontal(std::int32_t C, const T* source, const T* sourceMask, T* r
         float sum = 0.0f;
         for (std::int32_t k = 0; k < e.count; ++k) {
             const std::int64_t p = static_cast<std::int64_t>(e.first) + k;
-            const float b = UnitOf(sourceMask[p]) * e.weights[k];
+            const float b = ResampleUnit(sourceMask[p]) * e.weights[k];
             const T* s = source + p * C;
             for (std::int32_t c = 0; c < C; ++c)
-                acc[c] += b * UnitOf(s[c]);
+                acc[c] += b * ResampleUnit(s[c]);
             sum += b;
         }
-        T* out = ring + static_cast<std::int64_t>(x) * C;
-        if (sum > 1e-5f) {
-            const float r = 1.0f / sum;
-            for (std::int32_t c = 0; c < C; ++c)
-                out[c] = StoreUnit<T>(r * acc[c]);
-        } else {
-            for (std::int32_t c = 0; c < C; ++c)
-                out[c] = T(0);
-            if constexpr (std::is_same_v<T, float>)
-                sum = 0.0f;
-        }
-        ringMask[x] = StoreUnit<T>(sum);
+        ResampleStoreMaskedPixel(C, acc, sum, ring + static_cast<std::int64_t>(x) * C);
+        ringMask[x] = ResampleStore<T>(sum);
     }
 }
 
@@ -116,24 +67,14 @@ void MaskedVertical(std::int32_t C, std::int32_t width, const ContributionEntry&
         float sum = 0.0f;
         const std::int64_t at = static_cast<std::int64_t>(x) * C;
         for (std::int32_t k = 0; k < e.count; ++k) {
-            const float b = UnitOf(maskRows[k][x]) * e.weights[k];
+            const float b = ResampleUnit(maskRows[k][x]) * e.weights[k];
             const T* s = colourRows[k] + at;
             for (std::int32_t c = 0; c < C; ++c)
-                acc[c] += b * UnitOf(s[c]);
+                acc[c] += b * ResampleUnit(s[c]);
             sum += b;
         }
-        T* out = destination + at;
-        if (sum > 1e-5f) {
-            const float r = 1.0f / sum;
-            for (std::int32_t c = 0; c < C; ++c)
-                out[c] = StoreUnit<T>(r * acc[c]);
-        } else {
-            for (std::int32_t c = 0; c < C; ++c)
-                out[c] = T(0);
-            if constexpr (std::is_same_v<T, float>)
-                sum = 0.0f;
-        }
-        destinationMask[x] = StoreUnit<T>(sum);
+        ResampleStoreMaskedPixel(C, acc, sum, destination + at);
+        destinationMask[x] = ResampleStore<T>(sum);
     }
 }
 

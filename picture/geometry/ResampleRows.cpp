@@ -11,27 +11,6 @@
 
 namespace {
 
-std::uint8_t ReferenceStore8(float x)
-{
-    float y = x * 256.0f;
-    if (!(y > 0.0f))
-        return 0;
-    if (y > 255.0f)
-        y = 255.0f;
-    return static_cast<std::uint8_t>(y);
-}
-
-std::uint16_t ReferenceStore16(float x)
-{
-    float y = x * 65535.0f;
-    y += 0.5f;
-    if (!(y > 0.0f))
-        return 0;
-    if (y > 65535.0f)
-        y = 65535.0f;
-    return static_cast<std::uint16_t>(y);
-}
-
 void ReferenceUnitFrom8(const std::uint8_t* source, float* out, std::int64_t n)
 {
     for (std::int64_t i = 0; i < n; ++i)
@@ -65,7 +44,7 @@ void ReferenceHorizontal8(std::int32_t C, const std::uint8_t* const* rows, std::
 {
     for (std::int32_t r = 0; r < rowCount; ++r) {
         ReferenceUnitFrom8(rows[r], scratch, sourceSamples);
-        ReferenceHorizontal(C, scratch, out[r], table, width, ReferenceStore8);
+        ReferenceHorizontal(C, scratch, out[r], table, width, ResampleStore<std::uint8_t>);
     }
 }
 
@@ -75,7 +54,7 @@ void ReferenceHorizontal16(std::int32_t C, const std::uint16_t* const* rows, std
 {
     for (std::int32_t r = 0; r < rowCount; ++r) {
         ReferenceUnitFrom16(rows[r], scratch, sourceSamples);
-        ReferenceHorizontal(C, scratch, out[r], table, width, ReferenceStore16);
+        ReferenceHorizontal(C, scratch, out[r], table, width, ResampleStore<std::uint16_t>);
     }
 }
 
@@ -102,14 +81,14 @@ void ReferenceVertical8(const std::uint8_t* const* rows, const float* weights, s
                         std::uint8_t* out, std::int64_t n)
 {
     ReferenceVertical(
-        rows, weights, count, out, n, [](std::uint8_t v) { return ByteToUnitTable[v]; }, ReferenceStore8);
+        rows, weights, count, out, n, [](std::uint8_t v) { return ByteToUnitTable[v]; }, ResampleStore<std::uint8_t>);
 }
 
 void ReferenceVertical16(const std::uint16_t* const* rows, const float* weights, std::int32_t count,
                          std::uint16_t* out, std::int64_t n)
 {
     ReferenceVertical(
-        rows, weights, count, out, n, [](std::uint16_t v) { return WordToUnitTable[v]; }, ReferenceStore16);
+        rows, weights, count, out, n, [](std::uint16_t v) { return WordToUnitTable[v]; }, ResampleStore<std::uint16_t>);
 }
 
 void ReferenceVerticalFloat(const float* const* rows, const float* weights, std::int32_t count, float* out,
@@ -120,46 +99,6 @@ void ReferenceVerticalFloat(const float* const* rows, const float* weights, std:
 }
 
 // ---- masked passes -------------------------------------------------------------------------------
-
-float ReferenceUnit(std::uint8_t v)
-{
-    return ByteToUnitTable[v];
-}
-float ReferenceUnit(std::uint16_t v)
-{
-    return WordToUnitTable[v];
-}
-float ReferenceUnit(float v)
-{
-    return v;
-}
-std::uint8_t ReferenceStore(float x, std::uint8_t*)
-{
-    return ReferenceStore8(x);
-}
-std::uint16_t ReferenceStore(float x, std::uint16_t*)
-{
-    return ReferenceStore16(x);
-}
-float ReferenceStore(float x, float*)
-{
-    return x;
-}
-
-// Colour weighted by the mask; invisible pixels (weight sum at most 1e-5) get colour 0.
-template <class T> void ReferenceMaskedPixel(std::int32_t C, const float* acc, float& sum, T* out)
-{
-    if (sum > 1e-5f) {
-        const float reciprocal = 1.0f / sum;
-        for (std::int32_t c = 0; c < C; ++c)
-            out[c] = ReferenceStore(reciprocal * acc[c], out);
-    } else {
-        for (std::int32_t c = 0; c < C; ++c)
-            out[c] = T(0);
-        if constexpr (std::is_same_v<T, float>)
-            sum = 0.0f;
-    }
-}
 
 template <class T>
 void ReferenceMaskedHorizontal(std::int32_t C, const T* const* rows, const T* const* masks,
@@ -174,14 +113,14 @@ void ReferenceMaskedHorizontal(std::int32_t C, const T* const* rows, const T* co
             float sum = 0.0f;
             for (std::int32_t k = 0; k < e.count; ++k) {
                 const std::int64_t p = static_cast<std::int64_t>(e.first) + k;
-                const float b = ReferenceUnit(masks[r][p]) * e.weights[k];
+                const float b = ResampleUnit(masks[r][p]) * e.weights[k];
                 for (std::int32_t c = 0; c < C; ++c)
-                    acc[c] += b * ReferenceUnit(rows[r][p * C + c]);
+                    acc[c] += b * ResampleUnit(rows[r][p * C + c]);
                 sum += b;
             }
             const std::int64_t at = static_cast<std::int64_t>(x) * C;
-            ReferenceMaskedPixel(C, acc, sum, out[r] + at);
-            const T stored = ReferenceStore(sum, out[r]);
+            ResampleStoreMaskedPixel(C, acc, sum, out[r] + at);
+            const T stored = ResampleStore<T>(sum);
             for (std::int32_t c = 0; c < C; ++c)
                 outMasks[r][at + c] = stored;
         }
@@ -199,13 +138,13 @@ void ReferenceMaskedVertical(std::int32_t C, const T* const* rows, const T* cons
         std::fill(acc, acc + C, 0.0f);
         float sum = 0.0f;
         for (std::int32_t k = 0; k < count; ++k) {
-            const float b = ReferenceUnit(masks[k][at]) * weights[k];
+            const float b = ResampleUnit(masks[k][at]) * weights[k];
             for (std::int32_t c = 0; c < C; ++c)
-                acc[c] += b * ReferenceUnit(rows[k][at + c]);
+                acc[c] += b * ResampleUnit(rows[k][at + c]);
             sum += b;
         }
-        ReferenceMaskedPixel(C, acc, sum, out + at);
-        outMask[x] = ReferenceStore(sum, out);
+        ResampleStoreMaskedPixel(C, acc, sum, out + at);
+        outMask[x] = ResampleStore<T>(sum);
     }
 }
 

@@ -11,9 +11,63 @@
 // from its unit value; truncation of x x 65536 does not for values near 65535), NaN 0; floats
 // unchanged.
 
+#include "foundation/services/GSMathTables.h"
 #include "picture/geometry/ResampleKernels.h"
 
 #include <cstdint>
+#include <type_traits>
+
+// The unit value of a sample, through the shared tables.
+inline float ResampleUnit(std::uint8_t v)
+{
+    return ByteToUnitTable[v];
+}
+inline float ResampleUnit(std::uint16_t v)
+{
+    return WordToUnitTable[v];
+}
+inline float ResampleUnit(float v)
+{
+    return v;
+}
+
+// A unit value stored back as a sample of type T, as stated above.
+template <class T> T ResampleStore(float x);
+template <> inline std::uint8_t ResampleStore<std::uint8_t>(float x)
+{
+    float y = x * 256.0f;
+    if (!(y > 0.0f))
+        return 0;
+    return static_cast<std::uint8_t>(y < 255.0f ? y : 255.0f);
+}
+template <> inline std::uint16_t ResampleStore<std::uint16_t>(float x)
+{
+    float y = x * 65535.0f + 0.5f;
+    if (!(y > 0.0f))
+        return 0;
+    return static_cast<std::uint16_t>(y < 65535.0f ? y : 65535.0f);
+}
+template <> inline float ResampleStore<float>(float x)
+{
+    return x;
+}
+
+// One destination pixel of a masked pass from its C accumulated colour sums and its weight sum:
+// the colour (1 / sum) x accumulator when the sum exceeds 1e-5, else 0, and then a float sum is
+// taken as 0 (the pixel is invisible).
+template <class T> void ResampleStoreMaskedPixel(std::int32_t C, const float* acc, float& sum, T* out)
+{
+    if (sum > 1e-5f) {
+        const float reciprocal = 1.0f / sum;
+        for (std::int32_t c = 0; c < C; ++c)
+            out[c] = ResampleStore<T>(reciprocal * acc[c]);
+    } else {
+        for (std::int32_t c = 0; c < C; ++c)
+            out[c] = T(0);
+        if constexpr (std::is_same_v<T, float>)
+            sum = 0.0f;
+    }
+}
 
 // The most source rows one horizontal call takes.
 constexpr std::int32_t kResampleRowBatch = 8;

@@ -10,6 +10,7 @@
 
 #include "picture/rows/PictureAccessRecord.h"
 
+#include "drawing/output/GSDitherState.h"
 #include "picture/conversion/PixelRowConversion.h"
 #include "picture/core/GSPicture.h"
 
@@ -371,9 +372,24 @@ void GSPicture::WriteWorkRowPass(PictureAccessRecord& record, const GSPixelPoint
         }
         if (!record.conversionBuffer.Grow(convertedBytes))
             return;
-        // The ordered dither of deep rows into 8-bit targets belongs to the drawing back ends; the
-        // rows are converted plainly.
-        ConvertPixelRow(r, row, t, record.conversionBuffer.data, width, rowHasMask ? 1 : 0, -1, -1, nullptr);
+        // A deep row of the target's own model into an 8-bit target may be reduced with the ordered
+        // dither, its phase taken from the source position; other rows are converted plainly.
+        bool dithered = false;
+        if (record.dither && model == t && (nT == 1 || nT == 3 || nT == 4)) {
+            GSDitherState state;
+            InitDitherState(state);
+            state.SetTargetType(t);
+            state.SetMatrix(ScreenDitherMatrix);
+            if (state.BeginSource(r)) {
+                state.SetPosition(record.sourcePosition);
+                state.DitherRow(nT, rowHasMask, row, record.conversionBuffer.data, width);
+                state.EndRows();
+                dithered = true;
+            }
+        }
+        if (!dithered)
+            ConvertPixelRow(r, row, t, record.conversionBuffer.data, width, rowHasMask ? 1 : 0, -1, -1,
+                            nullptr);
         row = record.conversionBuffer.data;
     }
 
@@ -533,8 +549,11 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
         auto compose8 = [&](std::int32_t done, std::int32_t n, const std::uint8_t* alpha,
                             std::int32_t alphaStep) {
             if (type == kPicTypeBitmap) {
-                ComposeBitmap(samples + static_cast<std::int64_t>(done) * s, alpha, alphaStep, s, destination,
-                              destinationMask ? destinationMask + done : nullptr, (position.x + done) % 8,
+                // The destination address is the byte of the row's first pixel: later chunks start
+                // (P.x + done) mod 8 bits into the byte that holds their first pixel.
+                std::int32_t bit = position.x % 8 + done;
+                ComposeBitmap(samples + static_cast<std::int64_t>(done) * s, alpha, alphaStep, s,
+                              destination + bit / 8, destinationMask ? destinationMask + done : nullptr, bit % 8,
                               destinationMask != nullptr, n, opacity, blendMode);
                 return;
             }
@@ -641,6 +660,8 @@ void GSPicture::WriteRow(const GSPixelPoint& position, std::int32_t count, const
     }
     if (rowMaskMode == 2 && !targetMask)
         rowMaskMode = 0;
+    // A row of the bitmap type holds grey bytes, as everywhere in row writing.
+    rowType = RowTypeFor(rowType);
     const std::int32_t t = RowTypeFor(targetType);
     const std::int32_t extra = rowMaskMode ? 1 : 0;
     const std::int64_t sourcePixel =

@@ -196,6 +196,33 @@ TEST(PictureConversion, ErrorDiffusionIntoABitmapAtAnyX)
         EXPECT_EQ(BitAt(small, x, 0), x >= 6) << x;
 }
 
+// HIS and HSV sources are diffused too: a flat middle grey becomes a mixture of black and white
+// pixels, where the threshold of their rows would make every pixel white.
+TEST(PictureConversion, ErrorDiffusionOfHueModels)
+{
+    for (std::int32_t type : {kPicTypeHIS, kPicTypeHSV}) {
+        SCOPED_TRACE(type);
+        PIC source = Make(type, 16, 4);
+        for (std::int32_t y = 0; y < 4; ++y) {
+            std::uint8_t* row = source.GetWritableRow(y);
+            for (std::int32_t x = 0; x < 16; ++x) {
+                // No saturation, intensity (value) 128.
+                row[x * 3] = 0;
+                row[x * 3 + 1] = type == kPicTypeHIS ? 128 : 0;
+                row[x * 3 + 2] = type == kPicTypeHIS ? 0 : 128;
+            }
+        }
+        PIC bits = Make(kPicTypeBitmap, 16, 4);
+        EXPECT_EQ(ConvertPICRect(source, nullptr, bits, nullptr, 20, nullptr), 0);
+        int black = 0;
+        for (std::int32_t y = 0; y < 4; ++y)
+            for (std::int32_t x = 0; x < 16; ++x)
+                black += BitAt(bits, x, y);
+        EXPECT_GT(black, 16);
+        EXPECT_LT(black, 48);
+    }
+}
+
 TEST(PictureConversion, OrderedDitherMatrices)
 {
     // A flat grey 128 against matrix 0: a pixel is black where its threshold is above 128.

@@ -2,6 +2,7 @@
 
 #include "colour/value/GSColor.h"
 #include "picture/core/PIC.h"
+#include "picture/tests/picture_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,37 +12,7 @@
 
 namespace {
 
-PIC MakePicture(std::int32_t type, std::int32_t width, std::int32_t height)
-{
-    PIC pic;
-    EXPECT_EQ(pic.Create(type, {width, height}, 0, 1), 0);
-    return pic;
-}
-
-template <class T> T Sample(const PIC& pic, std::int32_t y, std::int32_t i)
-{
-    T v;
-    std::memcpy(&v, pic.GetRow(y) + i * sizeof(T), sizeof(T));
-    return v;
-}
-
-template <class T> void SetSample(PIC& pic, std::int32_t y, std::int32_t i, T v)
-{
-    std::memcpy(pic.GetWritableRow(y) + i * sizeof(T), &v, sizeof(T));
-}
-
-bool Bit(const PIC& pic, std::int32_t y, std::int32_t x)
-{
-    return (pic.GetRow(y)[x / 8] & (0x80 >> (x % 8))) != 0;
-}
-
-void ExpectRect(const GSPixelRect& r, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
-{
-    EXPECT_EQ(r.x, x);
-    EXPECT_EQ(r.y, y);
-    EXPECT_EQ(r.width, w);
-    EXPECT_EQ(r.height, h);
-}
+using namespace picture_test;
 
 TEST(Fills, LevelsAndValuesInEveryDepth)
 {

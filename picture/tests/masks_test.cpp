@@ -6,6 +6,7 @@
 #include "picture/conversion/MaskKernelVariants.h"
 #include "picture/core/PIC.h"
 #include "picture/kernels/GSMaskProducts.h"
+#include "picture/tests/picture_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@
 
 namespace {
 
-PIC MakePicture(std::int32_t type, std::int32_t width, std::int32_t height)
-{
-    PIC pic;
-    EXPECT_EQ(pic.Create(type, {width, height}, 0, 1), 0);
-    return pic;
-}
+using namespace picture_test;
 
 // A grey 8-bit picture from rows of text: '#' is 255, '.' is 0.
 PIC MaskFromText(const std::vector<const char*>& lines)
@@ -34,14 +30,6 @@ PIC MaskFromText(const std::vector<const char*>& lines)
             row[x] = lines[y][x] == '#' ? 255 : 0;
     }
     return pic;
-}
-
-void ExpectRect(const GSPixelRect& r, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
-{
-    EXPECT_EQ(r.x, x);
-    EXPECT_EQ(r.y, y);
-    EXPECT_EQ(r.width, w);
-    EXPECT_EQ(r.height, h);
 }
 
 TEST(MaskKernels, EightBitProductsAndQuotientsAreExactForEveryPair)

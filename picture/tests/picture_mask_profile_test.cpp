@@ -58,6 +58,20 @@ TEST_F(PictureMaskProfile, ProfileChoice)
     EXPECT_EQ(picture.GetProfileOrStandardUnchecked(&out), standard);
     ReleaseObjectField(out);
     ReleaseObjectField(standard);
+    // Only types with a colour space take a profile: a bitmap takes no grey profile, a HIS picture
+    // no RGB profile; a four-sample RGB picture takes an RGB one.
+    GSPicture bitmap(kPicTypeBitmap, {8, 1}, false);
+    bitmap.SetProfile(grey);
+    EXPECT_EQ(bitmap.GetProfile(), nullptr);
+    GSPicture his(kPicTypeHIS, {2, 1}, false);
+    his.SetProfile(srgb);
+    EXPECT_EQ(his.GetProfile(), nullptr);
+    GSPicture rgbx(kPicTypeRGBX, {2, 1}, false);
+    rgbx.SetProfile(srgb);
+    EXPECT_EQ(rgbx.GetProfile(), srgb);
+    GSPicture greyPicture(kPicTypeGrey | kPicDepthFloat, {2, 1}, false);
+    greyPicture.SetProfile(grey);
+    EXPECT_EQ(greyPicture.GetProfile(), grey);
     // Screen pictures take the RGB standard profile.
     GSPicture screen(kPicTypeScreen24, {2, 2}, false);
     GSICCProfile* screenProfile = nullptr;

@@ -3,11 +3,13 @@
 
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/object/GSAutoreleasePool.h"
+#include "picture/conversion/PixelRowConversion.h"
 #include "picture/core/GSPicture.h"
 #include "picture/rows/PictureAccessRecord.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -187,6 +189,86 @@ TEST_F(PictureRows, BitmapTargets)
     EXPECT_EQ(bits[0], 0x1B);
     EXPECT_EQ(bits[1] & 0x80, 0x00);
     EXPECT_EQ(bits[1] & 0x40, 0x40);
+}
+
+// Longer rows of a bitmap target are composed in chunks of 1024 pixels: each chunk lands on its own
+// bits, also when the row starts inside a byte.
+TEST_F(PictureRows, BitmapRowsInChunks)
+{
+    const std::int32_t n = 2500;
+    GSPicture picture(kPicTypeBitmap, {n + 16, 1}, false);
+    std::vector<std::uint8_t> row(n * 2);
+    for (std::int32_t i = 0; i < n; ++i) {
+        row[i * 2] = (i % 3 == 0) ? 0 : 255; // every third pixel black
+        row[i * 2 + 1] = 255;                // row mask sample
+    }
+    std::vector<std::uint8_t> coverage(n, 255);
+    picture.ComposeRow({5, 0}, n, row.data(), coverage.data(), 255, 1, 1);
+    const std::uint8_t* bits = picture.GetColor()->GetRow(0);
+    for (std::int32_t x = 0; x < n + 16; ++x) {
+        bool black = (bits[x / 8] & (0x80 >> (x % 8))) != 0;
+        bool expected = x >= 5 && x < n + 5 && (x - 5) % 3 == 0;
+        ASSERT_EQ(black, expected) << x;
+    }
+}
+
+// Rows of the bitmap type hold one grey byte a pixel in row writing; converted into another type
+// they are read as grey, chunk after chunk.
+TEST_F(PictureRows, BitmapTypeRowsAreGreyBytes)
+{
+    const std::int32_t n = 3000;
+    GSPicture picture(kPicTypeRGB, {n, 1}, false);
+    std::vector<std::uint8_t> grey(n);
+    for (std::int32_t i = 0; i < n; ++i)
+        grey[i] = static_cast<std::uint8_t>(i * 7);
+    picture.WriteRow({0, 0}, n, grey.data(), nullptr, 255, kPicTypeBitmap, 0, 1);
+    const std::uint8_t* result = picture.GetColor()->GetRow(0);
+    for (std::int32_t i = 0; i < n; ++i)
+        ASSERT_EQ(result[i * 3 + 1], grey[i]) << i;
+}
+
+// A 16-bit RGB row written with dither into an 8-bit RGB picture: every sample is the plain
+// reduction or one step above it, and the thresholds follow the source position modulo 8. The
+// screen matrix holds 192 at column 0 and 64 at column 1 of row 1: with the noise (0..127) a
+// remainder of 128 then always rounds down and up there, wherever the row is written.
+TEST_F(PictureRows, DitherFollowsTheSourcePosition)
+{
+    const std::int32_t n = 64;
+    std::vector<std::uint16_t> row(n * 3);
+    for (std::int32_t i = 0; i < n * 3; ++i)
+        row[i] = static_cast<std::uint16_t>(257 * ((i * 37) % 255) + 128);
+    for (std::int32_t shift : {0, 3}) {
+        GSPicture picture(kPicTypeRGB, {n + 8, 2}, false);
+        PictureAccessRecord record;
+        std::vector<std::uint16_t> samples = row;
+        record.Init(kPicTypeRGB | kPicDepth16, 0, samples.data(), nullptr, n, 1, 255, 255);
+        record.dither = 1;
+        record.sourcePosition = {16 - shift, 9};
+        picture.WriteWorkRow(record, {shift, 1});
+        const std::uint8_t* out = picture.GetColor()->GetPixelAddress({shift, 1});
+        bool roundedUp = false;
+        for (std::int32_t i = 0; i < n * 3; ++i) {
+            std::int32_t plain = row[i] / 257;
+            ASSERT_TRUE(out[i] == plain || out[i] == plain + 1) << i;
+            ASSERT_LE(std::abs(out[i] - (row[i] >> 8)), 1) << i;
+            roundedUp = roundedUp || out[i] == plain + 1;
+        }
+        EXPECT_TRUE(roundedUp);
+        // The red sample of the pixel at matrix column 0, row 1 rounds down, at column 1 up.
+        std::int32_t atColumn0 = shift;
+        EXPECT_EQ(out[atColumn0 * 3], row[atColumn0 * 3] / 257) << shift;
+        EXPECT_EQ(out[(atColumn0 + 1) * 3], row[(atColumn0 + 1) * 3] / 257 + 1) << shift;
+        EXPECT_EQ(out[(atColumn0 + 8) * 3], row[(atColumn0 + 8) * 3] / 257) << shift;
+    }
+    // Without dither the row is converted plainly.
+    GSPicture plain(kPicTypeRGB, {n, 1}, false);
+    PictureAccessRecord record;
+    std::vector<std::uint16_t> samples = row;
+    record.Init(kPicTypeRGB | kPicDepth16, 0, samples.data(), nullptr, n, 1, 255, 255);
+    plain.WriteWorkRow(record, {0, 0});
+    std::vector<std::uint8_t> expected(n * 3);
+    ConvertPixelRow(kPicTypeRGB | kPicDepth16, row.data(), kPicTypeRGB, expected.data(), n, 0, -1, -1, nullptr);
+    EXPECT_EQ(std::memcmp(plain.GetColor()->GetRow(0), expected.data(), n * 3), 0);
 }
 
 TEST_F(PictureRows, RestoreUnselectedChannels)

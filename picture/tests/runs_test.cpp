@@ -3,6 +3,7 @@
 
 #include "picture/access/GSMaskInterleave.h"
 #include "picture/core/PIC.h"
+#include "picture/tests/picture_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,7 @@
 
 namespace {
 
-PIC MakePicture(std::int32_t type, std::int32_t width, std::int32_t height)
-{
-    PIC pic;
-    EXPECT_EQ(pic.Create(type, {width, height}, 0, 1), 0);
-    return pic;
-}
-
-template <class T> void SetSample(PIC& pic, std::int32_t y, std::int32_t i, T v)
-{
-    std::memcpy(pic.GetWritableRow(y) + i * sizeof(T), &v, sizeof(T));
-}
-
-template <class T> T Sample(const PIC& pic, std::int32_t y, std::int32_t i)
-{
-    T v;
-    std::memcpy(&v, pic.GetRow(y) + i * sizeof(T), sizeof(T));
-    return v;
-}
+using namespace picture_test;
 
 TEST(ReadPixels, ConvertedAndCopied)
 {

@@ -28,6 +28,28 @@ bool ZeroIsBlack(std::int32_t type)
     return model != kPicTypeCMYK && model != kPicTypeBitmap && model != kPicTypeLab;
 }
 
+// Walks the tiles under the rectangle (clipped to the picture) row by row, creating the missing
+// ones from their initial content, and hands each to visit(tile, column, row). 1 as soon as a tile
+// cannot be had, else 0.
+template <class Visit> GSStatus VisitTiles(GSTiledPic& tiled, const GSPixelRect& rect, Visit visit)
+{
+    std::int32_t firstColumn, lastColumn, firstRow, lastRow;
+    tiled.GetTileRange(rect, firstColumn, lastColumn, firstRow, lastRow);
+    if (firstColumn < 0)
+        return 0;
+    for (std::int32_t row = firstRow; row <= lastRow; ++row) {
+        for (std::int32_t column = firstColumn; column <= lastColumn; ++column) {
+            PIC* tile = tiled.GetTile(column, row);
+            if (!tile)
+                return 1;
+            if (tile->IsEmpty() && tiled.CreateTile(*tile, column, row) != 0)
+                return 1;
+            visit(*tile, column, row);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 // ---- GSTiledPic -------------------------------------------------------------------------------------
@@ -141,65 +163,28 @@ GSStatus GSTiledPic::CreateTile(PIC& tile, std::int32_t column, std::int32_t row
 
 GSStatus GSTiledPic::EnsureTiles(const GSPixelRect& rect)
 {
-    std::int32_t firstColumn, lastColumn, firstRow, lastRow;
-    GetTileRange(rect, firstColumn, lastColumn, firstRow, lastRow);
-    if (firstColumn < 0)
-        return 0;
-    for (std::int32_t row = firstRow; row <= lastRow; ++row) {
-        for (std::int32_t column = firstColumn; column <= lastColumn; ++column) {
-            PIC* tile = GetTile(column, row);
-            if (!tile)
-                return 1;
-            if (tile->IsEmpty() && CreateTile(*tile, column, row) != 0)
-                return 1;
-        }
-    }
-    return 0;
+    return VisitTiles(*this, rect, [](PIC&, std::int32_t, std::int32_t) {});
 }
 
 GSStatus GSTiledPic::ReadRect(const GSPixelRect& rect, PIC& destination, const GSPixelPoint& point)
 {
-    std::int32_t firstColumn, lastColumn, firstRow, lastRow;
-    GetTileRange(rect, firstColumn, lastColumn, firstRow, lastRow);
-    if (firstColumn < 0)
-        return 0;
-    for (std::int32_t row = firstRow; row <= lastRow; ++row) {
-        for (std::int32_t column = firstColumn; column <= lastColumn; ++column) {
-            PIC* tile = GetTile(column, row);
-            if (!tile)
-                return 1;
-            if (tile->IsEmpty() && CreateTile(*tile, column, row) != 0)
-                return 1;
-            // The caller's rectangle in tile coordinates (unclipped); the conversion's clipping to
-            // the tile moves the destination by the amount cut, so each tile fills its own part.
-            GSPixelRect source{rect.x - column * kTile, rect.y - row * kTile, rect.width, rect.height};
-            GSPixelRect target{point.x, point.y, rect.width, rect.height};
-            ConvertPICRect(*tile, &source, destination, &target, 0, nullptr);
-        }
-    }
-    return 0;
+    return VisitTiles(*this, rect, [&](PIC& tile, std::int32_t column, std::int32_t row) {
+        // The caller's rectangle in tile coordinates (unclipped); the conversion's clipping to the
+        // tile moves the destination by the amount cut, so each tile fills its own part.
+        GSPixelRect source{rect.x - column * kTile, rect.y - row * kTile, rect.width, rect.height};
+        GSPixelRect target{point.x, point.y, rect.width, rect.height};
+        ConvertPICRect(tile, &source, destination, &target, 0, nullptr);
+    });
 }
 
 GSStatus GSTiledPic::WriteRect(const PIC& source, const GSPixelRect& sourceRect,
                                const GSPixelRect& destinationRect)
 {
-    std::int32_t firstColumn, lastColumn, firstRow, lastRow;
-    GetTileRange(destinationRect, firstColumn, lastColumn, firstRow, lastRow);
-    if (firstColumn < 0)
-        return 0;
-    for (std::int32_t row = firstRow; row <= lastRow; ++row) {
-        for (std::int32_t column = firstColumn; column <= lastColumn; ++column) {
-            PIC* tile = GetTile(column, row);
-            if (!tile)
-                return 1;
-            if (tile->IsEmpty() && CreateTile(*tile, column, row) != 0)
-                return 1;
-            GSPixelRect target{destinationRect.x - column * kTile, destinationRect.y - row * kTile,
-                               sourceRect.width, sourceRect.height};
-            ConvertPICRect(source, &sourceRect, *tile, &target, 0, nullptr);
-        }
-    }
-    return 0;
+    return VisitTiles(*this, destinationRect, [&](PIC& tile, std::int32_t column, std::int32_t row) {
+        GSPixelRect target{destinationRect.x - column * kTile, destinationRect.y - row * kTile,
+                           sourceRect.width, sourceRect.height};
+        ConvertPICRect(source, &sourceRect, tile, &target, 0, nullptr);
+    });
 }
 
 void GSTiledPic::ShareTilesInto(GSTiledPic& other) const
