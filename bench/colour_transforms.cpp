@@ -6,8 +6,9 @@
 //                cmsDoTransform over the same contiguous pixels;
 //   alpha path   RGBA 8-bit to Lab with alpha: our TransformPixels with the alpha flag, row by row,
 //                against Little CMS with one extra channel and cmsFLAGS_COPY_ALPHA;
-//   staged       RGB float to Lab float: ours brings float Lab into the picture encoding (L / 100,
-//                (a + 128) / 255) through the staging buffer; Little CMS writes its own float Lab;
+//   staged       RGB float to Lab float: ours lets the engine write the row and brings its float
+//                Lab into the picture encoding (L / 100, (a + 128) / 255) in place; Little CMS
+//                writes its own float Lab;
 //   threaded     direct rows in bands of the process-wide pool: our TransformPicture against
 //                cmsDoTransform run on the same bands of the same pool.
 

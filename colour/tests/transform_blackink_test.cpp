@@ -188,7 +188,8 @@ TEST_F(BlackInk, DitheredPicturesStayWithinOneStep)
     EXPECT_GT(differing, 0);
     // An index without a threshold matrix: 8-bit rows, no dither.
     PIC undithered;
-    ASSERT_EQ(ConvertPictureToBlack(handle, grey, nullptr, kPicTypeCMYK, 0, undithered, nullptr, 15, false), 0);
+    ASSERT_EQ(ConvertPictureToBlack(handle, grey, nullptr, kPicTypeCMYK, 0, undithered, nullptr, 15, false),
+              0);
     ASSERT_EQ(undithered.GetType(), kPicTypeCMYK);
 }
 

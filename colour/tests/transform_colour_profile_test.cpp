@@ -21,11 +21,10 @@ using namespace transform_test;
 void Direct(GSICCProfile* from, cmsUInt32Number inFormat, const float* in, GSICCProfile* to,
             cmsUInt32Number outFormat, float* out)
 {
-    cmsHTRANSFORM transform =
-        cmsCreateTransform(static_cast<cmsHPROFILE>(from->GetLcmsProfile()), inFormat,
-                           static_cast<cmsHPROFILE>(to->GetLcmsProfile()), outFormat,
-                           static_cast<cmsUInt32Number>(from->GetRenderingIntent()),
-                           ICCUseBlackPoint() ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+    cmsHTRANSFORM transform = cmsCreateTransform(static_cast<cmsHPROFILE>(from->GetLcmsProfile()), inFormat,
+                                                 static_cast<cmsHPROFILE>(to->GetLcmsProfile()), outFormat,
+                                                 static_cast<cmsUInt32Number>(from->GetRenderingIntent()),
+                                                 ICCUseBlackPoint() ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
     ASSERT_NE(transform, nullptr);
     cmsDoTransform(transform, in, out, 1);
     cmsDeleteTransform(transform);

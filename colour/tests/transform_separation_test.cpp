@@ -15,8 +15,8 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -90,7 +90,8 @@ TEST_F(CalibratedSeparation, FollowsTheCMYKWorkingSpace)
     // The calibrated row conversion of 16-bit rows goes through the same transform.
     const std::uint16_t rgb16[3] = {65535, 32896, 0};
     std::uint16_t cmyk16[4] = {}, expected16[4] = {};
-    ConvertPixelRow(kPicTypeRGB | kPicDepth16, rgb16, kPicTypeCMYK | kPicDepth16, cmyk16, 1, 0, 0, 0, nullptr);
+    ConvertPixelRow(kPicTypeRGB | kPicDepth16, rgb16, kPicTypeCMYK | kPicDepth16, cmyk16, 1, 0, 0, 0,
+                    nullptr);
     ASSERT_EQ(direct.TransformRows({1, 1}, kPicTypeRGB | kPicDepth16, rgb16, 0, kPicTypeCMYK | kPicDepth16,
                                    expected16, 0),
               0);

@@ -109,24 +109,32 @@ void GSDitherState::Advance()
     }
 }
 
-void GSDitherState::DitherRow(std::int32_t channels, bool alpha, const void* source, std::uint8_t* destination,
-                              std::int32_t count)
+void GSDitherState::DitherFloatRow(std::int32_t channels, bool alpha, const float* source,
+                                   std::uint8_t* destination, std::int32_t count, bool noise)
+{
+    const std::int32_t step = channels + (alpha ? 1 : 0);
+    for (std::int32_t i = 0; i < count; ++i, source += step, destination += step) {
+        // With noise the low byte of the entry moves by -64..63; without, the whole entry counts.
+        std::int32_t threshold =
+            noise ? (NextNoise() + (*matrixPosition & 0xFF) - 64) & 0xFF : *matrixPosition;
+        float g = static_cast<float>(threshold) / 255.0f;
+        for (std::int32_t c = 0; c < channels; ++c)
+            destination[c] = DitherSampleFloat(source[c], g);
+        if (alpha)
+            destination[channels] = ScaleAlphaFloat(source[channels]);
+        Advance();
+    }
+}
+
+void GSDitherState::DitherRow(std::int32_t channels, bool alpha, const void* source,
+                              std::uint8_t* destination, std::int32_t count)
 {
     if (!matrixPosition || sourceType < 0)
         return;
     randomState = NextRandom();
     const std::int32_t step = channels + (alpha ? 1 : 0);
     if (IsFloatType(sourceType)) {
-        const auto* s = static_cast<const float*>(source);
-        for (std::int32_t i = 0; i < count; ++i, s += step, destination += step) {
-            std::int32_t threshold = (NextNoise() + (*matrixPosition & 0xFF) - 64) & 0xFF;
-            float g = static_cast<float>(threshold) / 255.0f;
-            for (std::int32_t c = 0; c < channels; ++c)
-                destination[c] = DitherSampleFloat(s[c], g);
-            if (alpha)
-                destination[channels] = ScaleAlphaFloat(s[channels]);
-            Advance();
-        }
+        DitherFloatRow(channels, alpha, static_cast<const float*>(source), destination, count, true);
         return;
     }
     if (channels != 1 && channels != 3 && channels != 4)
@@ -157,19 +165,11 @@ void GSDitherState::DitherRowWithoutNoise(std::int32_t channels, bool alpha, con
 {
     if (!matrixPosition || sourceType < 0)
         return;
-    const std::int32_t step = channels + (alpha ? 1 : 0);
     if (IsFloatType(sourceType)) {
-        const auto* s = static_cast<const float*>(source);
-        for (std::int32_t i = 0; i < count; ++i, s += step, destination += step) {
-            float g = static_cast<float>(*matrixPosition) / 255.0f;
-            for (std::int32_t c = 0; c < channels; ++c)
-                destination[c] = DitherSampleFloat(s[c], g);
-            if (alpha)
-                destination[channels] = ScaleAlphaFloat(s[channels]);
-            Advance();
-        }
+        DitherFloatRow(channels, alpha, static_cast<const float*>(source), destination, count, false);
         return;
     }
+    const std::int32_t step = channels + (alpha ? 1 : 0);
     const auto* s = static_cast<const std::uint16_t*>(source);
     for (std::int32_t i = 0; i < count; ++i, s += step, destination += step) {
         std::int32_t threshold = *matrixPosition;

@@ -53,8 +53,8 @@ struct GSDitherState
     void DitherRow(std::int32_t channels, bool alpha, const void* source, std::uint8_t* destination,
                    std::int32_t count);
     // The same against the matrix alone, every channel of a pixel with the same entry.
-    void DitherRowWithoutNoise(std::int32_t channels, bool alpha, const void* source, std::uint8_t* destination,
-                               std::int32_t count);
+    void DitherRowWithoutNoise(std::int32_t channels, bool alpha, const void* source,
+                               std::uint8_t* destination, std::int32_t count);
     // The matrix row below (wrapping after the eighth), from the run's first column.
     void NextRow();
     void EndRows();
@@ -64,6 +64,9 @@ private:
     std::int32_t NextNoise();
     // Moves the matrix position one entry right (wrapping within its row).
     void Advance();
+    // The float rows of DitherRow (with noise) and DitherRowWithoutNoise.
+    void DitherFloatRow(std::int32_t channels, bool alpha, const float* source, std::uint8_t* destination,
+                        std::int32_t count, bool noise);
 };
 
 // Origin (0, 0), no matrix, no target, no source, a seed from the program-wide generator.

@@ -125,6 +125,11 @@ GSStatus PIC::Create(std::int32_t type, const GSPixelPoint& size, std::int16_t s
     } catch (...) {
         store = nullptr;
     }
+    return HoldNewStore(store);
+}
+
+GSStatus PIC::HoldNewStore(GSMemPicData* store) noexcept
+{
     if (!store)
         return 1;
     if (!store->HasPixels()) {
@@ -148,13 +153,7 @@ GSStatus PIC::CreateWithBuffer(std::int32_t type, const GSPixelPoint& size, std:
             std::free(buffer);
         return 1;
     }
-    if (!store->HasPixels()) {
-        delete store;
-        return 1;
-    }
-    store->Retain();
-    HoldStore(store);
-    return 0;
+    return HoldNewStore(store);
 }
 
 // ==== copy on write ==============================================================================================

@@ -117,7 +117,7 @@ public:
     GSPixelRect GetBounds() const { return {0, 0, m_size.x, m_size.y}; }
     // The stored row length with its padding (pixels produced first); 0 when empty.
     std::int64_t GetRowBytes() const;
-    // (width + 7) / 8 for a bitmap, else width x bytes per pixel.
+    // (width + 7) / 8 for a bitmap, else width x the stored bytes per pixel (a -64 pixel is 8 bytes).
     std::int64_t GetPackedRowBytes() const { return PackedRowBytesOfType(m_type, m_size.x); }
     std::int32_t GetBytesPerChannel() const { return BytesPerChannelOfType(m_type); }
     std::int16_t HasContiguousPixels() const { return HasStore() ? 1 : 0; }
@@ -140,7 +140,7 @@ public:
     // failure.
     std::uint8_t* GetWritableRow(std::int32_t y);
     std::uint8_t* GetWritableBits();
-    // Row y + x / 8 for a bitmap, else row y + x x bytes per pixel.
+    // Row y + x / 8 for a bitmap, else row y + x x the stored bytes per pixel.
     const std::uint8_t* GetPixelAddress(const GSPixelPoint& point) const;
     std::uint8_t* GetWritablePixelAddress(const GSPixelPoint& point);
 
@@ -397,6 +397,8 @@ private:
 
     // Holds a store (retained by the caller's choice), type and size copied from it.
     void HoldStore(GSMemPicData* store) noexcept;
+    // A store just made: held (retained) when it has pixels, else destroyed. 0 when held, else 1.
+    GSStatus HoldNewStore(GSMemPicData* store) noexcept;
 
     // Atomic because threads that write rows of one shared handle make it unique concurrently.
     std::atomic<GSMemPicData*> m_store{nullptr};

@@ -553,8 +553,8 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
                 // (P.x + done) mod 8 bits into the byte that holds their first pixel.
                 std::int32_t bit = position.x % 8 + done;
                 ComposeBitmap(samples + static_cast<std::int64_t>(done) * s, alpha, alphaStep, s,
-                              destination + bit / 8, destinationMask ? destinationMask + done : nullptr, bit % 8,
-                              destinationMask != nullptr, n, opacity, blendMode);
+                              destination + bit / 8, destinationMask ? destinationMask + done : nullptr,
+                              bit % 8, destinationMask != nullptr, n, opacity, blendMode);
                 return;
             }
             ComposeArgs args;

@@ -111,6 +111,57 @@ TEST(ModelKernels, GreyToEveryModel)
     EXPECT_EQ(untouched[0], 5);
 }
 
+// Float members at zero, full scale, out-of-range values and NaN: grey spreads and RGB weights take
+// their samples as they are; the CMYK to grey member clamps R', G', B' to 0..1 (NaN counts as 0).
+TEST(ModelKernels, FloatExtremesThroughTheMembers)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr std::int32_t kRGBF = kPicTypeRGB | kPicDepthFloat;
+    using Kernel = void (*)(const void*, std::int32_t, void*, std::int32_t);
+    const Kernel grey = [](const void* s, std::int32_t t, void* d, std::int32_t n) {
+        GreyRowKernelFloat(s, t, d, n, 0);
+    };
+    const Kernel rgb = [](const void* s, std::int32_t t, void* d, std::int32_t n) {
+        RGBRowKernelFloat(s, t, d, n, 0, nullptr);
+    };
+    const Kernel cmyk = [](const void* s, std::int32_t t, void* d, std::int32_t n) {
+        CMYKRowKernelFloat(s, t, d, n, 0, nullptr);
+    };
+    const Kernel lab = [](const void* s, std::int32_t t, void* d, std::int32_t n) {
+        LabRowKernelFloat(s, t, d, n, 0);
+    };
+    struct Case
+    {
+        const char* what;
+        Kernel kernel;
+        std::int32_t destination;
+        std::int32_t count;
+        std::vector<float> in;
+        std::vector<float> out;
+    };
+    const Case cases[] = {
+        {"grey to CMYK", grey, kCMYKF, 5, {0, 1, 2, -1, nan},
+         {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 2, 0, 0, 0, nan}},
+        {"grey to RGB", grey, kRGBF, 2, {-1, nan}, {-1, -1, -1, nan, nan, nan}},
+        {"grey to Lab", grey, kLabF, 2, {2, 0}, {2, 0.5f, 0.5f, 0, 0.5f, 0.5f}},
+        {"RGB to grey", rgb, kGreyF, 4, {1, 1, 1, 0, 0, 0, 2, 2, 2, 1, 0, nan}, {1, 0, 2, nan}},
+        {"CMYK to grey", cmyk, kGreyF, 6, {nan, 0, 0, 0, 2, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 0},
+         {0.7f, 0.7f, 1, 1, 0, 1}},
+        {"Lab to grey", lab, kGreyF, 3, {nan, 0.5f, 0.5f, 2, 0, 1, 0, 1, 1}, {nan, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> out(c.out.size(), 123.0f);
+        c.kernel(c.in.data(), c.destination, out.data(), c.count);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (std::isnan(c.out[i]))
+                EXPECT_TRUE(std::isnan(out[i])) << i;
+            else
+                EXPECT_NEAR(out[i], c.out[i], 1e-6) << i;
+        }
+    }
+}
+
 TEST(ModelKernels, CMYKToGreyAndRGB)
 {
     // R' = clamp(max - C - K) and so on, then the integer weights.

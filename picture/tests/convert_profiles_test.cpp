@@ -72,8 +72,8 @@ TEST_F(ConvertWithProfiles, SourceProfileOtherThanTheWorkingRGB)
         for (int k = 0; k < 3; ++k)
             colorants[j * 3 + k] = static_cast<float>(kToXYZ[k][j]);
     Held linear;
-    ASSERT_NE(GSICCProfile::CreateMatrixProfile(1, GSString("Linear"), nullptr, nullptr, 1.0f, nullptr, colorants,
-                                                linear.profile),
+    ASSERT_NE(GSICCProfile::CreateMatrixProfile(1, GSString("Linear"), nullptr, nullptr, 1.0f, nullptr,
+                                                colorants, linear.profile),
               nullptr);
     PIC rgb = SRGBRow();
     PIC lab;
@@ -85,9 +85,11 @@ TEST_F(ConvertWithProfiles, SourceProfileOtherThanTheWorkingRGB)
         for (int k = 0; k < 3; ++k)
             xyz[k] = kToXYZ[k][0] * kSRGBLab[i].rgb[0] / 255.0 + kToXYZ[k][1] * kSRGBLab[i].rgb[1] / 255.0 +
                      kToXYZ[k][2] * kSRGBLab[i].rgb[2] / 255.0;
-        const double fx = LabF(xyz[0] / kWhite[0]), fy = LabF(xyz[1] / kWhite[1]), fz = LabF(xyz[2] / kWhite[2]);
+        const double fx = LabF(xyz[0] / kWhite[0]), fy = LabF(xyz[1] / kWhite[1]),
+                     fz = LabF(xyz[2] / kWhite[2]);
         const double expected[3] = {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
-        const double measured[3] = {row[i * 3] * 100.0 / 255.0, row[i * 3 + 1] - 128.0, row[i * 3 + 2] - 128.0};
+        const double measured[3] = {row[i * 3] * 100.0 / 255.0, row[i * 3 + 1] - 128.0,
+                                    row[i * 3 + 2] - 128.0};
         EXPECT_LT(DeltaE(measured, expected), 1.5)
             << i << ": " << measured[0] << " " << measured[1] << " " << measured[2];
     }

@@ -124,7 +124,8 @@ TEST_P(EveryPictureType, CreatedSharedAndAddressedRowByRow)
         for (std::int32_t y = 0; y < kSize.y; ++y)
             EXPECT_EQ(pic.GetRow(y), pic.GetBits() + y * rowBytes);
         EXPECT_EQ(pic.GetPixelAddress({12, 4}),
-                  pic.GetRow(4) + (pic.GetType() == kPicTypeBitmap ? 1 : 12 * StoredBytesPerPixelOfType(pic.GetType())));
+                  pic.GetRow(4) +
+                      (pic.GetType() == kPicTypeBitmap ? 1 : 12 * StoredBytesPerPixelOfType(pic.GetType())));
     }
 
     PIC a = Make();
@@ -170,8 +171,9 @@ TEST_P(EveryPictureType, FilledInvertedAndSearched)
         EXPECT_TRUE(pic.HasSampleAbove(254) || type == kPicTypeBitmap);
     }
     ASSERT_EQ(pic.FillWithLevel(200), 0);
-    if (!IsDoubleType(type))
+    if (!IsDoubleType(type)) {
         EXPECT_TRUE(pic.IsFilledWithLevel(type == kPicTypeBitmap ? 255 : 200));
+    }
 
     // Inverting twice gives every pixel back; once changes them.
     FillPattern(pic);
@@ -258,8 +260,8 @@ TEST_P(EveryPictureType, ResampledWithEveryKernel)
 {
     const std::int32_t type = GetParam();
     PIC pic = Make();
-    const bool resamplable = type != kPicTypeBitmap && !IsDoubleType(type) && type != -15 && type != -16 &&
-                             type != -64;
+    const bool resamplable =
+        type != kPicTypeBitmap && !IsDoubleType(type) && type != -15 && type != -16 && type != -64;
     for (std::int32_t mode = -1; mode <= 7; ++mode) {
         if (mode == IMNextPixel)
             continue;
@@ -274,8 +276,9 @@ TEST_P(EveryPictureType, ResampledWithEveryKernel)
             GSStatus status = pic.Resample(nullptr, &scaled, nullptr, kernel, radius, 0, nullptr);
             if (!resamplable) {
                 // Bitmaps scale through the drawing engine; packed and 64-bit samples are refused.
-                if (type != kPicTypeBitmap)
+                if (type != kPicTypeBitmap) {
                     EXPECT_EQ(status, 1);
+                }
                 continue;
             }
             ASSERT_EQ(status, 0);
@@ -292,7 +295,8 @@ TEST_P(EveryPictureType, ResampledWithEveryKernel)
                         ASSERT_NEAR(g, w, 1e-5) << i;
                     }
                 } else {
-                    ASSERT_EQ(std::memcmp(got, want, static_cast<std::size_t>(scaled.GetPackedRowBytes())), 0);
+                    ASSERT_EQ(std::memcmp(got, want, static_cast<std::size_t>(scaled.GetPackedRowBytes())),
+                              0);
                 }
             }
         }

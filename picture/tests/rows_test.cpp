@@ -267,7 +267,8 @@ TEST_F(PictureRows, DitherFollowsTheSourcePosition)
     record.Init(kPicTypeRGB | kPicDepth16, 0, samples.data(), nullptr, n, 1, 255, 255);
     plain.WriteWorkRow(record, {0, 0});
     std::vector<std::uint8_t> expected(n * 3);
-    ConvertPixelRow(kPicTypeRGB | kPicDepth16, row.data(), kPicTypeRGB, expected.data(), n, 0, -1, -1, nullptr);
+    ConvertPixelRow(kPicTypeRGB | kPicDepth16, row.data(), kPicTypeRGB, expected.data(), n, 0, -1, -1,
+                    nullptr);
     EXPECT_EQ(std::memcmp(plain.GetColor()->GetRow(0), expected.data(), n * 3), 0);
 }
 
