@@ -228,6 +228,10 @@ void PIC::PutPixels(const GSPixelPoint& point, std::int32_t n, const void* sourc
     if (!destination)
         return;
     std::int32_t c = ChannelCountOfType(m_type);
+    // Packed screen pixels whose stored size is not their samples' (the 8-byte pixels of -64) have
+    // no sample-by-sample copy: writing them as 4-byte pixels would land between pixels.
+    if (StoredBytesPerPixelOfType(m_type) != c * BytesPerChannelOfType(m_type))
+        return;
     std::int32_t step = c + (extra > 0 ? extra : 0);
     switch (m_type < 0 ? SampleDepth::k8 : DepthOf(m_type)) {
     case SampleDepth::k8:

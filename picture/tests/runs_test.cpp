@@ -160,6 +160,14 @@ TEST(PutPixels, BlendedAndMasked)
     const std::uint8_t zero[3] = {0, 0, 0};
     his.PutPixelsThroughMask({0, 0}, 1, zero, nullptr, 255);
     EXPECT_EQ(std::memcmp(his.GetRow(0), before, 3), 0);
+
+    // Neither are 8-byte screen pixels, which have no sample-by-sample copy.
+    PIC wide = MakePicture(kPicTypeScreen64, 2, 1);
+    std::uint8_t wideBefore[16];
+    std::memcpy(wideBefore, wide.GetRow(0), 16);
+    const std::uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    wide.PutPixels({0, 0}, 2, pixels, 0);
+    EXPECT_EQ(std::memcmp(wide.GetRow(0), wideBefore, 16), 0);
 }
 
 TEST(PutPixels, DeepAndBitmapMaskedWrites)
