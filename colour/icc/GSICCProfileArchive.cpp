@@ -36,12 +36,7 @@ GSStatus GSICCProfile::Read(GSFile* file)
     GSTagReader reader(file);
     if (reader.BeginObject(kProfileVersion) != 0)
         return 1;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
+    GSStatus result = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
         GSStatus status = 0;
         switch (tag) {
         case 1:
@@ -65,9 +60,10 @@ GSStatus GSICCProfile::Read(GSFile* file)
             status = reader.SkipTag();
             break;
         }
-        if (status != 0)
-            return 1;
-    }
+        return status;
+    });
+    // A field that cannot be read answers 1, whatever status its reader gave.
+    return result != 0 ? 1 : 0;
 }
 
 GSStatus GSICCProfile::Write(GSFile* file)

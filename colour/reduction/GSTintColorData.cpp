@@ -146,21 +146,15 @@ GSStatus GSTintColorData::Read(GSFile* file)
     GSStatus status = reader.BeginObject(0x100);
     if (status != 0)
         return status;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            break;
-        if (tag == GSTagReader::kReadError)
-            return 1;
+    status = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
         if (tag == 0)
-            status = GSExtendedColorData::Read(file);
-        else if (tag == 1)
-            status = m_base.Read(file);
-        else
-            status = reader.SkipTag();
-        if (status != 0)
-            return status;
-    }
+            return GSExtendedColorData::Read(file);
+        if (tag == 1)
+            return m_base.Read(file);
+        return reader.SkipTag();
+    });
+    if (status != 0)
+        return status;
     // A base colour whose tints lead back to this object would never end: refuse it.
     for (const GSExtendedColorData* data = m_base.GetExtendedData(); data;) {
         if (data == this) {

@@ -100,12 +100,7 @@ GSStatus ReducePresetData::Read(GSFile* file)
         return status;
     ReducePaletteType = 2;
     ColorCount = 0;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
+    return reader.ReadFields([&](std::int32_t tag) -> GSStatus {
         GSStatus status = 0;
         switch (tag) {
         case 0:
@@ -169,9 +164,8 @@ GSStatus ReducePresetData::Read(GSFile* file)
             status = reader.SkipTag();
             break;
         }
-        if (status != 0)
-            return status;
-    }
+        return status;
+    });
 }
 
 GSStatus ReducePresetData::Write(GSFile* file)

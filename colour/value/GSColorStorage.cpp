@@ -135,15 +135,7 @@ GSStatus GSColor::Read(GSFile* file)
     ReleaseObjectField(m_profile);
     std::int32_t patternWidth = 0, patternHeight = 0;
     PIC picture, mask;
-    GSStatus result = 0;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            break;
-        if (tag == GSTagReader::kReadError) {
-            result = 1;
-            break;
-        }
+    GSStatus result = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
         GSStatus status = 0;
         switch (tag) {
         case 0: {
@@ -222,11 +214,11 @@ GSStatus GSColor::Read(GSFile* file)
             status = reader.SkipTag();
             break;
         }
-        if (status != 0) {
-            result = 1;
-            break;
-        }
-    }
+        return status;
+    });
+    // A field that cannot be read makes the result 1, whatever status its reader gave.
+    if (result != 0)
+        result = 1;
 
     if (AttachOldPattern(picture, mask) != 0)
         result = 1;

@@ -842,39 +842,23 @@ GSStatus GSDrawingMatrix::Read(GSFile* file)
         // The oldest form: six doubles in the classic form right after the version, no tags.
         result = readDoubles(affinePart, 6);
     } else {
-        for (;;) {
-            std::int32_t tag = reader.NextTag();
-            if (tag == GSTagReader::kEndTag)
-                break;
-            if (tag == GSTagReader::kReadError) {
-                result = 1;
-                break;
-            }
-            GSStatus step;
+        GSStatus status = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
             switch (tag) {
             case 0:
-                step = readFloats(affinePart, 6);
-                break;
+                return readFloats(affinePart, 6);
             case 1:
                 affine = 0;
-                step = readFloats(perspectivePart, 3);
-                break;
+                return readFloats(perspectivePart, 3);
             case 2:
-                step = readDoubles(affinePart, 6);
-                break;
+                return readDoubles(affinePart, 6);
             case 3:
                 affine = 0;
-                step = readDoubles(perspectivePart, 3);
-                break;
+                return readDoubles(perspectivePart, 3);
             default:
-                step = reader.SkipTag();
-                break;
+                return reader.SkipTag();
             }
-            if (step != 0) {
-                result = 1;
-                break;
-            }
-        }
+        });
+        result = status != 0 ? 1 : 0;
     }
     ResetIfNaN();
     return result;

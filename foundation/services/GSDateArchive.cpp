@@ -32,12 +32,7 @@ GSStatus GSDate::Read(GSFile& file)
     if (reader.BeginObject(kDateVersion) != 0)
         return 1;
     milliseconds = 0;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError)
-            return 1;
+    GSStatus status = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
         GSStatus result = 0;
         switch (tag) {
         case 0: {
@@ -62,7 +57,8 @@ GSStatus GSDate::Read(GSFile& file)
             result = reader.SkipTag();
             break;
         }
-        if (result != 0)
-            return 1;
-    }
+        return result;
+    });
+    // A field that cannot be read answers 1, whatever status its reader gave.
+    return status != 0 ? 1 : 0;
 }

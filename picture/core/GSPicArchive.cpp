@@ -396,16 +396,7 @@ GSStatus GSMemPicData::ReadChunk(GSFile* file)
     std::int32_t byteOrder = 0;
     DropCompressedCopy();
     ChunkHeader header;
-    auto fail = [&] {
-        SwapSampleBytes(byteOrder, 0);
-        return GSStatus{1};
-    };
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            break;
-        if (tag == GSTagReader::kReadError)
-            return fail();
+    GSStatus status = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
         GSStatus result = 0;
         switch (tag) {
         case 0:
@@ -414,17 +405,17 @@ GSStatus GSMemPicData::ReadChunk(GSFile* file)
         case 1:
         case 2: {
             if (!RowsFieldAcceptable(header, reader, file, tag == 2))
-                return fail();
+                return 1;
             // White first, so that rows a short stream leaves out hold no stale memory.
             if (!Allocate(header.type, header.size, 1))
-                return fail();
+                return 1;
             result = ReadPixelData(file, header.rowBytes, FieldBytes(reader, file), tag == 1 ? kPicStoreRaw
                                                                                       : kPicStoreDeflated);
             break;
         }
         case 3:
             if (!header.present)
-                return fail();
+                return 1;
             FreePixels();
             m_type = static_cast<std::int16_t>(header.type);
             m_size = header.size;
@@ -437,11 +428,12 @@ GSStatus GSMemPicData::ReadChunk(GSFile* file)
             result = reader.SkipTag();
             break;
         }
-        if (result != 0)
-            return fail();
-    }
+        return result;
+    });
+    // The byte order read so far applies whether or not every field could be read; a field that
+    // cannot be read answers 1, whatever status its reader gave.
     SwapSampleBytes(byteOrder, 0);
-    return 0;
+    return status != 0 ? 1 : 0;
 }
 
 GSStatus GSMemPicData::Read(GSFile* file)
@@ -459,12 +451,8 @@ GSStatus PIC::Read(GSFile* file, std::int16_t system)
     if (file->GetLongAttribute(ForceMemPicsKey(), 0) != 0)
         system = 0;
     ChunkHeader header;
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            break;
-        if (tag == GSTagReader::kReadError)
-            return 1;
+    // A field's failure answers 1, but for the pixel data, whose reader's own status is kept.
+    GSStatus status = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
         GSStatus result = 0;
         switch (tag) {
         case 0:
@@ -595,9 +583,10 @@ GSStatus PIC::Read(GSFile* file, std::int16_t system)
             result = reader.SkipTag();
             break;
         }
-        if (result != 0)
-            return 1;
-    }
+        return result != 0 ? 1 : 0;
+    });
+    if (status != 0)
+        return status;
     if (byteOrder != 2 && byteOrder != 0) {
         if (GSMemPicData* store = GetStore())
             store->SwapSampleBytes(byteOrder, 0);

@@ -69,11 +69,5 @@ GSStatus GSExtendedColorData::Read(GSFile* file)
     if (status != 0)
         return status;
     ResetFillReference();
-    for (;;) {
-        std::int32_t tag = reader.NextTag();
-        if (tag == GSTagReader::kEndTag)
-            return 0;
-        if (tag == GSTagReader::kReadError || reader.SkipTag() != 0)
-            return 1;
-    }
+    return reader.SkipFields();
 }
