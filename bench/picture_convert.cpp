@@ -10,8 +10,8 @@
 
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/conversion/PictureConversion.h"
-#include "picture/conversion/PixelRowConversion.h"
-#include "picture/conversion/RowKernels_p.h"
+#include "colour/conversion/PixelRowConversion.h"
+#include "colour/conversion/RowKernels_p.h"
 #include "picture/core/PIC.h"
 
 #include <benchmark/benchmark.h>

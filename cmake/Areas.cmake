@@ -1,6 +1,6 @@
 # The source areas of quillmere_core, in subsystem order (platform/ is its own library).
 set(QM_AREAS
-  foundation colour picture drawing geometry ui layers image document app text vector tools
+  foundation geometry pixel colour picture fonts drawing ui layers image document app text vector tools
   filters formats metadata raw automation plugins browser gallery print animation panorama
   generators shellhandler)
 

@@ -5,7 +5,7 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileReader.h"
-#include "filters/curves/GSCurve.h"
+#include "geometry/curves/GSCurve.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSAutoreleasePool.h"
 

@@ -4,7 +4,7 @@
 
 #include "foundation/thread/GSMainLoop.h"
 #include "foundation/thread/GSThreadSupport.h"
-#include "ui/window/GSActionObject.h"
+#include "foundation/object/GSActionObject.h"
 
 #include <atomic>
 #include <cassert>

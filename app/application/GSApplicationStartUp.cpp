@@ -4,7 +4,7 @@
 #include "app/application/GSApplication.h"
 
 #include "app/application/GSApplicationSupport.h"
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/file/GSDirectoryEnumerator.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/string/GSStringTable.h"

@@ -2,9 +2,9 @@
 
 #include "app/application/GSApplicationSupport.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSStandardProfileSettings.h"
-#include "colour/panels/GSUITheme.h"
+#include "colour/theme/GSUITheme.h"
 #include "foundation/thread/GSThreadSupport.h"
 
 GSStatus StartFrameworkServices()

@@ -1,7 +1,7 @@
 #include "app/application/GSApplication.h"
 #include "app/application/GSApplicationSupport.h"
 #include "foundation/thread/GSThreadSupport.h"
-#include "ui/window/GSActionObject.h"
+#include "foundation/object/GSActionObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings of this test program live in a store of its own, never the user's settings.
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The application's start-up: the user-interface language and the string tables.
 
 #include "app/application/GSApplication.h"
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/string/GSStringTable.h"
 
 #include <gtest/gtest.h>

@@ -5,12 +5,12 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle_p.h"
-#include "drawing/output/GSDitherState.h"
-#include "filters/curves/GSCurve.h"
+#include "picture/dither/GSDitherState.h"
+#include "geometry/curves/GSCurve.h"
 #include "foundation/containers/GSFixArray.h"
 #include "picture/conversion/PictureConversion.h"
-#include "picture/conversion/PixelRowConversion.h"
-#include "ui/messages/GSMessageLog.h"
+#include "colour/conversion/PixelRowConversion.h"
+#include "foundation/services/GSMessageLog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "colour/icc/GSICCDeviceProfiles.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSICCProfile.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "colour/icc/GSICCProfileFiles.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSICCProfileReader.h"
 #include "colour/icc/GSICCProfile_p.h"
 #include "foundation/services/GSDataFileSearch.h"

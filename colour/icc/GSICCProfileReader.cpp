@@ -3,7 +3,7 @@
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfile_p.h"
 #include "colour/icc/GSICCSignatures_p.h"
-#include "filters/curves/GSCurve.h"
+#include "geometry/curves/GSCurve.h"
 #include "foundation/file/GSFile.h"
 
 #include <cmath>

@@ -6,11 +6,11 @@
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfile_p.h"
 #include "colour/icc/GSICCSignatures_p.h"
-#include "filters/curves/GSCurve.h"
+#include "geometry/curves/GSCurve.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/thread/GSThreadSupport.h"
-#include "picture/core/GSPictureTypes.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <cmath>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the ICC profile files share inside colour/icc/.
 
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 #include <memory>

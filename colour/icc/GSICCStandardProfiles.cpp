@@ -2,7 +2,7 @@
 // standard profile of each colour model, the display profile, the sRGB test and the global
 // switches.
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSColorimetry.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileReader.h"
@@ -12,7 +12,7 @@
 #include "colour/icc/GSStandardProfileSettings.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "foundation/file/GSFile.h"
-#include "picture/core/GSPictureTypes.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "colour/icc/GSStandardProfileSettings.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSColorTransformSet.h"
 #include "colour/icc/GSICCDeviceProfiles.h"
 #include "colour/icc/GSICCProfile.h"

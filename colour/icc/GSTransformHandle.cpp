@@ -4,9 +4,9 @@
 #include "colour/icc/GSTransformHandle.h"
 
 #include "colour/icc/GSICCProfile.h"
-#include "filters/curves/GSCurve.h"
+#include "geometry/curves/GSCurve.h"
 #include "foundation/containers/ObjectArray.h"
-#include "ui/messages/GSMessageLog.h"
+#include "foundation/services/GSMessageLog.h"
 
 #include <lcms2.h>
 

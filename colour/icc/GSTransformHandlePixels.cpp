@@ -5,15 +5,15 @@
 #include "colour/icc/GSTransformHandle.h"
 #include "colour/icc/GSTransformHandle_p.h"
 #include "colour/value/GSColor.h"
-#include "filters/curves/GSCurve.h"
+#include "geometry/curves/GSCurve.h"
 #include "foundation/services/GSMathHelpers.h"
 #include "foundation/services/GSMathTables.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
-#include "picture/access/GSMaskInterleave.h"
+#include "colour/conversion/GSMaskInterleave.h"
 #include "picture/conversion/PictureConversion.h"
-#include "picture/conversion/PixelRowConversion.h"
-#include "picture/conversion/SampleDepthConversion.h"
-#include "vector/fills/GSExtendedColorData.h"
+#include "colour/conversion/PixelRowConversion.h"
+#include "colour/conversion/SampleDepthConversion.h"
+#include "colour/value/GSExtendedColorData.h"
 
 #include <lcms2.h>
 

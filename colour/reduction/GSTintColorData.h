@@ -6,7 +6,7 @@
 // owning colour's alpha.
 
 #include "colour/value/GSColor.h"
-#include "vector/fills/GSExtendedColorData.h"
+#include "colour/value/GSExtendedColorData.h"
 
 class GSTintColorData : public GSExtendedColorData
 {

@@ -2,7 +2,7 @@
 
 #include "colour/system/GSCMS.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/services/GSSystemHelpers.h"
 
 #include <cerrno>

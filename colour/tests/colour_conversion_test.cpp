@@ -3,12 +3,12 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
-#include "colour/panels/GSUITheme.h"
+#include "colour/theme/GSUITheme.h"
 #include "colour/tests/colour_test_support.h"
 #include "colour/value/GSColor.h"
-#include "filters/adjustments/GSHISConversion.h"
-#include "formats/vector/GSHSVConversion.h"
-#include "picture/core/GSPictureTypes.h"
+#include "colour/models/GSHISConversion.h"
+#include "colour/models/GSHSVConversion.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Colour pixels of every picture type, packed colours, system colours, tolerance ranges, palette
 // sizes, channel names and separations.
 
-#include "colour/panels/GSUITheme.h"
+#include "colour/theme/GSUITheme.h"
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/tests/colour_test_support.h"
 #include "colour/value/GSColor.h"

@@ -5,14 +5,14 @@
 #include "colour/tests/colour_test_support.h"
 #include "colour/value/GSColor.h"
 #include "colour/value/GSColorObject.h"
-#include "drawing/geometry/GSDrawingMatrix.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
 #include "picture/core/PIC.h"
-#include "vector/fills/GSExtendedColorData.h"
+#include "colour/value/GSExtendedColorData.h"
 
 #include <gtest/gtest.h>
 

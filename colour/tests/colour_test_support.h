@@ -2,7 +2,7 @@
 // What the colour value's tests share: colours made from a mode and components, named spot
 // colours, and a scope that switches the interface to the light theme.
 
-#include "colour/panels/GSUITheme.h"
+#include "colour/theme/GSUITheme.h"
 #include "colour/value/GSColor.h"
 
 namespace colour_test {

@@ -1,8 +1,8 @@
 // The interface theme colours that colour values resolve their interface levels and system
 // colours through.
 
-#include "app/application/GSSettingsStore.h"
-#include "colour/panels/GSUITheme.h"
+#include "foundation/settings/GSSettingsStore.h"
+#include "colour/theme/GSUITheme.h"
 #include "colour/value/GSColor.h"
 #include "foundation/settings/GSDeclaredSettings.h"
 

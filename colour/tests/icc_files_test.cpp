@@ -2,7 +2,7 @@
 // the program's data folders. Every case runs on folders of its own (the XDG variables and the
 // program folder point into a temporary tree).
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileFiles.h"
 #include "colour/icc/GSICCProfileWriter.h"

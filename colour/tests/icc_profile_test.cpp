@@ -3,7 +3,7 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileWriter.h"
-#include "filters/curves/GSCurve.h"
+#include "geometry/curves/GSCurve.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSAutoreleasePool.h"

@@ -3,7 +3,7 @@
 // beyond the data.
 
 #include "colour/icc/GSICCProfileReader.h"
-#include "filters/curves/GSCurve.h"
+#include "geometry/curves/GSCurve.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "colour/icc/GSTransformHandle.h"
 #include "colour/tests/transform_test_support.h"
 #include "colour/value/GSColor.h"
-#include "filters/curves/GSCurve.h"
+#include "geometry/curves/GSCurve.h"
 #include "foundation/object/GSAutoreleasePool.h"
 
 #include <gtest/gtest.h>

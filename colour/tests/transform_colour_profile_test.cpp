@@ -6,7 +6,7 @@
 #include "colour/tests/transform_test_support.h"
 #include "colour/value/GSColor.h"
 #include "foundation/object/GSAutoreleasePool.h"
-#include "picture/core/GSPictureTypes.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The transform handle, its built object, the engine transforms per depth and the cache.
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "colour/tests/transform_test_support.h"

@@ -9,7 +9,7 @@
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/conversion/PictureConversion.h"
-#include "picture/conversion/PixelRowConversion.h"
+#include "colour/conversion/PixelRowConversion.h"
 #include "picture/core/PIC.h"
 
 #include <gtest/gtest.h>

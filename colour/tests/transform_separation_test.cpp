@@ -8,8 +8,8 @@
 #include "colour/tests/transform_test_support.h"
 #include "colour/value/GSColorSeparation.h"
 #include "foundation/object/GSAutoreleasePool.h"
-#include "picture/conversion/PixelRowConversion.h"
-#include "ui/files/GSFileSpec.h"
+#include "colour/conversion/PixelRowConversion.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Transform sets of drawings, the default display transform, and the device profile settings.
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSColorTransformSet.h"
 #include "colour/icc/GSICCDeviceProfiles.h"
 #include "colour/icc/GSICCProfile.h"

@@ -7,7 +7,7 @@
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/value/GSColorComponents_p.h"
 #include "foundation/containers/GSDynaArray.h"
-#include "vector/fills/GSExtendedColorData.h"
+#include "colour/value/GSExtendedColorData.h"
 
 #include <cassert>
 #include <cmath>

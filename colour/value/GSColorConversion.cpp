@@ -2,14 +2,14 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
-#include "colour/panels/GSUITheme.h"
+#include "colour/theme/GSUITheme.h"
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/value/GSColor.h"
-#include "filters/adjustments/GSHISConversion.h"
-#include "formats/vector/GSHSVConversion.h"
-#include "picture/conversion/PixelRowConversion.h"
-#include "picture/core/GSPictureTypes.h"
-#include "vector/fills/GSExtendedColorData.h"
+#include "colour/models/GSHISConversion.h"
+#include "colour/models/GSHSVConversion.h"
+#include "colour/conversion/PixelRowConversion.h"
+#include "pixel/types/GSPictureTypes.h"
+#include "colour/value/GSExtendedColorData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,17 +1,17 @@
 // Colour pixels, packed colours, system colours, tolerance ranges, palette sizes, channel names and
 // separations.
 
-#include "colour/panels/GSUITheme.h"
+#include "colour/theme/GSUITheme.h"
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/value/GSColor.h"
 #include "colour/value/GSColorComponents_p.h"
-#include "filters/adjustments/GSHISConversion.h"
-#include "formats/vector/GSHSVConversion.h"
+#include "colour/models/GSHISConversion.h"
+#include "colour/models/GSHSVConversion.h"
 #include "foundation/containers/GSDynaArray.h"
-#include "picture/conversion/PixelRowConversion.h"
-#include "picture/core/GSPictureTypes.h"
+#include "colour/conversion/PixelRowConversion.h"
+#include "pixel/types/GSPictureTypes.h"
 #include "platform/system/SystemColors.h"
-#include "vector/fills/GSExtendedColorData.h"
+#include "colour/value/GSExtendedColorData.h"
 
 #include <algorithm>
 #include <cstring>

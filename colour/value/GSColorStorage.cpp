@@ -5,14 +5,14 @@
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/value/GSColor.h"
 #include "colour/value/GSColorComponents_p.h"
-#include "drawing/geometry/GSDrawingMatrix.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
 #include "picture/core/PIC.h"
-#include "vector/fills/GSExtendedColorData.h"
+#include "colour/value/GSExtendedColorData.h"
 
 #include <cmath>
 #include <new>

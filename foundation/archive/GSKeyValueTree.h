@@ -14,7 +14,7 @@
 #include "foundation/containers/GSTree.h"
 #include "foundation/string/GSString.h"
 #include "foundation/string/GSStringTable.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 

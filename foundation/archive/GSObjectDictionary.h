@@ -11,12 +11,12 @@
 // The typed layer wraps plain values in new value objects (setters) and unwraps or converts them
 // again (getters); getters never fail: a missing or unsuitable value gives the caller's default.
 
-#include "drawing/geometry/GSTPoint.h"
+#include "geometry/points/GSTPoint.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/containers/ObjectArray.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "foundation/containers/GSArrayData.h"
 
 #include "foundation/string/GSString.h"
-#include "ui/messages/GSMessageLog.h"
+#include "foundation/services/GSMessageLog.h"
 
 void ReportArrayOutOfMemory() noexcept
 {

@@ -6,7 +6,7 @@
 
 #include "foundation/containers/GSBadIndex.h"
 #include "foundation/containers/GSDynaArray.h"
-#include "ui/controls/GSRange.h"
+#include "foundation/containers/GSRange.h"
 
 #include <cstdint>
 

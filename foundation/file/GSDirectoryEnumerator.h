@@ -12,7 +12,7 @@
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/object/GSObject.h"
 #include "platform/file/FolderReader.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 #include <string>

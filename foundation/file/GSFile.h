@@ -13,7 +13,7 @@
 #include "foundation/file/GSFileWorker.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 

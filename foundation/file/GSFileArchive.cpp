@@ -5,7 +5,7 @@
 
 #include "foundation/archive/GSFileObjectTable.h"
 #include "foundation/archive/GSTagReader.h"
-#include "ui/messages/GSMessageLog.h"
+#include "foundation/services/GSMessageLog.h"
 
 #include <cstring>
 

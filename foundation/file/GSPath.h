@@ -9,7 +9,7 @@
 
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // another thread and queued on the application's pending actions; performing it posts the
 // notification on the main thread and takes it out of the queue.
 
-#include "ui/window/GSActionObject.h"
+#include "foundation/object/GSActionObject.h"
 
 #include "foundation/string/GSString.h"
 

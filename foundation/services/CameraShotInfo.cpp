@@ -7,7 +7,7 @@
 #include "foundation/file/GSFile.h"
 #include "foundation/services/GSDataFileSearch.h"
 #include "foundation/string/GSStringTable.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "foundation/services/GSDLLLoader.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "platform/library/DynamicLibrary.h"
 
 #include <string>

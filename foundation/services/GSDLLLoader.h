@@ -7,7 +7,7 @@
 // A library is loaded from its full path only, never by its bare name through the system's
 // search, and the current folder is never changed. A failed load is tried once per path.
 
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <atomic>
 #include <cstdint>

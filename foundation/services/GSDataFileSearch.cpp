@@ -2,7 +2,7 @@
 
 #include "foundation/services/GSDataFileSearch.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 namespace {
 

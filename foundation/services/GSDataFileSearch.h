@@ -4,7 +4,7 @@
 // folder), then the user settings folder; the first folder that holds the file counts.
 
 #include "foundation/string/GSString.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 // The data file of a name with the first extension of a pattern list ("*.txt;*.csv"; an empty
 // list adds none). With search the first existing file of the three folders, or an empty spec

@@ -2,7 +2,7 @@
 
 #include "foundation/settings/GSRegistryValue.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/containers/GSDynaArray.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "foundation/settings/RegistryKey.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <utility>

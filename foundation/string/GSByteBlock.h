@@ -4,7 +4,7 @@
 // bytes, or a block without a byte array, changes nothing.
 
 #include "foundation/containers/GSArrayData.h"
-#include "ui/controls/GSRange.h"
+#include "foundation/containers/GSRange.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 //   composition table, and decoding and encoding of single UTF-8 and UTF-16 characters.
 // All tables are constant data and every function may be called from any thread.
 
-#include "ui/controls/GSRange.h"
+#include "foundation/containers/GSRange.h"
 
 #include <cstdint>
 #include <string>

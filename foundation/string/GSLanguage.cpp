@@ -3,7 +3,7 @@
 #include "foundation/string/GSLanguage.h"
 
 #include "app/application/GSApplication.h"
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/file/GSDirectoryEnumerator.h"
 
 #include <cassert>

@@ -7,7 +7,7 @@
 #include "foundation/containers/GSArrayData.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/string/GSCharacterTables.h"
-#include "ui/controls/GSRange.h"
+#include "foundation/containers/GSRange.h"
 
 #include <cstddef>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSString.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <algorithm>
 #include <cassert>

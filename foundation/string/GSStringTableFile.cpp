@@ -1,12 +1,12 @@
 // The stored forms of string tables: the string table text file, the archive form and the
 // settings form. All of them work through the virtual operations of GSBasicStringTable only.
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 namespace {
 

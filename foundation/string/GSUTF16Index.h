@@ -10,7 +10,7 @@
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "ui/controls/GSRange.h"
+#include "foundation/containers/GSRange.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/string/GSString.h"
 #include "foundation/tests/archive_test_support.h"
-#include "ui/messages/GSMessageLog.h"
+#include "foundation/services/GSMessageLog.h"
 
 #include <gtest/gtest.h>
 

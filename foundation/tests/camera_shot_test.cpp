@@ -2,10 +2,10 @@
 
 #include "foundation/services/CameraShotInfo.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/tests/file_test_folder.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <gtest/gtest.h>
 

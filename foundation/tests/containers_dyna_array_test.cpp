@@ -4,7 +4,7 @@
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/string/GSString.h"
-#include "ui/messages/GSMessageLog.h"
+#include "foundation/services/GSMessageLog.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 // The data-file search: the program folder, then the program's "Defaults" folder, then the user
 // settings folder; the processor count's marker files and the camera table are found through it.
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/services/GSDataFileSearch.h"
 #include "foundation/tests/file_test_folder.h"
 #include "foundation/thread/GSThreadSupport.h"

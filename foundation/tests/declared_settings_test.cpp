@@ -2,7 +2,7 @@
 // bounds exactly as stored values rely on them, lazy loading, and the bounds of the settings the
 // table bounds.
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/settings/GSDeclaredSettings.h"

@@ -1,7 +1,7 @@
 // Language numbers, names and codes, and the list of languages whose folders are present.
 
 #include "app/application/GSApplication.h"
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/string/GSLanguage.h"
 #include "foundation/tests/file_test_folder.h"
 

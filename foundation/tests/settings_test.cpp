@@ -7,7 +7,7 @@
 // Every test program that touches settings starts from a store of its own (ClearSettings below),
 // never the user's settings.
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/archive/GSKeyValueTree.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/settings/GSRegistryValue.h"

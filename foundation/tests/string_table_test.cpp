@@ -1,7 +1,7 @@
 // String tables: searches, the two table kinds, copies, and the text file, archive and settings
 // forms.
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/containers/GSBadIndex.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"

@@ -7,7 +7,7 @@
 #include "foundation/string/GSStringTree.h"
 #include "foundation/tests/archive_test_support.h"
 #include "foundation/tests/file_test_folder.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 #include <gtest/gtest.h>
 

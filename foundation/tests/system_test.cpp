@@ -1,7 +1,7 @@
 #include "foundation/services/GSSystemHelpers.h"
 
 #include "app/application/GSApplication.h"
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "colour/system/GSCMS.h"
 #include "file_test_folder.h"
 #include "foundation/services/GSDLLLoader.h"
@@ -10,7 +10,7 @@
 #include "foundation/thread/GSMainLoop.h"
 #include "foundation/thread/GSTimerService.h"
 #include "platform/library/DynamicLibrary.h"
-#include "ui/window/GSActionObject.h"
+#include "foundation/object/GSActionObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/thread/GSGenericThreadActionObject.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/thread/GSQueuedThread.h"
 #include "foundation/thread/GSThreadSupport.h"

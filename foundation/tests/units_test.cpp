@@ -3,7 +3,7 @@
 
 #include "foundation/services/GSUnitWorker.h"
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/object/GSNotificationCenter.h"
 
 #include <gtest/gtest.h>

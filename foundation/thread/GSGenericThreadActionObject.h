@@ -14,10 +14,10 @@
 // inside a task runs serially. Callers treat a null pool as a request to run serially: they call
 // the callback once themselves, with no task and the empty rectangle.
 
-#include "drawing/geometry/GSTPoint.h"
+#include "geometry/points/GSTPoint.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/thread/GSThreadActionObject.h"
-#include "ui/controls/GSThreadedClockInterface.h"
+#include "foundation/thread/GSThreadedClockInterface.h"
 
 #include <cstdint>
 #include <mutex>

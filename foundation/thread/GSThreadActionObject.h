@@ -3,7 +3,7 @@
 // flag that other threads set to ask the running work to end early. The work looks at the flag
 // itself (IsCancelled), directly or through a progress interface bound to the action.
 
-#include "ui/window/GSActionObject.h"
+#include "foundation/object/GSActionObject.h"
 
 #include <atomic>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "platform/file/FileSystem.h"
-#include "ui/controls/GSThreadedClockInterface.h"
+#include "foundation/thread/GSThreadedClockInterface.h"
 
 #include <curl/curl.h>
 

@@ -17,7 +17,7 @@
 #include "foundation/string/GSString.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/thread/GSThreadActionObject.h"
-#include "ui/files/GSFileSpec.h"
+#include "foundation/file/GSFileSpec.h"
 
 class GSInternetSession;
 class GSThreadedClockInterface;

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the fill, query and run files of picture access.
 
-#include "picture/core/GSPictureTypes.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <cstdint>
 

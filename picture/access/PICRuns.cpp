@@ -4,8 +4,8 @@
 
 #include "foundation/services/GSMathTables.h"
 #include "picture/access/PICFills_p.h"
-#include "picture/conversion/ColorModelRowKernels.h"
-#include "picture/conversion/PixelRowConversion.h"
+#include "colour/conversion/ColorModelRowKernels.h"
+#include "colour/conversion/PixelRowConversion.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
 

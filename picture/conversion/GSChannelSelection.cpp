@@ -2,7 +2,7 @@
 
 #include "picture/conversion/GSChannelSelection.h"
 
-#include "picture/core/GSPictureTypes.h"
+#include "pixel/types/GSPictureTypes.h"
 
 namespace {
 

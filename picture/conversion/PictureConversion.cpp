@@ -6,10 +6,10 @@
 #include "colour/icc/GSTransformHandle.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/thread/GSThreadSupport.h"
-#include "picture/conversion/ColorModelRowKernels.h"
-#include "picture/conversion/PixelRowConversion.h"
+#include "colour/conversion/ColorModelRowKernels.h"
+#include "colour/conversion/PixelRowConversion.h"
 #include "picture/core/GSMemPicData.h"
-#include "print/dither/DitherToBitmap.h"
+#include "picture/dither/DitherToBitmap.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "foundation/services/GSMathTables.h"
 #include "foundation/services/GSMemoryHelpers.h"
 #include "picture/core/GSPicCodecs.h"
-#include "ui/messages/GSMessageLog.h"
+#include "foundation/services/GSMessageLog.h"
 
 #include <cassert>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The compressed copy of a pixel store: installing, decoding, dropping and making it.
 
-#include "app/application/GSSettingsStore.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/services/GSMathTables.h"

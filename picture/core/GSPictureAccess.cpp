@@ -3,7 +3,7 @@
 #include "colour/icc/GSICCProfile.h"
 #include "colour/value/GSColor.h"
 #include "picture/conversion/PictureConversion.h"
-#include "picture/conversion/SampleDepthConversion.h"
+#include "colour/conversion/SampleDepthConversion.h"
 #include "picture/core/GSPicture.h"
 
 #include <cstring>

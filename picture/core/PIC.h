@@ -13,10 +13,10 @@
 // writable rows of one shared handle at once (the handle's spin lock makes one clone). Two threads
 // must not assign, create or release the same handle at the same time.
 
-#include "drawing/geometry/GSTPoint.h"
+#include "geometry/points/GSTPoint.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/object/GSObject.h"
-#include "picture/core/GSPictureTypes.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <atomic>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "picture/conversion/PictureConversion.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/geometry/ResampleRows_p.h"
-#include "ui/controls/GSProgressClock.h"
+#include "foundation/thread/GSProgressClock.h"
 
 #include <algorithm>
 #include <atomic>

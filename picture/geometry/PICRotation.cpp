@@ -10,7 +10,7 @@
 #include "foundation/string/GSString.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
-#include "ui/controls/GSProgressClock.h"
+#include "foundation/thread/GSProgressClock.h"
 
 #include <algorithm>
 #include <cassert>

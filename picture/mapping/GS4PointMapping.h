@@ -18,8 +18,8 @@
 // Render. ScanOneLine advances the scan position, so one object is scanned by one thread at a
 // time; workers scan clones.
 
-#include "drawing/geometry/GSDrawingMatrix.h"
-#include "drawing/geometry/GSTPoint.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
+#include "geometry/points/GSTPoint.h"
 #include "foundation/object/GSObject.h"
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 
 #include "picture/rows/PictureAccessRecord.h"
 
-#include "drawing/output/GSDitherState.h"
-#include "picture/conversion/PixelRowConversion.h"
+#include "picture/dither/GSDitherState.h"
+#include "colour/conversion/PixelRowConversion.h"
 #include "picture/core/GSPicture.h"
 
 #include <algorithm>

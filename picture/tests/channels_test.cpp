@@ -1,7 +1,7 @@
 // Channel operations: lookup tables, scaling, tone curves, inversion, channel exchange, float
 // cleaning, colour under zero alpha and channel selection codes.
 
-#include "filters/curves/GSCurve.h"
+#include "geometry/curves/GSCurve.h"
 #include "picture/conversion/GSChannelSelection.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"

@@ -2,9 +2,9 @@
 // of every kernel variant with the scalar reference on odd lengths and alignments, and conversion
 // in place.
 
-#include "picture/conversion/RowKernels_p.h"
-#include "picture/conversion/SampleDepthConversion.h"
-#include "picture/core/GSPictureTypes.h"
+#include "colour/conversion/RowKernels_p.h"
+#include "colour/conversion/SampleDepthConversion.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // double precision), with alpha, extremes, bitmap bit positions and conversion in place.
 
 #include "colour/value/GSColorSeparation.h"
-#include "filters/adjustments/GSHISConversion.h"
-#include "formats/vector/GSHSVConversion.h"
-#include "picture/conversion/ColorModelRowKernels.h"
-#include "picture/core/GSPictureTypes.h"
+#include "colour/models/GSHISConversion.h"
+#include "colour/models/GSHSVConversion.h"
+#include "colour/conversion/ColorModelRowKernels.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <gtest/gtest.h>
 

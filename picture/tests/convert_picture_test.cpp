@@ -4,9 +4,9 @@
 
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/conversion/PictureConversion.h"
-#include "picture/conversion/PixelRowConversion.h"
+#include "colour/conversion/PixelRowConversion.h"
 #include "picture/core/PIC.h"
-#include "print/dither/DitherToBitmap.h"
+#include "picture/dither/DitherToBitmap.h"
 
 #include <gtest/gtest.h>
 

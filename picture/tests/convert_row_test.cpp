@@ -3,8 +3,8 @@
 
 #include "colour/icc/GSTransformHandle.h"
 #include "colour/value/GSColorSeparation.h"
-#include "picture/conversion/PixelRowConversion.h"
-#include "picture/core/GSPictureTypes.h"
+#include "colour/conversion/PixelRowConversion.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Picture type codes: sizes, channels and the derived types of every code of the type tables,
 // checked against values worked out from the tables by hand.
 
-#include "picture/core/GSPictureTypes.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/object/GSAutoreleasePool.h"
-#include "picture/conversion/PixelRowConversion.h"
+#include "colour/conversion/PixelRowConversion.h"
 #include "picture/core/GSPicture.h"
 #include "picture/rows/PictureAccessRecord.h"
 

@@ -1,7 +1,7 @@
 // Runs of pixels: converted, raw, float and single-channel reads, masked writes, and the kernels
 // that join colour and mask rows.
 
-#include "picture/access/GSMaskInterleave.h"
+#include "colour/conversion/GSMaskInterleave.h"
 #include "picture/core/PIC.h"
 #include "picture/tests/picture_test_support.h"
 

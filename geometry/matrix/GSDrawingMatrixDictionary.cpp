@@ -1,0 +1,46 @@
+// The drawing matrix value kind of the object dictionary and its typed access.
+
+#include "geometry/matrix/GSDrawingMatrixObject.h"
+#include "foundation/archive/GSObjectDictionary.h"
+#include "foundation/file/GSFile.h"
+
+#include <new>
+
+GS_IMPLEMENT_RUNTIME_CLASS(GSDrawingMatrixObject, GSObject)
+
+GSStatus GSDrawingMatrixObject::WriteValue(GSFile* file)
+{
+    return m_value.Write(file);
+}
+
+GSStatus GSDrawingMatrixObject::ReadValue(GSFile* file)
+{
+    return m_value.Read(file);
+}
+
+// ---- typed access -----------------------------------------------------------------------------------
+
+void GSObjectDictionary::SetMatrix(const GSString& key, const GSDrawingMatrix& value)
+{
+    StoreValue(key, new (std::nothrow) GSDrawingMatrixObject(value));
+}
+
+const GSDrawingMatrix& GSObjectDictionary::GetMatrixRef(const GSString& key,
+                                                        const GSDrawingMatrix& defaultValue) const
+{
+    const auto* object =
+        static_cast<const GSDrawingMatrixObject*>(FindValue(key, &GSDrawingMatrixObject::s_runtimeClass));
+    return object ? object->Value() : defaultValue;
+}
+
+GSDrawingMatrix GSObjectDictionary::GetMatrix(const GSString& key, const GSDrawingMatrix& defaultValue) const
+{
+    GSDrawingMatrix matrix = GetMatrixRef(key, GSDrawingMatrix::UndefinedMatrix);
+    if (!matrix.IsEqual(GSDrawingMatrix::UndefinedMatrix))
+        return matrix;
+    GSDynaArray<float> values = GetFloatArray(key);
+    auto count = static_cast<std::int32_t>(values.Count());
+    if (values.Count() > 9 || !IsValidMatrixArray(values.Elements(), count))
+        return defaultValue;
+    return matrix.SetFromArray(values.Elements(), count, false);
+}

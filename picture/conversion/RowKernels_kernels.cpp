@@ -1,9 +1,0 @@
-// The baseline build of the table kernels (the compiler vectorises them for SSE2).
-
-#include "picture/conversion/RowKernelBodies_p.h"
-
-const RowKernelTable& gs::kernels::detail::BaselineTable()
-{
-    static const RowKernelTable table = MakeRowKernelTable("baseline");
-    return table;
-}
