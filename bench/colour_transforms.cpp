@@ -14,6 +14,7 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
+#include "picture/conversion/PICColorTransforms.h"
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/core/PIC.h"

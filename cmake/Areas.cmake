@@ -1,31 +1,38 @@
-# The source areas of quillmere_core, in subsystem order (platform/ is its own library).
+# The areas of the program, one shared library each, from the bottom layer up. An area's code may
+# include and call its own area and the areas before it in this list, never one after it:
+# scripts/check-layers reads this list to refuse upward includes, and each library links only to
+# the one below it, with --no-undefined, so that an upward call does not link either.
 set(QM_AREAS
-  foundation geometry pixel colour picture fonts drawing ui layers image document app text vector tools
-  filters formats metadata raw automation plugins browser gallery print animation panorama
-  generators shellhandler)
+  platform foundation geometry pixel colour picture fonts drawing ui layers image document app
+  text vector tools filters formats metadata raw automation plugins browser gallery print
+  animation panorama generators shellhandler)
 
-# All .cpp files of an area except its tests.
+# All .cpp files of an area except its tests (and the program's main).
 function(qm_collect_sources area out)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/tests/")
+  list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# Outside libraries of quillmere_core (Debian -dev packages, installed by scripts/setup).
-function(qm_add_core_dependencies target)
-  find_package(ZLIB REQUIRED)
-  target_link_libraries(${target} PUBLIC ZLIB::ZLIB)
-  find_package(EXPAT REQUIRED)
-  target_link_libraries(${target} PUBLIC EXPAT::EXPAT)
-  find_package(CURL REQUIRED)
-  target_link_libraries(${target} PRIVATE CURL::libcurl)
-  # The compressed copies of pixel stores: JPEG and PNG.
-  find_package(JPEG REQUIRED)
-  target_link_libraries(${target} PRIVATE JPEG::JPEG)
-  find_package(PNG REQUIRED)
-  target_link_libraries(${target} PRIVATE PNG::PNG)
-  # Colour transforms and ICC profile handles: Little CMS 2.
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
-  target_link_libraries(${target} PUBLIC PkgConfig::LCMS2)
+# The outside libraries each area uses itself (Debian -dev packages, installed by scripts/setup).
+function(qm_add_area_dependencies area target)
+  if(area STREQUAL "platform")
+    target_link_libraries(${target} PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+  elseif(area STREQUAL "foundation")
+    find_package(ZLIB REQUIRED)
+    find_package(EXPAT REQUIRED)
+    find_package(CURL REQUIRED)
+    target_link_libraries(${target} PUBLIC ZLIB::ZLIB PRIVATE EXPAT::EXPAT CURL::libcurl)
+  elseif(area STREQUAL "colour")
+    # Colour transforms and ICC profile handles: Little CMS 2.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
+    target_link_libraries(${target} PUBLIC PkgConfig::LCMS2)
+  elseif(area STREQUAL "picture")
+    # The compressed copies of pixel stores: JPEG and PNG.
+    find_package(JPEG REQUIRED)
+    find_package(PNG REQUIRED)
+    target_link_libraries(${target} PRIVATE JPEG::JPEG PNG::PNG)
+  endif()
 endfunction()

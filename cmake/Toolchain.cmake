@@ -26,6 +26,16 @@ if(CMAKE_BUILD_TYPE STREQUAL "Check")
     add_compile_options(-fsanitize=fuzzer-no-link)
   endif()
   add_compile_definitions(QM_CHECKED=1)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The libraries link with --no-undefined, so they take the sanitizer runtime as a shared
+    # library of their own instead of expecting the program to carry it; programs find it through
+    # their run path.
+    add_link_options(-shared-libsan)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+                    OUTPUT_VARIABLE QM_SANITIZER_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(QM_SANITIZER_RUNTIME_DIR ${QM_SANITIZER_RUNTIME} DIRECTORY)
+    add_link_options(-Wl,-rpath,${QM_SANITIZER_RUNTIME_DIR})
+  endif()
 elseif(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "Release")
   add_compile_options(-O2)
   add_compile_definitions(NDEBUG)

@@ -4,8 +4,9 @@
 // shared resource objects that live as long as the application, and its list of deferred actions,
 // which any thread may fill and the main thread performs.
 
-#include "foundation/containers/GSLockedObjectArray.h"
 #include "foundation/containers/ObjectArray.h"
+#include "foundation/services/GSApplicationServices.h"
+#include "foundation/thread/GSDeferredActionQueue.h"
 #include "foundation/string/GSString.h"
 
 #include <cstdint>
@@ -15,13 +16,13 @@ class GSBasicStringTable;
 class GSNumericStringTable;
 class GSRuntimeClass;
 
-class GSApplication
+class GSApplication : public GSApplicationServices
 {
 public:
-    // Becomes the one application object.
+    // Becomes the one application object (and the application services of the lower layers).
     GSApplication();
     // Stops being the one application object and releases the deferred actions not yet run.
-    virtual ~GSApplication();
+    ~GSApplication() override;
 
     GSApplication(const GSApplication&) = delete;
     GSApplication& operator=(const GSApplication&) = delete;
@@ -33,13 +34,13 @@ public:
 
     // Appends an action (retained) to the deferred actions; may be called on any thread. Null is
     // ignored.
-    void AddDeferredAction(GSActionObject* action);
+    void AddDeferredAction(GSActionObject* action) override;
     // Removes the first occurrence of an action (released).
-    void RemoveDeferredAction(GSActionObject* action);
+    void RemoveDeferredAction(GSActionObject* action) override;
     // Main thread: takes the first deferred action out of the list and performs it, again and
     // again until the list is empty; actions added meanwhile, also by other threads, run in the
     // same call after those before them. Does nothing when called from inside itself.
-    virtual void RunDeferredActions();
+    void RunDeferredActions() override;
 
     std::int64_t CountDeferredActions() const { return m_deferredActions.GetCount(); }
 
@@ -71,13 +72,12 @@ public:
 
     // The language number chosen at start-up, or when that is 0 the one taken from the user's
     // locale.
-    std::int32_t GetLanguageNumber() const;
+    std::int32_t GetLanguageNumber() const override;
     std::int32_t GetLanguage() const { return GetLanguageNumber(); }
     // Stores the language number (0: from the user's locale). Answers 0 for the automatic choice,
     // 2 for the languages with a locale of their own (1 to 8 and 18), 1 for the others.
     GSStatus ActivateLanguage(std::int32_t number);
-    // The language the user's locale asks for ($LC_ALL, $LC_MESSAGES, $LANG): 2 for "de", 3 for
-    // "fr" and so on, 11 for traditional Chinese, 1 for every language without a folder.
+    // The language the user's locale asks for (see the free function of the same name).
     static std::int32_t LanguageFromUserLocale();
 
     // ---- resource objects -------------------------------------------------------------------------
@@ -87,8 +87,8 @@ public:
     void UnregisterResourceObject(GSObject* object);
     // The last registered object of exactly that class (or, with orSubclass, of a derived one).
     GSObject* FindResourceObject(const GSRuntimeClass* runtimeClass, bool orSubclass) const;
-    void AddSharedObject(GSObject* object) { RegisterResourceObject(object); }
-    GSObject* FindSharedObject(const GSRuntimeClass* runtimeClass, int orSubclass) const
+    void AddSharedObject(GSObject* object) override { RegisterResourceObject(object); }
+    GSObject* FindSharedObject(const GSRuntimeClass* runtimeClass, int orSubclass) const override
     {
         return FindResourceObject(runtimeClass, orSubclass != 0);
     }
@@ -96,6 +96,5 @@ public:
 private:
     std::int32_t m_languageNumber = 0;
     ObjectArray m_resourceObjects{16, 16};
-    GSLockedObjectArray m_deferredActions{64, -100};
-    bool m_runningDeferred = false;
+    GSDeferredActionQueue m_deferredActions;
 };

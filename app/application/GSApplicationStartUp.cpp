@@ -7,6 +7,7 @@
 #include "foundation/settings/GSSettingsStore.h"
 #include "foundation/file/GSDirectoryEnumerator.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
+#include "foundation/string/GSLanguage.h"
 #include "foundation/string/GSStringTable.h"
 
 #include <algorithm>
@@ -36,17 +37,6 @@ std::vector<GSString> MatchingFileNames(const GSFileSpec& folder, const GSString
     std::sort(names.begin(), names.end(),
               [](const GSString& a, const GSString& b) { return a.CompareBytes(b) < 0; });
     return names;
-}
-
-// The language code of a locale name ("de" of "de_DE.UTF-8") and its region or script part.
-void SplitLocaleName(const std::string& name, std::string& language, std::string& rest)
-{
-    std::size_t end = name.find_first_of("_-.@");
-    language = name.substr(0, end);
-    rest = end == std::string::npos ? std::string() : name.substr(end);
-    for (char& c : language)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
 }
 
 } // namespace
@@ -169,32 +159,7 @@ GSStatus GSApplication::ActivateLanguage(std::int32_t number)
 
 std::int32_t GSApplication::LanguageFromUserLocale()
 {
-    const char* name = nullptr;
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        name = std::getenv(variable);
-        if (name && name[0])
-            break;
-    }
-    if (!name || !name[0])
-        return 1;
-    std::string language;
-    std::string rest;
-    SplitLocaleName(name, language, rest);
-    if (language == "zh") {
-        bool traditional = rest.find("TW") != std::string::npos || rest.find("HK") != std::string::npos ||
-                           rest.find("MO") != std::string::npos || rest.find("Hant") != std::string::npos;
-        return traditional ? 11 : 9;
-    }
-    static const struct
-    {
-        const char* code;
-        std::int32_t number;
-    } kLanguages[] = {{"cs", 14}, {"da", 15}, {"de", 2}, {"es", 6},  {"fr", 3},  {"it", 7}, {"ja", 10},
-                      {"ko", 4},  {"nl", 8},  {"pl", 5}, {"ru", 12}, {"sv", 13}, {"ar", 18}};
-    for (const auto& entry : kLanguages)
-        if (language == entry.code)
-            return entry.number;
-    return 1;
+    return ::LanguageFromUserLocale();
 }
 
 // ---- resource objects -------------------------------------------------------------------------------

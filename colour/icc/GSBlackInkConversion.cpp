@@ -1,14 +1,19 @@
-// Black-ink conversion: the black-ink curve and tables of a built transform, and the conversion of
-// grey pictures onto the black ink alone.
+// Black-ink conversion: the black-ink curve and tables of a built transform.
+//
+// grey material converted for a CMYK destination profile can be put on the
+// black ink alone. The built transform from a grey or RGB source to a CMYK destination measures once
+// what grey the destination makes from black ink alone (the black-ink curve, kept in the built
+// transform, see _GSTransformHandle); lookup tables for 8-bit and 16-bit pixels derive from it.
+//
+// The curve maps a grey value x (0..1, as the source profile sees it) to the grey y of the black
+// plate (1 = paper); the ink is 1 - y. Stretched form: x rescaled so that the darkest measured grey
+// is 0 and the lightest 1; extended form: the measured curve, flat to x = 0 and x = 1.
 
-#include "colour/icc/GSBlackInkConversion.h"
+#include "colour/icc/GSTransformHandle.h"
 
 #include "colour/icc/GSICCProfile.h"
-#include "colour/icc/GSTransformHandle_p.h"
-#include "picture/dither/GSDitherState.h"
 #include "geometry/curves/GSCurve.h"
 #include "foundation/containers/GSFixArray.h"
-#include "picture/conversion/PictureConversion.h"
 #include "colour/conversion/PixelRowConversion.h"
 #include "foundation/services/GSMessageLog.h"
 
@@ -20,8 +25,6 @@
 namespace {
 
 constexpr std::int32_t kCurveSamples = 32;
-// The threshold matrices a dither index can select (DitherMatrixTable).
-constexpr std::int32_t kDitherMatrices = 9;
 
 } // namespace
 
@@ -188,123 +191,4 @@ GSStatus GSTransformHandle::GetBlackCurve(std::int32_t options, GSCurve& out) co
     if (!built)
         return 1;
     return built->GetBlackCurve((options & kExtendedBlackCurve) == 0, out);
-}
-
-// ==== pictures =============================================================================================
-
-GSStatus ConvertPictureToBlack(const GSTransformHandle& transform, const PIC& source, const GSPixelRect* rect,
-                               std::int32_t destinationType, std::int32_t options, PIC& destination,
-                               const GSPixelPoint* point, std::int32_t ditherIndex, bool threaded)
-{
-    const bool greyPlate = (options & kBlackInkGreyPlate) != 0;
-    const bool stretch = (options & kBlackInkExtendedCurve) == 0;
-    auto fallback = [&]() -> GSStatus {
-        GSStatus result =
-            TransformPicture(transform, source, rect, destinationType, destination, point, threaded);
-        if (greyPlate && result == 0 && destination.HasStore() &&
-            ColorModelOfType(destination.GetType()) == kPicTypeCMYK) {
-            // The K channel holds ink; the grey plate shows it as a grey picture (paper white).
-            PIC plate;
-            if (destination.ExtractChannelPicture(destination.GetType(), 3, plate) == 0 &&
-                plate.Invert() == 0)
-                destination = plate;
-        }
-        return result;
-    };
-
-    // The working depth: 16-bit for deep destinations (never dithered). For 8-bit destinations with
-    // a dither index, 16-bit rows reduced through the index's threshold matrix when there is one,
-    // else 8-bit rows without dither; without a dither index, the source's depth decides.
-    const std::int32_t destinationDepth = BitDepthFlagsOfType(destinationType);
-    std::int32_t workDepth;
-    GSDitherState dither;
-    bool dithering = false;
-    if (destinationDepth == kPicDepth16 || destinationDepth == kPicDepthFloat) {
-        workDepth = kPicDepth16;
-    } else if (ditherIndex != kBlackInkNoDither) {
-        workDepth = 0;
-        if (ditherIndex >= 0 && ditherIndex < kDitherMatrices) {
-            InitDitherState(dither);
-            dither.SetTargetType(kPicTypeGrey | destinationDepth);
-            dither.SetMatrix(DitherMatrixTable[ditherIndex]);
-            dithering = dither.BeginSource(kPicTypeGrey | kPicDepth16) != 0;
-            if (dithering)
-                workDepth = kPicDepth16;
-        }
-    } else {
-        workDepth = (Is16BitType(source.GetType()) || IsFloatType(source.GetType())) ? kPicDepth16 : 0;
-    }
-    const bool sixteen = workDepth == kPicDepth16;
-
-    transform.Prepare();
-    _GSTransformHandle* built = transform.GetBuilt();
-    const void* table = nullptr;
-    if (built) {
-        table = built->GetBlackTableSlot(stretch, sixteen);
-        if (!table && built->CanConvertToBlack())
-            table = built->GetBlackTable(stretch, sixteen);
-    }
-    if (!table || ColorModelOfType(destinationType) != kPicTypeCMYK || !source.HasStore())
-        return fallback();
-
-    GSPixelRect r;
-    GSPixelPoint p;
-    const std::int32_t targetType = greyPlate ? destinationDepth : destinationType;
-    if (!gs::icc::ClipPictureTransfer(source, rect, point, r, p) ||
-        !gs::icc::PrepareTransferDestination(destination, targetType, r, p))
-        return fallback();
-    if (r.width <= 0 || r.height <= 0)
-        return 0;
-
-    const std::int32_t workType = kPicTypeGrey | workDepth;
-    const std::int32_t plateType = kPicTypeGrey | destinationDepth;
-    const std::int64_t pixelBytes = std::max(BytesPerPixelOfType(workType), BytesPerPixelOfType(plateType));
-    GSFixArray<std::uint8_t, 2048> buffer;
-    GSChannelScratch scratch;
-    if (buffer.Reserve(pixelBytes * r.width) != 0)
-        return fallback();
-    std::uint8_t* row = buffer.Data();
-    for (std::int32_t y = r.height - 1; y >= 0; --y) {
-        source.ReadPixels({r.x, r.y + y}, r.width, row, workType, nullptr);
-        if (sixteen) {
-            auto* samples = reinterpret_cast<std::uint16_t*>(row);
-            const auto* map = static_cast<const std::uint16_t*>(table);
-            for (std::int32_t x = 0; x < r.width; ++x)
-                samples[x] = map[samples[x]];
-        } else {
-            const auto* map = static_cast<const std::uint8_t*>(table);
-            for (std::int32_t x = 0; x < r.width; ++x)
-                row[x] = map[row[x]];
-        }
-        GSPixelPoint at{p.x, p.y + y};
-        std::int32_t rowType = workType;
-        if (dithering) {
-            // 16-bit grey to bytes in place (each byte lands on a word that was read already).
-            dither.SetPosition(at);
-            dither.DitherRow(1, false, row, row, r.width);
-            rowType = kPicTypeGrey;
-        }
-        if (rowType != plateType)
-            ConvertPixelRow(rowType, row, plateType, row, r.width, 0, -1, -1, nullptr);
-        if (greyPlate) {
-            destination.PutPixelsThroughMask(at, r.width, row, nullptr, 255);
-            continue;
-        }
-        // The plate is grey (paper 1); the K channel takes its complement, the ink.
-        if (IsFloatType(plateType)) {
-            auto* samples = reinterpret_cast<float*>(row);
-            for (std::int32_t x = 0; x < r.width; ++x)
-                samples[x] = 1.0f - samples[x];
-        } else if (Is16BitType(plateType)) {
-            auto* samples = reinterpret_cast<std::uint16_t*>(row);
-            for (std::int32_t x = 0; x < r.width; ++x)
-                samples[x] = static_cast<std::uint16_t>(65535 - samples[x]);
-        } else {
-            for (std::int32_t x = 0; x < r.width; ++x)
-                row[x] = static_cast<std::uint8_t>(255 - row[x]);
-        }
-        if (destination.InsertChannelRow(row, destinationType, 3, at, r.width, scratch, 1.0f) != 0)
-            return fallback();
-    }
-    return 0;
 }

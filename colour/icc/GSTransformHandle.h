@@ -22,7 +22,8 @@
 // another type) are staged through a small buffer in the engine's own encodings.
 
 #include "foundation/object/GSObject.h"
-#include "picture/core/PIC.h"
+#include "pixel/types/GSPictureTypes.h"
+#include "pixel/types/GSPixelGeometry.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +32,7 @@
 class GSColor;
 class GSCurve;
 class GSICCProfile;
+class PIC;
 class _GSTransformHandle;
 
 // The Little CMS transform handle (cmsHTRANSFORM).
@@ -110,6 +112,9 @@ public:
 
     // A valid handle without built object fetches it (Build).
     void Prepare() const;
+    // Prepares, and makes the engine transform that rows of the two picture types run through, so
+    // that threads sharing the handle afterwards only read the built object.
+    void PrepareForRows(std::int32_t sourceType, std::int32_t destinationType) const;
     // Fetches the built object from the cache, or makes and caches it, and keeps it.
     void Build() const;
     // The built object (null before Prepare or for an invalid handle).
@@ -133,7 +138,8 @@ public:
     GSStatus TransformPixels(std::int32_t count, std::int32_t sourceType, const void* source,
                              std::int32_t destinationType, void* destination, std::int16_t alpha) const;
     // Converts the rectangle of the source picture into the destination picture at the point (both
-    // must hold the rectangle). 0 or 1.
+    // must hold the rectangle). 0 or 1. Defined with the colour-managed picture conversions
+    // (picture/conversion/PICColorTransforms.cpp), which pictures link to.
     GSStatus TransformPICRect(const PIC& source, const GSPixelRect& rect, PIC& destination,
                               const GSPixelPoint& point) const;
     // Converts the colour in place to the colour model of the target picture type (options above).
@@ -166,14 +172,6 @@ bool IsNoOpTransform(const GSTransformHandle* transform);
 // The Little CMS pixel format word of pixels in the profile's colour space at the depth (0 8-bit,
 // 0x2000 16-bit, 0x1000 float, anything else double); no alpha, interleaved.
 std::uint32_t LcmsPixelFormat(const GSICCProfile* profile, std::int32_t depth);
-
-// Converts the rectangle of the source (null: the whole picture) into the destination (re-created
-// with the type when it has no pixels, another type or is too small) at the point (null: (0, 0)),
-// on the worker pool in bands when threaded; without colour management when the transform fails.
-// 0, or 1 when the destination has no pixels.
-GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source, const GSPixelRect* rect,
-                          std::int32_t destinationType, PIC& destination, const GSPixelPoint* point,
-                          bool threaded);
 
 // The Windows colour system's colour type and bitmap format of a picture type (-1 for none).
 std::int32_t WindowsColorType(std::int32_t type);

@@ -1,16 +1,12 @@
-// Applying colour transforms to pixel rows, pixel runs with alpha, picture rectangles, whole
-// pictures and single colours.
+// Applying colour transforms to pixel rows, pixel runs with alpha and single colours.
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
-#include "colour/icc/GSTransformHandle_p.h"
 #include "colour/value/GSColor.h"
 #include "geometry/curves/GSCurve.h"
 #include "foundation/services/GSMathHelpers.h"
 #include "foundation/services/GSMathTables.h"
-#include "foundation/thread/GSGenericThreadActionObject.h"
 #include "colour/conversion/GSMaskInterleave.h"
-#include "picture/conversion/PictureConversion.h"
 #include "colour/conversion/PixelRowConversion.h"
 #include "colour/conversion/SampleDepthConversion.h"
 #include "colour/value/GSExtendedColorData.h"
@@ -28,8 +24,6 @@ namespace {
 constexpr std::int32_t kStageBytes = 8192;
 // Pixels of one chunk of a run with alpha.
 constexpr std::int32_t kAlphaChunk = 2048;
-// Smallest band of a threaded picture transform.
-constexpr std::int64_t kBandPixels = 32768;
 
 enum class Depth { k8, k16, kFloat, kOther };
 
@@ -481,156 +475,13 @@ GSStatus GSTransformHandle::TransformPixels(std::int32_t count, std::int32_t sou
     return 0;
 }
 
-// ==== pictures =============================================================================================
-
-namespace {
-
-// The distance between the rows first..last of a picture when they are equally spaced; 0 when they
-// are not (or there is only one row).
-std::int64_t UniformRowStride(const PIC& picture, std::int32_t first, std::int32_t last)
+// Prepares the built object and, with Little CMS, the engine transform that rows of the two types
+// run through, so that threads that share the handle afterwards only read them.
+void GSTransformHandle::PrepareForRows(std::int32_t sourceType, std::int32_t destinationType) const
 {
-    if (last <= first)
-        return 0;
-    const std::uint8_t* base = picture.GetRow(first);
-    if (!base)
-        return 0;
-    std::int64_t stride = picture.GetRow(first + 1) - base;
-    if (stride <= 0)
-        return 0;
-    for (std::int32_t y = first + 2; y <= last; ++y)
-        if (picture.GetRow(y) != base + (y - first) * stride)
-            return 0;
-    return stride;
-}
-
-} // namespace
-
-GSStatus GSTransformHandle::TransformPICRect(const PIC& source, const GSPixelRect& rect, PIC& destination,
-                                             const GSPixelPoint& point) const
-{
-    if (rect.width <= 0 || rect.height <= 0)
-        return 0;
-    if (!source.HasStore() || !destination.HasStore())
-        return 1;
-    if (rect.x < 0 || rect.y < 0 || rect.x + rect.width > source.GetWidth() ||
-        rect.y + rect.height > source.GetHeight() || point.x < 0 || point.y < 0 ||
-        point.x + rect.width > destination.GetWidth() || point.y + rect.height > destination.GetHeight())
-        return 1;
-    const std::int32_t sourceType = source.GetType();
-    const std::int32_t destinationType = destination.GetType();
-    if (destination.MakeUnique() != 0)
-        return 1;
-    std::int64_t sourceStride = UniformRowStride(source, rect.y, rect.y + rect.height - 1);
-    std::int64_t destinationStride = UniformRowStride(destination, point.y, point.y + rect.height - 1);
-    if (rect.height > 1 && sourceStride > 0 && destinationStride > 0) {
-        const std::uint8_t* s = source.GetPixelAddress({rect.x, rect.y});
-        std::uint8_t* d = destination.GetWritablePixelAddress(point);
-        if (!s || !d)
-            return 1;
-        return TransformRows({rect.width, rect.height}, sourceType, s, sourceStride, destinationType, d,
-                             destinationStride);
-    }
-    for (std::int32_t y = 0; y < rect.height; ++y) {
-        const std::uint8_t* s = source.GetPixelAddress({rect.x, rect.y + y});
-        std::uint8_t* d = destination.GetWritablePixelAddress({point.x, point.y + y});
-        if (!s || !d)
-            return 1;
-        GSStatus result = TransformRows({rect.width, 1}, sourceType, s, 0, destinationType, d, 0);
-        if (result != 0)
-            return result;
-    }
-    return 0;
-}
-
-namespace {
-
-struct PictureJob
-{
-    const GSTransformHandle* transform;
-    const PIC* source;
-    PIC* destination;
-    GSPixelRect rect;
-    GSPixelPoint point;
-    std::atomic<std::uint16_t> failed{0};
-};
-
-std::uint16_t TransformBand(GSGenericThreadActionObject*, GSTRect<std::int32_t>* band, void* data)
-{
-    auto* job = static_cast<PictureJob*>(data);
-    GSPixelRect rect = band ? *band : job->rect;
-    GSPixelPoint point{job->point.x + (rect.x - job->rect.x), job->point.y + (rect.y - job->rect.y)};
-    if (job->transform->TransformPICRect(*job->source, rect, *job->destination, point) != 0)
-        job->failed.store(1, std::memory_order_relaxed);
-    return 0;
-}
-
-} // namespace
-
-bool gs::icc::ClipPictureTransfer(const PIC& source, const GSPixelRect* rect, const GSPixelPoint* point,
-                                  GSPixelRect& outRect, GSPixelPoint& outPoint)
-{
-    outRect = rect ? *rect : source.GetBounds();
-    outPoint = point ? *point : GSPixelPoint{0, 0};
-    GSPixelPoint cut = ClipRectToPicture(source, outRect);
-    outPoint.x += cut.x;
-    outPoint.y += cut.y;
-    return outPoint.x >= 0 && outPoint.y >= 0;
-}
-
-bool gs::icc::PrepareTransferDestination(PIC& destination, std::int32_t type, const GSPixelRect& rect,
-                                         const GSPixelPoint& point)
-{
-    GSPixelPoint needed{point.x + std::max(0, rect.width), point.y + std::max(0, rect.height)};
-    if (!destination.HasStore() || destination.GetType() != type || destination.GetWidth() < needed.x ||
-        destination.GetHeight() < needed.y)
-        destination.Create(type, needed, 0, 1);
-    return destination.HasStore();
-}
-
-GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source, const GSPixelRect* rect,
-                          std::int32_t destinationType, PIC& destination, const GSPixelPoint* point,
-                          bool threaded)
-{
-    GSPixelRect r;
-    GSPixelPoint p;
-    // Only the part of the rectangle that lies in the source is converted.
-    if (!gs::icc::ClipPictureTransfer(source, rect, point, r, p) ||
-        !gs::icc::PrepareTransferDestination(destination, destinationType, r, p))
-        return 1;
-    if (r.width <= 0 || r.height <= 0)
-        return 0;
-    GSPixelRect target{p.x, p.y, r.width, r.height};
-    if (source.GetType() == kPicTypeBitmap) {
-        ConvertPICRect(source, &r, destination, &target, 0, nullptr);
-        return 0;
-    }
-    GSStatus result;
-    if (threaded) {
-        // Built on the calling thread, so that the workers only read the built object.
-        transform.Prepare();
-        if (ICCUseLCMS() && DepthOfType(source.GetType()) != Depth::kOther &&
-            DepthOfType(destinationType) != Depth::kOther)
-            transform.GetEngineTransform(DepthFlags(EngineDepth(source.GetType(), destinationType)));
-        if (destination.MakeUnique() != 0)
-            return 1;
-        PictureJob job;
-        job.transform = &transform;
-        job.source = &source;
-        job.destination = &destination;
-        job.rect = r;
-        job.point = p;
-        GSGenericThreadActionObject* pool = ChooseThreadPool(nullptr);
-        if (pool)
-            pool->RunOnRectBands(r, kBandPixels, TransformBand, &job);
-        else
-            TransformBand(nullptr, nullptr, &job);
-        result = job.failed.load() ? 1 : 0;
-    } else {
-        result = transform.TransformPICRect(source, r, destination, p);
-    }
-    if (result != 0)
-        ConvertPICRect(source, &r, destination, &target, 0, nullptr);
-    return 0;
+    Prepare();
+    if (ICCUseLCMS() && DepthOfType(sourceType) != Depth::kOther && DepthOfType(destinationType) != Depth::kOther)
+        GetEngineTransform(DepthFlags(EngineDepth(sourceType, destinationType)));
 }
 
 // ==== colours ==============================================================================================

@@ -1,8 +1,7 @@
 #pragma once
-// The run-time bindings of the Windows colour system ("mscms.dll") and of desktop composition
-// ("dwmapi.dll"). Neither library exists here: every GSCMS wrapper answers 0 (or a null handle)
-// without calling anything, and GSAero reports composition as switched off. Little CMS does every
-// colour transform; the callers fall back to it.
+// The run-time binding of the Windows colour system ("mscms.dll"). The library does not exist
+// here: every GSCMS wrapper answers 0 (or a null handle) without calling anything. Little CMS
+// does every colour transform; the callers fall back to it.
 
 #include "foundation/services/GSDLLLoader.h"
 
@@ -74,18 +73,3 @@ private:
 
 // The process-wide instance, made on first use (thread-safe) and destroyed at exit.
 GSCMS* GetGSCMS();
-
-class GSAero : public GSDLLLoader
-{
-public:
-    // Finds "dwmapi.dll" by name; the library is never freed.
-    GSAero();
-    // The entry's answer; without the entry, enabled becomes false and the answer is 0 (success),
-    // so a system without desktop composition reads as composition switched off.
-    std::int32_t DwmIsCompositionEnabled(std::int32_t* enabled);
-
-private:
-    std::atomic<void*> m_dwmIsCompositionEnabled{nullptr};
-};
-
-GSAero* GetGSAero();

@@ -11,7 +11,6 @@
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
-#include "picture/core/PIC.h"
 #include "colour/value/GSExtendedColorData.h"
 
 #include <gtest/gtest.h>
@@ -335,39 +334,6 @@ TEST(ColourValueData, ReplaceExtendedDataFor)
     GSColor plain;
     plain.ReplaceExtendedDataFor(7, nullptr, GSTRect<float>{}); // nothing without data
     EXPECT_EQ(plain.GetExtendedData(), nullptr);
-}
-
-// Version 0x102 stores the two pictures of an old pattern colour and the name behind the
-// components. Empty pictures (a plain colour) read completely; a stored pattern cannot become
-// pattern data yet, so the colour keeps its components and name and the read reports failure.
-TEST(ColourArchive, Version0x102ReadsPicturesAndName)
-{
-    for (bool pattern : {false, true}) {
-        GSFile file(-100, 64);
-        file.OpenWorker();
-        const Bytes head = {0x01, 0x02, 1, 10, 20, 30, 255, 0};
-        file.WriteBytes(head.data(), static_cast<std::int64_t>(head.size()));
-        PIC picture, mask;
-        if (pattern) {
-            ASSERT_EQ(picture.Create(1, GSPixelPoint{2, 2}, 0, 1), 0);
-        }
-        ASSERT_EQ(picture.Write(&file, 0, 0), 0);
-        ASSERT_EQ(mask.Write(&file, 0, 0), 0);
-        ASSERT_EQ(GSString("Old").Write(file), 0);
-        file.Seek(0, 0);
-        GSColor colour;
-        EXPECT_EQ(colour.Read(&file), pattern ? 1 : 0) << pattern;
-        EXPECT_EQ(colour.GetMode(), GSColor::kRGB);
-        EXPECT_FLOAT_EQ(colour.GetComponent(0), 10 / 255.0f);
-        EXPECT_FLOAT_EQ(colour.GetAlpha(), 1.0f);
-        EXPECT_EQ(colour.GetName().CompareCString("Old"), 0);
-        EXPECT_EQ(colour.GetExtendedData(), nullptr);
-    }
-    // A short record fails.
-    Bytes v102 = {0x01, 0x02, 1, 10, 20, 30, 255, 0};
-    MemoryStream stream(v102);
-    GSColor colour;
-    EXPECT_NE(colour.Read(&stream.file), 0);
 }
 
 // A tint whose base colour refers back to the tint itself (possible through the references of an

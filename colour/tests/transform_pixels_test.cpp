@@ -8,9 +8,7 @@
 #include "colour/value/GSColor.h"
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
-#include "picture/conversion/PictureConversion.h"
 #include "colour/conversion/PixelRowConversion.h"
-#include "picture/core/PIC.h"
 
 #include <gtest/gtest.h>
 
@@ -303,55 +301,6 @@ TEST_F(TransformPixels, ProofingThroughThePrinterProfile)
     _GSTransformHandle* built = proof.GetBuilt();
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(built->CountEngineTransforms(), 1);
-}
-
-// Converting an RGB picture into a CMYK picture and pictures in bands on the pool give the same
-// pixels; a bitmap source is converted without colour management.
-TEST_F(TransformPixels, PicturesInBandsEqualOneBlock)
-{
-    GSICCProfile* cmyk = TestCMYKProfile();
-    ASSERT_NE(cmyk, nullptr);
-    EnableThreadPool();
-    GSTransformHandle toCMYK(SRGB(), cmyk, nullptr);
-    PIC source;
-    ASSERT_EQ(source.Create(kPicTypeRGB, {300, 240}, 0, 1), 0);
-    for (std::int32_t y = 0; y < 240; ++y) {
-        std::uint8_t* row = source.GetWritableRow(y);
-        for (std::int32_t x = 0; x < 300 * 3; ++x)
-            row[x] = static_cast<std::uint8_t>(x * 7 + y * 3);
-    }
-    PIC serial, threaded;
-    ASSERT_EQ(TransformPicture(toCMYK, source, nullptr, kPicTypeCMYK, serial, nullptr, false), 0);
-    ASSERT_EQ(TransformPicture(toCMYK, source, nullptr, kPicTypeCMYK, threaded, nullptr, true), 0);
-    ASSERT_EQ(serial.GetType(), kPicTypeCMYK);
-    ASSERT_EQ(serial.GetSize(), source.GetSize());
-    for (std::int32_t y = 0; y < 240; ++y)
-        ASSERT_EQ(std::memcmp(serial.GetRow(y), threaded.GetRow(y), 300 * 4), 0) << y;
-    // The rows equal the row transform.
-    std::vector<std::uint8_t> row(300 * 4);
-    ASSERT_EQ(toCMYK.TransformRows({300, 1}, kPicTypeRGB, source.GetRow(17), 0, kPicTypeCMYK, row.data(), 0),
-              0);
-    EXPECT_EQ(std::memcmp(row.data(), serial.GetRow(17), row.size()), 0);
-
-    // A rectangle at a point of an existing destination.
-    PIC part;
-    GSPixelRect rect{10, 20, 50, 30};
-    GSPixelPoint at{5, 6};
-    ASSERT_EQ(TransformPicture(toCMYK, source, &rect, kPicTypeCMYK, part, &at, false), 0);
-    EXPECT_EQ(part.GetSize(), (GSPixelPoint{55, 36}));
-    EXPECT_EQ(std::memcmp(part.GetPixelAddress({5, 6}), serial.GetPixelAddress({10, 20}), 50 * 4), 0);
-
-    // A bitmap source: converted by the plain kernels (black bits give full black ink).
-    PIC bits;
-    ASSERT_EQ(bits.Create(kPicTypeBitmap, {16, 2}, 0, 1), 0);
-    bits.GetWritableRow(0)[0] = 0xFF;
-    PIC fromBits;
-    ASSERT_EQ(TransformPicture(toCMYK, bits, nullptr, kPicTypeCMYK, fromBits, nullptr, true), 0);
-    PIC plain;
-    ASSERT_EQ(plain.Create(kPicTypeCMYK, {16, 2}, 0, 1), 0);
-    ConvertPICRect(bits, nullptr, plain, nullptr, 0, nullptr);
-    for (std::int32_t y = 0; y < 2; ++y)
-        EXPECT_EQ(std::memcmp(fromBits.GetRow(y), plain.GetRow(y), 16 * 4), 0);
 }
 
 // An RGB picture converted in place into CMYK: the rows are widened from their end.

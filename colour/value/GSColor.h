@@ -11,7 +11,7 @@
 // alpha sits directly behind the channels; modes 13 and 15 have one channel, so their alpha is
 // component 1.
 
-#include "geometry/points/GSTPoint.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
 

@@ -11,7 +11,6 @@
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
-#include "picture/core/PIC.h"
 #include "colour/value/GSExtendedColorData.h"
 
 #include <cmath>
@@ -31,12 +30,39 @@ void DiscardReadObject(GSObject* object)
     object->Release();
 }
 
-// The pictures of an old pattern colour become its pattern data. Pattern colour data (a fill kind
-// of its own) joins here; until it exists, the colour keeps its plain components and a pattern
-// that was stored is reported as not read (1). Empty pictures (a plain colour) give 0.
-GSStatus AttachOldPattern(const PIC& picture, const PIC& mask)
+// The colour picture and the mask picture of an old pattern colour, stored as picture objects.
+// Pattern colour data (a fill kind of its own) keeps pattern pictures; until it exists, the colour
+// keeps its plain components and the stored pictures are passed over: a picture that held pixels
+// makes the pattern "not read" (1), empty pictures (a plain colour) give 0. A store object inside
+// the picture is read through the archive (so that later references to it in the same session
+// still resolve) and released.
+GSStatus SkipStoredPicture(GSFile* file, bool& hadPixels)
 {
-    return picture.IsEmpty() && mask.IsEmpty() ? 0 : 1;
+    GSTagReader reader(file);
+    if (reader.BeginObject(0x100) != 0)
+        return 1;
+    return reader.ReadFields([&](std::int32_t tag) -> GSStatus {
+        if (tag != 4) {
+            if (tag >= 1 && tag <= 3)
+                hadPixels = true;
+            return reader.SkipTag();
+        }
+        GSObject* object = nullptr;
+        if (file->ReadObject(object) != 0)
+            return 1;
+        if (object) {
+            hadPixels = true;
+            DiscardReadObject(object);
+        }
+        return 0;
+    });
+}
+
+// Passes over both pictures of an old pattern colour.
+GSStatus SkipOldPattern(GSFile* file, bool& hadPixels)
+{
+    GSStatus result = SkipStoredPicture(file, hadPixels);
+    return result != 0 ? result : SkipStoredPicture(file, hadPixels);
 }
 
 } // namespace
@@ -118,23 +144,21 @@ GSStatus GSColor::Read(GSFile* file)
         for (int i = 0; i < 5; ++i)
             m_components[i] = bytes[i + 1] / 255.0f;
         // The colour picture and mask picture of an old pattern colour, then the name.
-        PIC picture, mask;
-        GSStatus result = picture.Read(file, 0);
-        if (result == 0)
-            result = mask.Read(file, 0);
+        bool hadPixels = false;
+        GSStatus result = SkipOldPattern(file, hadPixels);
         GSString name;
         if (result == 0)
             result = name.Read(*file);
         if (result == 0)
             SetName(name);
-        return AttachOldPattern(picture, mask) != 0 ? 1 : result;
+        return hadPixels ? 1 : result;
     }
 
     // The reading default: grey 0, opaque, without name, extended data or profile.
     SetValues(kGrey, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f);
     ReleaseObjectField(m_profile);
     std::int32_t patternWidth = 0, patternHeight = 0;
-    PIC picture, mask;
+    bool patternPixels = false;
     GSStatus result = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
         GSStatus status = 0;
         switch (tag) {
@@ -149,9 +173,7 @@ GSStatus GSColor::Read(GSFile* file)
             break;
         }
         case 1:
-            status = picture.Read(file, 0);
-            if (status == 0)
-                status = mask.Read(file, 0);
+            status = SkipOldPattern(file, patternPixels);
             break;
         case 2:
             status = file->ReadLong(patternWidth);
@@ -220,7 +242,7 @@ GSStatus GSColor::Read(GSFile* file)
     if (result != 0)
         result = 1;
 
-    if (AttachOldPattern(picture, mask) != 0)
+    if (patternPixels)
         result = 1;
     // An old pattern size scales the pattern to the size it was stored with; a fill without a
     // tile size is never divided by.

@@ -8,7 +8,7 @@
 // (fill matrices, tile pictures and tile drawing, stencils, the fill reference's matrix) joins
 // this class with the drawing engine's matrix and the pictures.
 
-#include "geometry/points/GSTPoint.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
 
 #include <cstdint>

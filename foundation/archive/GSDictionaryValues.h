@@ -10,7 +10,7 @@
 // and arrays. The value kinds of other subsystems (colours, curves, matrices, fonts, line styles,
 // pictures) define their value objects beside their value types in the same form.
 
-#include "geometry/points/GSTPoint.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/object/GSObject.h"

@@ -11,7 +11,7 @@
 // The typed layer wraps plain values in new value objects (setters) and unwraps or converts them
 // again (getters); getters never fail: a missing or unsuitable value gives the caller's default.
 
-#include "geometry/points/GSTPoint.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/containers/ObjectArray.h"
 #include "foundation/object/GSObject.h"

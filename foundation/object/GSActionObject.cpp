@@ -2,7 +2,7 @@
 
 #include "foundation/object/GSActionObject.h"
 
-#include "app/application/GSApplication.h"
+#include "foundation/services/GSApplicationServices.h"
 
 GS_IMPLEMENT_ABSTRACT_RUNTIME_CLASS(GSActionObject, GSObject)
 
@@ -24,7 +24,7 @@ void GSActionObject::AddPendingAction(GSActionObject* action)
 {
     if (!action)
         return;
-    if (GSApplication* application = GSApplication::GetApplication())
+    if (GSApplicationServices* application = GetApplicationServices())
         application->AddDeferredAction(action);
 }
 
@@ -32,6 +32,6 @@ void GSActionObject::RemovePendingAction(GSActionObject* action)
 {
     if (!action)
         return;
-    if (GSApplication* application = GSApplication::GetApplication())
+    if (GSApplicationServices* application = GetApplicationServices())
         application->RemoveDeferredAction(action);
 }

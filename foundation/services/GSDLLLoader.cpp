@@ -160,3 +160,23 @@ GSWinHeap* GetWinHeap()
     static GSWinHeap heap;
     return &heap;
 }
+
+GSAero::GSAero() : GSDLLLoader("dwmapi.dll", false) {}
+
+std::int32_t GSAero::DwmIsCompositionEnabled(std::int32_t* enabled)
+{
+    using Entry = std::int32_t (*)(std::int32_t*);
+    auto entry = CachedEntry<Entry>(m_dwmIsCompositionEnabled, "DwmIsCompositionEnabled");
+    if (!entry) {
+        if (enabled)
+            *enabled = 0;
+        return 0;
+    }
+    return entry(enabled);
+}
+
+GSAero* GetGSAero()
+{
+    static GSAero aero;
+    return &aero;
+}

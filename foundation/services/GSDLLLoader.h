@@ -95,3 +95,19 @@ private:
 
 // The process-wide instance, made on first use.
 GSWinHeap* GetWinHeap();
+
+// The desktop composition binding ("dwmapi.dll"): absent here, so composition reads as switched off.
+class GSAero : public GSDLLLoader
+{
+public:
+    // Finds "dwmapi.dll" by name; the library is never freed.
+    GSAero();
+    // The entry's answer; without the entry, enabled becomes false and the answer is 0 (success),
+    // so a system without desktop composition reads as composition switched off.
+    std::int32_t DwmIsCompositionEnabled(std::int32_t* enabled);
+
+private:
+    std::atomic<void*> m_dwmIsCompositionEnabled{nullptr};
+};
+
+GSAero* GetGSAero();

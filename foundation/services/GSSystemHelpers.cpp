@@ -2,7 +2,7 @@
 
 #include "foundation/services/GSSystemHelpers.h"
 
-#include "app/application/GSApplication.h"
+#include "foundation/services/GSApplicationServices.h"
 #include "foundation/thread/GSMainLoop.h"
 #include "foundation/thread/GSThreadSupport.h"
 #include "platform/system/SystemInfo.h"
@@ -56,7 +56,7 @@ void SleepAndRunIdle(std::uint32_t milliseconds)
     if (milliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     // The application's idle actions join here once the application keeps them.
-    if (GSApplication* application = GSApplication::GetApplication())
+    if (GSApplicationServices* application = GetApplicationServices())
         application->RunDeferredActions();
 }
 

@@ -17,18 +17,10 @@ GSRegistryValueBool gsAppendNavigationToImages("AppendNavigationToImages", "", 1
 GSRegistryValueBool gsBorderVisibility("BorderVisibility", "ShowDocumentStyle", 1);
 GSRegistryValueBool gsShow("Show", "", 0);
 GSRegistryValueBool gsPDFProofMode("PDFProofMode", "", 0);
-GSRegistryValueColor gsPageFrameColor("PageFrameColor", "ShowDocumentStyle",
-                                      GSColor(GSColor::kRGB, 255, 255, 255, 255, 0));
-GSRegistryValueColor gsPrintableAreaColor("PrintableAreaColor", "ShowDocumentStyle",
-                                          GSColor(GSColor::kRGB, 85, 120, 255, 128, 0));
 GSRegistryValueBool gsShow3DPageFrame("Show3DPageFrame", "ShowDocumentStyle", 1);
 GSRegistryValueBool gsColorPositions("ColorPositions", "", 1);
 GSRegistryValueBool gsFixZoomImages("fixZoomImages", "ShowDocumentStyle", 0);
 GSRegistryValueBool gsWindowMaximized("WindowMaximized", "", 1);
-GSRegistryValueColor gsQuillmereViewOutsideColor("QuillmereViewOutsideColor", "",
-                                                 GSColor(GSColor::kRGB, 0, 0, 0, 0, 0));
-GSRegistryValueColor gsPDFCropAreaColor("PDFCropAreaColor", "ShowDocumentStyle",
-                                        GSColor(GSColor::kRGB, 85, 120, 255, 128, 0));
 GSRegistryValueEnum<std::int32_t> gsLassoShow3("LassoShow3", "", 0);
 GSRegistryValueBool gsTextRegister("TextRegister", "ShowDocumentStyle", 0);
 GSRegistryValueBool gsLogicalPixels("LogicalPixels", "", 0);
@@ -76,7 +68,6 @@ GSRegistryValueBool gsColorDrawShowKind("ColorDrawShowKind", "", 1);
 GSRegistryValueEnum<std::int32_t> gsColorIconMode("ColorIconMode", "UI", 1);
 GSRegistryValueBool gsBlackMode("BlackMode", "", 1);
 GSRegistryValueLong gsBlackModeBackGroundColor("BlackModeBackGroundColor", "", 50);
-GSRegistryValueColor gsBlackModeSelectionColor("BlackModeSelectionColor", "", GSColor::Undefined);
 GSRegistryValueFloat gsColorDimFactor("ColorDimFactor", "UI", 0.5f);
 
 // ---- documents, undo and document lists -------------------------------------------------------------
@@ -100,8 +91,6 @@ GSRegistryValueBool gsRecentFilesCheck("RecentFilesCheck", "", 0);
 
 // ---- text -------------------------------------------------------------------------------------------
 
-GSRegistryValueColor gsFormattingMarksColor("FormattingMarksColor", "",
-                                            GSColor(GSColor::kRGB, 255, 0, 0, 255, 0));
 GSRegistryValueLong gsShowSpecialCharacterMask("ShowSpecialCharacterMask", "", -1);
 GSRegistryValueBool gsApostrophe("Apostrophe", "Text", 0);
 GSRegistryValueBool gsDoubleQuotes("DoubleQuotes", "Text", 0);
@@ -185,8 +174,6 @@ GSRegistryValueBool gsFilePNGFillTransparency("FillTransparency", "FilePNG", 1);
 GSRegistryValueBool gsFilePNGFlattenImage("FlattenImage", "FilePNG", 1);
 GSRegistryValueBool gsFilePNGInterlace("Interlace", "FilePNG", 1);
 GSRegistryValueBool gsFilePNGReduceColors("ReduceColors", "FilePNG", 0);
-GSRegistryValueBinary<ReducePresetData> gsFilePNGReducePresetPNG("ReducePresetPNG", "FilePNG",
-                                                                 ReducePresetData());
 GSRegistryValueBool gsFilePNGSavePalettePic("SavePalettePic", "FilePNG", 1);
 GSRegistryValueFloat gsFileAVIFCompression("Compression", "FileAVIF", 0.9f, 0.0f, 1.0f);
 GSRegistryValueEnum<std::int32_t> gsFileAVIFFlatten("Flatten", "FileAVIF", -1);
@@ -226,14 +213,10 @@ std::span<const GSDeclaredSetting> GetDeclaredSettings()
         {"bool", &gsBorderVisibility},
         {"bool", &gsShow},
         {"bool", &gsPDFProofMode},
-        {"colour", &gsPageFrameColor},
-        {"colour", &gsPrintableAreaColor},
         {"bool", &gsShow3DPageFrame},
         {"bool", &gsColorPositions},
         {"bool", &gsFixZoomImages},
         {"bool", &gsWindowMaximized},
-        {"colour", &gsQuillmereViewOutsideColor},
-        {"colour", &gsPDFCropAreaColor},
         {"enum", &gsLassoShow3},
         {"bool", &gsTextRegister},
         {"bool", &gsLogicalPixels},
@@ -269,7 +252,6 @@ std::span<const GSDeclaredSetting> GetDeclaredSettings()
         {"enum", &gsColorIconMode},
         {"bool", &gsBlackMode},
         {"int", &gsBlackModeBackGroundColor},
-        {"colour", &gsBlackModeSelectionColor},
         {"float", &gsColorDimFactor},
         {"int", &gsAutoSaveTime},
         {"bool", &gsDocumentKeepsFocus},
@@ -287,7 +269,6 @@ std::span<const GSDeclaredSetting> GetDeclaredSettings()
         {"int", &gsViewPageCellSize},
         {"int", &gsViewPageCellSizeMatrix},
         {"bool", &gsRecentFilesCheck},
-        {"colour", &gsFormattingMarksColor},
         {"int", &gsShowSpecialCharacterMask},
         {"bool", &gsApostrophe},
         {"bool", &gsDoubleQuotes},
@@ -358,7 +339,6 @@ std::span<const GSDeclaredSetting> GetDeclaredSettings()
         {"bool", &gsFilePNGFlattenImage},
         {"bool", &gsFilePNGInterlace},
         {"bool", &gsFilePNGReduceColors},
-        {"record", &gsFilePNGReducePresetPNG},
         {"bool", &gsFilePNGSavePalettePic},
         {"float", &gsFileAVIFCompression},
         {"enum", &gsFileAVIFFlatten},

@@ -7,7 +7,6 @@
 // setting is declared over a 32-bit integer (16-bit for the drawing cursor) and the comment names
 // the enumeration; the stored form is the same integer either way.
 
-#include "colour/reduction/ReducePresetData.h"
 #include "foundation/settings/GSRegistryValue.h"
 
 #include <cstdint>
@@ -39,10 +38,6 @@ extern GSRegistryValueBool gsShow;
 // document view, PDF proof display
 extern GSRegistryValueBool gsPDFProofMode;
 // document view, page frame
-extern GSRegistryValueColor gsPageFrameColor;
-// document view, printable area
-extern GSRegistryValueColor gsPrintableAreaColor;
-// document view, page frame
 extern GSRegistryValueBool gsShow3DPageFrame;
 // document view
 extern GSRegistryValueBool gsColorPositions;
@@ -50,10 +45,6 @@ extern GSRegistryValueBool gsColorPositions;
 extern GSRegistryValueBool gsFixZoomImages;
 // document view and main window placement
 extern GSRegistryValueBool gsWindowMaximized;
-// document view, area outside the page
-extern GSRegistryValueColor gsQuillmereViewOutsideColor;
-// document view, PDF crop area
-extern GSRegistryValueColor gsPDFCropAreaColor;
 // document view, lasso display; read as QuillmereView::LassoMode
 extern GSRegistryValueEnum<std::int32_t> gsLassoShow3;
 // document view, text display
@@ -138,8 +129,6 @@ extern GSRegistryValueEnum<std::int32_t> gsColorIconMode;
 extern GSRegistryValueBool gsBlackMode;
 // colour panels (GSColorSubPanel)
 extern GSRegistryValueLong gsBlackModeBackGroundColor;
-// colour panels (GSColorSubPanel), which put a computed colour into default and value before the first read
-extern GSRegistryValueColor gsBlackModeSelectionColor;
 // colour panels (GSColorSubPanel)
 extern GSRegistryValueFloat gsColorDimFactor;
 
@@ -181,8 +170,6 @@ extern GSRegistryValueBool gsRecentFilesCheck;
 
 // ---- text -------------------------------------------------------------------------------------------
 
-// text layout (GSFormattingLayoutManager), formatting marks
-extern GSRegistryValueColor gsFormattingMarksColor;
 // text layout (GSFormattingLayoutManager), bit mask of special characters shown
 extern GSRegistryValueLong gsShowSpecialCharacterMask;
 // text input (GSTextInputController)
@@ -336,8 +323,6 @@ extern GSRegistryValueBool gsFilePNGFlattenImage;
 extern GSRegistryValueBool gsFilePNGInterlace;
 // PNG export
 extern GSRegistryValueBool gsFilePNGReduceColors;
-// PNG export, colour reduction preset
-extern GSRegistryValueBinary<ReducePresetData> gsFilePNGReducePresetPNG;
 // PNG export
 extern GSRegistryValueBool gsFilePNGSavePalettePic;
 // AVIF export
@@ -390,8 +375,7 @@ extern GSRegistryValueBool gsAnimatePreview;
 struct GSDeclaredSetting
 {
     const char* kind;
-    std::variant<GSRegistryValueBool*, GSRegistryValueLong*, GSRegistryValueFloat*, GSRegistryValueColor*,
-                 GSRegistryValueString*, GSRegistryValueBinary<ReducePresetData>*>
+    std::variant<GSRegistryValueBool*, GSRegistryValueLong*, GSRegistryValueFloat*, GSRegistryValueString*>
         object;
 };
 

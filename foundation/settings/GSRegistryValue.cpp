@@ -103,32 +103,6 @@ void GSRegistryValueFloat::Write(const GSString& section, const GSString& key, c
     WriteSettingString(section, key, text);
 }
 
-// ---- colours -----------------------------------------------------------------------------------
-
-int GSRegistryValueColor::Set(const GSColor& colour)
-{
-    GSColor value(colour);
-    if (m_options & kForceOpaque) {
-        if (m_options & kKeepFullyTransparent)
-            value.SetAlpha(value.GetAlpha() >= 0.5f ? 1.0f : 0.0f);
-        else
-            value.SetAlpha(1.0f);
-    }
-    return ChangeValue(value) ? 1 : 0;
-}
-
-void GSRegistryValueColor::Read(const GSString& section, const GSString& key, GSColor& value)
-{
-    value = GetSettingColor(section, key, value);
-    if ((m_options & kForceOpaque) && (value.GetAlpha() != 0.0f || !(m_options & kKeepFullyTransparent)))
-        value.SetAlpha(1.0f);
-}
-
-void GSRegistryValueColor::Write(const GSString& section, const GSString& key, const GSColor& value)
-{
-    WriteSettingColor(section, key, value);
-}
-
 // ---- texts -------------------------------------------------------------------------------------
 
 void GSRegistryValueString::Read(const GSString& section, const GSString& key, GSString& value)

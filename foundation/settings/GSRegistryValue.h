@@ -11,7 +11,6 @@
 // across files: give key and section as string literals (or texts that certainly exist before
 // the setting object), never as another file's global string, which may not be constructed yet.
 
-#include "colour/value/GSColor.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
@@ -20,7 +19,7 @@
 #include <cstdint>
 #include <type_traits>
 
-// Equality of setting values: numbers by value, texts byte by byte, colours with their alpha.
+// Equality of setting values: numbers by value, texts byte by byte.
 template <class T> bool IsSameSettingValue(const T& a, const T& b)
 {
     return a == b;
@@ -28,10 +27,6 @@ template <class T> bool IsSameSettingValue(const T& a, const T& b)
 inline bool IsSameSettingValue(const GSString& a, const GSString& b)
 {
     return a.CompareBytes(b) == 0;
-}
-inline bool IsSameSettingValue(const GSColor& a, const GSColor& b)
-{
-    return a.IsEqual(b, true);
 }
 
 // The common part of every kind: key, section (empty: the store's default section "Settings"),
@@ -216,37 +211,6 @@ protected:
 
     float m_minimum;
     float m_maximum;
-};
-
-// ---- colours -----------------------------------------------------------------------------------
-
-// A colour, stored as its one-line text form without the extended part.
-class GSRegistryValueColor : public GSRegistryValue<GSColor>
-{
-public:
-    // Option flags.
-    enum : std::uint32_t {
-        kForceOpaque = 0x1,          // the alpha is always 1
-        kKeepFullyTransparent = 0x2, // with kForceOpaque: an alpha of 0 stays (setting: below 0.5)
-    };
-
-    GSRegistryValueColor(const GSString& key, const GSString& section, const GSColor& defaultValue,
-                         std::uint32_t options = 0)
-        : GSRegistryValue(key, section, defaultValue), m_options(options)
-    {
-    }
-
-    // Sets the colour (alpha adjusted by the options); 1 when it changed, else 0. Colours are
-    // compared with their alpha.
-    int Set(const GSColor& colour);
-
-    std::uint32_t GetOptions() const { return m_options; }
-
-protected:
-    void Read(const GSString& section, const GSString& key, GSColor& value) override;
-    void Write(const GSString& section, const GSString& key, const GSColor& value) override;
-
-    std::uint32_t m_options;
 };
 
 // ---- texts -------------------------------------------------------------------------------------

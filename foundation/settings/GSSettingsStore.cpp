@@ -3,8 +3,8 @@
 
 #include "foundation/settings/GSSettingsStore.h"
 
-#include "app/application/GSApplication.h"
-#include "colour/value/GSColor.h"
+#include "foundation/services/GSApplicationServices.h"
+#include "foundation/string/GSLanguage.h"
 #include "foundation/archive/GSDictionaryArrayForm.h"
 #include "foundation/archive/GSKeyValueTree.h"
 #include "foundation/containers/GSDynaArray.h"
@@ -467,20 +467,6 @@ void WriteSettingString(const GSString& section, const GSString& key, const GSSt
     WriteStoreValue(section, key, platform::SettingValue::Text(Utf8(text)));
 }
 
-GSColor GetSettingColor(const GSString& section, const GSString& key, const GSColor& fallback)
-{
-    GSColor colour(fallback);
-    GSString text = GetSettingString(section, key);
-    if (text.HasText())
-        GSColor::ParseText(colour, false, text); // a text that is no colour leaves the copy alone
-    return colour;
-}
-
-void WriteSettingColor(const GSString& section, const GSString& key, const GSColor& colour)
-{
-    WriteSettingString(section, key, colour.FormatText(false));
-}
-
 void GetSettingBytes(const GSString& section, const GSString& key, GSDynaArray<unsigned char>& bytes)
 {
     bytes.RemoveAll();
@@ -686,8 +672,8 @@ GSString LanguageFolderName(std::int32_t number)
     if (number < 0)
         return GSString();
     if (number == 0) {
-        GSApplication* application = GSApplication::GetApplication();
-        number = application ? application->GetLanguageNumber() : GSApplication::LanguageFromUserLocale();
+        GSApplicationServices* application = GetApplicationServices();
+        number = application ? application->GetLanguageNumber() : LanguageFromUserLocale();
     }
     switch (number) {
     case 2:

@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <string>
 
-class GSColor;
 class GSKeyValueTree;
 template <class T> class GSDynaArray;
 namespace platform {
@@ -75,10 +74,6 @@ void WriteSettingInt(const GSString& section, const GSString& key, std::int32_t 
 GSString GetSettingString(const GSString& section, const GSString& key);
 // Stores a text (a new section or key is added).
 void WriteSettingString(const GSString& section, const GSString& key, const GSString& text);
-// A colour stored as its text form (without the extended part); a copy of the fallback when
-// nothing (or a text that is no colour) is stored.
-GSColor GetSettingColor(const GSString& section, const GSString& key, const GSColor& fallback);
-void WriteSettingColor(const GSString& section, const GSString& key, const GSColor& colour);
 // Bytes: lowercase hexadecimal text up to 1024 bytes, a side file beyond. Reading empties the
 // array first; a text of odd length or a missing or damaged side file gives no bytes.
 void GetSettingBytes(const GSString& section, const GSString& key, GSDynaArray<unsigned char>& bytes);

@@ -2,13 +2,15 @@
 
 #include "foundation/string/GSLanguage.h"
 
-#include "app/application/GSApplication.h"
+#include "foundation/services/GSApplicationServices.h"
 #include "foundation/settings/GSSettingsStore.h"
 #include "foundation/file/GSDirectoryEnumerator.h"
 
 #include <cassert>
+#include <cstdlib>
 #include <iterator>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -47,6 +49,17 @@ GSLanguageResources*& DetachedResources()
     return resources;
 }
 
+// The language code of a locale name ("de" of "de_DE.UTF-8") and its region or script part.
+void SplitLocaleName(const std::string& name, std::string& language, std::string& rest)
+{
+    std::size_t end = name.find_first_of("_-.@");
+    language = name.substr(0, end);
+    rest = end == std::string::npos ? std::string() : name.substr(end);
+    for (char& c : language)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}
+
 } // namespace
 
 // ---- GSLanguageEntry ---------------------------------------------------------------------------------
@@ -81,7 +94,7 @@ GSLanguageResources::GSLanguageResources()
             continue;
         m_entries.Add(new GSLanguageEntry(number, table));
     }
-    if (GSApplication* application = GSApplication::GetApplication())
+    if (GSApplicationServices* application = GetApplicationServices())
         application->AddSharedObject(this);
 }
 
@@ -233,13 +246,13 @@ std::int32_t LanguageFromWindowsLanguageId(std::int32_t identifier)
 
 std::int32_t CurrentLanguage()
 {
-    GSApplication* application = GSApplication::GetApplication();
-    return application ? application->GetLanguage() : -1;
+    GSApplicationServices* application = GetApplicationServices();
+    return application ? application->GetLanguageNumber() : -1;
 }
 
 GSLanguageResources* GetLanguageResources()
 {
-    if (GSApplication* application = GSApplication::GetApplication()) {
+    if (GSApplicationServices* application = GetApplicationServices()) {
         if (GSObject* kept = application->FindSharedObject(&GSLanguageResources::s_runtimeClass, 1))
             return static_cast<GSLanguageResources*>(kept);
         // The new instance registers itself with the application, which keeps it.
@@ -289,4 +302,34 @@ GSString LanguageDisplayName(std::int32_t number)
     if (index < 0)
         return GSString();
     return LocaleTableAt(index).Lookup(kLocaleLanguageName);
+}
+
+std::int32_t LanguageFromUserLocale()
+{
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        name = std::getenv(variable);
+        if (name && name[0])
+            break;
+    }
+    if (!name || !name[0])
+        return 1;
+    std::string language;
+    std::string rest;
+    SplitLocaleName(name, language, rest);
+    if (language == "zh") {
+        bool traditional = rest.find("TW") != std::string::npos || rest.find("HK") != std::string::npos ||
+                           rest.find("MO") != std::string::npos || rest.find("Hant") != std::string::npos;
+        return traditional ? 11 : 9;
+    }
+    static const struct
+    {
+        const char* code;
+        std::int32_t number;
+    } kLanguages[] = {{"cs", 14}, {"da", 15}, {"de", 2}, {"es", 6},  {"fr", 3},  {"it", 7}, {"ja", 10},
+                      {"ko", 4},  {"nl", 8},  {"pl", 5}, {"ru", 12}, {"sv", 13}, {"ar", 18}};
+    for (const auto& entry : kLanguages)
+        if (language == entry.code)
+            return entry.number;
+    return 1;
 }

@@ -72,6 +72,9 @@ std::int32_t LanguageFromWindowsLanguageId(std::int32_t identifier);
 
 // ---- the languages present ------------------------------------------------------------------------
 
+// The language the user's locale asks for ($LC_ALL, $LC_MESSAGES, $LANG): 2 for "de", 3 for "fr"
+// and so on, 11 for traditional Chinese, 1 for every language without a folder.
+std::int32_t LanguageFromUserLocale();
 // The application's user-interface language; -1 without an application object.
 std::int32_t CurrentLanguage();
 // The shared GSLanguageResources, built on first use.

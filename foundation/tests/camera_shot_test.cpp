@@ -4,7 +4,7 @@
 
 #include "foundation/settings/GSSettingsStore.h"
 #include "foundation/file/GSFile.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 #include "foundation/file/GSFileSpec.h"
 
 #include <gtest/gtest.h>

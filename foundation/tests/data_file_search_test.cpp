@@ -3,7 +3,7 @@
 
 #include "foundation/settings/GSSettingsStore.h"
 #include "foundation/services/GSDataFileSearch.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 #include "foundation/thread/GSThreadSupport.h"
 
 #include <gtest/gtest.h>

@@ -46,14 +46,10 @@ const Row kTable[] = {
     {"BorderVisibility", "ShowDocumentStyle", "bool", "1", "-", "-"},
     {"Show", "Settings", "bool", "0", "-", "-"},
     {"PDFProofMode", "Settings", "bool", "0", "-", "-"},
-    {"PageFrameColor", "ShowDocumentStyle", "colour", "RGB 255, 255, 255, alpha 255", "-", "-"},
-    {"PrintableAreaColor", "ShowDocumentStyle", "colour", "RGB 85, 120, 255, alpha 128", "-", "-"},
     {"Show3DPageFrame", "ShowDocumentStyle", "bool", "1", "-", "-"},
     {"ColorPositions", "Settings", "bool", "1", "-", "-"},
     {"fixZoomImages", "ShowDocumentStyle", "bool", "0", "-", "-"},
     {"WindowMaximized", "Settings", "bool", "1", "-", "-"},
-    {"QuillmereViewOutsideColor", "Settings", "colour", "RGB 0, 0, 0, alpha 0", "-", "-"},
-    {"PDFCropAreaColor", "ShowDocumentStyle", "colour", "RGB 85, 120, 255, alpha 128", "-", "-"},
     {"LassoShow3", "Settings", "enum", "0", "-", "-"},
     {"TextRegister", "ShowDocumentStyle", "bool", "0", "-", "-"},
     {"LogicalPixels", "Settings", "bool", "0", "-", "-"},
@@ -89,7 +85,6 @@ const Row kTable[] = {
     {"ColorIconMode", "UI", "enum", "1", "-", "-"},
     {"BlackMode", "Settings", "bool", "1", "-", "-"},
     {"BlackModeBackGroundColor", "Settings", "int", "50", "-", "-"},
-    {"BlackModeSelectionColor", "Settings", "colour", "grey, level 0.0, alpha -1.0", "-", "-"},
     {"ColorDimFactor", "UI", "float", "0.5", "-", "-"},
     {"AutoSaveTime", "Settings", "int", "600", "-", "-"},
     {"DocumentKeepsFocus", "Settings", "bool", "0", "-", "-"},
@@ -107,7 +102,6 @@ const Row kTable[] = {
     {"ViewPageCellSize", "Settings", "int", "48", "32", "1024"},
     {"ViewPageCellSizeMatrix", "Settings", "int", "96", "32", "1024"},
     {"RecentFilesCheck", "Settings", "bool", "0", "-", "-"},
-    {"FormattingMarksColor", "Settings", "colour", "RGB 255, 0, 0, alpha 255", "-", "-"},
     {"ShowSpecialCharacterMask", "Settings", "int", "-1", "-", "-"},
     {"Apostrophe", "Text", "bool", "0", "-", "-"},
     {"DoubleQuotes", "Text", "bool", "0", "-", "-"},
@@ -178,7 +172,6 @@ const Row kTable[] = {
     {"FlattenImage", "FilePNG", "bool", "1", "-", "-"},
     {"Interlace", "FilePNG", "bool", "1", "-", "-"},
     {"ReduceColors", "FilePNG", "bool", "0", "-", "-"},
-    {"ReducePresetPNG", "FilePNG", "record", "the standard reduction preset", "-", "-"},
     {"SavePalettePic", "FilePNG", "bool", "1", "-", "-"},
     {"Compression", "FileAVIF", "float", "0.9", "0", "1"},
     {"Flatten", "FileAVIF", "enum", "-1", "-", "-"},
@@ -211,21 +204,6 @@ protected:
     void TearDown() override { ClearSettings(); }
 };
 
-// The colour a table text names: "RGB r, g, b, alpha a" in 8-bit steps, or the undefined grey.
-GSColor TableColour(const std::string& text)
-{
-    int r = 0, g = 0, b = 0, a = 0;
-    if (std::sscanf(text.c_str(), "RGB %d, %d, %d, alpha %d", &r, &g, &b, &a) == 4) {
-        GSColor colour;
-        colour.SetValues(GSColor::kRGB, r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f, 0.0f);
-        return colour;
-    }
-    EXPECT_EQ(text, "grey, level 0.0, alpha -1.0");
-    GSColor colour;
-    colour.SetValues(GSColor::kGrey, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f);
-    return colour;
-}
-
 std::int32_t IntBound(const char* text)
 {
     return std::string(text) == "-" ? INT32_MIN : std::atoi(text);
@@ -248,8 +226,8 @@ template <class Setting> void ExpectPlace(const Setting& setting, const Row& row
 TEST_F(DeclaredSettingsTest, EveryDeclarationMatchesTheTable)
 {
     auto declared = GetDeclaredSettings();
-    ASSERT_EQ(declared.size(), 166u);
-    ASSERT_EQ(std::size(kTable), 166u);
+    ASSERT_EQ(declared.size(), 159u);
+    ASSERT_EQ(std::size(kTable), 159u);
     for (std::size_t i = 0; i < declared.size(); ++i) {
         const Row& row = kTable[i];
         const GSDeclaredSetting& setting = declared[i];
@@ -277,21 +255,12 @@ TEST_F(DeclaredSettingsTest, EveryDeclarationMatchesTheTable)
             EXPECT_FLOAT_EQ(value->GetDefault(), std::strtof(row.defaultValue, nullptr));
             EXPECT_EQ(value->GetMinimum(), FloatBound(row.minimum));
             EXPECT_EQ(value->GetMaximum(), FloatBound(row.maximum));
-        } else if (kind == "colour") {
-            auto* value = std::get<GSRegistryValueColor*>(setting.object);
-            GSColor expected = TableColour(row.defaultValue);
-            EXPECT_EQ(value->GetDefault().GetMode(), expected.GetMode());
-            for (int c = 0; c < 4; ++c)
-                EXPECT_FLOAT_EQ(value->GetDefault().GetComponent(c), expected.GetComponent(c)) << c;
-            EXPECT_EQ(value->GetOptions(), 0u);
         } else if (kind == "text") {
             auto* value = std::get<GSRegistryValueString*>(setting.object);
             EXPECT_EQ(std::string(row.defaultValue), "empty");
             EXPECT_FALSE(value->GetDefault().HasText());
         } else {
-            ASSERT_EQ(kind, "record");
-            auto* value = std::get<GSRegistryValueBinary<ReducePresetData>*>(setting.object);
-            EXPECT_TRUE(value->GetDefault().IsEqual(ReducePresetData()));
+            ADD_FAILURE() << "unknown kind " << kind;
         }
     }
 }
@@ -313,9 +282,6 @@ TEST_F(DeclaredSettingsTest, ASampleReadsAsTheTableSays)
     EXPECT_EQ(gsBrushOutline.GetTriState(), 1);
     EXPECT_FLOAT_EQ(gsHistogramAutoLimitLow.GetDefault(), 0.001f);
     EXPECT_FLOAT_EQ(gsFileRawBrightnessTolerance.GetDefault(), 0.03f);
-    EXPECT_EQ(gsPrintableAreaColor.GetDefault().GetAlphaByte(), 128);
-    EXPECT_FLOAT_EQ(gsBlackModeSelectionColor.GetDefault().GetAlpha(), -1.0f);
-    EXPECT_EQ(gsFilePNGReducePresetPNG.GetDefault().ColorCount, 256);
 
     // The bounds of the table.
     EXPECT_EQ(gsViewPageCellSize.Clamp(8), 32);
@@ -359,51 +325,5 @@ TEST_F(DeclaredSettingsTest, EmptyStoreReadsDefaultsAndChangesLastUntilSetBack)
     EXPECT_EQ(GetSettingInt(GSString(), GSString("UseTextShortcuts"), -7), 0);
     gsUseTextShortcutsInput.Set(1);
     EXPECT_EQ(GetSettingInt(GSString(), GSString("UseTextShortcuts"), -7), -7);
-
-    // The record: a changed preset is stored as its archive and read back equal.
-    ReducePresetData preset;
-    preset.ReducePaletteType = 3;
-    preset.SetColorCount(4);
-    preset.Palette[2] = GSColor(GSColor::kRGB, 1, 2, 3, 255, 0);
-    gsFilePNGReducePresetPNG.Set(preset);
-    EXPECT_TRUE(GetSettingString(GSString("FilePNG"), GSString("ReducePresetPNG")).HasText());
-    GSRegistryValueBinary<ReducePresetData> again("ReducePresetPNG", "FilePNG", ReducePresetData());
-    EXPECT_TRUE(again.Get().IsEqual(preset));
-    gsFilePNGReducePresetPNG.Set(ReducePresetData());
-    EXPECT_FALSE(GetSettingString(GSString("FilePNG"), GSString("ReducePresetPNG")).HasText());
 }
 
-// The record of "ReducePresetPNG" as far as the setting stores it: its archive round trip, and a
-// stored count beyond every meaningful one refused instead of allocated.
-TEST_F(DeclaredSettingsTest, ReducePresetRecordsReadBackAndRefuseAbsurdCounts)
-{
-    ReducePresetData standard;
-    GSFile file(-100, 1024);
-    ASSERT_EQ(file.OpenWorker(), 0);
-    ASSERT_EQ(standard.Write(&file), 0);
-    // Long version form 0x00010002, then tag 0 (the empty name) in the classic encoding.
-    const unsigned char* bytes = file.GetMemoryBytes();
-    EXPECT_EQ(bytes[0], 0x00);
-    EXPECT_EQ(bytes[1], 0x01);
-    EXPECT_EQ(bytes[2], 0x00);
-    EXPECT_EQ(bytes[3], 0x02);
-    GSDynaArray<unsigned char> stored = file.GetMemoryData();
-
-    ReducePresetData back(GSColor::Black);
-    GSFile in(stored);
-    ASSERT_EQ(back.Read(&in), 0);
-    EXPECT_TRUE(back.IsEqual(standard));
-    EXPECT_EQ(back.ColorCount, 256);
-
-    // The same record with a count of 2^31 - 1 in tag 1.
-    ReducePresetData huge;
-    huge.ColorCount = INT32_MAX;
-    huge.Palette.clear();
-    GSFile out(-100, 1024);
-    ASSERT_EQ(out.OpenWorker(), 0);
-    ASSERT_EQ(huge.Write(&out), 0);
-    GSFile damaged(out.GetMemoryData());
-    ReducePresetData target;
-    EXPECT_NE(target.Read(&damaged), 0);
-    EXPECT_EQ(target.Palette.size(), 256u); // the palette it had
-}

@@ -1,7 +1,7 @@
 #include "foundation/thread/GSURLDownload.h"
 
-#include "app/application/GSApplication.h"
-#include "file_test_folder.h"
+#include "foundation/tests/TestApplication.h"
+#include "platform/tests/TestFolder.h"
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/object/GSNotificationCenter.h"
 
@@ -189,7 +189,7 @@ protected:
 
     LocalHttpServer server;
     TestFolder folder;
-    GSApplication application;
+    TestApplication application;
     FinishObserver observer;
 };
 

@@ -2,7 +2,7 @@
 // file object opened elsewhere.
 
 #include "foundation/file/GSFile.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 #include "platform/file/PosixFile.h"
 #include "platform/file/Stream.h"
 

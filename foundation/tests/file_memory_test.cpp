@@ -2,7 +2,7 @@
 // to the base offset, clamped seeks, moving workers, and the copies to memory and to disk.
 
 #include "foundation/file/GSFile.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

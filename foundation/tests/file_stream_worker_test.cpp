@@ -2,7 +2,7 @@
 // refusal of read-only targets, and what a failed or discarded close may delete.
 
 #include "foundation/file/GSFile.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

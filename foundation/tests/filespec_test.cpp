@@ -4,7 +4,7 @@
 
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/file/GSFile.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 #include "platform/file/FileSystem.h"
 #include "foundation/file/GSFileSpec.h"
 

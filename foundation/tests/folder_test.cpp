@@ -3,7 +3,7 @@
 
 #include "foundation/containers/GSBadIndex.h"
 #include "foundation/file/GSDirectoryEnumerator.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Language numbers, names and codes, and the list of languages whose folders are present.
 
-#include "app/application/GSApplication.h"
+#include "foundation/tests/TestApplication.h"
 #include "foundation/settings/GSSettingsStore.h"
 #include "foundation/string/GSLanguage.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ protected:
     }
 
     TestFolder m_folder;
-    GSApplication m_application;
+    TestApplication m_application;
 };
 
 TEST_F(LanguageResourcesTest, ListsTheLanguagesWithLocaleTables)
@@ -140,7 +140,7 @@ TEST_F(LanguageResourcesTest, NoLanguageFoldersGiveNoEntries)
 
 TEST_F(LanguageResourcesTest, CurrentLanguageFollowsTheApplication)
 {
-    m_application.ActivateLanguage(3);
+    m_application.SetLanguageNumber(3);
     EXPECT_EQ(CurrentLanguage(), 3);
     EXPECT_EQ(Text(LanguageName(0, true, false)), "Francais");
     EXPECT_EQ(Text(LanguageFolderName(0)), "Francais");
@@ -148,7 +148,7 @@ TEST_F(LanguageResourcesTest, CurrentLanguageFollowsTheApplication)
 
 TEST(Language, CurrentLanguageWithoutApplication)
 {
-    ASSERT_EQ(GSApplication::GetApplication(), nullptr);
+    ASSERT_EQ(GetApplicationServices(), nullptr);
     EXPECT_EQ(CurrentLanguage(), -1);
     EXPECT_EQ(Text(LanguageName(0, true, false)), "en");
 }

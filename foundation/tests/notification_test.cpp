@@ -1,4 +1,4 @@
-#include "app/application/GSApplication.h"
+#include "foundation/tests/TestApplication.h"
 #include "foundation/object/GSNotificationActionObject.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/thread/GSThreadSupport.h"
@@ -320,7 +320,7 @@ TEST_F(NotificationCenterTest, PostFromTheMainThreadHandsObjectsOverForTheDelive
 class DeferredPostingTest : public NotificationCenterTest
 {
 protected:
-    GSApplication application;
+    TestApplication application;
 };
 
 TEST_F(DeferredPostingTest, AWorkerPostingIsDeliveredLaterOnTheMainThread)

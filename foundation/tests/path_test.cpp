@@ -1,7 +1,7 @@
 // Path text helpers and the program's current folder.
 
 #include "foundation/file/GSPath.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSString.h"
 #include "foundation/string/GSStringTable.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

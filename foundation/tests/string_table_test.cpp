@@ -5,7 +5,7 @@
 #include "foundation/containers/GSBadIndex.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "foundation/string/GSStringTable.h"
 #include "foundation/string/GSStringTree.h"
 #include "foundation/tests/archive_test_support.h"
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 #include "foundation/file/GSFileSpec.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,8 @@
 #include "foundation/services/GSSystemHelpers.h"
 
-#include "app/application/GSApplication.h"
+#include "foundation/tests/TestApplication.h"
 #include "foundation/settings/GSSettingsStore.h"
-#include "colour/system/GSCMS.h"
-#include "file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 #include "foundation/services/GSDLLLoader.h"
 #include "foundation/services/GSMemoryHelpers.h"
 #include "foundation/services/GSMnemonicSet.h"
@@ -147,7 +146,7 @@ TEST_F(MainLoopTest, PumpOneMessageLeavesTheQuitMessageForTheMainLoop)
 
 TEST_F(MainLoopTest, TheWakeUpRunsTheDeferredActionsAndRunMainLoopEndsOnQuit)
 {
-    GSApplication application;
+    TestApplication application;
     static int performed = 0;
     performed = 0;
     struct Counting : GSActionObject
@@ -171,7 +170,7 @@ TEST_F(MainLoopTest, TheWakeUpRunsTheDeferredActionsAndRunMainLoopEndsOnQuit)
 
 TEST(SystemHelpers, SleepAndRunIdleRunsTheApplicationsPendingWork)
 {
-    GSApplication application;
+    TestApplication application;
     static int performed = 0;
     performed = 0;
     struct Counting : GSActionObject
@@ -446,24 +445,6 @@ TEST_F(LibraryTest, TheWindowsBindingsAreUnavailableAndAnswerZero)
     EXPECT_EQ(heap->HeapWalk(nullptr, nullptr), 0);
     EXPECT_EQ(length, 7u);
 
-    GSCMS* cms = GetGSCMS();
-    EXPECT_EQ(cms, GetGSCMS());
-    EXPECT_FALSE(cms->IsAvailable());
-    GSCMSProfileDescription description;
-    EXPECT_EQ(cms->OpenColorProfile(&description, 1, 1, 3), nullptr);
-    std::int32_t valid = 5;
-    EXPECT_EQ(cms->IsColorProfileValid(nullptr, &valid), 0);
-    EXPECT_EQ(valid, 5);
-    std::uint32_t size = 0, count = 0;
-    EXPECT_EQ(cms->EnumColorProfilesW(nullptr, nullptr, nullptr, &size, &count), 0);
-    EXPECT_EQ(cms->GetColorDirectoryA(nullptr, nullptr, &size), 0);
-    EXPECT_EQ(cms->GetColorDirectoryW(nullptr, nullptr, &size), 0);
-    EXPECT_EQ(cms->GetStandardColorSpaceProfileW(nullptr, 0, nullptr, &size), 0);
-    EXPECT_EQ(cms->SelectCMM(0), 0);
-    EXPECT_EQ(cms->CreateMultiProfileTransform(nullptr, 0, nullptr, 0, 0, 0), nullptr);
-    EXPECT_EQ(cms->DeleteColorTransform(nullptr), 0);
-    EXPECT_EQ(cms->TranslateBitmapBits(nullptr, nullptr, 0, 0, 0, 0, nullptr, 0, 0, nullptr, nullptr), 0);
-    EXPECT_EQ(cms->TranslateColors(nullptr, nullptr, 0, 0, nullptr, 0), 0);
     // Nothing was written to the log.
     EXPECT_FALSE(std::filesystem::exists(folder / "Quillmere.log"));
 

@@ -1,6 +1,6 @@
 #include "foundation/thread/GSThreadedBackgroundWorker.h"
 
-#include "app/application/GSApplication.h"
+#include "foundation/tests/TestApplication.h"
 #include "foundation/object/GSNotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +121,7 @@ protected:
     }
 
     JobRecord record;
-    GSApplication application;
+    TestApplication application;
     RecordingDelegate delegate;
 };
 

@@ -2,7 +2,7 @@
 
 #include "foundation/thread/GSMainLoop.h"
 
-#include "app/application/GSApplication.h"
+#include "foundation/services/GSApplicationServices.h"
 #include "foundation/services/GSSystemHelpers.h"
 #include "foundation/thread/GSThreadSupport.h"
 #include "foundation/thread/GSTimerService.h"
@@ -27,7 +27,7 @@ public:
 
 void RunDeferredActionsOfApplication()
 {
-    if (GSApplication* application = GSApplication::GetApplication())
+    if (GSApplicationServices* application = GetApplicationServices())
         application->RunDeferredActions();
 }
 

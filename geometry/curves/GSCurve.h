@@ -13,7 +13,7 @@
 // archive, dictionary and text forms, the generated shapes and drawing join it with the curve
 // editors.
 
-#include "geometry/points/GSTPoint.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"

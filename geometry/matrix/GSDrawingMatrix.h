@@ -15,7 +15,7 @@
 // non-zero. No operation fails: degenerate input is absorbed by fixed floors (a scale below 1e-5
 // becomes 1, a determinant below 1e-9 becomes +1e-9, a zero weight skips the division).
 
-#include "geometry/points/GSTPoint.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 // Conversion mode (int32): 0 or more is calibrated (a transform between the standard profiles of
 // the two picture types where the colour models differ), a negative mode is the same choice
 // uncalibrated. The dither index is the mode itself, or -1 - mode when negative: 0..8 selects a
-// threshold matrix of DitherMatrixTable, 20..22 an error-diffusion filter (bitmap destinations of
+// threshold matrix of DitherMatrixTable (picture/dither/GSDitherState.h), 20..22 an error-diffusion filter (bitmap destinations of
 // sources that are not bitmaps), 9..19 no matrix.
 //
 // Rectangles: a null source rectangle is the whole source, a null destination rectangle
@@ -23,9 +23,6 @@
 
 class GSICCProfile;
 class GSTransformHandle;
-
-// Nine 8 x 8 matrices of thresholds 1..252, row by row (matrix 8: every threshold 128).
-extern const std::uint16_t DitherMatrixTable[9][64];
 
 // 0 done (also when there was nothing to do); 1 the destination could not be made writable or the
 // conversion needs drawing that is not available.

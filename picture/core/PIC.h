@@ -13,10 +13,11 @@
 // writable rows of one shared handle at once (the handle's spin lock makes one clone). Two threads
 // must not assign, create or release the same handle at the same time.
 
-#include "geometry/points/GSTPoint.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/object/GSObject.h"
 #include "pixel/types/GSPictureTypes.h"
+#include "pixel/types/GSPixelGeometry.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,16 +31,6 @@ class PICRowList;
 template <class T, std::int64_t N> class GSFixArray;
 // The scratch row of the channel operations: 8192 bytes inside, more on the heap.
 using GSChannelScratch = GSFixArray<std::uint8_t, 8192>;
-
-// Pixel sizes and positions: two signed 32-bit integers.
-using GSPixelPoint = GSTPoint<std::int32_t>;
-using GSPixelRect = GSTRect<std::int32_t>;
-
-// True when width and height are both above 0.
-inline bool IsValidPictureSize(const GSPixelPoint& size)
-{
-    return size.x > 0 && size.y > 0;
-}
 
 // Storage choice of the operations that make pictures.
 constexpr std::int16_t kPicStorageMemory = 0; // GSMemPicData

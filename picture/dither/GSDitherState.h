@@ -9,9 +9,12 @@
 // when it answers 1), then per row SetPosition at the row's first pixel (or NextRow within a run)
 // and DitherRow, and EndRows at the end.
 
-#include "geometry/points/GSTPoint.h"
+#include "foundation/containers/GSTPoint.h"
 
 #include <cstdint>
+
+// Nine 8 x 8 matrices of thresholds 1..252, row by row (matrix 8: every threshold 128).
+extern const std::uint16_t DitherMatrixTable[9][64];
 
 // The thresholds of the screen and of picture row writing (entry 5 of DitherMatrixTable): the 63
 // levels 4, 8, .., 252 and 1, each once, row by row.

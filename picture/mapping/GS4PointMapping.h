@@ -19,7 +19,7 @@
 // time; workers scan clones.
 
 #include "geometry/matrix/GSDrawingMatrix.h"
-#include "geometry/points/GSTPoint.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "picture/conversion/PictureConversion.h"
 #include "colour/conversion/PixelRowConversion.h"
 #include "picture/core/PIC.h"
+#include "picture/dither/GSDitherState.h"
 #include "picture/dither/DitherToBitmap.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The platform's file layer: the file object as a stream, exclusive creation, the renames that
 // never leave a name missing or replace what they must not, and the mode-bit read-only test.
 
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 #include "platform/file/FileSystem.h"
 #include "platform/file/PosixFile.h"
 

@@ -3,7 +3,7 @@
 // stores on one file never losing each other's changes, a damaged file moved aside and never
 // overwritten, no temporary files left behind.
 
-#include "foundation/tests/file_test_folder.h"
+#include "platform/tests/TestFolder.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>

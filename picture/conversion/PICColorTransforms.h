@@ -1,4 +1,10 @@
 #pragma once
+// Colour-managed picture conversion: rectangles of pictures converted through a colour transform,
+// whole or in bands on the worker pool, and grey material put on the black ink of a CMYK
+// destination. The colour transform (colour/icc/GSTransformHandle.h) converts rows; these
+// operations lay pictures out as rows for it and fall back to the plain picture conversion
+// (ConvertPICRect) where it cannot convert.
+//
 // Black-ink conversion: grey material converted for a CMYK destination profile can be put on the
 // black ink alone. The built transform from a grey or RGB source to a CMYK destination measures once
 // what grey the destination makes from black ink alone (the black-ink curve, kept in the built
@@ -12,6 +18,14 @@
 #include "picture/core/PIC.h"
 
 #include <cstdint>
+
+// Converts the rectangle of the source (null: the whole picture) into the destination (re-created
+// with the type when it has no pixels, another type or is too small) at the point (null: (0, 0)),
+// on the worker pool in bands when threaded; without colour management when the transform fails.
+// 0, or 1 when the destination has no pixels.
+GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source, const GSPixelRect* rect,
+                          std::int32_t destinationType, PIC& destination, const GSPixelPoint* point,
+                          bool threaded);
 
 // Option bits of ConvertPictureToBlack.
 constexpr std::int32_t kBlackInkExtendedCurve = 0x10; // the extended instead of the stretched curve
