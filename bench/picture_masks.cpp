@@ -2,7 +2,7 @@
 // AVX2 build) on the same rows, for premultiplying RGB and grey pixels by a mask and multiplying
 // two masks.
 
-#include "picture/masks/MaskKernelVariants.h"
+#include "picture/masks/MaskKernels_p.h"
 
 #include <benchmark/benchmark.h>
 

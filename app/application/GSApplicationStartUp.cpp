@@ -8,6 +8,7 @@
 #include "foundation/file/GSDirectoryEnumerator.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/string/GSLanguage.h"
+#include "picture/kernels/PixelKernels.h"
 #include "foundation/string/GSStringTable.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ GSStatus GSApplication::BeginStartUp()
 {
     if (GSStatus status = StartFrameworkServices(); status != 0)
         return status;
+    SelectPixelKernels(platform::GetCpuFeatures());
 
     GSString parameters = GetSettingString(GSString(), "LanguageParams");
     m_languageNumber = parameters.HasText() ? parameters.LongValue(0) : 0;

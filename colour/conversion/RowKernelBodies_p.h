@@ -1,8 +1,8 @@
 #pragma once
 // The bodies of the table kernels of RowKernels_p.h, compiled once per instruction set: each
-// variant file includes this header and builds its table from these functions. Everything here is
-// in an unnamed namespace on purpose, so that the copies built with different instruction sets
-// never merge at link time.
+// variant file defines QM_KERNEL_SET (baseline, avx2) and includes this header, which puts the
+// bodies into the namespace gs::kernels::<set>, so that the copies built with different
+// instruction sets keep names of their own and never merge at link time.
 //
 // The inner loops take restrict pointers and plain indexing, so that the compiler vectorises them.
 // Rows that overlap (conversion in place) go through a small buffer on the stack, block by block,
@@ -14,7 +14,11 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
+#ifndef QM_KERNEL_SET
+#error "define QM_KERNEL_SET (the instruction set) before including the kernel bodies"
+#endif
+
+namespace gs::kernels::QM_KERNEL_SET {
 
 // 1/255 and about 1/65535 (65537/2^32, exact in float): the factors of ByteToUnitTable and
 // WordToUnitTable. A sample times the factor in float equals the table's entry bit for bit.
@@ -247,4 +251,4 @@ RowKernelTable MakeRowKernelTable(const char* name)
                           FloatTo8, RGBToGrey8, RGBToGrey16, RGBToGreyFloat, GreyToRGB8,  SwapRedBlue8};
 }
 
-} // namespace
+} // namespace gs::kernels::QM_KERNEL_SET

@@ -5,9 +5,13 @@
 
 #include "foundation/services/GSMathTables.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
+
+// The table in use; null until chosen.
+std::atomic<const RowKernelTable*> g_rowKernels{nullptr};
 
 void RefWiden8To16(const std::uint8_t* s, std::uint16_t* d, std::int64_t n)
 {
@@ -136,12 +140,6 @@ void RefSwapRedBlue8(const std::uint8_t* s, std::uint8_t* d, std::int64_t n, boo
     }
 }
 
-bool HasAVX2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
 } // namespace
 
 const RowKernelTable& GetReferenceRowKernels()
@@ -154,18 +152,27 @@ const RowKernelTable& GetReferenceRowKernels()
 
 const RowKernelTable& GetBaselineRowKernels()
 {
-    return gs::kernels::detail::BaselineTable();
+    return gs::kernels::baseline::RowTable();
 }
 
 const RowKernelTable* GetAVX2RowKernels()
 {
-    static const bool available = HasAVX2();
-    return available ? &gs::kernels::detail::AVX2Table() : nullptr;
+    return platform::GetCpuFeatures().HasAVX2Kernels() ? &gs::kernels::avx2::RowTable() : nullptr;
+}
+
+void SelectRowKernels(const platform::CpuFeatures& features)
+{
+    g_rowKernels.store(features.HasAVX2Kernels() ? &gs::kernels::avx2::RowTable()
+                                                 : &gs::kernels::baseline::RowTable(),
+                       std::memory_order_release);
 }
 
 const RowKernelTable& GetRowKernels()
 {
-    static const RowKernelTable& chosen =
-        GetAVX2RowKernels() ? *GetAVX2RowKernels() : GetBaselineRowKernels();
-    return chosen;
+    const RowKernelTable* table = g_rowKernels.load(std::memory_order_acquire);
+    if (!table) {
+        SelectRowKernels(platform::GetCpuFeatures());
+        table = g_rowKernels.load(std::memory_order_acquire);
+    }
+    return *table;
 }

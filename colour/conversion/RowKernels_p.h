@@ -1,12 +1,14 @@
 #pragma once
 // The hottest row kernels of pixel conversion, as a table of functions with one variant per
 // instruction set: the plain scalar reference, the baseline build (x86-64 SSE2, vectorised by the
-// compiler at -O3) and an AVX2 build of the same source. The table used is chosen once, at the
-// first call, by CPU detection; every variant gives exactly the results of the reference.
+// compiler at -O3) and an AVX2 build of the same source. The table used is chosen once from the
+// processor's features; every variant gives exactly the results of the reference.
 //
 // Every kernel takes a pixel count and accepts source and destination rows that overlap when they
 // start at the same address (conversion in place, also into larger samples); rows need no
 // alignment.
+
+#include "colour/conversion/RowKernels.h"
 
 #include <cstdint>
 
@@ -31,7 +33,8 @@ struct RowKernelTable
     void (*swapRedBlue8)(const std::uint8_t* source, std::uint8_t* destination, std::int64_t n, bool alpha);
 };
 
-// The table in use (AVX2 when the processor has AVX2 and FMA, else the baseline).
+// The table in use: the one SelectRowKernels chose (SelectPixelKernels does that at start-up for
+// every kernel family), or, before any choice, the one the processor's features call for.
 const RowKernelTable& GetRowKernels();
 
 // The variants, for tests and benchmarks.
@@ -40,7 +43,10 @@ const RowKernelTable& GetBaselineRowKernels();
 // Null when the processor lacks AVX2 or FMA.
 const RowKernelTable* GetAVX2RowKernels();
 
-namespace gs::kernels::detail {
-const RowKernelTable& BaselineTable();
-const RowKernelTable& AVX2Table();
-} // namespace gs::kernels::detail
+// The table of each instruction-set build (RowKernels_kernels.cpp, RowKernels_avx2.cpp).
+namespace gs::kernels::baseline {
+const RowKernelTable& RowTable();
+} // namespace gs::kernels::baseline
+namespace gs::kernels::avx2 {
+const RowKernelTable& RowTable();
+} // namespace gs::kernels::avx2

@@ -22,8 +22,13 @@
 #include "foundation/object/GSObject.h"
 #include "picture/core/PIC.h"
 #include "picture/geometry/ResampleKernels.h"
+#include "platform/system/CpuFeatures.h"
 
 #include <cstdint>
+
+// Chooses the instruction-set variant of the resampling passes for the features: AVX2 when they
+// have AVX2 and FMA, else the baseline.
+void SelectResampleRowKernels(const platform::CpuFeatures& features);
 
 class GSGenericThreadActionObject;
 class GSThreadActionObject;

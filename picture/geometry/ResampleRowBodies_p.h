@@ -1,8 +1,8 @@
 #pragma once
 // The bodies of the resampling passes of ResampleRows_p.h, compiled once per
-// instruction set: each variant file includes this header and builds its table from these
-// functions. Everything here is in an unnamed namespace on purpose, so that the copies built with
-// different instruction sets never merge at link time.
+// instruction set: each variant file defines QM_KERNEL_SET (baseline, avx2) and includes this
+// header, which puts the bodies into the namespace gs::kernels::<set>, so that the copies built
+// with different instruction sets keep names of their own and never merge at link time.
 //
 // Every destination sample is summed tap by tap in the same order as the reference, so all
 // variants round alike. The passes over 8-bit and 16-bit rows run over the table's whole tap count
@@ -15,7 +15,11 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace {
+#ifndef QM_KERNEL_SET
+#error "define QM_KERNEL_SET (the instruction set) before including the kernel bodies"
+#endif
+
+namespace gs::kernels::QM_KERNEL_SET {
 
 // 1/255 and about 1/65535 (65537/2^32, exact in float): the factors of ByteToUnitTable and
 // WordToUnitTable. A sample times the factor equals the table's entry bit for bit.
@@ -362,4 +366,4 @@ template <class T> MaskedRowKernels<T> MakeBodyMaskedKernels()
                                   MakeBodyMaskedKernels<float>()};
 }
 
-} // namespace
+} // namespace gs::kernels::QM_KERNEL_SET

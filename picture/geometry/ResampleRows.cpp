@@ -4,12 +4,17 @@
 
 #include "picture/geometry/ResampleRows_p.h"
 
+#include <atomic>
+
 #include "foundation/services/GSMathTables.h"
 
 #include <algorithm>
 #include <type_traits>
 
 namespace {
+
+// The table in use; null until chosen.
+std::atomic<const ResampleRowKernelTable*> g_resampleKernels{nullptr};
 
 void ReferenceUnitFrom8(const std::uint8_t* source, float* out, std::int64_t n)
 {
@@ -148,12 +153,6 @@ void ReferenceMaskedVertical(std::int32_t C, const T* const* rows, const T* cons
     }
 }
 
-bool HasAVX2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
 } // namespace
 
 std::int64_t ResampleHorizontalScratchFloats(std::int64_t sourceSamples, std::int32_t taps, std::int32_t C)
@@ -192,18 +191,27 @@ const ResampleRowKernelTable& GetReferenceResampleRowKernels()
 
 const ResampleRowKernelTable& GetBaselineResampleRowKernels()
 {
-    return gs::resample::detail::BaselineTable();
+    return gs::kernels::baseline::ResampleRowTable();
 }
 
 const ResampleRowKernelTable* GetAVX2ResampleRowKernels()
 {
-    static const bool available = HasAVX2();
-    return available ? &gs::resample::detail::AVX2Table() : nullptr;
+    return platform::GetCpuFeatures().HasAVX2Kernels() ? &gs::kernels::avx2::ResampleRowTable() : nullptr;
+}
+
+void SelectResampleRowKernels(const platform::CpuFeatures& features)
+{
+    g_resampleKernels.store(features.HasAVX2Kernels() ? &gs::kernels::avx2::ResampleRowTable()
+                                                      : &gs::kernels::baseline::ResampleRowTable(),
+                            std::memory_order_release);
 }
 
 const ResampleRowKernelTable& GetResampleRowKernels()
 {
-    static const ResampleRowKernelTable& chosen =
-        GetAVX2ResampleRowKernels() ? *GetAVX2ResampleRowKernels() : GetBaselineResampleRowKernels();
-    return chosen;
+    const ResampleRowKernelTable* table = g_resampleKernels.load(std::memory_order_acquire);
+    if (!table) {
+        SelectResampleRowKernels(platform::GetCpuFeatures());
+        table = g_resampleKernels.load(std::memory_order_acquire);
+    }
+    return *table;
 }

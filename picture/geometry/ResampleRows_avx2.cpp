@@ -13,6 +13,7 @@
 // Masked passes: the horizontal one like the plain one with the mask rows side by side as well;
 // the vertical one eight samples at a time over the colour rows and the spread mask rows.
 
+#define QM_KERNEL_SET avx2
 #include "picture/geometry/ResampleRowBodies_p.h"
 
 #include <immintrin.h>
@@ -20,7 +21,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace gs::kernels::avx2 {
 
 // ---- unit values, eight rows side by side ---------------------------------------------------------
 
@@ -658,9 +659,7 @@ template <class T> MaskedRowKernels<T> MakeAvx2MaskedKernels()
     return MaskedRowKernels<T>{Avx2MaskedHorizontal<T>, Avx2MaskedVertical<T>};
 }
 
-} // namespace
-
-const ResampleRowKernelTable& gs::resample::detail::AVX2Table()
+const ResampleRowKernelTable& ResampleRowTable()
 {
     static const ResampleRowKernelTable table{"avx2",
                                               BodyUnitFrom8,
@@ -676,3 +675,5 @@ const ResampleRowKernelTable& gs::resample::detail::AVX2Table()
                                               MakeAvx2MaskedKernels<float>()};
     return table;
 }
+
+} // namespace gs::kernels::avx2

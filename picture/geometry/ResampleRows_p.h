@@ -12,6 +12,7 @@
 // unchanged.
 
 #include "foundation/services/GSMathTables.h"
+#include "picture/geometry/PICResample.h"
 #include "picture/geometry/ResampleKernels.h"
 
 #include <cstdint>
@@ -126,7 +127,9 @@ struct ResampleRowKernelTable
     MaskedRowKernels<float> maskedFloat;
 };
 
-// The table in use (AVX2 when the processor has AVX2 and FMA, else the baseline).
+// The table in use: the one SelectResampleRowKernels chose (SelectPixelKernels does that at
+// start-up for every kernel family), or, before any choice, the one the processor's features call
+// for.
 const ResampleRowKernelTable& GetResampleRowKernels();
 
 // The variants, for tests and benchmarks.
@@ -135,7 +138,10 @@ const ResampleRowKernelTable& GetBaselineResampleRowKernels();
 // Null when the processor lacks AVX2 or FMA.
 const ResampleRowKernelTable* GetAVX2ResampleRowKernels();
 
-namespace gs::resample::detail {
-const ResampleRowKernelTable& BaselineTable();
-const ResampleRowKernelTable& AVX2Table();
-} // namespace gs::resample::detail
+// The table of each instruction-set build (ResampleRows_kernels.cpp, ResampleRows_avx2.cpp).
+namespace gs::kernels::baseline {
+const ResampleRowKernelTable& ResampleRowTable();
+} // namespace gs::kernels::baseline
+namespace gs::kernels::avx2 {
+const ResampleRowKernelTable& ResampleRowTable();
+} // namespace gs::kernels::avx2

@@ -7,8 +7,13 @@
 // changed in place.
 
 #include "picture/core/PIC.h"
+#include "platform/system/CpuFeatures.h"
 
 #include <cstdint>
+
+// Chooses the instruction-set variant of the mask kernels for the features: AVX2 when they have
+// AVX2 and FMA, else the baseline.
+void SelectMaskKernels(const platform::CpuFeatures& features);
 
 // v = v x m / 255 (truncating).
 void MultiplyRowByMask8(std::int32_t n, std::int32_t c, const std::uint8_t* mask, std::uint8_t* colour);

@@ -1,12 +1,21 @@
 #pragma once
-// The bodies of the mask product kernels, compiled once per instruction set (baseline and AVX2).
-// Division by 255 and 65535 uses the shift form (x + 1 + (x >> 8)) >> 8 (and with 16), which
-// equals x / 255 for every product of two bytes (x / 65535 for two 16-bit samples) and vectorises.
-// Each file that includes this header gets its own copies (internal linkage).
+// The bodies of the mask product kernels, compiled once per instruction set (baseline and AVX2):
+// each variant file defines QM_KERNEL_SET (baseline, avx2) and includes this header, which puts
+// the bodies into the namespace gs::kernels::<set>, so that the copies built with different
+// instruction sets keep names of their own. Everything here is inline, so that several files of
+// one set may include it. Division by 255 and 65535 uses the shift form (x + 1 + (x >> 8)) >> 8
+// (and with 16), which equals x / 255 for every product of two bytes (x / 65535 for two 16-bit
+// samples) and vectorises.
 
-#include "picture/masks/MaskKernelVariants.h"
+#include "picture/masks/MaskKernels_p.h"
 
-namespace {
+#include <cstdint>
+
+#ifndef QM_KERNEL_SET
+#error "define QM_KERNEL_SET (the instruction set) before including the kernel bodies"
+#endif
+
+namespace gs::kernels::QM_KERNEL_SET {
 
 inline std::uint32_t Div255(std::uint32_t x)
 {
@@ -51,7 +60,7 @@ template <int C, class T, class Op> inline void MultiplyFixed(std::int32_t n, co
 }
 
 // Unrolled forms for 1 to 4 channels and a general loop; all give the same results.
-template <class T, class Op> void MultiplyByMaskBody(std::int32_t n, std::int32_t c, const T* mask, T* colour)
+template <class T, class Op> inline void MultiplyByMaskBody(std::int32_t n, std::int32_t c, const T* mask, T* colour)
 {
     switch (c) {
     case 1:
@@ -78,14 +87,14 @@ template <class T, class Op> void MultiplyByMaskBody(std::int32_t n, std::int32_
     }
 }
 
-template <class T, class Op> void ProductBody(const T* a, const T* b, T* out, std::int64_t count)
+template <class T, class Op> inline void ProductBody(const T* a, const T* b, T* out, std::int64_t count)
 {
     Op op;
     for (std::int64_t i = 0; i < count; ++i)
         out[i] = op(a[i], b[i]);
 }
 
-MaskKernelTable MakeMaskKernelTable(const char* name)
+inline MaskKernelTable MakeMaskKernelTable(const char* name)
 {
     return MaskKernelTable{
         name,
@@ -98,4 +107,4 @@ MaskKernelTable MakeMaskKernelTable(const char* name)
     };
 }
 
-} // namespace
+} // namespace gs::kernels::QM_KERNEL_SET

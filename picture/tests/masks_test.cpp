@@ -3,7 +3,7 @@
 
 #include "colour/value/GSColor.h"
 #include "picture/masks/GSMaskKernels.h"
-#include "picture/masks/MaskKernelVariants.h"
+#include "picture/masks/MaskKernels_p.h"
 #include "picture/core/PIC.h"
 #include "picture/masks/GSMaskProducts.h"
 #include "picture/tests/picture_test_support.h"

@@ -1,27 +1,16 @@
 // Row kernels of mask products. Contiguous rows go through the mask kernel table chosen for the
 // processor; strided rows are multiplied sample by sample with the same exact division.
 
-#include "picture/masks/MaskKernelVariants.h"
 #include "picture/masks/GSMaskProducts.h"
+
+#define QM_KERNEL_SET baseline
+#include "picture/masks/MaskKernelBodies_p.h"
 
 namespace {
 
-inline std::uint8_t Product8(std::uint8_t a, std::uint8_t b)
-{
-    std::uint32_t x = std::uint32_t{a} * b;
-    return static_cast<std::uint8_t>((x + 1 + (x >> 8)) >> 8);
-}
-
-inline std::uint16_t Product16(std::uint16_t a, std::uint16_t b)
-{
-    std::uint32_t x = std::uint32_t{a} * b;
-    return static_cast<std::uint16_t>((x + 1 + (x >> 16)) >> 16);
-}
-
-inline float ProductFloat(float a, float b)
-{
-    return a * b;
-}
+using gs::kernels::baseline::Product16;
+using gs::kernels::baseline::Product8;
+using gs::kernels::baseline::ProductFloat;
 
 // True when out starts inside a source row after its first sample: walking forward would then
 // read samples already written.
@@ -46,7 +35,7 @@ void MultiplyRow8(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* ou
     // not matter and the vector kernel runs.
     if (OutRunsAhead(a, out, count) || OutRunsAhead(b, out, count)) {
         for (std::int64_t i = count - 1; i >= 0; --i)
-            out[i] = Product8(a[i], b[i]);
+            out[i] = Product8{}(a[i], b[i]);
         return;
     }
     GetMaskKernels().product8(a, b, out, count);
@@ -59,7 +48,7 @@ void MultiplyStrided8(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t
         !OutRunsAhead(b, out, count))
         GetMaskKernels().product8(a, b, out, count);
     else
-        Strided(a, b, out, count, strideA, strideB, strideOut, Product8);
+        Strided(a, b, out, count, strideA, strideB, strideOut, Product8{});
 }
 
 void MultiplyStrided16(const std::uint16_t* a, const std::uint16_t* b, std::uint16_t* out, std::int64_t count,
@@ -69,7 +58,7 @@ void MultiplyStrided16(const std::uint16_t* a, const std::uint16_t* b, std::uint
         !OutRunsAhead(b, out, count))
         GetMaskKernels().product16(a, b, out, count);
     else
-        Strided(a, b, out, count, strideA, strideB, strideOut, Product16);
+        Strided(a, b, out, count, strideA, strideB, strideOut, Product16{});
 }
 
 void MultiplyStrided16Alt(const std::uint16_t* a, const std::uint16_t* b, std::uint16_t* out,
@@ -86,7 +75,7 @@ void MultiplyStridedFloat(const float* a, const float* b, float* out, std::int64
         !OutRunsAhead(b, out, count))
         GetMaskKernels().productFloat(a, b, out, count);
     else
-        Strided(a, b, out, count, strideA, strideB, strideOut, ProductFloat);
+        Strided(a, b, out, count, strideA, strideB, strideOut, ProductFloat{});
 }
 
 void MultiplyStridedFloatAlt(const float* a, const float* b, float* out, std::int64_t count,

@@ -1,16 +1,11 @@
 // Row kernels of mask multiplication and division. The multiplications run through the kernel
-// table chosen for the processor; this file is also its baseline build.
+// table chosen for the processor.
 
 #include "picture/masks/GSMaskKernels.h"
+#define QM_KERNEL_SET baseline
 #include "picture/masks/MaskKernelBodies_p.h"
 
 #include <algorithm>
-
-const MaskKernelTable& gs::kernels::detail::BaselineMaskTable()
-{
-    static const MaskKernelTable table = MakeMaskKernelTable("baseline");
-    return table;
-}
 
 void MultiplyRowByMask8(std::int32_t n, std::int32_t c, const std::uint8_t* mask, std::uint8_t* colour)
 {
@@ -29,7 +24,7 @@ void MultiplyRowByMaskFloat(std::int32_t n, std::int32_t c, const float* mask, f
 
 void MultiplyRowByMaskDouble(std::int32_t n, std::int32_t c, const double* mask, double* colour)
 {
-    MultiplyByMaskBody<double, ProductFloatLike<double>>(n, c, mask, colour);
+    gs::kernels::baseline::MultiplyByMaskBody<double, gs::kernels::baseline::ProductFloatLike<double>>(n, c, mask, colour);
 }
 
 namespace {

@@ -1,9 +1,14 @@
 // The choice of the mask kernel variant, and the plain scalar reference that every variant must
 // match: one sample at a time with ordinary integer division.
 
-#include "picture/masks/MaskKernelVariants.h"
+#include "picture/masks/MaskKernels_p.h"
+
+#include <atomic>
 
 namespace {
+
+// The table in use; null until chosen.
+std::atomic<const MaskKernelTable*> g_maskKernels{nullptr};
 
 template <class T, class Op>
 void RefMultiplyByMask(std::int32_t n, std::int32_t c, const T* mask, T* colour, Op op)
@@ -54,11 +59,6 @@ const MaskKernelTable kReference{
     },
 };
 
-bool HasAVX2()
-{
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-
 } // namespace
 
 const MaskKernelTable& GetReferenceMaskKernels()
@@ -68,18 +68,27 @@ const MaskKernelTable& GetReferenceMaskKernels()
 
 const MaskKernelTable& GetBaselineMaskKernels()
 {
-    return gs::kernels::detail::BaselineMaskTable();
+    return gs::kernels::baseline::MaskTable();
 }
 
 const MaskKernelTable* GetAVX2MaskKernels()
 {
-    static const bool available = HasAVX2();
-    return available ? &gs::kernels::detail::AVX2MaskTable() : nullptr;
+    return platform::GetCpuFeatures().HasAVX2Kernels() ? &gs::kernels::avx2::MaskTable() : nullptr;
+}
+
+void SelectMaskKernels(const platform::CpuFeatures& features)
+{
+    g_maskKernels.store(features.HasAVX2Kernels() ? &gs::kernels::avx2::MaskTable()
+                                                  : &gs::kernels::baseline::MaskTable(),
+                        std::memory_order_release);
 }
 
 const MaskKernelTable& GetMaskKernels()
 {
-    static const MaskKernelTable& chosen =
-        GetAVX2MaskKernels() ? *GetAVX2MaskKernels() : GetBaselineMaskKernels();
-    return chosen;
+    const MaskKernelTable* table = g_maskKernels.load(std::memory_order_acquire);
+    if (!table) {
+        SelectMaskKernels(platform::GetCpuFeatures());
+        table = g_maskKernels.load(std::memory_order_acquire);
+    }
+    return *table;
 }

@@ -2,9 +2,11 @@
 // The mask products that run over whole rows of every picture, as a table of functions with one
 // variant per instruction set: the plain scalar reference, the baseline build (x86-64 SSE2,
 // vectorised by the compiler at -O3) and an AVX2 build of the same source. The table in use is
-// chosen once, at the first call, by CPU detection; every variant gives exactly the results of the
+// chosen once from the processor's features; every variant gives exactly the results of the
 // reference. MultiplyRowByMask8/16/Float and the contiguous products of the mask-product kernels
 // call the table; tests and benchmarks reach the variants here.
+
+#include "picture/masks/GSMaskKernels.h"
 
 #include <cstdint>
 
@@ -23,14 +25,18 @@ struct MaskKernelTable
     void (*productFloat)(const float* a, const float* b, float* out, std::int64_t count);
 };
 
-// The table in use (AVX2 when the processor has AVX2 and FMA, else the baseline).
+// The table in use: the one SelectMaskKernels chose (SelectPixelKernels does that at start-up for
+// every kernel family), or, before any choice, the one the processor's features call for.
 const MaskKernelTable& GetMaskKernels();
 const MaskKernelTable& GetReferenceMaskKernels();
 const MaskKernelTable& GetBaselineMaskKernels();
 // Null when the processor lacks AVX2 or FMA.
 const MaskKernelTable* GetAVX2MaskKernels();
 
-namespace gs::kernels::detail {
-const MaskKernelTable& BaselineMaskTable();
-const MaskKernelTable& AVX2MaskTable();
-} // namespace gs::kernels::detail
+// The table of each instruction-set build (MaskKernels_kernels.cpp, MaskKernels_avx2.cpp).
+namespace gs::kernels::baseline {
+const MaskKernelTable& MaskTable();
+} // namespace gs::kernels::baseline
+namespace gs::kernels::avx2 {
+const MaskKernelTable& MaskTable();
+} // namespace gs::kernels::avx2

@@ -1,0 +1,14 @@
+// The start-up choice of every pixel kernel family's variant.
+
+#include "picture/kernels/PixelKernels.h"
+
+#include "colour/conversion/RowKernels.h"
+#include "picture/geometry/PICResample.h"
+#include "picture/masks/GSMaskKernels.h"
+
+void SelectPixelKernels(const platform::CpuFeatures& features)
+{
+    SelectRowKernels(features);
+    SelectMaskKernels(features);
+    SelectResampleRowKernels(features);
+}
