@@ -229,7 +229,7 @@ GSFileSpec FindProfileFile(const GSString& name)
 {
     if (name.Length() == 0)
         return GSFileSpec();
-    std::string text(name.CString(), static_cast<std::size_t>(name.Length()));
+    std::string text(name.ByteView());
     if (text == gs::icc::kStandardCMYKName) {
         // The program's data file (program folder, common data folder, user settings folder), else
         // an installed copy.

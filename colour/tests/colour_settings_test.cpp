@@ -12,7 +12,7 @@ namespace {
 
 std::string Text(const GSString& s)
 {
-    return s.CString() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+    return std::string(s.ByteView());
 }
 
 // Each test starts with an empty store of its own, never the user's settings.

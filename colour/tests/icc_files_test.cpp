@@ -49,7 +49,7 @@ void WriteText(const fs::path& path, const char* text)
 
 std::string Text(const GSString& s)
 {
-    return s.Length() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+    return std::string(s.ByteView());
 }
 
 // Temporary colour folders: $XDG_DATA_HOME/icc, ~/.color/icc and one $XDG_DATA_DIRS entry, and a

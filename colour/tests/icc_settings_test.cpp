@@ -20,7 +20,7 @@ struct Out
 
 std::string Text(const GSString& s)
 {
-    return s.Length() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+    return std::string(s.ByteView());
 }
 
 class ICCWorkingSpaces : public ::testing::Test

@@ -13,19 +13,6 @@ constexpr char kSeparator = '/';
 // Text number of the lister's name pattern.
 constexpr int kListPatternText = 40262;
 
-std::string BytesOf(const GSString& text)
-{
-    const char* p = text.CString();
-    return p ? std::string(p, static_cast<std::size_t>(text.Length())) : std::string();
-}
-
-GSString TextOf(const std::string& bytes)
-{
-    if (bytes.empty())
-        return GSString();
-    return GSString(bytes.data(), static_cast<std::int64_t>(bytes.size()), -2);
-}
-
 bool IsZero(const platform::FileTime& time)
 {
     return time.seconds == 0 && time.nanoseconds == 0;
@@ -73,7 +60,7 @@ GSStatus GSDirectoryEnumerator::FindFirst(const GSFileSpec& pattern, GSFileSpec&
     Close();
     m_pattern = pattern;
     m_info.valid = 0;
-    std::string path = BytesOf(m_pattern.Path());
+    std::string path = std::string(m_pattern.Path().ByteView());
     if (path.empty())
         return 1;
     std::size_t separator = path.rfind(kSeparator);
@@ -106,7 +93,7 @@ GSStatus GSDirectoryEnumerator::NextOwnEntry(GSFileSpec& entry)
         if (name == "." || name == ".." || !platform::MatchesNamePattern(name, m_namePattern))
             continue;
         std::string path = m_folder + name;
-        entry.SetPath(TextOf(path));
+        entry.SetPath(GSString::FromUtf8(path));
         // The child starts with the information as it was before this entry's.
         GSFileInfo before = m_info;
         bool isFolder = false;
@@ -114,7 +101,7 @@ GSStatus GSDirectoryEnumerator::NextOwnEntry(GSFileSpec& entry)
         FillInfo(path, name, isFolder, isLink);
         if (m_recursive && isFolder && !isLink) {
             auto* child = new (std::nothrow)
-                GSDirectoryEnumerator(1, GSFileSpec(TextOf(path + kSeparator + m_namePattern)));
+                GSDirectoryEnumerator(1, GSFileSpec(GSString::FromUtf8(path + kSeparator + m_namePattern)));
             if (child) {
                 child->m_info = before;
                 m_child = child;

@@ -11,12 +11,6 @@ namespace {
 
 constexpr char kSeparator = '/';
 
-std::string_view Bytes(const GSString& text)
-{
-    const char* p = text.CString();
-    return p ? std::string_view(p, static_cast<std::size_t>(text.Length())) : std::string_view();
-}
-
 // A string of the bytes with a mark (the null string for no bytes).
 GSString MakeText(std::string_view bytes, std::int8_t mark)
 {
@@ -153,7 +147,7 @@ GSStatus GSFileSpec::SetPath(const GSString& path)
 
 bool GSFileSpec::IsSameFile(const GSFileSpec& other) const
 {
-    return Bytes(m_path) == Bytes(other.m_path);
+    return m_path.ByteView() == other.m_path.ByteView();
 }
 
 int GSFileSpec::Compare(const GSFileSpec& other) const
@@ -189,7 +183,7 @@ void GSFileSpec::GetPath(GSString& out, bool whole) const
     if (whole)
         out = m_path;
     else
-        out = MakeText(FolderPartOf(Bytes(m_path)), m_path.Encoding());
+        out = MakeText(FolderPartOf(m_path.ByteView()), m_path.Encoding());
 }
 
 GSString GSFileSpec::GetPath(bool whole) const
@@ -201,7 +195,7 @@ GSString GSFileSpec::GetPath(bool whole) const
 
 void GSFileSpec::GetFileName(GSString& out, bool withExtension) const
 {
-    std::string_view name = NamePartOf(Bytes(m_path));
+    std::string_view name = NamePartOf(m_path.ByteView());
     if (!withExtension)
         name = name.substr(0, ExtensionStartOf(name));
     out = MakeText(name, m_path.Encoding());
@@ -226,7 +220,7 @@ GSString GSFileSpec::GetExtension() const
 
 GSString GSFileSpec::ExtensionOf(const GSString& text)
 {
-    std::string_view bytes = Bytes(text);
+    std::string_view bytes = text.ByteView();
     return MakeText(bytes.substr(ExtensionStartOf(bytes)), text.Encoding());
 }
 
@@ -234,17 +228,17 @@ std::int64_t GSFileSpec::ExtensionStart(const GSString& text)
 {
     if (!text.CString())
         return -1;
-    return static_cast<std::int64_t>(ExtensionStartOf(Bytes(text)));
+    return static_cast<std::int64_t>(ExtensionStartOf(text.ByteView()));
 }
 
 GSString GSFileSpec::JoinPath(const GSString& folder, const GSString& name)
 {
-    std::string joined(Bytes(folder));
+    std::string joined(folder.ByteView());
     if (joined.empty())
         joined = platform::CurrentFolder();
     if (!joined.empty() && joined.back() != kSeparator)
         joined += kSeparator;
-    joined += Bytes(name);
+    joined += name.ByteView();
     std::int8_t mark = folder.Encoding() < name.Encoding() ? folder.Encoding() : name.Encoding();
     return MakeText(joined, mark);
 }
@@ -256,7 +250,7 @@ void GSFileSpec::SetFileName(const GSString& name)
 
 void GSFileSpec::GetFolderSpec(GSFileSpec& out) const
 {
-    std::string_view folder = FolderPartOf(Bytes(m_path));
+    std::string_view folder = FolderPartOf(m_path.ByteView());
     if (folder.size() > 1)
         folder.remove_suffix(1);
     out.DropAttributes();
@@ -272,7 +266,7 @@ GSFileSpec GSFileSpec::GetParentFolder() const
 
 void GSFileSpec::GetServerName(GSString& out) const
 {
-    std::string_view path = Bytes(m_path);
+    std::string_view path = m_path.ByteView();
     out = GSString();
     if (path.size() <= 2 || path[0] != kSeparator || path[1] != kSeparator)
         return;
@@ -289,11 +283,11 @@ GSString GSFileSpec::MakeValidName(const GSString& text, int flags)
     std::size_t start = 0;
     if (flags & kValidPath) {
         result.Trim();
-        bytes = Bytes(result);
+        bytes = result.ByteView();
         if (bytes.size() >= 2 && bytes[1] == ':')
             start = 2;
     } else {
-        bytes = Bytes(result);
+        bytes = result.ByteView();
     }
     for (std::size_t i = start; i < bytes.size(); ++i) {
         char c = bytes[i];
@@ -322,18 +316,18 @@ char GSFileSpec::PathSeparator(std::int8_t* encoding)
 
 GSString GSFileSpec::StripPatternOptions(const GSString& patterns)
 {
-    return MakeText(StripOptions(Bytes(patterns)), patterns.Encoding());
+    return MakeText(StripOptions(patterns.ByteView()), patterns.Encoding());
 }
 
 GSString GSFileSpec::PatternExtension(const GSString& patterns)
 {
-    return MakeText(FirstPatternExtension(Bytes(patterns)), patterns.Encoding());
+    return MakeText(FirstPatternExtension(patterns.ByteView()), patterns.Encoding());
 }
 
 void GSFileSpec::SetExtensionFromPattern(const GSString& patterns)
 {
     m_path =
-        MakeText(ReplaceExtension(Bytes(m_path), FirstPatternExtension(Bytes(patterns))), m_path.Encoding());
+        MakeText(ReplaceExtension(m_path.ByteView(), FirstPatternExtension(patterns.ByteView())), m_path.Encoding());
 }
 
 void GSFileSpec::SetExtension(const GSString& patterns)
@@ -343,7 +337,7 @@ void GSFileSpec::SetExtension(const GSString& patterns)
 
 GSString GSFileSpec::ApplyPatternExtension(const GSString& patterns, const GSString& pathText)
 {
-    return MakeText(ReplaceExtension(Bytes(pathText), FirstPatternExtension(Bytes(patterns))),
+    return MakeText(ReplaceExtension(pathText.ByteView(), FirstPatternExtension(patterns.ByteView())),
                     pathText.Encoding());
 }
 
@@ -360,12 +354,12 @@ bool GSFileSpec::HasExtension(const GSString& patterns) const
 
 bool GSFileSpec::MatchesPatterns(const GSString& extension, const GSString& patterns)
 {
-    std::string wanted(Bytes(extension));
+    std::string wanted(extension.ByteView());
     if (!wanted.empty() && wanted[0] == '*')
         wanted.erase(0, 1);
     if (!wanted.empty() && wanted[0] != '.')
         wanted.insert(wanted.begin(), '.');
-    std::string list = StripOptions(Bytes(patterns));
+    std::string list = StripOptions(patterns.ByteView());
     std::string_view rest(list);
     for (;;) {
         if (rest.empty())

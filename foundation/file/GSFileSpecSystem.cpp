@@ -14,19 +14,6 @@
 
 namespace {
 
-std::string PathText(const GSString& text)
-{
-    const char* p = text.CString();
-    return p ? std::string(p, static_cast<std::size_t>(text.Length())) : std::string();
-}
-
-GSString TextOf(const std::string& bytes)
-{
-    if (bytes.empty())
-        return GSString();
-    return GSString(bytes.data(), static_cast<std::int64_t>(bytes.size()), -2);
-}
-
 GSDate DateOf(const platform::FileTime& time)
 {
     GSDate date(time.seconds, true);
@@ -57,7 +44,7 @@ GSStatus GSFileSpec::GetFileInfo(GSFileInfo& info) const
 {
     info.valid = 0;
     platform::FileStatus status;
-    if (platform::GetFileStatus(PathText(m_path), status) != 0)
+    if (platform::GetFileStatus(std::string(m_path.ByteView()), status) != 0)
         return 1;
     info.valid = 1;
     info.created = DateOf(status.created);
@@ -79,7 +66,7 @@ bool GSFileSpec::SetFileInfo(const GSFileInfo& info, GSString* errorText) const
         *errorText = GSString();
     if (!info.valid)
         return true;
-    std::string path = PathText(m_path);
+    std::string path = std::string(m_path.ByteView());
     platform::FileStatus status;
     if (platform::GetFileStatus(path, status) != 0)
         return true;
@@ -155,7 +142,7 @@ GSStatus GSFileSpec::AppendFolder(const GSString& name, bool create, bool /*noti
         GSFileInfo info;
         GSFileSpec test(subfolder);
         if (test.GetFileInfo(info) != 0) {
-            if (platform::CreateFolder(PathText(subfolder)) != 0)
+            if (platform::CreateFolder(std::string(subfolder.ByteView())) != 0)
                 return 1;
             // The "GSFileSpecDidCreateFolder" notification joins here with the file
             // notification centre.
@@ -183,8 +170,8 @@ GSStatus GSFileSpec::CreateParentFolders() const
 
 GSStatus GSFileSpec::CopyTo(const GSFileSpec& destination)
 {
-    std::string from = PathText(m_path);
-    std::string to = PathText(destination.m_path);
+    std::string from = std::string(m_path.ByteView());
+    std::string to = std::string(destination.m_path.ByteView());
     // Copying a file onto itself would empty it before reading it.
     if (IsSameFile(destination) || platform::IsSameFileOnDisk(from, to))
         return 1;
@@ -220,7 +207,7 @@ GSStatus GSFileSpec::Rename(const GSString& newName, GSString* errorText)
     }
     GSFileSpec renamed = *this;
     renamed.SetFileName(newName);
-    int error = platform::RenameNoReplace(PathText(m_path), PathText(renamed.m_path));
+    int error = platform::RenameNoReplace(std::string(m_path.ByteView()), std::string(renamed.m_path.ByteView()));
     SetErrorText(errorText, error);
     if (error != 0)
         return 1;
@@ -230,8 +217,8 @@ GSStatus GSFileSpec::Rename(const GSString& newName, GSString* errorText)
 
 GSStatus GSFileSpec::Replace(const GSFileSpec& target, bool deleteOld, GSString* errorText) const
 {
-    std::string from = PathText(m_path);
-    std::string to = PathText(target.m_path);
+    std::string from = std::string(m_path.ByteView());
+    std::string to = std::string(target.m_path.ByteView());
     int error;
     if (deleteOld) {
         // The old target is gone once the new file stands under its name, in one step.
@@ -249,12 +236,12 @@ GSStatus GSFileSpec::Delete(GSString* errorText) const
         *errorText = GSString();
     if (!IsSet())
         return 0;
-    return platform::RemoveTree(PathText(m_path)) == 0 ? 0 : 1;
+    return platform::RemoveTree(std::string(m_path.ByteView())) == 0 ? 0 : 1;
 }
 
 bool GSFileSpec::IsFolderWritable() const
 {
-    std::string folder = PathText(GetPath(false));
+    std::string folder = std::string(GetPath(false).ByteView());
     if (folder.empty())
         folder = platform::CurrentFolder();
     std::string path;
@@ -285,13 +272,13 @@ void GSFileSpec::ReportError(const GSString& format, const GSString& detail) con
 
 GSString GSFileSpec::MakeTempName()
 {
-    return TextOf("tmp" + platform::RandomNameCharacters(10));
+    return GSString::FromUtf8("tmp" + platform::RandomNameCharacters(10));
 }
 
 GSStatus GSFileSpec::MakeTempFile()
 {
     DropAttributes();
-    m_path = TextOf(platform::TemporaryFolder() + "tmp" + platform::RandomNameCharacters(10));
+    m_path = GSString::FromUtf8(platform::TemporaryFolder() + "tmp" + platform::RandomNameCharacters(10));
     return 0;
 }
 
@@ -321,12 +308,12 @@ void GSFileSpec::MakeUniqueName(char separator)
 {
     GSString folder = GetPath(false);
     GSString extension = GetExtension();
-    std::string lastName = PathText(GetFileName(true));
+    std::string lastName = std::string(GetFileName(true).ByteView());
     std::int64_t counter = 0;
     GSFileSpec candidate = *this;
     // Each round takes the next number; a name that already carries one continues from it.
     for (int round = 0; round < 100000 && candidate.Exists(); ++round) {
-        std::string stem = PathText(candidate.GetFileName(false));
+        std::string stem = std::string(candidate.GetFileName(false).ByteView());
         std::size_t digits = TrailingDigitsStart(stem);
         if (digits != std::string::npos) {
             bool separated = separator == 0 || (digits > 0 && stem[digits - 1] == separator);
@@ -339,10 +326,10 @@ void GSFileSpec::MakeUniqueName(char separator)
             stem += separator;
         ++counter;
         stem += std::to_string(counter);
-        lastName = stem + PathText(extension);
-        candidate.m_path = JoinPath(folder, TextOf(lastName));
+        lastName = stem + std::string(extension.ByteView());
+        candidate.m_path = JoinPath(folder, GSString::FromUtf8(lastName));
     }
-    m_path = JoinPath(folder, TextOf(lastName));
+    m_path = JoinPath(folder, GSString::FromUtf8(lastName));
 }
 
 GSString GSFileSpec::ErrnoText(int error)
@@ -382,7 +369,7 @@ GSString GSFileSpec::ErrnoText(int error)
 
 bool GSFileSpec::ResolveLink(GSFileSpec* target, bool* isFolder) const
 {
-    std::string path = PathText(m_path);
+    std::string path = std::string(m_path.ByteView());
     platform::FileStatus status;
     if (platform::GetFileStatus(path, status) != 0 || !status.isSymbolicLink)
         return false;
@@ -390,11 +377,11 @@ bool GSFileSpec::ResolveLink(GSFileSpec* target, bool* isFolder) const
     if (platform::FinalPath(path, finalPath) != 0 || finalPath == path)
         return false;
     if (target) {
-        *target = GSFileSpec(TextOf(finalPath));
+        *target = GSFileSpec(GSString::FromUtf8(finalPath));
         bool folder = false;
         if (finalPath == "/") {
             // The root: the spec inside it gets the placeholder name.
-            *target = GSFileSpec(TextOf("/a"));
+            *target = GSFileSpec(GSString::FromUtf8("/a"));
             folder = true;
         } else if (target->IsFolder()) {
             target->AppendFolder(target->GetFileName(true), false, false);

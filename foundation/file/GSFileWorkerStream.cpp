@@ -13,17 +13,6 @@
 
 namespace {
 
-std::string PathText(const GSFileSpec& spec)
-{
-    const char* p = spec.Path().CString();
-    return p ? std::string(p, static_cast<std::size_t>(spec.Path().Length())) : std::string();
-}
-
-GSString TextOf(const std::string& bytes)
-{
-    return bytes.empty() ? GSString() : GSString(bytes.data(), static_cast<std::int64_t>(bytes.size()), -2);
-}
-
 } // namespace
 
 GSFileWorkerStream::GSFileWorkerStream(std::FILE* stream) : m_stream(stream)
@@ -56,7 +45,7 @@ GSStatus GSFileWorkerStream::OpenRaw()
         return m_stream ? 0 : 1;
     if (m_stream)
         return 1;
-    std::string target = PathText(m_spec);
+    std::string target = std::string(m_spec.Path().ByteView());
     platform::FileStatus status;
     bool exists = platform::GetFileStatus(target, status) == 0;
     if ((m_modeBits & kModeWrite) && exists && status.readOnly) {
@@ -71,10 +60,10 @@ GSStatus GSFileWorkerStream::OpenRaw()
         // The file a link names is the one that gets replaced; the link stays a link.
         std::string finalPath;
         if (status.isSymbolicLink && platform::FinalPath(target, finalPath) == 0)
-            m_replaceTarget = GSFileSpec(TextOf(finalPath));
+            m_replaceTarget = GSFileSpec(GSString::FromUtf8(finalPath));
         // A new temporary file beside the target, with the target's extension and permissions.
-        std::string folder = PathText(m_replaceTarget.GetParentFolder());
-        std::string extension = PathText(GSFileSpec(m_replaceTarget.GetExtension()));
+        std::string folder = std::string(m_replaceTarget.GetParentFolder().Path().ByteView());
+        std::string extension = std::string(GSFileSpec(m_replaceTarget.GetExtension()).Path().ByteView());
         std::string temporary;
         int descriptor = -1;
         error = platform::CreateUniqueFile(folder, "tmp", extension, temporary, descriptor);
@@ -82,7 +71,7 @@ GSStatus GSFileWorkerStream::OpenRaw()
             m_stream = platform::StreamFromDescriptor(descriptor, m_modeText, error);
             if (m_stream) {
                 platform::SetStreamPermissions(m_stream, status.permissions);
-                m_actualSpec = GSFileSpec(TextOf(temporary));
+                m_actualSpec = GSFileSpec(GSString::FromUtf8(temporary));
                 m_madeFile = true;
             } else {
                 platform::RemoveFile(temporary);
@@ -120,7 +109,7 @@ GSStatus GSFileWorkerStream::CloseRaw(bool discard)
 
     if (!same && !failed) {
         if (discard) {
-            platform::RemoveFile(PathText(m_actualSpec));
+            platform::RemoveFile(std::string(m_actualSpec.Path().ByteView()));
             m_actualSpec = GSFileSpec();
             m_madeFile = false;
             return 0;
@@ -156,7 +145,7 @@ GSStatus GSFileWorkerStream::KeepBackup()
         if (counter > 0)
             candidatePath.AppendInteger(counter);
         GSFileSpec candidate(candidatePath);
-        if (platform::NameExists(PathText(candidate))) {
+        if (platform::NameExists(std::string(candidate.Path().ByteView()))) {
             GSString errorText;
             if (candidate.Delete(&errorText) != 0) {
                 candidate.ReportError(GSString(kMessageDeleteFailed), errorText);

@@ -16,12 +16,6 @@ std::int64_t LastSeparator(const GSString& path)
     return path.FindLastChar(kSeparator);
 }
 
-std::string BytesOf(const GSString& text)
-{
-    const char* p = text.CString();
-    return p ? std::string(p, static_cast<std::size_t>(text.Length())) : std::string();
-}
-
 // The current folder with its trailing separator; "" while unknown. Read from the process the
 // first time it is needed.
 std::mutex g_currentFolderLock;
@@ -152,7 +146,7 @@ GSFileSpec GSGetCurrentFolder()
 
 GSStatus GSSetCurrentFolder(const GSFileSpec& spec)
 {
-    std::string folder = BytesOf(spec.GetPath(false));
+    std::string folder = std::string(spec.GetPath(false).ByteView());
     if (folder.empty())
         return 0;
     if (folder[0] != kSeparator)

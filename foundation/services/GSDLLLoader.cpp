@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string PathText(const GSFileSpec& spec)
-{
-    const char* text = spec.Path().CString();
-    return text ? std::string(text) : std::string();
-}
-
 // The file in a folder given by a folder spec (its path ends with '/'), when it is there.
 bool FileInFolder(const GSFileSpec& folder, const GSString& name, GSFileSpec& found)
 {
@@ -83,7 +77,7 @@ void GSDLLLoader::Load()
         return;
     m_loadAttempted = 1;
     if (m_path.IsSet())
-        m_module.store(platform::OpenLibrary(PathText(m_path)), std::memory_order_release);
+        m_module.store(platform::OpenLibrary(std::string(m_path.Path().ByteView())), std::memory_order_release);
 }
 
 void* GSDLLLoader::GetEntry(const char* name)

@@ -98,24 +98,10 @@ GSFileSpec FolderSpec(const GSString& path)
     return GSFileSpec(GSFileSpec::JoinPath(path, GSString()));
 }
 
-std::string Utf8(const GSString& text)
-{
-    static const GSString utf8Mark("");
-    GSString scratch;
-    const GSString& converted = utf8Mark.ConvertedIfNeeded(text, scratch);
-    const char* bytes = converted.CString();
-    return bytes ? std::string(bytes, static_cast<std::size_t>(converted.Length())) : std::string();
-}
-
-GSString FromUtf8(const std::string& text)
-{
-    return GSString(text.data(), static_cast<std::int64_t>(text.size()), -2);
-}
-
 // The settings store's section of a section name: the empty section is "Settings".
 std::string StoreSection(const GSString& section)
 {
-    return section.HasText() ? Utf8(section) : std::string("Settings");
+    return section.HasText() ? section.ToUtf8() : std::string("Settings");
 }
 
 std::string StandardStorePath()
@@ -170,13 +156,13 @@ std::optional<platform::SettingValue> StoreValue(const GSString& section, const 
     platform::SettingsStore* store = GetSettingsStore();
     if (!store)
         return std::nullopt;
-    return store->Read(StoreSection(section), Utf8(key));
+    return store->Read(StoreSection(section), key.ToUtf8());
 }
 
 void WriteStoreValue(const GSString& section, const GSString& key, const platform::SettingValue& value)
 {
     if (platform::SettingsStore* store = GetSettingsStore())
-        store->Write(StoreSection(section), Utf8(key), value);
+        store->Write(StoreSection(section), key.ToUtf8(), value);
 }
 
 GSString ValueText(const platform::SettingValue& value)
@@ -188,7 +174,7 @@ GSString ValueText(const platform::SettingValue& value)
         return text;
     }
     case platform::SettingKind::Text:
-        return FromUtf8(value.text);
+        return GSString::FromUtf8(value.text);
     case platform::SettingKind::Binary: {
         GSDynaArray<unsigned char> bytes;
         if (!value.bytes.empty())
@@ -211,7 +197,7 @@ GSFileSpec SideFileFolder()
     if (IsFileMode())
         return FolderSpec(State().fileModeFolder);
     platform::SettingsStore* store = GetSettingsStore();
-    return store ? FolderSpec(FromUtf8(store->Folder())) : GSFileSpec();
+    return store ? FolderSpec(GSString::FromUtf8(store->Folder())) : GSFileSpec();
 }
 
 bool IsReadableFile(const GSFileSpec& spec)
@@ -223,7 +209,7 @@ bool IsReadableFile(const GSFileSpec& spec)
 bool ReadSideFile(const GSFileSpec& spec, const GSString& key, GSDynaArray<unsigned char>& bytes)
 {
     GSFile file;
-    std::string signature = Utf8(key);
+    std::string signature = key.ToUtf8();
     if (file.OpenWithMode(spec, signature.c_str(), 0) != 0)
         return false;
     GSStatus status = GSReadDictionaryArray(file, bytes);
@@ -236,7 +222,7 @@ bool ReadSideFile(const GSFileSpec& spec, const GSString& key, GSDynaArray<unsig
 bool WriteSideFile(const GSFileSpec& spec, const GSString& key, const GSDynaArray<unsigned char>& bytes)
 {
     GSFile file;
-    std::string signature = Utf8(key);
+    std::string signature = key.ToUtf8();
     if (file.OpenWithMode(spec, signature.c_str(), 1) != 0)
         return false;
     GSStatus status = GSWriteDictionaryArray(file, bytes);
@@ -378,7 +364,7 @@ void SaveSettingsTree()
     if (!spec.IsSet())
         return;
     if (state.damaged) {
-        std::string path = Utf8(spec.Path());
+        std::string path = spec.Path().ToUtf8();
         std::string aside = path + ".damaged";
         int error = 0;
         for (int n = 2; (error = platform::RenameNoReplace(path, aside)) == EEXIST && n < 1000; ++n)
@@ -455,7 +441,7 @@ GSString GetSettingString(const GSString& section, const GSString& key)
     if (IsFileMode())
         return TreeValue(section, key, nullptr);
     auto value = StoreValue(section, key);
-    return value && value->kind == platform::SettingKind::Text ? FromUtf8(value->text) : GSString();
+    return value && value->kind == platform::SettingKind::Text ? GSString::FromUtf8(value->text) : GSString();
 }
 
 void WriteSettingString(const GSString& section, const GSString& key, const GSString& text)
@@ -464,7 +450,7 @@ void WriteSettingString(const GSString& section, const GSString& key, const GSSt
         SetTreeValue(section, key, text);
         return;
     }
-    WriteStoreValue(section, key, platform::SettingValue::Text(Utf8(text)));
+    WriteStoreValue(section, key, platform::SettingValue::Text(text.ToUtf8()));
 }
 
 void GetSettingBytes(const GSString& section, const GSString& key, GSDynaArray<unsigned char>& bytes)
@@ -493,7 +479,7 @@ void WriteSettingBytes(const GSString& section, const GSString& key, const GSDyn
         return;
     }
     if (side.IsSet() && side.Exists())
-        platform::RemoveFile(Utf8(side.Path()));
+        platform::RemoveFile(side.Path().ToUtf8());
     GSString text;
     text.SetHexBytes(bytes);
     WriteSettingString(section, key, text);
@@ -510,7 +496,7 @@ bool DeleteSetting(const GSString& section, const GSString& key)
         return true;
     }
     platform::SettingsStore* store = GetSettingsStore();
-    return store && store->Remove(StoreSection(section), Utf8(key));
+    return store && store->Remove(StoreSection(section), key.ToUtf8());
 }
 
 bool DeleteSettingSection(const GSString& section)
@@ -549,7 +535,7 @@ std::int32_t DeleteSettingsWithPrefix(const GSString& section, const GSString& p
         return removed;
     }
     platform::SettingsStore* store = GetSettingsStore();
-    return store ? store->RemoveWithPrefix(StoreSection(section), Utf8(prefix)) : 0;
+    return store ? store->RemoveWithPrefix(StoreSection(section), prefix.ToUtf8()) : 0;
 }
 
 GSStatus EnumSetting(const GSString& section, std::int32_t index, GSString& name, GSString& value)
@@ -585,28 +571,28 @@ GSStatus EnumSetting(const GSString& section, std::int32_t index, GSString& name
         }
         if (static_cast<std::size_t>(index) >= names.size())
             return 1;
-        name = FromUtf8(names[static_cast<std::size_t>(index)]);
+        name = GSString::FromUtf8(names[static_cast<std::size_t>(index)]);
         return 0;
     }
     std::vector<platform::SettingEntry> entries = store->Entries(StoreSection(section));
     if (static_cast<std::size_t>(index) >= entries.size())
         return 1;
     const platform::SettingEntry& entry = entries[static_cast<std::size_t>(index)];
-    name = FromUtf8(entry.key);
+    name = GSString::FromUtf8(entry.key);
     value = ValueText(entry.value);
     return 0;
 }
 
 GSFileSpec GetSideFilePath(const GSString& section, const GSString& key, bool search)
 {
-    std::string name = Utf8(section) + Utf8(key);
+    std::string name = section.ToUtf8() + key.ToUtf8();
     if (name.size() > 26)
         name.resize(26);
     // The name stays inside its folder.
     for (char& c : name)
         if (c == '/' || c == '\0')
             c = '_';
-    GSString fileName = FromUtf8(name + ".pls");
+    GSString fileName = GSString::FromUtf8(name + ".pls");
 
     GSFileSpec user = SideFileFolder();
     GSFileSpec candidate;
@@ -654,7 +640,7 @@ void SetUpSettingsFolder()
     if (UsesSettingsFile() == kModeStore) {
         platform::SettingsStore* store = GetSettingsStore();
         if (store && store->CreateFolder() == 0) {
-            SettingsFolder() = FolderSpec(FromUtf8(store->Folder()));
+            SettingsFolder() = FolderSpec(GSString::FromUtf8(store->Folder()));
             return;
         }
     }

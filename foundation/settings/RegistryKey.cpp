@@ -42,14 +42,6 @@ std::string Joined(const std::vector<std::string>& levels, std::size_t from)
     return path;
 }
 
-std::string Utf8(const GSString& text)
-{
-    GSString scratch;
-    const GSString& utf8 = GSString("").ConvertedIfNeeded(text, scratch);
-    return utf8.CString() ? std::string(utf8.CString(), static_cast<std::size_t>(utf8.Length()))
-                          : std::string();
-}
-
 enum class Place { Outside, Above, Program };
 
 // Where a key lies relative to the program key; for keys inside it, its section.
@@ -105,7 +97,7 @@ bool RegistryKey::OpenPlace(Handle parent, const GSString& subkey, bool create)
 {
     if (!parent)
         return false;
-    RegistryKeyPlace place{parent->root, Joined(Levels(parent->path + "\\" + Utf8(subkey)), 0)};
+    RegistryKeyPlace place{parent->root, Joined(Levels(parent->path + "\\" + subkey.ToUtf8()), 0)};
     std::string section;
     switch (Classify(place, section)) {
     case Place::Outside:
@@ -144,7 +136,7 @@ bool RegistryKey::DeleteSubKey(const GSString& name)
 {
     if (!m_place)
         return false;
-    RegistryKeyPlace child{m_place->root, Joined(Levels(m_place->path + "\\" + Utf8(name)), 0)};
+    RegistryKeyPlace child{m_place->root, Joined(Levels(m_place->path + "\\" + name.ToUtf8()), 0)};
     std::string section;
     // The program key itself is never deleted from above.
     if (Classify(child, section) != Place::Program || section.empty() || child.path == m_place->path)
@@ -157,7 +149,7 @@ bool RegistryKey::DeleteValue(const GSString& name)
 {
     std::string section;
     platform::SettingsStore* store = GetSettingsStore();
-    return StoreSection(section) && store && store->Remove(section, Utf8(name));
+    return StoreSection(section) && store && store->Remove(section, name.ToUtf8());
 }
 
 bool RegistryKey::ReadDWORD(const GSString& name, std::int32_t& value) const
@@ -166,7 +158,7 @@ bool RegistryKey::ReadDWORD(const GSString& name, std::int32_t& value) const
     platform::SettingsStore* store = GetSettingsStore();
     if (!StoreSection(section) || !store)
         return false;
-    auto stored = store->Read(section, Utf8(name));
+    auto stored = store->Read(section, name.ToUtf8());
     if (!stored || stored->kind != platform::SettingKind::Number)
         return false;
     value = stored->number;
@@ -179,7 +171,7 @@ bool RegistryKey::ReadString(std::u16string& text, const GSString& name) const
     platform::SettingsStore* store = GetSettingsStore();
     if (!StoreSection(section) || !store)
         return false;
-    auto stored = store->Read(section, Utf8(name));
+    auto stored = store->Read(section, name.ToUtf8());
     if (!stored || stored->kind != platform::SettingKind::Text)
         return false;
     std::u16string wide =
@@ -197,7 +189,7 @@ bool RegistryKey::ReadBinary(std::vector<std::uint8_t>& bytes, const GSString& n
     platform::SettingsStore* store = GetSettingsStore();
     if (!StoreSection(section) || !store)
         return false;
-    auto stored = store->Read(section, Utf8(name));
+    auto stored = store->Read(section, name.ToUtf8());
     if (!stored || stored->kind != platform::SettingKind::Binary)
         return false;
     bytes = std::move(stored->bytes);
@@ -209,7 +201,7 @@ bool RegistryKey::WriteDWORD(const GSString& name, std::int32_t value)
     std::string section;
     platform::SettingsStore* store = GetSettingsStore();
     return StoreSection(section) && store &&
-           store->Write(section, Utf8(name), platform::SettingValue::Number(value));
+           store->Write(section, name.ToUtf8(), platform::SettingValue::Number(value));
 }
 
 bool RegistryKey::WriteString(const std::u16string& text, const GSString& name)
@@ -221,6 +213,6 @@ bool RegistryKey::WriteString(const std::u16string& text, const GSString& name)
     std::u16string_view units = text;
     if (std::size_t nul = units.find(u'\0'); nul != std::u16string_view::npos)
         units = units.substr(0, nul);
-    std::string utf8 = Utf8(GSString::FromBSTR(units.data(), static_cast<std::int64_t>(units.size())));
-    return store->Write(section, Utf8(name), platform::SettingValue::Text(std::move(utf8)));
+    std::string utf8 = GSString::FromBSTR(units.data(), static_cast<std::int64_t>(units.size())).ToUtf8();
+    return store->Write(section, name.ToUtf8(), platform::SettingValue::Text(std::move(utf8)));
 }

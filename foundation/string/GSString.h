@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 class GSFile;
@@ -108,6 +109,19 @@ public:
     std::int64_t Capacity() const noexcept;
     bool HasText() const noexcept { return Length() != 0; }
     bool IsNull() const noexcept { return m_storage == kStorageBlock && m_buffer == nullptr; }
+
+    // ---- the bridge to the standard library's strings -------------------------------------------
+    // The stored bytes as they are (whatever the mark); valid while the string is unchanged.
+    std::string_view ByteView() const noexcept
+    {
+        const char* text = CString();
+        return text ? std::string_view(text, static_cast<std::size_t>(Length())) : std::string_view();
+    }
+    // The text in UTF-8: the stored bytes when the string is marked UTF-8, else converted.
+    std::string ToUtf8() const;
+    // A string of UTF-8 bytes: marked UTF-8 when they are valid UTF-8, else mark 0; the null string
+    // for no bytes.
+    static GSString FromUtf8(std::string_view bytes);
 
     std::int8_t Encoding() const noexcept { return m_encoding; }
     // Sets the mark without touching the bytes.

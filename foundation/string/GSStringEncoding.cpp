@@ -534,6 +534,20 @@ bool GSString::CheckUTF8Mark(bool force)
     return valid;
 }
 
+std::string GSString::ToUtf8() const
+{
+    if (m_encoding == kUTF8)
+        return std::string(ByteView());
+    GSString converted = *this;
+    (void)converted.ConvertEncoding(kUTF8); // what cannot be converted keeps its bytes
+    return std::string(converted.ByteView());
+}
+
+GSString GSString::FromUtf8(std::string_view bytes)
+{
+    return bytes.empty() ? GSString() : GSString(bytes.data(), static_cast<std::int64_t>(bytes.size()), -2);
+}
+
 const GSString& GSString::ConvertedIfNeeded(const GSString& other, GSString& scratch) const
 {
     if (other.m_encoding == m_encoding)

@@ -19,7 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::string Text(const GSString& s)
 {
-    return s.CString() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+    return std::string(s.ByteView());
 }
 
 Bytes Written(const CameraShotInfo& info)

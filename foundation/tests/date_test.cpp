@@ -27,8 +27,7 @@ GSDate Day(int day, int month, int year)
 
 std::string Text(const GSString& text)
 {
-    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length()))
-                          : std::string();
+    return std::string(text.ByteView());
 }
 
 std::string Formatted(const GSDate& date, const char* pattern)

@@ -19,7 +19,7 @@ namespace {
 
 std::string Text(const GSString& s)
 {
-    return s.CString() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+    return std::string(s.ByteView());
 }
 
 // The table: key, section ("Settings" is the empty section of the declaration), kind ("bool3" a

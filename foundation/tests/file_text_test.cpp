@@ -37,7 +37,7 @@ struct Reader
 
 std::string TextOf(const GSString& s)
 {
-    return s.CString() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+    return std::string(s.ByteView());
 }
 
 std::string Written(GSFile& file)

@@ -19,7 +19,7 @@ namespace {
 
 std::string S(const GSString& s)
 {
-    return s.CString() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+    return std::string(s.ByteView());
 }
 
 GSFileSpec Spec(const std::string& path)

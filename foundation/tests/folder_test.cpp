@@ -18,8 +18,7 @@ namespace {
 
 std::string Bytes(const GSString& text)
 {
-    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length()))
-                          : std::string();
+    return std::string(text.ByteView());
 }
 
 GSFileSpec Spec(const std::string& path)

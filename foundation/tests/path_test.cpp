@@ -12,8 +12,7 @@ namespace {
 
 std::string Bytes(const GSString& text)
 {
-    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length()))
-                          : std::string();
+    return std::string(text.ByteView());
 }
 
 GSString Text(const std::string& text)

@@ -32,7 +32,7 @@ const ::testing::Environment* const gSandbox = ::testing::AddGlobalTestEnvironme
 
 std::string Text(const GSString& s)
 {
-    return s.CString() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+    return std::string(s.ByteView());
 }
 
 constexpr std::int32_t kMissing = -123456;

@@ -20,7 +20,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::string Text(const GSString& s)
 {
-    return s.CString() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+    return std::string(s.ByteView());
 }
 
 GSDynaArray<unsigned char> ToArray(const Bytes& bytes)

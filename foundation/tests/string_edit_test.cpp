@@ -17,7 +17,7 @@ GSString Bytes(const std::string& bytes, int mark = GSString::kUTF8)
 
 std::string Text(const GSString& s)
 {
-    return s.CString() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+    return std::string(s.ByteView());
 }
 
 // A text long enough to live in a block.

@@ -20,7 +20,7 @@ GSString Make(const std::string& bytes, int mark)
 
 std::string BytesOf(const GSString& s)
 {
-    return s.CString() ? std::string(s.CString(), static_cast<std::size_t>(s.Length())) : std::string();
+    return std::string(s.ByteView());
 }
 
 std::string Hex(const std::string& bytes)
@@ -700,4 +700,20 @@ TEST(StringEncoding, UnicodeTo8BitTextAnswersConstantTexts)
     EXPECT_EQ(UnicodeTo8BitText(nullptr, 0, 0x100), nullptr);
     EXPECT_EQ(SystemEncodingMark(), 0);
     EXPECT_EQ(UTF8EncodingMark(), 100);
+}
+
+// The bridge to standard strings: the stored bytes as they are, UTF-8 converted from other marks,
+// and UTF-8 bytes marked by their validity.
+TEST(StringBridge, BytesUtf8AndBack)
+{
+    GSString latin("caf\xE9", 4, GSString::kWindows1252);
+    EXPECT_EQ(latin.ByteView(), std::string_view("caf\xE9"));
+    EXPECT_EQ(latin.ToUtf8(), "caf\xC3\xA9");
+
+    GSString utf8 = GSString::FromUtf8("caf\xC3\xA9");
+    EXPECT_EQ(utf8.Encoding(), GSString::kUTF8);
+    EXPECT_EQ(utf8.ToUtf8(), "caf\xC3\xA9");
+    EXPECT_EQ(GSString::FromUtf8("\xFF\xFE").Encoding(), 0); // not UTF-8: no character set
+    EXPECT_TRUE(GSString::FromUtf8("").IsNull());
+    EXPECT_TRUE(GSString().ByteView().empty());
 }

@@ -25,8 +25,7 @@ std::u16string Units(const GSUTF16Index& index)
 
 std::string Bytes(const GSString& text)
 {
-    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length()))
-                          : std::string();
+    return std::string(text.ByteView());
 }
 
 void ExpectRange(GSRange got, std::int64_t location, std::int64_t length)

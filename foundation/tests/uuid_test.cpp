@@ -17,8 +17,7 @@ using UUID = std::array<std::uint8_t, 16>;
 
 std::string Bytes(const GSString& text)
 {
-    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length()))
-                          : std::string();
+    return std::string(text.ByteView());
 }
 
 } // namespace

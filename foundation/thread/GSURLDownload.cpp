@@ -48,12 +48,6 @@ constexpr long kStallLimit = 60;
 // How often a waiting transfer looks at the cancel request (milliseconds).
 constexpr int kCancelCheckInterval = 50;
 
-std::string PathText(const GSFileSpec& spec)
-{
-    const char* text = spec.Path().CString();
-    return text ? std::string(text) : std::string();
-}
-
 // Error numbers that would read as the results 1 and 2 are given as their nearest neighbours.
 GSStatus FileErrorResult(int error)
 {
@@ -141,10 +135,10 @@ CURLcode Perform(CURL* handle, Transfer& transfer)
 GSStatus GSURLDownload::DownloadToFile(const GSString& url, const GSFileSpec& file,
                                        GSThreadedClockInterface* progress, GSInternetSession* session)
 {
-    std::string target = PathText(file);
+    std::string target = std::string(file.Path().ByteView());
     if (target.empty())
         return ENOTDIR;
-    std::string folder = PathText(file.GetParentFolder());
+    std::string folder = std::string(file.GetParentFolder().Path().ByteView());
     std::string temporary;
     int descriptor = -1;
     int error = platform::CreateUniqueFile(folder, ".tmp", ".download", temporary, descriptor);
