@@ -3,6 +3,8 @@
 #include "foundation/tests/TestApplication.h"
 #include "foundation/object/GSNotificationCenter.h"
 
+#include "platform/tests/SpinUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,17 +16,6 @@
 #include <vector>
 
 namespace {
-
-template <class Condition> bool SpinUntil(Condition condition)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // What the jobs of a test share: how many ran and finished, and a gate that holds them.
 struct JobRecord

@@ -6,6 +6,8 @@
 #include "foundation/thread/GSThreadSupport.h"
 #include "platform/system/SystemInfo.h"
 
+#include "platform/tests/SpinUntil.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,19 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Waits (without sleeping) until the condition holds; false after ten seconds, so that a fault
-// fails the test instead of hanging it.
-template <class Condition> bool SpinUntil(Condition condition)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // A gate that blocked actions wait on.
 class Gate
