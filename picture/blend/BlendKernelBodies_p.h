@@ -1,0 +1,589 @@
+#pragma once
+// The bodies of the table kernels of BlendKernels_p.h, compiled once per instruction set: each
+// variant file defines QM_KERNEL_SET (baseline, avx2) and includes this header, which puts the
+// bodies into the namespace gs::kernels::<set>.
+//
+// A row is worked in blocks of kBlock pixels: the alphas and then one component at a time are
+// gathered from their rows (any step; steps 0 to 4 have loops of their own) into small arrays of
+// floats, the block is computed on those arrays in loops without branches that the compiler
+// vectorises, and the results are scattered back. The arithmetic is that of BlendFormulas_p.h,
+// the same functions in the same order as the reference, so every result is bit for bit the
+// reference's. Rows whose destination steps are 0 (every pixel composed onto the same sample one
+// after another) go to the reference, which works pixel by pixel.
+
+#include "picture/blend/BlendFormulas_p.h"
+#include "picture/blend/BlendKernels_p.h"
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace gs::kernels::QM_KERNEL_SET {
+
+constexpr std::int32_t kBlock = 64;
+
+// ---- gathering and scattering ------------------------------------------------------------------
+
+// Calls f with the step as a compile-time constant for the steps 1 to 4, so that those loops are
+// vectorised for their layout, and with 0 (meaning: the run-time step) for any other step.
+template <class F> inline void WithStep(std::int32_t step, F&& f)
+{
+    switch (step) {
+    case 1:
+        f(std::integral_constant<std::int32_t, 1>{});
+        return;
+    case 2:
+        f(std::integral_constant<std::int32_t, 2>{});
+        return;
+    case 3:
+        f(std::integral_constant<std::int32_t, 3>{});
+        return;
+    case 4:
+        f(std::integral_constant<std::int32_t, 4>{});
+        return;
+    default:
+        f(std::integral_constant<std::int32_t, 0>{});
+    }
+}
+
+// n samples step apart (0 repeats one), as floats of their stored values.
+template <class T> inline void Gather(const T* p, std::int32_t step, std::int32_t n, float* out)
+{
+    if (step == 0) {
+        const auto v = static_cast<float>(p[0]);
+        for (std::int32_t i = 0; i < n; ++i)
+            out[i] = v;
+        return;
+    }
+    WithStep(step, [&](auto fixed) {
+        const std::int64_t st = fixed.value ? fixed.value : step;
+        const T* __restrict from = p;
+        float* __restrict to = out;
+        for (std::int32_t i = 0; i < n; ++i)
+            to[i] = static_cast<float>(from[i * st]);
+    });
+}
+
+// The values are stored samples already (integers for 8 and 16 bits); step is not 0.
+template <class T> inline void Scatter(T* p, std::int32_t step, std::int32_t n, const float* in)
+{
+    WithStep(step, [&](auto fixed) {
+        const std::int64_t st = fixed.value ? fixed.value : step;
+        T* __restrict to = p;
+        const float* __restrict from = in;
+        for (std::int32_t i = 0; i < n; ++i)
+            to[i * st] = static_cast<T>(from[i]);
+    });
+}
+
+template <class D> inline void ToUnits(std::int32_t n, float* v)
+{
+    if constexpr (!std::is_same_v<D, DepthFloat>) {
+        for (std::int32_t i = 0; i < n; ++i)
+            v[i] = D::Unit(v[i]);
+    }
+}
+
+inline void Fill(std::int32_t n, float* v, float value)
+{
+    for (std::int32_t i = 0; i < n; ++i)
+        v[i] = value;
+}
+
+// Rows that the block-wise work would treat differently from the pixel-by-pixel reference.
+template <class T> inline bool NeedsReference(const BlendRow<T>& r)
+{
+    return (r.channels > 0 && r.dstStep == 0) || (r.dstAlpha && r.dstAlphaStep == 0);
+}
+
+template <class T> inline const T* Offset(const T* p, std::int32_t step, std::int32_t i)
+{
+    return p + static_cast<std::int64_t>(i) * step;
+}
+
+template <class T> inline T* Offset(T* p, std::int32_t step, std::int32_t i)
+{
+    return p + static_cast<std::int64_t>(i) * step;
+}
+
+// The source weights e of a block: opacity x source alpha, or the opacity alone.
+template <class D> inline void SourceWeights(const BlendRow<typename D::Sample>& r, std::int32_t base,
+                                             std::int32_t n, float* e)
+{
+    if (r.srcAlpha) {
+        Gather(Offset(r.srcAlpha, r.srcAlphaStep, base), r.srcAlphaStep, n, e);
+        ToUnits<D>(n, e);
+        for (std::int32_t i = 0; i < n; ++i)
+            e[i] = r.opacity * e[i];
+    } else {
+        Fill(n, e, r.opacity);
+    }
+}
+
+// ---- separable modes ------------------------------------------------------------------------------
+
+template <int M, class D> inline void SeparableOverAlpha(const BlendRow<typename D::Sample>& r)
+{
+    alignas(32) float e[kBlock], ab[kBlock], ao[kBlock], w[kBlock], live[kBlock];
+    alignas(32) float s[kBlock], d[kBlock], out[kBlock];
+    for (std::int32_t base = 0; base < r.count; base += kBlock) {
+        const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+        SourceWeights<D>(r, base, n, e);
+        Gather(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, ab);
+        ToUnits<D>(n, ab);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const AlphaComposite<D> c = ComposeAlpha<D>(e[i], ab[i]);
+            ao[i] = D::Store(c.alpha);
+            w[i] = c.w;
+            live[i] = c.live ? 1.0f : 0.0f;
+        }
+        if (r.writeAlpha)
+            Scatter(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, ao);
+        for (std::int32_t k = 0; k < r.channels; ++k) {
+            Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s);
+            typename D::Sample* row = Offset(r.dst, r.dstStep, base) + k;
+            Gather(row, r.dstStep, n, d);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const float su = D::Unit(s[i]);
+                const float du = D::Unit(d[i]);
+                const float y = D::Store(ComposeColour(Blend<M, D>(su, du), su, du, ab[i], w[i]));
+                out[i] = live[i] != 0.0f ? y : d[i];
+            }
+            Scatter(row, r.dstStep, n, out);
+        }
+    }
+}
+
+template <int M, class D> inline void SeparableMix(const BlendRow<typename D::Sample>& r)
+{
+    alignas(32) float e[kBlock], s[kBlock], d[kBlock];
+    for (std::int32_t base = 0; base < r.count; base += kBlock) {
+        const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+        SourceWeights<D>(r, base, n, e);
+        for (std::int32_t k = 0; k < r.channels; ++k) {
+            Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s);
+            typename D::Sample* row = Offset(r.dst, r.dstStep, base) + k;
+            Gather(row, r.dstStep, n, d);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const float su = D::Unit(s[i]);
+                const float du = D::Unit(d[i]);
+                d[i] = D::Store(MixColour(Blend<M, D>(su, du), du, e[i]));
+            }
+            Scatter(row, r.dstStep, n, d);
+        }
+    }
+}
+
+template <int M, class D> inline std::int32_t BlendIntOf(std::int32_t s, std::int32_t d)
+{
+    if constexpr (std::is_same_v<D, Depth8>)
+        return BlendInt<M, IntScale8>(s, d);
+    else
+        return static_cast<std::int32_t>(BlendInt<M, IntScale16>(s, d));
+}
+
+// The integer path: mix(Bi(s, d), d, o). Packed rows (both steps equal to the component count)
+// are one run of samples.
+template <int M, class D> inline void SeparableInt(const BlendRow<typename D::Sample>& r)
+{
+    using T = typename D::Sample;
+    const std::int32_t o = OpacityWeight256(r.opacity);
+    if (r.channels == r.srcStep && r.channels == r.dstStep) {
+        const T* __restrict s = r.src;
+        T* __restrict d = r.dst;
+        const std::int64_t n = static_cast<std::int64_t>(r.count) * r.channels;
+        if (static_cast<const void*>(s) == static_cast<const void*>(d)) {
+            for (std::int64_t j = 0; j < n; ++j)
+                r.dst[j] = static_cast<T>(Mix256(BlendIntOf<M, D>(r.dst[j], r.dst[j]), r.dst[j], o));
+            return;
+        }
+        for (std::int64_t j = 0; j < n; ++j)
+            d[j] = static_cast<T>(Mix256(BlendIntOf<M, D>(s[j], d[j]), d[j], o));
+        return;
+    }
+    alignas(32) float s[kBlock], d[kBlock];
+    for (std::int32_t base = 0; base < r.count; base += kBlock) {
+        const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+        for (std::int32_t k = 0; k < r.channels; ++k) {
+            Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s);
+            T* row = Offset(r.dst, r.dstStep, base) + k;
+            Gather(row, r.dstStep, n, d);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const auto si = static_cast<std::int32_t>(s[i]);
+                const auto di = static_cast<std::int32_t>(d[i]);
+                d[i] = static_cast<float>(Mix256(BlendIntOf<M, D>(si, di), di, o));
+            }
+            Scatter(row, r.dstStep, n, d);
+        }
+    }
+}
+
+template <int M, class D> inline void Separable(const BlendRow<typename D::Sample>& r)
+{
+    if (r.dstAlpha) {
+        SeparableOverAlpha<M, D>(r);
+        return;
+    }
+    bool floatPath = std::is_same_v<D, DepthFloat> || r.srcAlpha || !(r.opacity >= 0.0f && r.opacity <= 1.0f);
+    if constexpr (std::is_same_v<D, Depth16>)
+        floatPath = floatPath || !kHasInt16Path<M>;
+    if (floatPath) {
+        SeparableMix<M, D>(r);
+        return;
+    }
+    if constexpr (std::is_same_v<D, Depth8>) {
+        SeparableInt<M, D>(r);
+    } else if constexpr (std::is_same_v<D, Depth16>) {
+        if constexpr (kHasInt16Path<M>)
+            SeparableInt<M, D>(r);
+    }
+}
+
+template <class D, class T> inline void SeparableBody(std::int32_t mode, const BlendRow<T>& r,
+                                                      void (*reference)(std::int32_t, const BlendRow<T>&))
+{
+    if (NeedsReference(r)) {
+        reference(mode, r);
+        return;
+    }
+    WithSeparableMode(mode, [&](auto m) { Separable<decltype(m)::value, D>(r); });
+}
+
+inline void Separable8(std::int32_t mode, const BlendRow<std::uint8_t>& r)
+{
+    SeparableBody<Depth8>(mode, r, GetReferenceBlendKernels().separable8);
+}
+
+inline void Separable16(std::int32_t mode, const BlendRow<std::uint16_t>& r)
+{
+    SeparableBody<Depth16>(mode, r, GetReferenceBlendKernels().separable16);
+}
+
+inline void SeparableFloat(std::int32_t mode, const BlendRow<float>& r)
+{
+    SeparableBody<DepthFloat>(mode, r, GetReferenceBlendKernels().separableFloat);
+}
+
+// ---- copy ----------------------------------------------------------------------------------------------
+
+// Copies the components (the row as one block when the steps equal the component count).
+template <class T> inline void CopyComponents(const BlendRow<T>& r)
+{
+    if (r.channels <= 0)
+        return;
+    if (r.srcStep == r.channels && r.dstStep == r.channels) {
+        std::memmove(r.dst, r.src, static_cast<std::size_t>(r.count) * r.channels * sizeof(T));
+        return;
+    }
+    alignas(32) float v[kBlock];
+    for (std::int32_t base = 0; base < r.count; base += kBlock) {
+        const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+        for (std::int32_t k = 0; k < r.channels; ++k) {
+            Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, v);
+            Scatter(Offset(r.dst, r.dstStep, base) + k, r.dstStep, n, v);
+        }
+    }
+}
+
+// Copy at opacity 1 without a source alpha row: the components copied and, when it is written,
+// the destination alpha made full. False for every other call.
+template <class T> inline bool CopyOpaque(const BlendRow<T>& r, T full)
+{
+    if (r.opacity != 1.0f || r.srcAlpha)
+        return false;
+    CopyComponents(r);
+    if (r.writeAlpha && r.dstAlpha) {
+        for (std::int32_t i = 0; i < r.count; ++i)
+            *Offset(r.dstAlpha, r.dstAlphaStep, i) = full;
+    }
+    return true;
+}
+
+inline void Copy8(const BlendRow<std::uint8_t>& r)
+{
+    const bool alphaOut = r.writeAlpha && r.dstAlpha;
+    const bool inside = r.opacity >= 0.0f && r.opacity <= 1.0f;
+    if (NeedsReference(r) || !inside) {
+        GetReferenceBlendKernels().copy8(r);
+        return;
+    }
+    if (CopyOpaque<std::uint8_t>(r, 255))
+        return;
+    // Opacity 1 is the byte 255, with which the weights below are the source alpha itself.
+    const std::int32_t o = r.opacity == 1.0f ? 255 : OpacityByte(r.opacity);
+    alignas(32) float a[kBlock], w[kBlock], s[kBlock], d[kBlock];
+    for (std::int32_t base = 0; base < r.count; base += kBlock) {
+        const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+        if (r.srcAlpha) {
+            Gather(Offset(r.srcAlpha, r.srcAlphaStep, base), r.srcAlphaStep, n, a);
+            for (std::int32_t i = 0; i < n; ++i)
+                w[i] = static_cast<float>(Lerp8(0, static_cast<std::int32_t>(a[i]), o));
+        } else {
+            Fill(n, a, 255.0f);
+            Fill(n, w, static_cast<float>(o));
+        }
+        for (std::int32_t k = 0; k < r.channels; ++k) {
+            Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s);
+            std::uint8_t* row = Offset(r.dst, r.dstStep, base) + k;
+            Gather(row, r.dstStep, n, d);
+            for (std::int32_t i = 0; i < n; ++i)
+                d[i] = static_cast<float>(Lerp8(static_cast<std::int32_t>(d[i]), static_cast<std::int32_t>(s[i]),
+                                                static_cast<std::int32_t>(w[i])));
+            Scatter(row, r.dstStep, n, d);
+        }
+        if (alphaOut) {
+            std::uint8_t* row = Offset(r.dstAlpha, r.dstAlphaStep, base);
+            Gather(row, r.dstAlphaStep, n, d);
+            for (std::int32_t i = 0; i < n; ++i)
+                d[i] = static_cast<float>(Lerp8(static_cast<std::int32_t>(d[i]), static_cast<std::int32_t>(a[i]), o));
+            Scatter(row, r.dstAlphaStep, n, d);
+        }
+    }
+}
+
+inline void Copy16(const BlendRow<std::uint16_t>& r)
+{
+    const bool alphaOut = r.writeAlpha && r.dstAlpha;
+    if (NeedsReference(r)) {
+        GetReferenceBlendKernels().copy16(r);
+        return;
+    }
+    if (CopyOpaque<std::uint16_t>(r, 65535))
+        return;
+    alignas(32) float a[kBlock], s[kBlock], d[kBlock];
+    if (r.opacity == 1.0f) {
+        for (std::int32_t base = 0; base < r.count; base += kBlock) {
+            const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+            Gather(Offset(r.srcAlpha, r.srcAlphaStep, base), r.srcAlphaStep, n, a);
+            if (alphaOut)
+                Scatter(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, a);
+            ToUnits<Depth16>(n, a);
+            for (std::int32_t k = 0; k < r.channels; ++k) {
+                Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s);
+                std::uint16_t* row = Offset(r.dst, r.dstStep, base) + k;
+                Gather(row, r.dstStep, n, d);
+                for (std::int32_t i = 0; i < n; ++i)
+                    d[i] = Lerp16(d[i], s[i], a[i]);
+                Scatter(row, r.dstStep, n, d);
+            }
+        }
+        return;
+    }
+    if (r.opacity >= 0.0f && r.opacity <= 1.0f && !alphaOut && !r.srcAlpha) {
+        const auto w = static_cast<std::int32_t>(r.opacity * 8192.0f);
+        for (std::int32_t base = 0; base < r.count; base += kBlock) {
+            const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+            for (std::int32_t k = 0; k < r.channels; ++k) {
+                Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s);
+                std::uint16_t* row = Offset(r.dst, r.dstStep, base) + k;
+                Gather(row, r.dstStep, n, d);
+                for (std::int32_t i = 0; i < n; ++i) {
+                    const auto di = static_cast<std::int32_t>(d[i]);
+                    d[i] = static_cast<float>(di + (((static_cast<std::int32_t>(s[i]) - di) * w) >> 13));
+                }
+                Scatter(row, r.dstStep, n, d);
+            }
+        }
+        return;
+    }
+    GetReferenceBlendKernels().copy16(r);
+}
+
+inline void CopyFloat(const BlendRow<float>& r)
+{
+    const bool alphaOut = r.writeAlpha && r.dstAlpha;
+    if (NeedsReference(r)) {
+        GetReferenceBlendKernels().copyFloat(r);
+        return;
+    }
+    if (CopyOpaque<float>(r, 1.0f))
+        return;
+    alignas(32) float a[kBlock], m[kBlock], s[kBlock], d[kBlock];
+    for (std::int32_t base = 0; base < r.count; base += kBlock) {
+        const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+        if (r.srcAlpha)
+            Gather(Offset(r.srcAlpha, r.srcAlphaStep, base), r.srcAlphaStep, n, a);
+        else
+            Fill(n, a, 1.0f);
+        for (std::int32_t i = 0; i < n; ++i)
+            m[i] = r.opacity * a[i];
+        for (std::int32_t k = 0; k < r.channels; ++k) {
+            Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s);
+            float* row = Offset(r.dst, r.dstStep, base) + k;
+            Gather(row, r.dstStep, n, d);
+            for (std::int32_t i = 0; i < n; ++i)
+                d[i] = (1.0f - m[i]) * d[i] + m[i] * s[i];
+            Scatter(row, r.dstStep, n, d);
+        }
+        if (alphaOut) {
+            float* row = Offset(r.dstAlpha, r.dstAlphaStep, base);
+            Gather(row, r.dstAlphaStep, n, d);
+            if (r.opacity == 1.0f) {
+                Scatter(row, r.dstAlphaStep, n, a);
+            } else {
+                for (std::int32_t i = 0; i < n; ++i)
+                    d[i] = d[i] + (a[i] - d[i]) * r.opacity;
+                Scatter(row, r.dstAlphaStep, n, d);
+            }
+        }
+    }
+}
+
+// ---- normal ------------------------------------------------------------------------------------------
+
+// The block-wise normal composition over a destination alpha, with the per-pixel weights of the
+// source (ks) and the destination (kd), the stored alpha (ao), and whether the pixel is composed.
+template <class D> struct NormalBlock
+{
+    alignas(32) float e[kBlock], ab[kBlock], ao[kBlock], ks[kBlock], kd[kBlock], live[kBlock];
+};
+
+// Composes the components of a block: d = round(s ks + d kd (+ offset)) where live; the integer
+// depths clamp to their range first.
+template <class D> inline void NormalComponents(const BlendRow<typename D::Sample>& r, std::int32_t base,
+                                                std::int32_t n, const NormalBlock<D>& b, float offset)
+{
+    alignas(32) float s[kBlock], d[kBlock];
+    for (std::int32_t k = 0; k < r.channels; ++k) {
+        Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s);
+        typename D::Sample* row = Offset(r.dst, r.dstStep, base) + k;
+        Gather(row, r.dstStep, n, d);
+        for (std::int32_t i = 0; i < n; ++i) {
+            float y;
+            if constexpr (std::is_same_v<D, DepthFloat>)
+                y = (b.ks[i] * s[i] + b.kd[i] * d[i]) / (b.live[i] != 0.0f ? b.ao[i] : 1.0f);
+            else
+                y = static_cast<float>(
+                    static_cast<std::int32_t>(ClampTo(s[i] * b.ks[i] + d[i] * b.kd[i] + offset, D::kTopF)));
+            d[i] = b.live[i] != 0.0f ? y : d[i];
+        }
+        Scatter(row, r.dstStep, n, d);
+    }
+}
+
+inline void Normal8(const BlendRow<std::uint8_t>& r)
+{
+    if (!r.dstAlpha) {
+        Copy8(r);
+        return;
+    }
+    if (NeedsReference(r)) {
+        GetReferenceBlendKernels().normal8(r);
+        return;
+    }
+    NormalBlock<Depth8> b;
+    for (std::int32_t base = 0; base < r.count; base += kBlock) {
+        const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+        SourceWeights<Depth8>(r, base, n, b.e);
+        Gather(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, b.ab);
+        ToUnits<Depth8>(n, b.ab);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const float q = (1.0f - b.e[i]) * b.ab[i];
+            const float t = Clamp01(q + b.e[i]);
+            const bool live = t != 0.0f;
+            const float div = live ? t : 1.0f;
+            b.ao[i] = Depth8::Store(t);
+            b.ks[i] = b.e[i] / div;
+            b.kd[i] = q / div;
+            b.live[i] = live ? 1.0f : 0.0f;
+        }
+        if (r.writeAlpha)
+            Scatter(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, b.ao);
+        NormalComponents<Depth8>(r, base, n, b, 0.49f);
+    }
+}
+
+inline void Normal16(const BlendRow<std::uint16_t>& r)
+{
+    const bool one = r.opacity == 1.0f;
+    if (!r.dstAlpha || (one && !r.srcAlpha)) {
+        Copy16(r);
+        return;
+    }
+    if (NeedsReference(r)) {
+        GetReferenceBlendKernels().normal16(r);
+        return;
+    }
+    const bool inside = r.opacity >= 0.0f && r.opacity <= 1.0f;
+    if (!one && inside && !r.srcAlpha && r.writeAlpha && r.opacity == 0.0f)
+        return;
+    const float offset = r.writeAlpha && (one || (inside && !r.srcAlpha)) ? 0.49f : 0.0f;
+    NormalBlock<Depth16> b;
+    alignas(32) float raw[kBlock];
+    for (std::int32_t base = 0; base < r.count; base += kBlock) {
+        const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+        // At opacity 1 a pixel whose source alpha is 0 is left alone, its alpha included.
+        if (r.srcAlpha) {
+            Gather(Offset(r.srcAlpha, r.srcAlphaStep, base), r.srcAlphaStep, n, raw);
+            for (std::int32_t i = 0; i < n; ++i)
+                b.e[i] = r.opacity * Depth16::Unit(raw[i]);
+        } else {
+            Fill(n, raw, 65535.0f);
+            Fill(n, b.e, r.opacity);
+        }
+        float* alphaRaw = b.ao;
+        Gather(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, alphaRaw);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const bool skip = one && raw[i] == 0.0f;
+            const float g = (1.0f - b.e[i]) * Depth16::Unit(alphaRaw[i]);
+            const float t = g + b.e[i];
+            const bool live = !skip && t != 0.0f;
+            const float div = live ? t : 1.0f;
+            b.ks[i] = b.e[i] / div;
+            b.kd[i] = g / div;
+            b.live[i] = live ? 1.0f : 0.0f;
+            b.ao[i] = skip ? alphaRaw[i] : Depth16::Store(t);
+        }
+        if (r.writeAlpha)
+            Scatter(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, b.ao);
+        NormalComponents<Depth16>(r, base, n, b, offset);
+    }
+}
+
+inline void NormalFloat(const BlendRow<float>& r)
+{
+    const bool one = r.opacity == 1.0f;
+    if (!r.dstAlpha || (one && !r.srcAlpha)) {
+        CopyFloat(r);
+        return;
+    }
+    if (NeedsReference(r)) {
+        GetReferenceBlendKernels().normalFloat(r);
+        return;
+    }
+    if (!one && !r.srcAlpha && r.writeAlpha && r.opacity == 0.0f)
+        return;
+    NormalBlock<DepthFloat> b;
+    alignas(32) float as[kBlock];
+    for (std::int32_t base = 0; base < r.count; base += kBlock) {
+        const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+        if (r.srcAlpha)
+            Gather(Offset(r.srcAlpha, r.srcAlphaStep, base), r.srcAlphaStep, n, as);
+        else
+            Fill(n, as, 1.0f);
+        Gather(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, b.ab);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const bool skip = one && as[i] == 0.0f;
+            const float e = r.opacity * as[i];
+            const float q = (1.0f - e) * b.ab[i];
+            const float ao = e + q;
+            b.ks[i] = e;
+            b.kd[i] = q;
+            b.ao[i] = skip ? b.ab[i] : ao;
+            b.live[i] = !skip && ao != 0.0f && ao == ao ? 1.0f : 0.0f;
+        }
+        if (r.writeAlpha)
+            Scatter(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, b.ao);
+        NormalComponents<DepthFloat>(r, base, n, b, 0.0f);
+    }
+}
+
+inline BlendKernelTable MakeBlendKernelTable(const char* name)
+{
+    return BlendKernelTable{
+        name,         Separable8, Separable16, SeparableFloat, Copy8, Copy16, CopyFloat,
+        Normal8,      Normal16,   NormalFloat,
+    };
+}
+
+} // namespace gs::kernels::QM_KERNEL_SET
