@@ -84,9 +84,11 @@ struct Depth8
     // The float paths limit the blend values of dodge, burn, the linear and subtracting modes and
     // vivid light to 0..1 before they are mixed.
     static constexpr bool kLimits = true;
-    // Hard mix compares the sum of the two samples with full scale: in unit values half a level
-    // above 1, so that the single-precision sum decides exactly as the integer sum does.
-    static constexpr float kHardMixSum = 1.0f + 0.5f / 255.0f;
+    // Hard mix and wrapping add compare the sum of two samples with full scale: in unit values
+    // half a level above 1, so that the single-precision sum decides exactly as the integer sum
+    // of the integer path does (the sum of two unit values whose samples add up to 255 may round
+    // above 1).
+    static constexpr float kSumAboveOne = 1.0f + 0.5f / 255.0f;
     static float Unit(float v) { return v * kByteToUnitFactor; }
     // The stored sample of a unit value, as a float of that integer.
     static float Store(float x) { return static_cast<float>(static_cast<std::int32_t>(Clamp01(x) * 255.0f + 0.49f)); }
@@ -98,7 +100,7 @@ struct Depth16
     static constexpr std::int32_t kTop = 65535;
     static constexpr float kTopF = 65535.0f;
     static constexpr bool kLimits = true;
-    static constexpr float kHardMixSum = 1.0f + 0.5f / 65535.0f;
+    static constexpr float kSumAboveOne = 1.0f + 0.5f / 65535.0f;
     static float Unit(float v) { return v * kWordToUnitFactor; }
     static float Store(float x) { return static_cast<float>(static_cast<std::int32_t>(Clamp01(x) * 65535.0f)); }
 };
@@ -107,7 +109,7 @@ struct DepthFloat
 {
     using Sample = float;
     static constexpr bool kLimits = false;
-    static constexpr float kHardMixSum = 1.0f;
+    static constexpr float kSumAboveOne = 1.0f;
     static float Unit(float v) { return v; }
     static float Store(float x) { return x; }
 };
@@ -216,7 +218,7 @@ template <int M, class D> inline float Blend(float s, float d)
             return v > 0.0f ? v : 0.0f;
         return v;
     } else if constexpr (M == 23) {
-        return s + d > D::kHardMixSum ? 1.0f : 0.0f;
+        return s + d > D::kSumAboveOne ? 1.0f : 0.0f;
     } else if constexpr (M == 24) {
         const float v = d + 2.0f * s - 1.0f;
         if constexpr (L)
@@ -242,7 +244,7 @@ template <int M, class D> inline float Blend(float s, float d)
         return s >= 0.5f ? upper : lower;
     } else if constexpr (M == 29) {
         const float t = s + d;
-        return t < 0.0f ? t + 1.0f : t > 1.0f ? t - 1.0f : t;
+        return t < 0.0f ? t + 1.0f : t > D::kSumAboveOne ? t - 1.0f : t;
     } else if constexpr (M == 31) {
         const float q = d / (s != 0.0f ? s : 1.0f);
         return s == 0.0f ? 1.0f : q;

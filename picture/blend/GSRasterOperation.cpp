@@ -98,8 +98,7 @@ template <class T> BlendRow<T> Advanced(const BlendRow<T>& r, std::int32_t i, st
 // ---- the depths ---------------------------------------------------------------------------------------
 
 // What the dispatch needs of a depth: its table kernels and its colour-space and transfer
-// operations, its keep-zero chunk, full scale, and the bits of dissolve's random numbers (8, or 15
-// at 16 bits).
+// operations, its keep-zero chunk and its full scale.
 template <class Sample> struct DepthOps;
 
 template <> struct DepthOps<std::uint8_t>
@@ -111,7 +110,6 @@ template <> struct DepthOps<std::uint8_t>
     static constexpr auto kTransfer = &ComponentTransfer8;
     static constexpr std::int32_t kKeepZeroChunk = 1024;
     static constexpr float kFull = 255.0f;
-    static constexpr std::uint32_t kRandomMask = 0xFF;
 };
 
 template <> struct DepthOps<std::uint16_t>
@@ -123,7 +121,6 @@ template <> struct DepthOps<std::uint16_t>
     static constexpr auto kTransfer = &ComponentTransfer16;
     static constexpr std::int32_t kKeepZeroChunk = 512;
     static constexpr float kFull = 65535.0f;
-    static constexpr std::uint32_t kRandomMask = 0x7FFF;
 };
 
 template <> struct DepthOps<float>
@@ -135,7 +132,6 @@ template <> struct DepthOps<float>
     static constexpr auto kTransfer = &ComponentTransferFloat;
     static constexpr std::int32_t kKeepZeroChunk = 256;
     static constexpr float kFull = 1.0f;
-    static constexpr std::uint32_t kRandomMask = 0xFF;
 };
 
 // A source component of 0 (for floats also one that is not a number) takes the destination's in
@@ -163,13 +159,14 @@ template <class T> void Run(const BlendRow<T>& row, std::uint32_t word);
 // ---- dissolve ------------------------------------------------------------------------------------------
 
 // Each pixel is either composed with its full colour or left alone: a pixel is taken when a random
-// number r (8 bits, 15 at 16 bits) lies below e x range, with e = opacity x source alpha, so that
-// the share of pixels taken runs from none at e = 0 to all at e = 1 without a step at either end.
-// A pixel whose source alpha is 0 is never taken and draws no number. The taken pixels are then
-// composed in normal mode at opacity 1 with the mask as their source alpha.
+// number r lies below e x 65536, with e = opacity x source alpha, so that the share of pixels taken
+// runs from none at e = 0 to all at e = 1 without a step at either end, alike at every depth. r is
+// the upper 16 of the 31 bits of a draw: the low bits of the generator repeat every few hundred
+// draws, which would print a regular pattern into rows and columns. A pixel whose source alpha is
+// 0 is never taken and draws no number. The taken pixels are then composed in normal mode at
+// opacity 1 with the mask as their source alpha.
 template <class T> void Dissolve(const BlendRow<T>& r)
 {
-    using Ops = DepthOps<T>;
     if (!(r.opacity > 0.0f))
         return;
     constexpr std::int32_t kChunk = 1024;
@@ -193,8 +190,8 @@ template <class T> void Dissolve(const BlendRow<T>& r)
                 }
                 e = r.opacity * UnitOf(a);
             }
-            const auto drawn = static_cast<float>(draws[next++] & Ops::kRandomMask);
-            mask[i] = drawn < e * static_cast<float>(Ops::kRandomMask + 1) ? static_cast<T>(Ops::kFull) : T(0);
+            const auto drawn = static_cast<float>(draws[next++] >> 15);
+            mask[i] = drawn < e * 65536.0f ? static_cast<T>(DepthOps<T>::kFull) : T(0);
         }
         chunk.srcAlpha = mask;
         chunk.srcAlphaStep = 1;
