@@ -34,10 +34,12 @@ inline std::uint8_t UnitToByte(double v)
     return static_cast<std::uint8_t>(t > 0 ? (t < 255 ? t : 255) : 0);
 }
 
-// A unit value as a 16-bit sample: truncate(clamp(65536 v, 0, 65535)), NaN 0.
-inline std::uint16_t UnitToWord(double v)
+// A unit value as a 16-bit sample, by the rule of the row converter's float to 16-bit samples and
+// of a colour's 16-bit components: v x 65535 rounded half up, limited to 0..65535; NaN 0.
+inline std::uint16_t UnitToWord(float v)
 {
-    double t = v * 65536.0;
+    float t = v * 65535.0f;
+    t = t + 0.5f;
     return static_cast<std::uint16_t>(t > 0 ? (t < 65535 ? t : 65535) : 0);
 }
 
