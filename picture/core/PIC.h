@@ -304,7 +304,8 @@ public:
     static PIC& ToGrey(const PIC& source, PIC& result, std::int16_t storage);
 
     // ==== channel operations =======================================================================
-    // Tables: 256 bytes for 8-bit pictures, 65536 16-bit entries for 16-bit and float pictures.
+    // Tables: 256 bytes for 8-bit pictures, 65536 16-bit entries for 16-bit and float pictures
+    // (and for the 16-bit samples of the 64-bit screen layout).
 
     // 1 when the picture cannot be made unique, else 0.
     GSStatus ApplyChannelLUT(std::int32_t channel, const void* table);
