@@ -194,17 +194,18 @@ bool PIC::HasSampleAbove(std::int32_t level) const
 bool PIC::IsNeutral() const
 {
     if (m_type == kPicTypeScreen64) {
+        if (IsEmpty())
+            return true;
         // Blue, green and red 16-bit samples first in each pixel.
-        return IsEmpty() || !AnyRow(*this, [&](const std::uint8_t* row) {
-            for (std::int32_t x = 0; x < m_size.x; ++x) {
-                const std::int64_t i = 4 * static_cast<std::int64_t>(x);
-                const auto b = SampleAt<std::uint16_t>(row, i), g = SampleAt<std::uint16_t>(row, i + 1),
-                           r = SampleAt<std::uint16_t>(row, i + 2);
-                if (b != g || g != r)
+        const bool tinted = AnyRow(*this, [&](const std::uint8_t* row) {
+            for (std::int64_t i = 0; i < 4 * static_cast<std::int64_t>(m_size.x); i += 4) {
+                const std::uint16_t green = SampleAt<std::uint16_t>(row, i + 1);
+                if (SampleAt<std::uint16_t>(row, i) != green || SampleAt<std::uint16_t>(row, i + 2) != green)
                     return true;
             }
             return false;
         });
+        return !tinted;
     }
     if (BitDepthFlagsOfType(m_type) != 0)
         return false;
