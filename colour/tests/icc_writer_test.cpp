@@ -603,7 +603,8 @@ std::string LcmsText(cmsHPROFILE profile, cmsTagSignature tag)
 
 std::string Std(const GSString& text)
 {
-    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length())) : std::string();
+    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length()))
+                          : std::string();
 }
 
 // A display RGB profile described by the defaults of a parameter record (version 4.2, a Lab
@@ -626,8 +627,8 @@ GSDynaArray<unsigned char> EarlierDisplayProfile()
         const GSICCProfileParameters p = DisplayParameters();
         GSICCProfileWriter w;
         GSStatus s = w.Begin(file) || w.WriteHeader(p.header);
-        for (std::uint32_t tag : {Sig("desc"), Sig("cprt"), Sig("wtpt"), Sig("rTRC"), Sig("gTRC"), Sig("bTRC"),
-                                  Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ")})
+        for (std::uint32_t tag : {Sig("desc"), Sig("cprt"), Sig("wtpt"), Sig("rTRC"), Sig("gTRC"),
+                                  Sig("bTRC"), Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ")})
             s = s || w.AddTag(tag);
         s = s || w.StartTag(Sig("rTRC")) || w.WriteGammaCurve(p.gamma) || w.EndTag(Sig("rTRC")) ||
             w.ShareTag(Sig("gTRC"), Sig("rTRC")) || w.ShareTag(Sig("bTRC"), Sig("rTRC"));

@@ -263,8 +263,9 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
     // needed) and lay it over the picture's row with the normal blend at full opacity. Bitmaps take
     // grey rows; screen pixels RGB rows of their sample depth, laid into the pixel blue first (its
     // fourth sample stays).
-    const PixelFormat fill =
-        FormatOfType(type == kPicTypeBitmap ? kPicTypeGrey : type < 0 ? PlainRGBType(type) : type);
+    const PixelFormat fill = FormatOfType(type == kPicTypeBitmap ? kPicTypeGrey
+                                          : type < 0             ? PlainRGBType(type)
+                                                                 : type);
     std::int32_t channels = fill.channels;
     std::int32_t sampleBytes = fill.sampleBytes;
     std::int32_t step = channels + (blending ? 1 : 0);

@@ -302,7 +302,12 @@ TEST_P(EveryPictureType, EverySampleOfEveryPixel)
     ASSERT_EQ(pic.FillWithLevel(200), 0);
     ASSERT_EQ(pic.ScaleSamples(0.5f), 0);
     eachSample(pic, [&](std::int32_t y, std::int64_t i, double v) {
-        ASSERT_NEAR(v, width == 1 ? 100 : width == 2 ? 25700 : ByteToUnitTable[200] / 2, 1e-6) << y << ":" << i;
+        ASSERT_NEAR(v,
+                    width == 1   ? 100
+                    : width == 2 ? 25700
+                                 : ByteToUnitTable[200] / 2,
+                    1e-6)
+            << y << ":" << i;
     });
 
     // A table on the last channel changes that channel of every pixel and no other (a byte table
@@ -315,7 +320,7 @@ TEST_P(EveryPictureType, EverySampleOfEveryPixel)
         table16[v] = static_cast<std::uint16_t>(65535 - v);
     ASSERT_EQ(pic.FillWithLevel(200), 0);
     ASSERT_EQ(pic.ApplyChannelLUT(channels - 1, width == 1 ? static_cast<const void*>(table8.data())
-                                                             : static_cast<const void*>(table16.data())),
+                                                           : static_cast<const void*>(table16.data())),
               0);
     eachSample(pic, [&](std::int32_t y, std::int64_t i, double v) {
         const bool last = i % channels == channels - 1;
@@ -332,7 +337,8 @@ TEST_P(EveryPictureType, EverySampleOfEveryPixel)
     const std::uint8_t* row = pic.GetRow(at.y);
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(n) * channels * width + 16, 0xEE);
     pic.ReadPixelsRaw(at, n, raw.data(), 0);
-    EXPECT_EQ(std::memcmp(raw.data(), row + at.x * channels * width, static_cast<std::size_t>(n) * channels * width),
+    EXPECT_EQ(std::memcmp(raw.data(), row + at.x * channels * width,
+                          static_cast<std::size_t>(n) * channels * width),
               0);
     EXPECT_EQ(raw[static_cast<std::size_t>(n) * channels * width], 0xEE);
     std::vector<std::uint8_t> one(static_cast<std::size_t>(n) * width);
@@ -351,8 +357,10 @@ TEST_P(EveryPictureType, EverySampleOfEveryPixel)
     }
 
     // A mask of the samples' depth multiplies every sample; 0 clears the picture.
-    const std::int32_t maskDepth =
-        width == 2 ? kPicDepth16 : width == 4 ? kPicDepthFloat : width == 8 ? kPicDepthDouble : 0;
+    const std::int32_t maskDepth = width == 2   ? kPicDepth16
+                                   : width == 4 ? kPicDepthFloat
+                                   : width == 8 ? kPicDepthDouble
+                                                : 0;
     PIC mask;
     ASSERT_EQ(mask.Create(kPicTypeGrey | maskDepth, kSize, 0, 0), 0);
     ASSERT_EQ(mask.FillWithLevel(0), 0);

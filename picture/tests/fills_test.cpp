@@ -168,7 +168,8 @@ TEST(Fills, ColoursIntoScreenPixels)
                 if (inside)
                     EXPECT_EQ(std::memcmp(p, c.pixel.data(), size), 0) << x;
                 else
-                    EXPECT_EQ(std::vector<std::uint8_t>(p, p + size), std::vector<std::uint8_t>(size, 0x11)) << x;
+                    EXPECT_EQ(std::vector<std::uint8_t>(p, p + size), std::vector<std::uint8_t>(size, 0x11))
+                        << x;
             }
     }
     for (std::int32_t type : {kPicTypeScreen8, kPicTypeScreen15, kPicTypeScreen16}) {
@@ -176,7 +177,9 @@ TEST(Fills, ColoursIntoScreenPixels)
         PIC before;
         ASSERT_EQ(before.CopyFrom(pic), 0);
         EXPECT_EQ(pic.FillRectWithColor(red, {0, 0, 4, 2}), 1) << type;
-        EXPECT_EQ(std::memcmp(pic.GetRow(1), before.GetRow(1), static_cast<std::size_t>(pic.GetPackedRowBytes())), 0)
+        EXPECT_EQ(
+            std::memcmp(pic.GetRow(1), before.GetRow(1), static_cast<std::size_t>(pic.GetPackedRowBytes())),
+            0)
             << type;
     }
 }
