@@ -321,6 +321,16 @@ TEST_F(PictureRows, RowsIntoThe32And64BitScreenLayouts)
                       (std::vector<std::int32_t>{50 * sample, 100 * sample, 200 * sample, full}));
             EXPECT_EQ(pixelAt(picture, 3), (std::vector<std::int32_t>{0, 0, 0, 0})); // no coverage
         }
+        // With a mask sample after each pixel: the samples weigh the pixels and stay out of them.
+        PIC pixels;
+        ASSERT_EQ(pixels.Create(type, {2, 1}, 0, 0), 0);
+        GSPicture picture(&pixels, nullptr, false);
+        std::memset(pixels.GetWritableRow(0), 0, static_cast<std::size_t>(pixels.GetPackedRowBytes()));
+        const std::uint8_t masked[8] = {10, 20, 30, 255, 40, 50, 60, 0};
+        picture.WriteRow({0, 0}, 2, masked, nullptr, 255, kPicTypeRGB, 1, 1);
+        EXPECT_EQ(pixelAt(picture, 0),
+                  (std::vector<std::int32_t>{30 * sample, 20 * sample, 10 * sample, full}));
+        EXPECT_EQ(pixelAt(picture, 1), (std::vector<std::int32_t>{0, 0, 0, 0}));
     }
 }
 
