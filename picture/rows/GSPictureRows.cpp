@@ -169,53 +169,79 @@ struct ComposeArgs
     std::int32_t mode = 1;
 };
 
-template <class T> void Compose(const ComposeArgs& a)
+// Source samples (and their weights) of type S, destination samples of type D, destination mask
+// samples of type M: the colour is composed with S = D, and a picture's mask may hold samples of
+// another depth than its colour (the 64-bit screen layout's 16-bit samples over a byte mask). A
+// mask written alone is composed as the destination, with no mask of its own.
+template <class S, class D, class M> void Compose(const ComposeArgs& a)
 {
     if (!IsComposedMode(a.mode))
         return;
-    using S = Sample<T>;
-    const T* s = static_cast<const T*>(a.source);
-    const T* alpha = static_cast<const T*>(a.alpha);
-    T* d = static_cast<T*>(a.destination);
-    T* mask = static_cast<T*>(a.destinationMask);
+    const S* s = static_cast<const S*>(a.source);
+    const S* alpha = static_cast<const S*>(a.alpha);
+    D* d = static_cast<D*>(a.destination);
+    M* mask = static_cast<M*>(a.destinationMask);
     for (std::int32_t i = 0; i < a.count; ++i) {
-        float w = a.opacity * (alpha ? S::ToUnit(alpha[static_cast<std::int64_t>(i) * a.alphaStep]) : 1.0f);
+        float w =
+            a.opacity * (alpha ? Sample<S>::ToUnit(alpha[static_cast<std::int64_t>(i) * a.alphaStep]) : 1.0f);
         if (!(w > 0.0f))
             continue;
-        const T* sp = s ? s + static_cast<std::int64_t>(i) * a.sourceStep : nullptr;
-        T* dp = d ? d + static_cast<std::int64_t>(i) * a.destinationStep : nullptr;
-        float m = mask ? S::ToUnit(mask[i]) : 1.0f;
+        const S* sp = s ? s + static_cast<std::int64_t>(i) * a.sourceStep : nullptr;
+        D* dp = d ? d + static_cast<std::int64_t>(i) * a.destinationStep : nullptr;
+        float m = mask ? Sample<M>::ToUnit(mask[i]) : 1.0f;
         float outAlpha = w + m * (1.0f - w);
         if (sp && dp) {
             for (std::int32_t c = 0; c < a.channels; ++c) {
-                float sv = S::ToUnit(sp[c]);
-                float dv = S::ToUnit(dp[c]);
+                float sv = Sample<S>::ToUnit(sp[c]);
+                float dv = Sample<D>::ToUnit(dp[c]);
                 float v;
                 if (a.mode == 1 && mask)
                     v = outAlpha > 0.0f ? (sv * w + dv * m * (1.0f - w)) / outAlpha : dv;
                 else
                     v = dv + (sv - dv) * w;
-                dp[c] = S::FromUnit(v);
+                dp[c] = Sample<D>::FromUnit(v);
             }
         }
         if (a.writeMask && mask)
-            mask[i] = S::FromUnit(outAlpha);
+            mask[i] = Sample<M>::FromUnit(outAlpha);
     }
 }
 
-void ComposeAtDepth(Depth depth, const ComposeArgs& a)
+// Calls f with a value of the sample type of the depth.
+template <class F> void WithSampleType(Depth depth, F f)
 {
     switch (depth) {
     case Depth::k8:
-        Compose<std::uint8_t>(a);
+        f(std::uint8_t{});
         break;
     case Depth::k16:
-        Compose<std::uint16_t>(a);
+        f(std::uint16_t{});
         break;
     case Depth::kFloat:
-        Compose<float>(a);
+        f(float{});
         break;
     }
+}
+
+// Colour samples of the depth, the destination mask (if any) of the mask depth.
+void ComposeAtDepth(Depth depth, Depth maskDepth, const ComposeArgs& a)
+{
+    WithSampleType(depth, [&](auto colour) {
+        using T = decltype(colour);
+        WithSampleType(maskDepth, [&](auto mask) { Compose<T, T, decltype(mask)>(a); });
+    });
+}
+
+// A mask as the destination: source samples and weights of the depth, mask samples of the mask depth.
+void ComposeMaskAtDepth(Depth depth, Depth maskDepth, const ComposeArgs& a)
+{
+    WithSampleType(depth, [&](auto source) {
+        using T = decltype(source);
+        WithSampleType(maskDepth, [&](auto mask) {
+            using M = decltype(mask);
+            Compose<T, M, M>(a);
+        });
+    });
 }
 
 // Bitmap targets: the source is grey bytes, the destination bits from a bit offset (a set bit
@@ -346,9 +372,13 @@ struct RowTarget
     std::int32_t channels = 0;
     Depth depth = Depth::k8;
     std::int32_t sampleBytes = 1;
+    // The mask's own samples (a byte mask under the 16-bit samples of -64, for one).
+    Depth maskDepth = Depth::k8;
+    std::int32_t maskBytes = 1;
 };
 
-// False when the picture has no colour pixels or samples no kernel composes.
+// False when the picture has no colour pixels, or samples no kernel composes (in the colour or the
+// mask; a bitmap's mask must hold bytes).
 bool TargetOf(const GSPicture& picture, RowTarget& target)
 {
     target.colour = picture.GetColor();
@@ -361,7 +391,15 @@ bool TargetOf(const GSPicture& picture, RowTarget& target)
     const PixelFormat format = FormatOfType(target.rowType);
     target.channels = format.channels;
     target.sampleBytes = format.sampleBytes;
-    return ComposedDepth(format, target.depth);
+    if (!ComposedDepth(format, target.depth))
+        return false;
+    if (!target.mask)
+        return true;
+    const PixelFormat maskFormat = FormatOfType(target.mask->GetType());
+    target.maskBytes = maskFormat.sampleBytes;
+    if (maskFormat.bitmap || !ComposedDepth(maskFormat, target.maskDepth))
+        return false;
+    return target.type != kPicTypeBitmap || target.maskDepth == Depth::k8;
 }
 
 // The channel selection and blend mode of one pass, and whether the row's mask samples weigh the
@@ -527,7 +565,7 @@ void WriteMaskInCopyMode(const RowTarget& t, const GSPixelPoint& position, std::
     args.count = width;
     args.opacity = opacity;
     args.mode = 0;
-    ComposeAtDepth(t.depth, args);
+    ComposeMaskAtDepth(t.depth, t.maskDepth, args);
 }
 
 // Steps 8 to 10: the selected colour channels (and the mask, when it is still to be written) are
@@ -566,7 +604,7 @@ void ComposeSelection(const RowTarget& t, const GSPixelPoint& position, std::int
         args.channels = 0;
         args.destinationMask = t.mask->GetWritablePixelAddress(position);
         if (args.destinationMask)
-            ComposeAtDepth(t.depth, args);
+            ComposeAtDepth(t.depth, t.maskDepth, args);
         return;
     }
     std::uint8_t* destination = t.colour->GetWritablePixelAddress(position);
@@ -584,7 +622,7 @@ void ComposeSelection(const RowTarget& t, const GSPixelPoint& position, std::int
     args.channels = t.channels;
     args.destination = destination;
     args.destinationMask = t.mask ? t.mask->GetWritablePixelAddress(position) : nullptr;
-    ComposeAtDepth(t.depth, args);
+    ComposeAtDepth(t.depth, t.maskDepth, args);
 }
 
 // One pass of a work row with the pass's own selection and mode.
@@ -703,12 +741,13 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
             args.alphaStep = alphaStep;
             args.destination = destination + static_cast<std::int64_t>(done) * k;
             args.destinationStep = k;
-            args.destinationMask = destinationMask ? destinationMask + done : nullptr;
+            args.destinationMask =
+                destinationMask ? destinationMask + static_cast<std::int64_t>(done) * t.maskBytes : nullptr;
             args.writeMask = true;
             args.count = n;
             args.opacity = f;
             args.mode = blendMode;
-            ComposeAtDepth(Depth::k8, args);
+            ComposeAtDepth(Depth::k8, t.maskDepth, args);
         };
         if (rowMask && coverage) {
             std::uint8_t alpha[1024];
@@ -744,7 +783,7 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
         args.destination = destination;
         args.destinationMask = destinationMask;
         args.count = count;
-        ComposeAtDepth(depth, args);
+        ComposeAtDepth(depth, t.maskDepth, args);
         return;
     }
     const std::int32_t chunk = depth == Depth::kFloat ? 256 : 512;
@@ -764,9 +803,9 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
         args.alphaStep = 1;
         args.destination = destination + static_cast<std::int64_t>(done) * k * bytes;
         args.destinationMask =
-            destinationMask ? destinationMask + static_cast<std::int64_t>(done) * bytes : nullptr;
+            destinationMask ? destinationMask + static_cast<std::int64_t>(done) * t.maskBytes : nullptr;
         args.count = n;
-        ComposeAtDepth(depth, args);
+        ComposeAtDepth(depth, t.maskDepth, args);
     }
 }
 

@@ -334,6 +334,38 @@ TEST_F(PictureRows, RowsIntoThe32And64BitScreenLayouts)
     }
 }
 
+// The 64-bit screen layout's 16-bit samples over a byte mask: rows are composed with the mask read
+// and written as bytes, and a row read with its mask gets the mask widened to 16-bit samples.
+TEST_F(PictureRows, SixtyFourBitScreenPixelsOverAByteMask)
+{
+    PIC colour;
+    ASSERT_EQ(colour.Create(kPicTypeScreen64, {2, 1}, 0, 0), 0);
+    std::memset(colour.GetWritableRow(0), 0, 16);
+    PIC mask;
+    ASSERT_EQ(mask.Create(kPicTypeGrey, {2, 1}, 0, 0), 0);
+    mask.GetWritableRow(0)[0] = 0;
+    mask.GetWritableRow(0)[1] = 255;
+    GSPicture picture(&colour, &mask, false);
+    // Normal mode: a transparent target pixel takes the source colour and the source's weight.
+    const std::uint8_t row[8] = {10, 20, 30, 128, 40, 50, 60, 255};
+    picture.WriteRow({0, 0}, 2, row, nullptr, 255, kPicTypeRGB, 1, 1);
+    const auto* samples = reinterpret_cast<const std::uint16_t*>(colour.GetRow(0));
+    const std::uint16_t expected[8] = {30 * 257, 20 * 257, 10 * 257, 65535,
+                                       60 * 257, 50 * 257, 40 * 257, 65535};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(samples[i], expected[i], 1) << i;
+    EXPECT_EQ(mask.GetRow(0)[0], 128);
+    EXPECT_EQ(mask.GetRow(0)[1], 255);
+
+    std::uint16_t read[10] = {};
+    picture.ReadRowWithMask({0, 0}, 2, read, 1);
+    EXPECT_EQ(read[0], samples[0]);
+    EXPECT_EQ(read[3], 65535);
+    EXPECT_EQ(read[4], 128 * 257); // the mask sample, widened
+    EXPECT_EQ(read[5], samples[4]);
+    EXPECT_EQ(read[9], 65535);
+}
+
 // A row that no conversion takes into the target's type is not written: nothing of an unfilled
 // buffer reaches the picture.
 TEST_F(PictureRows, RowsNoConversionCoversAreNotWritten)
