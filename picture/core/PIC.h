@@ -282,7 +282,7 @@ public:
     // Blends n source pixels (extra samples after each) into the picture, normal mode, full opacity.
     void PutPixels(const GSPixelPoint& point, std::int32_t n, const void* source, std::int32_t extra);
     // Writes n source pixels weighted by the mask (samples of the picture's depth, bytes for 8-bit
-    // and bitmap pictures; null = full) and the opacity 0..255.
+    // and bitmap pictures, 16-bit for the 64-bit screen layout; null = full) and the opacity 0..255.
     void PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const void* source, const void* mask,
                               std::int32_t opacity);
     // SwapChannels(1, a, b).
