@@ -21,6 +21,7 @@ void ReadEveryTag(const GSDynaArray<unsigned char>& bytes)
     if (header.size == 0)
         return;
     reader.ReadDescription();
+    reader.ReadCopyright();
     float white[3], black[3];
     reader.ReadWhitePoint(white);
     reader.ReadBlackPoint(black);

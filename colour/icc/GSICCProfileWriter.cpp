@@ -369,20 +369,25 @@ GSStatus GSICCProfileWriter::Finish()
     return s ? 1 : 0;
 }
 
+GSStatus GSICCProfileWriter::WriteMultiLocalized(const std::u16string& units)
+{
+    GSFile& f = *m_file;
+    GSStatus s = f.WriteULong(kSigMluc) || f.WriteULong(0) || f.WriteULong(1) || f.WriteULong(12) ||
+                 f.WriteUShort(0x656E) || f.WriteUShort(0x4555) ||
+                 f.WriteULong(static_cast<std::uint32_t>(2 * units.size())) || f.WriteULong(28);
+    for (char16_t unit : units)
+        s = s || f.WriteUShort(unit);
+    return s ? 1 : 0;
+}
+
 GSStatus GSICCProfileWriter::WriteDescription(const GSString& text)
 {
     if (!m_file)
         return 1;
     GSFile& f = *m_file;
     std::u16string units = text.ToBSTR();
-    if (m_header.version >= 0x04000000) {
-        GSStatus s = f.WriteULong(kSigMluc) || f.WriteULong(0) || f.WriteULong(1) || f.WriteULong(12) ||
-                     f.WriteUShort(0x656E) || f.WriteUShort(0x4555) ||
-                     f.WriteULong(static_cast<std::uint32_t>(2 * units.size())) || f.WriteULong(28);
-        for (char16_t unit : units)
-            s = s || f.WriteUShort(unit);
-        return s ? 1 : 0;
-    }
+    if (m_header.version >= 0x04000000)
+        return WriteMultiLocalized(units);
     std::int64_t length = text.Length();
     static const unsigned char zeros[67] = {};
     GSStatus s = f.WriteULong(kSigDesc) || f.WriteULong(0) ||
@@ -425,6 +430,16 @@ GSStatus GSICCProfileWriter::WriteCurveTable(const GSCurve& curve)
         if (f.WriteUShort(v) != 0)
             return 1;
     return 0;
+}
+
+GSStatus GSICCProfileWriter::WriteCopyright(const GSString& text)
+{
+    if (!m_file)
+        return 1;
+    // Version 4 has no 'text' type: its texts are multi-localized.
+    if (m_header.version >= 0x04000000)
+        return WriteMultiLocalized(text.ToBSTR());
+    return WriteText(text);
 }
 
 GSStatus GSICCProfileWriter::WriteText(const GSString& text)
@@ -691,7 +706,7 @@ GSStatus WriteMatrixProfile(GSFile& file, std::int32_t kind, const GSString& des
     if (black)
         s = s || w.StartTag(kSigBkpt) || w.WriteXYZType(black) || w.EndTag(kSigBkpt);
     // The copyright tag is listed, so it is written too.
-    s = s || w.StartTag(kSigCprt) || w.WriteText(GSString(gs::icc::kProfileNotice, -1, -2)) ||
+    s = s || w.StartTag(kSigCprt) || w.WriteCopyright(GSString(gs::icc::kProfileNotice, -1, -2)) ||
         w.EndTag(kSigCprt);
     return (s || w.Finish()) ? 1 : 0;
 }
@@ -719,7 +734,12 @@ GSStatus WriteMatrixProfileFromChromaticities(GSFile& file, std::int32_t kind, c
 GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& p)
 {
     GSICCProfileWriter w;
-    const GSICCHeader& header = p.header;
+    GSICCHeader header = p.header;
+    // A matrix/tone-curve RGB profile maps the device to XYZ by its colorants: its connection space
+    // is XYZ whatever the record says (other programs take the header's word for it).
+    if (p.deviceToPCSGridPoints == 0 && header.deviceClass == ICCSignature("mntr") &&
+        header.colorSpace == kICCColorSpaceRGB)
+        header.connectionSpace = kICCColorSpaceXYZ;
     if (w.Begin(file) || w.WriteHeader(header))
         return 1;
     if (w.AddTag(kSigDesc) || w.AddTag(kSigCprt))
@@ -806,7 +826,7 @@ GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& 
         description = GSString("Dummy");
     s = s || w.StartTag(kSigDesc) || w.WriteDescription(description) || w.EndTag(kSigDesc);
     GSString notice = p.notice.Length() > 0 ? p.notice : GSString("No");
-    s = s || w.StartTag(kSigCprt) || w.WriteText(notice) || w.EndTag(kSigCprt);
+    s = s || w.StartTag(kSigCprt) || w.WriteCopyright(notice) || w.EndTag(kSigCprt);
     return (s || w.Finish()) ? 1 : 0;
 }
 
@@ -887,7 +907,7 @@ GSStatus WriteStandardProfile(GSFile& file, std::int32_t type, const float* whit
     s = s || w.StartTag(kSigWtpt) || w.WriteXYZType(white ? white : kD50) || w.EndTag(kSigWtpt);
     if (black)
         s = s || w.StartTag(kSigBkpt) || w.WriteXYZType(black) || w.EndTag(kSigBkpt);
-    s = s || w.StartTag(kSigCprt) || w.WriteText(GSString(gs::icc::kProfileNotice, -1, -2)) ||
+    s = s || w.StartTag(kSigCprt) || w.WriteCopyright(GSString(gs::icc::kProfileNotice, -1, -2)) ||
         w.EndTag(kSigCprt);
     return (s || w.Finish()) ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include "foundation/string/GSString.h"
 
 #include <cstdint>
+#include <string>
 
 class GSCurve;
 class GSFile;
@@ -112,6 +113,9 @@ public:
     GSStatus WriteCurveTable(const GSCurve& curve);
     // 'text' with the text's bytes and a terminating 0.
     GSStatus WriteText(const GSString& text);
+    // A copyright tag body: 'text' for version 2 headers, 'mluc' (as WriteDescription writes it)
+    // from version 4, which has no 'text' type.
+    GSStatus WriteCopyright(const GSString& text);
     // 'XYZ ' with one XYZ number.
     GSStatus WriteXYZType(const float xyz[3]);
 
@@ -122,6 +126,8 @@ public:
 
 private:
     _GSICCTag* LastTag(std::uint32_t signature);
+    // 'mluc' with one English record holding the units.
+    GSStatus WriteMultiLocalized(const std::u16string& units);
 
     GSICCHeader m_header;
     GSFile* m_file = nullptr;

@@ -287,6 +287,30 @@ TEST(ICCReader, MultiLocalizedDescriptions)
     EXPECT_EQ(Description(other).Length(), 0);
 }
 
+// The copyright reads in every form profiles hold it: 'text' (ended by a NUL or by the tag),
+// 'mluc' and 'desc'.
+TEST(ICCReader, CopyrightTexts)
+{
+    const struct
+    {
+        std::vector<unsigned char> tag;
+        const char* expected;
+    } cases[] = {
+        {Data().u32(Sig("text")).u32(0).text(std::string("Notice\0", 7)).b, "Notice"},
+        {Data().u32(Sig("text")).u32(0).text("Cut").b, "Cut"},
+        {Data().u32(Sig("text")).u32(0).b, ""},
+        {MlucTag({u"Hinweis", u"Notice"}), "Hinweis"},
+        {DescTag(4, std::string("Old\0", 4)), "Old"},
+        {Data().u32(Sig("XYZ ")).u32(0).u32(1).u32(2).u32(3).b, ""},
+    };
+    for (const auto& c : cases) {
+        ProfileBuilder builder;
+        builder.Add(Sig("cprt"), c.tag);
+        GSICCProfileReader reader(builder.Build());
+        EXPECT_EQ(reader.ReadCopyright().Compare(GSString(c.expected)), 0) << c.expected;
+    }
+}
+
 TEST(ICCReader, SampledAndGammaCurves)
 {
     ProfileBuilder builder;

@@ -587,3 +587,154 @@ TEST(ICCWriter, ChromaticitiesAndPerChannelCurves)
     ASSERT_NE(red, nullptr);
     EXPECT_NEAR(cmsEvalToneCurveFloat(red, 0.5f), 0.25f, 0.01f);
 }
+
+namespace {
+
+// The text of a multi-localized or text tag as Little CMS reads it (empty when it has none).
+std::string LcmsText(cmsHPROFILE profile, cmsTagSignature tag)
+{
+    auto* mlu = static_cast<cmsMLU*>(cmsReadTag(profile, tag));
+    if (!mlu)
+        return {};
+    char text[256] = {};
+    cmsMLUgetASCII(mlu, cmsNoLanguage, cmsNoCountry, text, sizeof text);
+    return text;
+}
+
+std::string Std(const GSString& text)
+{
+    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length()))
+                          : std::string();
+}
+
+// A display RGB profile described by the defaults of a parameter record (version 4.2, a Lab
+// connection space in the record), gamma 2.2.
+GSICCProfileParameters DisplayParameters()
+{
+    GSICCProfileParameters p;
+    InitProfileParameters(p);
+    p.gamma = 2.2f;
+    p.description = GSString("Display");
+    p.notice = GSString("Notice");
+    return p;
+}
+
+// The profile that the writer made of such a record before: the record's header as it stood (a
+// Lab connection space over a matrix and tone curves) and the copyright as 'text' in version 4.
+GSDynaArray<unsigned char> EarlierDisplayProfile()
+{
+    return Written([](GSFile& file) {
+        const GSICCProfileParameters p = DisplayParameters();
+        GSICCProfileWriter w;
+        GSStatus s = w.Begin(file) || w.WriteHeader(p.header);
+        for (std::uint32_t tag : {Sig("desc"), Sig("cprt"), Sig("wtpt"), Sig("rTRC"), Sig("gTRC"),
+                                  Sig("bTRC"), Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ")})
+            s = s || w.AddTag(tag);
+        s = s || w.StartTag(Sig("rTRC")) || w.WriteGammaCurve(p.gamma) || w.EndTag(Sig("rTRC")) ||
+            w.ShareTag(Sig("gTRC"), Sig("rTRC")) || w.ShareTag(Sig("bTRC"), Sig("rTRC"));
+        s = s || w.StartTag(Sig("rXYZ")) || w.WriteXYZType(p.red) || w.EndTag(Sig("rXYZ"));
+        s = s || w.StartTag(Sig("gXYZ")) || w.WriteXYZType(p.green) || w.EndTag(Sig("gXYZ"));
+        s = s || w.StartTag(Sig("bXYZ")) || w.WriteXYZType(p.blue) || w.EndTag(Sig("bXYZ"));
+        s = s || w.StartTag(Sig("wtpt")) || w.WriteXYZType(p.mediaWhite) || w.EndTag(Sig("wtpt"));
+        s = s || w.StartTag(Sig("desc")) || w.WriteDescription(p.description) || w.EndTag(Sig("desc"));
+        s = s || w.StartTag(Sig("cprt")) || w.WriteText(p.notice) || w.EndTag(Sig("cprt"));
+        return static_cast<GSStatus>(s || w.Finish());
+    });
+}
+
+} // namespace
+
+// A version 4 profile keeps its copyright as 'mluc' (version 4 has no 'text' type), and a
+// matrix/tone-curve RGB profile names XYZ as its connection space, as its colorants are XYZ;
+// Little CMS reads both as the writer meant them. Version 2 profiles keep 'text'.
+TEST(ICCWriter, ParameterProfilesOtherProgramsRead)
+{
+    GSStatus status = 1;
+    GSDynaArray<unsigned char> b =
+        Written([](GSFile& file) { return WriteProfileFromParameters(file, DisplayParameters()); }, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(U32(b, 20), Sig("XYZ "));
+    std::uint32_t offset = 0, size = 0;
+    ASSERT_TRUE(FindTag(b, Sig("cprt"), offset, size));
+    EXPECT_EQ(U32(b, offset), Sig("mluc"));
+    ASSERT_TRUE(FindTag(b, Sig("desc"), offset, size));
+    EXPECT_EQ(U32(b, offset), Sig("mluc"));
+    LcmsProfile profile(b);
+    ASSERT_NE(profile.handle, nullptr);
+    EXPECT_EQ(cmsGetEncodedICCversion(profile.handle), 0x04200000u);
+    EXPECT_EQ(cmsGetPCS(profile.handle), cmsSigXYZData);
+    EXPECT_EQ(LcmsText(profile.handle, cmsSigCopyrightTag), "Notice");
+    EXPECT_EQ(LcmsText(profile.handle, cmsSigProfileDescriptionTag), "Display");
+    GSICCProfileReader reader(b);
+    EXPECT_EQ(Std(reader.ReadCopyright()), "Notice");
+    EXPECT_EQ(Std(reader.ReadDescription()), "Display");
+
+    // Grey tone-curve and LUT profiles keep the record's connection space; their copyright is
+    // multi-localized as well.
+    for (bool lut : {false, true}) {
+        GSDynaArray<unsigned char> other = WriteTestCMYKProfile(lut ? 9 : 0, false, status);
+        if (!lut) {
+            other = Written(
+                [](GSFile& file) {
+                    GSICCProfileParameters p = DisplayParameters();
+                    p.header.colorSpace = kICCColorSpaceGrey;
+                    return WriteProfileFromParameters(file, p);
+                },
+                &status);
+        }
+        ASSERT_EQ(status, 0) << lut;
+        EXPECT_EQ(U32(other, 20), Sig("Lab ")) << lut;
+        ASSERT_TRUE(FindTag(other, Sig("cprt"), offset, size)) << lut;
+        EXPECT_EQ(U32(other, offset), Sig("mluc")) << lut;
+        LcmsProfile opened(other);
+        ASSERT_NE(opened.handle, nullptr) << lut;
+        EXPECT_EQ(cmsGetPCS(opened.handle), cmsSigLabData) << lut;
+        EXPECT_FALSE(LcmsText(opened.handle, cmsSigCopyrightTag).empty()) << lut;
+    }
+
+    // Version 2: 'text'.
+    GSDynaArray<unsigned char> v2 = Written(
+        [](GSFile& file) {
+            GSICCProfileParameters p = DisplayParameters();
+            p.header.version = 0x02100000;
+            return WriteProfileFromParameters(file, p);
+        },
+        &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(FindTag(v2, Sig("cprt"), offset, size));
+    EXPECT_EQ(U32(v2, offset), Sig("text"));
+    LcmsProfile old(v2);
+    ASSERT_NE(old.handle, nullptr);
+    EXPECT_EQ(LcmsText(old.handle, cmsSigCopyrightTag), "Notice");
+}
+
+// Profiles written in the earlier form (a 'text' copyright in version 4, a Lab connection space
+// over a matrix) still read: the texts through the profile reader, the colours through Little CMS,
+// which give the same Lab values as the profile written now.
+TEST(ICCWriter, ProfilesOfTheEarlierFormStillRead)
+{
+    GSDynaArray<unsigned char> earlier = EarlierDisplayProfile();
+    ASSERT_GT(earlier.Count(), 132);
+    EXPECT_EQ(U32(earlier, 20), Sig("Lab "));
+    GSICCProfileReader reader(earlier);
+    EXPECT_EQ(Std(reader.ReadCopyright()), "Notice");
+    EXPECT_EQ(Std(reader.ReadDescription()), "Display");
+
+    GSDynaArray<unsigned char> now =
+        Written([](GSFile& file) { return WriteProfileFromParameters(file, DisplayParameters()); });
+    LcmsProfile a(earlier);
+    LcmsProfile b(now);
+    ASSERT_NE(a.handle, nullptr);
+    ASSERT_NE(b.handle, nullptr);
+    EXPECT_EQ(LcmsText(a.handle, cmsSigCopyrightTag), "Notice");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    const double colours[][3] = {{1, 1, 1}, {0.5, 0.5, 0.5}, {1, 0, 0}, {0.2, 0.6, 0.9}};
+    for (const auto& colour : colours) {
+        std::vector<double> in(colour, colour + 3);
+        std::vector<double> fromEarlier = Convert(a.handle, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, in, 3);
+        std::vector<double> fromNow = Convert(b.handle, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, in, 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(fromEarlier[i], fromNow[i], 0.05) << colour[0] << " " << colour[1] << " " << i;
+    }
+    cmsCloseProfile(lab);
+}

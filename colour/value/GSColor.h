@@ -190,7 +190,8 @@ public:
     void SetComponent(int i, float value) { m_components[i] = value; }
     // v x 256 limited to 0..255, truncated (NaN gives 0).
     std::uint8_t GetComponentByte(int i) const;
-    // v x 65536 limited to 0..65535, truncated (NaN gives 0).
+    // v x 65535 rounded half up, limited to 0..65535 (NaN gives 0): the float to 16-bit rule of
+    // pixel rows, which gives back every 16-bit value set with SetComponentWords.
     std::uint16_t GetComponentWord(int i) const;
     void SetComponentByte(int i, std::uint8_t value);
     void GetComponents(int n, float* out) const;

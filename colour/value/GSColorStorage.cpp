@@ -333,7 +333,10 @@ GSStatus GSColor::ParseTextFields(GSColor& colour, const GSString& text, std::in
         textVersion = text.LongValue(1);
         position = AfterSeparator(text, 0);
     }
-    // Every colour text names its mode: a text without one is not a colour.
+    // Every colour text names its mode: a text without one is not a colour. A text that is no
+    // colour fails rather than reading as black with alpha 0: the readers of settings, dictionaries
+    // and colour lists tell colours from other texts by it (keeping their fallback, trying another
+    // form, or ending a list). Every text the program writes has numbers in these fields.
     if (!NumberStartsAt(text, position))
         return 1;
     std::int64_t end = position;

@@ -22,12 +22,13 @@
 #include "foundation/object/GSObject.h"
 
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 class GSFile;
 
-class GSFileObjectTable : public GSArray
+class GSFileObjectTable : public GSArray, private GSObjectDeathObserver
 {
 public:
     // Marker bytes of object references.
@@ -76,6 +77,10 @@ private:
         std::int64_t position;
     };
 
+    // A written object died: its entry forgets it (the data written stays), so that an object made
+    // later at the same address gets an entry of its own.
+    void ObjectDestroyed(const GSObject* object) noexcept override;
+
     Entry GetEntry(std::int64_t index) const;
     void SetEntry(std::int64_t index, const Entry& entry);
     GSStatus AppendEntry(GSObject* object, std::int64_t position);
@@ -89,8 +94,12 @@ private:
     bool m_inProcessCopy = false;
     // Every object a read hands out, retained until the session ends.
     ObjectArray m_handedOut;
-    // Writing: the entry of each object. Reading: the last entry with each position.
+    // Writing: the entry of each object that is alive. Reading: the last entry with each position.
     std::unordered_map<const GSObject*, std::int64_t> m_indexOfObject;
+    // Writing: the table watches for objects that die; the lock guards the entries and the index of
+    // objects, which the thread that destroys an object changes.
+    bool m_watching = false;
+    std::mutex m_writeLock;
     std::unordered_map<std::int64_t, std::int64_t> m_indexOfPosition;
     // Reading: the entries whose objects are being read (innermost last).
     std::vector<std::int64_t> m_loading;

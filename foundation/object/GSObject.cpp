@@ -8,7 +8,10 @@
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/string/GSString.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 GSRuntimeClass GSObject::s_runtimeClass("GSObject", nullptr, nullptr);
 
@@ -143,7 +146,52 @@ const GSRuntimeClass* GSRuntimeClass::RegisteredAt(std::int64_t index)
 
 // ---- GSObject --------------------------------------------------------------------------------
 
-GSObject::~GSObject() = default;
+namespace {
+
+// The registered death observers. The count is read by every destructor; the list and its lock are
+// made once and never destroyed, since objects are destroyed until the very end of the process.
+std::atomic<std::int32_t> g_deathObserverCount{0};
+
+std::mutex& DeathObserverLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<GSObjectDeathObserver*>& DeathObservers()
+{
+    static auto* observers = new std::vector<GSObjectDeathObserver*>;
+    return *observers;
+}
+
+} // namespace
+
+void AddObjectDeathObserver(GSObjectDeathObserver* observer)
+{
+    std::lock_guard<std::mutex> hold(DeathObserverLock());
+    DeathObservers().push_back(observer);
+    g_deathObserverCount.fetch_add(1, std::memory_order_release);
+}
+
+void RemoveObjectDeathObserver(GSObjectDeathObserver* observer)
+{
+    std::lock_guard<std::mutex> hold(DeathObserverLock());
+    auto& observers = DeathObservers();
+    auto found = std::find(observers.begin(), observers.end(), observer);
+    if (found == observers.end())
+        return;
+    observers.erase(found);
+    g_deathObserverCount.fetch_sub(1, std::memory_order_release);
+}
+
+GSObject::~GSObject()
+{
+    if (g_deathObserverCount.load(std::memory_order_acquire) == 0)
+        return;
+    std::lock_guard<std::mutex> hold(DeathObserverLock());
+    for (GSObjectDeathObserver* observer : DeathObservers())
+        observer->ObjectDestroyed(this);
+}
 
 const GSRuntimeClass* GSObject::GetRuntimeClass() const
 {

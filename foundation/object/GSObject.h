@@ -152,5 +152,22 @@ template <class T> void ReleaseObjectField(T*& field) noexcept
         old->Release();
 }
 
+// Told of every object that is destroyed while it is registered, on the thread that destroys the
+// object, after the object's own destructors have run (only its address is left). Archive write
+// sessions use it to forget the objects they have written when these die, so that a new object
+// made at the same address is not taken for the old one. An observer must not destroy objects or
+// register observers from ObjectDestroyed.
+class GSObjectDeathObserver
+{
+public:
+    virtual void ObjectDestroyed(const GSObject* object) noexcept = 0;
+
+protected:
+    ~GSObjectDeathObserver() = default;
+};
+
+void AddObjectDeathObserver(GSObjectDeathObserver* observer);
+void RemoveObjectDeathObserver(GSObjectDeathObserver* observer);
+
 void ReleaseObjects(std::int64_t count, GSObject* const* objects) noexcept;
 void RetainObjects(std::int64_t count, GSObject* const* objects) noexcept;

@@ -139,7 +139,8 @@ GSStatus GSString::InsertString(std::int64_t position, const GSString& other, GS
     if (copy.m_encoding != m_encoding)
         copy.ConvertEncoding(m_encoding);
     const char* text = copy.CString();
-    // Only the bytes before the first NUL go in; the range says where they went.
+    // Only the bytes before the first NUL go in; the range says where they went (the clamped
+    // position and the bytes inserted), since ReplaceAll and ReplaceWord go on right after it.
     std::int64_t length =
         text ? static_cast<std::int64_t>(strnlen(text, static_cast<std::size_t>(copy.Length()))) : 0;
     if (inserted) {

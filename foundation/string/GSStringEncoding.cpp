@@ -506,7 +506,9 @@ GSStatus GSString::ConvertEncoding(std::int8_t mark)
             i = next - text;
             char16_t units[2];
             if (EncodeUTF16(codePoint, units) != 1) {
-                // A pair's units, a surrogate or a value beyond Unicode: no byte for it.
+                // A pair's units, a surrogate or a value beyond Unicode: no byte for it. Each counts
+                // as a failure, as every other character left out does: a conversion that drops
+                // text never reports success.
                 status = 1;
                 continue;
             }

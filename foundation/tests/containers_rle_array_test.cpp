@@ -103,6 +103,31 @@ TEST(ContainersRLEArray, InsertLengthensOrSplits)
     EXPECT_EQ(Describe(runs), "3a2b4c");
 }
 
+// An insertion that cannot get the storage it needs fails and leaves every run as it was; so does
+// a replacement, which makes that room before it deletes anything. (The growth step asks for more
+// elements than can be addressed as soon as the first block is full.)
+TEST(ContainersRLEArray, FailedInsertionsLoseNothing)
+{
+    CharRuns runs(4, INT64_MAX / 2);
+    ASSERT_EQ(runs.Insert(0, 'a', 3), 0);
+    ASSERT_EQ(runs.Insert(3, 'b', 2), 0);
+    ASSERT_EQ(runs.Insert(1, 'c', 1), 0);
+    ASSERT_EQ(Describe(runs), "1a1c2a2b");
+    EXPECT_EQ(runs.Insert(2, 'd', 1), 1); // a split needs two more runs
+    EXPECT_EQ(Describe(runs), "1a1c2a2b");
+    EXPECT_EQ(runs.Replace(GSRange(3, 2), 'e'), 1);
+    EXPECT_EQ(Describe(runs), "1a1c2a2b");
+    // Lengthening a run needs no room and still works.
+    EXPECT_EQ(runs.Insert(2, 'c', 2), 0);
+    EXPECT_EQ(Describe(runs), "1a3c2a2b");
+
+    // A copy shares the storage; its failed insertion leaves both as they were.
+    CharRuns copy = runs;
+    EXPECT_EQ(copy.Insert(6, 'f', 1), 1);
+    EXPECT_EQ(Describe(copy), "1a3c2a2b");
+    EXPECT_EQ(Describe(runs), "1a3c2a2b");
+}
+
 TEST(ContainersRLEArray, RunRangesAndSplits)
 {
     CharRuns runs;

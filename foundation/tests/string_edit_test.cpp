@@ -553,6 +553,20 @@ TEST(StringEditReplace, ReplaceWord)
     EXPECT_EQ(Text(none), "concatenate");
 }
 
+// A replacement with an embedded NUL inserts the bytes before it; the replacing walks go on right
+// after what was inserted, so no occurrence is passed over and no range reaches past the text.
+TEST(StringEditReplace, ReplacementsWithAnEmbeddedNulGoOnAfterWhatWentIn)
+{
+    const GSString cut = Bytes(std::string{'b', '\0', 'c', 'd'});
+    GSString s("a-a-a");
+    EXPECT_EQ(s.ReplaceAll(GSString("a"), cut, 0), 0);
+    EXPECT_EQ(Text(s), "b-b-b");
+
+    GSString words("cat cat");
+    EXPECT_EQ(words.ReplaceWord(GSString("cat"), cut), 0);
+    EXPECT_EQ(Text(words), "b b");
+}
+
 TEST(StringEditReplace, ReplaceWordInRange)
 {
     GSString s("cat cat cat");

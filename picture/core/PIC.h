@@ -273,7 +273,7 @@ public:
     // Blends n source pixels (extra samples after each) into the picture, normal mode, full opacity.
     void PutPixels(const GSPixelPoint& point, std::int32_t n, const void* source, std::int32_t extra);
     // Writes n source pixels weighted by the mask (samples of the picture's depth, bytes for 8-bit
-    // and bitmap pictures; null = full) and the opacity 0..255.
+    // and bitmap pictures, 16-bit for the 64-bit screen layout; null = full) and the opacity 0..255.
     void PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const void* source, const void* mask,
                               std::int32_t opacity);
     // SwapChannels(1, a, b).
@@ -295,7 +295,8 @@ public:
     static PIC& ToGrey(const PIC& source, PIC& result, std::int16_t storage);
 
     // ==== channel operations =======================================================================
-    // Tables: 256 bytes for 8-bit pictures, 65536 16-bit entries for 16-bit and float pictures.
+    // Tables: 256 bytes for 8-bit pictures, 65536 16-bit entries for 16-bit and float pictures
+    // (and for the 16-bit samples of the 64-bit screen layout).
 
     // 1 when the picture cannot be made unique, else 0.
     GSStatus ApplyChannelLUT(std::int32_t channel, const void* table);

@@ -4,6 +4,7 @@
 
 #include "colour/conversion/RowKernels_p.h"
 #include "colour/conversion/SampleDepthConversion.h"
+#include "colour/value/GSColor.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,39 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 TEST(SampleDepth, FloatTo16AtWorkedValues)
 {
-    // f x 65535 rounded half up, clamped; NaN 0.
+    // f x 65535 rounded half up, clamped; NaN 0. The rule of a colour's 16-bit components too
+    // (0.1 gives 6554 both ways).
     const struct
     {
         float in;
         std::uint16_t out;
-    } cases[] = {{0.0f, 0},         {1.0f, 65535}, {0.5f, 32768},       {-0.2f, 0},
-                 {2.0f, 65535},     {kNaN, 0},     {kInf, 65535},       {-kInf, 0},
-                 {1.0f / 65535, 1}, {0.00001f, 1}, {0.000007f, 0},      {0.25f, 16384},
-                 {0.75f, 49151},    {-0.0f, 0},    {1.0000001f, 65535}, {0.9999f, 65528}};
+    } cases[] = {{0.0f, 0},        {1.0f, 65535},  {0.5f, 32768},  {-0.2f, 0},        {2.0f, 65535},
+                 {kNaN, 0},        {kInf, 65535},  {-kInf, 0},     {1.0f / 65535, 1}, {0.00001f, 1},
+                 {0.000007f, 0},   {0.25f, 16384}, {0.75f, 49151}, {-0.0f, 0},        {1.0000001f, 65535},
+                 {0.9999f, 65528}, {0.1f, 6554}};
     for (const auto& c : cases) {
         std::uint16_t out = 0xABCD;
         FloatRowTo16(&c.in, &out, 1);
         EXPECT_EQ(out, c.out) << "in " << c.in;
+    }
+}
+
+// A unit value becomes the same 16-bit sample in a row as in a colour's 16-bit components, and a
+// 16-bit value set into a colour comes back unchanged.
+TEST(SampleDepth, FloatTo16FollowsTheColoursRule)
+{
+    GSColor colour;
+    for (std::int32_t i = -20; i <= 1020; ++i) {
+        const float v = static_cast<float>(i) / 1000.0f;
+        colour.SetComponent(0, v);
+        std::uint16_t out = 0xABCD;
+        FloatRowTo16(&v, &out, 1);
+        ASSERT_EQ(out, colour.GetComponentWord(0)) << v;
+    }
+    for (std::int32_t w = 0; w < 65536; ++w) {
+        const std::uint16_t word = static_cast<std::uint16_t>(w);
+        colour.SetComponentWords(1, &word);
+        ASSERT_EQ(colour.GetComponentWord(0), w);
     }
 }
 
