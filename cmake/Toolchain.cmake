@@ -1,4 +1,4 @@
-# Compiler cache, linker and the flags of the two build types (Release and Check).
+# Compiler cache, linker and the flags of the build types (Release, Check and Tsan).
 
 find_program(QM_CCACHE ccache)
 if(QM_CCACHE)
@@ -26,6 +26,12 @@ if(CMAKE_BUILD_TYPE STREQUAL "Check")
     add_compile_options(-fsanitize=fuzzer-no-link)
   endif()
   add_compile_definitions(QM_CHECKED=1)
+elseif(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+  # ThreadSanitizer build for the tests that run work on several threads (scripts/test-threads).
+  set(QM_SANITIZE -fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(-O1 -g ${QM_SANITIZE})
+  add_link_options(${QM_SANITIZE})
+  add_compile_definitions(QM_CHECKED=1)
 elseif(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "Release")
   add_compile_options(-O2)
   add_compile_definitions(NDEBUG)
@@ -39,7 +45,7 @@ function(qm_set_kernel_source_flags sources)
   foreach(src IN LISTS sources)
     if(src MATCHES "_kernels\\.cpp$" OR src MATCHES "_avx2\\.cpp$")
       set(flags -ffp-contract=off)
-      if(NOT CMAKE_BUILD_TYPE STREQUAL "Check")
+      if(NOT CMAKE_BUILD_TYPE MATCHES "^(Check|Tsan)$")
         list(APPEND flags -O3)
       endif()
       if(src MATCHES "_avx2\\.cpp$")
