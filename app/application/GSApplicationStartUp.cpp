@@ -57,6 +57,9 @@ GSStatus GSApplication::BeginStartUp()
 {
     if (GSStatus status = StartFrameworkServices(); status != 0)
         return status;
+    // Settings that could not be read are not lost without a word: the user learns where they went.
+    if (GSString notice = DamagedSettingsNotice(); notice.HasText())
+        ShowStartUpError("Warning", notice);
 
     GSString parameters = GetSettingString(GSString(), "LanguageParams");
     m_languageNumber = parameters.HasText() ? parameters.LongValue(0) : 0;
