@@ -139,7 +139,6 @@ TEST(FileStreamWorker, ASaveRemovesTheStaleTemporaryFilesOfItsDocumentOnly)
         bool kept;
     } cases[] = {
         {".doc.qmd.0a1b2c3d4e.qmtmp", false}, {".doc.qmd.zzzzzzzzzz.qmtmp", false},
-        {".locked.qmd.0a1b2c3d4e.qmtmp", true}, // renamed below to doc.qmd's name while locked
         {".other.qmd.0a1b2c3d4e.qmtmp", true},  {".doc.qmd.0a1b2c3d4.qmtmp", true},
         {".doc.qmd.0A1B2C3D4E.qmtmp", true},    {".doc.qmd.0a1b2c3d4e.qmtmp.txt", true},
         {"doc.qmd.0a1b2c3d4e.qmtmp", true},     {".doc.qmd.x.0a1b2c3d4e.qmtmp", true},
@@ -148,7 +147,7 @@ TEST(FileStreamWorker, ASaveRemovesTheStaleTemporaryFilesOfItsDocumentOnly)
         TestFolder::WriteFile(folder / c.name, "left over");
     // A save in progress elsewhere holds its temporary file locked.
     std::string locked = folder / ".doc.qmd.inprogress.qmtmp";
-    std::filesystem::rename(folder / ".locked.qmd.0a1b2c3d4e.qmtmp", locked);
+    TestFolder::WriteFile(locked, "being written");
     int holder = ::open(locked.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
@@ -156,8 +155,7 @@ TEST(FileStreamWorker, ASaveRemovesTheStaleTemporaryFilesOfItsDocumentOnly)
     EXPECT_EQ(Save(doc, 1, "new"), 0);
     EXPECT_EQ(TestFolder::ReadFile(doc), "new");
     for (const auto& c : cases)
-        if (std::string(c.name) != ".locked.qmd.0a1b2c3d4e.qmtmp")
-            EXPECT_EQ(TestFolder::Exists(folder / c.name), c.kept) << c.name;
+        EXPECT_EQ(TestFolder::Exists(folder / c.name), c.kept) << c.name;
     EXPECT_TRUE(TestFolder::Exists(locked));
     ::close(holder);
     // Unlocked, it goes with the next save (with a backup as well).
