@@ -2,6 +2,7 @@
 // table, object references (shared, deferred, unknown classes), nested objects, and the fields of
 // a few archived classes. Whatever is read is written again and read back.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
@@ -181,13 +182,11 @@ void RoundTrip(const std::vector<GSObject*>& objects, int compact)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
-    const std::uint8_t mode = data[0];
-    GSDynaArray<unsigned char> bytes;
-    if (bytes.InsertElements(0, data + 1, static_cast<std::int64_t>(size - 1)) != 0)
-        return 0;
-    GSFile file(bytes);
+    const std::uint8_t mode = input.First();
+    GSFile file(input.Rest().Bytes());
     if (file.OpenWorker() != 0)
         return 0;
 

@@ -2,6 +2,7 @@
 // extended part, one colour after another), hexadecimal text, the archive object on its own and
 // inside an archive session, and the colour value of a dictionary read from an archive.
 
+#include "fuzz/FuzzSupport.h"
 #include "colour/value/GSColor.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSDynaArray.h"
@@ -30,14 +31,13 @@ void UseColour(const GSColor& colour)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
-    int mode = data[0] % 5;
-    const char* bytes = reinterpret_cast<const char*>(data + 1);
-    auto length = static_cast<std::int64_t>(size - 1);
+    int mode = input.First() % 5;
 
     if (mode <= 1) {
-        GSString text(bytes, length, -2);
+        GSString text = input.Rest().Text();
         GSColor colour;
         if (mode == 0) {
             GSColor::ParseText(colour, true, text);
@@ -60,9 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    GSDynaArray<unsigned char> stored;
-    stored.InsertElements(0, data + 1, length);
-    GSFile file(stored);
+    GSFile file(input.Rest().Bytes());
     if (file.OpenWorker() != 0)
         return 0;
     if (mode == 2) {

@@ -2,6 +2,7 @@
 // integers, floats, decimal text, lines, characters and signatures, from a memory stream in text
 // or binary mode. Every read must end without a crash, a hang or a large allocation.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/file/GSFile.h"
 
 #include <cstddef>
@@ -11,10 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    const std::uint8_t control = data[0];
-    GSDynaArray<unsigned char> bytes;
-    bytes.InsertElements(0, data + 1, static_cast<std::int64_t>(size - 1));
-    GSFile file(bytes);
+    const fuzz::Input input(data, size);
+    const std::uint8_t control = input.First();
+    GSFile file(input.Rest().Bytes());
     file.SetOpenMode((control & 1) ? "r" : "rb");
     file.OpenWorker();
     file.SetRawFloats(control & 2, control & 4);
@@ -101,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // Every step that reads consumes bytes or stops: no step may move the stream backwards
         // by more than the one character it looked at.
-        if (file.Tell() < before)
-            __builtin_trap();
+        fuzz::Check(file.Tell() >= before);
     }
     GSDynaArray<unsigned char> all;
     file.ReadAll(all);

@@ -1,6 +1,7 @@
 // Typed formulas from the user: the parser and the stack machine on arbitrary text, with a named
 // constant, a unit suffix and the variables set, and the unit workers' reading of typed values.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/services/GSFormulaParser.h"
 #include "foundation/services/GSUnitWorker.h"
 
@@ -18,7 +19,7 @@ void Halve(const GSFormulaExec&, GSFormulaParser& parser)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    GSString text(reinterpret_cast<const char*>(data), static_cast<std::int64_t>(size), -2);
+    GSString text = fuzz::Input(data, size).Text();
 
     GSFormulaParser parser;
     parser.AddConstant(GSString("width"), 640);

@@ -3,6 +3,7 @@
 // the archive form of GSICCProfile. The first input byte chooses how the rest is read: even as
 // profile bytes, odd as an archived profile object.
 
+#include "fuzz/FuzzSupport.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileReader.h"
 #include "geometry/curves/GSCurve.h"
@@ -39,8 +40,7 @@ void ReadEveryTag(const GSDynaArray<unsigned char>& bytes)
         float xyz[3];
         reader.ReadXYZTag(signature, xyz);
         GSDynaArray<unsigned char> data = reader.ReadTagBytes(signature);
-        if (!reader.IsSameTag(other, signature))
-            __builtin_trap();
+        fuzz::Check(reader.IsSameTag(other, signature));
     }
 }
 
@@ -58,8 +58,7 @@ void UseSharedProfile(const GSDynaArray<unsigned char>& bytes)
     profile->GetGamma(true, gamma, &curve);
     profile->IsLinear();
     GSDynaArray<unsigned char> forIntent = profile->GetBytesForIntent();
-    if (!profile->HasSameBytes(forIntent))
-        __builtin_trap();
+    fuzz::Check(profile->HasSameBytes(forIntent));
 }
 
 void ReadArchivedProfile(const GSDynaArray<unsigned char>& bytes)
@@ -82,11 +81,11 @@ void ReadArchivedProfile(const GSDynaArray<unsigned char>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
-    GSDynaArray<unsigned char> bytes(0, -100);
-    bytes.InsertElements(0, data + 1, static_cast<std::int64_t>(size - 1));
-    if ((data[0] & 1) == 0) {
+    GSDynaArray<unsigned char> bytes = input.Rest().Bytes();
+    if ((input.First() & 1) == 0) {
         ReadEveryTag(bytes);
         UseSharedProfile(bytes);
     } else {

@@ -2,6 +2,7 @@
 // bytes, inside and outside archive sessions; whatever is read is written again, read back and
 // queried through the typed getters.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSTree.h"
@@ -52,13 +53,11 @@ void RoundTrip(GSObjectDictionary& dictionary, int compact)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
-    const std::uint8_t mode = data[0];
-    GSDynaArray<unsigned char> bytes;
-    if (bytes.InsertElements(0, data + 1, static_cast<std::int64_t>(size - 1)) != 0)
-        return 0;
-    GSFile file(bytes);
+    const std::uint8_t mode = input.First();
+    GSFile file(input.Rest().Bytes());
     if (file.OpenWorker() != 0)
         return 0;
 
@@ -83,14 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
     default: {
-        auto* tree = new GSRetainingTree();
-        tree->Retain();
+        fuzz::Held<GSRetainingTree> tree;
         if (file.BeginReadArchive() == 0) {
             tree->Read(&file);
             file.EndReadArchive();
         }
         (void)tree->CountDescendants();
-        tree->Release();
         break;
     }
     }

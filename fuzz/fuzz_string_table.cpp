@@ -2,6 +2,7 @@
 // numeric table), the archive form of a table, and the archive form of single strings. Whatever
 // is read is written again and read back.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSString.h"
 #include "foundation/string/GSStringTable.h"
@@ -10,13 +11,6 @@
 #include <cstdint>
 
 namespace {
-
-GSDynaArray<unsigned char> ToArray(const std::uint8_t* data, std::size_t size)
-{
-    GSDynaArray<unsigned char> bytes;
-    bytes.InsertElements(0, data, static_cast<std::int64_t>(size));
-    return bytes;
-}
 
 // Writes the table's text form into memory and reads it into a table of the same kind.
 template <class Table> void RoundTripText(const Table& table)
@@ -34,10 +28,11 @@ template <class Table> void RoundTripText(const Table& table)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
-    const std::uint8_t control = data[0];
-    GSDynaArray<unsigned char> bytes = ToArray(data + 1, size - 1);
+    const std::uint8_t control = input.First();
+    GSDynaArray<unsigned char> bytes = input.Rest().Bytes();
 
     switch (control % 4) {
     case 0: {

@@ -49,6 +49,9 @@ GSStatus GSApplication::BeginStartUp()
     if (GSStatus status = StartFrameworkServices(); status != 0)
         return status;
     SelectPixelKernels(platform::GetCpuFeatures());
+    // Settings that could not be read are not lost without a word: the user learns where they went.
+    if (GSString notice = DamagedSettingsNotice(); notice.HasText())
+        ShowStartUpError("Warning", notice);
 
     GSString parameters = GetSettingString(GSString(), "LanguageParams");
     m_languageNumber = parameters.HasText() ? parameters.LongValue(0) : 0;

@@ -178,7 +178,7 @@ inline void RGBToGreyFloatLoop(const float* __restrict s, float* __restrict d, s
         float g = s[i * IN + 1] * 0.59f;
         float b = s[i * IN + 2] * 0.11f;
         float sum = r + g;
-        d[i * OUT] = sum + b;
+        d[i * OUT] = CanonicalGrey(sum + b);
         if constexpr (OUT == 2)
             d[i * OUT + 1] = s[i * IN + 3];
     }

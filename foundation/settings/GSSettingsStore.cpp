@@ -386,6 +386,27 @@ void SaveSettingsTree()
         state.changed = false;
 }
 
+GSString DamagedSettingsNotice()
+{
+    GSString notice;
+    if (IsFileMode()) {
+        GetSettingsTree();
+        if (Tree().damaged) {
+            notice = GSString("The settings file ") + GetSettingsFilePath().Path() +
+                     " could not be read, and the default settings are used. When the settings are "
+                     "saved, it is kept under its name with \".damaged\" added.";
+        }
+    } else if (platform::SettingsStore* store = GetSettingsStore()) {
+        std::string aside = store->CheckFile();
+        if (!aside.empty()) {
+            notice = GSString("The settings file ") + GSString::FromUtf8(store->FilePath()) +
+                     " could not be read, and the default settings are used. It was moved to " +
+                     GSString::FromUtf8(aside) + ".";
+        }
+    }
+    return notice;
+}
+
 void ClearSettings()
 {
     StoreState& state = State();

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,8 +110,10 @@ TEST(FileStreamWorker, ASafeSaveReplacesTheOldFileOnlyWhenClosed)
         ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
         std::string actual = PathOf(file.GetActualFileSpec());
         EXPECT_NE(actual, doc);
-        EXPECT_EQ(actual.substr(0, folder.Path().size() + 4), folder.Path() + "/tmp");
-        EXPECT_EQ(actual.substr(actual.size() - 4), ".qmd");
+        // ".doc.qmd." + 10 random characters + ".qmtmp", beside the document.
+        EXPECT_EQ(actual.substr(0, folder.Path().size() + 10), folder.Path() + "/.doc.qmd.");
+        EXPECT_EQ(actual.size(), folder.Path().size() + 26);
+        EXPECT_EQ(actual.substr(actual.size() - 6), ".qmtmp");
         file.WriteBytes("new content", 11);
         file.Flush();
         EXPECT_EQ(TestFolder::ReadFile(doc), "old");
@@ -120,6 +124,66 @@ TEST(FileStreamWorker, ASafeSaveReplacesTheOldFileOnlyWhenClosed)
     struct stat st;
     ASSERT_EQ(::stat(doc.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u); // the new version keeps the file's permissions
+}
+
+TEST(FileStreamWorker, ASaveRemovesTheStaleTemporaryFilesOfItsDocumentOnly)
+{
+    // What saves killed half-way left: temporary files of doc.qmd (one still locked by a save
+    // that runs in another program), of another document, and names that only look alike.
+    TestFolder folder;
+    std::string doc = folder / "doc.qmd";
+    TestFolder::WriteFile(doc, "old");
+    const struct
+    {
+        const char* name;
+        bool kept;
+    } cases[] = {
+        {".doc.qmd.0a1b2c3d4e.qmtmp", false}, {".doc.qmd.zzzzzzzzzz.qmtmp", false},
+        {".other.qmd.0a1b2c3d4e.qmtmp", true},  {".doc.qmd.0a1b2c3d4.qmtmp", true},
+        {".doc.qmd.0A1B2C3D4E.qmtmp", true},    {".doc.qmd.0a1b2c3d4e.qmtmp.txt", true},
+        {"doc.qmd.0a1b2c3d4e.qmtmp", true},     {".doc.qmd.x.0a1b2c3d4e.qmtmp", true},
+    };
+    for (const auto& c : cases)
+        TestFolder::WriteFile(folder / c.name, "left over");
+    // A save in progress elsewhere holds its temporary file locked.
+    std::string locked = folder / ".doc.qmd.inprogress.qmtmp";
+    TestFolder::WriteFile(locked, "being written");
+    int holder = ::open(locked.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    EXPECT_EQ(Save(doc, 1, "new"), 0);
+    EXPECT_EQ(TestFolder::ReadFile(doc), "new");
+    for (const auto& c : cases)
+        EXPECT_EQ(TestFolder::Exists(folder / c.name), c.kept) << c.name;
+    EXPECT_TRUE(TestFolder::Exists(locked));
+    ::close(holder);
+    // Unlocked, it goes with the next save (with a backup as well).
+    EXPECT_EQ(Save(doc, 3, "newer"), 0);
+    EXPECT_FALSE(TestFolder::Exists(locked));
+    EXPECT_EQ(TestFolder::ReadFile(doc + "bak"), "new");
+}
+
+TEST(FileStreamWorker, TheTemporaryFileIsLockedWhileItIsWritten)
+{
+    TestFolder folder;
+    std::string doc = folder / "doc.qmd";
+    TestFolder::WriteFile(doc, "old");
+    GSFile file(SpecOf(doc), 0);
+    ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
+    file.WriteBytes("partial", 7);
+    std::string temporary = PathOf(file.GetActualFileSpec());
+    int other = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    // A second save of the document meanwhile leaves it alone.
+    EXPECT_EQ(Save(doc, 1, "other"), 0);
+    EXPECT_TRUE(TestFolder::Exists(temporary));
+    EXPECT_EQ(file.Close(), 0);
+    EXPECT_EQ(TestFolder::ReadFile(doc), "partial");
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+    EXPECT_EQ(folder.Listing(), "doc.qmd ");
 }
 
 TEST(FileStreamWorker, DiscardingASafeSaveKeepsTheOldFile)

@@ -403,7 +403,8 @@ TEST_F(SettingsTest, TheStoreLivesInTheUsersConfigFolderAndLasts)
     WriteSettingString(GSString("UI"), GSString("Name"), GSString("x"));
     EXPECT_EQ(
         TestFolder::ReadFile(folder / "Quillmere/settings.conf"),
-        "# Quillmere settings\n\n[\"Settings\"]\n\"UpdateCheckDays\" = 14\n\n[\"UI\"]\n\"Name\" = \"x\"\n");
+        "# Quillmere settings, format 2\n\n[\"Settings\"]\n\"UpdateCheckDays\" = 14\n\n[\"UI\"]\n\"Name\" = "
+        "\"x\"\n\n# end of Quillmere settings\n");
     // Another program (a second store on the same file) sees the change and adds its own.
     platform::SettingsStore other(folder / "Quillmere/settings.conf");
     EXPECT_EQ(other.Read("settings", "updatecheckdays"), platform::SettingValue::Number(14));

@@ -7,7 +7,7 @@
 
 namespace gs::access {
 
-// The format record of picture types (picture/core/GSPictureTypes.h), by the names these files use.
+// The format record of picture types (pixel/types/GSPictureTypes.h), by the names these files use.
 using ::FormatOfType;
 using ::PixelFormat;
 using ::SampleDepth;

@@ -477,6 +477,41 @@ const PIC* WithPixels(const PIC* picture)
     return (picture && picture->HasStore()) ? picture : nullptr;
 }
 
+// The bytes from the start of a picture's first row to the end of its last (views may have rows
+// that run in either direction through a larger store).
+struct PixelSpan
+{
+    std::uintptr_t first = 0;
+    std::uintptr_t end = 0;
+};
+
+PixelSpan SpanOf(const PIC* picture)
+{
+    if (!picture || !picture->HasStore() || picture->GetHeight() < 1)
+        return {};
+    const auto top = reinterpret_cast<std::uintptr_t>(picture->GetRow(0));
+    const auto bottom = reinterpret_cast<std::uintptr_t>(picture->GetRow(picture->GetHeight() - 1));
+    if (!top || !bottom)
+        return {};
+    return {std::min(top, bottom),
+            std::max(top, bottom) + static_cast<std::uintptr_t>(picture->GetPackedRowBytes())};
+}
+
+// True when a source's pixels share memory with a destination's: the same picture, or views of
+// one store. The bands would then read rows that other bands (or the band itself) have written.
+bool SharesPixelsWith(const PIC* source, const PIC* destination, const PIC* destinationMask)
+{
+    const PixelSpan s = SpanOf(source);
+    if (s.first == s.end)
+        return false;
+    for (const PIC* d : {destination, destinationMask}) {
+        const PixelSpan o = SpanOf(d);
+        if (o.first != o.end && s.first < o.end && o.first < s.end)
+            return true;
+    }
+    return false;
+}
+
 std::int32_t ClampToInt32(std::int64_t v)
 {
     return static_cast<std::int32_t>(std::min<std::int64_t>(v, std::numeric_limits<std::int32_t>::max()));
@@ -589,6 +624,20 @@ GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixel
         return 1;
     if (!destination->GetWritableBits() || (masked && !destinationMask->GetWritableBits()))
         return 1;
+    // A source that shares its pixels with a destination (a picture resampled into itself) is
+    // read from a private copy; apart pictures, the usual case, are read where they are.
+    const bool sourceShared = SharesPixelsWith(&source, destination, destinationMask);
+    const bool maskShared = masked && SharesPixelsWith(sourceMask, destination, destinationMask);
+    if (sourceShared || maskShared) {
+        PIC sourceCopy;
+        PIC maskCopy;
+        if (sourceShared ? sourceCopy.CopyFrom(source) != 0 : sourceCopy.ShareFrom(source) != 0)
+            return 1;
+        if (masked && (maskShared ? maskCopy.CopyFrom(*sourceMask) != 0 : maskCopy.ShareFrom(*sourceMask) != 0))
+            return 1;
+        return ResamplePICCore(sourceCopy, masked ? &maskCopy : nullptr, sourceSize, destination,
+                               destinationMask, destinationSize, kernel, radius, flags & ~4, pool);
+    }
     const std::int32_t C = ChannelCountOfType(type);
     ContributionTablePtr horizontal(
         CreateContributionTable(kernel, radius, sourceSize.x, destinationSize.x, masked ? 1 : C));

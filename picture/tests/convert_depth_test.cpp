@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -255,6 +256,37 @@ TEST(RowKernelVariants, AgreeWithTheReferenceOnOddRows)
                     k->rgbToGreyFloat(f, f2.data(), n, alpha);
                     EXPECT_TRUE(SameBytes(f1, f2));
                 }
+            }
+        }
+    }
+}
+
+TEST(RowKernelVariants, GreyFromFloatRGBHasOneNaN)
+{
+    // Two NaN addends (inf - inf and a NaN sample) leave the choice of NaN to the order of the
+    // operands, which the compiler may swap in one variant and not in another: every variant
+    // stores the same quiet NaN, whichever sample is the NaN and wherever the pixel falls in a
+    // vectorised block.
+    const float pixels[][3] = {{-kInf, kInf, kNaN}, {kInf, -kInf, kNaN},  {kNaN, -kInf, kInf},
+                               {-kNaN, 0.5f, 0.5f}, {0.5f, -kNaN, kNaN}, {kInf, kInf, -kInf}};
+    std::vector<const RowKernelTable*> all = Variants();
+    all.push_back(&GetReferenceRowKernels());
+    for (const RowKernelTable* k : all) {
+        SCOPED_TRACE(k->name);
+        for (const auto& pixel : pixels) {
+            for (int at : {0, 5, 16, 38}) {
+                std::vector<float> rgb(40 * 3, 0.25f);
+                std::copy(pixel, pixel + 3, rgb.begin() + at * 3);
+                std::vector<float> grey(40);
+                k->rgbToGreyFloat(rgb.data(), grey.data(), 40, false);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(grey[at]), 0x7FC00000u) << "pixel at " << at;
+                std::vector<float> rgba(40 * 4, 0.25f);
+                std::copy(pixel, pixel + 3, rgba.begin() + at * 4);
+                rgba[at * 4 + 3] = -kNaN; // the alpha is copied as it is
+                std::vector<float> greyAlpha(80);
+                k->rgbToGreyFloat(rgba.data(), greyAlpha.data(), 40, true);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(greyAlpha[at * 2]), 0x7FC00000u) << "pixel at " << at;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(greyAlpha[at * 2 + 1]), std::bit_cast<std::uint32_t>(-kNaN));
             }
         }
     }

@@ -953,6 +953,46 @@ TEST(ResamplePicture, SourceAsItsOwnDestination)
     EXPECT_EQ(Read(picture), values);
 }
 
+TEST(ResamplePicture, DestinationInsideTheSourceGetsWhatAnApartOneGets)
+{
+    // The destination is a view of the source's bottom half (so also the mask's): the vertical
+    // pass writes rows that later destination rows still read, and on the pool bands write rows
+    // that other bands read. The result must be the one of an apart destination.
+    const std::vector<double> colour = RandomSamples(kPicTypeRGB, 40, 70, 83);
+    const std::vector<double> weights = RandomSamples(kPicTypeGrey, 40, 70, 84);
+    PIC expected = Make(kPicTypeRGB, 40, 35);
+    PIC expectedMasked = Make(kPicTypeRGB, 40, 35);
+    PIC expectedMask = Make(kPicTypeGrey, 40, 35);
+    {
+        PIC source = Make(kPicTypeRGB, 40, 70, colour);
+        PIC mask = Make(kPicTypeGrey, 40, 70, weights);
+        ASSERT_EQ(source.Resample(nullptr, &expected, nullptr, Lanczos3Kernel, 3.0, 0, nullptr), 0);
+        ASSERT_EQ(source.Resample(&mask, &expectedMasked, &expectedMask, Lanczos3Kernel, 3.0, 0, nullptr), 0);
+    }
+    GSGenericThreadActionObject pool;
+    pool.StartThreads(3);
+    for (GSGenericThreadActionObject* on : {static_cast<GSGenericThreadActionObject*>(nullptr), &pool}) {
+        SCOPED_TRACE(on ? "pool" : "one band");
+        PIC source = Make(kPicTypeRGB, 40, 70, colour);
+        PIC mask = Make(kPicTypeGrey, 40, 70, weights);
+        PIC view;
+        ASSERT_EQ(PIC::CreateView(view, source, GSPixelRect{0, 35, 40, 70}), 0);
+        ASSERT_EQ(source.Resample(nullptr, &view, nullptr, Lanczos3Kernel, 3.0, 0, on), 0);
+        EXPECT_EQ(Read(view), Read(expected));
+
+        // Masked: colour and mask are each written into the bottom half of their own source.
+        source = Make(kPicTypeRGB, 40, 70, colour);
+        mask = Make(kPicTypeGrey, 40, 70, weights);
+        PIC maskView;
+        ASSERT_EQ(PIC::CreateView(view, source, GSPixelRect{0, 35, 40, 70}), 0);
+        ASSERT_EQ(PIC::CreateView(maskView, mask, GSPixelRect{0, 35, 40, 70}), 0);
+        ASSERT_EQ(source.Resample(&mask, &view, &maskView, Lanczos3Kernel, 3.0, 0, on), 0);
+        EXPECT_EQ(Read(view), Read(expectedMasked));
+        EXPECT_EQ(Read(maskView), Read(expectedMask));
+    }
+    pool.StopThreads();
+}
+
 TEST(ResamplePicture, RefusesWhatItCannotAddress)
 {
     PIC source = Make(kPicTypeRGB, 8, 8, RandomSamples(kPicTypeRGB, 8, 8, 51));

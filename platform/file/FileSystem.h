@@ -60,6 +60,19 @@ int ExchangeFiles(const std::string& a, const std::string& b);
 // read-write descriptor (close-on-exec).
 int CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
                      std::string& path, int& descriptor);
+// CreateUniqueFile with the new file locked (flock, exclusive) for as long as its descriptor, or
+// the stream made from it, stays open, so that RemoveStaleUniqueFiles leaves it alone.
+int CreateUniqueLockedFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                           std::string& path, int& descriptor);
+// Removes the plain files of a folder that are named prefix + 10 characters from 0-9 and a-z +
+// suffix (the names CreateUniqueFile gives) and that nobody holds locked: what writers that were
+// killed half-way left behind. A file whose lock is taken is kept. The number removed.
+int RemoveStaleUniqueFiles(const std::string& folder, const std::string& prefix, const std::string& suffix);
+// Writes what the system holds of an open file to the disk (fsync); 0 or the error number.
+int SyncFile(int descriptor);
+// Makes the folder's entries (a file created, renamed or removed in it) lasting; 0 or the error
+// number. File systems that cannot sync a folder answer 0.
+int SyncFolder(const std::string& folder);
 // A C stream over an open descriptor, which it then owns; null (and the descriptor closed) on
 // failure, with the error number in `error`.
 std::FILE* StreamFromDescriptor(int descriptor, const char* mode, int& error);

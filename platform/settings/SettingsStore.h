@@ -8,9 +8,12 @@
 // So two programs never lose each other's changes, and a reader always sees a complete file.
 // Reads take no lock; they read the file again whenever it was replaced since the last read.
 //
-// A settings file that cannot be read as the text form is never overwritten: the next change
-// renames it aside ("<file>.damaged", or "<file>.damaged-2" and so on when that is taken) and
-// starts from an empty store. Until then it reads as empty.
+// A settings file that cannot be read as the text form is never overwritten: the next change (or
+// CheckFile) renames it aside ("<file>.damaged", or "<file>.damaged-2" and so on when that is
+// taken) and starts from an empty store. Until then it reads as empty.
+//
+// A settings file that is a symbolic link stays one: the file it names is the one that is
+// replaced (its new version written beside it) or moved aside.
 //
 // One store object may be used from several threads.
 
@@ -73,6 +76,9 @@ public:
 
     // ---- diagnostics -------------------------------------------------------------------------------
 
+    // Moves a damaged settings file aside now instead of at the next change (at start-up, so that
+    // the user can be told); answers LastMovedAside. Nothing is created when there is no file.
+    std::string CheckFile();
     // Where the last damaged settings file was moved ("" when none was).
     std::string LastMovedAside();
     // The error number of the last failed change (0 when the last change succeeded).
@@ -106,6 +112,9 @@ private:
     template <class Change> bool ApplyChange(Change change, bool* changed = nullptr);
     int WriteFile(const SettingsData& data);
     int MoveAside();
+    // The file that is replaced or moved aside: the settings file, or the file it names through
+    // symbolic links (which need not exist yet).
+    int ResolvedPath(std::string& path) const;
 
     std::string m_path;
     std::mutex m_mutex;
