@@ -25,7 +25,7 @@ public:
         ReleaseObjectField(m_link);
     }
 
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         if (writer.BeginObject(0x101) || writer.BeginTag(0) || file->WriteLong(m_value) || writer.EndTag() ||
@@ -40,7 +40,7 @@ public:
         return writer.EndTag() || writer.EndObject();
     }
 
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSTagReader reader(file);
         if (reader.BeginObject(0x100) != 0)
@@ -102,14 +102,14 @@ class FuzzArchiveLeaf : public GSObject
     GS_DECLARE_RUNTIME_CLASS(FuzzArchiveLeaf)
 
 public:
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         return writer.BeginObjectLong(0x200) || writer.BeginTag(0) || file->WriteFloat(m_size) ||
                writer.EndTag() || writer.EndObject();
     }
 
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSTagReader reader(file);
         std::uint16_t version = 0;

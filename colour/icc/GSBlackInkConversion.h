@@ -25,6 +25,8 @@ constexpr std::int32_t kBlackInkNoDither = 1008;
 // kBlackInkGreyPlate as a grey picture of the destination's depth. Without a black-ink table (no
 // CMYK destination, a source that is neither grey nor RGB) or when a row cannot be written, the
 // ordinary TransformPicture converts instead. 0, or the result of that fallback.
-GSStatus ConvertPictureToBlack(const GSTransformHandle& transform, const PIC& source, const GSPixelRect* rect,
-                               std::int32_t destinationType, std::int32_t options, PIC& destination,
-                               const GSPixelPoint* point, std::int32_t ditherIndex, bool threaded);
+[[nodiscard]] GSStatus ConvertPictureToBlack(const GSTransformHandle& transform, const PIC& source,
+                                             const GSPixelRect* rect, std::int32_t destinationType,
+                                             std::int32_t options, PIC& destination,
+                                             const GSPixelPoint* point, std::int32_t ditherIndex,
+                                             bool threaded);

@@ -171,8 +171,8 @@ bool FindInFolder(const fs::path& folder, const fs::path& name, fs::path& found)
 
 // A listed record of a profile file, or false when the file holds no valid profile (or fails a
 // filter).
-bool DescribeProfile(const fs::path& path, std::uint32_t colorSpace, std::uint32_t deviceClass,
-                     bool nameFallback, GSICCProfileDesc& out)
+[[nodiscard]] bool DescribeProfile(const fs::path& path, std::uint32_t colorSpace, std::uint32_t deviceClass,
+                                   bool nameFallback, GSICCProfileDesc& out)
 {
     GSFileSpec spec(PathText(path));
     GSICCProfileReader reader(spec);

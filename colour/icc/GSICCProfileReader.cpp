@@ -18,7 +18,7 @@ using namespace gs::icc;
 constexpr std::int64_t kTableStart = 132;
 constexpr std::int64_t kTagEntrySize = 12;
 
-GSStatus ReadS15Fixed16(GSFile& file, float& value)
+[[nodiscard]] GSStatus ReadS15Fixed16(GSFile& file, float& value)
 {
     std::int32_t raw = 0;
     if (file.ReadLong(raw) != 0)

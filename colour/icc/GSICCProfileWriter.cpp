@@ -812,7 +812,7 @@ GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& 
 
 // The program's sRGB profile: a version 2 display profile with the sRGB primaries adapted to D50
 // (Bradford), the D65 media white and the sRGB tone curve sampled at 1024 points.
-static GSStatus WriteSRGBProfile(GSFile& file)
+[[nodiscard]] static GSStatus WriteSRGBProfile(GSFile& file)
 {
     static const float kSRGBColorants[9] = {0.43607f, 0.22249f, 0.01392f, 0.38515f, 0.71687f,
                                             0.09708f, 0.14307f, 0.06061f, 0.7141f};

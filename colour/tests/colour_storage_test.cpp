@@ -48,7 +48,8 @@ struct MemoryStream
 
 // Writes a colour into a memory stream (with an archive version when not 0) and reads it back into
 // a colour that starts as `into`.
-GSStatus RoundTrip(const GSColor& colour, GSColor& into, std::uint32_t archiveVersion = 0, int session = -1)
+[[nodiscard]] GSStatus RoundTrip(const GSColor& colour, GSColor& into, std::uint32_t archiveVersion = 0,
+                                 int session = -1)
 {
     GSFile file(-100, 64);
     file.OpenWorker();

@@ -34,7 +34,7 @@ void DiscardReadObject(GSObject* object)
 // The pictures of an old pattern colour become its pattern data. Pattern colour data (a fill kind
 // of its own) joins here; until it exists, the colour keeps its plain components and a pattern
 // that was stored is reported as not read (1). Empty pictures (a plain colour) give 0.
-GSStatus AttachOldPattern(const PIC& picture, const PIC& mask)
+[[nodiscard]] GSStatus AttachOldPattern(const PIC& picture, const PIC& mask)
 {
     return picture.IsEmpty() && mask.IsEmpty() ? 0 : 1;
 }

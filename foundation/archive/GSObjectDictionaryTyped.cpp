@@ -52,7 +52,7 @@ template <class Object, class... Args> Object* NewValue(Args&&... args)
 // pad wherever it stands, blanks outside the alphabet's byte range are skipped and every other
 // byte makes the text malformed. The last complete group is shortened by the pads; digits of an
 // incomplete last group are dropped. False for malformed text.
-bool DecodeBase64(const GSString& text, GSDynaArray<unsigned char>& out)
+[[nodiscard]] bool DecodeBase64(const GSString& text, GSDynaArray<unsigned char>& out)
 {
     auto digitOf = [](unsigned c) -> int {
         if (c >= 'A' && c <= 'Z')

@@ -51,7 +51,7 @@ public:
     bool MergeWithNext(std::int64_t run);
     // Removes the positions of a range; 0, or 1 when it starts at or beyond the total length.
     // A range that runs past the end throws gs::bad_index after shortening what it reached.
-    GSStatus DeleteRange(GSRange range);
+    [[nodiscard]] GSStatus DeleteRange(GSRange range);
     // The range of equal values around a position as far as it reaches into a limit; equal
     // neighbouring runs met on the way are merged for good.
     GSRange LongestRunRange(std::int64_t position, GSRange limit);
@@ -90,7 +90,7 @@ public:
     // Inserts `count` positions holding a value: a neighbouring run of that value grows,
     // otherwise a new run goes in (splitting the run at the position). 0, or 1 when the position
     // lies beyond the total length, the count is negative or too large, or memory ran out.
-    GSStatus Insert(std::int64_t position, const T& value, std::int64_t count)
+    [[nodiscard]] GSStatus Insert(std::int64_t position, const T& value, std::int64_t count)
     {
         std::int64_t offset = 0;
         std::int64_t run = FindRun(position, &offset);
@@ -126,7 +126,7 @@ public:
     }
 
     // Replaces the positions of a range by `range.length` positions holding a value.
-    GSStatus Replace(GSRange range, const T& value)
+    [[nodiscard]] GSStatus Replace(GSRange range, const T& value)
     {
         if (range.length != 0) {
             GSStatus status = DeleteRange(range);

@@ -399,7 +399,7 @@ namespace {
 
 // A count of elements that take at least one byte each: a count of 0 or less reads nothing, a
 // count beyond the bytes left is damage.
-GSStatus ReadCountWithin(GSFile* file, std::int64_t& count)
+[[nodiscard]] GSStatus ReadCountWithin(GSFile* file, std::int64_t& count)
 {
     if (file->ReadCount(count) != 0)
         return 1;

@@ -28,7 +28,7 @@ namespace {
 constexpr std::int64_t kInflateBufferSize = 64 * 1024;
 
 // size x count as a byte count; false for negative or overflowing values.
-bool ByteCount(std::int64_t size, std::int64_t count, std::int64_t& total)
+[[nodiscard]] bool ByteCount(std::int64_t size, std::int64_t count, std::int64_t& total)
 {
     if (size < 0 || count < 0)
         return false;

@@ -221,7 +221,7 @@ public:
         if (GSFileObjectTable* table = m_file.GetObjectTable())
             table->SetInProcessCopy(true);
     }
-    GSStatus End()
+    [[nodiscard]] GSStatus End()
     {
         if (m_reading) {
             m_file.EndReadArchive();

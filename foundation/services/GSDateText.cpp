@@ -62,7 +62,7 @@ bool IsDigit(unsigned byte)
 // Reads the decimal number at the next digit at or after a position; false when no digit is
 // left. Digits beyond what any field can hold still advance the position but no longer grow the
 // value, so that it stays out of range instead of wrapping.
-bool ReadNumber(const GSString& text, std::int64_t& position, std::int64_t& value)
+[[nodiscard]] bool ReadNumber(const GSString& text, std::int64_t& position, std::int64_t& value)
 {
     const std::int64_t length = text.Length();
     while (position < length && !IsDigit(text.ByteAt(position)))

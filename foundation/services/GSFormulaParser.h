@@ -79,7 +79,7 @@ public:
 
     // Compiles a text: 0, or 1 for a syntax error (the instructions before the error stay).
     // Resets the flags and the variables.
-    GSStatus Parse(const GSString& text);
+    [[nodiscard]] GSStatus Parse(const GSString& text);
     // Sets the variable of a lowercase letter; other characters are ignored.
     void SetVariable(char letter, double value);
     double GetVariable(char letter) const;
@@ -87,7 +87,7 @@ public:
     // A result that is not a finite number answers 0.
     double Execute();
     // The same with a status: 1 when the result is not a finite number (result 0 then).
-    GSStatus Execute(double& result);
+    [[nodiscard]] GSStatus Execute(double& result);
 
     // The stack operations for suffix callbacks: Pop answers 0 on an empty stack.
     double Pop();
@@ -129,11 +129,11 @@ public:
 
 private:
     // The grammar levels: each answers 0 or 1 and moves the position past what it took.
-    GSStatus ParseExpression(std::int64_t& position);
-    GSStatus ParseTerm(std::int64_t& position);
-    GSStatus ParsePower(std::int64_t& position);
-    GSStatus ParseFactor(std::int64_t& position);
-    GSStatus ParsePrimary(std::int64_t& position);
+    [[nodiscard]] GSStatus ParseExpression(std::int64_t& position);
+    [[nodiscard]] GSStatus ParseTerm(std::int64_t& position);
+    [[nodiscard]] GSStatus ParsePower(std::int64_t& position);
+    [[nodiscard]] GSStatus ParseFactor(std::int64_t& position);
+    [[nodiscard]] GSStatus ParsePrimary(std::int64_t& position);
 
     // True when the text at the position starts with the name (ignoring case or not).
     bool TextStartsWith(std::int64_t position, const GSString& name, bool ignoreCase) const;

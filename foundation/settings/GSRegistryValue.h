@@ -271,7 +271,7 @@ protected:
 
 // The stored bytes of a record setting opened as a memory file; 0 when there is at least one
 // byte (the file then holds them), else 1.
-GSStatus ReadBinarySetting(const GSString& section, const GSString& key, GSFile& file);
+[[nodiscard]] GSStatus ReadBinarySetting(const GSString& section, const GSString& key, GSFile& file);
 // Stores the bytes written into a memory file.
 void WriteBinarySetting(const GSString& section, const GSString& key, GSFile& file);
 // A memory file for a record's archive: 1024 bytes first, growing by 100 %.

@@ -220,7 +220,8 @@ bool IsReadableFile(const GSFileSpec& spec)
 }
 
 // Reads a side file: the key's signature, then the byte array; false when anything is amiss.
-bool ReadSideFile(const GSFileSpec& spec, const GSString& key, GSDynaArray<unsigned char>& bytes)
+[[nodiscard]] bool ReadSideFile(const GSFileSpec& spec, const GSString& key,
+                                GSDynaArray<unsigned char>& bytes)
 {
     GSFile file;
     std::string signature = Utf8(key);
@@ -233,7 +234,8 @@ bool ReadSideFile(const GSFileSpec& spec, const GSString& key, GSDynaArray<unsig
     return status == 0;
 }
 
-bool WriteSideFile(const GSFileSpec& spec, const GSString& key, const GSDynaArray<unsigned char>& bytes)
+[[nodiscard]] bool WriteSideFile(const GSFileSpec& spec, const GSString& key,
+                                 const GSDynaArray<unsigned char>& bytes)
 {
     GSFile file;
     std::string signature = Utf8(key);

@@ -37,7 +37,7 @@ bool ExceedsBytesLeft(GSFile& file, std::int64_t bytes)
 
 // Appends n bytes of the stream to the string, chunk by chunk; 0, or 1 on a short read or when no
 // storage was got.
-GSStatus AppendBytesFromFile(GSString& string, GSFile& file, std::int64_t n)
+[[nodiscard]] GSStatus AppendBytesFromFile(GSString& string, GSFile& file, std::int64_t n)
 {
     if (n <= 0)
         return 0;
@@ -54,7 +54,7 @@ GSStatus AppendBytesFromFile(GSString& string, GSFile& file, std::int64_t n)
 }
 
 // Reads n bytes of the stream into a buffer that grows as the data arrives; 0 or 1.
-GSStatus ReadBytesGrowing(GSFile& file, std::int64_t n, std::vector<unsigned char>& out)
+[[nodiscard]] GSStatus ReadBytesGrowing(GSFile& file, std::int64_t n, std::vector<unsigned char>& out)
 {
     out.clear();
     if (n <= 0)
@@ -78,7 +78,7 @@ bool IsQuotedTextBlank(int c)
 }
 
 // Writes one chunk of a quoted text (up to a NUL inside it) between double quotes.
-GSStatus WriteQuotedChunk(GSFile& file, const char* bytes, std::int64_t n)
+[[nodiscard]] GSStatus WriteQuotedChunk(GSFile& file, const char* bytes, std::int64_t n)
 {
     if (file.WriteTextChar('"') != 0)
         return 1;

@@ -61,7 +61,7 @@ public:
             m_status |= m_target.InsertBytes(m_target.Length(), m_buffer, m_used);
         m_used = 0;
     }
-    GSStatus Status() const { return m_status; }
+    [[nodiscard]] GSStatus Status() const { return m_status; }
 
 private:
     GSString& m_target;
@@ -73,8 +73,8 @@ private:
 // Appends a code point through a Unicode-to-byte table as GSString::AppendUnicodeChar8Bit does,
 // collecting the bytes in the sink; a combining mark, which joins the last byte, goes to the
 // string itself after the sink is written out.
-GSStatus Append8Bit(GSString& target, ByteSink& sink, const GSReverseTableRow* table, std::int64_t rows,
-                    std::uint32_t codePoint)
+[[nodiscard]] GSStatus Append8Bit(GSString& target, ByteSink& sink, const GSReverseTableRow* table,
+                                  std::int64_t rows, std::uint32_t codePoint)
 {
     if (codePoint < 0x80) {
         sink.PutByte(static_cast<char>(codePoint));

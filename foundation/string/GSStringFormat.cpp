@@ -30,7 +30,7 @@ char* WriteDigits(std::uint64_t magnitude, char* end)
 
 // Shared work of AppendInteger and AppendInteger64: pads (blanks before the sign for width >= 0,
 // zeros after it for width < 0) and appends in as few insertions as possible.
-GSStatus AppendDecimal(GSString& s, bool negative, std::uint64_t magnitude, std::int64_t width)
+[[nodiscard]] GSStatus AppendDecimal(GSString& s, bool negative, std::uint64_t magnitude, std::int64_t width)
 {
     char digitBuffer[kMaxIntegerChars];
     char* end = digitBuffer + sizeof digitBuffer;
@@ -89,7 +89,7 @@ std::string FixedText(double value, int precision)
 }
 
 // Appends a text right-aligned in a field of `width` bytes (blanks in front).
-GSStatus AppendPadded(GSString& s, const std::string& text, std::int64_t width)
+[[nodiscard]] GSStatus AppendPadded(GSString& s, const std::string& text, std::int64_t width)
 {
     GSStatus status = 0;
     for (std::int64_t pad = width - static_cast<std::int64_t>(text.size()); pad > 0 && status == 0; --pad)

@@ -449,7 +449,7 @@ bool HasAttributes(const GSStringTree* node)
     return table && table->GetCount() != 0;
 }
 
-GSStatus WriteXMLNode(KeyValueXMLWriter& writer, const GSStringTree* node, std::int32_t depth)
+[[nodiscard]] GSStatus WriteXMLNode(KeyValueXMLWriter& writer, const GSStringTree* node, std::int32_t depth)
 {
     const GSStringTable* table = TableOf(node);
     GSStringTree* first = GSStringTree::AsStringTree(node->FirstChild());

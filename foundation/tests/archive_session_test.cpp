@@ -38,7 +38,7 @@ public:
         ++g_nodesDestroyed;
     }
 
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         return writer.BeginObject(0x100) || writer.BeginTag(0) || file->WriteLong(value) || writer.EndTag() ||
@@ -47,7 +47,7 @@ public:
                writer.EndObject();
     }
 
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSTagReader reader(file);
         if (reader.BeginObject(0x100) != 0)
@@ -105,11 +105,11 @@ class ArchiveTestBroken : public ArchiveTestNode
     GS_DECLARE_RUNTIME_CLASS(ArchiveTestBroken)
 
 public:
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         return writeStatus != 0 ? writeStatus : ArchiveTestNode::Write(file);
     }
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         ArchiveTestNode::Read(file);
         return 5;
@@ -125,14 +125,14 @@ class ArchiveTestProbe : public GSObject
     GS_DECLARE_RUNTIME_CLASS(ArchiveTestProbe)
 
 public:
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSFileObjectTable* table = file->GetObjectTable();
         inProcess = table && table->IsInProcessCopy();
         GSTagReader reader(file);
         return reader.BeginObject(0x100) || reader.NextTag() != GSTagReader::kEndTag;
     }
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         return writer.BeginObject(0x100) || writer.EndObject();

@@ -33,7 +33,7 @@ public:
     }
 
     // Clones carry the name with a trailing "'" and no log.
-    GSStatus CopyTo(GSObject* other) override
+    [[nodiscard]] GSStatus CopyTo(GSObject* other) override
     {
         auto* target = dynamic_cast<ArrayTestItem*>(other);
         if (!target)

@@ -549,7 +549,7 @@ std::vector<ZipEntrySpec> Workbook()
     return entries;
 }
 
-GSStatus ReadEntry(const Bytes& zip, const char* name, int loose, Bytes& out)
+[[nodiscard]] GSStatus ReadEntry(const Bytes& zip, const char* name, int loose, Bytes& out)
 {
     GSFile file(ArrayOf(zip));
     GSDynaArray<unsigned char> array;

@@ -65,7 +65,7 @@ Bytes ClassRef(const std::string& name)
 }
 
 // Writes an object with Write, reads it back into a new object of the same class.
-template <class T> GSStatus RoundTrip(T& source, T& target, bool compact)
+template <class T> [[nodiscard]] GSStatus RoundTrip(T& source, T& target, bool compact)
 {
     GSFile file(-100, 64);
     if (file.OpenWorker() != 0)

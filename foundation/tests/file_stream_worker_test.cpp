@@ -26,7 +26,8 @@ std::string PathOf(const GSFileSpec& spec)
 }
 
 // Writes the text to the path through a stream with a safety mode; answers the close result.
-GSStatus Save(const std::string& path, int safety, const std::string& text, bool discard = false)
+[[nodiscard]] GSStatus Save(const std::string& path, int safety, const std::string& text,
+                            bool discard = false)
 {
     GSFile file(SpecOf(path), 0);
     file.SetSafetyMode(safety);

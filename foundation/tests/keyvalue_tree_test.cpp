@@ -48,7 +48,7 @@ std::string WriteXML(GSKeyValueTree* tree, const std::string& header = "", const
     return AllText(file);
 }
 
-GSStatus ReadXML(GSKeyValueTree* target, const std::string& text)
+[[nodiscard]] GSStatus ReadXML(GSKeyValueTree* target, const std::string& text)
 {
     GSFile file;
     LoadText(file, text);

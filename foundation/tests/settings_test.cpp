@@ -67,17 +67,17 @@ public:
     }
     Blob(const Blob& other) : GSObject(other), bytes(other.bytes) {}
 
-    GSStatus CopyTo(GSObject* other) override
+    [[nodiscard]] GSStatus CopyTo(GSObject* other) override
     {
         static_cast<Blob*>(other)->bytes = bytes;
         return 0;
     }
     bool IsEqual(const Blob& other) const { return bytes == other.bytes; }
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         return bytes.empty() ? 0 : file->WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     }
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSDynaArray<unsigned char> all;
         if (file->ReadAll(all) != 0 || all.Count() == 0 || all[0] == 0xFF)

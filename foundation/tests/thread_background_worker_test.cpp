@@ -57,7 +57,7 @@ class TestJob : public GSThreadActionObject
     GS_DECLARE_RUNTIME_CLASS(TestJob)
 
 public:
-    GSStatus CopyTo(GSObject* other) override
+    [[nodiscard]] GSStatus CopyTo(GSObject* other) override
     {
         static_cast<TestJob*>(other)->value = value;
         return 0;

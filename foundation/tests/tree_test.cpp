@@ -27,7 +27,7 @@ class NamedNode : public GSRetainingTree
 public:
     explicit NamedNode(std::string name = "") : name(std::move(name)) {}
 
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         return writer.BeginObject(0x100) || writer.BeginTag(0) || WriteChildren(file) || writer.EndTag() ||
@@ -36,7 +36,7 @@ public:
                    ? 1
                    : 0;
     }
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSTagReader reader(file);
         if (reader.BeginObject(0x100) != 0)
@@ -67,7 +67,7 @@ class ForgedNode : public GSRetainingTree
 public:
     std::vector<GSObject*> forgedChildren;
 
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         if (writer.BeginObject(0x100) || writer.BeginTag(0) ||
@@ -643,7 +643,7 @@ TEST(RetainingTreeArchive, ReadAppendsBehindExistingChildren)
 }
 
 // Writes a forged node inside a compact session and reads it back; the status of the read.
-GSStatus ReadForged(ForgedNode* forged, GSObject** out = nullptr)
+[[nodiscard]] GSStatus ReadForged(ForgedNode* forged, GSObject** out = nullptr)
 {
     GSFile file(-100, 64);
     EXPECT_EQ(file.OpenWorker(), 0);

@@ -55,7 +55,7 @@ std::string PathText(const GSFileSpec& spec)
 }
 
 // Error numbers that would read as the results 1 and 2 are given as their nearest neighbours.
-GSStatus FileErrorResult(int error)
+[[nodiscard]] GSStatus FileErrorResult(int error)
 {
     if (error == EPERM)
         return EACCES;

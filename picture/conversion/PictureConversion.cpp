@@ -71,7 +71,7 @@ bool IsHueOrXYZ(std::int32_t type)
 // Runs body(first, end) over the rows 0..height-1 of a job: in bands on the worker pool for
 // large jobs started on the main thread, else on the calling thread. The body answers false to
 // stop; the result is false when any band stopped.
-template <class Body> bool RunRows(std::int32_t width, std::int32_t height, Body& body)
+template <class Body> [[nodiscard]] bool RunRows(std::int32_t width, std::int32_t height, Body& body)
 {
     GSGenericThreadActionObject* pool = nullptr;
     if (IsMainThread() && static_cast<std::int64_t>(width) * height >= 2 * kBandPixels)
@@ -120,7 +120,7 @@ struct RowConversion
     // Bitmap destinations of an ordered dither: the matrix, else null.
     const std::uint16_t* matrix = nullptr;
 
-    bool ConvertRow(std::int32_t i, std::uint8_t* grey) const
+    [[nodiscard]] bool ConvertRow(std::int32_t i, std::uint8_t* grey) const
     {
         const std::int32_t sourceType = source->GetType();
         const std::int32_t destinationType = destination->GetType();
@@ -198,7 +198,8 @@ struct RowCopy
 };
 
 // Rows of one picture moved inside itself: bottom-up when the source lies above the destination.
-GSStatus MoveInsidePicture(PIC& picture, GSPixelRect sourceRect, GSPixelRect destinationRect, bool calibrated)
+[[nodiscard]] GSStatus MoveInsidePicture(PIC& picture, GSPixelRect sourceRect, GSPixelRect destinationRect,
+                                         bool calibrated)
 {
     if (!ClipRectPair(picture, sourceRect, picture, destinationRect))
         return 0;
@@ -236,7 +237,8 @@ GSStatus MoveInsidePicture(PIC& picture, GSPixelRect sourceRect, GSPixelRect des
 }
 
 // Copies the bits of a temporary bitmap's rectangle into a bitmap picture at any x.
-GSStatus CopyBitsInto(const PIC& bits, const GSPixelRect& from, PIC& destination, const GSPixelRect& to)
+[[nodiscard]] GSStatus CopyBitsInto(const PIC& bits, const GSPixelRect& from, PIC& destination,
+                                    const GSPixelRect& to)
 {
     for (std::int32_t i = 0; i < to.height; ++i) {
         const std::uint8_t* s = bits.GetRow(from.y + i);
@@ -251,8 +253,8 @@ GSStatus CopyBitsInto(const PIC& bits, const GSPixelRect& from, PIC& destination
 // Error diffusion of the source rectangle into a bitmap picture's rectangle (scaled when the sizes
 // differ). The bits are made in a bitmap of their own and then copied at bit level, so a
 // rectangle may start at any x and nothing outside it changes.
-GSStatus DiffuseIntoBitmap(const PIC& source, GSPixelRect sourceRect, PIC& destination,
-                           GSPixelRect destinationRect, std::int32_t index)
+[[nodiscard]] GSStatus DiffuseIntoBitmap(const PIC& source, GSPixelRect sourceRect, PIC& destination,
+                                         GSPixelRect destinationRect, std::int32_t index)
 {
     if (sourceRect.width == destinationRect.width && sourceRect.height == destinationRect.height) {
         if (!ClipRectPair(source, sourceRect, destination, destinationRect))

@@ -29,9 +29,9 @@ extern const std::uint16_t DitherMatrixTable[9][64];
 
 // 0 done (also when there was nothing to do); 1 the destination could not be made writable or the
 // conversion needs drawing that is not available.
-GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
-                        const GSPixelRect* destinationRect, std::int32_t mode,
-                        const GSTransformHandle* transform);
+[[nodiscard]] GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                                      const GSPixelRect* destinationRect, std::int32_t mode,
+                                      const GSTransformHandle* transform);
 
 // kind 1: a missing destination profile is replaced by the standard profile of the destination's
 // colour model; kind 2: no colour management (the mode is complemented).

@@ -54,7 +54,7 @@ struct ChunkHeader
 };
 
 // Reads and checks the header: 0, or 1 for a short read or values no picture can have.
-GSStatus ReadHeader(GSFile* file, ChunkHeader& header, bool signedType)
+[[nodiscard]] GSStatus ReadHeader(GSFile* file, ChunkHeader& header, bool signedType)
 {
     std::int32_t type = 0;
     std::int32_t width = 0;

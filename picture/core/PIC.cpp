@@ -288,8 +288,8 @@ std::uint8_t* PIC::GetWritablePixelAddress(const GSPixelPoint& point)
 
 namespace {
 
-GSStatus FillRowList(GSMemPicData* store, std::int32_t height, PICRowList& list, std::int32_t first,
-                     std::int32_t last, bool writable)
+[[nodiscard]] GSStatus FillRowList(GSMemPicData* store, std::int32_t height, PICRowList& list,
+                                   std::int32_t first, std::int32_t last, bool writable)
 {
     if (first < 0) {
         first = 0;

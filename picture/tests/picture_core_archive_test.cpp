@@ -50,7 +50,7 @@ GSDynaArray<unsigned char> Truncated(const GSDynaArray<unsigned char>& bytes, st
     return cut;
 }
 
-GSStatus ReadBack(const GSDynaArray<unsigned char>& bytes, PIC& out, std::int16_t system = 0)
+[[nodiscard]] GSStatus ReadBack(const GSDynaArray<unsigned char>& bytes, PIC& out, std::int16_t system = 0)
 {
     GSFile file(bytes);
     return out.Read(&file, system);

@@ -309,7 +309,7 @@ TEST(CompressedPixels, ConcurrentReadersDecodeOnce)
 class RampDecoder : public GSPicDecoder
 {
 public:
-    GSStatus Decode(GSFile* file, std::uint8_t* pixels, void*) override
+    [[nodiscard]] GSStatus Decode(GSFile* file, std::uint8_t* pixels, void*) override
     {
         std::uint8_t header[2];
         if (file->ReadBytes(header, 2) != 0)

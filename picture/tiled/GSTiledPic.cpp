@@ -31,7 +31,8 @@ bool ZeroIsBlack(std::int32_t type)
 // Walks the tiles under the rectangle (clipped to the picture) row by row, creating the missing
 // ones from their initial content, and hands each to visit(tile, column, row). 1 as soon as a tile
 // cannot be had, else 0.
-template <class Visit> GSStatus VisitTiles(GSTiledPic& tiled, const GSPixelRect& rect, Visit visit)
+template <class Visit>
+[[nodiscard]] GSStatus VisitTiles(GSTiledPic& tiled, const GSPixelRect& rect, Visit visit)
 {
     std::int32_t firstColumn, lastColumn, firstRow, lastRow;
     tiled.GetTileRange(rect, firstColumn, lastColumn, firstRow, lastRow);

@@ -41,7 +41,7 @@ bool IsUnsupported(int error)
 }
 
 // Links `existing` under a fresh name in its own folder; the name goes to `linkPath`.
-int LinkUnderFreshName(const std::string& existing, std::string& linkPath)
+[[nodiscard]] int LinkUnderFreshName(const std::string& existing, std::string& linkPath)
 {
     std::string folder = FolderPart(existing);
     for (int attempt = 0; attempt < 1000; ++attempt) {
