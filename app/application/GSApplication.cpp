@@ -57,7 +57,8 @@ void GSApplication::AddDeferredAction(GSActionObject* action)
 {
     if (!action)
         return;
-    m_deferredActions.Add(action);
+    // No result: an action that cannot be queued is not performed, as when none was given.
+    (void)m_deferredActions.Add(action);
     // An action queued by another thread must not wait for the main loop's next message.
     if (!IsMainThread())
         PostDeferredWakeUp();

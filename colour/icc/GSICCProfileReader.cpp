@@ -88,7 +88,7 @@ GSICCProfileReader::~GSICCProfileReader()
 void GSICCProfileReader::Detach()
 {
     if (m_file) {
-        m_file->Close();
+        (void)m_file->Close(); // a stream only read: nothing to lose
         m_file.reset();
     }
     ReleaseObjectField(m_profile);
@@ -379,7 +379,8 @@ void GSICCProfileReader::ReadWhitePoint(float xyz[3])
     const GSICCHeader& header = ReadHeader();
     for (int i = 0; i < 3; ++i)
         xyz[i] = header.illuminant[i];
-    ReadXYZTag(kSigWtpt, xyz);
+    // A missing or damaged tag leaves the header's illuminant, which is the answer then.
+    (void)ReadXYZTag(kSigWtpt, xyz);
 }
 
 void GSICCProfileReader::ReadBlackPoint(float xyz[3])

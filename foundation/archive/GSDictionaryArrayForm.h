@@ -140,9 +140,11 @@ template <class T>
             return 1;
         if (array.SetMinimumCapacity(array.Count() + count) != 0)
             return 1;
-        for (std::int64_t i = 0; i < count; ++i)
-            array.Append(
-                GSDictionaryArrayElement<T>::FromRaw(bytes + i * GSDictionaryArrayElement<T>::kRawSize));
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (array.Append(GSDictionaryArrayElement<T>::FromRaw(
+                    bytes + i * GSDictionaryArrayElement<T>::kRawSize)) != 0)
+                return 1;
+        }
         return 0;
     }
 }

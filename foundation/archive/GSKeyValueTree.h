@@ -134,8 +134,9 @@ public:
 private:
     friend struct KeyValueXMLReaderHandlers;
 
-    // Appends text to the value with a content change (the XML reader's character data).
-    void AppendToValue(const GSString& text);
+    // Appends text to the value with a content change (the XML reader's character data); 0, or 1
+    // when the text could not be stored whole.
+    [[nodiscard]] GSStatus AppendToValue(const GSString& text);
     [[nodiscard]] GSStatus WriteNode(class KeyValueXMLWriter& writer, std::int32_t depth) const;
     template <class Match> GSKeyValueTree* Search(bool recursive, const Match& match) const;
 

@@ -88,8 +88,7 @@ public:
         if (i < 0 || i >= Count())
             throw gs::bad_index();
         std::int64_t capacity = m_block->Capacity();
-        EnsureCapacity(capacity, capacity, false);
-        if (!m_block || i >= m_block->Count())
+        if (EnsureCapacity(capacity, capacity, false) != 0 || !m_block || i >= m_block->Count())
             throw gs::bad_index(); // the private copy could not be made
         return m_block->Elements()[i];
     }
@@ -100,7 +99,8 @@ public:
         if (!m_block)
             return nullptr;
         std::int64_t capacity = m_block->Capacity();
-        EnsureCapacity(capacity, capacity, false);
+        if (EnsureCapacity(capacity, capacity, false) != 0)
+            return nullptr; // the private copy could not be made
         return m_block ? m_block->Elements() : nullptr;
     }
 
@@ -221,8 +221,7 @@ public:
         if (k <= 0 || !m_block)
             return;
         std::int64_t capacity = m_block->Capacity();
-        EnsureCapacity(capacity, capacity, false);
-        if (!m_block || k > m_block->Count() - index)
+        if (EnsureCapacity(capacity, capacity, false) != 0 || !m_block || k > m_block->Count() - index)
             return;
         T* elements = m_block->Elements();
         std::move(elements + index + k, elements + m_block->Count(), elements + index);
@@ -249,8 +248,7 @@ public:
         if (!m_block)
             return;
         std::int64_t capacity = m_block->Capacity();
-        EnsureCapacity(capacity, capacity, false);
-        if (!m_block || !m_block->Elements())
+        if (EnsureCapacity(capacity, capacity, false) != 0 || !m_block || !m_block->Elements())
             return;
         T* elements = m_block->Elements();
         std::sort(elements, elements + m_block->Count(),

@@ -38,10 +38,11 @@ template <class T, std::int64_t N> class GSFixArray
 
 public:
     GSFixArray() noexcept : m_inlineCapacity(N), m_data(InlineRoom()) {}
-    GSFixArray(const GSFixArray& other) : GSFixArray() { Assign(other); }
+    // A copy has no result: when memory runs out it is left empty, as Assign says.
+    GSFixArray(const GSFixArray& other) : GSFixArray() { (void)Assign(other); }
     GSFixArray& operator=(const GSFixArray& other)
     {
-        Assign(other);
+        (void)Assign(other); // as the copy constructor: left empty when memory runs out
         return *this;
     }
     virtual ~GSFixArray()
@@ -392,7 +393,7 @@ public:
     GSTFixObjectArray(const GSTFixObjectArray& other) : Base(), m_retains(other.m_retains)
     {
         for (GSObject* object : other)
-            InsertObject(-1, object);
+            (void)InsertObject(-1, object); // a copy has no result: what cannot be stored is missing
     }
     // Becomes a copy of another, flag included; the old elements are given back.
     GSTFixObjectArray& operator=(const GSTFixObjectArray& other)

@@ -45,7 +45,8 @@ public:
 
     // Makes a position the start of a run and answers the index of the run that now ends just
     // before it (-1 when none). `split` tells whether a run was cut in two; the caller then
-    // inserts the value of the new tail run at the answer + 1.
+    // inserts the value of the new tail run at the answer + 1. The caller makes room for one more
+    // run first (EnsureCapacity), so that the split cannot fail halfway.
     std::int64_t SplitAt(std::int64_t position, bool& split);
     // Joins a run with the next one when their values are equal; true when it did.
     bool MergeWithNext(std::int64_t run);
@@ -116,12 +117,14 @@ public:
             m_values.RemoveAll();
             return 1;
         }
+        // Room for two more runs was made above, so that neither SplitAt's insertion nor these can
+        // fail and leave lengths and values out of step.
         bool split = false;
         std::int64_t s = SplitAt(position, split);
         if (split)
-            m_values.InsertRepeated(s + 1, m_values[s], 1);
-        m_values.InsertRepeated(s + 1, value, 1);
-        m_runLengths.InsertRepeated(s + 1, count, 1);
+            (void)m_values.InsertRepeated(s + 1, m_values[s], 1);
+        (void)m_values.InsertRepeated(s + 1, value, 1);
+        (void)m_runLengths.InsertRepeated(s + 1, count, 1);
         return 0;
     }
 

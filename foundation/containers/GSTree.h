@@ -146,12 +146,13 @@ public:
     // ---- index paths ----------------------------------------------------------------------------
 
     // The indices from the root down to this node (empty for a root; -1 where a node is not found
-    // in its parent's list).
-    void GetIndexPath(GSIndexPath& path) const;
-    // Appends the indices from below the ancestor down to this node.
-    void AppendIndexPathFrom(GSIndexPath& path, const GSRetainingTree* ancestor) const;
+    // in its parent's list). 0, or 1 when the path could not be stored.
+    [[nodiscard]] GSStatus GetIndexPath(GSIndexPath& path) const;
+    // Appends the indices from below the ancestor down to this node; 0, or 1 when the path could
+    // not be stored.
+    [[nodiscard]] GSStatus AppendIndexPathFrom(GSIndexPath& path, const GSRetainingTree* ancestor) const;
     // The path from another node to this one: -1 for every step up, then the indices down. 0, or
-    // 1 when the two nodes share no ancestor.
+    // 1 when the two nodes share no ancestor or the path could not be stored.
     [[nodiscard]] int GetRelativeIndexPath(GSIndexPath& path, const GSRetainingTree* from) const;
     static GSRetainingTree* NodeAtIndexPath(GSRetainingTree* root, const GSIndexPath& path);
     static GSRetainingTree* NodeAtRelativePath(GSRetainingTree* node, const GSIndexPath& path);
@@ -275,7 +276,8 @@ public:
     // Unlinks the node (nothing is deleted).
     static void RemoveFromParent(GSTree* node);
 
-    void GetIndexPath(GSIndexPath& path) const;
+    // 0, or 1 when the path could not be stored.
+    [[nodiscard]] GSStatus GetIndexPath(GSIndexPath& path) const;
     static GSTree* NodeAtIndexPath(GSTree* root, const GSIndexPath& path);
 
 private:

@@ -51,7 +51,9 @@ std::int64_t LowerBound(const RuntimeClassRegistry& registry, const char* name)
 void InsertSorted(const GSRuntimeClass* record)
 {
     auto& registry = GetRuntimeClassRegistry();
-    registry.InsertAt(LowerBound(registry, record->Name()), record);
+    // Registration runs from static initialisers and cannot report: a record that cannot be
+    // entered is not found by name, which is how a missing class shows anyway.
+    (void)registry.InsertAt(LowerBound(registry, record->Name()), record);
 }
 
 } // namespace
@@ -210,7 +212,8 @@ public:
     ~CopySession()
     {
         if (m_file.GetObjectTable())
-            End();
+            // Cleanup after an exception: the failure that left early is the one reported.
+            (void)End();
     }
     CopySession(const CopySession&) = delete;
     CopySession& operator=(const CopySession&) = delete;
@@ -260,7 +263,8 @@ GSStatus GSObject::CopyTo(GSObject* other)
     CopySession session(file, true);
     session.MarkInProcess();
     GSStatus read = other->Read(&file);
-    session.End();
+    // Ending a read session cannot fail.
+    (void)session.End();
     return read != 0 ? 1 : 0;
 }
 
@@ -309,7 +313,8 @@ GSObject* GSObject::CloneThroughArchive(std::int64_t initialSize, GSFile* file)
     // session, then hand it out with count 0.
     if (copy)
         copy->Retain();
-    session.End();
+    // Ending a read session cannot fail.
+    (void)session.End();
     if (copy)
         copy->ReleaseNoDelete();
     return copy;

@@ -83,7 +83,8 @@ GSDate::GSDate(const GSSystemTime& time) noexcept
 
 GSDate::GSDate(const GSString& text)
 {
-    ParseNumbers(text);
+    // A text that does not parse leaves the no-date value, which is this constructor's answer then.
+    (void)ParseNumbers(text);
 }
 
 void GSDate::ToSystemTime(GSSystemTime& time) const noexcept

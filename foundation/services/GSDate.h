@@ -146,10 +146,10 @@ public:
     // ---- text ---------------------------------------------------------------------------------
 
     // Sets `out` to the value formatted with a strftime-like pattern; `out` keeps its own encoding
-    // mark unless the pattern's ranks higher.
-    void Format(const GSString& pattern, GSString& out) const;
+    // mark unless the pattern's ranks higher. 0, or 1 when the text could not be stored whole.
+    [[nodiscard]] GSStatus Format(const GSString& pattern, GSString& out) const;
     // Format with DefaultPattern(kinds); kinds 0 gives an empty text.
-    void FormatDefault(GSString& out, int kinds) const;
+    [[nodiscard]] GSStatus FormatDefault(GSString& out, int kinds) const;
     // The short (kShortDate) or else long (kLongDate) date pattern, followed by the time pattern
     // (kTime), joined by ", ".
     static GSString DefaultPattern(int kinds);
@@ -165,8 +165,9 @@ public:
     // "day:month:year" and "day:month:year:hour:minute:second" in plain decimal numbers.
     GSString ToDayText() const;
     GSString ToFullText() const;
-    // "Thu Mar 07 09:05:03 2024" (fixed English abbreviations).
-    void AscTime(GSString& out) const;
+    // "Thu Mar 07 09:05:03 2024" (fixed English abbreviations); 0, or 1 when the text could not be
+    // stored whole.
+    [[nodiscard]] GSStatus AscTime(GSString& out) const;
 
     // ---- archive form -------------------------------------------------------------------------
 

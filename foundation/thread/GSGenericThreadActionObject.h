@@ -102,8 +102,10 @@ public:
                            GSBandStarts* starts) const;
     // The number of parts of count items, each of at least `minimum` items (below 1 counts as 1),
     // at most workers + 1; starts, when given, receives parts + 1 values (the last one count).
+    // One part when those values cannot be stored.
     std::int64_t SplitRange(std::int64_t count, std::int64_t minimum, GSRangeStarts* starts) const;
-    // The band starts of SplitRows for n bands (below 1 counts as 1) over the height of size.
+    // The band starts of SplitRows for n bands (below 1 counts as 1) over the height of size; one
+    // band when the starts of n bands cannot be stored.
     static void SplitHeightIntoBands(const GSTSize<std::int32_t>& size, std::int32_t n, GSBandStarts& starts);
 
     // ---- running jobs ------------------------------------------------------------------------------

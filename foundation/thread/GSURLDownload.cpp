@@ -154,7 +154,7 @@ GSStatus GSURLDownload::DownloadToFile(const GSString& url, const GSFileSpec& fi
     transfer.progress = progress;
     transfer.stream = platform::StreamFromDescriptor(descriptor, "wb", error);
     if (!transfer.stream) {
-        platform::RemoveFile(temporary);
+        (void)platform::RemoveFile(temporary); // best effort next to the failure reported
         return FileErrorResult(error);
     }
 
@@ -205,7 +205,7 @@ GSStatus GSURLDownload::DownloadToFile(const GSString& url, const GSFileSpec& fi
             result = FileErrorResult(error);
     }
     if (result != kDownloadDone)
-        platform::RemoveFile(temporary);
+        (void)platform::RemoveFile(temporary); // best effort next to the failure reported
     return result;
 }
 

@@ -90,7 +90,9 @@ template <class Body> [[nodiscard]] bool RunRows(std::int32_t width, std::int32_
             j->failed.store(true, std::memory_order_relaxed);
         return 0;
     };
-    pool->RunOnRectBands(GSTRect<std::int32_t>{0, 0, width, height}, kBandPixels, callback, &job);
+    // Every band answers 0 and reports through the job instead, so that one band's failure does not
+    // cancel the others: the run's own result says nothing more.
+    (void)pool->RunOnRectBands(GSTRect<std::int32_t>{0, 0, width, height}, kBandPixels, callback, &job);
     return !job.failed.load();
 }
 
@@ -264,12 +266,18 @@ struct RowCopy
         if (destinationRect.width <= 0 || destinationRect.height <= 0 ||
             static_cast<std::int64_t>(destinationRect.width) * destinationRect.height > kPicMaxOutsidePixels)
             return 0;
+        // A source rectangle with nothing of the source in it changes nothing, as for the other
+        // conversions.
+        GSPixelRect inside = sourceRect;
+        ClipRectToPicture(source, inside);
+        if (inside.width <= 0 || inside.height <= 0)
+            return 0;
     }
     PIC bits;
     if (bits.Create(kPicTypeBitmap, GSPixelPoint{destinationRect.width, destinationRect.height}, 0, 1) != 0)
         return 1;
-    if (DitherToBitmap(source, sourceRect, bits, bits.GetSize(), index) != 0)
-        return 0;
+    if (GSStatus status = DitherToBitmap(source, sourceRect, bits, bits.GetSize(), index))
+        return status;
     GSPixelRect visible = destinationRect;
     GSPixelPoint cut = ClipRectToPicture(destination, visible);
     if (visible.width <= 0 || visible.height <= 0)
@@ -442,17 +450,15 @@ GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& d
     return RunRows(sr.width, sr.height, rows) ? 0 : 1;
 }
 
-void ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
-                                const GSPixelRect* destinationRect, std::int32_t mode,
-                                GSICCProfile* sourceProfile, GSICCProfile* destinationProfile,
-                                std::int16_t kind)
+GSStatus ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                                    const GSPixelRect* destinationRect, std::int32_t mode,
+                                    GSICCProfile* sourceProfile, GSICCProfile* destinationProfile,
+                                    std::int16_t kind)
 {
     const std::int32_t uncalibrated = mode >= 0 ? -1 - mode : mode;
-    if (!sourceProfile || source.GetType() == kPicTypeBitmap) {
-        ConvertPICRect(source, sourceRect, destination, destinationRect, kind == 2 ? uncalibrated : mode,
-                       nullptr);
-        return;
-    }
+    if (!sourceProfile || source.GetType() == kPicTypeBitmap)
+        return ConvertPICRect(source, sourceRect, destination, destinationRect,
+                              kind == 2 ? uncalibrated : mode, nullptr);
     StandardProfile standardDestination(!destinationProfile && kind == 1 ? ColorModelOfType(destination.GetType())
                                                                         : StandardProfile::kNoModel);
     if (!destinationProfile)
@@ -460,28 +466,27 @@ void ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect
     if (destinationProfile) {
         GSTransformHandle transform;
         transform.SetProfiles(sourceProfile, destinationProfile, nullptr, 2);
-        ConvertPICRect(source, sourceRect, destination, destinationRect, mode, &transform);
-        return;
+        return ConvertPICRect(source, sourceRect, destination, destinationRect, mode, &transform);
     }
-    if (kind == 2) {
-        ConvertPICRect(source, sourceRect, destination, destinationRect, uncalibrated, nullptr);
-        return;
-    }
+    if (kind == 2)
+        return ConvertPICRect(source, sourceRect, destination, destinationRect, uncalibrated, nullptr);
     // No destination profile to be had: through an RGB picture of the destination's depth and size.
     const std::int32_t depth = BitDepthFlagsOfType(destination.GetType());
     PIC rgb;
     if (rgb.Create(kPicTypeRGB | depth, destination.GetSize(), 0, 1) != 0)
-        return;
+        return 1;
     StandardProfile standardRGB(kPicTypeRGB);
     GSTransformHandle toRGB;
     toRGB.SetProfiles(sourceProfile, standardRGB.Get(), nullptr, 2);
     GSPixelRect dr = destinationRect ? *destinationRect : destination.GetBounds();
-    ConvertPICRect(source, sourceRect, rgb, &dr, mode, &toRGB);
-    ConvertPICRect(rgb, &dr, destination, &dr, mode, nullptr);
+    if (GSStatus status = ConvertPICRect(source, sourceRect, rgb, &dr, mode, &toRGB))
+        return status;
+    return ConvertPICRect(rgb, &dr, destination, &dr, mode, nullptr);
 }
 
-void BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
-                  const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity, const PIC* mask)
+GSStatus BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                      const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity,
+                      const PIC* mask)
 {
     // The blend row kernels and the drawing engine come with compositing; until then the one blend
     // that needs neither is done here: the normal mode (0) at full opacity without a mask, which
@@ -491,8 +496,8 @@ void BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destina
     if (source.GetType() != destination.GetType() || source.GetType() == kPicTypeBitmap ||
         sr.width != dr.width || sr.height != dr.height || !source.HasStore() || (mask && mask->HasStore()) ||
         blendMode != 0 || opacity < 1.0f)
-        return;
-    ConvertPICRect(source, &sr, destination, &dr, 0, nullptr);
+        return 0;
+    return ConvertPICRect(source, &sr, destination, &dr, 0, nullptr);
 }
 
 // ==== converted and grey copies ==========================================================================
@@ -501,14 +506,16 @@ PIC& PIC::CreateConverted(const PIC& source, PIC& result, std::int32_t type, GSI
                           GSICCProfile* destinationProfile, std::int32_t mode, std::int16_t storage)
 {
     const PIC original(source); // the result may be the source itself
-    result.ShareFrom(original);
+    (void)result.ShareFrom(original); // ShareFrom always answers 0
     if (!original.HasStore() || (type == original.GetType() && sourceProfile == destinationProfile))
         return result;
     if (result.Create(type, original.GetSize(), ResolveStorage(original, storage), 1) != 0)
         return result;
     if (sourceProfile) {
-        ConvertPICRectWithProfiles(original, nullptr, result, nullptr, mode, sourceProfile,
-                                   destinationProfile, 1);
+        // As for the conversion without profiles below: no half-converted copy is handed out.
+        if (ConvertPICRectWithProfiles(original, nullptr, result, nullptr, mode, sourceProfile,
+                                       destinationProfile, 1) != 0)
+            result.Release();
     } else if (original.GetType() < 0 && type == kPicTypeRGB) {
         for (std::int32_t y = original.GetHeight() - 1; y >= 0; --y) {
             const std::uint8_t* s = original.GetRow(y);
@@ -579,7 +586,7 @@ PIC& PIC::ToGreyOfDepth(const PIC& source, PIC& result, std::int32_t depth, std:
         return result;
     }
     const std::int32_t greyType = kPicTypeGrey | depth;
-    result.ShareFrom(original);
+    (void)result.ShareFrom(original); // ShareFrom always answers 0
     if (!original.HasStore() || original.GetType() == greyType)
         return result;
     const std::int32_t sourceType = original.GetType();

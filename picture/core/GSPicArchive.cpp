@@ -313,8 +313,8 @@ GSStatus GSMemPicData::ReadCompressedCopy(GSFile* file, std::int64_t fieldLength
         dropCopy();
         return 1;
     }
-    bytes.InsertRepeated(0, 0, count);
-    if (bytes.Count() != count || file->ReadBytes(bytes.GetWritableElements(), count) != 0) {
+    GSStatus room = bytes.InsertRepeated(0, 0, count);
+    if (room != 0 || bytes.Count() != count || file->ReadBytes(bytes.GetWritableElements(), count) != 0) {
         dropCopy();
         return 1;
     }

@@ -565,7 +565,8 @@ std::vector<unsigned char> PeekAll(GSFile* file)
     std::int64_t position = file->Tell();
     if (position < 0 || !ReadInput(file, 0, bytes))
         bytes.clear();
-    file->Seek(position, 0);
+    if (file->Seek(position, 0) != 0)
+        bytes.clear(); // the position could not be restored: as if nothing could be read
     return bytes;
 }
 
@@ -617,8 +618,8 @@ GSStatus JPEGHeaderTest(GSFile* file)
     std::int64_t position = file->Tell();
     unsigned char head[2] = {0, 0};
     GSStatus read = file->ReadBytes(head, 2);
-    file->Seek(position, 0);
-    return read == 0 && head[0] == 0xFF && head[1] == 0xD8 ? 0 : 1;
+    GSStatus moved = file->Seek(position, 0);
+    return read == 0 && moved == 0 && head[0] == 0xFF && head[1] == 0xD8 ? 0 : 1;
 }
 
 std::int32_t JPEGFrameKind(GSFile* file)

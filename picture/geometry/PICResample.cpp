@@ -540,9 +540,9 @@ GSStatus PIC::ResampleToSize(const PIC& mask, const GSPixelPoint& size, PIC* out
     if (status != 0)
         return status;
     if (out)
-        out->ShareFrom(colour);
+        (void)out->ShareFrom(colour); // ShareFrom always answers 0
     if (withMask)
-        outMask->ShareFrom(newMask);
+        (void)outMask->ShareFrom(newMask);
     return 0;
 }
 
@@ -627,8 +627,9 @@ GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixel
     if (bands <= 1) {
         bands = 1;
         starts.ReleaseStorage();
-        starts.Append(0);
-        starts.Append(destinationSize.y);
+        // Two starts fit the array's own room: these cannot fail.
+        (void)starts.Append(0);
+        (void)starts.Append(destinationSize.y);
     }
 
     std::atomic<int> failures{0};

@@ -185,7 +185,8 @@ int ExchangeFiles(const std::string& a, const std::string& b)
     if ((error = RenameNoReplace(b, parked)) != 0)
         return error;
     if ((error = RenameNoReplace(a, b)) != 0) {
-        RenameNoReplace(parked, b);
+        // Puts b back where it was; the first failure is the one reported either way.
+        (void)RenameNoReplace(parked, b);
         return error;
     }
     return RenameNoReplace(parked, a);

@@ -28,7 +28,8 @@ public:
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
 
-    // Opens a path; 0 or an error number. An open file is closed first. New files get the mode
+    // Opens a path; 0 or an error number. An open file is closed first (a failed close answers its
+    // error without opening). New files get the mode
     // 0666 less the process's umask.
     [[nodiscard]] int Open(const std::string& path, unsigned flags);
     // Closes the file; 0 or an error number (0 when nothing was open).
