@@ -1,6 +1,9 @@
 // Archive sessions and tagged objects read from arbitrary bytes: the session header and object
 // table, object references (shared, deferred, unknown classes), nested objects, and the fields of
 // a few archived classes. Whatever is read is written again and read back.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
@@ -168,7 +171,7 @@ void RoundTrip(const std::vector<GSObject*>& objects, int compact)
     for (GSObject* object : objects)
         if (file.WriteObject(object) != 0)
             break;
-    file.EndWriteArchive();
+    (void)file.EndWriteArchive();
     if (file.Seek(0, 0) != 0 || file.BeginReadArchive() != 0)
         return;
     for (std::size_t i = 0; i < objects.size(); ++i)
@@ -206,8 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
         while (file.SkipObject() == 0 && !file.IsEOF()) {
         }
-        file.Seek(0, 0);
-        file.SkipObjectData();
+        (void)file.Seek(0, 0);
+        (void)file.SkipObjectData();
         break;
     }
     RoundTrip(objects, mode & 4 ? 1 : 0);

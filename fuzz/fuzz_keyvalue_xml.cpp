@@ -1,5 +1,8 @@
 // Outside text read into trees: key-value trees from XML (then written as XML and read back,
 // which must succeed) and string trees from the string tree text format.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
 #include "foundation/archive/GSKeyValueTree.h"
 #include "foundation/containers/GSDynaArray.h"
@@ -12,13 +15,11 @@
 
 namespace {
 
-void LoadBytes(GSFile& file, const std::uint8_t* data, std::size_t size)
+// The input in a memory stream, positioned at its start; false when it cannot be held.
+bool LoadBytes(GSFile& file, const std::uint8_t* data, std::size_t size)
 {
-    file.OpenMemory(-100, 64);
-    file.OpenWorker();
-    if (size > 0)
-        file.WriteBytes(data, static_cast<std::int64_t>(size));
-    file.Seek(0, 0);
+    return file.OpenMemory(-100, 64) == 0 && file.OpenWorker() == 0 &&
+           (size == 0 || file.WriteBytes(data, static_cast<std::int64_t>(size)) == 0) && file.Seek(0, 0) == 0;
 }
 
 // Whether every node below has an element name (a name that decodes to nothing writes no tag, so
@@ -38,14 +39,12 @@ void FuzzKeyValueXML(const std::uint8_t* data, std::size_t size)
     auto* tree = new GSKeyValueTree();
     tree->Retain();
     GSFile input;
-    LoadBytes(input, data, size);
-    if (ReadKeyValueTreeXML(tree, &input) == 0) {
+    if (LoadBytes(input, data, size) && ReadKeyValueTreeXML(tree, &input) == 0) {
         // A document the reader took must be written as one that reads back.
         GSFile output(-100, 256);
-        output.OpenWorker();
-        if (tree->WriteXML(&output, GSString(), GSString(), 0) != 0)
+        if (output.OpenWorker() != 0 || tree->WriteXML(&output, GSString(), GSString(), 0) != 0 ||
+            output.Seek(0, 0) != 0)
             std::abort();
-        output.Seek(0, 0);
         auto* again = new GSKeyValueTree();
         again->Retain();
         bool document = AllNamed(tree) && (tree->GetKey().Length() != 0 || tree->CountChildren() == 1);
@@ -61,8 +60,8 @@ void FuzzStringTreeText(const std::uint8_t* data, std::size_t size)
     auto* tree = new GSStringTree();
     tree->Retain();
     GSFile input;
-    LoadBytes(input, data, size);
-    tree->ReadText(&input);
+    if (LoadBytes(input, data, size))
+        (void)tree->ReadText(&input);
     tree->Release();
 }
 

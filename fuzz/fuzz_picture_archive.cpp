@@ -2,6 +2,9 @@
 // inside an archive session, their headers, raw, deflated and older zlib rows, byte orders and
 // compressed copies (JPEG, PNG). Whatever is read is decoded, written again as raw and deflated
 // rows and read back, which must give the same pixels.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
 #include "foundation/file/GSFile.h"
 #include "picture/core/GSMemPicData.h"
@@ -59,12 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     GSDynaArray<unsigned char> bytes;
-    bytes.InsertElements(0, data + 1, static_cast<std::int64_t>(size - 1));
+    if (bytes.InsertElements(0, data + 1, static_cast<std::int64_t>(size - 1)) != 0)
+        return 0;
     GSFile file(bytes);
     switch (data[0] % 3) {
     case 0: {
         PIC pic;
-        pic.Read(&file, data[0] & 0x80 ? 1 : 0);
+        (void)pic.Read(&file, data[0] & 0x80 ? 1 : 0);
         Exercise(pic);
         break;
     }
@@ -73,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (file.BeginReadArchive() != 0)
             break;
         PIC pic;
-        pic.Read(&file, data[0] & 0x80 ? 1 : 0);
+        (void)pic.Read(&file, data[0] & 0x80 ? 1 : 0);
         file.EndReadArchive();
         Exercise(pic);
         break;

@@ -349,7 +349,7 @@ TEST_F(TransformPixels, PicturesInBandsEqualOneBlock)
     ASSERT_EQ(TransformPicture(toCMYK, bits, nullptr, kPicTypeCMYK, fromBits, nullptr, true), 0);
     PIC plain;
     ASSERT_EQ(plain.Create(kPicTypeCMYK, {16, 2}, 0, 1), 0);
-    ConvertPICRect(bits, nullptr, plain, nullptr, 0, nullptr);
+    ASSERT_EQ(ConvertPICRect(bits, nullptr, plain, nullptr, 0, nullptr), 0);
     for (std::int32_t y = 0; y < 2; ++y)
         EXPECT_EQ(std::memcmp(fromBits.GetRow(y), plain.GetRow(y), 16 * 4), 0);
 }

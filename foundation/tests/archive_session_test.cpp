@@ -111,7 +111,7 @@ public:
     }
     [[nodiscard]] GSStatus Read(GSFile* file) override
     {
-        ArchiveTestNode::Read(file);
+        EXPECT_EQ(ArchiveTestNode::Read(file), 0);
         return 5;
     }
 
@@ -472,14 +472,14 @@ TEST(ArchiveSession, MisusedSessionsThrowBadFile)
 {
     GSFile file(-100, 64);
     ASSERT_EQ(file.OpenWorker(), 0);
-    EXPECT_THROW(file.EndWriteArchive(), gs::bad_file);
+    EXPECT_THROW((void)file.EndWriteArchive(), gs::bad_file);
     EXPECT_THROW(file.EndReadArchive(), gs::bad_file);
     file.BeginWriteArchive(1);
     EXPECT_THROW(file.BeginWriteArchive(1), gs::bad_file);
-    EXPECT_THROW(file.BeginReadArchive(), gs::bad_file);
+    EXPECT_THROW((void)file.BeginReadArchive(), gs::bad_file);
     EXPECT_EQ(file.EndWriteArchive(), 0);
     try {
-        file.EndWriteArchive();
+        ASSERT_EQ(file.EndWriteArchive(), 0);
         FAIL();
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Bad File");

@@ -366,10 +366,10 @@ TEST(ArchiveTagFormat, TruncatedDataGivesTheReadErrorTag)
         int fields = 0;
         while ((tag = reader.NextTag()) >= 0 && fields < 10) {
             ++fields;
-            reader.SkipTag();
+            EXPECT_EQ(reader.SkipTag(), 0);
         }
         EXPECT_EQ(tag, GSTagReader::kReadError) << "cut at " << cut;
-        file.Seek(0, 0);
+        EXPECT_EQ(file.Seek(0, 0), 0);
         EXPECT_EQ(file.SkipObjectData(), 1) << "cut at " << cut;
     }
     GSFile compact;
@@ -423,7 +423,7 @@ TEST(ArchiveTagFormat, WritersRefuseWhatCannotBeReadBack)
         EXPECT_EQ(writer.BeginObject(0x1000), 1);
         EXPECT_EQ(writer.BeginObject(0x110), 1);
     }
-    file.EndWriteArchive();
+    EXPECT_EQ(file.EndWriteArchive(), 0);
 
     GSFile classic(-100, 64);
     ASSERT_EQ(classic.OpenWorker(), 0);

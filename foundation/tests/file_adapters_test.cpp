@@ -118,7 +118,7 @@ TEST(FileAdapters, AFileObjectIsReadWrittenAndDeletedWithItsWorker)
         EXPECT_FALSE(file.IsEOF());
         EXPECT_EQ(ReadString(file, 10), "tail");
         EXPECT_TRUE(file.IsEOF()); // a short read marks the end
-        file.Seek(0, 0);
+        ASSERT_EQ(file.Seek(0, 0), 0);
         EXPECT_FALSE(file.IsEOF());
         EXPECT_EQ(file.Close(), 0); // the file object stays open: it belongs to its owner
         EXPECT_TRUE(posix->IsOpen());

@@ -87,7 +87,7 @@ TEST(FileStreamWorker, ANewFileIsWrittenInPlace)
     GSFile file(SpecOf(folder / "new.txt"), 0);
     ASSERT_EQ(file.OpenStream("SIG", 1), 0);
     EXPECT_TRUE(file.GetActualFileSpec().IsSameFile(file.GetFileSpec()));
-    file.WriteBytes("abc", 3);
+    ASSERT_EQ(file.WriteBytes("abc", 3), 0);
     EXPECT_EQ(file.Close(), 0);
     EXPECT_EQ(TestFolder::ReadFile(folder / "new.txt"), std::string("SIG\0abc", 7));
 
@@ -111,8 +111,8 @@ TEST(FileStreamWorker, ASafeSaveReplacesTheOldFileOnlyWhenClosed)
         EXPECT_NE(actual, doc);
         EXPECT_EQ(actual.substr(0, folder.Path().size() + 4), folder.Path() + "/tmp");
         EXPECT_EQ(actual.substr(actual.size() - 4), ".qmd");
-        file.WriteBytes("new content", 11);
-        file.Flush();
+        ASSERT_EQ(file.WriteBytes("new content", 11), 0);
+        ASSERT_EQ(file.Flush(), 0);
         EXPECT_EQ(TestFolder::ReadFile(doc), "old");
         EXPECT_EQ(file.Close(), 0);
     }
@@ -144,7 +144,7 @@ TEST(FileStreamWorker, AFailedSafeSaveLeavesTheOldFileWhole)
         GSFile file(SpecOf(doc), 0);
         ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
         std::string big(100000, 'x');
-        file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size()));
+        EXPECT_EQ(file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size())), 1); // past the limit
         closed = file.Close();
     }
     EXPECT_EQ(closed, 1);
@@ -163,7 +163,7 @@ TEST(FileStreamWorker, AFailedPlainWriteLeavesNoPartialFile)
         file.SetSafetyMode(0);
         ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
         std::string big(100000, 'x');
-        file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size()));
+        EXPECT_EQ(file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size())), 1); // past the limit
         closed = file.Close();
     }
     EXPECT_EQ(closed, 1);
@@ -240,7 +240,7 @@ TEST(FileStreamWorker, DiscardDeletesOnlyWhatTheStreamMadeOrEmptied)
         GSFile file(SpecOf(folder / "log.txt"), 0);
         file.SetOpenMode("ab");
         ASSERT_EQ(file.OpenWorker(), 0);
-        file.WriteBytes("def", 3);
+        ASSERT_EQ(file.WriteBytes("def", 3), 0);
         EXPECT_EQ(file.Close(1), 0);
     }
     ASSERT_TRUE(TestFolder::Exists(folder / "log.txt"));
@@ -260,7 +260,7 @@ TEST(FileStreamWorker, DiscardDeletesOnlyWhatTheStreamMadeOrEmptied)
         GSFile file(SpecOf(folder / "made.txt"), 0);
         file.SetOpenMode("ab");
         ASSERT_EQ(file.OpenWorker(), 0);
-        file.WriteBytes("x", 1);
+        ASSERT_EQ(file.WriteBytes("x", 1), 0);
         EXPECT_EQ(file.Close(1), 0);
     }
     EXPECT_FALSE(TestFolder::Exists(folder / "made.txt"));

@@ -140,7 +140,7 @@ TEST_F(LanguageResourcesTest, NoLanguageFoldersGiveNoEntries)
 
 TEST_F(LanguageResourcesTest, CurrentLanguageFollowsTheApplication)
 {
-    m_application.ActivateLanguage(3);
+    EXPECT_EQ(m_application.ActivateLanguage(3), 2); // French has a locale of its own
     EXPECT_EQ(CurrentLanguage(), 3);
     EXPECT_EQ(Text(LanguageName(0, true, false)), "Francais");
     EXPECT_EQ(Text(LanguageFolderName(0)), "Francais");

@@ -484,7 +484,7 @@ TEST_F(SettingsTest, TheStoreLivesInTheUsersConfigFolderAndLasts)
     // Another program (a second store on the same file) sees the change and adds its own.
     platform::SettingsStore other(folder / "Quillmere/settings.conf");
     EXPECT_EQ(other.Read("settings", "updatecheckdays"), platform::SettingValue::Number(14));
-    other.Write("Settings", "UpdateCheckVersion", platform::SettingValue::Number(3));
+    ASSERT_TRUE(other.Write("Settings", "UpdateCheckVersion", platform::SettingValue::Number(3)));
     EXPECT_EQ(StoredInt("", "UpdateCheckVersion"), 3);
 
     if (savedValue)
@@ -625,14 +625,15 @@ TEST_F(SettingsTest, RegistryKeysInsideTheProgramKeyAreTheSettings)
     EXPECT_TRUE(settings.WriteString(u"", "Empty"));
     EXPECT_TRUE(settings.ReadString(text, "Empty"));
     EXPECT_EQ(text, u"");
-    GetSettingsStore()->Write("Settings", "WithNul", platform::SettingValue::Text(std::string("ab\0cd", 5)));
+    ASSERT_TRUE(GetSettingsStore()->Write("Settings", "WithNul",
+                                          platform::SettingValue::Text(std::string("ab\0cd", 5))));
     EXPECT_TRUE(settings.ReadString(text, "WithNul"));
     EXPECT_EQ(text, u"ab");
     EXPECT_TRUE(settings.WriteString(std::u16string(u"xy\0z", 4), "Cut"));
     EXPECT_EQ(StoredText("Settings", "Cut"), "xy");
     EXPECT_TRUE(settings.WriteString(u"Grüße 🎨", "Wide"));
     EXPECT_EQ(StoredText("Settings", "Wide"), "Grüße 🎨");
-    GetSettingsStore()->Write("Settings", "Bytes", platform::SettingValue::Binary({1, 2}));
+    ASSERT_TRUE(GetSettingsStore()->Write("Settings", "Bytes", platform::SettingValue::Binary({1, 2})));
     EXPECT_TRUE(settings.ReadBinary(bytes, "Bytes"));
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2}));
     EXPECT_TRUE(settings.DeleteValue("Bytes"));

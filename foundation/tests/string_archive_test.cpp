@@ -26,7 +26,7 @@ std::string Text(const GSString& s)
 GSDynaArray<unsigned char> ToArray(const Bytes& bytes)
 {
     GSDynaArray<unsigned char> array(static_cast<std::int64_t>(bytes.size()) + 1);
-    array.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(array.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
     return array;
 }
 
@@ -48,7 +48,7 @@ Bytes Written(const GSString& s, bool compact)
     EXPECT_EQ(s.Write(file), 0);
     Bytes bytes = MemoryBytes(file, start, file.Tell());
     if (compact)
-        file.EndWriteArchive();
+        EXPECT_EQ(file.EndWriteArchive(), 0);
     return bytes;
 }
 
@@ -62,13 +62,13 @@ public:
         if (compact) {
             GSFile writer(1024, 0);
             writer.BeginWriteArchive(1);
-            writer.WriteBytes(body.data(), static_cast<std::int64_t>(body.size()));
-            writer.EndWriteArchive();
+            EXPECT_EQ(writer.WriteBytes(body.data(), static_cast<std::int64_t>(body.size())), 0);
+            EXPECT_EQ(writer.EndWriteArchive(), 0);
             m_data = writer.GetMemoryData();
         } else {
             m_data = ToArray(body);
         }
-        m_file.OpenBytes(m_data);
+        EXPECT_EQ(m_file.OpenBytes(m_data), 0);
         if (compact) {
             EXPECT_EQ(m_file.BeginReadArchive(), 0);
         }
@@ -88,7 +88,7 @@ private:
 GSString Bytes8(const char* bytes, std::int64_t n, int mark)
 {
     GSString s;
-    s.SetBytes(bytes, n, mark);
+    EXPECT_EQ(s.SetBytes(bytes, n, mark), 0);
     return s;
 }
 
@@ -513,7 +513,7 @@ TEST(StringConversions, ConstructsFromOtherRepresentations)
 
     GSDynaArray<unsigned char> bytes(4);
     const unsigned char data[] = {0x00, 0xAB, 0xFF};
-    bytes.InsertElements(0, data, 3);
+    ASSERT_EQ(bytes.InsertElements(0, data, 3), 0);
     GSString hex = Bytes8("", 0, 0);
     hex.SetHexBytes(bytes);
     EXPECT_EQ(Text(hex), "00abff");

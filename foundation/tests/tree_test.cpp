@@ -363,10 +363,10 @@ TEST(RetainingTreeIndexPaths, AbsoluteAndRelativePaths)
     SampleTree t;
     NamedNode* c = Add(t.root, "C");
     GSIndexPath path;
-    t.a2->GetIndexPath(path);
+    ASSERT_EQ(t.a2->GetIndexPath(path), 0);
     EXPECT_EQ(PathOf(path), (std::vector<std::int32_t>{0, 0, 1}));
     EXPECT_EQ(GSRetainingTree::NodeAtIndexPath(t.super.get(), path), t.a2);
-    t.super->GetIndexPath(path);
+    ASSERT_EQ(t.super->GetIndexPath(path), 0);
     EXPECT_TRUE(path.Count() == 0);
 
     ASSERT_EQ(c->GetRelativeIndexPath(path, t.a), 0);
@@ -385,18 +385,18 @@ TEST(RetainingTreeIndexPaths, AbsoluteAndRelativePaths)
     EXPECT_EQ(t.a2->GetRelativeIndexPath(path, stray.get()), 1);
 
     GSIndexPath broken;
-    broken.Append(0);
-    broken.Append(7);
+    ASSERT_EQ(broken.Append(0), 0);
+    ASSERT_EQ(broken.Append(7), 0);
     EXPECT_EQ(GSRetainingTree::NodeAtIndexPath(t.super.get(), broken), nullptr);
-    broken.Append(-1);
+    ASSERT_EQ(broken.Append(-1), 0);
     EXPECT_EQ(GSRetainingTree::NodeAtIndexPath(t.super.get(), broken), nullptr);
 }
 
 TEST(RetainingTreeIndexPaths, ArchiveFormBytesAndRoundTrip)
 {
     GSIndexPath path;
-    path.Append(2);
-    path.Append(-1);
+    ASSERT_EQ(path.Append(2), 0);
+    ASSERT_EQ(path.Append(-1), 0);
     GSFile file(-100, 64);
     ASSERT_EQ(file.OpenWorker(), 0);
     ASSERT_EQ(GSRetainingTree::WriteIndexPath(path, &file), 0);
@@ -406,7 +406,7 @@ TEST(RetainingTreeIndexPaths, ArchiveFormBytesAndRoundTrip)
 
     ASSERT_EQ(file.Seek(0, 0), 0);
     GSIndexPath back;
-    back.Append(9);
+    ASSERT_EQ(back.Append(9), 0);
     ASSERT_EQ(GSRetainingTree::ReadIndexPath(back, &file), 0);
     EXPECT_EQ(PathOf(back), (std::vector<std::int32_t>{2, -1}));
 }
@@ -611,7 +611,7 @@ TEST(RetainingTreeArchive, RoundTripKeepsStructureAndOrder)
             file.BeginWriteArchive(compact);
         ASSERT_EQ(file.WriteObject(root.get()), 0);
         if (compact >= 0)
-            file.EndWriteArchive();
+            ASSERT_EQ(file.EndWriteArchive(), 0);
 
         ASSERT_EQ(file.Seek(0, 0), 0);
         if (compact >= 0) {
@@ -649,7 +649,7 @@ TEST(RetainingTreeArchive, ReadAppendsBehindExistingChildren)
     EXPECT_EQ(file.OpenWorker(), 0);
     file.BeginWriteArchive(1);
     EXPECT_EQ(file.WriteObject(forged), 0);
-    file.EndWriteArchive();
+    EXPECT_EQ(file.EndWriteArchive(), 0);
     EXPECT_EQ(file.Seek(0, 0), 0);
     EXPECT_EQ(file.BeginReadArchive(), 0);
     GSObject* object = nullptr;
@@ -702,7 +702,7 @@ TEST(RetainingTreeArchive, AncestorReadAsChildIsRejected)
                       file.WriteObject(root.get()) || writer.EndTag() || writer.EndObject(),
                   0);
     }
-    file.EndWriteArchive();
+    ASSERT_EQ(file.EndWriteArchive(), 0);
 
     ASSERT_EQ(file.Seek(0, 0), 0);
     ASSERT_EQ(file.BeginReadArchive(), 0);
@@ -871,7 +871,7 @@ TEST(PlainTree, QueriesPathsAndWalk)
     EXPECT_EQ(a2->NextAfterSubtree(), b);
 
     GSIndexPath path;
-    a2->GetIndexPath(path);
+    ASSERT_EQ(a2->GetIndexPath(path), 0);
     EXPECT_EQ(PathOf(path), (std::vector<std::int32_t>{0, 1}));
     EXPECT_EQ(GSTree::NodeAtIndexPath(&root, path), a2);
 
