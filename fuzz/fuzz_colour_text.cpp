@@ -18,7 +18,8 @@ namespace {
 void UseColour(const GSColor& colour)
 {
     GSString text;
-    colour.FormatText(true, text);
+    if (colour.FormatText(true, text) != 0)
+        return;
     GSColor back;
     (void)GSColor::ParseText(back, true, text);
     GS_COLOR_DATA packed;

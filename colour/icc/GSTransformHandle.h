@@ -173,7 +173,8 @@ std::uint32_t LcmsPixelFormat(const GSICCProfile* profile, std::int32_t depth);
 // Converts the rectangle of the source (null: the whole picture) into the destination (re-created
 // with the type when it has no pixels, another type or is too small) at the point (null: (0, 0)),
 // on the worker pool in bands when threaded; without colour management when the transform fails.
-// 0, or 1 when the destination has no pixels.
+// 0, or 1 when the destination has no pixels or the conversion without colour management fails as
+// well.
 [[nodiscard]] GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source,
                                         const GSPixelRect* rect, std::int32_t destinationType,
                                         PIC& destination, const GSPixelPoint* point, bool threaded);

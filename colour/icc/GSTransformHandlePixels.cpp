@@ -583,7 +583,7 @@ bool gs::icc::PrepareTransferDestination(PIC& destination, std::int32_t type, co
     GSPixelPoint needed{point.x + std::max(0, rect.width), point.y + std::max(0, rect.height)};
     if (!destination.HasStore() || destination.GetType() != type || destination.GetWidth() < needed.x ||
         destination.GetHeight() < needed.y)
-        destination.Create(type, needed, 0, 1);
+        (void)destination.Create(type, needed, 0, 1); // a failed creation leaves no pixels, as answered
     return destination.HasStore();
 }
 
@@ -600,10 +600,8 @@ GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source,
     if (r.width <= 0 || r.height <= 0)
         return 0;
     GSPixelRect target{p.x, p.y, r.width, r.height};
-    if (source.GetType() == kPicTypeBitmap) {
-        ConvertPICRect(source, &r, destination, &target, 0, nullptr);
-        return 0;
-    }
+    if (source.GetType() == kPicTypeBitmap)
+        return ConvertPICRect(source, &r, destination, &target, 0, nullptr);
     GSStatus result;
     if (threaded) {
         // Built on the calling thread, so that the workers only read the built object.
@@ -621,15 +619,16 @@ GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source,
         job.point = p;
         GSGenericThreadActionObject* pool = ChooseThreadPool(nullptr);
         if (pool)
-            pool->RunOnRectBands(r, kBandPixels, TransformBand, &job);
+            (void)pool->RunOnRectBands(r, kBandPixels, TransformBand, &job); // bands report in job.failed
         else
             TransformBand(nullptr, nullptr, &job);
         result = job.failed.load() ? 1 : 0;
     } else {
         result = transform.TransformPICRect(source, r, destination, p);
     }
+    // Without colour management when the transform fails; a failure of that as well is reported.
     if (result != 0)
-        ConvertPICRect(source, &r, destination, &target, 0, nullptr);
+        return ConvertPICRect(source, &r, destination, &target, 0, nullptr);
     return 0;
 }
 

@@ -39,8 +39,9 @@ struct MemoryStream
     explicit MemoryStream(const Bytes& bytes) : file(-100, 64)
     {
         EXPECT_EQ(file.OpenWorker(), 0);
-        if (!bytes.empty())
+        if (!bytes.empty()) {
             EXPECT_EQ(file.WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
+        }
         EXPECT_EQ(file.Seek(0, 0), 0);
     }
     GSFile file;

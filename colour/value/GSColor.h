@@ -313,8 +313,9 @@ public:
     [[nodiscard]] GSStatus Write(GSFile* file) const;
     [[nodiscard]] GSStatus Read(GSFile* file);
     // Appends the one-line text form ("v3;mode;byte,float;...;name;" and, with the extended part,
-    // the spot flag and a tint's base colour).
-    void FormatText(bool withExtendedPart, GSString& out) const;
+    // the spot flag and a tint's base colour); 0, or 1 when it could not be stored whole.
+    [[nodiscard]] GSStatus FormatText(bool withExtendedPart, GSString& out) const;
+    // The text form alone; the null string when it could not be stored whole.
     GSString FormatText(bool withExtendedPart) const;
     // Reads the text form; 0, or 1 with the colour unchanged. rest, when given, receives the text
     // after the colour's fields.

@@ -69,7 +69,8 @@ public:
     virtual bool Accept(const GSFileSpec& entry);
 
     // Empties the list and collects the accepted entries of the spec's folder (without
-    // recursion); the enumerator's last result (1 after a complete listing).
+    // recursion); the enumerator's last result (1 after a complete listing), or 2 when an entry
+    // could not be stored (the listing stops there).
     [[nodiscard]] GSStatus List(const GSFileSpec& folder);
     // The entry at an index, null at or beyond the count; throws gs::bad_index below 0.
     GSFileSpec* GetEntry(int index);

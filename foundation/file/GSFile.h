@@ -292,7 +292,8 @@ private:
     void DeleteAttributes() noexcept;
     [[nodiscard]] GSStatus ReadBigEndian(std::uint64_t& value, int n);
     [[nodiscard]] GSStatus WriteBigEndian(std::uint64_t value, int n);
-    void StepBack();
+    // One byte back, for a byte read too far; the status of the seek.
+    [[nodiscard]] GSStatus StepBack();
 
     std::int32_t m_flags = kWorkerOwned | (1 << kSafetyShift);
     std::uint32_t m_archiveVersion = 0;

@@ -39,11 +39,12 @@ constexpr std::int64_t kInflateBufferSize = 64 * 1024;
 
 GSFileCompressor::~GSFileCompressor()
 {
+    // A compressor left open by an early exit: a caller that needs the result ends it itself.
     if (m_state && m_file) {
         if (m_mode == kDeflate || m_mode == kDeflateWithLength)
-            EndDeflate(*m_file);
+            (void)EndDeflate(*m_file);
         else if (m_mode == kInflate)
-            EndInflate(*m_file);
+            (void)EndInflate(*m_file);
     }
     FreeState();
 }

@@ -203,7 +203,8 @@ public:
     // The path becomes "tmp" + 10 random characters + the extension in the spec's own folder,
     // drawn again until no file of that name exists (the file is not created).
     [[nodiscard]] GSStatus MakeTempFileInFolder(const GSString& extension);
-    // The same with a suffix after the random characters.
+    // The same with a suffix after the random characters; the path is emptied when no free name
+    // was found.
     void MakeUniqueTempName(const GSString& suffix);
     // While a file with the path exists, the name gets the next number after the separator
     // (0: none): photo.jpg -> photo_1.jpg, photo_5.jpg -> photo_6.jpg.

@@ -295,7 +295,9 @@ public:
         this->Load();
         if (IsSame(record, this->m_value))
             return;
-        const_cast<T&>(record).CopyTo(&this->m_value);
+        // No result: a copy that fails (no memory) is not stored.
+        if (const_cast<T&>(record).CopyTo(&this->m_value) != 0)
+            return;
         this->Store(IsSame(this->m_value, this->m_default));
     }
 
@@ -309,8 +311,10 @@ protected:
         if (ReadBinarySetting(section, key, file) != 0)
             return;
         T record(value);
+        // A copy between two records in memory fails only without memory; there is no result to
+        // report it in.
         if (record.Read(&file) == 0)
-            record.CopyTo(&value);
+            (void)record.CopyTo(&value);
     }
     void Write(const GSString& section, const GSString& key, const T& value) override
     {

@@ -484,7 +484,10 @@ GSColor GetSettingColor(const GSString& section, const GSString& key, const GSCo
 
 void WriteSettingColor(const GSString& section, const GSString& key, const GSColor& colour)
 {
-    WriteSettingString(section, key, colour.FormatText(false));
+    // Nothing is stored when the text form could not be made: the old value stays.
+    GSString text = colour.FormatText(false);
+    if (text.HasText())
+        WriteSettingString(section, key, text);
 }
 
 void GetSettingBytes(const GSString& section, const GSString& key, GSDynaArray<unsigned char>& bytes)

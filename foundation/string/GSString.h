@@ -243,7 +243,8 @@ public:
     [[nodiscard]] GSStatus Append(const GSString& other);
     GSString& operator+=(const GSString& other)
     {
-        Append(other);
+        // An operator without a result: Append is the form that reports a failure.
+        (void)Append(other);
         return *this;
     }
     // One byte, no encoding check.
@@ -262,7 +263,8 @@ public:
 
     // Appends a pattern in which %1 to %9 stand for the first to ninth argument and %0 for the
     // tenth; a placeholder without an argument becomes empty text, a percent sign before anything
-    // but a digit stays. The arguments are strings or texts that convert to strings. Result 0.
+    // but a digit stays. The arguments are strings or texts that convert to strings. 0, or 1 when
+    // no storage was got or a character had no representation in the common mark.
     template <class... Args>
     requires(std::is_convertible_v<const Args&, GSString>&&...) [[nodiscard]] GSStatus
         AppendFormat(const GSString& pattern, const Args&... args)
@@ -278,7 +280,8 @@ public:
     [[nodiscard]] GSStatus AppendFormatList(const GSString& pattern, const GSString* arguments, int count);
 
     // Decimal integers. Width >= 0 pads with blanks before the sign, width < 0 with zeros after
-    // it to the absolute width; the sign never counts and nothing is cut. Result 0.
+    // it to the absolute width; the sign never counts and nothing is cut. 0, or 1 when no storage
+    // was got.
     [[nodiscard]] GSStatus AppendInteger(std::int32_t value, int width = 0);
     [[nodiscard]] GSStatus AppendInteger64(std::int64_t value, int width = 0);
     // Values in decimal separated by a byte (nothing for no values); stops at the first failure.
@@ -293,15 +296,17 @@ public:
     [[nodiscard]] GSStatus AppendDoubleFormatted(double value, int width, int decimals);
     [[nodiscard]] GSStatus AppendFloatFormatted(float value, int width, int decimals);
     // The low `digits` hexadecimal digits, most significant first (1..8 / 1..16; 0 or less
-    // appends nothing). Result 0.
+    // appends nothing). 0, or 1 when no storage was got.
     [[nodiscard]] GSStatus AppendHex(std::uint32_t value, int digits, bool upper);
     [[nodiscard]] GSStatus AppendHex64(std::uint64_t value, int digits, bool upper);
     // Exactly 16 hexadecimal digits.
     [[nodiscard]] GSStatus AppendPointer(std::uint64_t value, bool upper);
 
-    // A copy between double quotes with control bytes, quotes and backslashes escaped.
+    // A copy between double quotes with control bytes, quotes and backslashes escaped (the null
+    // string when it cannot be stored whole).
     GSString Quoted() const;
-    // The bytes from margin to length - margin with backslash escapes resolved.
+    // The bytes from margin to length - margin with backslash escapes resolved (the null string
+    // when they cannot be stored whole).
     GSString Unescaped(std::int64_t margin) const;
     // Unescaped without the first and last byte (the quotes); the null string for 2 bytes or fewer.
     GSString UnescapedQuoted() const;

@@ -47,8 +47,9 @@ Bytes Written(const GSString& s, bool compact)
     }
     EXPECT_EQ(s.Write(file), 0);
     Bytes bytes = MemoryBytes(file, start, file.Tell());
-    if (compact)
+    if (compact) {
         EXPECT_EQ(file.EndWriteArchive(), 0);
+    }
     return bytes;
 }
 

@@ -105,8 +105,9 @@ TEST_F(MainLoopTest, PumpingCheckDispatchesWaitingMessagesUntilEscape)
         dispatched.push_back(message.wParam);
         busyWhileDispatching = IsBusy();
         // A key pressed while the operation runs.
-        if (message.wParam == 2)
+        if (message.wParam == 2) {
             EXPECT_TRUE(GetMainMessageLoop().Post(KeyDown(27)));
+        }
     });
     EXPECT_TRUE(GetMainMessageLoop().Post(UserMessage(1)));
     EXPECT_TRUE(GetMainMessageLoop().Post(UserMessage(2)));

@@ -610,8 +610,9 @@ TEST(RetainingTreeArchive, RoundTripKeepsStructureAndOrder)
         if (compact >= 0)
             file.BeginWriteArchive(compact);
         ASSERT_EQ(file.WriteObject(root.get()), 0);
-        if (compact >= 0)
+        if (compact >= 0) {
             ASSERT_EQ(file.EndWriteArchive(), 0);
+        }
 
         ASSERT_EQ(file.Seek(0, 0), 0);
         if (compact >= 0) {
