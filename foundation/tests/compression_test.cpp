@@ -433,6 +433,18 @@ TEST(FileDeflateLayer, ClosingInTheMiddleWritesACompleteStream)
     EXPECT_EQ(inflated, data);
 }
 
+// Compressed data that only the end of the layer writes out, into a stream that cannot take it: the
+// close fails (it used to answer 0 with the stream cut short).
+TEST(FileDeflateLayer, ClosingFailsWhenTheEndCannotBeWritten)
+{
+    const Bytes data = RandomBytes(1000, 7);
+    GSFile file;
+    AttachLimited(file, 100);
+    ASSERT_EQ(file.BeginDeflate(6), 0);
+    ASSERT_EQ(file.WriteBytes(data.data(), static_cast<std::int64_t>(data.size())), 0); // still in zlib
+    EXPECT_EQ(file.Close(), 1);
+}
+
 // ---- ZIP entries ----------------------------------------------------------------------------------
 
 namespace {

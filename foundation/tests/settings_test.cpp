@@ -7,12 +7,13 @@
 // Every test program that touches settings starts from a store of its own (ClearSettings below),
 // never the user's settings.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/archive/GSKeyValueTree.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/settings/GSRegistryValue.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/settings/RegistryKey.h"
 #include "foundation/tests/file_test_folder.h"
+#include "platform/file/FileSystem.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -382,6 +383,21 @@ TEST_F(SettingsTest, RecordsUpTo1024BytesAreHexTextLongerOnesSideFiles)
     record.Set(Blob(3));
     EXPECT_EQ(StoredText("Tools", "Record"), "");
 
+    SetSettingsFolder(GSFileSpec());
+}
+
+// A long record whose side file cannot be written keeps the value stored before it (its text form
+// used to be deleted first, so that the setting was lost).
+TEST_F(SettingsTest, ALongRecordThatCannotBeWrittenKeepsTheOldValue)
+{
+    TestFolder folder;
+    SetSettingsFolder(GSFileSpec(GSString(folder.Path().c_str())));
+    GSRegistryValueBinary<Blob> record("Record", "Tools", Blob(3));
+    record.Set(Blob(10, 0x20));
+    // A folder where the side file would go: no file can be written there.
+    ASSERT_EQ(platform::CreateFolder(folder / "ToolsRecord.pls"), 0);
+    record.Set(Blob(1025, 0x10));
+    EXPECT_TRUE(GSRegistryValueBinary<Blob>("Record", "Tools", Blob(3)).Get().IsEqual(Blob(10, 0x20)));
     SetSettingsFolder(GSFileSpec());
 }
 

@@ -364,6 +364,16 @@ TEST(StringQuoted, EscapesAndChunks)
     // 8-bit marks are written as Windows-1252 bytes.
     EXPECT_EQ(QuotedText(Bytes8("\x8E", 1, 1)), "\"\xE9\"");
 
+    // A character Windows-1252 has no byte for (Mac OS Roman 0xB9, the Greek pi) fails the write
+    // instead of being left out; nothing is written.
+    GSFile roman(1024, 0);
+    EXPECT_EQ(Bytes8("a\xB9"
+                     "b",
+                     3, GSString::kMacRoman)
+                  .WriteQuoted(roman, -1),
+              1);
+    EXPECT_EQ(roman.Tell(), 0);
+
     std::string long10000(10000, 'x');
     std::string quoted = QuotedText(GSString(long10000.c_str()));
     EXPECT_EQ(quoted, "\"" + std::string(8192, 'x') + "\"\n\"" + std::string(1808, 'x') + "\"");

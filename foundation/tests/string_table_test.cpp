@@ -315,6 +315,21 @@ TEST_F(StringTableFile, WritesEncodingSwitchesAndReadsItBack)
     EXPECT_EQ(table.WriteTextFile(GSFileSpec(GSString((m_folder / "no/folder/x.stb").c_str()))), 1);
 }
 
+// A text the file's Windows-1252 form cannot hold (Mac OS Roman 0xB9, the Greek pi) fails the write,
+// and the file that was there stays whole instead of being replaced by one without the character.
+TEST_F(StringTableFile, ATextTheFileCannotHoldFailsTheWrite)
+{
+    GSFileSpec spec = Write("keep.stb", "\"a\"=\"old\";\n");
+    GSString key;
+    ASSERT_EQ(key.SetBytes("a", 1, GSString::kWindows1252), 0);
+    GSString pi;
+    ASSERT_EQ(pi.SetBytes("\xB9", 1, GSString::kMacRoman), 0);
+    GSStringTable table;
+    table.SetString(key, pi);
+    EXPECT_EQ(table.WriteTextFile(spec), 1);
+    EXPECT_EQ(Read("keep.stb"), "\"a\"=\"old\";\n");
+}
+
 // The table files of the program are in the text file format exactly: reading one and writing it
 // back gives the same bytes.
 TEST_F(StringTableFile, TheProgramsTablesAreInTheTableFormat)
