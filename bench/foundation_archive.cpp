@@ -59,7 +59,7 @@ GSBufferObject* NewPayload()
 }
 
 // Writes one session holding the object into the stream (emptied first); 0, or 1 on failure.
-GSStatus WriteSession(GSFile& file, GSObject* object, int compact)
+[[nodiscard]] GSStatus WriteSession(GSFile& file, GSObject* object, int compact)
 {
     file.ClearMemory();
     file.BeginWriteArchive(compact);
@@ -69,7 +69,7 @@ GSStatus WriteSession(GSFile& file, GSObject* object, int compact)
 }
 
 // Reads the session back; the object lives until the session ends. 0, or 1 on failure.
-GSStatus ReadSession(GSFile& file)
+[[nodiscard]] GSStatus ReadSession(GSFile& file)
 {
     if (file.Seek(0, 0) != 0 || file.BeginReadArchive() != 0)
         return 1;
