@@ -59,8 +59,8 @@ struct Input
     GSDynaArray<unsigned char> Bytes() const
     {
         GSDynaArray<unsigned char> bytes;
-        if (size > 0)
-            bytes.InsertElements(0, data, static_cast<std::int64_t>(size));
+        if (size > 0 && bytes.InsertElements(0, data, static_cast<std::int64_t>(size)) != 0)
+            bytes.RemoveAll(); // without room the input counts as empty
         return bytes;
     }
     // The bytes as a string under an encoding rule (-2: taken as they are).
@@ -102,7 +102,7 @@ inline const std::string& ScratchFolder()
         if (!::mkdtemp(pattern.data()))
             std::abort();
         static const std::string removed = pattern;
-        std::atexit([] { platform::RemoveTree(removed); });
+        std::atexit([] { (void)platform::RemoveTree(removed); }); // best effort at exit
         return pattern;
     }();
     return folder;

@@ -1,6 +1,9 @@
 // Dates typed by the user or found in files: the pattern parser, the number-text parser and the
 // default patterns on arbitrary text, then every text form and derived number of whatever date
 // results, and of a date whose fields come straight from the input (invalid ones included).
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
 #include "fuzz/FuzzSupport.h"
 #include "foundation/services/GSDate.h"
@@ -14,9 +17,9 @@ namespace {
 void Exercise(const GSDate& date, const GSString& pattern)
 {
     GSString out;
-    date.Format(pattern, out);
-    date.FormatDefault(out, 7);
-    date.AscTime(out);
+    (void)date.Format(pattern, out);
+    (void)date.FormatDefault(out, 7);
+    (void)date.AscTime(out);
     (void)date.ToFullText();
     (void)date.WeekNumber();
     (void)date.SecondsFromDayZero();
@@ -43,11 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Exercise(date, pattern);
 
     GSDate numbers;
-    numbers.ParseNumbers(text);
+    (void)numbers.ParseNumbers(text);
     Exercise(numbers, pattern);
 
     GSDate byDefault;
-    byDefault.ParseDefault(text, static_cast<int>(size % 8));
+    (void)byDefault.ParseDefault(text, static_cast<int>(size % 8));
     Exercise(byDefault, text);
 
     // Raw fields: any day, month, year and time the input spells.

@@ -2,6 +2,9 @@
 // curves, XYZ tags and raw tags of every listed tag), the shared profile and its header cache, and
 // the archive form of GSICCProfile. The first input byte chooses how the rest is read: even as
 // profile bytes, odd as an archived profile object.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
 #include "fuzz/FuzzSupport.h"
 #include "colour/icc/GSICCProfile.h"
@@ -36,9 +39,9 @@ void ReadEveryTag(const GSDynaArray<unsigned char>& bytes)
             float samples[16];
             curve.Evaluate(16, samples);
         }
-        reader.ReadCurve(signature, gamma, nullptr);
+        (void)reader.ReadCurve(signature, gamma, nullptr);
         float xyz[3];
-        reader.ReadXYZTag(signature, xyz);
+        (void)reader.ReadXYZTag(signature, xyz);
         GSDynaArray<unsigned char> data = reader.ReadTagBytes(signature);
         fuzz::Check(reader.IsSameTag(other, signature));
     }
@@ -73,7 +76,7 @@ void ReadArchivedProfile(const GSDynaArray<unsigned char>& bytes)
     if (replacement && replacement != profile) {
         auto* shared = static_cast<GSICCProfile*>(replacement);
         GSFile out(-100, 1024);
-        shared->Write(&out);
+        (void)shared->Write(&out);
     }
 }
 

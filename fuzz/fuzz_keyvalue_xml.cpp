@@ -1,5 +1,8 @@
 // Outside text read into trees: key-value trees from XML (then written as XML and read back,
 // which must succeed) and string trees from the string tree text format.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
 #include "fuzz/FuzzSupport.h"
 #include "foundation/archive/GSKeyValueTree.h"
@@ -29,13 +32,13 @@ void FuzzKeyValueXML(fuzz::Input bytes)
 {
     fuzz::Held<GSKeyValueTree> tree;
     GSFile input(bytes.Bytes());
-    input.OpenWorker();
+    fuzz::Check(input.OpenWorker() == 0);
     if (ReadKeyValueTreeXML(tree.Get(), &input) == 0) {
         // A document the reader took must be written as one that reads back.
         GSFile output(-100, 256);
-        output.OpenWorker();
+        fuzz::Check(output.OpenWorker() == 0);
         fuzz::Check(tree->WriteXML(&output, GSString(), GSString(), 0) == 0);
-        output.Seek(0, 0);
+        fuzz::Check(output.Seek(0, 0) == 0);
         fuzz::Held<GSKeyValueTree> again;
         bool document = AllNamed(tree.Get()) && (tree->GetKey().Length() != 0 || tree->CountChildren() == 1);
         if (document)
@@ -47,8 +50,8 @@ void FuzzStringTreeText(fuzz::Input bytes)
 {
     fuzz::Held<GSStringTree> tree;
     GSFile input(bytes.Bytes());
-    input.OpenWorker();
-    tree->ReadText(&input);
+    fuzz::Check(input.OpenWorker() == 0);
+    (void)tree->ReadText(&input); // fuzzed data: failing is an expected answer
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Object dictionaries, their key and value objects and retaining trees read from arbitrary
 // bytes, inside and outside archive sessions; whatever is read is written again, read back and
 // queried through the typed getters.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
 #include "fuzz/FuzzSupport.h"
 #include "foundation/archive/GSDictionaryValues.h"
@@ -40,11 +43,11 @@ void RoundTrip(GSObjectDictionary& dictionary, int compact)
         return;
     file.BeginWriteArchive(compact);
     GSStatus written = dictionary.Write(&file);
-    file.EndWriteArchive();
+    (void)file.EndWriteArchive();
     if (written != 0 || file.Seek(0, 0) != 0 || file.BeginReadArchive() != 0)
         return;
     GSObjectDictionary copy;
-    copy.Read(&file);
+    (void)copy.Read(&file);
     file.EndReadArchive();
     Query(copy);
 }
@@ -65,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dictionary.SetCaseFlag(mode & 0x10 ? 1 : 0);
     switch (mode % 4) {
     case 0:
-        dictionary.Read(&file);
+        (void)dictionary.Read(&file);
         break;
     case 1:
         if (file.BeginReadArchive() == 0) {
-            dictionary.Read(&file);
+            (void)dictionary.Read(&file);
             file.EndReadArchive();
         }
         break;
@@ -84,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: {
         fuzz::Held<GSRetainingTree> tree;
         if (file.BeginReadArchive() == 0) {
-            tree->Read(&file);
+            (void)tree->Read(&file);
             file.EndReadArchive();
         }
         (void)tree->CountDescendants();

@@ -116,15 +116,15 @@ void ArchiveForm(const GSString& path, fuzz::Input bytes)
     // A spec written and read back has its path; read from outside bytes, it keeps its old path
     // when reading fails.
     GSFile out(-100, 64);
-    out.OpenWorker();
+    fuzz::Check(out.OpenWorker() == 0);
     GSFileSpec spec(path);
     if (spec.Write(out) == 0) {
-        out.Seek(0, 0);
+        fuzz::Check(out.Seek(0, 0) == 0);
         GSFileSpec back;
         fuzz::Check(back.Read(out) == 0 && Same(back.Path(), spec.Path()));
     }
     GSFile in(bytes.Bytes());
-    in.OpenWorker();
+    fuzz::Check(in.OpenWorker() == 0);
     GSFileSpec read(path);
     if (read.Read(in) != 0)
         fuzz::Check(Same(read.Path(), spec.Path()));

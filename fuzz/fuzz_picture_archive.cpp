@@ -2,6 +2,9 @@
 // inside an archive session, their headers, raw, deflated and older zlib rows, byte orders and
 // compressed copies (JPEG, PNG). Whatever is read is decoded, written again as raw and deflated
 // rows and read back, which must give the same pixels.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
 #include "fuzz/FuzzSupport.h"
 #include "foundation/file/GSFile.h"
@@ -62,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (mode % 3) {
     case 0: {
         PIC pic;
-        pic.Read(&file, mode & 0x80 ? 1 : 0);
+        (void)pic.Read(&file, mode & 0x80 ? 1 : 0); // fuzzed data: failing is an expected answer
         Exercise(pic);
         break;
     }
@@ -71,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (file.BeginReadArchive() != 0)
             break;
         PIC pic;
-        pic.Read(&file, mode & 0x80 ? 1 : 0);
+        (void)pic.Read(&file, mode & 0x80 ? 1 : 0); // fuzzed data: failing is an expected answer
         file.EndReadArchive();
         Exercise(pic);
         break;

@@ -44,7 +44,7 @@ void ReadEveryKind(const GSString& section, const GSString& key)
     (void)GSRegistryValueString(key, section, GSString("fallback")).Get();
     GSRegistryValueColor colour(key, section, GSColor::Black);
     GSString text;
-    colour.Get().FormatText(true, text);
+    (void)colour.Get().FormatText(true, text); // only that it runs matters here
     GSRegistryValueBinary<ReducePresetData> record(key, section, ReducePresetData());
     fuzz::Check(record.Get().IsEqual(record.Get()));
     GSDynaArray<unsigned char> bytes;
@@ -60,7 +60,7 @@ std::string RunFolder()
     static int runs = 0;
     const std::string folder = fuzz::ScratchFolder() + "/run";
     if (runs++ > 0)
-        platform::RemoveTree(folder);
+        (void)platform::RemoveTree(folder); // best effort
     fuzz::Check(platform::CreateFolder(folder) == 0);
     return folder;
 }

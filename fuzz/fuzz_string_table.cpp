@@ -1,6 +1,9 @@
 // String tables read from arbitrary bytes: the string table text file (into a text table and a
 // numeric table), the archive form of a table, and the archive form of single strings. Whatever
 // is read is written again and read back.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
 #include "fuzz/FuzzSupport.h"
 #include "foundation/file/GSFile.h"
@@ -21,7 +24,7 @@ template <class Table> void RoundTripText(const Table& table)
     GSDynaArray<unsigned char> written = out.GetMemoryData();
     GSFile in(written);
     Table back;
-    back.ReadTextStream(in);
+    (void)back.ReadTextStream(in);
 }
 
 } // namespace
@@ -42,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             table.SetIgnoreCase(true);
         if (control & 0x20)
             table.SetSorted(0);
-        table.ReadTextStream(file);
+        (void)table.ReadTextStream(file);
         (void)table.LookupQuick(GSString("a"));
         RoundTripText(table);
         break;
@@ -50,16 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {
         GSFile file(bytes);
         GSNumericStringTable table(8, -100);
-        table.ReadTextStream(file);
+        (void)table.ReadTextStream(file);
         RoundTripText(table);
         break;
     }
     case 2: {
         GSFile file(bytes);
         GSStringTable table;
-        table.ReadArchive(file);
+        (void)table.ReadArchive(file);
         GSFile out(1024, 0);
-        table.WriteArchive(out);
+        (void)table.WriteArchive(out);
         break;
     }
     default: {
@@ -67,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GSString text;
         while (text.Read(file) == 0 && file.GetBytesLeft() > 0) {
             GSFile out(64, 0);
-            text.Write(out);
+            (void)text.Write(out);
         }
         break;
     }

@@ -1,5 +1,8 @@
 // Outside text reaching the string class: construction from arbitrary bytes under every
 // encoding rule, and the operations that read such text.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
 #include "fuzz/FuzzSupport.h"
 #include "foundation/string/GSString.h"
@@ -19,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GSString counted = input.Rest().Text(encoding);
     (void)counted.IsValidUTF8();
     GSString copy = counted;
-    copy.InsertBytes(copy.Length() / 2, bytes, length);
+    (void)copy.InsertBytes(copy.Length() / 2, bytes, length);
     copy.SyncLengthAfterWrite();
     (void)copy.ByteAt(copy.Length());
     return 0;

@@ -1,5 +1,8 @@
 // Outside data reaching the compression layer: ZIP archives searched for an entry, and compressed
 // blocks inflated with a claimed size, both from arbitrary bytes.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
 #include "fuzz/FuzzSupport.h"
 #include "foundation/file/GSFile.h"

@@ -51,7 +51,7 @@ public:
     // "*.str" files into the global numeric string table, "Strings.stb" and the "*.stb" files into
     // the global string table). 0 on success; otherwise the error has been shown
     // (ShowStartUpError) and the status of the failed step is answered.
-    virtual GSStatus BeginStartUp();
+    [[nodiscard]] virtual GSStatus BeginStartUp();
     // Releases the resource objects and the deferred actions and installs empty string tables.
     virtual void ApplicationWillClose();
     // Shows an error that stops the start-up. The texts are fixed English texts, since the string
@@ -61,8 +61,8 @@ public:
     // Loads one table set: the main file of the language (it must exist), then every other file
     // of the language folder matching the pattern, then every matching file of the languages root
     // folder, later files overriding earlier entries. 0 or the first failing status.
-    GSStatus LoadStringTableSet(const GSString& mainFileName, const GSString& pattern,
-                                GSBasicStringTable& table);
+    [[nodiscard]] GSStatus LoadStringTableSet(const GSString& mainFileName, const GSString& pattern,
+                                              GSBasicStringTable& table);
     // The replacements a numeric table holds: for the pairs 1000/1001, 1002/1003 and so on, up to
     // the first pair whose first text is empty or "-", every occurrence of the first text as a
     // word in the texts numbered above 2000 becomes the second text.
@@ -76,7 +76,7 @@ public:
     std::int32_t GetLanguage() const { return GetLanguageNumber(); }
     // Stores the language number (0: from the user's locale). Answers 0 for the automatic choice,
     // 2 for the languages with a locale of their own (1 to 8 and 18), 1 for the others.
-    GSStatus ActivateLanguage(std::int32_t number);
+    [[nodiscard]] GSStatus ActivateLanguage(std::int32_t number);
     // The language the user's locale asks for (see the free function of the same name).
     static std::int32_t LanguageFromUserLocale();
 

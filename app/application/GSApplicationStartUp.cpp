@@ -55,7 +55,8 @@ GSStatus GSApplication::BeginStartUp()
 
     GSString parameters = GetSettingString(GSString(), "LanguageParams");
     m_languageNumber = parameters.HasText() ? parameters.LongValue(0) : 0;
-    ActivateLanguage(m_languageNumber);
+    // The answer names the kind of language chosen (automatic, own locale, other), not a failure.
+    (void)ActivateLanguage(m_languageNumber);
 
     GSNumericStringTable numbers(4000, -100);
     if (GSStatus status = LoadStringTableSet("Strings.str", "*.str", numbers); status != 0) {
@@ -139,8 +140,8 @@ void GSApplication::ApplyStringReplacements(GSNumericStringTable& table)
             if (entry.number <= 2000)
                 break;
             GSString text = entry.text;
-            text.ReplaceWord(word, replacement);
-            if (text.CompareBytes(entry.text) != 0)
+            // A text whose replacement could not be stored whole keeps its old form.
+            if (text.ReplaceWord(word, replacement) == 0 && text.CompareBytes(entry.text) != 0)
                 table.SetString(entry.number, text);
         }
     }
@@ -171,8 +172,9 @@ std::int32_t GSApplication::LanguageFromUserLocale()
 
 void GSApplication::RegisterResourceObject(GSObject* object)
 {
+    // No result: an object the list cannot hold is not kept alive by the application.
     if (object)
-        m_resourceObjects.Add(object);
+        (void)m_resourceObjects.Add(object);
 }
 
 void GSApplication::UnregisterResourceObject(GSObject* object)

@@ -33,7 +33,7 @@ GSString ReadNulEndedText(GSFile& file, std::int64_t n)
 constexpr std::int64_t kTableStart = 132;
 constexpr std::int64_t kTagEntrySize = 12;
 
-GSStatus ReadS15Fixed16(GSFile& file, float& value)
+[[nodiscard]] GSStatus ReadS15Fixed16(GSFile& file, float& value)
 {
     std::int32_t raw = 0;
     if (file.ReadLong(raw) != 0)
@@ -103,7 +103,7 @@ GSICCProfileReader::~GSICCProfileReader()
 void GSICCProfileReader::Detach()
 {
     if (m_file) {
-        m_file->Close();
+        (void)m_file->Close(); // a stream only read: nothing to lose
         m_file.reset();
     }
     ReleaseObjectField(m_profile);
@@ -403,7 +403,8 @@ void GSICCProfileReader::ReadWhitePoint(float xyz[3])
     const GSICCHeader& header = ReadHeader();
     for (int i = 0; i < 3; ++i)
         xyz[i] = header.illuminant[i];
-    ReadXYZTag(kSigWtpt, xyz);
+    // A missing or damaged tag leaves the header's illuminant, which is the answer then.
+    (void)ReadXYZTag(kSigWtpt, xyz);
 }
 
 void GSICCProfileReader::ReadBlackPoint(float xyz[3])

@@ -110,9 +110,9 @@ public:
     // tag is absent, the exponent of a plain gamma, 1 for the identity and 0 for a sampled or
     // parametric curve, which then goes into the curve (needed for those). A given curve is
     // first made empty.
-    GSStatus ReadCurve(std::uint32_t signature, float& gamma, GSCurve* curve);
+    [[nodiscard]] GSStatus ReadCurve(std::uint32_t signature, float& gamma, GSCurve* curve);
     // 0 read, 1 absent, not of type 'XYZ ' or a read error.
-    GSStatus ReadXYZTag(std::uint32_t signature, float xyz[3]);
+    [[nodiscard]] GSStatus ReadXYZTag(std::uint32_t signature, float xyz[3]);
     // The header's illuminant, replaced by the 'wtpt' tag when that reads.
     void ReadWhitePoint(float xyz[3]);
     // The 'bkpt' tag, else 0, 0, 0.
@@ -123,7 +123,7 @@ public:
     bool IsSameTag(GSICCProfileReader& other, std::uint32_t signature);
 
     // Three s15Fixed16Number values at the current position (value / 65536).
-    GSStatus ReadXYZNumber(float xyz[3]);
+    [[nodiscard]] GSStatus ReadXYZNumber(float xyz[3]);
     // The stream (null without one).
     GSFile* GetFile() const { return m_file.get(); }
     GSICCProfile* GetProfile() const { return m_profile; }

@@ -581,11 +581,13 @@ GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_
         if (pool && pool->GetWorkerCount() > 0)
             parts = pool->SplitRange(grid, 4, &job.starts);
         if (parts > 1) {
-            pool->RunParallel(static_cast<std::int32_t>(parts), RunLutPart, &job);
+            (void)pool->RunParallel(static_cast<std::int32_t>(parts), RunLutPart,
+                                    &job); // every part answers 0
         } else {
             job.starts.ReleaseStorage();
-            job.starts.Append(0);
-            job.starts.Append(grid);
+            // Two starts fit the array's own room: these cannot fail.
+            (void)job.starts.Append(0);
+            (void)job.starts.Append(grid);
             RunLutPart(nullptr, nullptr, &job);
         }
         if (job.failed || file.WriteBytes(buffer.get(), bytes) != 0)
@@ -745,9 +747,9 @@ GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& 
     if (w.AddTag(kSigDesc) || w.AddTag(kSigCprt))
         return 1;
     if (header.deviceClass == kICCClassLink) {
-        // Device links are not written.
-        w.AddTag(kSigPseq);
-        w.AddTag(kSigA2B0);
+        // Device links are not written: the profile fails whatever the tags do.
+        (void)w.AddTag(kSigPseq);
+        (void)w.AddTag(kSigA2B0);
         return 1;
     }
     bool hasBlack = p.mediaBlack[0] != 0.0f || p.mediaBlack[1] != 0.0f || p.mediaBlack[2] != 0.0f;
@@ -832,7 +834,7 @@ GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& 
 
 // The program's sRGB profile: a version 2 display profile with the sRGB primaries adapted to D50
 // (Bradford), the D65 media white and the sRGB tone curve sampled at 1024 points.
-static GSStatus WriteSRGBProfile(GSFile& file)
+[[nodiscard]] static GSStatus WriteSRGBProfile(GSFile& file)
 {
     static const float kSRGBColorants[9] = {0.43607f, 0.22249f, 0.01392f, 0.38515f, 0.71687f,
                                             0.09708f, 0.14307f, 0.06061f, 0.7141f};

@@ -406,7 +406,7 @@ TEST(ColourSeparations, SpotInks)
     EXPECT_FALSE(plainTint.HasSpotInk());
 
     GSDynaArray<GSColor> list;
-    list.Append(GSColor::Black);
+    ASSERT_EQ(list.Append(GSColor::Black), 0);
     EXPECT_FALSE(tint.CollectSeparationColors(list));
     ASSERT_EQ(list.Count(), 1);
     EXPECT_TRUE(list[0].IsEqual(gold, true));

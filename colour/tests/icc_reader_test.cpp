@@ -72,7 +72,7 @@ public:
         }
         Put32(b, 0, sizeOverride ? sizeOverride : static_cast<std::uint32_t>(b.size()));
         GSDynaArray<unsigned char> bytes(0, -100);
-        bytes.InsertElements(0, b.data(), static_cast<std::int64_t>(b.size()));
+        EXPECT_EQ(bytes.InsertElements(0, b.data(), static_cast<std::int64_t>(b.size())), 0);
         return bytes;
     }
 
@@ -195,7 +195,7 @@ TEST(ICCReader, InvalidSourcesGiveNoHeader)
     GSICCProfileReader notICC(bytes);
     EXPECT_EQ(notICC.ReadHeader().size, 0u);
     GSDynaArray<unsigned char> shortBytes(0, -100);
-    shortBytes.InsertElements(0, ProfileBuilder().Build().Elements(), 100);
+    ASSERT_EQ(shortBytes.InsertElements(0, ProfileBuilder().Build().Elements(), 100), 0);
     GSICCProfileReader cut(shortBytes);
     EXPECT_EQ(cut.ReadHeader().size, 0u);
     EXPECT_EQ(cut.ReadTagBytes(Sig("desc")).Count(), 0);

@@ -106,7 +106,7 @@ TEST(ICCWriter, GammaCurveEncodings)
     for (const Case& c : cases) {
         GSDynaArray<unsigned char> b = Written([&](GSFile& file) {
             GSICCProfileWriter writer;
-            writer.Begin(file);
+            EXPECT_EQ(writer.Begin(file), 0);
             return writer.WriteGammaCurve(c.gamma);
         });
         ASSERT_GE(b.Count(), 12) << c.gamma;
@@ -123,10 +123,10 @@ TEST(ICCWriter, DescriptionTypesFollowTheHeaderVersion)
 {
     GSDynaArray<unsigned char> v2 = Written([](GSFile& file) {
         GSICCProfileWriter writer;
-        writer.Begin(file);
+        EXPECT_EQ(writer.Begin(file), 0);
         GSICCHeader header;
         header.version = 0x02100000;
-        writer.WriteHeader(header);
+        EXPECT_EQ(writer.WriteHeader(header), 0);
         file.ClearMemory();
         return writer.WriteDescription(GSString("abc"));
     });
@@ -142,10 +142,10 @@ TEST(ICCWriter, DescriptionTypesFollowTheHeaderVersion)
 
     GSDynaArray<unsigned char> v4 = Written([](GSFile& file) {
         GSICCProfileWriter writer;
-        writer.Begin(file);
+        EXPECT_EQ(writer.Begin(file), 0);
         GSICCHeader header;
         header.version = 0x04200000;
-        writer.WriteHeader(header);
+        EXPECT_EQ(writer.WriteHeader(header), 0);
         file.ClearMemory();
         return writer.WriteDescription(GSString("abc"));
     });
@@ -163,7 +163,7 @@ TEST(ICCWriter, MatrixProfileLayout)
 {
     // The profile starts behind 6 bytes of other data: sizes and offsets count from its start.
     GSDynaArray<unsigned char> b = Written([](GSFile& file) {
-        file.WriteBytes("prefix", 6);
+        EXPECT_EQ(file.WriteBytes("prefix", 6), 0);
         return WriteMatrixProfile(file, 1, GSString(), nullptr, nullptr, 2.2f, nullptr, nullptr);
     });
     const std::int64_t start = 6;
@@ -205,16 +205,16 @@ TEST(ICCWriter, FinishRefusesTagsWithoutData)
             if (writer.Begin(file) || writer.WriteHeader(header) || writer.AddTag(Sig("desc")) ||
                 writer.AddTag(Sig("cprt")))
                 return GSStatus(2);
-            writer.StartTag(Sig("desc"));
-            writer.WriteDescription(GSString("x"));
-            writer.EndTag(Sig("desc"));
+            EXPECT_EQ(writer.StartTag(Sig("desc")), 0);
+            EXPECT_EQ(writer.WriteDescription(GSString("x")), 0);
+            EXPECT_EQ(writer.EndTag(Sig("desc")), 0);
             return writer.Finish();
         },
         &status);
     EXPECT_EQ(status, 1);
     GSFile file(-100, 64);
     GSICCProfileWriter writer;
-    writer.Begin(file);
+    EXPECT_EQ(writer.Begin(file), 0);
     EXPECT_EQ(writer.EndTag(Sig("none")), 1);
     EXPECT_EQ(file.Tell(), 0);
 }

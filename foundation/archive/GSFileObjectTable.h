@@ -44,16 +44,16 @@ public:
     // Writing: the header (version and offset placeholder), references, and the table at the
     // end. EndWrite answers 1 when the offset or the table could not be written (also when a
     // classic session grew past what its 32-bit numbers can address).
-    GSStatus WriteHeader(bool compact);
-    GSStatus WriteObjectRef(GSObject* object, bool deferred);
-    GSStatus EndWrite();
+    [[nodiscard]] GSStatus WriteHeader(bool compact);
+    [[nodiscard]] GSStatus WriteObjectRef(GSObject* object, bool deferred);
+    [[nodiscard]] GSStatus EndWrite();
 
     // Reading: the header and the table (the stream then stands at the start of the data),
     // references, and the end (the stream then stands behind the table and every object handed
     // out is released).
-    GSStatus ReadHeader();
-    GSStatus ReadObjectRef(GSObject*& object);
-    GSStatus EndRead();
+    [[nodiscard]] GSStatus ReadHeader();
+    [[nodiscard]] GSStatus ReadObjectRef(GSObject*& object);
+    [[nodiscard]] GSStatus EndRead();
 
     bool IsCompact() const { return m_compact != 0; }
     GSFile* GetFile() const { return m_file; }
@@ -83,10 +83,10 @@ private:
 
     Entry GetEntry(std::int64_t index) const;
     void SetEntry(std::int64_t index, const Entry& entry);
-    GSStatus AppendEntry(GSObject* object, std::int64_t position);
+    [[nodiscard]] GSStatus AppendEntry(GSObject* object, std::int64_t position);
     // Reads the inline copy at the stream's position into the entry (which must be empty), keeps
     // the object until the session ends, and refuses an entry whose read is still under way.
-    GSStatus LoadEntry(std::int64_t index, GSObject*& object);
+    [[nodiscard]] GSStatus LoadEntry(std::int64_t index, GSObject*& object);
 
     GSFile* m_file;
     std::int64_t m_tablePosition = 0;

@@ -45,13 +45,14 @@ public:
 
     // Makes a position the start of a run and answers the index of the run that now ends just
     // before it (-1 when none). `split` tells whether a run was cut in two; the caller then
-    // inserts the value of the new tail run at the answer + 1.
+    // inserts the value of the new tail run at the answer + 1. The caller makes room for one more
+    // run first (EnsureCapacity), so that the split cannot fail halfway.
     std::int64_t SplitAt(std::int64_t position, bool& split);
     // Joins a run with the next one when their values are equal; true when it did.
     bool MergeWithNext(std::int64_t run);
     // Removes the positions of a range; 0, or 1 when it starts at or beyond the total length.
     // A range that runs past the end throws gs::bad_index after shortening what it reached.
-    GSStatus DeleteRange(GSRange range);
+    [[nodiscard]] GSStatus DeleteRange(GSRange range);
     // The range of equal values around a position as far as it reaches into a limit; equal
     // neighbouring runs met on the way are merged for good.
     GSRange LongestRunRange(std::int64_t position, GSRange limit);
@@ -91,7 +92,7 @@ public:
     // otherwise a new run goes in (splitting the run at the position). 0, or 1 when the position
     // lies beyond the total length, the count is negative or too large, or memory ran out (the
     // array is then left as it was).
-    GSStatus Insert(std::int64_t position, const T& value, std::int64_t count)
+    [[nodiscard]] GSStatus Insert(std::int64_t position, const T& value, std::int64_t count)
     {
         std::int64_t offset = 0;
         std::int64_t run = FindRun(position, &offset);
@@ -115,18 +116,20 @@ public:
             m_runLengths.ElementAt(grown) += count;
             return 0;
         }
+        // Room for two more runs was made above, so that neither SplitAt's insertion nor these can
+        // fail and leave lengths and values out of step.
         bool split = false;
         std::int64_t s = SplitAt(position, split);
         if (split)
-            m_values.InsertRepeated(s + 1, m_values[s], 1);
-        m_values.InsertRepeated(s + 1, value, 1);
-        m_runLengths.InsertRepeated(s + 1, count, 1);
+            (void)m_values.InsertRepeated(s + 1, m_values[s], 1);
+        (void)m_values.InsertRepeated(s + 1, value, 1);
+        (void)m_runLengths.InsertRepeated(s + 1, count, 1);
         return 0;
     }
 
     // Replaces the positions of a range by `range.length` positions holding a value. The room the
     // insertion needs is made before the range is deleted: when memory runs out, nothing is lost.
-    GSStatus Replace(GSRange range, const T& value)
+    [[nodiscard]] GSStatus Replace(GSRange range, const T& value)
     {
         if (range.length != 0) {
             if (MakeRoomForRuns(RunCount() + 2) != 0)

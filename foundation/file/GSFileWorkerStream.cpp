@@ -55,8 +55,9 @@ GSFileWorkerStream::GSFileWorkerStream(std::FILE* stream, const GSFileSpec& crea
 
 GSFileWorkerStream::~GSFileWorkerStream()
 {
+    // A stream still open here was not closed by its user: what it wrote is dropped.
     if (m_stream)
-        CloseRaw(true);
+        (void)CloseRaw(true);
 }
 
 const GSFileSpec& GSFileWorkerStream::GetActualFileSpec() const
@@ -97,11 +98,12 @@ GSStatus GSFileWorkerStream::OpenRaw()
         if (error == 0) {
             m_stream = platform::StreamFromDescriptor(descriptor, m_modeText, error);
             if (m_stream) {
-                platform::SetStreamPermissions(m_stream, status.permissions);
+                // Best effort: file systems without permission bits refuse this.
+                (void)platform::SetStreamPermissions(m_stream, status.permissions);
                 m_actualSpec = GSFileSpec(GSString::FromUtf8(temporary));
                 m_madeFile = true;
             } else {
-                platform::RemoveFile(temporary);
+                (void)platform::RemoveFile(temporary); // best effort next to the failure answered
             }
         }
     } else {
@@ -144,7 +146,8 @@ GSStatus GSFileWorkerStream::CloseRaw(bool discard)
 
     if (!same && !failed) {
         if (discard) {
-            platform::RemoveFile(std::string(m_actualSpec.Path().ByteView()));
+            // Best effort: a temporary file left behind never replaces the target.
+            (void)platform::RemoveFile(std::string(m_actualSpec.Path().ByteView()));
             m_actualSpec = GSFileSpec();
             m_madeFile = false;
             return 0;
@@ -159,13 +162,15 @@ GSStatus GSFileWorkerStream::CloseRaw(bool discard)
             m_madeFile = keepOld;
             if (keepOld)
                 result = KeepBackup();
-            // The new name (and the backup's) outlast a power loss.
-            platform::SyncFolder(std::string(m_replaceTarget.GetParentFolder().Path().ByteView()));
+            // The new name (and the backup's) outlast a power loss. The save itself is complete
+            // here: a folder that cannot be synced only leaves the rename less lasting.
+            (void)platform::SyncFolder(std::string(m_replaceTarget.GetParentFolder().Path().ByteView()));
         }
     }
 
+    // Best effort: the failure or the discard is what is answered.
     if ((result != 0 || (discard && (m_modeBits & kModeWrite))) && m_madeFile && m_actualSpec.IsSet())
-        m_actualSpec.Delete();
+        (void)m_actualSpec.Delete();
     m_actualSpec = GSFileSpec();
     m_madeFile = false;
     return result;
@@ -175,12 +180,13 @@ GSStatus GSFileWorkerStream::KeepBackup()
 {
     // doc.qmd keeps its previous version as doc.qmdbak, else doc.qmdbak1 ... doc.qmdbak999.
     GSString base = m_replaceTarget.Path();
-    base.AppendCString("bak");
+    if (base.AppendCString("bak") != 0)
+        return 1;
     GSFileSpec previous = m_actualSpec;
     for (int counter = 0; counter < 1000; ++counter) {
         GSString candidatePath = base;
-        if (counter > 0)
-            candidatePath.AppendInteger(counter);
+        if (counter > 0 && candidatePath.AppendInteger(counter) != 0)
+            return 1;
         GSFileSpec candidate(candidatePath);
         if (platform::NameExists(std::string(candidate.Path().ByteView()))) {
             GSString errorText;

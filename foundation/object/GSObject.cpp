@@ -54,7 +54,9 @@ std::int64_t LowerBound(const RuntimeClassRegistry& registry, const char* name)
 void InsertSorted(const GSRuntimeClass* record)
 {
     auto& registry = GetRuntimeClassRegistry();
-    registry.InsertAt(LowerBound(registry, record->Name()), record);
+    // Registration runs from static initialisers and cannot report: a record that cannot be
+    // entered is not found by name, which is how a missing class shows anyway.
+    (void)registry.InsertAt(LowerBound(registry, record->Name()), record);
 }
 
 } // namespace
@@ -258,7 +260,8 @@ public:
     ~CopySession()
     {
         if (m_file.GetObjectTable())
-            End();
+            // Cleanup after an exception: the failure that left early is the one reported.
+            (void)End();
     }
     CopySession(const CopySession&) = delete;
     CopySession& operator=(const CopySession&) = delete;
@@ -269,7 +272,7 @@ public:
         if (GSFileObjectTable* table = m_file.GetObjectTable())
             table->SetInProcessCopy(true);
     }
-    GSStatus End()
+    [[nodiscard]] GSStatus End()
     {
         if (m_reading) {
             m_file.EndReadArchive();
@@ -308,7 +311,8 @@ GSStatus GSObject::CopyTo(GSObject* other)
     CopySession session(file, true);
     session.MarkInProcess();
     GSStatus read = other->Read(&file);
-    session.End();
+    // Ending a read session cannot fail.
+    (void)session.End();
     return read != 0 ? 1 : 0;
 }
 
@@ -357,7 +361,8 @@ GSObject* GSObject::CloneThroughArchive(std::int64_t initialSize, GSFile* file)
     // session, then hand it out with count 0.
     if (copy)
         copy->Retain();
-    session.End();
+    // Ending a read session cannot fail.
+    (void)session.End();
     if (copy)
         copy->ReleaseNoDelete();
     return copy;

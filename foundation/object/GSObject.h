@@ -90,10 +90,10 @@ public:
     virtual ~GSObject();
 
     // Makes `other` (an object of the same class) a copy of this one through the archive format.
-    virtual GSStatus CopyTo(GSObject* other);
+    [[nodiscard]] virtual GSStatus CopyTo(GSObject* other);
     virtual const GSRuntimeClass* GetRuntimeClass() const;
-    virtual GSStatus Read(GSFile* file);
-    virtual GSStatus Write(GSFile* file);
+    [[nodiscard]] virtual GSStatus Read(GSFile* file);
+    [[nodiscard]] virtual GSStatus Write(GSFile* file);
     // The object that takes a freshly read object's place (itself by default).
     virtual GSObject* ReplacementAfterRead();
     // The object written in this one's place inside an archive session (itself by default).

@@ -441,7 +441,8 @@ GSStatus CurveSampleTable::PrepareOwn(std::int32_t n)
     while (m_samples.Count() > n)
         m_samples.RemoveAt(m_samples.Count() - 1);
     while (m_samples.Count() < n)
-        m_samples.Append(0.0f);
+        if (m_samples.Append(0.0f) != 0)
+            return 1;
     m_data = m_samples.Data();
     SetCount(n);
     return 0;

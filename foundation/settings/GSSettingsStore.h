@@ -92,7 +92,8 @@ std::int32_t DeleteSettingsWithPrefix(const GSString& section, const GSString& p
 // is a setting of the section in order, its value as text (numbers in decimal); with an empty
 // section the settings store lists its section names (values empty), the portable file the
 // settings of the default section.
-GSStatus EnumSetting(const GSString& section, std::int32_t index, GSString& name, GSString& value);
+[[nodiscard]] GSStatus EnumSetting(const GSString& section, std::int32_t index, GSString& name,
+                                   GSString& value);
 // The side file of a long byte setting: the section and key joined, cut to 26 bytes, with
 // ".pls" (a '/' or NUL in the name becomes '_'). For writing it lies in the user settings folder;
 // with search, the first existing one of the user settings folder and the defaults folder.

@@ -21,7 +21,7 @@ public:
     void RemoveDeferredAction(GSActionObject* action) override { m_actions.Remove(action); }
     void RunDeferredActions() override { m_actions.Run(); }
     std::int32_t GetLanguageNumber() const override { return m_language; }
-    void AddSharedObject(GSObject* object) override { m_shared.Add(object); }
+    void AddSharedObject(GSObject* object) override { (void)m_shared.Add(object); } // kept while memory lasts
     GSObject* FindSharedObject(const GSRuntimeClass* runtimeClass, int orSubclass) const override
     {
         for (std::int64_t i = m_shared.GetCount() - 1; i >= 0; --i) {

@@ -39,7 +39,7 @@ public:
         ++g_nodesDestroyed;
     }
 
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         return writer.BeginObject(0x100) || writer.BeginTag(0) || file->WriteLong(value) || writer.EndTag() ||
@@ -48,7 +48,7 @@ public:
                writer.EndObject();
     }
 
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSTagReader reader(file);
         if (reader.BeginObject(0x100) != 0)
@@ -106,13 +106,13 @@ class ArchiveTestBroken : public ArchiveTestNode
     GS_DECLARE_RUNTIME_CLASS(ArchiveTestBroken)
 
 public:
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         return writeStatus != 0 ? writeStatus : ArchiveTestNode::Write(file);
     }
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
-        ArchiveTestNode::Read(file);
+        EXPECT_EQ(ArchiveTestNode::Read(file), 0);
         return 5;
     }
 
@@ -126,14 +126,14 @@ class ArchiveTestProbe : public GSObject
     GS_DECLARE_RUNTIME_CLASS(ArchiveTestProbe)
 
 public:
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSFileObjectTable* table = file->GetObjectTable();
         inProcess = table && table->IsInProcessCopy();
         GSTagReader reader(file);
         return reader.BeginObject(0x100) || reader.NextTag() != GSTagReader::kEndTag;
     }
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         return writer.BeginObject(0x100) || writer.EndObject();
@@ -511,14 +511,14 @@ TEST(ArchiveSession, MisusedSessionsThrowBadFile)
 {
     GSFile file(-100, 64);
     ASSERT_EQ(file.OpenWorker(), 0);
-    EXPECT_THROW(file.EndWriteArchive(), gs::bad_file);
+    EXPECT_THROW((void)file.EndWriteArchive(), gs::bad_file);
     EXPECT_THROW(file.EndReadArchive(), gs::bad_file);
     file.BeginWriteArchive(1);
     EXPECT_THROW(file.BeginWriteArchive(1), gs::bad_file);
-    EXPECT_THROW(file.BeginReadArchive(), gs::bad_file);
+    EXPECT_THROW((void)file.BeginReadArchive(), gs::bad_file);
     EXPECT_EQ(file.EndWriteArchive(), 0);
     try {
-        file.EndWriteArchive();
+        ASSERT_EQ(file.EndWriteArchive(), 0);
         FAIL();
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Bad File");

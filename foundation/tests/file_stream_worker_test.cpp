@@ -28,7 +28,8 @@ std::string PathOf(const GSFileSpec& spec)
 }
 
 // Writes the text to the path through a stream with a safety mode; answers the close result.
-GSStatus Save(const std::string& path, int safety, const std::string& text, bool discard = false)
+[[nodiscard]] GSStatus Save(const std::string& path, int safety, const std::string& text,
+                            bool discard = false)
 {
     GSFile file(SpecOf(path), 0);
     file.SetSafetyMode(safety);
@@ -88,7 +89,7 @@ TEST(FileStreamWorker, ANewFileIsWrittenInPlace)
     GSFile file(SpecOf(folder / "new.txt"), 0);
     ASSERT_EQ(file.OpenStream("SIG", 1), 0);
     EXPECT_TRUE(file.GetActualFileSpec().IsSameFile(file.GetFileSpec()));
-    file.WriteBytes("abc", 3);
+    ASSERT_EQ(file.WriteBytes("abc", 3), 0);
     EXPECT_EQ(file.Close(), 0);
     EXPECT_EQ(TestFolder::ReadFile(folder / "new.txt"), std::string("SIG\0abc", 7));
 
@@ -114,8 +115,8 @@ TEST(FileStreamWorker, ASafeSaveReplacesTheOldFileOnlyWhenClosed)
         EXPECT_EQ(actual.substr(0, folder.Path().size() + 10), folder.Path() + "/.doc.qmd.");
         EXPECT_EQ(actual.size(), folder.Path().size() + 26);
         EXPECT_EQ(actual.substr(actual.size() - 6), ".qmtmp");
-        file.WriteBytes("new content", 11);
-        file.Flush();
+        ASSERT_EQ(file.WriteBytes("new content", 11), 0);
+        ASSERT_EQ(file.Flush(), 0);
         EXPECT_EQ(TestFolder::ReadFile(doc), "old");
         EXPECT_EQ(file.Close(), 0);
     }
@@ -171,7 +172,7 @@ TEST(FileStreamWorker, TheTemporaryFileIsLockedWhileItIsWritten)
     TestFolder::WriteFile(doc, "old");
     GSFile file(SpecOf(doc), 0);
     ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
-    file.WriteBytes("partial", 7);
+    ASSERT_EQ(file.WriteBytes("partial", 7), 0);
     std::string temporary = PathOf(file.GetActualFileSpec());
     int other = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(other, 0);
@@ -207,7 +208,7 @@ TEST(FileStreamWorker, AFailedSafeSaveLeavesTheOldFileWhole)
         GSFile file(SpecOf(doc), 0);
         ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
         std::string big(100000, 'x');
-        file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size()));
+        EXPECT_EQ(file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size())), 1); // past the limit
         closed = file.Close();
     }
     EXPECT_EQ(closed, 1);
@@ -226,7 +227,7 @@ TEST(FileStreamWorker, AFailedPlainWriteLeavesNoPartialFile)
         file.SetSafetyMode(0);
         ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
         std::string big(100000, 'x');
-        file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size()));
+        EXPECT_EQ(file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size())), 1); // past the limit
         closed = file.Close();
     }
     EXPECT_EQ(closed, 1);
@@ -303,7 +304,7 @@ TEST(FileStreamWorker, DiscardDeletesOnlyWhatTheStreamMadeOrEmptied)
         GSFile file(SpecOf(folder / "log.txt"), 0);
         file.SetOpenMode("ab");
         ASSERT_EQ(file.OpenWorker(), 0);
-        file.WriteBytes("def", 3);
+        ASSERT_EQ(file.WriteBytes("def", 3), 0);
         EXPECT_EQ(file.Close(1), 0);
     }
     ASSERT_TRUE(TestFolder::Exists(folder / "log.txt"));
@@ -323,7 +324,7 @@ TEST(FileStreamWorker, DiscardDeletesOnlyWhatTheStreamMadeOrEmptied)
         GSFile file(SpecOf(folder / "made.txt"), 0);
         file.SetOpenMode("ab");
         ASSERT_EQ(file.OpenWorker(), 0);
-        file.WriteBytes("x", 1);
+        ASSERT_EQ(file.WriteBytes("x", 1), 0);
         EXPECT_EQ(file.Close(1), 0);
     }
     EXPECT_FALSE(TestFolder::Exists(folder / "made.txt"));

@@ -475,17 +475,17 @@ TEST(StringSearch, ReplacePairs)
     GSString s("a-c-a");
     EXPECT_EQ(s.ReplacePairs(GSString("a|b|c|d"), '|', 0, false), 0);
     EXPECT_EQ(Bytes(s), "b-d-b");
-    s.ReplacePairs(GSString("a|b|c|d"), '|', 0, true);
+    ASSERT_EQ(s.ReplacePairs(GSString("a|b|c|d"), '|', 0, true), 0);
     EXPECT_EQ(Bytes(s), "a-c-a");
-    s.ReplacePairs(GSString("|a|b"), '|', 0, false);
+    ASSERT_EQ(s.ReplacePairs(GSString("|a|b"), '|', 0, false), 0);
     EXPECT_EQ(Bytes(s), "a-c-a");
-    s.ReplacePairs(GSString("a|x"), '|', 2, false);
+    ASSERT_EQ(s.ReplacePairs(GSString("a|x"), '|', 2, false), 0);
     EXPECT_EQ(Bytes(s), "a-c-x");
     // An empty value is never searched for when replacing values by keys.
-    s.ReplacePairs(GSString("q||c|d"), '|', 0, true);
+    ASSERT_EQ(s.ReplacePairs(GSString("q||c|d"), '|', 0, true), 0);
     EXPECT_EQ(Bytes(s), "a-c-x");
     // The list may be the string itself.
     GSString self("k|v");
-    self.ReplacePairs(self, '|', 0, false);
+    ASSERT_EQ(self.ReplacePairs(self, '|', 0, false), 0);
     EXPECT_EQ(Bytes(self), "v|v");
 }

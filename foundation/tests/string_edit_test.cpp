@@ -538,6 +538,18 @@ TEST(StringEditReplace, ReplaceAllConvertsBothTextsToTheReceiversMark)
     EXPECT_EQ(s.Encoding(), GSString::kWindows1252);
 }
 
+// A text with a character the receiver's mark has no byte for cannot occur in it: what is left of
+// it after the conversion is not replaced instead.
+TEST(StringEditReplace, ReplaceAllOfATextTheMarkCannotHold)
+{
+    GSString s = Bytes("xaby", GSString::kWindows1252);
+    EXPECT_EQ(s.ReplaceAll(GSString("a\xCF\x80"
+                                    "b"),
+                           GSString("Z"), 0),
+              0); // "a", Greek pi, "b"
+    EXPECT_EQ(Text(s), "xaby");
+}
+
 TEST(StringEditReplace, ReplaceWord)
 {
     GSString s("cat concat cat.");

@@ -262,10 +262,17 @@ TEST(StringEncoding, ASCIITextChangesOnlyItsMark)
 TEST(StringEncoding, MalformedUTF8ConvertsWithoutReadingPastTheText)
 {
     // Truncated sequences and stray bytes at the end of exactly sized heap copies.
-    const std::string inputs[] = {"\xC3", "a\xE2\x82", "\xF0\x9F\x98", "\xFC\x80", "\x80\xBF", "\xFE\xFF"};
-    for (const std::string& input : inputs) {
+    // The status tells whether a character was left out: the truncated four-byte sequence stands
+    // for a code point Windows-1252 has no byte for.
+    const struct
+    {
+        std::string input;
+        GSStatus status;
+    } cases[] = {{"\xC3", 0},     {"a\xE2\x82", 0}, {"\xF0\x9F\x98", 1},
+                 {"\xFC\x80", 0}, {"\x80\xBF", 0},  {"\xFE\xFF", 0}};
+    for (const auto& [input, status] : cases) {
         GSString s = Make(input, 100);
-        s.ConvertEncoding(GSString::kWindows1252);
+        EXPECT_EQ(s.ConvertEncoding(GSString::kWindows1252), status) << input;
         EXPECT_LE(s.Length(), static_cast<std::int64_t>(input.size()));
         GSString w = Make(input, 100);
         std::int64_t units = w.ToUTF16(0, w.Length(), nullptr, 0);

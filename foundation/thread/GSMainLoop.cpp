@@ -70,7 +70,9 @@ bool PumpOneMessage(bool wait)
         return false;
     if (message.kind == platform::kLoopMessageQuit) {
         // The quit request stays for the main loop.
-        loop.Post(message);
+        // The request stays for the main loop; Post fails only when no memory is left for the entry,
+        // and this function has no way to say so.
+        (void)loop.Post(message);
         return false;
     }
     DispatchLoopMessage(message);
@@ -81,7 +83,8 @@ void PostDeferredWakeUp()
 {
     platform::LoopMessage message;
     message.kind = kDeferredWakeUpMessage;
-    GetMainMessageLoop().Post(message);
+    // Only a wake-up: when it cannot be stored the deferred actions run after the next message.
+    (void)GetMainMessageLoop().Post(message);
 }
 
 GSTimerTrigger* GetMainLoopTimerTrigger()

@@ -107,7 +107,7 @@ std::uint8_t* const* WritableRows(PIC& picture)
     return store->GetRowTable();
 }
 
-GSStatus FillWhole(PIC& picture, const FillSample& sample)
+[[nodiscard]] GSStatus FillWhole(PIC& picture, const FillSample& sample)
 {
     if (picture.IsEmpty())
         return 0;
@@ -118,7 +118,7 @@ GSStatus FillWhole(PIC& picture, const FillSample& sample)
     return 0;
 }
 
-GSStatus FillPart(PIC& picture, const GSPixelRect& rect, const FillSample& sample)
+[[nodiscard]] GSStatus FillPart(PIC& picture, const GSPixelRect& rect, const FillSample& sample)
 {
     if (picture.IsEmpty())
         return 0;

@@ -128,7 +128,7 @@ bool ValidChannel(std::int32_t type, std::int32_t channel)
 }
 
 // Scales one channel (channel >= 0) or every sample (channel < 0).
-GSStatus Scale(PIC& picture, std::int32_t channel, float factor)
+[[nodiscard]] GSStatus Scale(PIC& picture, std::int32_t channel, float factor)
 {
     std::int32_t type = picture.GetType();
     std::uint8_t table[256];

@@ -146,7 +146,7 @@ public:
     ResampleRowRing& operator=(const ResampleRowRing&) = delete;
 
     // Room for rows x rowLength samples (zeroed); 1 when it cannot be had.
-    GSStatus Allocate(std::int32_t rows, std::int64_t rowLength)
+    [[nodiscard]] GSStatus Allocate(std::int32_t rows, std::int64_t rowLength)
     {
         m_buffer.reset();
         m_rowTable.reset();
@@ -241,8 +241,8 @@ bool IsCancelled(std::int32_t flags, const GSThreadActionObject* worker)
 }
 
 template <class T>
-GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t endRow, std::int32_t flags,
-                 const GSThreadActionObject* worker)
+[[nodiscard]] GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t endRow,
+                               std::int32_t flags, const GSThreadActionObject* worker)
 {
     if (firstRow >= endRow)
         return 0;
@@ -383,8 +383,9 @@ GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t end
     return (cancelled || failed) ? 1 : 0;
 }
 
-GSStatus RunBandOfType(std::int32_t type, const ResampleJob& job, std::int32_t firstRow, std::int32_t endRow,
-                       std::int32_t flags, const GSThreadActionObject* worker)
+[[nodiscard]] GSStatus RunBandOfType(std::int32_t type, const ResampleJob& job, std::int32_t firstRow,
+                                     std::int32_t endRow, std::int32_t flags,
+                                     const GSThreadActionObject* worker)
 {
     switch (BitDepthFlagsOfType(type)) {
     case kPicDepthFloat:
@@ -574,9 +575,9 @@ GSStatus PIC::ResampleToSize(const PIC& mask, const GSPixelPoint& size, PIC* out
     if (status != 0)
         return status;
     if (out)
-        out->ShareFrom(colour);
+        (void)out->ShareFrom(colour); // ShareFrom always answers 0
     if (withMask)
-        outMask->ShareFrom(newMask);
+        (void)outMask->ShareFrom(newMask);
     return 0;
 }
 
@@ -675,8 +676,9 @@ GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixel
     if (bands <= 1) {
         bands = 1;
         starts.ReleaseStorage();
-        starts.Append(0);
-        starts.Append(destinationSize.y);
+        // Two starts fit the array's own room: these cannot fail.
+        (void)starts.Append(0);
+        (void)starts.Append(destinationSize.y);
     }
 
     std::atomic<int> failures{0};

@@ -22,7 +22,7 @@ using gs::access::SampleDepth;
 // take a 16-bit mask). A bitmap on either side is refused: its rows hold bits, and a sample kernel
 // would read and write a byte per pixel far beyond them.
 template <class K8, class K16, class KF, class KD>
-GSStatus ApplyMaskKernel(PIC& colour, const PIC& mask, K8 k8, K16 k16, KF kf, KD kd)
+[[nodiscard]] GSStatus ApplyMaskKernel(PIC& colour, const PIC& mask, K8 k8, K16 k16, KF kf, KD kd)
 {
     if (colour.IsEmpty() || mask.IsEmpty())
         return 1;

@@ -449,7 +449,7 @@ TEST_P(EveryPictureType, ResampledWithEveryKernel)
             SCOPED_TRACE(mode * 100 + size.x);
             PIC scaled;
             ASSERT_EQ(scaled.Create(type, size, 0, 0), 0);
-            scaled.FillWithLevel(0);
+            ASSERT_EQ(scaled.FillWithLevel(0), 0);
             GSStatus status = pic.Resample(nullptr, &scaled, nullptr, kernel, radius, 0, nullptr);
             if (!resamplable) {
                 // Bitmaps scale through the drawing engine; packed and 64-bit samples are refused.
@@ -492,7 +492,7 @@ TEST_P(EveryPictureType, ConvertedAndDithered)
         PIC before;
         ASSERT_EQ(before.CopyFrom(destination), 0);
         GSPixelRect to{3, 0, kSize.x, kSize.y};
-        ConvertPICRect(pic, nullptr, destination, &to, -1, nullptr);
+        ASSERT_EQ(ConvertPICRect(pic, nullptr, destination, &to, -1, nullptr), 0);
         for (std::int32_t y = 0; y < kSize.y; ++y)
             for (std::int32_t x : {0, 1, 2, kSize.x + 3})
                 ASSERT_EQ(PixelBytes(destination, x, y), PixelBytes(before, x, y)) << x << "," << y;
@@ -500,7 +500,7 @@ TEST_P(EveryPictureType, ConvertedAndDithered)
     for (std::int32_t method : {20, 21, 22}) {
         PIC bits;
         ASSERT_EQ(bits.Create(kPicTypeBitmap, kSize, 0, 0), 0);
-        bits.FillWithLevel(0);
+        ASSERT_EQ(bits.FillWithLevel(0), 0);
         ASSERT_EQ(ConvertPICRect(pic, nullptr, bits, nullptr, method, nullptr), 0);
         EXPECT_TRUE(bits.IsFilledWithLevel(255)) << method;
     }

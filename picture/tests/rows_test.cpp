@@ -27,7 +27,7 @@ protected:
 TEST_F(PictureRows, CopyModeWithRowMaskWritesColourThenMask)
 {
     GSPicture picture(kPicTypeRGB, {4, 1}, true);
-    picture.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(picture.GetColor()->FillWithLevel(0), 0);
     std::uint8_t row[4 * 4] = {200, 100, 50, 100, 200, 100, 50, 0, 200, 100, 50, 100, 200, 100, 50, 255};
     std::uint8_t coverage[4] = {255, 255, 128, 0};
     PictureAccessRecord record;
@@ -48,7 +48,7 @@ TEST_F(PictureRows, CopyModeWithRowMaskWritesColourThenMask)
     EXPECT_EQ(mask[3], 255);
     // The same through WriteRow (mode 0, row mask mode 1).
     GSPicture second(kPicTypeRGB, {4, 1}, true);
-    second.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(second.GetColor()->FillWithLevel(0), 0);
     second.WriteRow({0, 0}, 4, row, coverage, 255, kPicTypeRGB, 1, 0);
     EXPECT_EQ(std::memcmp(second.GetColor()->GetRow(0), colour, 12), 0);
     EXPECT_EQ(std::memcmp(second.GetMask()->GetRow(0), mask, 4), 0);
@@ -113,7 +113,7 @@ TEST_F(PictureRows, LightnessOnlyIntoRGB)
 TEST_F(PictureRows, ComposeRowModesAndMasks)
 {
     GSPicture picture(kPicTypeGrey, {4, 1}, false);
-    picture.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(picture.GetColor()->FillWithLevel(0), 0);
     // Negative mode: normal; mask mode 2 without a target mask ignores the row's mask samples (the
     // row then has none).
     std::uint8_t row[4] = {200, 200, 200, 200};
@@ -124,12 +124,12 @@ TEST_F(PictureRows, ComposeRowModesAndMasks)
     EXPECT_NEAR(result[1], 100, 1);
     EXPECT_EQ(result[2], 0);
     // Opacity halves.
-    picture.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(picture.GetColor()->FillWithLevel(0), 0);
     picture.ComposeRow({0, 0}, 4, row, nullptr, 128, 0, 1);
     EXPECT_NEAR(result[3], 100, 1);
     // A 16-bit target with row mask samples and coverage: weight = mask x coverage.
     GSPicture deep(kPicTypeGrey | kPicDepth16, {2, 1}, true);
-    deep.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(deep.GetColor()->FillWithLevel(0), 0);
     std::uint16_t samples[4] = {65535, 32768, 65535, 65535};
     std::uint8_t half[2] = {255, 128};
     deep.ComposeRow({0, 0}, 2, samples, half, 255, 1, 1);
@@ -150,7 +150,7 @@ TEST_F(PictureRows, ComposeRowModesAndMasks)
 TEST_F(PictureRows, NormalModeOverTheTargetsMask)
 {
     GSPicture picture(kPicTypeGrey, {2, 1}, true);
-    picture.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(picture.GetColor()->FillWithLevel(0), 0);
     picture.GetMask()->GetWritableRow(0)[0] = 0;
     std::uint8_t row[4] = {200, 128, 200, 128};
     picture.WriteRow({0, 0}, 2, row, nullptr, 255, kPicTypeGrey, 1, 1);

@@ -44,7 +44,7 @@ bool IsUnsupported(int error)
 }
 
 // Links `existing` under a fresh name in its own folder; the name goes to `linkPath`.
-int LinkUnderFreshName(const std::string& existing, std::string& linkPath)
+[[nodiscard]] int LinkUnderFreshName(const std::string& existing, std::string& linkPath)
 {
     std::string folder = FolderPart(existing);
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -188,7 +188,8 @@ int ExchangeFiles(const std::string& a, const std::string& b)
     if ((error = RenameNoReplace(b, parked)) != 0)
         return error;
     if ((error = RenameNoReplace(a, b)) != 0) {
-        RenameNoReplace(parked, b);
+        // Puts b back where it was; the first failure is the one reported either way.
+        (void)RenameNoReplace(parked, b);
         return error;
     }
     return RenameNoReplace(parked, a);

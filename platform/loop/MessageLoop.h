@@ -64,9 +64,9 @@ public:
     // ---- any thread ----------------------------------------------------------------------------
 
     // Appends a message and wakes a waiting loop; false when it could not be stored.
-    bool Post(const LoopMessage& message);
+    [[nodiscard]] bool Post(const LoopMessage& message);
     // Posts the quit message with an exit code.
-    bool PostQuit(int exitCode);
+    [[nodiscard]] bool PostQuit(int exitCode);
     // Makes a blocked Wait return once, without a message.
     void WakeUp();
 

@@ -171,7 +171,7 @@ public:
         return false;
     }
     // A double-quoted text with its escapes resolved.
-    bool ReadQuoted(std::string& out)
+    [[nodiscard]] bool ReadQuoted(std::string& out)
     {
         out.clear();
         if (!Expect('"'))
@@ -221,7 +221,7 @@ public:
         return false; // no closing quote
     }
     // The rest of the line as a value: a number, a quoted text or "bytes" with hexadecimal pairs.
-    bool ReadValue(SettingValue& value)
+    [[nodiscard]] bool ReadValue(SettingValue& value)
     {
         SkipBlanks();
         if (m_pos >= m_line.size())
@@ -266,7 +266,7 @@ public:
     }
 
 private:
-    bool ReadNumber(SettingValue& value)
+    [[nodiscard]] bool ReadNumber(SettingValue& value)
     {
         bool negative = false;
         if (m_line[m_pos] == '-' || m_line[m_pos] == '+')

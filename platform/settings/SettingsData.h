@@ -99,7 +99,7 @@ public:
     // Reads the text form into this object (replacing its content); false on the first line that
     // does not follow the form, with its number (from 1) in errorLine when given, and the content
     // then empty.
-    bool Parse(std::string_view text, int* errorLine = nullptr);
+    [[nodiscard]] bool Parse(std::string_view text, int* errorLine = nullptr);
 
     friend bool operator==(const SettingsData&, const SettingsData&) = default;
 

@@ -35,7 +35,7 @@ std::string NameOf(const std::string& path)
 
 // Creates a folder and the folders above it that are missing (private to the user, as the
 // configuration folders should be).
-int CreateFolders(const std::string& folder)
+[[nodiscard]] int CreateFolders(const std::string& folder)
 {
     struct stat st;
     if (::stat(folder.c_str(), &st) == 0)
@@ -49,7 +49,7 @@ int CreateFolders(const std::string& folder)
     return 0;
 }
 
-int WriteAll(int fd, const std::string& text)
+[[nodiscard]] int WriteAll(int fd, const std::string& text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -335,8 +335,9 @@ int SettingsStore::WriteFile(const SettingsData& data)
     ::close(fd);
     if (error != 0)
         return error;
-    // The rename itself is made lasting with the folder.
-    SyncFolder(folder);
+    // The rename itself is made lasting with the folder. The file is in place already: a folder
+    // that cannot be synced only leaves the rename less lasting.
+    (void)SyncFolder(folder);
     return 0;
 }
 

@@ -47,7 +47,7 @@ public:
     std::string Folder() const;
     // Creates the folder of the settings file and the folders above it that are missing (private
     // to the user); 0 or the error number.
-    int CreateFolder() const;
+    [[nodiscard]] int CreateFolder() const;
 
     // ---- reading -----------------------------------------------------------------------------------
 
@@ -62,17 +62,17 @@ public:
 
     // ---- changing (false when the change could not be stored) --------------------------------------
 
-    bool Write(const std::string& section, const std::string& key, const SettingValue& value);
+    [[nodiscard]] bool Write(const std::string& section, const std::string& key, const SettingValue& value);
     // True when a value was removed (and the removal stored).
-    bool Remove(const std::string& section, const std::string& key);
+    [[nodiscard]] bool Remove(const std::string& section, const std::string& key);
     // Adds an empty section when it is missing.
-    bool CreateSection(const std::string& section);
+    [[nodiscard]] bool CreateSection(const std::string& section);
     // True when the section was removed; a section with sections below it stays.
-    bool RemoveSection(const std::string& section);
+    [[nodiscard]] bool RemoveSection(const std::string& section);
     // The number of values removed from the section whose keys begin with the prefix.
     int RemoveWithPrefix(const std::string& section, const std::string& prefix);
     // Removes every section and value.
-    bool Clear();
+    [[nodiscard]] bool Clear();
 
     // ---- diagnostics -------------------------------------------------------------------------------
 
@@ -109,12 +109,12 @@ private:
     LoadResult LoadFile(SettingsData& data, FileIdentity& identity, int& error) const;
     // Applies one change under the file lock and stores the result; changed tells whether the
     // change altered the content. False when it could not be stored.
-    template <class Change> bool ApplyChange(Change change, bool* changed = nullptr);
-    int WriteFile(const SettingsData& data);
-    int MoveAside();
+    template <class Change> [[nodiscard]] bool ApplyChange(Change change, bool* changed = nullptr);
+    [[nodiscard]] int WriteFile(const SettingsData& data);
+    [[nodiscard]] int MoveAside();
     // The file that is replaced or moved aside: the settings file, or the file it names through
     // symbolic links (which need not exist yet).
-    int ResolvedPath(std::string& path) const;
+    [[nodiscard]] int ResolvedPath(std::string& path) const;
 
     std::string m_path;
     std::mutex m_mutex;
