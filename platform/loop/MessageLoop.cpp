@@ -85,6 +85,20 @@ bool MessageLoop::PostCoalesced(const LoopMessage& message)
     return Post(message);
 }
 
+bool MessageLoop::PostNext(const LoopMessage& message)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        try {
+            m_messages.push_front(message);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    Notify();
+    return true;
+}
+
 bool MessageLoop::PostSent(const LoopMessage& message)
 {
     {

@@ -100,6 +100,9 @@ public:
     // Like Post, but a message of the same kind and target that is the last one waiting is
     // replaced instead (pointer moves: only the latest position matters).
     bool PostCoalesced(const LoopMessage& message);
+    // Queues a message ahead of every posted one: the characters a key stroke types come right
+    // after the key, before the input that followed it.
+    bool PostNext(const LoopMessage& message);
     // Queues a message ahead of every posted one (a synchronous call from another thread).
     bool PostSent(const LoopMessage& message);
     // Posts the quit message with an exit code.

@@ -576,7 +576,7 @@ bool TranslateMessage(const LoopMessage& message)
     typed.kind = message.kind == msg::SysKeyDown ? msg::SysChar : msg::Char;
     typed.wParam = character;
     typed.extra = 0;
-    return g_state.loop->Post(typed);
+    return g_state.loop->PostNext(typed);
 }
 
 bool DispatchMessage(const LoopMessage& message, std::intptr_t* answer)

@@ -176,8 +176,7 @@ enum : std::uint32_t {
 // Where SetWindowPosition puts the window in the z-order.
 constexpr WindowHandle kInsertTop = 0;
 constexpr WindowHandle kInsertBottom = 1;
-// Moves, sizes, restacks, shows or hides a window (rect: x, y, width, height in the coordinates of
-// CreateParams::frame). Uncovered parts of the parent and the window are invalidated.
+// Moves, sizes, restacks, shows or hides a window (frame in the coordinates of CreateParams::frame). Uncovered parts of the parent and the window are invalidated.
 [[nodiscard]] bool SetWindowPosition(WindowHandle window, WindowHandle insertAfter, const Rect& frame,
                                      std::uint32_t flags);
 [[nodiscard]] bool MoveWindow(WindowHandle window, const Rect& frame);
