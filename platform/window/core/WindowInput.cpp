@@ -366,14 +366,16 @@ void InjectMouseButton(MouseButton button, bool down, Point screen)
         return;
     }
 
-    // Activation by the click; the answer may eat the click.
+    // Every press outside a capture asks the window how it wants to be activated (frames use it to
+    // activate the child frame or view that was clicked); the top-level window becomes active when
+    // it is not yet. The answer may eat the click.
     std::uint32_t downMessage = ButtonMessage(button, 0);
     WindowRecord* top = FindTopLevel(target);
-    if (top && state.capture == kNoWindow && top->handle != state.active && !(top->exStyle & kExStyleNoActivate)) {
+    if (top && state.capture == kNoWindow && !(top->exStyle & kExStyleNoActivate)) {
         std::intptr_t answer = SendWindowMessage(target, msg::MouseActivate, top->handle,
                                                  std::int64_t(std::uint32_t(std::uint16_t(hit)) | (downMessage << 16)));
         if (answer == kMouseActivate || answer == kMouseActivateAndEat) {
-            if (Find(top->handle))
+            if (Find(top->handle) && top->handle != state.active)
                 ActivateByClick(top->handle);
         }
         if (answer == kMouseActivateAndEat || answer == kMouseNoActivateAndEat)

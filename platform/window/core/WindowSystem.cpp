@@ -1083,6 +1083,16 @@ bool IsWindowEnabled(WindowHandle window)
     return record && !(record->style & kStyleDisabled);
 }
 
+bool SetModalFor(WindowHandle window, WindowHandle owner)
+{
+    WindowRecord* record = Find(window);
+    if (!record || record->IsChild() || (owner && !Find(owner)))
+        return false;
+    if (g_state.backend && record->surfaceCreated)
+        g_state.backend->SurfaceModal(window, owner);
+    return true;
+}
+
 bool SetWindowOpacity(WindowHandle window, float opacity)
 {
     WindowRecord* record = Find(window);

@@ -190,6 +190,9 @@ bool IsMaximized(WindowHandle window);
 // Answers whether the window was disabled before.
 bool EnableWindow(WindowHandle window, bool enable);
 bool IsWindowEnabled(WindowHandle window);
+// A modal top-level window: the back end keeps it above its owner (the owner is disabled by the
+// code that runs the modal loop).
+[[nodiscard]] bool SetModalFor(WindowHandle window, WindowHandle owner);
 // Layered windows: the opacity a top-level window is shown with (1 opaque).
 [[nodiscard]] bool SetWindowOpacity(WindowHandle window, float opacity);
 float GetWindowOpacity(WindowHandle window);
