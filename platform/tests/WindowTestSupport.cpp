@@ -42,9 +42,10 @@ void WindowSystemTest::SetUp()
         WindowClass windowClass;
         windowClass.name = name;
         windowClass.procedure = &RecordingProcedure;
-        windowClass.style = std::string(name) == "RecordingDouble" ? kClassDoubleClicks : 0;
-        if (!FindWindowClass(name))
+        windowClass.style = std::string(name) == "RecordingDouble" ? std::uint32_t(kClassDoubleClicks) : 0u;
+        if (!FindWindowClass(name)) {
             ASSERT_TRUE(RegisterWindowClass(windowClass));
+        }
     }
 }
 

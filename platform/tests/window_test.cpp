@@ -121,18 +121,22 @@ TEST_F(WindowSystemTest, ScrollingMovesPixelsAndAnswersTheUncoveredRegion)
         ASSERT_TRUE(GetDrawingContext(window, context));
         BlitPixels(context, Rect{0, 0, 100, 100}, ConstPixelBuffer{pattern.data(), 100, 100, 100}, Rect{0, 0, 100, 100});
         ReleaseContext(context);
-        if (c.alreadyInvalid)
+        if (c.alreadyInvalid) {
             ASSERT_TRUE(InvalidateRect(window, &*c.alreadyInvalid, false));
+        }
 
         Region exposed = ScrollWindowPixels(window, c.dx, c.dy, c.scroll ? &*c.scroll : nullptr,
                                             c.clip ? &*c.clip : nullptr, 0);
         EXPECT_EQ(RectsOf(exposed), c.exposed) << c.name;
-        if (c.probe.x >= 0)
+        if (c.probe.x >= 0) {
             EXPECT_EQ(PixelAt(window, c.probe), Pattern(c.probe.x - c.dx, c.probe.y - c.dy)) << c.name;
-        if (c.alreadyInvalid) // the pending update moved with the pixels
+        }
+        if (c.alreadyInvalid) { // the pending update moved with the pixels
             EXPECT_EQ(GetUpdateRegion(window), Region(c.alreadyInvalid->Offset(c.dx, c.dy))) << c.name;
-        if (c.clip) // nothing outside the clip changed
+        }
+        if (c.clip) { // nothing outside the clip changed
             EXPECT_EQ(PixelAt(window, Point{40, 80}), Pattern(40, 80)) << c.name;
+        }
         ASSERT_TRUE(DestroyWindow(window));
     }
 }
@@ -156,7 +160,7 @@ TEST_F(WindowSystemTest, OverlappingChildrenAndAGroupBoxPaintInOrder)
     for (bool clipChildren : {true, false}) {
         SCOPED_TRACE(clipChildren ? "clip children" : "no clip children");
         WindowHandle parent =
-            Make("P", kStylePopup | kStyleVisible | (clipChildren ? kStyleClipChildren : 0), Rect{0, 0, 200, 120});
+            Make("P", kStylePopup | kStyleVisible | (clipChildren ? std::uint32_t(kStyleClipChildren) : 0u), Rect{0, 0, 200, 120});
         Behaviours()[parent].fill = kGrey;
         WindowHandle a = Make("A", kStyleChild, Rect{10, 10, 90, 70}, parent);
         WindowHandle b = Make("B", kStyleChild, Rect{50, 30, 130, 90}, parent);
@@ -586,8 +590,9 @@ TEST_F(WindowSystemTest, AWindowMayDestroyItsParentFromInsideItsProcedure)
     };
     // A window that destroys itself while it is being destroyed.
     Behaviours()[parent].hook = [](WindowHandle self, std::uint32_t m, std::uint64_t, std::int64_t, std::intptr_t&) {
-        if (m == msg::Destroy)
+        if (m == msg::Destroy) {
             EXPECT_TRUE(DestroyWindow(self)); // already under way: nothing more happens
+        }
         return false;
     };
     Pump();

@@ -154,8 +154,9 @@ TEST_F(FrameworkTest, SubclassingRoutesMessagesThroughTheObjectAndBack)
     WindowClass plain;
     plain.name = "PlainForSubclassing";
     plain.procedure = &PlainProcedure;
-    if (!FindWindowClass(plain.name))
+    if (!FindWindowClass(plain.name)) {
         ASSERT_TRUE(RegisterWindowClass(plain));
+    }
     CreateParams params;
     params.className = plain.name;
     params.style = kStylePopup;

@@ -958,7 +958,9 @@ bool SetWindowPosition(WindowHandle window, WindowHandle insertAfter, const Rect
         CallProcedure(record, msg::Move, 0, PackPoint(newFrame.left + record->insets.left, newFrame.top + record->insets.top));
     if (sized && Find(window)) {
         Rect client = GetClientRect(window);
-        std::uint64_t kind = record->minimized ? kSizeMinimized : record->maximized ? kSizeMaximized : kSizeRestored;
+        std::uint64_t kind = record->minimized   ? std::uint64_t(kSizeMinimized)
+                             : record->maximized ? std::uint64_t(kSizeMaximized)
+                                                 : std::uint64_t(kSizeRestored);
         CallProcedure(record, msg::Size, kind, PackPoint(client.Width(), client.Height()));
     }
     if (!Find(window))
@@ -991,7 +993,7 @@ bool ShowWindow(WindowHandle window, ShowCommand command)
     case ShowCommand::ShowNoActivate:
         (void)SetWindowPosition(window, kNoWindow, Rect{},
                                 kPosShow | kPosNoMove | kPosNoSize | kPosNoZOrder |
-                                    (command == ShowCommand::ShowNoActivate ? kPosNoActivate : 0));
+                                    (command == ShowCommand::ShowNoActivate ? std::uint32_t(kPosNoActivate) : 0u));
         break;
     case ShowCommand::Minimize:
         if (!record->minimized) {

@@ -141,7 +141,8 @@ bool SavePixelSurfacePng(const PixelSurface& surface, const std::string& path)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
+    // Kept in memory, not in a register: the error path comes back through longjmp.
+    volatile bool ok = png && info;
     std::vector<png_byte> row(std::size_t(surface.Width()) * 4);
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
@@ -170,7 +171,8 @@ bool SavePixelSurfacePng(const PixelSurface& surface, const std::string& path)
     }
     if (png)
         png_destroy_write_struct(&png, info ? &info : nullptr);
-    ok = (std::fclose(file) == 0) && ok;
+    const bool closed = std::fclose(file) == 0;
+    ok = closed && ok;
     std::error_code error;
     if (ok)
         std::filesystem::rename(temporary, path, error);
