@@ -689,3 +689,71 @@ TEST_F(WindowSystemTest, ScreenshotsComposeTheTopLevelWindowsWithTheirOpacity)
     EXPECT_FALSE(SavePixelSurfacePng(shot, folder / "missing/shot.png"));
     EXPECT_EQ(folder.Listing(), "shot.png ");
 }
+
+// ---- cursors and display ------------------------------------------------------------------------------------
+
+TEST_F(WindowSystemTest, ThePointerTakesTheCursorOfTheWindowItIsOver)
+{
+    WindowClass beam;
+    beam.name = "Beam";
+    beam.procedure = &RecordingProcedure;
+    beam.cursor = GetSystemCursor(SystemCursor::IBeam);
+    if (!FindWindowClass(beam.name)) {
+        ASSERT_TRUE(RegisterWindowClass(beam));
+    }
+    WindowHandle top = Make("P", kStylePopup | kStyleVisible, Rect{0, 0, 200, 200});
+    Make("T", kStyleChild | kStyleVisible, Rect{10, 10, 110, 110}, top, 0, "Beam");
+    Make("F", kStyleChild | kStyleVisible | kStyleThickFrame, Rect{120, 10, 190, 190}, top);
+    struct Case
+    {
+        Point at;
+        SystemCursor expected;
+    };
+    const Case cases[] = {
+        {{50, 50}, SystemCursor::IBeam}, {{5, 5}, SystemCursor::Arrow},  {{121, 100}, SystemCursor::SizeWE},
+        {{150, 11}, SystemCursor::SizeNS}, {{189, 189}, SystemCursor::SizeNWSE},
+    };
+    for (const Case& c : cases) {
+        InjectMouseMove(c.at);
+        ASSERT_TRUE(backend.Cursor());
+        EXPECT_EQ(backend.Cursor()->system, c.expected) << c.at.x << "," << c.at.y;
+    }
+    // Colour cursors: pixels and sizes must agree; the hot spot stays inside.
+    EXPECT_EQ(CreateColorCursor(std::vector<std::uint32_t>(15), 4, 4, Point{0, 0}), nullptr);
+    CursorHandle colour = CreateColorCursor(std::vector<std::uint32_t>(16, 0xFF0000FFu), 4, 4, Point{9, -1});
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(colour->hotSpot, (Point{3, 0}));
+    SetCursor(colour);
+    EXPECT_EQ(backend.Cursor(), colour);
+}
+
+TEST_F(WindowSystemTest, DisplayMetricsFollowTheDesktopScaleAndMonitors)
+{
+    EXPECT_EQ(GetScreenBitsPerPixel(), 32);
+    EXPECT_EQ(GetLogicalDpi(), 96);
+    backend.SetScale(1.5f);
+    EXPECT_EQ(GetLogicalDpi(), 144);
+    EXPECT_EQ(GetScrollBarThickness(), 26);
+    backend.SetMonitors({MonitorInfo{Rect{0, 0, 800, 600}, Rect{0, 0, 800, 560}, 1.0f, true},
+                         MonitorInfo{Rect{800, 0, 2720, 1080}, Rect{800, 0, 2720, 1080}, 1.5f, false}});
+    EXPECT_EQ(GetMonitorForRect(Rect{700, 100, 1000, 200}).bounds.left, 800); // most of it
+    EXPECT_EQ(GetMonitorForRect(Rect{-500, 100, -400, 200}).bounds.left, 0);  // the nearest
+    // A maximised window fills its monitor's work area.
+    WindowHandle window = Make("W", kStylePopup | kStyleVisible, Rect{100, 100, 300, 300});
+    ShowWindow(window, ShowCommand::Maximize);
+    EXPECT_EQ(GetWindowRect(window), (Rect{0, 0, 800, 560}));
+    ShowWindow(window, ShowCommand::Restore);
+    EXPECT_EQ(GetWindowRect(window), (Rect{100, 100, 300, 300}));
+}
+
+TEST_F(WindowSystemTest, ScrollingChildrenAlongRepaintsThemWhereTheyLand)
+{
+    WindowHandle top = Make("P", kStylePopup | kStyleVisible | kStyleClipChildren, Rect{0, 0, 200, 200});
+    WindowHandle child = Make("C", kStyleChild | kStyleVisible, Rect{50, 50, 100, 100}, top);
+    Behaviours()[child].fill = kRed;
+    Pump();
+    (void)ScrollWindowPixels(top, 0, -20, nullptr, nullptr, kScrollInvalidate | kScrollChildren);
+    Pump();
+    EXPECT_EQ(GetWindowRect(child), (Rect{50, 30, 100, 80}));
+    EXPECT_EQ(PixelAt(top, Point{60, 35}), kRed);
+}

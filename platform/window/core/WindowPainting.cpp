@@ -423,10 +423,17 @@ Region ScrollWindowPixels(WindowHandle window, std::int32_t dx, std::int32_t dy,
     record->update.Unite(inside);
 
     if (flags & kScrollChildren) {
-        for (WindowHandle child : std::vector<WindowHandle>(record->children))
-            if (WindowRecord* c = Find(child))
+        // The children move along and paint themselves again where they land.
+        for (WindowHandle child : std::vector<WindowHandle>(record->children)) {
+            if (WindowRecord* c = Find(child)) {
                 (void)SetWindowPosition(child, kNoWindow, c->frame.Offset(dx, dy),
                                         kPosNoSize | kPosNoZOrder | kPosNoActivate | kPosNoRedraw);
+                if ((c = Find(child)) != nullptr) {
+                    c->nonClientDirty = true;
+                    Invalidate(c, Region(GetClientRect(child)), true, ChildMode::All);
+                }
+            }
+        }
         if ((record = Find(window)) == nullptr)
             return exposed;
     }

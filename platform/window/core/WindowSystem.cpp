@@ -87,21 +87,24 @@ WindowRecord* FindTopLevel(WindowHandle window)
     return record;
 }
 
-std::intptr_t CallProcedure(WindowRecord* record, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+std::intptr_t CallProcedureAs(WindowRecord* record, WindowProcedure procedure, std::uint32_t message,
+                              std::uint64_t wParam, std::int64_t lParam)
 {
-    if (!record || !record->procedure)
+    if (!record || !procedure)
         return 0;
     ++record->callDepth;
-    std::intptr_t answer = record->procedure(record->handle, message, wParam, lParam);
+    std::intptr_t answer = procedure(record->handle, message, wParam, lParam);
     --record->callDepth;
     if (record->destroyed && record->callDepth == 0) {
         // The last call into a destroyed window has returned: its record can go.
-        auto& zombies = g_state.zombies;
-        auto it = std::find_if(zombies.begin(), zombies.end(), [record](const auto& z) { return z.get() == record; });
-        if (it != zombies.end())
-            zombies.erase(it);
+        std::erase_if(g_state.zombies, [record](const auto& zombie) { return zombie.get() == record; });
     }
     return answer;
+}
+
+std::intptr_t CallProcedure(WindowRecord* record, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+{
+    return record ? CallProcedureAs(record, record->procedure, message, wParam, lParam) : 0;
 }
 
 bool IsVisibleChain(const WindowRecord* record)
@@ -633,15 +636,7 @@ WindowProcedure GetWindowProcedure(WindowHandle window)
 std::intptr_t CallWindowProcedure(WindowProcedure procedure, WindowHandle window, std::uint32_t message,
                                   std::uint64_t wParam, std::int64_t lParam)
 {
-    WindowRecord* record = Find(window);
-    if (!record || !procedure)
-        return 0;
-    ++record->callDepth;
-    std::intptr_t answer = procedure(window, message, wParam, lParam);
-    --record->callDepth;
-    if (record->destroyed && record->callDepth == 0)
-        std::erase_if(g_state.zombies, [record](const auto& z) { return z.get() == record; });
-    return answer;
+    return CallProcedureAs(Find(window), procedure, message, wParam, lParam);
 }
 
 std::uint64_t GetMessageTime()

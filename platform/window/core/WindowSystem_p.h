@@ -123,8 +123,11 @@ bool IsWindowThread();
 WindowRecord* Find(WindowHandle window);
 WindowRecord* FindTopLevel(WindowHandle window);
 
-// Calls a window's procedure with the record kept alive for the call.
+// Calls a window's procedure (or another one on its behalf) with the record kept alive for the
+// call; 0 for a null record.
 std::intptr_t CallProcedure(WindowRecord* record, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
+std::intptr_t CallProcedureAs(WindowRecord* record, WindowProcedure procedure, std::uint32_t message,
+                              std::uint64_t wParam, std::int64_t lParam);
 
 // Geometry in the top-level window's backing store.
 Point WindowOriginInStore(const WindowRecord* record);
