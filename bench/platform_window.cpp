@@ -48,7 +48,8 @@ std::vector<std::uint32_t>& Picture()
 // The view's top row in the picture, moved by the scroll benchmarks.
 std::int32_t g_viewY = 0;
 
-std::intptr_t ViewProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+std::intptr_t ViewProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                            std::int64_t lParam)
 {
     if (message != msg::Paint)
         return DefaultWindowProcedure(window, message, wParam, lParam);
@@ -112,9 +113,10 @@ struct OurWindow
 struct PixmanWindow
 {
     std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(std::size_t(kWidth) * kHeight);
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kPicture, kPicture, Picture().data(),
-                                                      kPicture * 4);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
+    pixman_image_t* source =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kPicture, kPicture, Picture().data(), kPicture * 4);
+    pixman_image_t* target =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
     std::int32_t viewY = 0;
 
     ~PixmanWindow()
@@ -124,7 +126,8 @@ struct PixmanWindow
     }
     void Repaint()
     {
-        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, viewY, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, viewY, 0, 0, 0, 0, kWidth,
+                                 kHeight);
     }
     void ScrollStep()
     {
@@ -134,8 +137,9 @@ struct PixmanWindow
             Repaint();
             return;
         }
-        pixman_blt(reinterpret_cast<std::uint32_t*>(pixels.data()), reinterpret_cast<std::uint32_t*>(pixels.data()),
-                   kWidth, kWidth, 32, 32, 0, kStep, 0, 0, kWidth, kHeight - kStep);
+        pixman_blt(reinterpret_cast<std::uint32_t*>(pixels.data()),
+                   reinterpret_cast<std::uint32_t*>(pixels.data()), kWidth, kWidth, 32, 32, 0, kStep, 0, 0,
+                   kWidth, kHeight - kStep);
         pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, viewY + kHeight - kStep, 0, 0, 0,
                                  kHeight - kStep, kWidth, kStep);
     }

@@ -25,7 +25,8 @@ GSApplication::GSApplication()
 class GSApplication::TimedAction final : public GSTimerDelegate
 {
 public:
-    TimedAction(GSApplication& application, GSActionObject* action) : m_application(application), m_action(action)
+    TimedAction(GSApplication& application, GSActionObject* action)
+        : m_application(application), m_action(action)
     {
         m_action->Retain();
     }
@@ -221,7 +222,9 @@ std::vector<GSString> GSApplication::SplitForwardedCommandLine(const GSString& t
     auto finish = [&] {
         if (!any)
             return;
-        auto white = [](char c) { return c == 3 || c == 7 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; };
+        auto white = [](char c) {
+            return c == 3 || c == 7 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+        };
         std::size_t begin = 0, end = piece.size();
         while (begin < end && white(piece[begin]))
             ++begin;

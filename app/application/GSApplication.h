@@ -8,11 +8,11 @@
 #include "foundation/containers/GSLockedObjectArray.h"
 #include "foundation/containers/ObjectArray.h"
 #include "foundation/object/GSAutoreleasePool.h"
-#include "foundation/thread/GSTimerService.h"
-#include "platform/instance/SingleInstance.h"
 #include "foundation/services/GSApplicationServices.h"
 #include "foundation/thread/GSDeferredActionQueue.h"
 #include "foundation/string/GSString.h"
+#include "foundation/thread/GSTimerService.h"
+#include "platform/instance/SingleInstance.h"
 
 #include <cstdint>
 #include <memory>
@@ -70,7 +70,10 @@ public:
     void AddTimedAction(GSActionObject* action, std::uint32_t interval, bool replaceSameKind) override;
     std::int64_t CountTimedActions() const { return std::int64_t(m_timedActions.size()); }
     void ArmDeferredTimer() override;
-    bool IsDeferredTimerRunning() const { return m_deferredTimer.IsSet() && IsTimerRunning(m_deferredTimer.Get()); }
+    bool IsDeferredTimerRunning() const
+    {
+        return m_deferredTimer.IsSet() && IsTimerRunning(m_deferredTimer.Get());
+    }
     // The notification centre of "AppIsIdle" and the other application notifications.
     static GSNotificationCenter* GetApplicationNotificationCenter();
 

@@ -49,7 +49,8 @@ bool GSApplication::ClaimSingleInstance(const GSString& commandLine, std::uint32
     case platform::InstanceListener::Claim::First:
         if (!listener->Start([this](const std::u16string& text, std::uint64_t) {
                 // The listening thread: the main thread runs the line (the queue wakes it).
-                AddDeferredAction(new ForwardedCommandLineAction(GSString(text.c_str(), std::int64_t(text.size()))));
+                AddDeferredAction(
+                    new ForwardedCommandLineAction(GSString(text.c_str(), std::int64_t(text.size()))));
             }))
             return true;
         m_instanceListener = std::move(listener);

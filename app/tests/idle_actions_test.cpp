@@ -4,6 +4,7 @@
 #include "app/application/GSApplication.h"
 #include "app/tests/LoggingAction.h"
 #include "foundation/object/GSActionObject.h"
+#include "foundation/object/GSNotificationCenter.h"
 #include "foundation/thread/GSTimerService.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,19 @@ TEST_F(IdleActionsTest, IdleActionsRunInTheOrderAddedAndMayRemoveThemselves)
     EXPECT_EQ(Performed(), (std::vector<std::string>{"A", "B", "C", "A", "C"}));
     EXPECT_FALSE(application.IsIdleAction(b));
 
+    // The end of the pass: "AppIsIdle" on the application's centre, then the program's refresh.
+    struct Observer : GSNotificationDelegate
+    {
+        void HandleNotification(const GSString& name, void* object, void*) override
+        {
+            g_log.push_back(std::string(name.CString()) +
+                            (object == GSApplication::GetApplication() ? " from the application" : ""));
+        }
+    } observer;
+    observer.Observe(GSApplication::GetApplicationNotificationCenter(), "AppIsIdle", nullptr);
     application.IdlePassDidEnd();
+    observer.StopObservingAll(GSApplication::GetApplicationNotificationCenter());
+    EXPECT_EQ(Performed().back(), "AppIsIdle from the application");
     EXPECT_EQ(application.idles, 1);
 }
 

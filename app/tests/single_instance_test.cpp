@@ -62,9 +62,9 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsCommandLineToTheFirst)
     // The second start runs in another process in life; here another thread stands in for it.
     bool secondGoesOn = true;
     std::thread second([&] {
-        secondGoesOn = !platform::HandOverToRunningInstance(GSApplication::SingleInstanceName(),
-                                                            u"\"/home/me/My Pictures/a b.qmd\" -browse \u00e9t\u00e9", 1,
-                                                            2000);
+        secondGoesOn = !platform::HandOverToRunningInstance(
+            GSApplication::SingleInstanceName(), u"\"/home/me/My Pictures/a b.qmd\" -browse \u00e9t\u00e9", 1,
+            2000);
     });
     second.join();
     EXPECT_FALSE(secondGoesOn);
@@ -111,8 +111,9 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAndAForeignFileIsLeftAlone)
     TestFolder::WriteFile(path, "not a socket");
     std::unique_ptr<platform::InstanceListener> listener;
     std::string error;
-    EXPECT_EQ(platform::InstanceListener::ClaimInstance(GSApplication::SingleInstanceName(), listener, &error),
-              platform::InstanceListener::Claim::Failed);
+    EXPECT_EQ(
+        platform::InstanceListener::ClaimInstance(GSApplication::SingleInstanceName(), listener, &error),
+        platform::InstanceListener::Claim::Failed);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(TestFolder::ReadFile(path), "not a socket");
 }

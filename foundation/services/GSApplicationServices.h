@@ -1,10 +1,10 @@
 #pragma once
 // What the lower layers ask of the running application: its deferred, idle and timed actions and
 // the steps of the run loop's idle pass, its user-interface language and the objects it keeps for
-// its lifetime. The application object implements this
-// interface and registers itself when it is made (SetApplicationServices); code below the
-// application layer reaches it only through GetApplicationServices, which answers null while no
-// application runs (tests, tools), in which case each caller keeps its own default.
+// its lifetime. The application object implements this interface and registers itself when it is
+// made (SetApplicationServices); code below the application layer reaches it only through
+// GetApplicationServices, which answers null while no application runs (tests, tools), in which
+// case each caller keeps its own default.
 
 #include "foundation/object/GSObject.h"
 

@@ -36,7 +36,8 @@ bool MakeAddress(const std::string& path, sockaddr_un& address)
 bool WaitFor(int descriptor, short events, std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd entry{descriptor, events, 0};
@@ -176,7 +177,8 @@ std::string InstanceSocketPath(const std::string& name)
     return "/tmp/" + name + "-" + std::to_string(::getuid()) + ".socket";
 }
 
-InstanceListener::Claim InstanceListener::ClaimInstance(const std::string& name, std::unique_ptr<InstanceListener>& out,
+InstanceListener::Claim InstanceListener::ClaimInstance(const std::string& name,
+                                                        std::unique_ptr<InstanceListener>& out,
                                                         std::string* error)
 {
     auto fail = [&](const std::string& why) {
@@ -243,7 +245,8 @@ InstanceListener::~InstanceListener()
         ::close(m_impl->socket);
         // Only the socket this listener made goes; a later instance's stays.
         struct stat info;
-        if (::lstat(m_path.c_str(), &info) == 0 && info.st_dev == m_impl->device && info.st_ino == m_impl->inode)
+        if (::lstat(m_path.c_str(), &info) == 0 && info.st_dev == m_impl->device &&
+            info.st_ino == m_impl->inode)
             ::unlink(m_path.c_str());
     }
 }

@@ -25,7 +25,8 @@ public:
     enum class Claim { First, Running, Failed };
     // Claims the name: binds its socket (replacing a stale one). First: `out` holds the listener;
     // Running: another instance answers on the socket; Failed: `error` tells why.
-    static Claim ClaimInstance(const std::string& name, std::unique_ptr<InstanceListener>& out, std::string* error);
+    static Claim ClaimInstance(const std::string& name, std::unique_ptr<InstanceListener>& out,
+                               std::string* error);
     // Stops listening and removes the socket (when it is still this listener's).
     ~InstanceListener();
     InstanceListener(const InstanceListener&) = delete;
@@ -46,7 +47,7 @@ private:
 
 // Hands a text to the instance that listens under the name; true when it confirmed. Gives up when
 // no instance answers within the timeout (milliseconds).
-[[nodiscard]] bool HandOverToRunningInstance(const std::string& name, const std::u16string& text, std::uint64_t data,
-                                             std::uint32_t timeout);
+[[nodiscard]] bool HandOverToRunningInstance(const std::string& name, const std::u16string& text,
+                                             std::uint64_t data, std::uint32_t timeout);
 
 } // namespace platform

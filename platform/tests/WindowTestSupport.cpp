@@ -4,7 +4,8 @@ namespace windowtest {
 
 using namespace platform;
 
-std::intptr_t RecordingProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+std::intptr_t RecordingProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                                 std::int64_t lParam)
 {
     Log().push_back(Received{window, message, wParam, lParam});
     Behaviour behaviour = Behaviours()[window];
@@ -80,7 +81,7 @@ std::vector<std::string> WindowSystemTest::Messages(std::initializer_list<std::u
 }
 
 WindowHandle WindowSystemTest::Make(const std::string& name, std::uint32_t style, const Rect& frame,
-                                   WindowHandle parent, std::uint32_t exStyle, const char* className)
+                                    WindowHandle parent, std::uint32_t exStyle, const char* className)
 {
     CreateParams params;
     params.className = className;

@@ -25,10 +25,11 @@ struct Received
 // What every recording window does; the tests change it per window.
 struct Behaviour
 {
-    std::uint32_t fill = 0;       // colour of the client area when painted (0: do not fill)
-    bool frameOnly = false;       // paint only a one-pixel frame (a group box)
+    std::uint32_t fill = 0;          // colour of the client area when painted (0: do not fill)
+    bool frameOnly = false;          // paint only a one-pixel frame (a group box)
     std::intptr_t mouseActivate = 0; // answer to msg::MouseActivate (0: the default)
-    std::function<bool(platform::WindowHandle, std::uint32_t, std::uint64_t, std::int64_t, std::intptr_t&)> hook;
+    std::function<bool(platform::WindowHandle, std::uint32_t, std::uint64_t, std::int64_t, std::intptr_t&)>
+        hook;
 };
 
 inline std::vector<Received>& Log()
@@ -61,8 +62,8 @@ protected:
     // The messages of the given kinds from the log, as "name:message" texts.
     std::vector<std::string> Messages(std::initializer_list<std::uint32_t> kinds) const;
     platform::WindowHandle Make(const std::string& name, std::uint32_t style, const platform::Rect& frame,
-                                platform::WindowHandle parent = platform::kNoWindow, std::uint32_t exStyle = 0,
-                                const char* className = "Recording");
+                                platform::WindowHandle parent = platform::kNoWindow,
+                                std::uint32_t exStyle = 0, const char* className = "Recording");
 
     platform::HeadlessBackend backend{800, 600};
     platform::MessageLoop loop;

@@ -256,7 +256,8 @@ TEST_F(MessageLoopTest, RetrievalOrderIsSentPostedPaintTimers)
     platform::LoopMessage out;
     while (order.size() < 4 && loop.Peek(out, true))
         order.push_back(out.kind);
-    EXPECT_EQ(order, (std::vector<std::uint32_t>{0x7FF0, 0x401, platform::kLoopMessagePaint, platform::kLoopMessageTimer}));
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0x7FF0, 0x401, platform::kLoopMessagePaint,
+                                                 platform::kLoopMessageTimer}));
     EXPECT_EQ(out.target, 9u); // the timer's window
     loop.SetSource(nullptr);
 }

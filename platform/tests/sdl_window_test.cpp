@@ -18,7 +18,8 @@ using namespace platform;
 namespace {
 
 // Four quadrants and a frame, painted on every paint.
-std::intptr_t PatternProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+std::intptr_t PatternProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                               std::int64_t lParam)
 {
     if (message != msg::Paint)
         return DefaultWindowProcedure(window, message, wParam, lParam);
@@ -108,8 +109,9 @@ TEST(SdlWindow, ARealWindowShowsWhatTheHeadlessScreenshotShows)
     std::uint32_t topLeft = 0;
     for (int attempt = 0; attempt < 40 && mismatches != 0; ++attempt) {
         PumpFor(loop, std::chrono::milliseconds(50));
-        XImage* image = XGetImage(x, DefaultRootWindow(x), kFrame.left, kFrame.top, std::uint32_t(kFrame.Width()),
-                                  std::uint32_t(kFrame.Height()), AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(x, DefaultRootWindow(x), kFrame.left, kFrame.top, std::uint32_t(kFrame.Width()),
+                      std::uint32_t(kFrame.Height()), AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
         mismatches = 0;
         for (std::int32_t y = 0; y < kFrame.Height(); ++y)

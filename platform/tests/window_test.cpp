@@ -40,7 +40,8 @@ std::uint32_t Pattern(std::int32_t x, std::int32_t y)
 std::uint32_t PixelAt(WindowHandle window, Point client)
 {
     std::uint32_t pixel = 0;
-    EXPECT_TRUE(ReadWindowPixels(window, Rect::FromSize(client.x, client.y, 1, 1), PixelBuffer{&pixel, 1, 1, 1}));
+    EXPECT_TRUE(
+        ReadWindowPixels(window, Rect::FromSize(client.x, client.y, 1, 1), PixelBuffer{&pixel, 1, 1, 1}));
     return pixel;
 }
 
@@ -59,11 +60,17 @@ TEST(Region, OperationsGiveTheCanonicalBandedList)
         std::vector<Rect> expected;
     };
     const Case cases[] = {
-        {"overlapping union", {0, 0, 10, 10}, {5, 5, 15, 15}, Op::Unite,
+        {"overlapping union",
+         {0, 0, 10, 10},
+         {5, 5, 15, 15},
+         Op::Unite,
          {{0, 0, 10, 5}, {0, 5, 15, 10}, {5, 10, 15, 15}}},
         {"stacked bands merge", {0, 0, 10, 5}, {0, 5, 10, 10}, Op::Unite, {{0, 0, 10, 10}}},
         {"touching spans merge", {0, 0, 5, 10}, {5, 0, 10, 10}, Op::Unite, {{0, 0, 10, 10}}},
-        {"hole", {0, 0, 10, 10}, {3, 3, 7, 7}, Op::Subtract,
+        {"hole",
+         {0, 0, 10, 10},
+         {3, 3, 7, 7},
+         Op::Subtract,
          {{0, 0, 10, 3}, {0, 3, 3, 7}, {7, 3, 10, 7}, {0, 7, 10, 10}}},
         {"subtract everything", {2, 2, 4, 4}, {0, 0, 10, 10}, Op::Subtract, {}},
         {"intersection", {0, 0, 10, 10}, {5, 5, 15, 15}, Op::Intersect, {{5, 5, 10, 10}}},
@@ -73,9 +80,15 @@ TEST(Region, OperationsGiveTheCanonicalBandedList)
     for (const Case& c : cases) {
         Region region(c.a);
         switch (c.op) {
-        case Op::Unite: region.Unite(c.b); break;
-        case Op::Subtract: region.Subtract(c.b); break;
-        case Op::Intersect: region.Intersect(c.b); break;
+        case Op::Unite:
+            region.Unite(c.b);
+            break;
+        case Op::Subtract:
+            region.Subtract(c.b);
+            break;
+        case Op::Intersect:
+            region.Intersect(c.b);
+            break;
         }
         EXPECT_EQ(RectsOf(region), c.expected) << c.name;
     }
@@ -105,8 +118,14 @@ TEST_F(WindowSystemTest, ScrollingMovesPixelsAndAnswersTheUncoveredRegion)
         {"diagonal", 5, 5, {}, {}, {}, {{0, 0, 100, 5}, {0, 5, 5, 100}}, {50, 50}},
         {"part of the window", 0, -10, Rect{10, 10, 60, 60}, {}, {}, {{10, 50, 60, 60}}, {20, 20}},
         {"clipped", 0, 10, {}, Rect{0, 0, 100, 50}, {}, {{0, 0, 100, 10}}, {40, 45}},
-        {"invalid pixels are no source", 0, 10, {}, {}, Rect{0, 40, 100, 50},
-         {{0, 0, 100, 10}, {0, 50, 100, 60}}, {70, 65}},
+        {"invalid pixels are no source",
+         0,
+         10,
+         {},
+         {},
+         Rect{0, 40, 100, 50},
+         {{0, 0, 100, 10}, {0, 50, 100, 60}},
+         {70, 65}},
         {"beyond the window", 0, 150, {}, {}, {}, {{0, 0, 100, 100}}, {-1, -1}},
     };
     for (const Case& c : cases) {
@@ -119,7 +138,8 @@ TEST_F(WindowSystemTest, ScrollingMovesPixelsAndAnswersTheUncoveredRegion)
                 pattern[std::size_t(y * 100 + x)] = Pattern(x, y);
         PaintContext context;
         ASSERT_TRUE(GetDrawingContext(window, context));
-        BlitPixels(context, Rect{0, 0, 100, 100}, ConstPixelBuffer{pattern.data(), 100, 100, 100}, Rect{0, 0, 100, 100});
+        BlitPixels(context, Rect{0, 0, 100, 100}, ConstPixelBuffer{pattern.data(), 100, 100, 100},
+                   Rect{0, 0, 100, 100});
         ReleaseContext(context);
         if (c.alreadyInvalid) {
             ASSERT_TRUE(InvalidateRect(window, &*c.alreadyInvalid, false));
@@ -160,7 +180,8 @@ TEST_F(WindowSystemTest, OverlappingChildrenAndAGroupBoxPaintInOrder)
     for (bool clipChildren : {true, false}) {
         SCOPED_TRACE(clipChildren ? "clip children" : "no clip children");
         WindowHandle parent =
-            Make("P", kStylePopup | kStyleVisible | (clipChildren ? std::uint32_t(kStyleClipChildren) : 0u), Rect{0, 0, 200, 120});
+            Make("P", kStylePopup | kStyleVisible | (clipChildren ? std::uint32_t(kStyleClipChildren) : 0u),
+                 Rect{0, 0, 200, 120});
         Behaviours()[parent].fill = kGrey;
         WindowHandle a = Make("A", kStyleChild, Rect{10, 10, 90, 70}, parent);
         WindowHandle b = Make("B", kStyleChild, Rect{50, 30, 130, 90}, parent);
@@ -242,7 +263,8 @@ TEST_F(WindowSystemTest, RedrawSuspensionNestsAndKeepsCollectingInvalidations)
     EXPECT_EQ(PixelAt(child, Point{30, 30}), kRed); // only the collected part was repainted
 }
 
-// ---- timers -------------------------------------------------------------------------------------------------
+// ---- timers
+// -------------------------------------------------------------------------------------------------
 
 TEST_F(WindowSystemTest, WindowTimersFireInDueOrderOnTheVirtualClock)
 {
@@ -268,8 +290,14 @@ TEST_F(WindowSystemTest, WindowTimersFireInDueOrderOnTheVirtualClock)
         fired.push_back(Fired{Names()[message.target], message.wParam, loop.Now() - start});
         DispatchMessage(message);
     }
-    EXPECT_EQ(fired, (std::vector<Fired>{{"W", 2, 10}, {"V", 1, 15}, {"W", 2, 20}, {"W", 3, 20}, {"W", 1, 30},
-                                         {"W", 2, 30}, {"V", 1, 30}, {"W", 2, 40}}));
+    EXPECT_EQ(fired, (std::vector<Fired>{{"W", 2, 10},
+                                         {"V", 1, 15},
+                                         {"W", 2, 20},
+                                         {"W", 3, 20},
+                                         {"W", 1, 30},
+                                         {"W", 2, 30},
+                                         {"V", 1, 30},
+                                         {"W", 2, 40}}));
     EXPECT_EQ(Messages({msg::Timer}).size(), 8u);
 
     // Killing W's timer 1 leaves V's; destroying V ends its timers.
@@ -281,7 +309,8 @@ TEST_F(WindowSystemTest, WindowTimersFireInDueOrderOnTheVirtualClock)
     EXPECT_FALSE(SetWindowTimer(v, 1, 10));
 }
 
-// ---- activation and capture ---------------------------------------------------------------------------------
+// ---- activation and capture
+// ---------------------------------------------------------------------------------
 
 TEST_F(WindowSystemTest, ClickActivationFollowsTheMouseActivateAnswer)
 {
@@ -290,7 +319,8 @@ TEST_F(WindowSystemTest, ClickActivationFollowsTheMouseActivateAnswer)
         std::intptr_t answer;
         std::vector<std::string> expected;
     };
-    const std::vector<std::string> activation{"A:0021", "B:0086", "B:0006", "B:0008", "A:0086", "A:0006", "A:0007"};
+    const std::vector<std::string> activation{"A:0021", "B:0086", "B:0006", "B:0008",
+                                              "A:0086", "A:0006", "A:0007"};
     auto with = [](std::vector<std::string> v, std::initializer_list<std::string> more) {
         v.insert(v.end(), more);
         return v;
@@ -357,10 +387,12 @@ TEST_F(WindowSystemTest, HitTestingFindsTheDeepestVisibleEnabledWindow)
     WindowHandle top = Make("P", kStylePopup | kStyleVisible, Rect{100, 100, 200, 200});
     WindowHandle panel = Make("Q", kStyleChild | kStyleVisible, Rect{10, 10, 150, 150}, top);
     WindowHandle button = Make("B", kStyleChild | kStyleVisible, Rect{10, 10, 50, 50}, panel);
-    WindowHandle disabled = Make("D", kStyleChild | kStyleVisible | kStyleDisabled, Rect{60, 10, 100, 50}, panel);
+    WindowHandle disabled =
+        Make("D", kStyleChild | kStyleVisible | kStyleDisabled, Rect{60, 10, 100, 50}, panel);
     Make("T", kStyleChild | kStyleVisible, Rect{10, 60, 50, 100}, panel, kExStyleTransparent);
     WindowHandle passing = Make("X", kStyleChild | kStyleVisible, Rect{60, 60, 100, 100}, panel);
-    Behaviours()[passing].hook = [](WindowHandle, std::uint32_t m, std::uint64_t, std::int64_t, std::intptr_t& answer) {
+    Behaviours()[passing].hook = [](WindowHandle, std::uint32_t m, std::uint64_t, std::int64_t,
+                                    std::intptr_t& answer) {
         if (m != msg::NcHitTest)
             return false;
         answer = kHitTransparent;
@@ -374,8 +406,8 @@ TEST_F(WindowSystemTest, HitTestingFindsTheDeepestVisibleEnabledWindow)
     };
     const Case cases[] = {
         {{125, 125}, button}, {{175, 125}, panel}, // a disabled child gives the point to its parent
-        {{125, 175}, panel},                        // transparent windows are skipped
-        {{175, 175}, panel},                        // kHitTransparent passes the point on
+        {{125, 175}, panel},                       // transparent windows are skipped
+        {{175, 175}, panel},                       // kHitTransparent passes the point on
         {{105, 105}, top},    {{400, 400}, kNoWindow},
     };
     for (const Case& c : cases)
@@ -385,7 +417,8 @@ TEST_F(WindowSystemTest, HitTestingFindsTheDeepestVisibleEnabledWindow)
     EXPECT_EQ(WindowFromPoint(Point{125, 125}), kNoWindow);
 }
 
-// ---- double clicks ---------------------------------------------------------------------------------------------
+// ---- double clicks
+// ---------------------------------------------------------------------------------------------
 
 TEST_F(WindowSystemTest, DoubleClicksFollowTimeDistanceButtonAndClass)
 {
@@ -407,18 +440,31 @@ TEST_F(WindowSystemTest, DoubleClicksFollowTimeDistanceButtonAndClass)
         {"quick pair", "RecordingDouble", {{0, p}, {100, p}}, {msg::LButtonDown, msg::LButtonDblClk}},
         {"just in time", "RecordingDouble", {{0, p}, {499, p}}, {msg::LButtonDown, msg::LButtonDblClk}},
         {"too slow", "RecordingDouble", {{0, p}, {500, p}}, {msg::LButtonDown, msg::LButtonDown}},
-        {"within the square", "RecordingDouble", {{0, p}, {50, {52, 48}}}, {msg::LButtonDown, msg::LButtonDblClk}},
-        {"outside the square", "RecordingDouble", {{0, p}, {50, {53, 50}}}, {msg::LButtonDown, msg::LButtonDown}},
-        {"third click starts again", "RecordingDouble", {{0, p}, {50, p}, {50, p}},
+        {"within the square",
+         "RecordingDouble",
+         {{0, p}, {50, {52, 48}}},
+         {msg::LButtonDown, msg::LButtonDblClk}},
+        {"outside the square",
+         "RecordingDouble",
+         {{0, p}, {50, {53, 50}}},
+         {msg::LButtonDown, msg::LButtonDown}},
+        {"third click starts again",
+         "RecordingDouble",
+         {{0, p}, {50, p}, {50, p}},
          {msg::LButtonDown, msg::LButtonDblClk, msg::LButtonDown}},
-        {"other button", "RecordingDouble", {{0, p, MouseButton::Right}, {50, p}},
+        {"other button",
+         "RecordingDouble",
+         {{0, p, MouseButton::Right}, {50, p}},
          {msg::RButtonDown, msg::LButtonDown}},
-        {"right pair", "RecordingDouble", {{0, p, MouseButton::Right}, {50, p, MouseButton::Right}},
+        {"right pair",
+         "RecordingDouble",
+         {{0, p, MouseButton::Right}, {50, p, MouseButton::Right}},
          {msg::RButtonDown, msg::RButtonDblClk}},
         {"class without double clicks", "Recording", {{0, p}, {50, p}}, {msg::LButtonDown, msg::LButtonDown}},
     };
     for (const Case& c : cases) {
-        WindowHandle window = Make("W", kStylePopup | kStyleVisible, Rect{0, 0, 100, 100}, kNoWindow, 0, c.className);
+        WindowHandle window =
+            Make("W", kStylePopup | kStyleVisible, Rect{0, 0, 100, 100}, kNoWindow, 0, c.className);
         Pump();
         Log().clear();
         for (const Click& click : c.clicks) {
@@ -429,8 +475,8 @@ TEST_F(WindowSystemTest, DoubleClicksFollowTimeDistanceButtonAndClass)
         Pump();
         std::vector<std::uint32_t> downs;
         for (const Received& r : Log())
-            if (r.message == msg::LButtonDown || r.message == msg::LButtonDblClk || r.message == msg::RButtonDown ||
-                r.message == msg::RButtonDblClk)
+            if (r.message == msg::LButtonDown || r.message == msg::LButtonDblClk ||
+                r.message == msg::RButtonDown || r.message == msg::RButtonDblClk)
                 downs.push_back(r.message);
         EXPECT_EQ(downs, c.expected) << c.name;
         ASSERT_TRUE(DestroyWindow(window));
@@ -438,7 +484,8 @@ TEST_F(WindowSystemTest, DoubleClicksFollowTimeDistanceButtonAndClass)
     }
 }
 
-// ---- keys and characters ----------------------------------------------------------------------------------------
+// ---- keys and characters
+// ----------------------------------------------------------------------------------------
 
 TEST_F(WindowSystemTest, KeysBecomeKeyAndCharacterMessages)
 {
@@ -461,18 +508,25 @@ TEST_F(WindowSystemTest, KeysBecomeKeyAndCharacterMessages)
         std::vector<Expected> expected;
     };
     const Case cases[] = {
-        {"letter", {{kKeyA, true, u'a'}, {kKeyA, false}}, {{msg::KeyDown, kKeyA}, {msg::Char, u'a'}, {msg::KeyUp, kKeyA}}},
+        {"letter",
+         {{kKeyA, true, u'a'}, {kKeyA, false}},
+         {{msg::KeyDown, kKeyA}, {msg::Char, u'a'}, {msg::KeyUp, kKeyA}}},
         {"backspace", {{kKeyBack, true}}, {{msg::KeyDown, kKeyBack}, {msg::Char, 8}}},
         {"tab", {{kKeyTab, true}}, {{msg::KeyDown, kKeyTab}, {msg::Char, 9}}},
         {"return", {{kKeyReturn, true}}, {{msg::KeyDown, kKeyReturn}, {msg::Char, 13}}},
         {"escape", {{kKeyEscape, true}}, {{msg::KeyDown, kKeyEscape}, {msg::Char, 27}}},
-        {"control with a letter", {{kKeyControl, true}, {0x43, true, u'c'}},
+        {"control with a letter",
+         {{kKeyControl, true}, {0x43, true, u'c'}},
          {{msg::KeyDown, kKeyControl}, {msg::KeyDown, 0x43}, {msg::Char, 3}}},
-        {"control with a digit types nothing", {{kKeyControl, true}, {0x31, true, u'1'}},
+        {"control with a digit types nothing",
+         {{kKeyControl, true}, {0x31, true, u'1'}},
          {{msg::KeyDown, kKeyControl}, {msg::KeyDown, 0x31}}},
-        {"alt with a letter", {{kKeyMenu, true}, {0x46, true, u'f'}},
+        {"alt with a letter",
+         {{kKeyMenu, true}, {0x46, true, u'f'}},
          {{msg::SysKeyDown, kKeyMenu}, {msg::SysKeyDown, 0x46}, {msg::SysChar, u'f'}}},
-        {"F10 is a system key", {{kKeyF10, true}, {kKeyF10, false}}, {{msg::SysKeyDown, kKeyF10}, {msg::SysKeyUp, kKeyF10}}},
+        {"F10 is a system key",
+         {{kKeyF10, true}, {kKeyF10, false}},
+         {{msg::SysKeyDown, kKeyF10}, {msg::SysKeyUp, kKeyF10}}},
         {"arrow types nothing", {{kKeyLeft, true}}, {{msg::KeyDown, kKeyLeft}}},
     };
     WindowHandle window = Make("W", kStylePopup | kStyleVisible, Rect{0, 0, 100, 100});
@@ -503,11 +557,13 @@ TEST_F(WindowSystemTest, KeysBecomeKeyAndCharacterMessages)
     Pump();
     std::vector<std::int64_t> flags;
     for (const Received& r : Log())
-        if (r.message != msg::Char && r.message != msg::SysChar && r.message >= msg::KeyDown && r.message <= msg::SysKeyUp)
+        if (r.message != msg::Char && r.message != msg::SysChar && r.message >= msg::KeyDown &&
+            r.message <= msg::SysKeyUp)
             flags.push_back(r.lParam & (kKeyFlagWasDown | kKeyFlagReleased | kKeyFlagAltDown));
-    EXPECT_EQ(flags, (std::vector<std::int64_t>{0, kKeyFlagWasDown, kKeyFlagAltDown,
-                                                std::int64_t(kKeyFlagWasDown | kKeyFlagReleased | kKeyFlagAltDown),
-                                                std::int64_t(kKeyFlagWasDown | kKeyFlagReleased)}));
+    EXPECT_EQ(flags,
+              (std::vector<std::int64_t>{0, kKeyFlagWasDown, kKeyFlagAltDown,
+                                         std::int64_t(kKeyFlagWasDown | kKeyFlagReleased | kKeyFlagAltDown),
+                                         std::int64_t(kKeyFlagWasDown | kKeyFlagReleased)}));
 }
 
 TEST_F(WindowSystemTest, InputMethodCompositionEndsInCharacters)
@@ -553,7 +609,8 @@ TEST_F(WindowSystemTest, PenSamplesCarryPressureAndTiltAndDriveTheMouse)
     EXPECT_FALSE(GetPointerInfo(7, info));
 }
 
-// ---- destruction ---------------------------------------------------------------------------------------------
+// ---- destruction
+// ---------------------------------------------------------------------------------------------
 
 TEST_F(WindowSystemTest, DestructionGoesToParentsFirstAndEndsWithTheChildren)
 {
@@ -566,8 +623,8 @@ TEST_F(WindowSystemTest, DestructionGoesToParentsFirstAndEndsWithTheChildren)
     Log().clear();
     ASSERT_TRUE(DestroyWindow(parent));
     EXPECT_EQ(Messages({msg::Destroy, msg::NcDestroy}),
-              (std::vector<std::string>{"O:0002", "O:0082", "P:0002", "C2:0002", "C1:0002", "G:0002", "C2:0082",
-                                        "G:0082", "C1:0082", "P:0082"}));
+              (std::vector<std::string>{"O:0002", "O:0082", "P:0002", "C2:0002", "C1:0002", "G:0002",
+                                        "C2:0082", "G:0082", "C1:0082", "P:0082"}));
     EXPECT_TRUE(GetTopLevelWindows().empty());
     EXPECT_FALSE(DestroyWindow(parent));
 }
@@ -578,7 +635,8 @@ TEST_F(WindowSystemTest, AWindowMayDestroyItsParentFromInsideItsProcedure)
     WindowHandle child = Make("C", kStyleChild | kStyleVisible, Rect{0, 0, 50, 50}, parent);
     bool afterwards = false;
     bool delivered = true;
-    Behaviours()[child].hook = [&](WindowHandle self, std::uint32_t m, std::uint64_t, std::int64_t, std::intptr_t&) {
+    Behaviours()[child].hook = [&](WindowHandle self, std::uint32_t m, std::uint64_t, std::int64_t,
+                                   std::intptr_t&) {
         if (m != msg::LButtonDown)
             return false;
         EXPECT_TRUE(DestroyWindow(parent));
@@ -589,7 +647,8 @@ TEST_F(WindowSystemTest, AWindowMayDestroyItsParentFromInsideItsProcedure)
         return true;
     };
     // A window that destroys itself while it is being destroyed.
-    Behaviours()[parent].hook = [](WindowHandle self, std::uint32_t m, std::uint64_t, std::int64_t, std::intptr_t&) {
+    Behaviours()[parent].hook = [](WindowHandle self, std::uint32_t m, std::uint64_t, std::int64_t,
+                                   std::intptr_t&) {
         if (m == msg::Destroy) {
             EXPECT_TRUE(DestroyWindow(self)); // already under way: nothing more happens
         }
@@ -620,12 +679,14 @@ TEST_F(WindowSystemTest, AWindowMayDestroyItsParentFromInsideItsProcedure)
     EXPECT_FALSE(DispatchMessage(stale));
 }
 
-// ---- threads ----------------------------------------------------------------------------------------------------
+// ---- threads
+// ----------------------------------------------------------------------------------------------------
 
 TEST_F(WindowSystemTest, OtherThreadsPostAndSendSafely)
 {
     WindowHandle window = Make("W", kStylePopup, Rect{0, 0, 10, 10});
-    Behaviours()[window].hook = [](WindowHandle, std::uint32_t m, std::uint64_t w, std::int64_t, std::intptr_t& answer) {
+    Behaviours()[window].hook = [](WindowHandle, std::uint32_t m, std::uint64_t w, std::int64_t,
+                                   std::intptr_t& answer) {
         if (m != msg::User + 1)
             return false;
         answer = std::intptr_t(w * 2);
@@ -661,7 +722,8 @@ TEST_F(WindowSystemTest, OtherThreadsPostAndSendSafely)
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
-// ---- screenshots ----------------------------------------------------------------------------------------------
+// ---- screenshots
+// ----------------------------------------------------------------------------------------------
 
 TEST_F(WindowSystemTest, ScreenshotsComposeTheTopLevelWindowsWithTheirOpacity)
 {
@@ -690,7 +752,8 @@ TEST_F(WindowSystemTest, ScreenshotsComposeTheTopLevelWindowsWithTheirOpacity)
     EXPECT_EQ(folder.Listing(), "shot.png ");
 }
 
-// ---- cursors and display ------------------------------------------------------------------------------------
+// ---- cursors and display
+// ------------------------------------------------------------------------------------
 
 TEST_F(WindowSystemTest, ThePointerTakesTheCursorOfTheWindowItIsOver)
 {
@@ -710,8 +773,9 @@ TEST_F(WindowSystemTest, ThePointerTakesTheCursorOfTheWindowItIsOver)
         SystemCursor expected;
     };
     const Case cases[] = {
-        {{50, 50}, SystemCursor::IBeam}, {{5, 5}, SystemCursor::Arrow},  {{121, 100}, SystemCursor::SizeWE},
-        {{150, 11}, SystemCursor::SizeNS}, {{189, 189}, SystemCursor::SizeNWSE},
+        {{50, 50}, SystemCursor::IBeam},      {{5, 5}, SystemCursor::Arrow},
+        {{121, 100}, SystemCursor::SizeWE},   {{150, 11}, SystemCursor::SizeNS},
+        {{189, 189}, SystemCursor::SizeNWSE},
     };
     for (const Case& c : cases) {
         InjectMouseMove(c.at);

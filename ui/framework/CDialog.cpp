@@ -19,8 +19,8 @@ WindowHandle CDialog::OwnerWindow() const
 bool CDialog::CreateDialogWindow()
 {
     CWnd* owner = FromHandle(OwnerWindow());
-    if (!Create(kWindowClassName, m_title, kStylePopup | kStyleCaption | kStyleSysMenu | kStyleDialogFrame, m_frame,
-                owner, 0, kExStyleDialogModalFrame | kExStyleControlParent))
+    if (!Create(kWindowClassName, m_title, kStylePopup | kStyleCaption | kStyleSysMenu | kStyleDialogFrame,
+                m_frame, owner, 0, kExStyleDialogModalFrame | kExStyleControlParent))
         return false;
     if (!OnInitDialog()) {
         (void)DestroyWindow();

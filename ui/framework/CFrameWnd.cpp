@@ -137,11 +137,13 @@ void CMDIClientWnd::ActivateNext(bool previous)
         CMDIChildWnd* active = ActiveChild();
         Activate(children.back());
         if (active)
-            (void)SetWindowPosition(active->GetSafeHwnd(), kInsertBottom, Rect{}, kPosNoMove | kPosNoSize | kPosNoActivate);
+            (void)SetWindowPosition(active->GetSafeHwnd(), kInsertBottom, Rect{},
+                                    kPosNoMove | kPosNoSize | kPosNoActivate);
     } else {
         CMDIChildWnd* active = children.front();
         Activate(children[1]);
-        (void)SetWindowPosition(active->GetSafeHwnd(), kInsertBottom, Rect{}, kPosNoMove | kPosNoSize | kPosNoActivate);
+        (void)SetWindowPosition(active->GetSafeHwnd(), kInsertBottom, Rect{},
+                                kPosNoMove | kPosNoSize | kPosNoActivate);
     }
 }
 
@@ -247,8 +249,8 @@ std::int32_t CMDIFrameWnd::OnCreate(const CreateParams& params)
     if (CFrameWnd::OnCreate(params) == -1)
         return -1;
     if (!m_client.Create(CMDIClientWnd::kClassName, u"",
-                         kStyleChild | kStyleVisible | kStyleClipChildren | kStyleClipSiblings, GetClientRect(), this,
-                         kFirstPaneId, kExStyleClientEdge))
+                         kStyleChild | kStyleVisible | kStyleClipChildren | kStyleClipSiblings,
+                         GetClientRect(), this, kFirstPaneId, kExStyleClientEdge))
         return -1;
     return 0;
 }
@@ -324,12 +326,13 @@ void CMDIChildWnd::OnDestroy()
     CFrameWnd::OnDestroy();
 }
 
-// ---- views ----------------------------------------------------------------------------------------------------
+// ---- views
+// ----------------------------------------------------------------------------------------------------
 
 bool CView::CreateView(CFrameWnd& frame)
 {
-    if (!Create(kWindowClassName, u"", kStyleChild | kStyleVisible | kStyleClipSiblings, frame.GetClientRect(), &frame,
-                kFirstPaneId))
+    if (!Create(kWindowClassName, u"", kStyleChild | kStyleVisible | kStyleClipSiblings,
+                frame.GetClientRect(), &frame, kFirstPaneId))
         return false;
     frame.SetActiveView(this);
     return true;

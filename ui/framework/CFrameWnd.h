@@ -92,7 +92,8 @@ class CMDIChildWnd : public CFrameWnd
 public:
     // An MDI child frame in the MDI frame's client area (client coordinates of the MDI client);
     // it becomes the active child.
-    [[nodiscard]] bool CreateChild(const std::u16string& title, const platform::Rect& frame, CMDIFrameWnd& parent);
+    [[nodiscard]] bool CreateChild(const std::u16string& title, const platform::Rect& frame,
+                                   CMDIFrameWnd& parent);
     CMDIFrameWnd* GetMDIFrame() const { return m_frame; }
     void MDIActivate();
     void MDIMaximize();

@@ -96,8 +96,8 @@ bool CWinApp::PreTranslateMessage(const LoopMessage& message)
             return true;
         if (IsMouseMessage(message.kind))
             return GetCapture() == kNoWindow;
-        if (message.kind == msg::NcLButtonDown && (message.wParam == std::uint64_t(kHitClose) ||
-                                                   message.wParam == std::uint64_t(kHitMenu)))
+        if (message.kind == msg::NcLButtonDown &&
+            (message.wParam == std::uint64_t(kHitClose) || message.wParam == std::uint64_t(kHitMenu)))
             return true;
     }
     for (WindowHandle window = message.target; window != kNoWindow;) {

@@ -74,8 +74,8 @@ void CWnd::Unbind()
     m_superProcedure = nullptr;
 }
 
-bool CWnd::Create(const std::string& className, const std::u16string& text, std::uint32_t style, const Rect& frame,
-                  CWnd* parent, std::uint64_t id, std::uint32_t exStyle)
+bool CWnd::Create(const std::string& className, const std::u16string& text, std::uint32_t style,
+                  const Rect& frame, CWnd* parent, std::uint64_t id, std::uint32_t exStyle)
 {
     if (m_hWnd != kNoWindow || !RegisterFrameworkClasses())
         return false;
@@ -209,7 +209,8 @@ bool CWnd::PreTranslateMessage(const LoopMessage& message)
     return false;
 }
 
-bool CWnd::OnChildNotify(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam, std::intptr_t* result)
+bool CWnd::OnChildNotify(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
+                         std::intptr_t* result)
 {
     (void)message, (void)wParam, (void)lParam, (void)result;
     return false;

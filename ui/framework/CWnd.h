@@ -30,9 +30,9 @@ public:
     static CWnd* FromHandle(platform::WindowHandle window);
 
     // Creates the window (with a parent: a child when the style says so, else an owned window).
-    [[nodiscard]] virtual bool Create(const std::string& className, const std::u16string& text, std::uint32_t style,
-                                      const platform::Rect& frame, CWnd* parent, std::uint64_t id,
-                                      std::uint32_t exStyle = 0);
+    [[nodiscard]] virtual bool Create(const std::string& className, const std::u16string& text,
+                                      std::uint32_t style, const platform::Rect& frame, CWnd* parent,
+                                      std::uint64_t id, std::uint32_t exStyle = 0);
     // Binds the object to an existing window without changing its procedure; false when either is
     // bound already.
     [[nodiscard]] bool Attach(platform::WindowHandle window);
@@ -55,10 +55,12 @@ public:
     virtual bool PreTranslateMessage(const platform::LoopMessage& message);
     // A control's own handling of the notification it sent its parent (msg::Command,
     // msg::Notify, msg::HScroll, msg::VScroll); true when handled (with the answer in `result`).
-    virtual bool OnChildNotify(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam, std::intptr_t* result);
+    virtual bool OnChildNotify(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
+                               std::intptr_t* result);
 
     std::intptr_t SendMessage(std::uint32_t message, std::uint64_t wParam = 0, std::int64_t lParam = 0) const;
-    [[nodiscard]] bool PostMessage(std::uint32_t message, std::uint64_t wParam = 0, std::int64_t lParam = 0) const;
+    [[nodiscard]] bool PostMessage(std::uint32_t message, std::uint64_t wParam = 0,
+                                   std::int64_t lParam = 0) const;
 
     // ---- window operations ----------------------------------------------------------------------
 
@@ -76,7 +78,10 @@ public:
     bool EnableWindow(bool enable) { return platform::EnableWindow(m_hWnd, enable); }
     bool IsWindowEnabled() const { return platform::IsWindowEnabled(m_hWnd); }
     bool IsWindowVisible() const { return platform::IsWindowVisible(m_hWnd); }
-    [[nodiscard]] bool SetWindowText(const std::u16string& text) { return platform::SetWindowText(m_hWnd, text); }
+    [[nodiscard]] bool SetWindowText(const std::u16string& text)
+    {
+        return platform::SetWindowText(m_hWnd, text);
+    }
     std::u16string GetWindowText() const { return platform::GetWindowText(m_hWnd); }
 
 protected:
@@ -97,7 +102,8 @@ protected:
     platform::WindowHandle m_hWnd = platform::kNoWindow;
 
 private:
-    friend std::intptr_t FrameworkWindowProcedure(platform::WindowHandle, std::uint32_t, std::uint64_t, std::int64_t);
+    friend std::intptr_t FrameworkWindowProcedure(platform::WindowHandle, std::uint32_t, std::uint64_t,
+                                                  std::int64_t);
     void Bind(platform::WindowHandle window);
     void Unbind();
 
@@ -105,7 +111,7 @@ private:
 };
 
 // The procedure of framework windows: finds the bound object and calls its WindowProc.
-std::intptr_t FrameworkWindowProcedure(platform::WindowHandle window, std::uint32_t message, std::uint64_t wParam,
-                                       std::int64_t lParam);
+std::intptr_t FrameworkWindowProcedure(platform::WindowHandle window, std::uint32_t message,
+                                       std::uint64_t wParam, std::int64_t lParam);
 // Registers the framework's window classes (once; true when they are there).
 bool RegisterFrameworkClasses();

@@ -66,12 +66,14 @@ Layout LayoutOf(WindowHandle bar, const BarState& state)
     std::int32_t track = layout.trackEnd - layout.trackStart;
     if (range <= 0 || std::int64_t(info.page) >= range || track < 8)
         return layout; // nothing to scroll: no thumb
-    std::int32_t thumb = info.page == 0 ? std::min(track, thickness)
-                                        : std::int32_t(std::max<std::int64_t>(8, track * std::int64_t(info.page) / range));
+    std::int32_t thumb =
+        info.page == 0 ? std::min(track, thickness)
+                       : std::int32_t(std::max<std::int64_t>(8, track * std::int64_t(info.page) / range));
     thumb = std::min(thumb, track);
     std::int32_t span = MaxPosition(info) - info.minimum;
     std::int32_t position = state.pressed == Part::Thumb ? info.trackPosition : info.position;
-    std::int32_t offset = span <= 0 ? 0 : std::int32_t(std::int64_t(track - thumb) * (position - info.minimum) / span);
+    std::int32_t offset =
+        span <= 0 ? 0 : std::int32_t(std::int64_t(track - thumb) * (position - info.minimum) / span);
     layout.thumbStart = layout.trackStart + offset;
     layout.thumbEnd = layout.thumbStart + thumb;
     layout.thumb = true;
@@ -100,8 +102,8 @@ void Notify(WindowHandle bar, std::uint32_t code, std::int32_t position)
     WindowHandle parent = GetParentWindow(bar);
     if (parent == kNoWindow)
         parent = GetOwnerWindow(bar);
-    SendWindowMessage(parent, Vertical(bar) ? msg::VScroll : msg::HScroll, PackWords(code, std::uint32_t(position)),
-                      std::int64_t(bar));
+    SendWindowMessage(parent, Vertical(bar) ? msg::VScroll : msg::HScroll,
+                      PackWords(code, std::uint32_t(position)), std::int64_t(bar));
 }
 
 void Step(WindowHandle bar, Part part)
@@ -110,11 +112,20 @@ void Step(WindowHandle bar, Part part)
     if (it == States().end())
         return;
     switch (part) {
-    case Part::LineUp: Notify(bar, kScrollLineUp, it->second.info.position); break;
-    case Part::LineDown: Notify(bar, kScrollLineDown, it->second.info.position); break;
-    case Part::PageUp: Notify(bar, kScrollPageUp, it->second.info.position); break;
-    case Part::PageDown: Notify(bar, kScrollPageDown, it->second.info.position); break;
-    default: break;
+    case Part::LineUp:
+        Notify(bar, kScrollLineUp, it->second.info.position);
+        break;
+    case Part::LineDown:
+        Notify(bar, kScrollLineDown, it->second.info.position);
+        break;
+    case Part::PageUp:
+        Notify(bar, kScrollPageUp, it->second.info.position);
+        break;
+    case Part::PageDown:
+        Notify(bar, kScrollPageDown, it->second.info.position);
+        break;
+    default:
+        break;
     }
 }
 
@@ -147,8 +158,8 @@ void Paint(WindowHandle bar)
         const std::uint32_t arrowFace = 0xFFD4D4D4u, mark = enabled ? 0xFF505050u : 0xFFA8A8A8u;
         for (int end = 0; end < 2; ++end) {
             Rect box = end == 0 ? span(0, layout.arrow) : span(layout.trackEnd, layout.length);
-            bool pressed = it->second.pressedInside &&
-                           it->second.pressed == (end == 0 ? Part::LineUp : Part::LineDown);
+            bool pressed =
+                it->second.pressedInside && it->second.pressed == (end == 0 ? Part::LineUp : Part::LineDown);
             FillRect(context, box, pressed ? 0xFFB0B0B0u : arrowFace);
             // A small triangle pointing away from the track, drawn as lines of growing width.
             std::int32_t size = std::max(2, std::min(box.Width(), box.Height()) / 4);
@@ -156,9 +167,11 @@ void Paint(WindowHandle bar)
             for (std::int32_t i = 0; i < size; ++i) {
                 std::int32_t row = end == 0 ? i : size - 1 - i;
                 if (vertical)
-                    FillRect(context, Rect{cx - row, cy - size / 2 + i, cx + row + 1, cy - size / 2 + i + 1}, mark);
+                    FillRect(context, Rect{cx - row, cy - size / 2 + i, cx + row + 1, cy - size / 2 + i + 1},
+                             mark);
                 else
-                    FillRect(context, Rect{cx - size / 2 + i, cy - row, cx - size / 2 + i + 1, cy + row + 1}, mark);
+                    FillRect(context, Rect{cx - size / 2 + i, cy - row, cx - size / 2 + i + 1, cy + row + 1},
+                             mark);
             }
         }
         if (layout.thumb) {
@@ -169,7 +182,8 @@ void Paint(WindowHandle bar)
     EndPaint(context);
 }
 
-std::intptr_t ScrollBarProcedure(WindowHandle bar, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+std::intptr_t ScrollBarProcedure(WindowHandle bar, std::uint32_t message, std::uint64_t wParam,
+                                 std::int64_t lParam)
 {
     switch (message) {
     case msg::NcCreate:
@@ -228,7 +242,8 @@ std::intptr_t ScrollBarProcedure(WindowHandle bar, std::uint32_t message, std::u
         BarState& state = it->second;
         Point at = UnpackPoint(lParam);
         if (state.pressed == Part::Thumb) {
-            std::int32_t position = PositionForThumb(bar, state, (Vertical(bar) ? at.y : at.x) - state.grabOffset);
+            std::int32_t position =
+                PositionForThumb(bar, state, (Vertical(bar) ? at.y : at.x) - state.grabOffset);
             if (position != state.info.trackPosition) {
                 state.info.trackPosition = position;
                 (void)InvalidateRect(bar, nullptr, false);
@@ -278,13 +293,28 @@ std::intptr_t ScrollBarProcedure(WindowHandle bar, std::uint32_t message, std::u
     }
     case msg::KeyDown:
         switch (wParam) {
-        case kKeyUp: case kKeyLeft: Notify(bar, kScrollLineUp, States()[bar].info.position); break;
-        case kKeyDown: case kKeyRight: Notify(bar, kScrollLineDown, States()[bar].info.position); break;
-        case kKeyPrior: Notify(bar, kScrollPageUp, States()[bar].info.position); break;
-        case kKeyNext: Notify(bar, kScrollPageDown, States()[bar].info.position); break;
-        case kKeyHome: Notify(bar, kScrollTop, States()[bar].info.position); break;
-        case kKeyEnd: Notify(bar, kScrollBottom, States()[bar].info.position); break;
-        default: return 0;
+        case kKeyUp:
+        case kKeyLeft:
+            Notify(bar, kScrollLineUp, States()[bar].info.position);
+            break;
+        case kKeyDown:
+        case kKeyRight:
+            Notify(bar, kScrollLineDown, States()[bar].info.position);
+            break;
+        case kKeyPrior:
+            Notify(bar, kScrollPageUp, States()[bar].info.position);
+            break;
+        case kKeyNext:
+            Notify(bar, kScrollPageDown, States()[bar].info.position);
+            break;
+        case kKeyHome:
+            Notify(bar, kScrollTop, States()[bar].info.position);
+            break;
+        case kKeyEnd:
+            Notify(bar, kScrollBottom, States()[bar].info.position);
+            break;
+        default:
+            return 0;
         }
         Notify(bar, kScrollEnd, States()[bar].info.position);
         return 0;

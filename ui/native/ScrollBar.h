@@ -36,8 +36,8 @@ enum : std::uint32_t {
 enum : std::uint32_t {
     kScrollBarSetPosition = 0x00E0, // wParam: position; lParam: redraw; answer: the old position
     kScrollBarGetPosition = 0x00E1,
-    kScrollBarSetInfo = 0x00E9,     // wParam: redraw; lParam: const ScrollInfo*; answer: the position
-    kScrollBarGetInfo = 0x00EA,     // lParam: ScrollInfo*; answer: 1 when filled
+    kScrollBarSetInfo = 0x00E9, // wParam: redraw; lParam: const ScrollInfo*; answer: the position
+    kScrollBarGetInfo = 0x00EA, // lParam: ScrollInfo*; answer: 1 when filled
 };
 
 // Registers the class (once; true when it is there).

@@ -59,9 +59,11 @@ public:
         : m_name(std::move(name)), m_handlesReflection(handlesReflection)
     {
     }
-    bool OnChildNotify(std::uint32_t message, std::uint64_t wParam, std::int64_t, std::intptr_t* result) override
+    bool OnChildNotify(std::uint32_t message, std::uint64_t wParam, std::int64_t,
+                       std::intptr_t* result) override
     {
-        g_log.push_back(m_name + " reflected " + std::to_string(message) + ":" + std::to_string(LowWord(wParam)));
+        g_log.push_back(m_name + " reflected " + std::to_string(message) + ":" +
+                        std::to_string(LowWord(wParam)));
         if (m_handlesReflection)
             *result = 7;
         return m_handlesReflection;
@@ -96,7 +98,8 @@ private:
 };
 
 // A window class of the window system that the framework does not know.
-std::intptr_t PlainProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+std::intptr_t PlainProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                             std::int64_t lParam)
 {
     if (message == msg::User)
         return 100;
@@ -219,7 +222,6 @@ TEST_F(FrameworkTest, TheIdlePassRunsTheApplicationsActionsInOrder)
     services.AddIdleAction(first);
     services.AddIdleAction(second);
 
-
     auto* deferred = new Counting("deferred");
     services.AddDeferredAction(deferred);
 
@@ -274,8 +276,8 @@ TEST_F(FrameworkTest, IdleMessagesAreAllButTimersPaintsAndStillPointers)
         bool idle;
     };
     const Case cases[] = {
-        {msg::Timer, {}, false},         {msg::Paint, {}, false},          {msg::KeyDown, {}, true},
-        {msg::MouseMove, {5, 5}, true},  {msg::MouseMove, {5, 5}, false},  {msg::MouseMove, {6, 5}, true},
+        {msg::Timer, {}, false},          {msg::Paint, {}, false},         {msg::KeyDown, {}, true},
+        {msg::MouseMove, {5, 5}, true},   {msg::MouseMove, {5, 5}, false}, {msg::MouseMove, {6, 5}, true},
         {msg::LButtonDown, {6, 5}, true}, {msg::User + 2, {}, true},
     };
     for (const Case& c : cases) {
@@ -335,7 +337,8 @@ TEST_F(FrameworkTest, BusyStateSwallowsInputButKeepsTheEscapeKey)
     EXPECT_FALSE(app.PreTranslateMessage(character));
 }
 
-// ---- dialogs -------------------------------------------------------------------------------------------------
+// ---- dialogs
+// -------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -403,7 +406,8 @@ TEST_F(FrameworkTest, AModalDialogDisablesItsOwnerUntilItEnds)
     ASSERT_TRUE(frame->DestroyWindow()); // the frame deletes itself
 }
 
-// ---- MDI ------------------------------------------------------------------------------------------------------
+// ---- MDI
+// ------------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -479,7 +483,8 @@ TEST_F(FrameworkTest, MdiChildrenActivateStackTileAndCascade)
     ASSERT_TRUE(frame->DestroyWindow());
 }
 
-// ---- the native scroll bar ------------------------------------------------------------------------------------
+// ---- the native scroll bar
+// ------------------------------------------------------------------------------------
 
 TEST_F(FrameworkTest, TheScrollBarTellsItsParentEveryStep)
 {
@@ -500,7 +505,8 @@ TEST_F(FrameworkTest, TheScrollBarTellsItsParentEveryStep)
     Pump();
 
     auto code = [](std::uint32_t c, std::int32_t position = 0) {
-        return "parent " + std::to_string(msg::VScroll) + ":" + std::to_string(c) + "@" + std::to_string(position);
+        return "parent " + std::to_string(msg::VScroll) + ":" + std::to_string(c) + "@" +
+               std::to_string(position);
     };
     struct Case
     {
@@ -514,10 +520,17 @@ TEST_F(FrameworkTest, TheScrollBarTellsItsParentEveryStep)
         {"up arrow", {8, 5}, {}, 0, {code(kScrollLineUp), code(kScrollEnd)}},
         {"down arrow", {8, 195}, {}, 0, {code(kScrollLineDown), code(kScrollEnd)}},
         {"track below the thumb", {8, 100}, {}, 0, {code(kScrollPageDown), code(kScrollEnd)}},
-        {"held arrow repeats", {8, 195}, {}, 450,
+        {"held arrow repeats",
+         {8, 195},
+         {},
+         450,
          {code(kScrollLineDown), code(kScrollLineDown), code(kScrollLineDown), code(kScrollEnd)}},
-        {"thumb drag", {8, 20}, {{8, 95}, {8, 95}, {8, 400}}, 0,
-         {code(kScrollThumbTrack, 45), code(kScrollThumbTrack, 90), code(kScrollThumbPosition, 90), code(kScrollEnd)}},
+        {"thumb drag",
+         {8, 20},
+         {{8, 95}, {8, 95}, {8, 400}},
+         0,
+         {code(kScrollThumbTrack, 45), code(kScrollThumbTrack, 90), code(kScrollThumbPosition, 90),
+          code(kScrollEnd)}},
     };
     for (const Case& c : cases) {
         g_log.clear();

@@ -40,7 +40,8 @@ bool PixelSurface::Resize(std::int32_t width, std::int32_t height, std::uint32_t
     }
     std::int32_t commonWidth = std::min(width, m_width);
     for (std::int32_t y = 0; y < std::min(height, m_height); ++y)
-        std::memcpy(pixels.data() + std::size_t(y) * std::size_t(width), Row(y), std::size_t(commonWidth) * 4);
+        std::memcpy(pixels.data() + std::size_t(y) * std::size_t(width), Row(y),
+                    std::size_t(commonWidth) * 4);
     m_pixels = std::move(pixels);
     m_width = width;
     m_height = height;
@@ -90,7 +91,8 @@ void PixelSurface::Blit(const Region& clip, const Rect& target, const ConstPixel
                     CopyRowOver(row, r.Width(), from);
                 continue;
             }
-            std::int64_t start = (std::int64_t(sourceRect.left) << 16) + (r.left - target.left) * stepX + stepX / 2;
+            std::int64_t start =
+                (std::int64_t(sourceRect.left) << 16) + (r.left - target.left) * stepX + stepX / 2;
             if (mode == BlitMode::Copy)
                 ScaleRowCopy(row, r.Width(), sourceRow, start, stepX);
             else

@@ -45,7 +45,10 @@ public:
     std::int32_t Height() const { return m_height; }
     Rect Bounds() const { return Rect{0, 0, m_width, m_height}; }
     std::uint32_t* Row(std::int32_t y) { return m_pixels.data() + std::size_t(y) * std::size_t(m_width); }
-    const std::uint32_t* Row(std::int32_t y) const { return m_pixels.data() + std::size_t(y) * std::size_t(m_width); }
+    const std::uint32_t* Row(std::int32_t y) const
+    {
+        return m_pixels.data() + std::size_t(y) * std::size_t(m_width);
+    }
     std::uint32_t Pixel(std::int32_t x, std::int32_t y) const { return Row(y)[x]; }
     ConstPixelBuffer View() const { return ConstPixelBuffer{m_pixels.data(), m_width, m_height, m_width}; }
     PixelBuffer View() { return PixelBuffer{m_pixels.data(), m_width, m_height, m_width}; }

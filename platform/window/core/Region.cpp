@@ -178,13 +178,16 @@ void Region::Combine(const Region& other, Operation operation)
         cursorB.SpansAt(y0, spansB);
         switch (operation) {
         case Operation::Unite:
-            CombineSpans(spansA, spansB, [](bool a, bool b) { return a || b; }, spans);
+            CombineSpans(
+                spansA, spansB, [](bool a, bool b) { return a || b; }, spans);
             break;
         case Operation::Subtract:
-            CombineSpans(spansA, spansB, [](bool a, bool b) { return a && !b; }, spans);
+            CombineSpans(
+                spansA, spansB, [](bool a, bool b) { return a && !b; }, spans);
             break;
         case Operation::Intersect:
-            CombineSpans(spansA, spansB, [](bool a, bool b) { return a && b; }, spans);
+            CombineSpans(
+                spansA, spansB, [](bool a, bool b) { return a && b; }, spans);
             break;
         }
         if (spans.empty()) {

@@ -107,12 +107,14 @@ std::pair<WindowHandle, std::int32_t> HitTest(Point screen)
             continue;
         if (record->style & kStyleDisabled)
             return {kNoWindow, kHitNowhere}; // a disabled window (the owner of a modal one) takes nothing
-        Point client{screen.x - record->frame.left - record->insets.left, screen.y - record->frame.top - record->insets.top};
+        Point client{screen.x - record->frame.left - record->insets.left,
+                     screen.y - record->frame.top - record->insets.top};
         WindowHandle candidate = DeepestAt(record, client);
         // Ask the candidates from the deepest outwards.
         std::vector<WindowHandle> skipped;
         while (candidate != kNoWindow) {
-            std::int32_t hit = std::int32_t(SendWindowMessage(candidate, msg::NcHitTest, 0, PackPoint(screen.x, screen.y)));
+            std::int32_t hit =
+                std::int32_t(SendWindowMessage(candidate, msg::NcHitTest, 0, PackPoint(screen.x, screen.y)));
             if (hit != kHitTransparent)
                 return {candidate, hit};
             WindowRecord* c = Find(candidate);
@@ -144,11 +146,16 @@ std::pair<WindowHandle, std::int32_t> HitTest(Point screen)
 std::uint32_t ButtonKey(MouseButton button)
 {
     switch (button) {
-    case MouseButton::Left: return kKeyLeftButton;
-    case MouseButton::Right: return kKeyRightButton;
-    case MouseButton::Middle: return kKeyMiddleButton;
-    case MouseButton::Extra1: return kKeyExtraButton1;
-    case MouseButton::Extra2: return kKeyExtraButton2;
+    case MouseButton::Left:
+        return kKeyLeftButton;
+    case MouseButton::Right:
+        return kKeyRightButton;
+    case MouseButton::Middle:
+        return kKeyMiddleButton;
+    case MouseButton::Extra1:
+        return kKeyExtraButton1;
+    case MouseButton::Extra2:
+        return kKeyExtraButton2;
     }
     return kKeyLeftButton;
 }
@@ -156,11 +163,15 @@ std::uint32_t ButtonKey(MouseButton button)
 std::uint32_t ButtonMessage(MouseButton button, int which) // 0 down, 1 up, 2 double click
 {
     switch (button) {
-    case MouseButton::Left: return msg::LButtonDown + which;
-    case MouseButton::Right: return msg::RButtonDown + which;
-    case MouseButton::Middle: return msg::MButtonDown + which;
+    case MouseButton::Left:
+        return msg::LButtonDown + which;
+    case MouseButton::Right:
+        return msg::RButtonDown + which;
+    case MouseButton::Middle:
+        return msg::MButtonDown + which;
     case MouseButton::Extra1:
-    case MouseButton::Extra2: return msg::XButtonDown + which;
+    case MouseButton::Extra2:
+        return msg::XButtonDown + which;
     }
     return msg::LButtonDown;
 }
@@ -168,10 +179,14 @@ std::uint32_t ButtonMessage(MouseButton button, int which) // 0 down, 1 up, 2 do
 std::uint32_t NonClientButtonMessage(MouseButton button, int which)
 {
     switch (button) {
-    case MouseButton::Left: return msg::NcLButtonDown + which;
-    case MouseButton::Right: return msg::NcRButtonDown + which;
-    case MouseButton::Middle: return msg::NcMButtonDown + which;
-    default: return 0;
+    case MouseButton::Left:
+        return msg::NcLButtonDown + which;
+    case MouseButton::Right:
+        return msg::NcRButtonDown + which;
+    case MouseButton::Middle:
+        return msg::NcMButtonDown + which;
+    default:
+        return 0;
     }
 }
 
@@ -179,7 +194,8 @@ void SetCursorFor(WindowHandle window, std::int32_t hit, std::uint32_t message)
 {
     if (window == kNoWindow)
         return;
-    SendWindowMessage(window, msg::SetCursor, window, std::int64_t(std::uint32_t(std::uint16_t(hit)) | (message << 16)));
+    SendWindowMessage(window, msg::SetCursor, window,
+                      std::int64_t(std::uint32_t(std::uint16_t(hit)) | (message << 16)));
 }
 
 // Where a mouse message goes: the capture window (client coordinates, even outside), else the
@@ -192,14 +208,16 @@ std::pair<WindowHandle, std::int32_t> MouseTarget(Point screen)
     return HitTest(screen);
 }
 
-void PostMouse(WindowHandle target, std::int32_t hit, std::uint32_t clientMessage, std::uint32_t nonClientMessage,
-               std::uint64_t extraKeys, Point screen, bool coalesce)
+void PostMouse(WindowHandle target, std::int32_t hit, std::uint32_t clientMessage,
+               std::uint32_t nonClientMessage, std::uint64_t extraKeys, Point screen, bool coalesce)
 {
     if (hit == kHitClient || GetState().capture == target) {
         Point client = ScreenToClient(target, screen);
-        (void)Post(target, clientMessage, MouseKeys() | extraKeys, PackPoint(client.x, client.y), 0, coalesce);
+        (void)Post(target, clientMessage, MouseKeys() | extraKeys, PackPoint(client.x, client.y), 0,
+                   coalesce);
     } else if (nonClientMessage != 0) {
-        (void)Post(target, nonClientMessage, std::uint64_t(std::uint32_t(hit)), PackPoint(screen.x, screen.y), 0, coalesce);
+        (void)Post(target, nonClientMessage, std::uint64_t(std::uint32_t(hit)), PackPoint(screen.x, screen.y),
+                   0, coalesce);
     }
 }
 
@@ -356,13 +374,16 @@ void InjectMouseButton(MouseButton button, bool down, Point screen)
         state.keys[key] |= 0x80;
     else
         state.keys[key] &= std::uint8_t(~0x80);
-    std::uint64_t extra = button == MouseButton::Extra1 ? (1u << 16) : button == MouseButton::Extra2 ? (2u << 16) : 0;
+    std::uint64_t extra = button == MouseButton::Extra1   ? (1u << 16)
+                          : button == MouseButton::Extra2 ? (2u << 16)
+                                                          : 0;
 
     auto [target, hit] = MouseTarget(screen);
     if (target == kNoWindow)
         return;
     if (!down) {
-        PostMouse(target, hit, ButtonMessage(button, 1), NonClientButtonMessage(button, 1), extra, screen, false);
+        PostMouse(target, hit, ButtonMessage(button, 1), NonClientButtonMessage(button, 1), extra, screen,
+                  false);
         return;
     }
 
@@ -372,8 +393,9 @@ void InjectMouseButton(MouseButton button, bool down, Point screen)
     std::uint32_t downMessage = ButtonMessage(button, 0);
     WindowRecord* top = FindTopLevel(target);
     if (top && state.capture == kNoWindow && !(top->exStyle & kExStyleNoActivate)) {
-        std::intptr_t answer = SendWindowMessage(target, msg::MouseActivate, top->handle,
-                                                 std::int64_t(std::uint32_t(std::uint16_t(hit)) | (downMessage << 16)));
+        std::intptr_t answer =
+            SendWindowMessage(target, msg::MouseActivate, top->handle,
+                              std::int64_t(std::uint32_t(std::uint16_t(hit)) | (downMessage << 16)));
         if (answer == kMouseActivate || answer == kMouseActivateAndEat) {
             if (Find(top->handle) && top->handle != state.active)
                 ActivateByClick(top->handle);
@@ -390,7 +412,8 @@ void InjectMouseButton(MouseButton button, bool down, Point screen)
     bool doubleClick = false;
     WindowRecord* record = Find(target);
     const bool client = hit == kHitClient || state.capture == target;
-    const bool wantsDouble = record && (!client || (record->windowClass && (record->windowClass->style & kClassDoubleClicks)));
+    const bool wantsDouble =
+        record && (!client || (record->windowClass && (record->windowClass->style & kClassDoubleClicks)));
     std::uint64_t now = state.loop->Now();
     Point size = GetDoubleClickSize();
     DoubleClickState& last = state.lastClick;
@@ -402,8 +425,8 @@ void InjectMouseButton(MouseButton button, bool down, Point screen)
     } else {
         last = DoubleClickState{button, target, now, screen, true};
     }
-    PostMouse(target, hit, ButtonMessage(button, doubleClick ? 2 : 0), NonClientButtonMessage(button, doubleClick ? 2 : 0),
-              extra, screen, false);
+    PostMouse(target, hit, ButtonMessage(button, doubleClick ? 2 : 0),
+              NonClientButtonMessage(button, doubleClick ? 2 : 0), extra, screen, false);
 }
 
 void InjectMouseWheel(std::int32_t delta, bool horizontal, Point screen)
@@ -419,7 +442,8 @@ void InjectMouseWheel(std::int32_t delta, bool horizontal, Point screen)
     if (target == kNoWindow)
         return;
     std::uint64_t wParam = MouseKeys() | (std::uint64_t(std::uint16_t(std::int16_t(delta))) << 16);
-    (void)Post(target, horizontal ? msg::MouseHWheel : msg::MouseWheel, wParam, PackPoint(screen.x, screen.y));
+    (void)Post(target, horizontal ? msg::MouseHWheel : msg::MouseWheel, wParam,
+               PackPoint(screen.x, screen.y));
 }
 
 void InjectKey(std::uint32_t virtualKey, bool down, std::uint32_t scanCode, bool extended, char16_t character)
@@ -443,8 +467,10 @@ void InjectKey(std::uint32_t virtualKey, bool down, std::uint32_t scanCode, bool
     bool control = (state.keys[kKeyControl] & 0x80) != 0;
     // Alt without Control, F10, and any key while no window has the focus are system keys.
     bool system = (alt && !control) || virtualKey == kKeyF10 || state.focus == kNoWindow;
-    std::uint32_t message = down ? (system ? msg::SysKeyDown : msg::KeyDown) : (system ? msg::SysKeyUp : msg::KeyUp);
-    (void)Post(target, message, virtualKey, KeyLParam(scanCode, extended, down ? wasDown : true, !down), character);
+    std::uint32_t message =
+        down ? (system ? msg::SysKeyDown : msg::KeyDown) : (system ? msg::SysKeyUp : msg::KeyUp);
+    (void)Post(target, message, virtualKey, KeyLParam(scanCode, extended, down ? wasDown : true, !down),
+               character);
 }
 
 void InjectText(const std::u16string& text)
@@ -656,14 +682,22 @@ std::intptr_t DefaultWindowProcedure(WindowHandle window, std::uint32_t message,
         if (edge) {
             bool left = x < edge, right = x >= windowRect.Width() - edge;
             bool top = y < edge, bottom = y >= windowRect.Height() - edge;
-            if (top && left) return kHitTopLeft;
-            if (top && right) return kHitTopRight;
-            if (bottom && left) return kHitBottomLeft;
-            if (bottom && right) return kHitBottomRight;
-            if (left) return kHitLeft;
-            if (right) return kHitRight;
-            if (top) return kHitTop;
-            if (bottom) return kHitBottom;
+            if (top && left)
+                return kHitTopLeft;
+            if (top && right)
+                return kHitTopRight;
+            if (bottom && left)
+                return kHitBottomLeft;
+            if (bottom && right)
+                return kHitBottomRight;
+            if (left)
+                return kHitLeft;
+            if (right)
+                return kHitRight;
+            if (top)
+                return kHitTop;
+            if (bottom)
+                return kHitBottom;
         }
         if ((record->style & kStyleCaption) == kStyleCaption && y < record->insets.top)
             return kHitCaption;
@@ -683,10 +717,22 @@ std::intptr_t DefaultWindowProcedure(WindowHandle window, std::uint32_t message,
         }
         std::int32_t hit = std::int16_t(lParam & 0xFFFF);
         switch (hit) {
-        case kHitLeft: case kHitRight: SetCursor(GetSystemCursor(SystemCursor::SizeWE)); return 1;
-        case kHitTop: case kHitBottom: SetCursor(GetSystemCursor(SystemCursor::SizeNS)); return 1;
-        case kHitTopLeft: case kHitBottomRight: SetCursor(GetSystemCursor(SystemCursor::SizeNWSE)); return 1;
-        case kHitTopRight: case kHitBottomLeft: SetCursor(GetSystemCursor(SystemCursor::SizeNESW)); return 1;
+        case kHitLeft:
+        case kHitRight:
+            SetCursor(GetSystemCursor(SystemCursor::SizeWE));
+            return 1;
+        case kHitTop:
+        case kHitBottom:
+            SetCursor(GetSystemCursor(SystemCursor::SizeNS));
+            return 1;
+        case kHitTopLeft:
+        case kHitBottomRight:
+            SetCursor(GetSystemCursor(SystemCursor::SizeNWSE));
+            return 1;
+        case kHitTopRight:
+        case kHitBottomLeft:
+            SetCursor(GetSystemCursor(SystemCursor::SizeNESW));
+            return 1;
         case kHitClient:
             if (std::uint64_t(window) == wParam) {
                 CursorHandle cursor = record->windowClass ? record->windowClass->cursor : nullptr;

@@ -31,8 +31,10 @@ void Invalidate(WindowRecord* record, const Region& clientRegion, bool erase, Ch
         WindowRecord* c = Find(child);
         if (!c || !(c->style & kStyleVisible) || !clientRegion.Intersects(c->frame))
             continue;
-        c->nonClientDirty = c->nonClientDirty || (c->insets.left | c->insets.top | c->insets.right | c->insets.bottom);
-        Region inChild = clientRegion.Offsetted(-(c->frame.left + c->insets.left), -(c->frame.top + c->insets.top));
+        c->nonClientDirty =
+            c->nonClientDirty || (c->insets.left | c->insets.top | c->insets.right | c->insets.bottom);
+        Region inChild =
+            clientRegion.Offsetted(-(c->frame.left + c->insets.left), -(c->frame.top + c->insets.top));
         Invalidate(c, inChild, erase, mode);
     }
     if (mode == ChildMode::All || !(record->style & kStyleClipChildren))
@@ -41,8 +43,9 @@ void Invalidate(WindowRecord* record, const Region& clientRegion, bool erase, Ch
 
 bool NeedsPaint(const WindowRecord* record)
 {
-    return !record->update.IsEmpty() || (record->nonClientDirty && (record->insets.left | record->insets.top |
-                                                                    record->insets.right | record->insets.bottom));
+    return !record->update.IsEmpty() ||
+           (record->nonClientDirty &&
+            (record->insets.left | record->insets.top | record->insets.right | record->insets.bottom));
 }
 
 // The children in painting order: bottom to top, the transparent ones after the others.
@@ -122,7 +125,8 @@ void ResizeStore(WindowRecord* record)
 {
     if (!record->store)
         return;
-    if (!record->store->Resize(std::max(0, record->frame.Width()), std::max(0, record->frame.Height()), 0xFF000000u))
+    if (!record->store->Resize(std::max(0, record->frame.Width()), std::max(0, record->frame.Height()),
+                               0xFF000000u))
         return;
     record->nonClientDirty = true;
 }
@@ -174,7 +178,8 @@ void DrawDefaultNonClient(WindowRecord* record)
     const bool active = GetState().active == GetTopLevelWindow(record->handle);
     FillRect(context, whole, 0xFF808080u);
     if ((record->style & kStyleCaption) == kStyleCaption && record->insets.top > record->insets.bottom) {
-        Rect caption{record->insets.left, record->insets.bottom, whole.right - record->insets.right, record->insets.top};
+        Rect caption{record->insets.left, record->insets.bottom, whole.right - record->insets.right,
+                     record->insets.top};
         FillRect(context, caption, active ? 0xFF2F6DB5u : 0xFFA0A8B4u);
     }
     ReleaseContext(context);
@@ -235,7 +240,7 @@ bool RedrawWindow(WindowHandle window, const Rect* rect, std::uint32_t flags)
     if (!record)
         return false;
     Region region(rect ? *rect : GetClientRect(window));
-    ChildMode mode = (flags & kRedrawAllChildren) ? ChildMode::All
+    ChildMode mode = (flags & kRedrawAllChildren)  ? ChildMode::All
                      : (flags & kRedrawNoChildren) ? ChildMode::None
                                                    : ChildMode::ByStyle;
     if (flags & kRedrawFrame)
@@ -343,11 +348,12 @@ void InvertRect(PaintContext& context, const Rect& rect)
         context.surface->Invert(context.clip, rect.Offset(context.origin.x, context.origin.y));
 }
 
-void BlitPixels(PaintContext& context, const Rect& target, const ConstPixelBuffer& source, const Rect& sourceRect,
-                BlitMode mode)
+void BlitPixels(PaintContext& context, const Rect& target, const ConstPixelBuffer& source,
+                const Rect& sourceRect, BlitMode mode)
 {
     if (context.surface)
-        context.surface->Blit(context.clip, target.Offset(context.origin.x, context.origin.y), source, sourceRect, mode);
+        context.surface->Blit(context.clip, target.Offset(context.origin.x, context.origin.y), source,
+                              sourceRect, mode);
 }
 
 bool ReadWindowPixels(WindowHandle window, const Rect& rect, const PixelBuffer& out)
@@ -361,8 +367,8 @@ bool ReadWindowPixels(WindowHandle window, const Rect& rect, const PixelBuffer& 
     return true;
 }
 
-Region ScrollWindowPixels(WindowHandle window, std::int32_t dx, std::int32_t dy, const Rect* scroll, const Rect* clip,
-                          std::uint32_t flags)
+Region ScrollWindowPixels(WindowHandle window, std::int32_t dx, std::int32_t dy, const Rect* scroll,
+                          const Rect* clip, std::uint32_t flags)
 {
     WindowRecord* record = Find(window);
     WindowRecord* top = FindTopLevel(window);
@@ -403,7 +409,8 @@ Region ScrollWindowPixels(WindowHandle window, std::int32_t dx, std::int32_t dy,
             for (std::size_t i = 0; i < moved.Rects().size(); ++i) {
                 const Rect& r = moved.Rects()[i];
                 Rect to = r.Offset(origin.x, origin.y);
-                store.Blit(Region(to), to, ConstPixelBuffer{copies[i].data(), r.Width(), r.Height(), r.Width()},
+                store.Blit(Region(to), to,
+                           ConstPixelBuffer{copies[i].data(), r.Width(), r.Height(), r.Width()},
                            Rect{0, 0, r.Width(), r.Height()}, BlitMode::Copy);
             }
         }

@@ -102,7 +102,8 @@ std::intptr_t CallProcedureAs(WindowRecord* record, WindowProcedure procedure, s
     return answer;
 }
 
-std::intptr_t CallProcedure(WindowRecord* record, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+std::intptr_t CallProcedure(WindowRecord* record, std::uint32_t message, std::uint64_t wParam,
+                            std::int64_t lParam)
 {
     return record ? CallProcedureAs(record, record->procedure, message, wParam, lParam) : 0;
 }
@@ -436,7 +437,8 @@ WindowHandle CreateWindow(const CreateParams& params)
                     g_state.backend->SurfaceTitle(handle, record->text);
             }
         }
-        ok = Find(handle) && CallProcedure(record, msg::Create, 0, reinterpret_cast<std::int64_t>(&copy)) != -1;
+        ok = Find(handle) &&
+             CallProcedure(record, msg::Create, 0, reinterpret_cast<std::int64_t>(&copy)) != -1;
     }
     if (!ok || !Find(handle)) {
         if (Find(handle))
@@ -562,10 +564,18 @@ bool TranslateMessage(const LoopMessage& message)
     bool alt = (g_state.keys[kKeyMenu] & 0x80) != 0;
     char16_t character = 0;
     switch (key) {
-    case kKeyBack: character = 8; break;
-    case kKeyTab: character = control ? 0 : 9; break;
-    case kKeyReturn: character = control ? 10 : 13; break;
-    case kKeyEscape: character = 27; break;
+    case kKeyBack:
+        character = 8;
+        break;
+    case kKeyTab:
+        character = control ? 0 : 9;
+        break;
+    case kKeyReturn:
+        character = control ? 10 : 13;
+        break;
+    case kKeyEscape:
+        character = 27;
+        break;
     default:
         if (control && !alt && key >= kKeyA && key <= kKeyZ)
             character = char16_t(key - kKeyA + 1);
@@ -591,7 +601,8 @@ bool DispatchMessage(const LoopMessage& message, std::intptr_t* answer)
         std::shared_ptr<CrossThreadCall> call = *holder;
         delete holder;
         bool delivered = false;
-        std::intptr_t result = SendWindowMessage(call->window, call->message, call->wParam, call->lParam, &delivered);
+        std::intptr_t result =
+            SendWindowMessage(call->window, call->message, call->wParam, call->lParam, &delivered);
         {
             std::lock_guard<std::mutex> lock(g_state.callMutex);
             call->answer = result;
@@ -755,7 +766,8 @@ bool SetParentWindow(WindowHandle window, WindowHandle parent)
 {
     WindowRecord* record = Find(window);
     WindowRecord* newParent = parent ? Find(parent) : nullptr;
-    if (!record || (parent && !newParent) || (newParent && (newParent == record || IsDescendant(parent, window))))
+    if (!record || (parent && !newParent) ||
+        (newParent && (newParent == record || IsDescendant(parent, window))))
         return false;
     bool visible = record->style & kStyleVisible;
     if (visible)
@@ -922,8 +934,8 @@ bool SetWindowPosition(WindowHandle window, WindowHandle insertAfter, const Rect
             if (g_state.active == window) {
                 // Activation moves to the owner, else to the next visible top-level window.
                 WindowHandle next = kNoWindow;
-                if (WindowRecord* owner = Find(record->owner); owner && IsVisibleChain(owner) &&
-                                                               !(owner->style & kStyleDisabled))
+                if (WindowRecord* owner = Find(record->owner);
+                    owner && IsVisibleChain(owner) && !(owner->style & kStyleDisabled))
                     next = owner->handle;
                 for (WindowHandle top : g_state.topLevels) {
                     WindowRecord* other = Find(top);
@@ -950,7 +962,8 @@ bool SetWindowPosition(WindowHandle window, WindowHandle insertAfter, const Rect
             g_state.backend->SurfaceRaised(window);
     }
     if (moved)
-        CallProcedure(record, msg::Move, 0, PackPoint(newFrame.left + record->insets.left, newFrame.top + record->insets.top));
+        CallProcedure(record, msg::Move, 0,
+                      PackPoint(newFrame.left + record->insets.left, newFrame.top + record->insets.top));
     if (sized && Find(window)) {
         Rect client = GetClientRect(window);
         std::uint64_t kind = record->minimized   ? std::uint64_t(kSizeMinimized)
@@ -986,9 +999,10 @@ bool ShowWindow(WindowHandle window, ShowCommand command)
         break;
     case ShowCommand::Show:
     case ShowCommand::ShowNoActivate:
-        (void)SetWindowPosition(window, kNoWindow, Rect{},
-                                kPosShow | kPosNoMove | kPosNoSize | kPosNoZOrder |
-                                    (command == ShowCommand::ShowNoActivate ? std::uint32_t(kPosNoActivate) : 0u));
+        (void)SetWindowPosition(
+            window, kNoWindow, Rect{},
+            kPosShow | kPosNoMove | kPosNoSize | kPosNoZOrder |
+                (command == ShowCommand::ShowNoActivate ? std::uint32_t(kPosNoActivate) : 0u));
         break;
     case ShowCommand::Minimize:
         if (!record->minimized) {
@@ -1161,7 +1175,8 @@ WindowHandle ActivateWindow(WindowHandle window, std::uint32_t how)
         CallProcedure(old, msg::NcActivate, 0, std::int64_t(window));
         if (WindowRecord* again = Find(previous))
             CallProcedure(again, msg::Activate, kInactive, std::int64_t(window));
-        if (g_state.focus != kNoWindow && (g_state.focus == previous || IsDescendant(g_state.focus, previous))) {
+        if (g_state.focus != kNoWindow &&
+            (g_state.focus == previous || IsDescendant(g_state.focus, previous))) {
             WindowHandle lost = g_state.focus;
             g_state.focus = kNoWindow;
             if (WindowRecord* f = Find(lost))
@@ -1287,8 +1302,9 @@ MonitorInfo GetMonitorForRect(const Rect& rect)
         double dy = (m.bounds.top + m.bounds.bottom - rect.top - rect.bottom) / 2.0;
         return dx * dx + dy * dy;
     };
-    return *std::min_element(monitors.begin(), monitors.end(),
-                             [&](const MonitorInfo& a, const MonitorInfo& b) { return distance(a) < distance(b); });
+    return *std::min_element(
+        monitors.begin(), monitors.end(),
+        [&](const MonitorInfo& a, const MonitorInfo& b) { return distance(a) < distance(b); });
 }
 
 std::int32_t GetScreenBitsPerPixel()

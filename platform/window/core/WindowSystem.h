@@ -34,7 +34,20 @@ using WindowProcedure = std::intptr_t (*)(WindowHandle window, std::uint32_t mes
 // ---- cursors ---------------------------------------------------------------------------------------
 
 enum class SystemCursor : std::uint32_t {
-    Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand, AppStarting, Help,
+    Arrow,
+    IBeam,
+    Wait,
+    Cross,
+    UpArrow,
+    SizeNWSE,
+    SizeNESW,
+    SizeWE,
+    SizeNS,
+    SizeAll,
+    No,
+    Hand,
+    AppStarting,
+    Help,
 };
 
 // A cursor: a system shape, or straight RGBA pixels (width × height, unpremultiplied, row by row)
@@ -60,7 +73,7 @@ struct WindowClass
     std::string name;
     std::uint32_t style = 0; // class styles (kClassDoubleClicks ...)
     WindowProcedure procedure = nullptr;
-    CursorHandle cursor;                  // null: the arrow
+    CursorHandle cursor;                     // null: the arrow
     std::optional<std::uint32_t> background; // premultiplied BGRA the default erase fills with
 };
 
@@ -176,7 +189,8 @@ enum : std::uint32_t {
 // Where SetWindowPosition puts the window in the z-order.
 constexpr WindowHandle kInsertTop = 0;
 constexpr WindowHandle kInsertBottom = 1;
-// Moves, sizes, restacks, shows or hides a window (frame in the coordinates of CreateParams::frame). Uncovered parts of the parent and the window are invalidated.
+// Moves, sizes, restacks, shows or hides a window (frame in the coordinates of CreateParams::frame).
+// Uncovered parts of the parent and the window are invalidated.
 [[nodiscard]] bool SetWindowPosition(WindowHandle window, WindowHandle insertAfter, const Rect& frame,
                                      std::uint32_t flags);
 [[nodiscard]] bool MoveWindow(WindowHandle window, const Rect& frame);
@@ -264,8 +278,8 @@ void ReleaseContext(PaintContext& context);
 // Pixel primitives on a context (rectangles in client coordinates).
 void FillRect(PaintContext& context, const Rect& rect, std::uint32_t color);
 void InvertRect(PaintContext& context, const Rect& rect);
-void BlitPixels(PaintContext& context, const Rect& target, const ConstPixelBuffer& source, const Rect& sourceRect,
-                BlitMode mode = BlitMode::Copy);
+void BlitPixels(PaintContext& context, const Rect& target, const ConstPixelBuffer& source,
+                const Rect& sourceRect, BlitMode mode = BlitMode::Copy);
 // Reads the window's pixels (client coordinates) as they stand in its backing store.
 [[nodiscard]] bool ReadWindowPixels(WindowHandle window, const Rect& rect, const PixelBuffer& out);
 
@@ -304,7 +318,7 @@ struct PointerInfo
     std::uint32_t id = 0;
     PointerKind kind = PointerKind::Mouse;
     Point screen;
-    float x = 0, y = 0;      // sub-pixel screen position
+    float x = 0, y = 0;         // sub-pixel screen position
     std::uint32_t pressure = 0; // 0-1024
     float tiltX = 0, tiltY = 0; // degrees, -90..90
     std::uint32_t buttons = 0;  // bit 0 first button (tip), bit 1 second (barrel)
@@ -336,9 +350,9 @@ MonitorInfo GetMonitorForRect(const Rect& rect);
 std::int32_t GetScreenBitsPerPixel(); // always 32
 // 96 times the desktop's scale.
 std::int32_t GetLogicalDpi();
-std::uint32_t GetDoubleClickTime(); // 500 ms
-Point GetDoubleClickSize();         // 4 × 4 pixels
-std::uint32_t GetWheelScrollLines(); // 3
+std::uint32_t GetDoubleClickTime();   // 500 ms
+Point GetDoubleClickSize();           // 4 × 4 pixels
+std::uint32_t GetWheelScrollLines();  // 3
 std::int32_t GetScrollBarThickness(); // 17 × desktop scale, rounded
 
 // ---- back ends -----------------------------------------------------------------------------------
@@ -349,7 +363,7 @@ enum class SurfaceKind { Normal, Popup, ToolTip };
 struct SurfaceInfo
 {
     SurfaceKind kind = SurfaceKind::Normal;
-    Rect frame;         // screen coordinates
+    Rect frame; // screen coordinates
     WindowHandle owner = kNoWindow;
     WindowHandle modalFor = kNoWindow; // the owner it keeps disabled while it is shown
     bool topmost = false;

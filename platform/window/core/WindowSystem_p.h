@@ -21,11 +21,11 @@ struct WindowRecord
     std::uint64_t id = 0;
     void* userData = nullptr;
     std::u16string text;
-    WindowHandle parent = kNoWindow; // children only
-    WindowHandle owner = kNoWindow;  // top-level windows only
+    WindowHandle parent = kNoWindow;    // children only
+    WindowHandle owner = kNoWindow;     // top-level windows only
     std::vector<WindowHandle> children; // z-order, topmost first
-    Rect frame;      // window rectangle: parent client coordinates (children) or screen
-    Insets insets;   // non-client insets
+    Rect frame;                         // window rectangle: parent client coordinates (children) or screen
+    Insets insets;                      // non-client insets
     Rect restoreFrame;
     bool minimized = false;
     bool maximized = false;
@@ -96,7 +96,7 @@ struct State
     std::vector<Slot> slots;
     std::vector<std::uint32_t> freeSlots;
     std::vector<std::unique_ptr<WindowRecord>> zombies; // destroyed, still in a procedure call
-    mutable std::mutex slotMutex; // the slot table's generations, for other threads
+    mutable std::mutex slotMutex;                       // the slot table's generations, for other threads
 
     std::vector<WindowHandle> topLevels; // z-order, topmost first
 
@@ -125,7 +125,8 @@ WindowRecord* FindTopLevel(WindowHandle window);
 
 // Calls a window's procedure (or another one on its behalf) with the record kept alive for the
 // call; 0 for a null record.
-std::intptr_t CallProcedure(WindowRecord* record, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
+std::intptr_t CallProcedure(WindowRecord* record, std::uint32_t message, std::uint64_t wParam,
+                            std::int64_t lParam);
 std::intptr_t CallProcedureAs(WindowRecord* record, WindowProcedure procedure, std::uint32_t message,
                               std::uint64_t wParam, std::int64_t lParam);
 

@@ -35,10 +35,14 @@ struct Rect
     std::int32_t Height() const { return bottom - top; }
     bool IsEmpty() const { return right <= left || bottom <= top; }
     bool Contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    Rect Offset(std::int32_t dx, std::int32_t dy) const { return Rect{left + dx, top + dy, right + dx, bottom + dy}; }
+    Rect Offset(std::int32_t dx, std::int32_t dy) const
+    {
+        return Rect{left + dx, top + dy, right + dx, bottom + dy};
+    }
     Rect Intersect(const Rect& o) const
     {
-        Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+        Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
+               std::min(bottom, o.bottom)};
         return r.IsEmpty() ? Rect{} : r;
     }
     Rect Union(const Rect& o) const
@@ -47,7 +51,8 @@ struct Rect
             return o;
         if (o.IsEmpty())
             return *this;
-        return Rect{std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
+        return Rect{std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+                    std::max(bottom, o.bottom)};
     }
     bool Intersects(const Rect& o) const { return !Intersect(o).IsEmpty(); }
     friend bool operator==(const Rect&, const Rect&) = default;

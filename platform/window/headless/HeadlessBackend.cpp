@@ -116,7 +116,8 @@ PixelSurface HeadlessBackend::Screenshot(std::uint32_t background) const
         if (surface->opacity < 1.0f) {
             // Scale every premultiplied channel by the opacity, then compose over what is below.
             std::uint32_t factor = std::uint32_t(surface->opacity * 256.0f + 0.5f);
-            faded.assign(pixels.pixels, pixels.pixels + std::size_t(store->Width()) * std::size_t(store->Height()));
+            faded.assign(pixels.pixels,
+                         pixels.pixels + std::size_t(store->Width()) * std::size_t(store->Height()));
             for (std::uint32_t& p : faded) {
                 std::uint32_t rb = (((p & 0x00FF00FFu) * factor) >> 8) & 0x00FF00FFu;
                 std::uint32_t ag = (((p >> 8) & 0x00FF00FFu) * factor) & 0xFF00FF00u;

@@ -102,57 +102,106 @@ std::uint32_t VirtualKey(const SDL_Keysym& key)
     if (code >= SDLK_KP_1 && code <= SDLK_KP_9)
         return kKeyNumpad0 + 1 + std::uint32_t(code - SDLK_KP_1);
     switch (code) {
-    case SDLK_BACKSPACE: return kKeyBack;
-    case SDLK_TAB: return kKeyTab;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return kKeyReturn;
-    case SDLK_ESCAPE: return kKeyEscape;
-    case SDLK_SPACE: return kKeySpace;
-    case SDLK_PAGEUP: return kKeyPrior;
-    case SDLK_PAGEDOWN: return kKeyNext;
-    case SDLK_END: return kKeyEnd;
-    case SDLK_HOME: return kKeyHome;
-    case SDLK_LEFT: return kKeyLeft;
-    case SDLK_UP: return kKeyUp;
-    case SDLK_RIGHT: return kKeyRight;
-    case SDLK_DOWN: return kKeyDown;
-    case SDLK_INSERT: return kKeyInsert;
-    case SDLK_DELETE: return kKeyDelete;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return kKeyShift;
-    case SDLK_LCTRL: case SDLK_RCTRL: return kKeyControl;
-    case SDLK_LALT: case SDLK_RALT: return kKeyMenu;
-    case SDLK_CAPSLOCK: return kKeyCapital;
-    case SDLK_PAUSE: return kKeyPause;
-    case SDLK_KP_0: return kKeyNumpad0;
-    case SDLK_KP_MULTIPLY: return kKeyMultiply;
-    case SDLK_KP_PLUS: return kKeyAdd;
-    case SDLK_KP_MINUS: return kKeySubtract;
-    case SDLK_KP_PERIOD: return kKeyDecimal;
-    case SDLK_KP_DIVIDE: return kKeyDivide;
-    case SDLK_MINUS: return 0xBD;
-    case SDLK_EQUALS: return 0xBB;
-    case SDLK_COMMA: return 0xBC;
-    case SDLK_PERIOD: return 0xBE;
-    default: return 0;
+    case SDLK_BACKSPACE:
+        return kKeyBack;
+    case SDLK_TAB:
+        return kKeyTab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return kKeyReturn;
+    case SDLK_ESCAPE:
+        return kKeyEscape;
+    case SDLK_SPACE:
+        return kKeySpace;
+    case SDLK_PAGEUP:
+        return kKeyPrior;
+    case SDLK_PAGEDOWN:
+        return kKeyNext;
+    case SDLK_END:
+        return kKeyEnd;
+    case SDLK_HOME:
+        return kKeyHome;
+    case SDLK_LEFT:
+        return kKeyLeft;
+    case SDLK_UP:
+        return kKeyUp;
+    case SDLK_RIGHT:
+        return kKeyRight;
+    case SDLK_DOWN:
+        return kKeyDown;
+    case SDLK_INSERT:
+        return kKeyInsert;
+    case SDLK_DELETE:
+        return kKeyDelete;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return kKeyShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return kKeyControl;
+    case SDLK_LALT:
+    case SDLK_RALT:
+        return kKeyMenu;
+    case SDLK_CAPSLOCK:
+        return kKeyCapital;
+    case SDLK_PAUSE:
+        return kKeyPause;
+    case SDLK_KP_0:
+        return kKeyNumpad0;
+    case SDLK_KP_MULTIPLY:
+        return kKeyMultiply;
+    case SDLK_KP_PLUS:
+        return kKeyAdd;
+    case SDLK_KP_MINUS:
+        return kKeySubtract;
+    case SDLK_KP_PERIOD:
+        return kKeyDecimal;
+    case SDLK_KP_DIVIDE:
+        return kKeyDivide;
+    case SDLK_MINUS:
+        return 0xBD;
+    case SDLK_EQUALS:
+        return 0xBB;
+    case SDLK_COMMA:
+        return 0xBC;
+    case SDLK_PERIOD:
+        return 0xBE;
+    default:
+        return 0;
     }
 }
 
 SDL_SystemCursor SdlCursorShape(SystemCursor shape)
 {
     switch (shape) {
-    case SystemCursor::Arrow: return SDL_SYSTEM_CURSOR_ARROW;
-    case SystemCursor::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
-    case SystemCursor::Wait: return SDL_SYSTEM_CURSOR_WAIT;
-    case SystemCursor::Cross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case SystemCursor::UpArrow: return SDL_SYSTEM_CURSOR_ARROW;
-    case SystemCursor::SizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case SystemCursor::SizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case SystemCursor::SizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case SystemCursor::SizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
-    case SystemCursor::SizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case SystemCursor::No: return SDL_SYSTEM_CURSOR_NO;
-    case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
-    case SystemCursor::AppStarting: return SDL_SYSTEM_CURSOR_WAITARROW;
-    case SystemCursor::Help: return SDL_SYSTEM_CURSOR_ARROW;
+    case SystemCursor::Arrow:
+        return SDL_SYSTEM_CURSOR_ARROW;
+    case SystemCursor::IBeam:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case SystemCursor::Wait:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case SystemCursor::Cross:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case SystemCursor::UpArrow:
+        return SDL_SYSTEM_CURSOR_ARROW;
+    case SystemCursor::SizeNWSE:
+        return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case SystemCursor::SizeNESW:
+        return SDL_SYSTEM_CURSOR_SIZENESW;
+    case SystemCursor::SizeWE:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case SystemCursor::SizeNS:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case SystemCursor::SizeAll:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    case SystemCursor::No:
+        return SDL_SYSTEM_CURSOR_NO;
+    case SystemCursor::Hand:
+        return SDL_SYSTEM_CURSOR_HAND;
+    case SystemCursor::AppStarting:
+        return SDL_SYSTEM_CURSOR_WAITARROW;
+    case SystemCursor::Help:
+        return SDL_SYSTEM_CURSOR_ARROW;
     }
     return SDL_SYSTEM_CURSOR_ARROW;
 }
@@ -246,7 +295,8 @@ std::vector<MonitorInfo> SdlBackend::Monitors()
         if (SDL_GetDisplayDPI(i, &dpi, nullptr, nullptr) == 0 && dpi > 0)
             scale = std::max(1.0f, std::round(dpi / 96.0f * 4.0f) / 4.0f);
         monitors.push_back(MonitorInfo{Rect::FromSize(bounds.x, bounds.y, bounds.w, bounds.h),
-                                       Rect::FromSize(usable.x, usable.y, usable.w, usable.h), scale, i == 0});
+                                       Rect::FromSize(usable.x, usable.y, usable.w, usable.h), scale,
+                                       i == 0});
     }
     if (monitors.empty())
         monitors.push_back(MonitorInfo{Rect{0, 0, 1024, 768}, Rect{0, 0, 1024, 768}, 1.0f, true});
@@ -272,8 +322,9 @@ void SdlBackend::SurfaceCreated(WindowHandle window, const SurfaceInfo& info)
         flags |= SDL_WINDOW_RESIZABLE;
     if (info.topmost)
         flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    SDL_Window* native = SDL_CreateWindow("", info.frame.left, info.frame.top, std::max(1, info.frame.Width()),
-                                          std::max(1, info.frame.Height()), flags);
+    SDL_Window* native =
+        SDL_CreateWindow("", info.frame.left, info.frame.top, std::max(1, info.frame.Width()),
+                         std::max(1, info.frame.Height()), flags);
     if (!native)
         return;
     m_impl->windows[window] = native;
@@ -322,7 +373,8 @@ void SdlBackend::SurfaceMoved(WindowHandle window, const Rect& frame)
 
 void SdlBackend::SurfaceRaised(WindowHandle window)
 {
-    if (SDL_Window* native = m_impl->WindowOf(window); native && (SDL_GetWindowFlags(native) & SDL_WINDOW_SHOWN))
+    if (SDL_Window* native = m_impl->WindowOf(window);
+        native && (SDL_GetWindowFlags(native) & SDL_WINDOW_SHOWN))
         SDL_RaiseWindow(native);
 }
 
@@ -360,17 +412,20 @@ void SdlBackend::Present(WindowHandle window, const PixelSurface& surface, const
     const bool sameFormat = target->format->format == SDL_PIXELFORMAT_ARGB8888 ||
                             target->format->format == SDL_PIXELFORMAT_RGB888;
     for (const Rect& r : dirty.Rects()) {
-        Rect part = r.Intersect(Rect{0, 0, std::min(surface.Width(), target->w), std::min(surface.Height(), target->h)});
+        Rect part = r.Intersect(
+            Rect{0, 0, std::min(surface.Width(), target->w), std::min(surface.Height(), target->h)});
         if (part.IsEmpty())
             continue;
         auto* base = static_cast<std::uint8_t*>(target->pixels) + std::ptrdiff_t(part.top) * target->pitch;
         if (sameFormat) {
             for (std::int32_t y = part.top; y < part.bottom; ++y, base += target->pitch)
-                std::memcpy(base + std::ptrdiff_t(part.left) * 4, surface.Row(y) + part.left, std::size_t(part.Width()) * 4);
+                std::memcpy(base + std::ptrdiff_t(part.left) * 4, surface.Row(y) + part.left,
+                            std::size_t(part.Width()) * 4);
         } else {
-            SDL_ConvertPixels(part.Width(), part.Height(), SDL_PIXELFORMAT_ARGB8888, surface.Row(part.top) + part.left,
-                              surface.Width() * 4, target->format->format,
-                              base + std::ptrdiff_t(part.left) * target->format->BytesPerPixel, target->pitch);
+            SDL_ConvertPixels(part.Width(), part.Height(), SDL_PIXELFORMAT_ARGB8888,
+                              surface.Row(part.top) + part.left, surface.Width() * 4, target->format->format,
+                              base + std::ptrdiff_t(part.left) * target->format->BytesPerPixel,
+                              target->pitch);
         }
         rects.push_back(SDL_Rect{part.left, part.top, part.Width(), part.Height()});
     }
@@ -451,11 +506,20 @@ void SdlBackend::PumpNativeEvents()
                 break;
             MouseButton button = MouseButton::Left;
             switch (event.button.button) {
-            case SDL_BUTTON_RIGHT: button = MouseButton::Right; break;
-            case SDL_BUTTON_MIDDLE: button = MouseButton::Middle; break;
-            case SDL_BUTTON_X1: button = MouseButton::Extra1; break;
-            case SDL_BUTTON_X2: button = MouseButton::Extra2; break;
-            default: break;
+            case SDL_BUTTON_RIGHT:
+                button = MouseButton::Right;
+                break;
+            case SDL_BUTTON_MIDDLE:
+                button = MouseButton::Middle;
+                break;
+            case SDL_BUTTON_X1:
+                button = MouseButton::Extra1;
+                break;
+            case SDL_BUTTON_X2:
+                button = MouseButton::Extra2;
+                break;
+            default:
+                break;
             }
             InjectMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN,
                               m_impl->ToScreen(event.button.windowID, event.button.x, event.button.y));
@@ -466,9 +530,11 @@ void SdlBackend::PumpNativeEvents()
             SDL_GetGlobalMouseState(&gx, &gy);
             float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
             if (event.wheel.preciseY != 0)
-                InjectMouseWheel(std::int32_t(std::lround(event.wheel.preciseY * sign * kWheelDelta)), false, Point{gx, gy});
+                InjectMouseWheel(std::int32_t(std::lround(event.wheel.preciseY * sign * kWheelDelta)), false,
+                                 Point{gx, gy});
             if (event.wheel.preciseX != 0)
-                InjectMouseWheel(std::int32_t(std::lround(event.wheel.preciseX * sign * kWheelDelta)), true, Point{gx, gy});
+                InjectMouseWheel(std::int32_t(std::lround(event.wheel.preciseX * sign * kWheelDelta)), true,
+                                 Point{gx, gy});
             break;
         }
         case SDL_KEYDOWN:
@@ -477,7 +543,8 @@ void SdlBackend::PumpNativeEvents()
             if (key != 0)
                 InjectKey(key, event.type == SDL_KEYDOWN, std::uint32_t(event.key.keysym.scancode),
                           event.key.keysym.sym == SDLK_RCTRL || event.key.keysym.sym == SDLK_RALT ||
-                              (key >= kKeyPrior && key <= kKeyDown) || key == kKeyInsert || key == kKeyDelete);
+                              (key >= kKeyPrior && key <= kKeyDown) || key == kKeyInsert ||
+                              key == kKeyDelete);
             break;
         }
         case SDL_TEXTINPUT: {
