@@ -6,6 +6,7 @@
 #include "platform/tests/WindowTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -720,6 +721,24 @@ TEST_F(WindowSystemTest, OtherThreadsPostAndSendSafely)
             order.push_back(r.wParam);
     ASSERT_EQ(order.size(), 100u);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+
+    // A window that goes while another thread waits for its answer: the wait ends with nothing.
+    WindowHandle going = Make("G", kStylePopup, Rect{0, 0, 10, 10});
+    bool delivered = true;
+    std::intptr_t answer = -1;
+    std::atomic<bool> sending{false};
+    std::thread sender([&] {
+        sending = true;
+        answer = SendWindowMessage(going, msg::User + 1, 1, 0, &delivered);
+    });
+    while (!sending)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(DestroyWindow(going));
+    sender.join();
+    EXPECT_EQ(answer, 0);
+    EXPECT_FALSE(delivered);
+    Pump(); // the call that nobody answered is dropped
 }
 
 // ---- screenshots

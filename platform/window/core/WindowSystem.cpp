@@ -4,6 +4,7 @@
 #include "platform/window/core/WindowSystem_p.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace platform {
@@ -249,6 +250,24 @@ const WindowClass* FindWindowClass(const std::string& name)
     return it == Classes().end() ? nullptr : it->second.get();
 }
 
+namespace {
+
+// The loop of a live window, for any thread: checked and read under the slot lock, which the stop
+// of the window system takes as well. (The loop itself outlives the window system.)
+MessageLoop* LoopOfLiveWindow(WindowHandle window)
+{
+    std::lock_guard<std::mutex> lock(g_state.slotMutex);
+    std::uint32_t slot = SlotOf(window);
+    if (!g_state.loop || slot == 0 || slot > g_state.slots.size())
+        return nullptr;
+    const State::Slot& entry = g_state.slots[slot - 1];
+    if (entry.generation != GenerationOf(window) || !entry.record || entry.record->destroyed)
+        return nullptr;
+    return g_state.loop;
+}
+
+} // namespace
+
 // ---- creation and destruction ------------------------------------------------------------------------
 
 namespace {
@@ -484,12 +503,7 @@ bool IsWindow(WindowHandle window)
 {
     if (IsWindowThread())
         return Find(window) != nullptr;
-    std::lock_guard<std::mutex> lock(g_state.slotMutex);
-    std::uint32_t slot = SlotOf(window);
-    if (slot == 0 || slot > g_state.slots.size())
-        return false;
-    const State::Slot& entry = g_state.slots[slot - 1];
-    return entry.generation == GenerationOf(window) && entry.record && !entry.record->destroyed;
+    return LoopOfLiveWindow(window) != nullptr;
 }
 
 // ---- messages ---------------------------------------------------------------------------------------
@@ -499,10 +513,9 @@ std::intptr_t SendWindowMessage(WindowHandle window, std::uint32_t message, std:
 {
     if (delivered)
         *delivered = false;
-    if (!g_state.loop)
-        return 0;
     if (!IsWindowThread()) {
-        if (!IsWindow(window))
+        MessageLoop* loop = LoopOfLiveWindow(window);
+        if (!loop)
             return 0;
         auto call = std::make_shared<CrossThreadCall>();
         call->window = window;
@@ -514,12 +527,19 @@ std::intptr_t SendWindowMessage(WindowHandle window, std::uint32_t message, std:
         carrier.target = window;
         // The loop holds a reference of its own until the call is answered.
         carrier.lParam = reinterpret_cast<std::int64_t>(new std::shared_ptr<CrossThreadCall>(call));
-        if (!g_state.loop->PostSent(carrier)) {
+        if (!loop->PostSent(carrier)) {
             delete reinterpret_cast<std::shared_ptr<CrossThreadCall>*>(carrier.lParam);
             return 0;
         }
+        // Wait for the answer; a window (or window system) that went away meanwhile answers 0.
         std::unique_lock<std::mutex> lock(g_state.callMutex);
-        g_state.callDone.wait(lock, [&] { return call->done; });
+        while (!g_state.callDone.wait_for(lock, std::chrono::milliseconds(50), [&] { return call->done; })) {
+            lock.unlock();
+            bool alive = LoopOfLiveWindow(window) != nullptr;
+            lock.lock();
+            if (!alive && !call->done)
+                return 0;
+        }
         if (delivered)
             *delivered = call->delivered;
         return call->answer;
@@ -534,17 +554,21 @@ std::intptr_t SendWindowMessage(WindowHandle window, std::uint32_t message, std:
 
 bool PostWindowMessage(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
 {
-    if (!g_state.loop || !IsWindow(window))
+    const bool windowThread = IsWindowThread();
+    MessageLoop* loop = windowThread ? (Find(window) ? g_state.loop : nullptr) : LoopOfLiveWindow(window);
+    if (!loop)
         return false;
     LoopMessage posted;
     posted.kind = message;
     posted.wParam = wParam;
     posted.lParam = lParam;
     posted.target = window;
-    posted.time = g_state.loop->Now();
-    posted.x = g_state.cursor.x;
-    posted.y = g_state.cursor.y;
-    return g_state.loop->Post(posted);
+    posted.time = loop->Now();
+    if (windowThread) {
+        posted.x = g_state.cursor.x;
+        posted.y = g_state.cursor.y;
+    }
+    return loop->Post(posted);
 }
 
 void PostQuitMessage(int exitCode)
@@ -1372,7 +1396,10 @@ void StopWindowSystem()
         DispatchMessage(message);
     g_state.loop->SetSource(nullptr);
     g_state.loop->SetClock(nullptr);
-    g_state.loop = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_state.slotMutex);
+        g_state.loop = nullptr;
+    }
     g_state.backend = nullptr;
     g_state.hook.reset();
     g_state.focus = g_state.active = g_state.capture = g_state.hover = kNoWindow;
