@@ -138,9 +138,12 @@ int RunMainLoop()
             }
             if (!loop.HasMessage()) {
                 loop.Wait();
-                // A wake-up without a message asks for another idle pass.
-                idle = true;
-                idleCount = 0;
+                // A wake-up without a message asks for another idle pass; a message decides
+                // itself whether it ends the idle period (a timer does not).
+                if (!loop.HasMessage()) {
+                    idle = true;
+                    idleCount = 0;
+                }
             }
             continue;
         }

@@ -110,6 +110,12 @@ class HookWnd : public CWnd
 {
 public:
     std::function<void()> hook;
+    std::function<void()> onTimer;
+    void OnTimer(std::uint64_t) override
+    {
+        if (onTimer)
+            onTimer();
+    }
     std::intptr_t WindowProc(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) override
     {
         if (message == msg::User && hook)
@@ -265,6 +271,23 @@ TEST_F(FrameworkTest, TheRunLoopIdlesBetweenMessagesAndDrivesTheDeferredActions)
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(g_log, (std::vector<std::string>{"deferred"}));
     EXPECT_GE(services.armed, 1); // every dispatched message gives the deferred timer its chance
+}
+
+TEST_F(FrameworkTest, TimersDoNotStartIdlePasses)
+{
+    TestApplication services;
+    HookWnd window;
+    ASSERT_TRUE(window.Create("", u"", kStylePopup, Rect{0, 0, 10, 10}, nullptr, 0));
+    int timers = 0;
+    window.onTimer = [&] {
+        if (++timers == 5)
+            PostQuitMessage(0);
+    };
+    ASSERT_TRUE(SetWindowTimer(window.GetSafeHwnd(), 1, 10));
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(timers, 5);
+    // One idle period before the first timer (its two turns), none after the timers.
+    EXPECT_EQ(services.idlePasses, 2);
 }
 
 TEST_F(FrameworkTest, IdleMessagesAreAllButTimersPaintsAndStillPointers)
