@@ -46,6 +46,7 @@ std::vector<GSString> MatchingFileNames(const GSFileSpec& folder, const GSString
 
 GSStatus GSApplication::BeginStartUp()
 {
+    m_running = true;
     if (GSStatus status = StartFrameworkServices(); status != 0)
         return status;
     SelectPixelKernels(platform::GetCpuFeatures());
@@ -82,9 +83,13 @@ GSStatus GSApplication::BeginStartUp()
 void GSApplication::ApplicationWillClose()
 {
     // Workers end before the objects they may use (thread dictionaries, autorelease pools) go.
+    m_deferredTimer.Stop();
     StopThreadPool();
     m_resourceObjects.RemoveAll();
+    m_idleActions.RemoveAll();
+    RemoveAllTimedActions();
     m_deferredActions.RemoveAll();
+    m_autoreleasePool.Drain();
     SetGlobalNumericStringTable(GSNumericStringTable());
     SetGlobalStringTable(GSStringTable());
     StopFrameworkServices();

@@ -222,3 +222,43 @@ TEST(MonotonicLoopClock, NeverGoesBack)
     std::uint64_t second = clock.Now();
     EXPECT_LE(first, second);
 }
+
+namespace {
+
+// A source that offers one paint request until it is taken.
+class OnePaint : public platform::LoopSource
+{
+public:
+    bool TakePaintMessage(platform::LoopMessage& out, bool remove) override
+    {
+        if (!pending)
+            return false;
+        out = platform::LoopMessage{};
+        out.kind = platform::kLoopMessagePaint;
+        out.target = 9;
+        if (remove)
+            pending = false;
+        return true;
+    }
+    bool pending = true;
+};
+
+} // namespace
+
+TEST_F(MessageLoopTest, RetrievalOrderIsSentPostedPaintTimers)
+{
+    OnePaint source;
+    loop.SetSource(&source);
+    loop.SetTimer(9, 1, 10);
+    clock.now = 2000;
+    ASSERT_TRUE(loop.Post(Message(0x401)));
+    ASSERT_TRUE(loop.PostSent(Message(0x7FF0)));
+    std::vector<std::uint32_t> order;
+    platform::LoopMessage out;
+    while (order.size() < 4 && loop.Peek(out, true))
+        order.push_back(out.kind);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0x7FF0, 0x401, platform::kLoopMessagePaint,
+                                                 platform::kLoopMessageTimer}));
+    EXPECT_EQ(out.target, 9u); // the timer's window
+    loop.SetSource(nullptr);
+}
