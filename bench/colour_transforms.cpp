@@ -12,6 +12,7 @@
 //   threaded     direct rows in bands of the process-wide pool: our TransformPicture against
 //                cmsDoTransform run on the same bands of the same pool.
 
+#include "bench/StatusCheck.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "picture/conversion/PICColorTransforms.h"
@@ -131,7 +132,8 @@ void BM_DirectRows_Ours(benchmark::State& state)
 {
     Setup& s = Shared();
     for (auto _ : state) {
-        s.handle.TransformPICRect(s.rgb8, s.rgb8.GetBounds(), s.out8, {0, 0});
+        CheckStatus(state, s.handle.TransformPICRect(s.rgb8, s.rgb8.GetBounds(), s.out8, {0, 0}),
+                    "transform failed");
         benchmark::ClobberMemory();
     }
     SetBytes(state, 3);
@@ -157,8 +159,10 @@ void BM_AlphaRows_Ours(benchmark::State& state)
     Setup& s = Shared();
     for (auto _ : state) {
         for (std::int32_t y = 0; y < kHeight; ++y)
-            s.handle.TransformPixels(kWidth, kPicTypeRGB, s.rgba8.GetRow(y), kPicTypeLab,
-                                     s.outAlpha.GetWritableRow(y), 1);
+            CheckStatus(state,
+                        s.handle.TransformPixels(kWidth, kPicTypeRGB, s.rgba8.GetRow(y), kPicTypeLab,
+                                                 s.outAlpha.GetWritableRow(y), 1),
+                        "transform failed");
         benchmark::ClobberMemory();
     }
     SetBytes(state, 4);
@@ -183,7 +187,8 @@ void BM_StagedFloatLab_Ours(benchmark::State& state)
 {
     Setup& s = Shared();
     for (auto _ : state) {
-        s.handle.TransformPICRect(s.rgbFloat, s.rgbFloat.GetBounds(), s.outFloat, {0, 0});
+        CheckStatus(state, s.handle.TransformPICRect(s.rgbFloat, s.rgbFloat.GetBounds(), s.outFloat, {0, 0}),
+                    "transform failed");
         benchmark::ClobberMemory();
     }
     SetBytes(state, 12);
@@ -208,7 +213,8 @@ void BM_ThreadedRows_Ours(benchmark::State& state)
 {
     Setup& s = Shared();
     for (auto _ : state) {
-        TransformPicture(s.handle, s.rgb8, nullptr, kPicTypeLab, s.out8, nullptr, true);
+        CheckStatus(state, TransformPicture(s.handle, s.rgb8, nullptr, kPicTypeLab, s.out8, nullptr, true),
+                    "transform failed");
         benchmark::ClobberMemory();
     }
     SetBytes(state, 3);
@@ -237,7 +243,8 @@ void BM_ThreadedRows_LittleCMS(benchmark::State& state)
     LittleCMSBands job{s.direct8, &s.rgb8, &s.out8};
     for (auto _ : state) {
         // The same band split as TransformPicture (bands of at least 32768 pixels).
-        pool->RunOnRectBands({0, 0, kWidth, kHeight}, 32768, LittleCMSBand, &job);
+        CheckStatus(state, pool->RunOnRectBands({0, 0, kWidth, kHeight}, 32768, LittleCMSBand, &job),
+                    "transform failed");
         benchmark::ClobberMemory();
     }
     SetBytes(state, 3);

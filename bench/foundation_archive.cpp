@@ -4,6 +4,7 @@
 // the yardstick of writing on the same bytes, BM_PayloadIntoNewBlock (a fresh block, whose pages
 // the system must first provide, then one copy) that of reading.
 
+#include "bench/StatusCheck.h"
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/file/GSFile.h"
@@ -50,38 +51,41 @@ GSObjectDictionaryObject* NewSmallObjects(std::int64_t n)
 GSBufferObject* NewPayload()
 {
     GSDynaArray<unsigned char> bytes(0, -100);
-    bytes.InsertRepeated(0, 0x5A, kPayloadSize);
+    if (bytes.InsertRepeated(0, 0x5A, kPayloadSize) != 0)
+        return nullptr;
     auto* payload = new GSBufferObject(bytes);
     payload->Retain();
     return payload;
 }
 
-// Writes one session holding the object into the stream (emptied first).
-void WriteSession(GSFile& file, GSObject* object, int compact)
+// Writes one session holding the object into the stream (emptied first); 0, or 1 on failure.
+[[nodiscard]] GSStatus WriteSession(GSFile& file, GSObject* object, int compact)
 {
     file.ClearMemory();
     file.BeginWriteArchive(compact);
-    file.WriteObject(object);
-    file.EndWriteArchive();
+    GSStatus written = file.WriteObject(object);
+    GSStatus ended = file.EndWriteArchive();
+    return written != 0 || ended != 0 ? 1 : 0;
 }
 
-// Reads the session back; the object lives until the session ends.
-void ReadSession(GSFile& file)
+// Reads the session back; the object lives until the session ends. 0, or 1 on failure.
+[[nodiscard]] GSStatus ReadSession(GSFile& file)
 {
-    file.Seek(0, 0);
-    if (file.BeginReadArchive() != 0)
-        return;
-    benchmark::DoNotOptimize(file.ReadObject());
+    if (file.Seek(0, 0) != 0 || file.BeginReadArchive() != 0)
+        return 1;
+    GSObject* object = file.ReadObject();
+    benchmark::DoNotOptimize(object);
     file.EndReadArchive();
+    return object ? 0 : 1;
 }
 
 void BM_WriteSmallObjects(benchmark::State& state)
 {
     GSObjectDictionaryObject* objects = NewSmallObjects(state.range(0));
     GSFile file(-100, 0x100000);
-    file.OpenWorker();
+    CheckStatus(state, file.OpenWorker(), "opening the stream failed");
     for (auto _ : state)
-        WriteSession(file, objects, static_cast<int>(state.range(1)));
+        CheckStatus(state, WriteSession(file, objects, static_cast<int>(state.range(1))), "writing failed");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * file.GetLength());
     objects->Release();
@@ -92,10 +96,10 @@ void BM_ReadSmallObjects(benchmark::State& state)
 {
     GSObjectDictionaryObject* objects = NewSmallObjects(state.range(0));
     GSFile file(-100, 0x100000);
-    file.OpenWorker();
-    WriteSession(file, objects, static_cast<int>(state.range(1)));
+    CheckStatus(state, file.OpenWorker(), "opening the stream failed");
+    CheckStatus(state, WriteSession(file, objects, static_cast<int>(state.range(1))), "writing failed");
     for (auto _ : state)
-        ReadSession(file);
+        CheckStatus(state, ReadSession(file), "reading failed");
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * file.GetLength());
     objects->Release();
@@ -106,11 +110,12 @@ void BM_WritePayload(benchmark::State& state)
 {
     GSBufferObject* payload = NewPayload();
     GSFile file(-100, kPayloadSize + 4096);
-    file.OpenWorker();
+    CheckStatus(state, payload && file.OpenWorker() == 0 ? 0 : 1, "no payload or stream");
     for (auto _ : state)
-        WriteSession(file, payload, static_cast<int>(state.range(0)));
+        CheckStatus(state, WriteSession(file, payload, static_cast<int>(state.range(0))), "writing failed");
     state.SetBytesProcessed(state.iterations() * kPayloadSize);
-    payload->Release();
+    if (payload)
+        payload->Release();
 }
 BENCHMARK(BM_WritePayload)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
@@ -118,12 +123,14 @@ void BM_ReadPayload(benchmark::State& state)
 {
     GSBufferObject* payload = NewPayload();
     GSFile file(-100, kPayloadSize + 4096);
-    file.OpenWorker();
-    WriteSession(file, payload, static_cast<int>(state.range(0)));
+    CheckStatus(state, payload && file.OpenWorker() == 0 ? 0 : 1, "no payload or stream");
+    if (payload)
+        CheckStatus(state, WriteSession(file, payload, static_cast<int>(state.range(0))), "writing failed");
     for (auto _ : state)
-        ReadSession(file);
+        CheckStatus(state, ReadSession(file), "reading failed");
     state.SetBytesProcessed(state.iterations() * kPayloadSize);
-    payload->Release();
+    if (payload)
+        payload->Release();
 }
 BENCHMARK(BM_ReadPayload)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // GSFileCompressor (into a memory stream, with its 4096-byte buffer) should cost no more than
 // driving zlib directly into one large output buffer, and inflating a block back likewise.
 
+#include "bench/StatusCheck.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/file/GSFileCompressor.h"
 
@@ -60,10 +61,11 @@ void BM_DeflateFileCompressor(benchmark::State& state)
     for (auto _ : state) {
         GSFile file(-100, 0);
         GSFileCompressor compressor;
-        compressor.BeginDeflate(file, 1, kLevel);
+        GSStatus status = compressor.BeginDeflate(file, 1, kLevel);
         for (std::int64_t at = 0; at < kSize; at += piece)
-            compressor.Deflate(file, data.data() + at, 1, piece);
-        compressor.EndDeflate(file);
+            status |= compressor.Deflate(file, data.data() + at, 1, piece);
+        status |= compressor.EndDeflate(file);
+        CheckStatus(state, status, "deflating failed");
         benchmark::DoNotOptimize(file.GetMemoryBytes());
     }
     state.SetBytesProcessed(state.iterations() * kSize);
@@ -75,9 +77,10 @@ void BM_DeflateWorkerLayer(benchmark::State& state)
     std::vector<unsigned char> data = SampleData(kSize);
     for (auto _ : state) {
         GSFile file(-100, 0);
-        file.BeginDeflate(kLevel);
-        file.WriteBytes(data.data(), kSize);
-        file.EndDeflate();
+        GSStatus status = file.BeginDeflate(kLevel);
+        status |= file.WriteBytes(data.data(), kSize);
+        status |= file.EndDeflate();
+        CheckStatus(state, status, "deflating failed");
         benchmark::DoNotOptimize(file.GetMemoryBytes());
     }
     state.SetBytesProcessed(state.iterations() * kSize);
@@ -103,14 +106,17 @@ void BM_InflateFileCompressor(benchmark::State& state)
     std::vector<unsigned char> data = SampleData(kSize);
     std::vector<unsigned char> compressed = ZlibCompress(data, kLevel);
     GSDynaArray<unsigned char> block;
-    block.InsertElements(0, compressed.data(), static_cast<std::int64_t>(compressed.size()));
+    CheckStatus(state,
+                block.InsertElements(0, compressed.data(), static_cast<std::int64_t>(compressed.size())),
+                "no block");
     std::vector<unsigned char> out(kSize);
     for (auto _ : state) {
         GSFile file(block);
         GSFileCompressor compressor;
-        compressor.BeginInflate(file, block.Count(), 0);
-        compressor.Inflate(file, out.data(), 1, kSize);
-        compressor.EndInflate(file);
+        GSStatus status = compressor.BeginInflate(file, block.Count(), 0);
+        status |= compressor.Inflate(file, out.data(), 1, kSize);
+        status |= compressor.EndInflate(file);
+        CheckStatus(state, status, "inflating failed");
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * kSize);

@@ -1,5 +1,6 @@
 // Encoding conversions of GSString: the paths that file names and the text engine go through.
 
+#include "bench/StatusCheck.h"
 #include "foundation/string/GSString.h"
 
 #include <benchmark/benchmark.h>
@@ -49,8 +50,9 @@ void BM_ConvertEncoding(benchmark::State& state)
     GSString latin(bytes.data(), static_cast<std::int64_t>(bytes.size()), GSString::kWindows1252);
     for (auto _ : state) {
         GSString s = latin;
-        s.ConvertEncoding(GSString::kUTF8);
-        s.ConvertEncoding(GSString::kWindows1252);
+        GSStatus status = s.ConvertEncoding(GSString::kUTF8);
+        status |= s.ConvertEncoding(GSString::kWindows1252);
+        CheckStatus(state, status, "conversion failed");
         benchmark::DoNotOptimize(s.CString());
     }
     state.SetBytesProcessed(state.iterations() * state.range(0) * 2);

@@ -1,6 +1,7 @@
 // String tables and the string archive form: lookups in a translation table of the program's
 // size, reading a table text file, and strings written and read in both archive encodings.
 
+#include "bench/StatusCheck.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
 
@@ -44,12 +45,12 @@ void BM_StringTableReadText(benchmark::State& state)
     for (int i = 0; i < kEntries; ++i)
         source.SetString(10000 + i, GSString("A user-interface text of ordinary length"));
     GSFile out(1 << 20, 0);
-    source.WriteTextStream(out);
+    CheckStatus(state, source.WriteTextStream(out), "writing failed");
     GSDynaArray<unsigned char> bytes = out.GetMemoryData();
     for (auto _ : state) {
         GSFile in(bytes);
         GSNumericStringTable table(kEntries, -100);
-        table.ReadTextStream(in);
+        CheckStatus(state, table.ReadTextStream(in), "reading failed");
         benchmark::DoNotOptimize(table.GetCount());
     }
 }
@@ -61,19 +62,21 @@ void BM_StringArchiveRoundTrip(benchmark::State& state)
     bool compact = state.range(0) != 0;
     for (auto _ : state) {
         GSFile file(1 << 16, 0);
+        GSStatus status = 0;
         if (compact)
             file.BeginWriteArchive(1);
         for (int i = 0; i < 1000; ++i)
-            text.Write(file);
+            status |= text.Write(file);
         if (compact)
-            file.EndWriteArchive();
+            status |= file.EndWriteArchive();
         GSDynaArray<unsigned char> bytes = file.GetMemoryData();
         GSFile in(bytes);
         if (compact)
-            in.BeginReadArchive();
+            status |= in.BeginReadArchive();
         GSString back;
         for (int i = 0; i < 1000; ++i)
-            back.Read(in);
+            status |= back.Read(in);
+        CheckStatus(state, status, "round trip failed");
         if (compact)
             in.EndReadArchive();
         benchmark::DoNotOptimize(back.Length());

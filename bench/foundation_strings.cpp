@@ -1,5 +1,6 @@
 // String building, comparison and encoding conversion, in bytes per second.
 
+#include "bench/StatusCheck.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/string/GSString.h"
 
@@ -31,8 +32,10 @@ void BM_AppendBytes(benchmark::State& state)
     const auto total = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         GSString s;
+        GSStatus status = 0;
         for (std::size_t i = 0; i < total / 8; ++i)
-            s.AppendCString("abcdefgh");
+            status |= s.AppendCString("abcdefgh");
+        CheckStatus(state, status, "append failed");
         benchmark::DoNotOptimize(s.CString());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
@@ -43,10 +46,12 @@ void BM_AppendIntegers(benchmark::State& state)
 {
     for (auto _ : state) {
         GSString s;
+        GSStatus status = 0;
         for (int i = 0; i < 1000; ++i) {
-            s.AppendInteger(i * 7919 - 500000);
-            s.AppendChar(';');
+            status |= s.AppendInteger(i * 7919 - 500000);
+            status |= s.AppendChar(';');
         }
+        CheckStatus(state, status, "append failed");
         benchmark::DoNotOptimize(s.CString());
         state.SetBytesProcessed(state.bytes_processed() + s.Length());
     }
@@ -57,10 +62,12 @@ void BM_AppendDoubles(benchmark::State& state)
 {
     for (auto _ : state) {
         GSString s;
+        GSStatus status = 0;
         for (int i = 0; i < 1000; ++i) {
-            s.AppendDouble(i * 3.14159265 - 777.5, 4);
-            s.AppendChar(' ');
+            status |= s.AppendDouble(i * 3.14159265 - 777.5, 4);
+            status |= s.AppendChar(' ');
         }
+        CheckStatus(state, status, "append failed");
         benchmark::DoNotOptimize(s.CString());
         state.SetBytesProcessed(state.bytes_processed() + s.Length());
     }
@@ -134,7 +141,8 @@ void BM_ConvertUTF8ToWindows1252(benchmark::State& state)
     GSString source(text.c_str(), static_cast<std::int64_t>(text.size()), -2);
     for (auto _ : state) {
         GSString s = source;
-        s.ConvertEncoding(GSString::kWindows1252);
+        // 1 is the expected answer: the sample holds characters Windows-1252 has no byte for.
+        (void)s.ConvertEncoding(GSString::kWindows1252);
         benchmark::DoNotOptimize(s.CString());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

@@ -8,10 +8,11 @@
 // process-wide pool, the path the program takes). libvips runs with its operation cache off and
 // writes into memory that is allocated once, as ours does (vips_recomb, vips_linear and a cast).
 
-#include "foundation/thread/GSGenericThreadActionObject.h"
-#include "picture/conversion/PictureConversion.h"
+#include "bench/StatusCheck.h"
 #include "colour/conversion/PixelRowConversion.h"
 #include "colour/conversion/RowKernels_p.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
+#include "picture/conversion/PictureConversion.h"
 #include "picture/core/PIC.h"
 
 #include <benchmark/benchmark.h>
@@ -119,7 +120,7 @@ void ConvertOurs(const PIC& source, PIC& destination, int threads)
     if (threads == 1)
         ConvertBand(nullptr, &all, &job);
     else
-        Pool().RunOnRectBands(all, 32768, ConvertBand, &job);
+        (void)Pool().RunOnRectBands(all, 32768, ConvertBand, &job); // every band answers 0
 }
 
 struct CopyJob
@@ -290,7 +291,8 @@ void BM_Ours_RGB8ToGrey8_ConvertPICRect(benchmark::State& state)
     Pictures& p = Shared();
     state.counters["workers"] = GetStartedThreadPool()->GetWorkerCount();
     for (auto _ : state)
-        ConvertPICRect(p.rgb8, nullptr, p.grey8, nullptr, -1, nullptr);
+        CheckStatus(state, ConvertPICRect(p.rgb8, nullptr, p.grey8, nullptr, -1, nullptr),
+                    "conversion failed");
     Finish(state, PictureBytes(p.rgb8));
 }
 
@@ -351,7 +353,7 @@ void BM_Memcpy_RGB8(benchmark::State& state)
         if (state.range(0) == 1)
             CopyBand(nullptr, &all, &job);
         else
-            Pool().RunOnRectBands(all, 32768, CopyBand, &job);
+            (void)Pool().RunOnRectBands(all, 32768, CopyBand, &job); // every band answers 0
         benchmark::ClobberMemory();
     }
     Finish(state, PictureBytes(p.rgb8));

@@ -19,6 +19,12 @@ endfunction()
 function(qm_add_area_dependencies area target)
   if(area STREQUAL "platform")
     target_link_libraries(${target} PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+    # The window system: screenshots of the headless back end as PNG files; real windows through
+    # SDL2.
+    find_package(PNG REQUIRED)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+    target_link_libraries(${target} PRIVATE PNG::PNG PkgConfig::SDL2)
   elseif(area STREQUAL "foundation")
     find_package(ZLIB REQUIRED)
     find_package(EXPAT REQUIRED)

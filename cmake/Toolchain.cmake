@@ -1,4 +1,4 @@
-# Compiler cache, linker and the flags of the two build types (Release and Check).
+# Compiler cache, linker and the flags of the build types (Release, Check and Tsan).
 
 find_program(QM_CCACHE ccache)
 if(QM_CCACHE)
@@ -26,19 +26,33 @@ if(CMAKE_BUILD_TYPE STREQUAL "Check")
     add_compile_options(-fsanitize=fuzzer-no-link)
   endif()
   add_compile_definitions(QM_CHECKED=1)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    # The libraries link with --no-undefined, so they take the sanitizer runtime as a shared
-    # library of their own instead of expecting the program to carry it; programs find it through
-    # their run path.
-    add_link_options(-shared-libsan)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
-                    OUTPUT_VARIABLE QM_SANITIZER_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
-    get_filename_component(QM_SANITIZER_RUNTIME_DIR ${QM_SANITIZER_RUNTIME} DIRECTORY)
-    add_link_options(-Wl,-rpath,${QM_SANITIZER_RUNTIME_DIR})
-  endif()
+elseif(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+  # ThreadSanitizer build for the tests that run work on several threads (scripts/test-threads).
+  set(QM_SANITIZE -fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(-O1 -g ${QM_SANITIZE})
+  add_link_options(${QM_SANITIZE})
+  add_compile_definitions(QM_CHECKED=1)
 elseif(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "Release")
   add_compile_options(-O2)
   add_compile_definitions(NDEBUG)
+endif()
+
+# The libraries link with --no-undefined (cmake/Areas.cmake), so that a call into a higher layer
+# fails to link. In the check build they take the sanitizer runtime as a shared library of their
+# own instead of expecting the program to carry it; programs find it through their run path.
+# ThreadSanitizer's shared runtime does not start with clang 14, so the thread-checking build links
+# it into the programs and its libraries leave the runtime's symbols open (QM_ALLOW_UNDEFINED); the
+# other two builds check the layering at link time.
+set(QM_ALLOW_UNDEFINED OFF)
+if(CMAKE_BUILD_TYPE STREQUAL "Tsan")
+  set(QM_ALLOW_UNDEFINED ON)
+endif()
+if(CMAKE_BUILD_TYPE STREQUAL "Check" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_link_options(-shared-libsan)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.asan-x86_64.so
+                  OUTPUT_VARIABLE QM_SANITIZER_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(QM_SANITIZER_RUNTIME_DIR ${QM_SANITIZER_RUNTIME} DIRECTORY)
+  add_link_options(-Wl,-rpath,${QM_SANITIZER_RUNTIME_DIR})
 endif()
 
 # Pixel kernels: files named *_kernels.cpp are optimised at -O3 in the release build so that their
@@ -51,7 +65,7 @@ function(qm_set_kernel_source_flags sources)
   foreach(src IN LISTS sources)
     if(src MATCHES "_kernels\\.cpp$" OR src MATCHES "_avx2\\.cpp$")
       set(flags -ffp-contract=off -fno-math-errno)
-      if(NOT CMAKE_BUILD_TYPE STREQUAL "Check")
+      if(NOT CMAKE_BUILD_TYPE MATCHES "^(Check|Tsan)$")
         list(APPEND flags -O3)
       endif()
       if(src MATCHES "_avx2\\.cpp$")

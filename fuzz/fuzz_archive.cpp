@@ -1,7 +1,11 @@
 // Archive sessions and tagged objects read from arbitrary bytes: the session header and object
 // table, object references (shared, deferred, unknown classes), nested objects, and the fields of
 // a few archived classes. Whatever is read is written again and read back.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
@@ -25,7 +29,7 @@ public:
         ReleaseObjectField(m_link);
     }
 
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         if (writer.BeginObject(0x101) || writer.BeginTag(0) || file->WriteLong(m_value) || writer.EndTag() ||
@@ -40,7 +44,7 @@ public:
         return writer.EndTag() || writer.EndObject();
     }
 
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSTagReader reader(file);
         if (reader.BeginObject(0x100) != 0)
@@ -102,14 +106,14 @@ class FuzzArchiveLeaf : public GSObject
     GS_DECLARE_RUNTIME_CLASS(FuzzArchiveLeaf)
 
 public:
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         return writer.BeginObjectLong(0x200) || writer.BeginTag(0) || file->WriteFloat(m_size) ||
                writer.EndTag() || writer.EndObject();
     }
 
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSTagReader reader(file);
         std::uint16_t version = 0;
@@ -168,7 +172,7 @@ void RoundTrip(const std::vector<GSObject*>& objects, int compact)
     for (GSObject* object : objects)
         if (file.WriteObject(object) != 0)
             break;
-    file.EndWriteArchive();
+    (void)file.EndWriteArchive();
     if (file.Seek(0, 0) != 0 || file.BeginReadArchive() != 0)
         return;
     for (std::size_t i = 0; i < objects.size(); ++i)
@@ -181,13 +185,11 @@ void RoundTrip(const std::vector<GSObject*>& objects, int compact)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
-    const std::uint8_t mode = data[0];
-    GSDynaArray<unsigned char> bytes;
-    if (bytes.InsertElements(0, data + 1, static_cast<std::int64_t>(size - 1)) != 0)
-        return 0;
-    GSFile file(bytes);
+    const std::uint8_t mode = input.First();
+    GSFile file(input.Rest().Bytes());
     if (file.OpenWorker() != 0)
         return 0;
 
@@ -206,8 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
         while (file.SkipObject() == 0 && !file.IsEOF()) {
         }
-        file.Seek(0, 0);
-        file.SkipObjectData();
+        (void)file.Seek(0, 0);
+        (void)file.SkipObjectData();
         break;
     }
     RoundTrip(objects, mode & 4 ? 1 : 0);

@@ -1,7 +1,11 @@
 // Outside data reaching the colour's readers: the one-line text form (with and without the
 // extended part, one colour after another), hexadecimal text, the archive object on its own and
 // inside an archive session, and the colour value of a dictionary read from an archive.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
+#include "fuzz/FuzzSupport.h"
 #include "colour/value/GSColor.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSDynaArray.h"
@@ -15,9 +19,10 @@ namespace {
 void UseColour(const GSColor& colour)
 {
     GSString text;
-    colour.FormatText(true, text);
+    if (colour.FormatText(true, text) != 0)
+        return;
     GSColor back;
-    GSColor::ParseText(back, true, text);
+    (void)GSColor::ParseText(back, true, text);
     GS_COLOR_DATA packed;
     colour.GetPacked(packed);
     ConvertPackedColor(packed, 2);
@@ -30,17 +35,16 @@ void UseColour(const GSColor& colour)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
-    int mode = data[0] % 5;
-    const char* bytes = reinterpret_cast<const char*>(data + 1);
-    auto length = static_cast<std::int64_t>(size - 1);
+    int mode = input.First() % 5;
 
     if (mode <= 1) {
-        GSString text(bytes, length, -2);
+        GSString text = input.Rest().Text();
         GSColor colour;
         if (mode == 0) {
-            GSColor::ParseText(colour, true, text);
+            (void)GSColor::ParseText(colour, true, text);
         } else {
             // Colours read one after another from one line, as palettes store them.
             GSString rest = text;
@@ -60,19 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    GSDynaArray<unsigned char> stored;
-    stored.InsertElements(0, data + 1, length);
-    GSFile file(stored);
+    GSFile file(input.Rest().Bytes());
     if (file.OpenWorker() != 0)
         return 0;
     if (mode == 2) {
         GSColor colour;
-        colour.Read(&file);
+        (void)colour.Read(&file);
         UseColour(colour);
     } else if (mode == 3) {
         if (file.BeginReadArchive() == 0) {
             GSColor colour;
-            colour.Read(&file);
+            (void)colour.Read(&file);
             UseColour(colour);
             file.EndReadArchive();
         }

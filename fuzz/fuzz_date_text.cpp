@@ -1,12 +1,15 @@
 // Dates typed by the user or found in files: the pattern parser, the number-text parser and the
 // default patterns on arbitrary text, then every text form and derived number of whatever date
 // results, and of a date whose fields come straight from the input (invalid ones included).
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/services/GSDate.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <ctime>
 
 namespace {
@@ -14,9 +17,9 @@ namespace {
 void Exercise(const GSDate& date, const GSString& pattern)
 {
     GSString out;
-    date.Format(pattern, out);
-    date.FormatDefault(out, 7);
-    date.AscTime(out);
+    (void)date.Format(pattern, out);
+    (void)date.FormatDefault(out, 7);
+    (void)date.AscTime(out);
     (void)date.ToFullText();
     (void)date.WeekNumber();
     (void)date.SecondsFromDayZero();
@@ -33,25 +36,21 @@ void Exercise(const GSDate& date, const GSString& pattern)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The input is a pattern, a NUL byte and the text (without a NUL: the whole input is both).
-    const char* bytes = reinterpret_cast<const char*>(data);
-    const void* nul = std::memchr(bytes, 0, size);
-    const std::size_t patternSize =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : size;
-    const std::size_t textStart = nul ? patternSize + 1 : 0;
-    GSString pattern(bytes, static_cast<std::int64_t>(patternSize), -2);
-    GSString text(bytes + textStart, static_cast<std::int64_t>(size - textStart), -2);
+    const fuzz::Input input(data, size);
+    GSString pattern = input.BeforeNul().Text();
+    GSString text = input.AfterNul().Text();
 
     GSDate date(7, 3, 2024, 9, 5, 3, 0);
-    if (date.Parse(pattern, text) == 0 && date.Validate() != 0)
-        __builtin_trap(); // an accepted date is always valid
+    if (date.Parse(pattern, text) == 0)
+        fuzz::Check(date.Validate() == 0); // an accepted date is always valid
     Exercise(date, pattern);
 
     GSDate numbers;
-    numbers.ParseNumbers(text);
+    (void)numbers.ParseNumbers(text);
     Exercise(numbers, pattern);
 
     GSDate byDefault;
-    byDefault.ParseDefault(text, static_cast<int>(size % 8));
+    (void)byDefault.ParseDefault(text, static_cast<int>(size % 8));
     Exercise(byDefault, text);
 
     // Raw fields: any day, month, year and time the input spells.

@@ -1,6 +1,10 @@
 // Typed formulas from the user: the parser and the stack machine on arbitrary text, with a named
 // constant, a unit suffix and the variables set, and the unit workers' reading of typed values.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/services/GSFormulaParser.h"
 #include "foundation/services/GSUnitWorker.h"
 
@@ -18,17 +22,17 @@ void Halve(const GSFormulaExec&, GSFormulaParser& parser)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    GSString text(reinterpret_cast<const char*>(data), static_cast<std::int64_t>(size), -2);
+    GSString text = fuzz::Input(data, size).Text();
 
     GSFormulaParser parser;
     parser.AddConstant(GSString("width"), 640);
     parser.AddConstant(GSString("w"), 2);
     parser.AddSuffix(GSString("mm"), &Halve, nullptr);
-    parser.Parse(text);
+    (void)parser.Parse(text);
     for (char letter = 'a'; letter <= 'z'; ++letter)
         parser.SetVariable(letter, letter - 'a' - 3.5);
     double result = 0;
-    parser.Execute(result);
+    (void)parser.Execute(result);
     (void)parser.Execute();
 
     GSDistanceUnitWorker distance;

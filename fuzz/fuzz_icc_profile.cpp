@@ -2,7 +2,11 @@
 // curves, XYZ tags and raw tags of every listed tag), the shared profile and its header cache, and
 // the archive form of GSICCProfile. The first input byte chooses how the rest is read: even as
 // profile bytes, odd as an archived profile object.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
+#include "fuzz/FuzzSupport.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileReader.h"
 #include "geometry/curves/GSCurve.h"
@@ -21,6 +25,7 @@ void ReadEveryTag(const GSDynaArray<unsigned char>& bytes)
     if (header.size == 0)
         return;
     reader.ReadDescription();
+    reader.ReadCopyright();
     float white[3], black[3];
     reader.ReadWhitePoint(white);
     reader.ReadBlackPoint(black);
@@ -34,12 +39,11 @@ void ReadEveryTag(const GSDynaArray<unsigned char>& bytes)
             float samples[16];
             curve.Evaluate(16, samples);
         }
-        reader.ReadCurve(signature, gamma, nullptr);
+        (void)reader.ReadCurve(signature, gamma, nullptr);
         float xyz[3];
-        reader.ReadXYZTag(signature, xyz);
+        (void)reader.ReadXYZTag(signature, xyz);
         GSDynaArray<unsigned char> data = reader.ReadTagBytes(signature);
-        if (!reader.IsSameTag(other, signature))
-            __builtin_trap();
+        fuzz::Check(reader.IsSameTag(other, signature));
     }
 }
 
@@ -57,8 +61,7 @@ void UseSharedProfile(const GSDynaArray<unsigned char>& bytes)
     profile->GetGamma(true, gamma, &curve);
     profile->IsLinear();
     GSDynaArray<unsigned char> forIntent = profile->GetBytesForIntent();
-    if (!profile->HasSameBytes(forIntent))
-        __builtin_trap();
+    fuzz::Check(profile->HasSameBytes(forIntent));
 }
 
 void ReadArchivedProfile(const GSDynaArray<unsigned char>& bytes)
@@ -73,7 +76,7 @@ void ReadArchivedProfile(const GSDynaArray<unsigned char>& bytes)
     if (replacement && replacement != profile) {
         auto* shared = static_cast<GSICCProfile*>(replacement);
         GSFile out(-100, 1024);
-        shared->Write(&out);
+        (void)shared->Write(&out);
     }
 }
 
@@ -81,11 +84,11 @@ void ReadArchivedProfile(const GSDynaArray<unsigned char>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
-    GSDynaArray<unsigned char> bytes(0, -100);
-    bytes.InsertElements(0, data + 1, static_cast<std::int64_t>(size - 1));
-    if ((data[0] & 1) == 0) {
+    GSDynaArray<unsigned char> bytes = input.Rest().Bytes();
+    if ((input.First() & 1) == 0) {
         ReadEveryTag(bytes);
         UseSharedProfile(bytes);
     } else {

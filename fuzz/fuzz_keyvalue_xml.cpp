@@ -1,6 +1,10 @@
 // Outside text read into trees: key-value trees from XML (then written as XML and read back,
 // which must succeed) and string trees from the string tree text format.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/archive/GSKeyValueTree.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/file/GSFile.h"
@@ -8,18 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-void LoadBytes(GSFile& file, const std::uint8_t* data, std::size_t size)
-{
-    file.OpenMemory(-100, 64);
-    file.OpenWorker();
-    if (size > 0)
-        file.WriteBytes(data, static_cast<std::int64_t>(size));
-    file.Seek(0, 0);
-}
 
 // Whether every node below has an element name (a name that decodes to nothing writes no tag, so
 // its content would stand loose in the document).
@@ -33,49 +28,43 @@ bool AllNamed(const GSKeyValueTree* tree)
     return true;
 }
 
-void FuzzKeyValueXML(const std::uint8_t* data, std::size_t size)
+void FuzzKeyValueXML(fuzz::Input bytes)
 {
-    auto* tree = new GSKeyValueTree();
-    tree->Retain();
-    GSFile input;
-    LoadBytes(input, data, size);
-    if (ReadKeyValueTreeXML(tree, &input) == 0) {
+    fuzz::Held<GSKeyValueTree> tree;
+    GSFile input(bytes.Bytes());
+    fuzz::Check(input.OpenWorker() == 0);
+    if (ReadKeyValueTreeXML(tree.Get(), &input) == 0) {
         // A document the reader took must be written as one that reads back.
         GSFile output(-100, 256);
-        output.OpenWorker();
-        if (tree->WriteXML(&output, GSString(), GSString(), 0) != 0)
-            std::abort();
-        output.Seek(0, 0);
-        auto* again = new GSKeyValueTree();
-        again->Retain();
-        bool document = AllNamed(tree) && (tree->GetKey().Length() != 0 || tree->CountChildren() == 1);
-        if (document && ReadKeyValueTreeXML(again, &output) != 0)
-            std::abort();
-        again->Release();
+        fuzz::Check(output.OpenWorker() == 0);
+        fuzz::Check(tree->WriteXML(&output, GSString(), GSString(), 0) == 0);
+        fuzz::Check(output.Seek(0, 0) == 0);
+        fuzz::Held<GSKeyValueTree> again;
+        bool document = AllNamed(tree.Get()) && (tree->GetKey().Length() != 0 || tree->CountChildren() == 1);
+        if (document)
+            fuzz::Check(ReadKeyValueTreeXML(again.Get(), &output) == 0);
     }
-    tree->Release();
 }
 
-void FuzzStringTreeText(const std::uint8_t* data, std::size_t size)
+void FuzzStringTreeText(fuzz::Input bytes)
 {
-    auto* tree = new GSStringTree();
-    tree->Retain();
-    GSFile input;
-    LoadBytes(input, data, size);
-    tree->ReadText(&input);
-    tree->Release();
+    fuzz::Held<GSStringTree> tree;
+    GSFile input(bytes.Bytes());
+    fuzz::Check(input.OpenWorker() == 0);
+    (void)tree->ReadText(&input); // fuzzed data: failing is an expected answer
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
     // The first byte chooses the reader.
-    if (data[0] & 1)
-        FuzzStringTreeText(data + 1, size - 1);
+    if (input.First() & 1)
+        FuzzStringTreeText(input.Rest());
     else
-        FuzzKeyValueXML(data + 1, size - 1);
+        FuzzKeyValueXML(input.Rest());
     return 0;
 }

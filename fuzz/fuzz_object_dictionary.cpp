@@ -1,7 +1,11 @@
 // Object dictionaries, their key and value objects and retaining trees read from arbitrary
 // bytes, inside and outside archive sessions; whatever is read is written again, read back and
 // queried through the typed getters.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSTree.h"
@@ -39,11 +43,11 @@ void RoundTrip(GSObjectDictionary& dictionary, int compact)
         return;
     file.BeginWriteArchive(compact);
     GSStatus written = dictionary.Write(&file);
-    file.EndWriteArchive();
+    (void)file.EndWriteArchive();
     if (written != 0 || file.Seek(0, 0) != 0 || file.BeginReadArchive() != 0)
         return;
     GSObjectDictionary copy;
-    copy.Read(&file);
+    (void)copy.Read(&file);
     file.EndReadArchive();
     Query(copy);
 }
@@ -52,13 +56,11 @@ void RoundTrip(GSObjectDictionary& dictionary, int compact)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
-    const std::uint8_t mode = data[0];
-    GSDynaArray<unsigned char> bytes;
-    if (bytes.InsertElements(0, data + 1, static_cast<std::int64_t>(size - 1)) != 0)
-        return 0;
-    GSFile file(bytes);
+    const std::uint8_t mode = input.First();
+    GSFile file(input.Rest().Bytes());
     if (file.OpenWorker() != 0)
         return 0;
 
@@ -66,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dictionary.SetCaseFlag(mode & 0x10 ? 1 : 0);
     switch (mode % 4) {
     case 0:
-        dictionary.Read(&file);
+        (void)dictionary.Read(&file);
         break;
     case 1:
         if (file.BeginReadArchive() == 0) {
-            dictionary.Read(&file);
+            (void)dictionary.Read(&file);
             file.EndReadArchive();
         }
         break;
@@ -83,14 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
     default: {
-        auto* tree = new GSRetainingTree();
-        tree->Retain();
+        fuzz::Held<GSRetainingTree> tree;
         if (file.BeginReadArchive() == 0) {
-            tree->Read(&file);
+            (void)tree->Read(&file);
             file.EndReadArchive();
         }
         (void)tree->CountDescendants();
-        tree->Release();
         break;
     }
     }

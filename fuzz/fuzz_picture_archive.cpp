@@ -2,7 +2,11 @@
 // inside an archive session, their headers, raw, deflated and older zlib rows, byte orders and
 // compressed copies (JPEG, PNG). Whatever is read is decoded, written again as raw and deflated
 // rows and read back, which must give the same pixels.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/file/GSFile.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
@@ -39,16 +43,13 @@ void Exercise(PIC& pic)
         return;
     // Decoding produces rows for every line; a damaged copy leaves white rows, never none.
     for (std::int32_t y = 0; y < size.y; ++y)
-        if (!pic.GetRow(y))
-            __builtin_trap();
+        fuzz::Check(pic.GetRow(y) != nullptr);
     for (std::int16_t kind : {0, 1}) {
         GSFile out(-100, 0);
-        if (pic.Write(&out, kind, 0) != 0)
-            __builtin_trap();
+        fuzz::Check(pic.Write(&out, kind, 0) == 0);
         GSFile in(out.GetMemoryData());
         PIC back;
-        if (back.Read(&in, 0) != 0 || !SamePixels(pic, back))
-            __builtin_trap();
+        fuzz::Check(back.Read(&in, 0) == 0 && SamePixels(pic, back));
     }
 }
 
@@ -56,15 +57,15 @@ void Exercise(PIC& pic)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
-    GSDynaArray<unsigned char> bytes;
-    bytes.InsertElements(0, data + 1, static_cast<std::int64_t>(size - 1));
-    GSFile file(bytes);
-    switch (data[0] % 3) {
+    const std::uint8_t mode = input.First();
+    GSFile file(input.Rest().Bytes());
+    switch (mode % 3) {
     case 0: {
         PIC pic;
-        pic.Read(&file, data[0] & 0x80 ? 1 : 0);
+        (void)pic.Read(&file, mode & 0x80 ? 1 : 0); // fuzzed data: failing is an expected answer
         Exercise(pic);
         break;
     }
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (file.BeginReadArchive() != 0)
             break;
         PIC pic;
-        pic.Read(&file, data[0] & 0x80 ? 1 : 0);
+        (void)pic.Read(&file, mode & 0x80 ? 1 : 0); // fuzzed data: failing is an expected answer
         file.EndReadArchive();
         Exercise(pic);
         break;

@@ -1,7 +1,11 @@
 // String tables read from arbitrary bytes: the string table text file (into a text table and a
 // numeric table), the archive form of a table, and the archive form of single strings. Whatever
 // is read is written again and read back.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSString.h"
 #include "foundation/string/GSStringTable.h"
@@ -10,13 +14,6 @@
 #include <cstdint>
 
 namespace {
-
-GSDynaArray<unsigned char> ToArray(const std::uint8_t* data, std::size_t size)
-{
-    GSDynaArray<unsigned char> bytes;
-    bytes.InsertElements(0, data, static_cast<std::int64_t>(size));
-    return bytes;
-}
 
 // Writes the table's text form into memory and reads it into a table of the same kind.
 template <class Table> void RoundTripText(const Table& table)
@@ -27,17 +24,18 @@ template <class Table> void RoundTripText(const Table& table)
     GSDynaArray<unsigned char> written = out.GetMemoryData();
     GSFile in(written);
     Table back;
-    back.ReadTextStream(in);
+    (void)back.ReadTextStream(in);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
+    const fuzz::Input input(data, size);
+    if (input.Empty())
         return 0;
-    const std::uint8_t control = data[0];
-    GSDynaArray<unsigned char> bytes = ToArray(data + 1, size - 1);
+    const std::uint8_t control = input.First();
+    GSDynaArray<unsigned char> bytes = input.Rest().Bytes();
 
     switch (control % 4) {
     case 0: {
@@ -47,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             table.SetIgnoreCase(true);
         if (control & 0x20)
             table.SetSorted(0);
-        table.ReadTextStream(file);
+        (void)table.ReadTextStream(file);
         (void)table.LookupQuick(GSString("a"));
         RoundTripText(table);
         break;
@@ -55,16 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {
         GSFile file(bytes);
         GSNumericStringTable table(8, -100);
-        table.ReadTextStream(file);
+        (void)table.ReadTextStream(file);
         RoundTripText(table);
         break;
     }
     case 2: {
         GSFile file(bytes);
         GSStringTable table;
-        table.ReadArchive(file);
+        (void)table.ReadArchive(file);
         GSFile out(1024, 0);
-        table.WriteArchive(out);
+        (void)table.WriteArchive(out);
         break;
     }
     default: {
@@ -72,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GSString text;
         while (text.Read(file) == 0 && file.GetBytesLeft() > 0) {
             GSFile out(64, 0);
-            text.Write(out);
+            (void)text.Write(out);
         }
         break;
     }

@@ -1,6 +1,10 @@
 // Outside data reaching the compression layer: ZIP archives searched for an entry, and compressed
 // blocks inflated with a claimed size, both from arbitrary bytes.
+//
+// The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
+// answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
+#include "fuzz/FuzzSupport.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/file/GSFileCompressor.h"
 
@@ -17,9 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t mode = data[0];
     std::int64_t outputSize = static_cast<std::int64_t>(data[1]) * 256;
     std::int64_t adjustment = static_cast<std::int64_t>(data[2]) - 128;
-    GSDynaArray<unsigned char> bytes;
-    bytes.InsertElements(0, data + 3, static_cast<std::int64_t>(size - 3));
-    GSFile file(bytes);
+    GSFile file(fuzz::Input(data + 3, size - 3).Bytes());
 
     if (mode % 2 == 0) {
         static const char* const names[] = {"xl/sharedStrings.xml", "a", "", "designmap.xml"};

@@ -46,13 +46,18 @@ std::vector<GSString> MatchingFileNames(const GSFileSpec& folder, const GSString
 
 GSStatus GSApplication::BeginStartUp()
 {
+    m_running = true;
     if (GSStatus status = StartFrameworkServices(); status != 0)
         return status;
     SelectPixelKernels(platform::GetCpuFeatures());
+    // Settings that could not be read are not lost without a word: the user learns where they went.
+    if (GSString notice = DamagedSettingsNotice(); notice.HasText())
+        ShowStartUpError("Warning", notice);
 
     GSString parameters = GetSettingString(GSString(), "LanguageParams");
     m_languageNumber = parameters.HasText() ? parameters.LongValue(0) : 0;
-    ActivateLanguage(m_languageNumber);
+    // The answer names the kind of language chosen (automatic, own locale, other), not a failure.
+    (void)ActivateLanguage(m_languageNumber);
 
     GSNumericStringTable numbers(4000, -100);
     if (GSStatus status = LoadStringTableSet("Strings.str", "*.str", numbers); status != 0) {
@@ -78,9 +83,13 @@ GSStatus GSApplication::BeginStartUp()
 void GSApplication::ApplicationWillClose()
 {
     // Workers end before the objects they may use (thread dictionaries, autorelease pools) go.
+    m_deferredTimer.Stop();
     StopThreadPool();
     m_resourceObjects.RemoveAll();
+    m_idleActions.RemoveAll();
+    RemoveAllTimedActions();
     m_deferredActions.RemoveAll();
+    m_autoreleasePool.Drain();
     SetGlobalNumericStringTable(GSNumericStringTable());
     SetGlobalStringTable(GSStringTable());
     StopFrameworkServices();
@@ -136,8 +145,8 @@ void GSApplication::ApplyStringReplacements(GSNumericStringTable& table)
             if (entry.number <= 2000)
                 break;
             GSString text = entry.text;
-            text.ReplaceWord(word, replacement);
-            if (text.CompareBytes(entry.text) != 0)
+            // A text whose replacement could not be stored whole keeps its old form.
+            if (text.ReplaceWord(word, replacement) == 0 && text.CompareBytes(entry.text) != 0)
                 table.SetString(entry.number, text);
         }
     }
@@ -168,8 +177,9 @@ std::int32_t GSApplication::LanguageFromUserLocale()
 
 void GSApplication::RegisterResourceObject(GSObject* object)
 {
+    // No result: an object the list cannot hold is not kept alive by the application.
     if (object)
-        m_resourceObjects.Add(object);
+        (void)m_resourceObjects.Add(object);
 }
 
 void GSApplication::UnregisterResourceObject(GSObject* object)

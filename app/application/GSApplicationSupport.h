@@ -5,7 +5,7 @@
 
 // Runs the start-up steps of the framework services on the main thread; 0 when all succeeded,
 // else the status of the first step that failed.
-GSStatus StartFrameworkServices();
+[[nodiscard]] GSStatus StartFrameworkServices();
 
 // Ends the framework services when the application closes (writes what must be kept).
 void StopFrameworkServices();

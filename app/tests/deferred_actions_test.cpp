@@ -1,5 +1,6 @@
 #include "app/application/GSApplication.h"
 #include "app/application/GSApplicationSupport.h"
+#include "app/tests/LoggingAction.h"
 #include "foundation/thread/GSThreadSupport.h"
 #include "foundation/object/GSActionObject.h"
 
@@ -13,29 +14,7 @@
 
 namespace {
 
-std::vector<std::string> g_log;
-
-class LoggingAction : public GSActionObject
-{
-    GS_DECLARE_RUNTIME_CLASS(LoggingAction)
-
-public:
-    explicit LoggingAction(std::string label = {}) : m_label(std::move(label)) {}
-    ~LoggingAction() override { g_log.push_back("~" + m_label); }
-
-    void Perform() override
-    {
-        g_log.push_back(m_label);
-        if (onPerform)
-            onPerform();
-    }
-
-    std::function<void()> onPerform;
-
-private:
-    std::string m_label;
-};
-GS_IMPLEMENT_RUNTIME_CLASS(LoggingAction, GSActionObject)
+std::vector<std::string>& g_log = ActionLog();
 
 class OtherAction : public GSActionObject
 {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -129,6 +130,44 @@ TEST_F(StartUpTest, AMissingOrDamagedMainTableStopsTheStartUp)
     std::filesystem::remove(m_folder + "/Hlp/English/Strings.stb");
     EXPECT_NE(m_application.BeginStartUp(), 0);
     EXPECT_EQ(m_application.errors.front(), "Error: The main string table Strings.stb doesn't exist!");
+}
+
+TEST_F(StartUpTest, DamagedSettingsAreMovedAsideAndTheUserIsTold)
+{
+    Write("Hlp/English/Strings.str", "\"10\"=\"ten\";\n");
+    Write("Hlp/English/Strings.stb", "");
+    const std::string path = GetSettingsStorePath();
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(m_application.BeginStartUp(), 0);
+    EXPECT_TRUE(m_application.errors.empty()); // readable settings: nothing to say
+
+    // A settings file cut short by a crash.
+    const std::string damaged = "# Quillmere settings, format 2\n[\"Settings\"]\n\"LanguageParams\" = \"2\"\n";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    RecordingApplication next;
+    ASSERT_EQ(next.BeginStartUp(), 0);
+    EXPECT_EQ(next.errors, (std::vector<std::string>{"Warning: The settings file " + path +
+                                                     " could not be read, and the default settings are "
+                                                     "used. It was moved to " + path + ".damaged."}));
+    std::ifstream moved(path + ".damaged", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), std::istreambuf_iterator<char>()), damaged);
+    EXPECT_FALSE(GetSettingString(GSString(), GSString("LanguageParams")).HasText()); // the defaults
+
+    // A portable installation's settings file is kept until the settings are saved.
+    Write("UserSettings/Quillmere.xml", "<root><Settings></root>");
+    SetStorageMode(2);
+    SetSettingsFolder(GSFileSpec());
+    RecordingApplication portable;
+    ASSERT_EQ(portable.BeginStartUp(), 0);
+    EXPECT_EQ(portable.errors,
+              (std::vector<std::string>{"Warning: The settings file " + m_folder +
+                                        "/UserSettings/Quillmere.xml could not be read, and the default "
+                                        "settings are used. When the settings are saved, it is kept under "
+                                        "its name with \".damaged\" added."}));
+    std::filesystem::remove_all(m_folder + "/UserSettings");
+    SetStorageMode(2);
+    SetSettingsFolder(GSFileSpec());
+    GSApplication::SetApplication(&m_application);
 }
 
 TEST(StringReplacements, PairsReplaceWordsInTheTextsAbove2000)

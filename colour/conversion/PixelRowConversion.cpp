@@ -557,12 +557,15 @@ void ConvertRowToFloat(std::int32_t sourceType, const void* source, std::int32_t
             sourceBitOffset, destinationBitOffset, transform);
 }
 
-void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t destinationType,
-                     void* destination, std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
-                     std::int32_t destinationBitOffset, const GSTransformHandle* transform)
+bool TryConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                        void* destination, std::int32_t count, std::int16_t alpha,
+                        std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
+                        const GSTransformHandle* transform)
 {
-    if (count <= 0 || !source || !destination)
-        return;
+    if (count <= 0)
+        return true;
+    if (!source || !destination)
+        return false;
     sourceType = WithoutMarker(sourceType);
     destinationType = WithoutMarker(destinationType);
     const std::int32_t a = alpha ? 1 : 0;
@@ -571,41 +574,42 @@ void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t d
         // The same row holds the same pixels, unless bitmap offsets differ (then the bits move).
         if (source == destination && (sourceType != kPicTypeBitmap ||
                                       std::max(0, sourceBitOffset) == std::max(0, destinationBitOffset)))
-            return;
+            return true;
         if (sourceType == kPicTypeBitmap) {
             BitmapRowKernel(source, kPicTypeBitmap, destination, count, 0, std::max(0, sourceBitOffset),
                             std::max(0, destinationBitOffset));
-            return;
+            return true;
         }
         const std::int64_t bytes = static_cast<std::int64_t>(count) * (ChannelCountOfType(sourceType) + a) *
                                    BytesPerChannelOfType(sourceType);
         if (bytes > 0)
             std::memmove(destination, source, static_cast<std::size_t>(bytes));
-        return;
+        return true;
     }
     if ((sourceType < 0 && sourceType != kPicTypeScreen24) ||
         (destinationType < 0 && destinationType != kPicTypeScreen24))
-        return;
+        return false;
     const std::int32_t kernelDestination =
         destinationType == kPicTypeScreen24 ? kPicTypeRGB : destinationType;
     if (sourceType == kPicTypeRGB && destinationType == kPicTypeScreen24) {
         SwapRedBlueRow(source, destination, count, alpha);
-        return;
+        return true;
     }
 
+    bool done = true;
     if (sourceType == kPicTypeScreen24) {
         // The swap writes the destination before the conversion: refuse first what cannot follow.
         if (!AcceptsTypes(kPicTypeRGB, kernelDestination, DepthOf(kernelDestination)))
-            return;
+            return false;
         if (ColorModelOfType(kernelDestination) == kPicTypeLab &&
             !TransformExists(transform, kPicTypeRGB, kernelDestination))
-            return;
+            return false;
         if (source == destination || BytesPerPixelOfType(kernelDestination) >= 3) {
             // Swapped into the destination, then converted there in place.
             SwapRedBlueRow(source, destination, count, alpha);
             if (kernelDestination != kPicTypeRGB)
-                Dispatch(kPicTypeRGB, destination, kernelDestination, destination, count, alpha,
-                         sourceBitOffset, destinationBitOffset, transform);
+                done = Dispatch(kPicTypeRGB, destination, kernelDestination, destination, count, alpha,
+                                sourceBitOffset, destinationBitOffset, transform);
         } else {
             // A smaller destination: the source is swapped chunk by chunk into a stack buffer (it is
             // never written, so other threads may read it meanwhile).
@@ -617,20 +621,29 @@ void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t d
                        : static_cast<std::int64_t>(BytesPerPixelOfType(kernelDestination)) +
                              a * BytesPerChannelOfType(kernelDestination);
             alignas(32) std::uint8_t buffer[kBufferBytes];
-            for (std::int64_t start = 0; start < count; start += n) {
+            for (std::int64_t start = 0; start < count && done; start += n) {
                 const std::int64_t c = std::min<std::int64_t>(n, count - start);
                 GetRowKernels().swapRedBlue8(Bytes(source) + start * sourcePixel, buffer, c, a != 0);
                 std::uint8_t* d =
                     bitmap ? Bytes(destination) + start / 8 : Bytes(destination) + start * destinationPixel;
-                if (!Dispatch(kPicTypeRGB, buffer, kernelDestination, d, c, alpha, sourceBitOffset,
-                              destinationBitOffset, transform))
-                    break;
+                done = Dispatch(kPicTypeRGB, buffer, kernelDestination, d, c, alpha, sourceBitOffset,
+                                destinationBitOffset, transform);
             }
         }
     } else {
-        Dispatch(sourceType, source, kernelDestination, destination, count, alpha, sourceBitOffset,
-                 destinationBitOffset, transform);
+        done = Dispatch(sourceType, source, kernelDestination, destination, count, alpha, sourceBitOffset,
+                        destinationBitOffset, transform);
     }
-    if (destinationType == kPicTypeScreen24)
+    // Only converted pixels are put into blue-first order.
+    if (done && destinationType == kPicTypeScreen24)
         SwapRedBlueRow(destination, destination, count, alpha);
+    return done;
+}
+
+void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                     void* destination, std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
+                     std::int32_t destinationBitOffset, const GSTransformHandle* transform)
+{
+    (void)TryConvertPixelRow(sourceType, source, destinationType, destination, count, alpha, sourceBitOffset,
+                             destinationBitOffset, transform);
 }

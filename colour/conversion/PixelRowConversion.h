@@ -29,6 +29,13 @@ class GSTransformHandle;
 void ConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t destinationType,
                      void* destination, std::int32_t count, std::int16_t alpha, std::int32_t sourceBitOffset,
                      std::int32_t destinationBitOffset, const GSTransformHandle* transform);
+// ConvertPixelRow, telling whether the destination now holds the converted pixels: false when no
+// path covers the pair or a step failed (the destination is then unchanged, or, after a step
+// that failed part way, partly written), so that a caller never takes it for pixels.
+[[nodiscard]] bool TryConvertPixelRow(std::int32_t sourceType, const void* source,
+                                      std::int32_t destinationType, void* destination, std::int32_t count,
+                                      std::int16_t alpha, std::int32_t sourceBitOffset,
+                                      std::int32_t destinationBitOffset, const GSTransformHandle* transform);
 
 // The three depth dispatchers, with the parameters of ConvertPixelRow: any supported source into a
 // destination of their own depth (the 8-bit dispatcher also into a bitmap). Source type -24 is not

@@ -89,7 +89,11 @@ inline void WordToFloatLoop(const std::uint16_t* __restrict s, float* __restrict
         d[i] = static_cast<float>(static_cast<std::int32_t>(s[i])) * kWordToUnitFactor;
 }
 
-// f x 65535 + 0.5, clamped to 0..65535 (NaN fails the first test and gives 0), truncated.
+// f x 65535 + 0.5, clamped to 0..65535 (NaN fails the first test and gives 0), truncated: the
+// rule of every unit value that becomes a 16-bit sample (a colour's 16-bit components among them).
+// It gives back every 16-bit sample from its unit value and agrees with widening bytes (x 257);
+// truncating f x 65536 sends the top values (65408 to 65534, and bytes widened through float from
+// 254 on) one step up.
 inline void FloatTo16Loop(const float* __restrict s, std::uint16_t* __restrict d, std::int64_t n)
 {
     for (std::int64_t i = 0; i < n; ++i) {
@@ -174,7 +178,7 @@ inline void RGBToGreyFloatLoop(const float* __restrict s, float* __restrict d, s
         float g = s[i * IN + 1] * 0.59f;
         float b = s[i * IN + 2] * 0.11f;
         float sum = r + g;
-        d[i * OUT] = sum + b;
+        d[i * OUT] = CanonicalGrey(sum + b);
         if constexpr (OUT == 2)
             d[i * OUT + 1] = s[i * IN + 3];
     }

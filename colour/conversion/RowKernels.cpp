@@ -107,7 +107,7 @@ void RefRGBToGreyFloat(const float* s, float* d, std::int64_t n, bool alpha)
         float b = p[2] * 0.11f;
         float a = alpha ? p[3] : 0.0f;
         float sum = r + g;
-        d[i * out] = sum + b;
+        d[i * out] = CanonicalGrey(sum + b);
         if (alpha)
             d[i * out + 1] = a;
     }

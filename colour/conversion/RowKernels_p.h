@@ -10,6 +10,7 @@
 
 #include "colour/conversion/RowKernels.h"
 
+#include <bit>
 #include <cstdint>
 
 struct RowKernelTable
@@ -22,8 +23,9 @@ struct RowKernelTable
     void (*wordToFloat)(const std::uint16_t* source, float* destination, std::int64_t n);
     void (*floatTo16)(const float* source, std::uint16_t* destination, std::int64_t n);
     void (*floatTo8)(const float* source, std::uint8_t* destination, std::int64_t n);
-    // RGB to grey of n pixels: (77 R + 153 G + 26 B) >> 8, or 0.3 R + 0.59 G + 0.11 B for floats;
-    // with alpha 4 samples in, 2 out, the alpha copied.
+    // RGB to grey of n pixels: (77 R + 153 G + 26 B) >> 8, or 0.3 R + 0.59 G + 0.11 B for floats
+    // (a NaN grey stored as CanonicalGrey gives it); with alpha 4 samples in, 2 out, the alpha
+    // copied.
     void (*rgbToGrey8)(const std::uint8_t* source, std::uint8_t* destination, std::int64_t n, bool alpha);
     void (*rgbToGrey16)(const std::uint16_t* source, std::uint16_t* destination, std::int64_t n, bool alpha);
     void (*rgbToGreyFloat)(const float* source, float* destination, std::int64_t n, bool alpha);
@@ -32,6 +34,18 @@ struct RowKernelTable
     // The first and third byte of every 3-byte (4-byte with alpha) pixel exchanged.
     void (*swapRedBlue8)(const std::uint8_t* source, std::uint8_t* destination, std::int64_t n, bool alpha);
 };
+
+// A float grey sample as every variant stores it: NaN as the one quiet NaN 0x7FC00000. Which NaN
+// an addition of two NaNs gives depends on the order of its operands, and compilers swap the
+// operands of a sum where that suits them (vectorised loops, other optimisation levels); (-inf,
+// inf, NaN) would otherwise give 0xFFC00000 in one build and 0x7FC00000 in another. File-local in
+// every file that includes it, so that each instruction-set build keeps its own copy.
+namespace {
+inline float CanonicalGrey(float v)
+{
+    return v == v ? v : std::bit_cast<float>(0x7FC00000u);
+}
+} // namespace
 
 // The table in use: the one SelectRowKernels chose (SelectPixelKernels does that at start-up for
 // every kernel family), or, before any choice, the one the processor's features call for.

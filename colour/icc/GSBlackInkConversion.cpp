@@ -87,8 +87,10 @@ GSStatus _GSTransformHandle::BuildBlackCurve(const GSTransformHandle& reverse)
 
 void _GSTransformHandle::EnsureBlackCurveLocked(const GSTransformHandle& reverse)
 {
+    // Without a curve (it cannot be built) the black-ink conversion is not used: the ordinary
+    // transform converts instead, as documented.
     if (!m_hasBlackCurve.load(std::memory_order_acquire))
-        BuildBlackCurve(reverse);
+        (void)BuildBlackCurve(reverse);
 }
 
 void _GSTransformHandle::NormalizeBlackCurve(bool stretch, GSCurve& out) const

@@ -88,7 +88,12 @@ std::int32_t CorrelatedColorTemperature(const float xy[2])
             if (q < 0.0 || std::isnan(q)) {
                 const IsotemperatureLine& before = kRobertson[i - 1];
                 double mired = before.mired + (line.mired - before.mired) * previous / (previous - d);
-                return static_cast<std::int32_t>(1.0e6 / mired);
+                // A chromaticity that is not a number, or a mired at or near 0, gives no
+                // temperature an integer can hold.
+                double kelvin = 1.0e6 / mired;
+                if (!(kelvin >= 0.0 && kelvin < 2147483648.0))
+                    return -1;
+                return static_cast<std::int32_t>(kelvin);
             }
         }
         previous = d;

@@ -17,14 +17,15 @@ const GSString& Section()
 GSString KeyWith(const GSString& key, const char* suffix)
 {
     GSString result(key);
-    result.Append(GSString(suffix));
+    // Setting keys are short and fit the string's own room: appending cannot fail.
+    (void)result.Append(GSString(suffix));
     return result;
 }
 
 GSString KeyWithDigit(const GSString& key, std::int32_t digit)
 {
     GSString result(key);
-    result.AppendChar(static_cast<char>('0' + digit));
+    (void)result.AppendChar(static_cast<char>('0' + digit)); // see KeyWith
     return result;
 }
 
@@ -123,12 +124,13 @@ void GSICCDeviceProfiles::LoadDeviceList(GSICCDeviceList& list, const GSString& 
 {
     list = GSICCDeviceList();
     GSString device;
+    // Load has no result: a device that cannot be stored is missing from the list.
     for (std::int32_t i = 0; i < kMaxDevices; ++i)
         if (GSICCProfile* profile = LoadProfileSetting(KeyWithDigit(key, i), device, -1))
-            list.Append(GSICCDeviceEntry(device, profile));
+            (void)list.Append(GSICCDeviceEntry(device, profile));
     if (list.Count() == 0)
         if (GSICCProfile* profile = LoadProfileSetting(key, device, -1))
-            list.Append(GSICCDeviceEntry(device, profile));
+            (void)list.Append(GSICCDeviceEntry(device, profile));
 }
 
 void GSICCDeviceProfiles::Load()
@@ -253,7 +255,8 @@ void GSICCDeviceProfiles::RememberDevice(GSICCDeviceList& list, const GSString& 
     if (!found)
         while (list.Count() >= kMaxDevices)
             list.RemoveAt(list.Count() - 1);
-    list.InsertAt(0, GSICCDeviceEntry(device, profile));
+    // No result here either: a device that cannot be stored drops out of the list.
+    (void)list.InsertAt(0, GSICCDeviceEntry(device, profile));
 }
 
 GSICCProfile* GSICCDeviceProfiles::GetPrinterProfile(const GSString& device) const

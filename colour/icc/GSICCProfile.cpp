@@ -164,7 +164,9 @@ GSICCProfile::GSICCProfile(const GSString& name, std::int32_t intent)
     m_intent = intent;
     std::int32_t model = gs::icc::BuiltModelOfName(name.CString(), name.Length());
     if (model >= 0)
-        BuildStandard(this, model);
+        // A constructor cannot report: a standard profile that cannot be built stays without data,
+        // which every user of the profile checks.
+        (void)BuildStandard(this, model);
 }
 
 GSICCProfile::~GSICCProfile()
@@ -608,7 +610,7 @@ void GSICCProfile::LoadBytesFromFile() const
         m_bytes = bytes;
     else
         m_bytes = GSDynaArray<unsigned char>(0, -100);
-    file->Close();
+    (void)file->Close(); // a stream only read: the read above decides
 }
 
 GSDynaArray<unsigned char> GSICCProfile::GetBytesForIntent() const

@@ -164,7 +164,7 @@ public:
     // The file of the name (empty for a profile without name or whose file is not found).
     GSFileSpec GetFileSpec() const;
     // Writes the bytes to the file ("wb"): 0, 1 without bytes, else the file error.
-    GSStatus SaveToFile(const GSFileSpec& spec) const;
+    [[nodiscard]] GSStatus SaveToFile(const GSFileSpec& spec) const;
     // Null: the Windows colour system is not available here.
     GSWindowsProfileHandle GetWindowsProfile() const { return nullptr; }
     // The cached Little CMS handle, opened on first use (from the bytes field, else the file of
@@ -173,8 +173,8 @@ public:
 
     // ---- archive ----------------------------------------------------------------------------------
 
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
     // The shared profile of the bytes or name just read (this object is deleted then), else this.
     GSObject* ReplacementAfterRead() override;
     GSObject* AfterRead() { return ReplacementAfterRead(); }
@@ -183,7 +183,7 @@ public:
 
     // Builds the bytes of a built-in profile (model 0 grey, 1 sRGB, 12 Lab, 14 XYZ) into the
     // profile and sets its header cache; 0 on success.
-    static GSStatus BuildStandard(GSICCProfile* profile, std::int32_t model);
+    [[nodiscard]] static GSStatus BuildStandard(GSICCProfile* profile, std::int32_t model);
     // The predefined profile number at the intent, also stored (retained) into out; null for a
     // number outside the table or a failed build (out unchanged then).
     static GSICCProfile* GetPredefined(std::int32_t number, GSICCProfile*& out, std::int32_t intent);

@@ -171,8 +171,8 @@ bool FindInFolder(const fs::path& folder, const fs::path& name, fs::path& found)
 
 // A listed record of a profile file, or false when the file holds no valid profile (or fails a
 // filter).
-bool DescribeProfile(const fs::path& path, std::uint32_t colorSpace, std::uint32_t deviceClass,
-                     bool nameFallback, GSICCProfileDesc& out)
+[[nodiscard]] bool DescribeProfile(const fs::path& path, std::uint32_t colorSpace, std::uint32_t deviceClass,
+                                   bool nameFallback, GSICCProfileDesc& out)
 {
     GSFileSpec spec(PathText(path));
     GSICCProfileReader reader(spec);
@@ -198,7 +198,8 @@ GSDynaArray<GSString> GetColorProfileFolders()
 {
     GSDynaArray<GSString> list(0, -100);
     for (const fs::path& folder : ColorFolders())
-        list.Append(PathText(folder));
+        // A list without a result: a folder that cannot be stored is missing from it.
+        (void)list.Append(PathText(folder));
     return list;
 }
 
@@ -288,7 +289,8 @@ void RefreshInstalledProfiles()
         for (const fs::path& file : files) {
             GSICCProfileDesc desc;
             if (DescribeProfile(file, 0, 0, true, desc))
-                list.profiles.Append(desc);
+                // As for the folders: a profile that cannot be stored is missing from the list.
+                (void)list.profiles.Append(desc);
         }
     }
     list.lastRefresh = NowMilliseconds();
@@ -308,7 +310,7 @@ void AddProfilesFromDataFolders(std::uint32_t colorSpace, std::uint32_t deviceCl
         for (const fs::path& file : files) {
             GSICCProfileDesc desc;
             if (DescribeProfile(file, colorSpace, deviceClass, false, desc))
-                out.Append(desc);
+                (void)out.Append(desc); // missing when it cannot be stored (see above)
         }
     }
 }
@@ -320,11 +322,11 @@ GSDynaArray<GSICCProfileDesc> ListInstalledProfiles(std::uint32_t colorSpace, st
     {
         InstalledList& list = Installed();
         std::lock_guard<std::mutex> guard(list.lock);
-        result.SetMinimumCapacity(list.profiles.Count());
+        (void)result.SetMinimumCapacity(list.profiles.Count()); // a head start only
         for (const GSICCProfileDesc& desc : list.profiles)
             if ((colorSpace == 0 || desc.colorSpace == colorSpace) &&
                 (deviceClass == 0 || desc.deviceClass == deviceClass))
-                result.Append(desc);
+                (void)result.Append(desc); // missing when it cannot be stored (see above)
     }
     AddProfilesFromDataFolders(colorSpace, deviceClass, result);
     return result;

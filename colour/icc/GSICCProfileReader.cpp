@@ -14,11 +14,26 @@ namespace {
 
 using namespace gs::icc;
 
+// At most n bytes from the stream's position, up to a NUL, as a text (UTF-8 when the bytes are
+// valid UTF-8, else 8-bit).
+GSString ReadNulEndedText(GSFile& file, std::int64_t n)
+{
+    std::vector<char> bytes(static_cast<std::size_t>(n));
+    std::int64_t used = 0;
+    for (; used < n; ++used) {
+        std::uint8_t byte = 0;
+        if (file.ReadChar(byte) != 0 || byte == 0)
+            break;
+        bytes[static_cast<std::size_t>(used)] = static_cast<char>(byte);
+    }
+    return used > 0 ? GSString(bytes.data(), used, -2) : GSString();
+}
+
 // Header (128 bytes) plus the tag count.
 constexpr std::int64_t kTableStart = 132;
 constexpr std::int64_t kTagEntrySize = 12;
 
-GSStatus ReadS15Fixed16(GSFile& file, float& value)
+[[nodiscard]] GSStatus ReadS15Fixed16(GSFile& file, float& value)
 {
     std::int32_t raw = 0;
     if (file.ReadLong(raw) != 0)
@@ -88,7 +103,7 @@ GSICCProfileReader::~GSICCProfileReader()
 void GSICCProfileReader::Detach()
 {
     if (m_file) {
-        m_file->Close();
+        (void)m_file->Close(); // a stream only read: nothing to lose
         m_file.reset();
     }
     ReleaseObjectField(m_profile);
@@ -218,15 +233,34 @@ GSStatus GSICCProfileReader::ReadXYZNumber(float xyz[3])
 
 GSString GSICCProfileReader::ReadDescription()
 {
+    return ReadTextTag(kSigDesc, false);
+}
+
+GSString GSICCProfileReader::ReadCopyright()
+{
+    return ReadTextTag(kSigCprt, true);
+}
+
+GSString GSICCProfileReader::ReadTextTag(std::uint32_t signature, bool plainText)
+{
     GSString text;
     ReadHeader();
-    std::int64_t size = SeekTag(kSigDesc);
+    std::int64_t size = SeekTag(signature);
     if (size <= 0)
         return text;
     GSFile& file = *m_file;
     std::uint32_t type = 0, reserved = 0;
     if (file.ReadULong(type) != 0)
         return text;
+    if (type == kSigText && plainText) {
+        // textType: reserved word, then the characters up to a NUL, bounded by the tag.
+        if (file.ReadULong(reserved) != 0)
+            return text;
+        std::int64_t n = size - 8;
+        if (n <= 0)
+            return text;
+        return ReadNulEndedText(file, n);
+    }
     if (type == kSigDesc) {
         // textDescriptionType: reserved word, ASCII count, then the characters, bounded by the tag.
         std::uint32_t count = 0;
@@ -236,17 +270,7 @@ GSString GSICCProfileReader::ReadDescription()
         std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(count) - 1, room);
         if (n <= 0)
             return text;
-        std::vector<char> bytes(static_cast<std::size_t>(n));
-        std::int64_t used = 0;
-        for (; used < n; ++used) {
-            std::uint8_t byte = 0;
-            if (file.ReadChar(byte) != 0 || byte == 0)
-                break;
-            bytes[static_cast<std::size_t>(used)] = static_cast<char>(byte);
-        }
-        if (used > 0)
-            text = GSString(bytes.data(), used, -2);
-        return text;
+        return ReadNulEndedText(file, n);
     }
     if (type == kSigMluc) {
         // multiLocalizedUnicodeType: the first record's text, wherever it lies inside the tag.
@@ -379,7 +403,8 @@ void GSICCProfileReader::ReadWhitePoint(float xyz[3])
     const GSICCHeader& header = ReadHeader();
     for (int i = 0; i < 3; ++i)
         xyz[i] = header.illuminant[i];
-    ReadXYZTag(kSigWtpt, xyz);
+    // A missing or damaged tag leaves the header's illuminant, which is the answer then.
+    (void)ReadXYZTag(kSigWtpt, xyz);
 }
 
 void GSICCProfileReader::ReadBlackPoint(float xyz[3])

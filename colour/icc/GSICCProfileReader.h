@@ -102,13 +102,17 @@ public:
 
     // The description text ('desc' or the first record of 'mluc'); empty when there is none.
     GSString ReadDescription();
+    // The copyright text: 'text' as version 2 profiles (and earlier version 4 profiles of this
+    // program) hold it, 'mluc' (first record) as version 4 profiles do, or 'desc'; empty when
+    // there is none.
+    GSString ReadCopyright();
     // A tone curve: 0 read, 1 absent or read error, 2 another tag type. gamma receives -1 when the
     // tag is absent, the exponent of a plain gamma, 1 for the identity and 0 for a sampled or
     // parametric curve, which then goes into the curve (needed for those). A given curve is
     // first made empty.
-    GSStatus ReadCurve(std::uint32_t signature, float& gamma, GSCurve* curve);
+    [[nodiscard]] GSStatus ReadCurve(std::uint32_t signature, float& gamma, GSCurve* curve);
     // 0 read, 1 absent, not of type 'XYZ ' or a read error.
-    GSStatus ReadXYZTag(std::uint32_t signature, float xyz[3]);
+    [[nodiscard]] GSStatus ReadXYZTag(std::uint32_t signature, float xyz[3]);
     // The header's illuminant, replaced by the 'wtpt' tag when that reads.
     void ReadWhitePoint(float xyz[3]);
     // The 'bkpt' tag, else 0, 0, 0.
@@ -119,7 +123,7 @@ public:
     bool IsSameTag(GSICCProfileReader& other, std::uint32_t signature);
 
     // Three s15Fixed16Number values at the current position (value / 65536).
-    GSStatus ReadXYZNumber(float xyz[3]);
+    [[nodiscard]] GSStatus ReadXYZNumber(float xyz[3]);
     // The stream (null without one).
     GSFile* GetFile() const { return m_file.get(); }
     GSICCProfile* GetProfile() const { return m_profile; }
@@ -127,6 +131,9 @@ public:
 private:
     void Detach();
     void ForgetHeader();
+    // The text of a 'desc' or 'mluc' tag (the first record), with plainText also of a 'text' tag;
+    // empty when the tag is absent, of another type or unreadable.
+    GSString ReadTextTag(std::uint32_t signature, bool plainText);
     // The tag's entry when it lies wholly inside the data; null otherwise.
     const _GSICCTag* ValidTag(std::uint32_t signature) const;
 

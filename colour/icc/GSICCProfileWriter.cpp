@@ -369,20 +369,25 @@ GSStatus GSICCProfileWriter::Finish()
     return s ? 1 : 0;
 }
 
+GSStatus GSICCProfileWriter::WriteMultiLocalized(const std::u16string& units)
+{
+    GSFile& f = *m_file;
+    GSStatus s = f.WriteULong(kSigMluc) || f.WriteULong(0) || f.WriteULong(1) || f.WriteULong(12) ||
+                 f.WriteUShort(0x656E) || f.WriteUShort(0x4555) ||
+                 f.WriteULong(static_cast<std::uint32_t>(2 * units.size())) || f.WriteULong(28);
+    for (char16_t unit : units)
+        s = s || f.WriteUShort(unit);
+    return s ? 1 : 0;
+}
+
 GSStatus GSICCProfileWriter::WriteDescription(const GSString& text)
 {
     if (!m_file)
         return 1;
     GSFile& f = *m_file;
     std::u16string units = text.ToBSTR();
-    if (m_header.version >= 0x04000000) {
-        GSStatus s = f.WriteULong(kSigMluc) || f.WriteULong(0) || f.WriteULong(1) || f.WriteULong(12) ||
-                     f.WriteUShort(0x656E) || f.WriteUShort(0x4555) ||
-                     f.WriteULong(static_cast<std::uint32_t>(2 * units.size())) || f.WriteULong(28);
-        for (char16_t unit : units)
-            s = s || f.WriteUShort(unit);
-        return s ? 1 : 0;
-    }
+    if (m_header.version >= 0x04000000)
+        return WriteMultiLocalized(units);
     std::int64_t length = text.Length();
     static const unsigned char zeros[67] = {};
     GSStatus s = f.WriteULong(kSigDesc) || f.WriteULong(0) ||
@@ -425,6 +430,16 @@ GSStatus GSICCProfileWriter::WriteCurveTable(const GSCurve& curve)
         if (f.WriteUShort(v) != 0)
             return 1;
     return 0;
+}
+
+GSStatus GSICCProfileWriter::WriteCopyright(const GSString& text)
+{
+    if (!m_file)
+        return 1;
+    // Version 4 has no 'text' type: its texts are multi-localized.
+    if (m_header.version >= 0x04000000)
+        return WriteMultiLocalized(text.ToBSTR());
+    return WriteText(text);
 }
 
 GSStatus GSICCProfileWriter::WriteText(const GSString& text)
@@ -566,11 +581,13 @@ GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_
         if (pool && pool->GetWorkerCount() > 0)
             parts = pool->SplitRange(grid, 4, &job.starts);
         if (parts > 1) {
-            pool->RunParallel(static_cast<std::int32_t>(parts), RunLutPart, &job);
+            (void)pool->RunParallel(static_cast<std::int32_t>(parts), RunLutPart,
+                                    &job); // every part answers 0
         } else {
             job.starts.ReleaseStorage();
-            job.starts.Append(0);
-            job.starts.Append(grid);
+            // Two starts fit the array's own room: these cannot fail.
+            (void)job.starts.Append(0);
+            (void)job.starts.Append(grid);
             RunLutPart(nullptr, nullptr, &job);
         }
         if (job.failed || file.WriteBytes(buffer.get(), bytes) != 0)
@@ -691,7 +708,7 @@ GSStatus WriteMatrixProfile(GSFile& file, std::int32_t kind, const GSString& des
     if (black)
         s = s || w.StartTag(kSigBkpt) || w.WriteXYZType(black) || w.EndTag(kSigBkpt);
     // The copyright tag is listed, so it is written too.
-    s = s || w.StartTag(kSigCprt) || w.WriteText(GSString(gs::icc::kProfileNotice, -1, -2)) ||
+    s = s || w.StartTag(kSigCprt) || w.WriteCopyright(GSString(gs::icc::kProfileNotice, -1, -2)) ||
         w.EndTag(kSigCprt);
     return (s || w.Finish()) ? 1 : 0;
 }
@@ -719,15 +736,20 @@ GSStatus WriteMatrixProfileFromChromaticities(GSFile& file, std::int32_t kind, c
 GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& p)
 {
     GSICCProfileWriter w;
-    const GSICCHeader& header = p.header;
+    GSICCHeader header = p.header;
+    // A matrix/tone-curve RGB profile maps the device to XYZ by its colorants: its connection space
+    // is XYZ whatever the record says (other programs take the header's word for it).
+    if (p.deviceToPCSGridPoints == 0 && header.deviceClass == ICCSignature("mntr") &&
+        header.colorSpace == kICCColorSpaceRGB)
+        header.connectionSpace = kICCColorSpaceXYZ;
     if (w.Begin(file) || w.WriteHeader(header))
         return 1;
     if (w.AddTag(kSigDesc) || w.AddTag(kSigCprt))
         return 1;
     if (header.deviceClass == kICCClassLink) {
-        // Device links are not written.
-        w.AddTag(kSigPseq);
-        w.AddTag(kSigA2B0);
+        // Device links are not written: the profile fails whatever the tags do.
+        (void)w.AddTag(kSigPseq);
+        (void)w.AddTag(kSigA2B0);
         return 1;
     }
     bool hasBlack = p.mediaBlack[0] != 0.0f || p.mediaBlack[1] != 0.0f || p.mediaBlack[2] != 0.0f;
@@ -806,13 +828,13 @@ GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& 
         description = GSString("Dummy");
     s = s || w.StartTag(kSigDesc) || w.WriteDescription(description) || w.EndTag(kSigDesc);
     GSString notice = p.notice.Length() > 0 ? p.notice : GSString("No");
-    s = s || w.StartTag(kSigCprt) || w.WriteText(notice) || w.EndTag(kSigCprt);
+    s = s || w.StartTag(kSigCprt) || w.WriteCopyright(notice) || w.EndTag(kSigCprt);
     return (s || w.Finish()) ? 1 : 0;
 }
 
 // The program's sRGB profile: a version 2 display profile with the sRGB primaries adapted to D50
 // (Bradford), the D65 media white and the sRGB tone curve sampled at 1024 points.
-static GSStatus WriteSRGBProfile(GSFile& file)
+[[nodiscard]] static GSStatus WriteSRGBProfile(GSFile& file)
 {
     static const float kSRGBColorants[9] = {0.43607f, 0.22249f, 0.01392f, 0.38515f, 0.71687f,
                                             0.09708f, 0.14307f, 0.06061f, 0.7141f};
@@ -887,7 +909,7 @@ GSStatus WriteStandardProfile(GSFile& file, std::int32_t type, const float* whit
     s = s || w.StartTag(kSigWtpt) || w.WriteXYZType(white ? white : kD50) || w.EndTag(kSigWtpt);
     if (black)
         s = s || w.StartTag(kSigBkpt) || w.WriteXYZType(black) || w.EndTag(kSigBkpt);
-    s = s || w.StartTag(kSigCprt) || w.WriteText(GSString(gs::icc::kProfileNotice, -1, -2)) ||
+    s = s || w.StartTag(kSigCprt) || w.WriteCopyright(GSString(gs::icc::kProfileNotice, -1, -2)) ||
         w.EndTag(kSigCprt);
     return (s || w.Finish()) ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include "foundation/string/GSString.h"
 
 #include <cstdint>
+#include <string>
 
 class GSCurve;
 class GSFile;
@@ -82,38 +83,41 @@ public:
     GSICCProfileWriter& operator=(const GSICCProfileWriter&) = delete;
 
     // Remembers the file and its position as the profile's start.
-    GSStatus Begin(GSFile& file);
+    [[nodiscard]] GSStatus Begin(GSFile& file);
     // Copies the header and writes its 128 bytes (size 0, patched by Finish), then a tag count of 0.
-    GSStatus WriteHeader(const GSICCHeader& header);
+    [[nodiscard]] GSStatus WriteHeader(const GSICCHeader& header);
     // Appends the entry (signature, 0, 0) and writes its 12-byte placeholder. All tags are added
     // before the first tag's data.
-    GSStatus AddTag(std::uint32_t signature);
+    [[nodiscard]] GSStatus AddTag(std::uint32_t signature);
     // Zero bytes until the position is a multiple of 4.
-    GSStatus Pad();
+    [[nodiscard]] GSStatus Pad();
     // Offset and size of the last entry with the signature (nothing when absent).
     void SetTag(std::uint32_t signature, std::uint32_t offset, std::uint32_t size);
     // The tag's data begins here: its offset becomes the position minus the start. 1 when the
     // signature was not added.
-    GSStatus StartTag(std::uint32_t signature);
+    [[nodiscard]] GSStatus StartTag(std::uint32_t signature);
     // The tag's data ends here: size := position - start - offset, then Pad. 1 when the signature
     // was not added (nothing padded).
-    GSStatus EndTag(std::uint32_t signature);
+    [[nodiscard]] GSStatus EndTag(std::uint32_t signature);
     // Points a tag at the data block of another (shared data). 1 when either is not listed.
-    GSStatus ShareTag(std::uint32_t signature, std::uint32_t sameAs);
+    [[nodiscard]] GSStatus ShareTag(std::uint32_t signature, std::uint32_t sameAs);
     // Writes the profile size and the tag table and returns to the end. 1 when a listed tag has no
     // data.
-    GSStatus Finish();
+    [[nodiscard]] GSStatus Finish();
 
     // A 'desc' (version 2 headers) or 'mluc' tag body.
-    GSStatus WriteDescription(const GSString& text);
+    [[nodiscard]] GSStatus WriteDescription(const GSString& text);
     // 'curv' with no entry (gamma within 1e-5 of 0 or 1) or one u8Fixed8Number.
-    GSStatus WriteGammaCurve(float gamma);
+    [[nodiscard]] GSStatus WriteGammaCurve(float gamma);
     // 'curv' with 1024 entries sampled from the curve.
-    GSStatus WriteCurveTable(const GSCurve& curve);
+    [[nodiscard]] GSStatus WriteCurveTable(const GSCurve& curve);
     // 'text' with the text's bytes and a terminating 0.
-    GSStatus WriteText(const GSString& text);
+    [[nodiscard]] GSStatus WriteText(const GSString& text);
+    // A copyright tag body: 'text' for version 2 headers, 'mluc' (as WriteDescription writes it)
+    // from version 4, which has no 'text' type.
+    [[nodiscard]] GSStatus WriteCopyright(const GSString& text);
     // 'XYZ ' with one XYZ number.
-    GSStatus WriteXYZType(const float xyz[3]);
+    [[nodiscard]] GSStatus WriteXYZType(const float xyz[3]);
 
     const GSICCHeader& GetHeader() const { return m_header; }
     GSFile* GetFile() const { return m_file; }
@@ -122,6 +126,8 @@ public:
 
 private:
     _GSICCTag* LastTag(std::uint32_t signature);
+    // 'mluc' with one English record holding the units.
+    GSStatus WriteMultiLocalized(const std::u16string& units);
 
     GSICCHeader m_header;
     GSFile* m_file = nullptr;
@@ -131,33 +137,35 @@ private:
 
 // An identity curve: tables times the entries 0 and 65535; else the curve sampled at 1024 points
 // into 0..65535, tables times.
-GSStatus WriteCurveSamples16(GSFile& file, std::int32_t tables, const GSCurve& curve);
+[[nodiscard]] GSStatus WriteCurveSamples16(GSFile& file, std::int32_t tables, const GSCurve& curve);
 // The curve sampled at 256 points into 0..255, tables times.
-GSStatus WriteCurveSamples8(GSFile& file, std::int32_t tables, const GSCurve& curve);
+[[nodiscard]] GSStatus WriteCurveSamples8(GSFile& file, std::int32_t tables, const GSCurve& curve);
 // Three s15Fixed16Number values, each floor(v x 65536 + 0.49).
-GSStatus WriteXYZNumber(GSFile& file, const float xyz[3]);
-GSStatus WriteS15Fixed16(GSFile& file, float value);
+[[nodiscard]] GSStatus WriteXYZNumber(GSFile& file, const float xyz[3]);
+[[nodiscard]] GSStatus WriteS15Fixed16(GSFile& file, float value);
 // A lut8Type ('mft1') or lut16Type ('mft2') tag body between a device of the picture type and the
 // connection space (XYZ or Lab). grid 0 writes a fixed two-point table; otherwise grid (2..255)
 // points per axis are computed by the sample function.
-GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_t deviceType,
-                     std::int32_t direction, const GSCurve& curve, std::int32_t grid,
-                     GSICCSampleFunction function, void* userData, bool threaded);
+[[nodiscard]] GSStatus WriteLutTag(GSFile& file, bool sixteen, bool xyzConnection, std::int32_t deviceType,
+                                   std::int32_t direction, const GSCurve& curve, std::int32_t grid,
+                                   GSICCSampleFunction function, void* userData, bool threaded);
 // A grid-less LUT whose device tables carry an L* tone curve with the gamma.
-GSStatus WriteLabToneLut(GSFile& file, bool sixteen, std::int32_t deviceType, float gamma,
-                         std::int32_t direction);
+[[nodiscard]] GSStatus WriteLabToneLut(GSFile& file, bool sixteen, std::int32_t deviceType, float gamma,
+                                       std::int32_t direction);
 
 // A version 2.2 display profile (kind 0 grey, 1 RGB) with tone curves and, for RGB, colorants
 // (nine values: red, green, blue XYZ). white, black, curve and colorants may be null.
-GSStatus WriteMatrixProfile(GSFile& file, std::int32_t kind, const GSString& description, const float* white,
-                            const float* black, float gamma, const GSCurve* curve, const float* colorants);
+[[nodiscard]] GSStatus WriteMatrixProfile(GSFile& file, std::int32_t kind, const GSString& description,
+                                          const float* white, const float* black, float gamma,
+                                          const GSCurve* curve, const float* colorants);
 // The same from chromaticities: white xy, black xy (may be null), primaries (red, green, blue xy;
 // six values, may be null).
-GSStatus WriteMatrixProfileFromChromaticities(GSFile& file, std::int32_t kind, const GSString& description,
-                                              const float* whiteXY, const float* blackXY, float gamma,
-                                              const GSCurve* curve, const float* primariesXY);
+[[nodiscard]] GSStatus WriteMatrixProfileFromChromaticities(GSFile& file, std::int32_t kind,
+                                                            const GSString& description, const float* whiteXY,
+                                                            const float* blackXY, float gamma,
+                                                            const GSCurve* curve, const float* primariesXY);
 // A profile described by the record: tone curves (display RGB or grey) or A2B0/B2A0 LUTs.
-GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& parameters);
+[[nodiscard]] GSStatus WriteProfileFromParameters(GSFile& file, const GSICCProfileParameters& parameters);
 // A version 2.2 colour-space profile of the type: 0 grey, 1 sRGB, 12 Lab, 14 XYZ.
-GSStatus WriteStandardProfile(GSFile& file, std::int32_t type, const float* white, const float* black,
-                              float gamma, const GSCurve* curve);
+[[nodiscard]] GSStatus WriteStandardProfile(GSFile& file, std::int32_t type, const float* white,
+                                            const float* black, float gamma, const GSCurve* curve);

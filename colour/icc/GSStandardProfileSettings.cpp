@@ -255,23 +255,24 @@ void GSStandardProfileSettings::Save() const
 void LoadStandardProfileEntry(const GSString& modelName, bool keepEmpty, GSString& name, std::int32_t& intent)
 {
     GSString key("Profile");
-    key.Append(modelName);
+    // Setting keys are short and fit the string's own room: appending cannot fail.
+    (void)key.Append(modelName);
     GSString value = GetSettingString(GSString(kSection), key);
     if (!keepEmpty && value.Length() == 0)
         return;
     name = value;
     GSString intentKey = key;
-    intentKey.Append(GSString("Intent"));
+    (void)intentKey.Append(GSString("Intent"));
     intent = GetSettingInt(GSString(kSection), intentKey, -1);
 }
 
 void SaveStandardProfileEntry(const GSString& modelName, const GSString& name, std::int32_t intent)
 {
     GSString key("Profile");
-    key.Append(modelName);
+    (void)key.Append(modelName); // short keys: cannot fail (see above)
     WriteSettingString(GSString(kSection), key, name);
     GSString intentKey = key;
-    intentKey.Append(GSString("Intent"));
+    (void)intentKey.Append(GSString("Intent"));
     WriteSettingInt(GSString(kSection), intentKey, intent);
 }
 

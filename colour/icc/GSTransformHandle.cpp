@@ -26,7 +26,7 @@ public:
 
     _GSTransformHandle* At(std::int64_t i) const { return static_cast<_GSTransformHandle*>(ObjectAt(i)); }
     std::int64_t Count() const { return GetCount(); }
-    void Reserve() { SetCapacity(kCapacity); }
+    void Reserve() { (void)SetCapacity(kCapacity); } // a head start: Add grows as needed
 
     std::mutex lock;
 };
@@ -420,8 +420,8 @@ void GSTransformHandle::Build() const
                 // Most recently used last: moved to the end, kept alive across the move.
                 if (i != cache.Count() - 1) {
                     found->Retain();
-                    cache.RemoveAt(i);
-                    cache.Add(found);
+                    (void)cache.RemoveAt(i); // RemoveAt always answers 0
+                    (void)cache.Add(found);  // as below: uncached, the handle alone keeps it
                     found->ReleaseNoDelete();
                 }
                 break;
@@ -435,10 +435,10 @@ void GSTransformHandle::Build() const
                 if (cache.Count() >= GSTransformHandleArray::kCapacity) {
                     if (GSObject* oldest = cache.ObjectAt(0))
                         releases.Keep(oldest);
-                    cache.RemoveAt(0);
+                    (void)cache.RemoveAt(0); // RemoveAt always answers 0
                 }
                 // Not cached when the cache cannot make room: then the handle alone keeps it.
-                cache.Add(found);
+                (void)cache.Add(found);
             }
         }
         if (found) {

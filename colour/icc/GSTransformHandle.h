@@ -90,7 +90,8 @@ public:
                               std::int16_t labAndXYZOnly);
     // Source to the second profile, or source back to itself through the second profile when that
     // is an abstract profile. 1 when the result is valid and not a no-op; 0 when nothing was set.
-    std::int16_t SetWithAbstract(GSICCProfile* source, GSICCProfile* second, std::uint16_t blackPoint);
+    [[nodiscard]] std::int16_t SetWithAbstract(GSICCProfile* source, GSICCProfile* second,
+                                               std::uint16_t blackPoint);
 
     // A source is set and a destination, or the source is a device link.
     bool IsValid() const;
@@ -130,18 +131,20 @@ public:
     // Converts a block of rows (width, height) between two picture types; strides in bytes (may be
     // negative); source and destination may be the same memory. 0 on success, 1 when the
     // transform could not be applied (rows already converted stay converted).
-    GSStatus TransformRows(const GSPixelPoint& size, std::int32_t sourceType, const void* source,
-                           std::int64_t sourceStride, std::int32_t destinationType, void* destination,
-                           std::int64_t destinationStride) const;
+    [[nodiscard]] GSStatus TransformRows(const GSPixelPoint& size, std::int32_t sourceType,
+                                         const void* source, std::int64_t sourceStride,
+                                         std::int32_t destinationType, void* destination,
+                                         std::int64_t destinationStride) const;
     // One run of count pixels; with alpha each pixel carries an alpha sample after its colour
     // samples, which is copied. 0 or 1.
-    GSStatus TransformPixels(std::int32_t count, std::int32_t sourceType, const void* source,
-                             std::int32_t destinationType, void* destination, std::int16_t alpha) const;
+    [[nodiscard]] GSStatus TransformPixels(std::int32_t count, std::int32_t sourceType, const void* source,
+                                           std::int32_t destinationType, void* destination,
+                                           std::int16_t alpha) const;
     // Converts the rectangle of the source picture into the destination picture at the point (both
     // must hold the rectangle). 0 or 1. Defined with the colour-managed picture conversions
     // (picture/conversion/PICColorTransforms.cpp), which pictures link to.
-    GSStatus TransformPICRect(const PIC& source, const GSPixelRect& rect, PIC& destination,
-                              const GSPixelPoint& point) const;
+    [[nodiscard]] GSStatus TransformPICRect(const PIC& source, const GSPixelRect& rect, PIC& destination,
+                                            const GSPixelPoint& point) const;
     // Converts the colour in place to the colour model of the target picture type (options above).
     void ConvertColor(std::int32_t targetType, std::int32_t options, GSColor& colour) const;
     // A converted copy.
@@ -151,7 +154,7 @@ public:
 
     // Prepares; the black-ink curve in the stretched form, or the extended one with option 0x10.
     // 0, or 1 without built object or curve.
-    GSStatus GetBlackCurve(std::int32_t options, GSCurve& out) const;
+    [[nodiscard]] GSStatus GetBlackCurve(std::int32_t options, GSCurve& out) const;
 
 private:
     // Drops the built object (released).
@@ -225,9 +228,9 @@ public:
     bool CanConvertToBlack() const;
     // Measures the grey the destination makes from black ink alone through the reverse handle
     // (destination to source) and appends the 32 points to the curve. 0, or 1.
-    GSStatus BuildBlackCurve(const GSTransformHandle& reverse);
+    [[nodiscard]] GSStatus BuildBlackCurve(const GSTransformHandle& reverse);
     // The curve in the stretched or extended form; 0, or 1 when there is no curve.
-    GSStatus GetBlackCurve(bool stretch, GSCurve& out);
+    [[nodiscard]] GSStatus GetBlackCurve(bool stretch, GSCurve& out);
     // The lookup table of a slot (256 bytes or 65536 16-bit entries), building curve and table on
     // first use; null when no curve can be built.
     const void* GetBlackTable(bool stretch, bool sixteen);

@@ -278,10 +278,10 @@ std::int32_t InputModelOf(const GSTransformHandle& handle)
 }
 
 // The Little CMS path of TransformRows.
-GSStatus TransformRowsLcms(const GSTransformHandle& handle, const GSPixelPoint& size, std::int32_t sourceType,
-                           const std::uint8_t* source, std::int64_t sourceStride,
-                           std::int32_t destinationType, std::uint8_t* destination,
-                           std::int64_t destinationStride)
+[[nodiscard]] GSStatus TransformRowsLcms(const GSTransformHandle& handle, const GSPixelPoint& size,
+                                         std::int32_t sourceType, const std::uint8_t* source,
+                                         std::int64_t sourceStride, std::int32_t destinationType,
+                                         std::uint8_t* destination, std::int64_t destinationStride)
 {
     // The rows must be of the profiles' colour models: the engine reads and writes as many samples
     // as the profiles' spaces have.

@@ -35,9 +35,10 @@ public:
     GSExtendedColorData* CreateConverted(std::int32_t model, const ColorProfilePair* profiles,
                                          std::int32_t options) const override;
     // Paints the effective colour as a plain colour; 0.
-    std::int16_t RenderSpan(const GSColor& owner, std::int32_t type, const ColorTransformSet* transforms,
-                            std::int16_t alphaMode, std::uint8_t* out, std::int32_t count,
-                            const std::int32_t* position, std::int32_t sampling) const override;
+    [[nodiscard]] std::int16_t RenderSpan(const GSColor& owner, std::int32_t type,
+                                          const ColorTransformSet* transforms, std::int16_t alphaMode,
+                                          std::uint8_t* out, std::int32_t count, const std::int32_t* position,
+                                          std::int32_t sampling) const override;
     GSColor& GetColorAt(GSColor& out, const GSColor& owner, const float* relative) const override;
     GSTSize<float> GetTileSize() const override { return {}; }
     // Hands a copy of the base colour to the callback; a changed copy becomes the owner's new base.
@@ -51,8 +52,8 @@ public:
     bool IsEqualSameKind(const GSExtendedColorData* other) const override;
 
     // Object version 0x100: tag 0 the base part, tag 1 the base colour.
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
 private:
     GSColor m_base;

@@ -30,13 +30,13 @@ public:
 
     // Makes room for n colours (new entries opaque RGB black) and sets the count; 0, or 1 when
     // the room cannot be had (the record then unchanged).
-    GSStatus SetColorCount(std::int32_t n);
+    [[nodiscard]] GSStatus SetColorCount(std::int32_t n);
     // Copies ColorCount colours from the array into the palette.
     void SetColors(const GSColor* colours);
     // Every value and the whole palette (its full length) go to the target.
     void CopyValues(ReducePresetData& target) const;
     // CopyValues into a target of this class: 0; any other target: 1 and nothing copied.
-    GSStatus CopyTo(GSObject* other) override;
+    [[nodiscard]] GSStatus CopyTo(GSObject* other) override;
     // Equal counts, methods, palette type and colour space, layer switch, transparency method and
     // colour (with alpha); the palettes only for custom palettes (type 3), over ColorCount
     // entries. The name is not compared.
@@ -45,8 +45,8 @@ public:
     // Object version 0x102 (long form): tags 0 name, 1 count, 2 method, 3 palette type, 4 all
     // layers, 5 the palette (custom palettes of at most 256 colours only), 6 transparency method,
     // 7 transparency colour, 8 palette colour space (16 bits).
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     // The largest count a stored record may give: the direct-colour counts are the largest
     // meaningful ones.

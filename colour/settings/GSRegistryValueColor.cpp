@@ -9,13 +9,16 @@ GSColor GetSettingColor(const GSString& section, const GSString& key, const GSCo
     GSColor colour(fallback);
     GSString text = GetSettingString(section, key);
     if (text.HasText())
-        GSColor::ParseText(colour, false, text); // a text that is no colour leaves the copy alone
+        (void)GSColor::ParseText(colour, false, text); // a text that is no colour leaves the copy alone
     return colour;
 }
 
 void WriteSettingColor(const GSString& section, const GSString& key, const GSColor& colour)
 {
-    WriteSettingString(section, key, colour.FormatText(false));
+    // Nothing is stored when the text form could not be made: the old value stays.
+    GSString text = colour.FormatText(false);
+    if (text.HasText())
+        WriteSettingString(section, key, text);
 }
 
 // ---- colours -----------------------------------------------------------------------------------

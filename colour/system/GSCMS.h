@@ -36,8 +36,9 @@ public:
     std::int32_t IsColorProfileValid(GSCMSProfileHandle profile, std::int32_t* valid);
     // On failure: 1 for a size query (null buffer) that found the buffer too small; otherwise a
     // line naming the error goes to the program's log file, and 0.
-    std::int32_t EnumColorProfilesW(const char16_t* machineName, void* enumRecord, std::uint8_t* buffer,
-                                    std::uint32_t* size, std::uint32_t* profileCount);
+    [[nodiscard]] std::int32_t EnumColorProfilesW(const char16_t* machineName, void* enumRecord,
+                                                  std::uint8_t* buffer, std::uint32_t* size,
+                                                  std::uint32_t* profileCount);
     std::int32_t GetColorDirectoryA(const char* machineName, char* buffer, std::uint32_t* size);
     std::int32_t GetColorDirectoryW(const char16_t* machineName, char16_t* buffer, std::uint32_t* size);
     std::int32_t GetStandardColorSpaceProfileW(const char16_t* machineName, std::uint32_t colorSpace,

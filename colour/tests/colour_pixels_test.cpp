@@ -95,14 +95,15 @@ TEST(ColourPixels, SixtyFourBitAndZeroCountsWriteNothing)
     ExpectRepeated(buffer, {}, 0);
 }
 
-// Screen layouts: B, G, R for -24 and B, G, R and a fourth byte for -32; other screen types are
-// not filled.
+// Screen layouts: B, G, R for -24, B, G, R and a full fourth byte for -32, the same as 16-bit
+// samples for -64 (little-endian in memory); other screen types are not filled.
 TEST(ColourPixels, ScreenTypes)
 {
     ExpectRepeated(FillBytes(kOrange, -24, false, 3, 9), {0, 128, 255}, 3);
     ExpectRepeated(FillBytes(kOrange, -32, false, 3, 12), {0, 128, 255, 255}, 3);
     ExpectRepeated(FillBytes(kOrange, -24, true, 2, 6), {0, 128, 255}, 2);
-    for (std::int32_t type : {-1, -8, -15, -16, -64})
+    ExpectRepeated(FillBytes(kOrange, -64, false, 3, 24), {0, 0, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF}, 3);
+    for (std::int32_t type : {-1, -8, -15, -16})
         ExpectRepeated(FillBytes(kOrange, type, false, 3, 0), {}, 0);
 }
 
@@ -405,7 +406,7 @@ TEST(ColourSeparations, SpotInks)
     EXPECT_FALSE(plainTint.HasSpotInk());
 
     GSDynaArray<GSColor> list;
-    list.Append(GSColor::Black);
+    ASSERT_EQ(list.Append(GSColor::Black), 0);
     EXPECT_FALSE(tint.CollectSeparationColors(list));
     ASSERT_EQ(list.Count(), 1);
     EXPECT_TRUE(list[0].IsEqual(gold, true));

@@ -37,20 +37,22 @@ struct MemoryStream
 {
     explicit MemoryStream(const Bytes& bytes) : file(-100, 64)
     {
-        file.OpenWorker();
-        if (!bytes.empty())
-            file.WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        file.Seek(0, 0);
+        EXPECT_EQ(file.OpenWorker(), 0);
+        if (!bytes.empty()) {
+            EXPECT_EQ(file.WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
+        }
+        EXPECT_EQ(file.Seek(0, 0), 0);
     }
     GSFile file;
 };
 
 // Writes a colour into a memory stream (with an archive version when not 0) and reads it back into
 // a colour that starts as `into`.
-GSStatus RoundTrip(const GSColor& colour, GSColor& into, std::uint32_t archiveVersion = 0, int session = -1)
+[[nodiscard]] GSStatus RoundTrip(const GSColor& colour, GSColor& into, std::uint32_t archiveVersion = 0,
+                                 int session = -1)
 {
     GSFile file(-100, 64);
-    file.OpenWorker();
+    EXPECT_EQ(file.OpenWorker(), 0);
     if (archiveVersion)
         file.SetArchiveVersion(archiveVersion);
     if (session >= 0)
@@ -59,7 +61,7 @@ GSStatus RoundTrip(const GSColor& colour, GSColor& into, std::uint32_t archiveVe
         return 2;
     if (session >= 0 && file.EndWriteArchive() != 0)
         return 3;
-    file.Seek(0, 0);
+    EXPECT_EQ(file.Seek(0, 0), 0);
     if (session >= 0 && file.BeginReadArchive() != 0)
         return 4;
     GSStatus result = into.Read(&file);
@@ -73,7 +75,7 @@ GSStatus RoundTrip(const GSColor& colour, GSColor& into, std::uint32_t archiveVe
 TEST(ColourArchive, ByteLayoutOfOlderArchiveVersions)
 {
     GSFile file(-100, 64);
-    file.OpenWorker();
+    ASSERT_EQ(file.OpenWorker(), 0);
     file.SetArchiveVersion(14);
     GSColor orange = Colour(GSColor::kRGB, 1, 0.5f, 0, 1);
     orange.SetApplyTransparency(true);
@@ -135,12 +137,12 @@ TEST(ColourArchive, LevelAndSystemColoursKeepTheirAlpha)
 
     // A field that holds only the channel (as older writers stored it) leaves the alpha opaque.
     GSFile file(-100, 64);
-    file.OpenWorker();
+    ASSERT_EQ(file.OpenWorker(), 0);
     GSTagWriter writer(&file);
     ASSERT_EQ(writer.BeginObject(0x105) || writer.BeginTag(6) || file.WriteChar(13) ||
                   file.WriteFloat(0.25f) || writer.EndTag() || writer.EndObject(),
               0);
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     GSColor level;
     ASSERT_EQ(level.Read(&file), 0);
     EXPECT_EQ(level.GetMode(), GSColor::kInterfaceLevel);
@@ -192,14 +194,14 @@ TEST(ColourArchive, OldestLayouts)
 TEST(ColourArchive, WordComponentsAndUnknownTags)
 {
     GSFile file(-100, 64);
-    file.OpenWorker();
+    ASSERT_EQ(file.OpenWorker(), 0);
     GSTagWriter writer(&file);
     ASSERT_EQ(writer.BeginObject(0x107) || writer.BeginTag(9) || file.WriteLong(1234) || writer.EndTag() ||
                   writer.BeginTag(5) || file.WriteChar(0) || file.WriteUShort(65535) ||
                   file.WriteUShort(32768) || file.WriteUShort(0) || file.WriteUShort(0) ||
                   file.WriteUShort(0) || writer.EndTag() || writer.EndObject(),
               0);
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     GSColor colour;
     ASSERT_EQ(colour.Read(&file), 0);
     EXPECT_EQ(colour.GetMode(), GSColor::kGrey);
@@ -210,7 +212,7 @@ TEST(ColourArchive, WordComponentsAndUnknownTags)
 TEST(ColourArchive, ExtendedDataFieldTakesOnlyColourData)
 {
     GSFile file(-100, 64);
-    file.OpenWorker();
+    ASSERT_EQ(file.OpenWorker(), 0);
     GSTagWriter writer(&file);
     auto* number = new GSLongObject(5);
     number->Retain();
@@ -218,7 +220,7 @@ TEST(ColourArchive, ExtendedDataFieldTakesOnlyColourData)
                   writer.EndTag() || writer.EndObject(),
               0);
     number->Release();
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     GSColor colour;
     EXPECT_NE(colour.Read(&file), 0);
     EXPECT_EQ(colour.GetExtendedData(), nullptr);
@@ -229,7 +231,7 @@ TEST(ColourArchive, DamagedFieldsFail)
     GSColor colour = Colour(GSColor::kRGB, 1, 0, 0, 1);
     colour.SetName(GSString("Red"));
     GSFile file(-100, 64);
-    file.OpenWorker();
+    ASSERT_EQ(file.OpenWorker(), 0);
     ASSERT_EQ(colour.Write(&file), 0);
     Bytes bytes = AllBytes(file);
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
@@ -242,7 +244,7 @@ TEST(ColourArchive, DamagedFieldsFail)
 TEST(ColourArchive, PatternSizeWithoutTileSizeIsHarmless)
 {
     GSFile file(-100, 64);
-    file.OpenWorker();
+    ASSERT_EQ(file.OpenWorker(), 0);
     GSTagWriter writer(&file);
     auto* data = new GSTintColorData(GSColor::RGBBlack);
     data->Retain();
@@ -251,7 +253,7 @@ TEST(ColourArchive, PatternSizeWithoutTileSizeIsHarmless)
                   writer.EndObject(),
               0);
     data->Release();
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     GSColor colour;
     ASSERT_EQ(colour.Read(&file), 0);
     EXPECT_TRUE(colour.IsTint());
@@ -302,7 +304,7 @@ GS_IMPLEMENT_RUNTIME_CLASS(ColourTestTile, GSExtendedColorData)
 TEST(ColourArchive, PatternSizeScalesTheFill)
 {
     GSFile file(-100, 64);
-    file.OpenWorker();
+    ASSERT_EQ(file.OpenWorker(), 0);
     GSTagWriter writer(&file);
     auto* data = new ColourTestTile();
     data->Retain();
@@ -311,7 +313,7 @@ TEST(ColourArchive, PatternSizeScalesTheFill)
                   writer.EndObject(),
               0);
     data->Release();
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     GSColor colour;
     ASSERT_EQ(colour.Read(&file), 0);
     const auto* tile = dynamic_cast<const ColourTestTile*>(colour.GetExtendedData());
@@ -348,7 +350,7 @@ TEST(ColourArchive, TintLoopsAreRefused)
         GSColor colour;
         colour.SetExtendedData(data);
         GSFile file(-100, 64);
-        file.OpenWorker();
+        ASSERT_EQ(file.OpenWorker(), 0);
         file.BeginWriteArchive(compact);
         ASSERT_EQ(colour.Write(&file), 0);
         ASSERT_EQ(file.EndWriteArchive(), 0);
@@ -356,10 +358,10 @@ TEST(ColourArchive, TintLoopsAreRefused)
         colour.SetExtendedData(nullptr);
         data->Release();
 
-        file.Seek(0, 0);
+        ASSERT_EQ(file.Seek(0, 0), 0);
         ASSERT_EQ(file.BeginReadArchive(), 0);
         GSColor back;
-        back.Read(&file);
+        EXPECT_EQ(back.Read(&file), 1) << compact; // the loop is refused
         file.EndReadArchive();
         for (const GSExtendedColorData* d = back.GetExtendedData(); d;) {
             const GSColor& inner = static_cast<const GSTintColorData*>(d)->GetBaseColor();
@@ -538,8 +540,8 @@ TEST(ColourText, TintTextsNestOneLevel)
     // A long chain of tints parses in bounded depth.
     GSString chain;
     for (int i = 0; i < 20000; ++i)
-        chain.AppendCString("v3;0;128,0.5;255,1;0,0;0,0;0,0;;0;");
-    chain.AppendCString("v3;1;255,1;0,0;0,0;255,1;0,0;;");
+        ASSERT_EQ(chain.AppendCString("v3;0;128,0.5;255,1;0,0;0,0;0,0;;0;"), 0);
+    ASSERT_EQ(chain.AppendCString("v3;1;255,1;0,0;0,0;255,1;0,0;;"), 0);
     ASSERT_EQ(GSColor::ParseText(colour, true, chain), 0);
     EXPECT_TRUE(colour.IsTint());
 }
@@ -641,21 +643,21 @@ TEST(ColourDictionary, ColourValuesRoundTripThroughTheArchive)
     GSObjectDictionary dictionary("Tint", GSColor(0.4, Spot("Gold", GSColor::kCMYK, 0, 0.2f, 0.8f, 0, 1)));
     dictionary.SetColor("Red", Colour(GSColor::kRGB, 1, 0, 0, 1));
     GSDynaArray<GSColor> list;
-    list.Append(Colour(GSColor::kGrey, 0.5f, 1));
-    list.Append(Spot("Gold", GSColor::kCMYK, 0, 0.2f, 0.8f, 0, 1));
+    ASSERT_EQ(list.Append(Colour(GSColor::kGrey, 0.5f, 1)), 0);
+    ASSERT_EQ(list.Append(Spot("Gold", GSColor::kCMYK, 0, 0.2f, 0.8f, 0, 1)), 0);
     dictionary.SetColorArray("List", list);
 
     for (int session : {-1, 0, 1}) {
         SCOPED_TRACE(session);
         GSFile file(-100, 64);
-        file.OpenWorker();
+        ASSERT_EQ(file.OpenWorker(), 0);
         if (session >= 0)
             file.BeginWriteArchive(session);
         ASSERT_EQ(dictionary.Write(&file), 0);
         if (session >= 0) {
             ASSERT_EQ(file.EndWriteArchive(), 0);
         }
-        file.Seek(0, 0);
+        ASSERT_EQ(file.Seek(0, 0), 0);
         if (session >= 0) {
             ASSERT_EQ(file.BeginReadArchive(), 0);
         }
@@ -717,14 +719,14 @@ TEST(ColourDictionary, ColourArraysFromDictionaries)
     const float greyValue[1] = {0.5f};
     grey.SetFloatArray("Values", 1, greyValue);
     GSDynaArray<GSObjectDictionary> entries;
-    entries.Append(red);
-    entries.Append(grey);
+    ASSERT_EQ(entries.Append(red), 0);
+    ASSERT_EQ(entries.Append(grey), 0);
     GSObjectDictionary dictionary;
     dictionary.SetDictionaryArray("Colours", entries);
     GSDynaArray<GSColor> colours = dictionary.GetColorArray("Colours");
     ASSERT_EQ(colours.Count(), 2);
     EXPECT_EQ(colours[1].GetMode(), GSColor::kGrey);
-    entries.Append(bad);
+    ASSERT_EQ(entries.Append(bad), 0);
     dictionary.SetDictionaryArray("Colours", entries);
     EXPECT_EQ(dictionary.GetColorArray("Colours").Count(), 0);
     EXPECT_EQ(dictionary.GetColorArrayExact("Colours").Count(), 0);

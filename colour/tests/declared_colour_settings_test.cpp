@@ -107,7 +107,7 @@ TEST_F(DeclaredColourSettingsTest, AChangedPresetIsStoredAndReadBackUntilSetBack
     // The record: a changed preset is stored as its archive and read back equal.
     ReducePresetData preset;
     preset.ReducePaletteType = 3;
-    preset.SetColorCount(4);
+    EXPECT_EQ(preset.SetColorCount(4), 0);
     preset.Palette[2] = GSColor(GSColor::kRGB, 1, 2, 3, 255, 0);
     gsFilePNGReducePresetPNG.Set(preset);
     EXPECT_TRUE(GetSettingString(GSString("FilePNG"), GSString("ReducePresetPNG")).HasText());

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(ICCColorimetry, BradfordAdaptation)
 {
     const float d65[3] = {0.95047f, 1.0f, 1.08883f};
@@ -37,9 +39,15 @@ TEST(ICCColorimetry, CorrelatedColourTemperature)
         {{0.3127f, 0.3290f}, 6503},
         {{0.3457f, 0.3585f}, 5000},
         {{0.6f, 0.3f}, -1},
+        // No number, and a chromaticity just past the isotemperature line of mired 0, whose
+        // crossing lies at a mired of about 5e-7 (some 2e12 K): no temperature.
+        {{std::numeric_limits<float>::quiet_NaN(), 0.33f}, -1},
+        {{0.33f, std::numeric_limits<float>::quiet_NaN()}, -1},
+        {{std::numeric_limits<float>::infinity(), 0.3f}, -1},
+        {{0.23987104f, 0.234036133f}, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CorrelatedColorTemperature(c.xy), c.kelvin) << c.xy[0];
+        EXPECT_EQ(CorrelatedColorTemperature(c.xy), c.kelvin) << c.xy[0] << ", " << c.xy[1];
 }
 
 TEST(ICCColorimetry, WhiteOfTemperature)

@@ -84,7 +84,7 @@ TEST(ICCProfile, SharedByBytesAndIntent)
     EXPECT_EQ(GSICCProfile::GetShared(bytes, 1), a);
     // Equal bytes in another buffer find the same profile.
     GSDynaArray<unsigned char> copy(0, -100);
-    copy.InsertElements(0, bytes.Elements(), bytes.Count());
+    ASSERT_EQ(copy.InsertElements(0, bytes.Elements(), bytes.Count()), 0);
     EXPECT_EQ(GSICCProfile::GetShared(copy, 1), a);
     GSICCProfile* b = GSICCProfile::GetShared(copy, 3);
     ASSERT_NE(b, nullptr);
@@ -131,7 +131,7 @@ TEST(ICCProfile, ProfilesWithoutUsableDescriptionAreNeverShared)
 
     // Bytes that are no profile: no header fields, no colour model, never shared.
     GSDynaArray<unsigned char> junk(0, -100);
-    junk.InsertRepeated(0, 7, 300);
+    ASSERT_EQ(junk.InsertRepeated(0, 7, 300), 0);
     GSICCProfile* c = GSICCProfile::GetShared(junk, 0);
     GSICCProfile* d = GSICCProfile::GetShared(junk, 0);
     ASSERT_NE(c, nullptr);
@@ -192,7 +192,7 @@ TEST(ICCProfile, BytesForIntent)
 
     // Short byte arrays compare as a whole.
     GSDynaArray<unsigned char> shortBytes(0, -100);
-    shortBytes.InsertRepeated(0, 1, 100);
+    ASSERT_EQ(shortBytes.InsertRepeated(0, 1, 100), 0);
     GSICCProfile* s = GSICCProfile::GetShared(shortBytes, 2);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetBytesForIntent()[67], 1);
@@ -225,7 +225,7 @@ TEST(ICCProfile, ArchiveRoundTripGivesTheLiveProfile)
     // A damaged archive reads as a failure.
     GSDynaArray<unsigned char> bytes = file.GetMemoryData();
     GSDynaArray<unsigned char> cut(0, -100);
-    cut.InsertElements(0, bytes.Elements(), bytes.Count() / 2);
+    ASSERT_EQ(cut.InsertElements(0, bytes.Elements(), bytes.Count() / 2), 0);
     GSFile damaged(cut);
     GSObject* none = damaged.ReadObject();
     EXPECT_EQ(none, nullptr);
@@ -297,7 +297,7 @@ TEST(ICCProfile, ConcurrentLookupsAndReleases)
     for (int i = 0; i < 4; ++i)
         job.sources.push_back(ProfileBytes(("Concurrent " + std::to_string(i)).c_str()));
     std::int32_t tasks = std::min<std::int32_t>(workers->GetWorkerCount() + 1, 6);
-    workers->RunParallel(tasks, LookUpAndRelease, &job);
+    EXPECT_EQ(workers->RunParallel(tasks, LookUpAndRelease, &job), 0);
     EXPECT_EQ(job.mismatches.load(), 0);
 }
 

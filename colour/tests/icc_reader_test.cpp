@@ -72,7 +72,7 @@ public:
         }
         Put32(b, 0, sizeOverride ? sizeOverride : static_cast<std::uint32_t>(b.size()));
         GSDynaArray<unsigned char> bytes(0, -100);
-        bytes.InsertElements(0, b.data(), static_cast<std::int64_t>(b.size()));
+        EXPECT_EQ(bytes.InsertElements(0, b.data(), static_cast<std::int64_t>(b.size())), 0);
         return bytes;
     }
 
@@ -195,7 +195,7 @@ TEST(ICCReader, InvalidSourcesGiveNoHeader)
     GSICCProfileReader notICC(bytes);
     EXPECT_EQ(notICC.ReadHeader().size, 0u);
     GSDynaArray<unsigned char> shortBytes(0, -100);
-    shortBytes.InsertElements(0, ProfileBuilder().Build().Elements(), 100);
+    ASSERT_EQ(shortBytes.InsertElements(0, ProfileBuilder().Build().Elements(), 100), 0);
     GSICCProfileReader cut(shortBytes);
     EXPECT_EQ(cut.ReadHeader().size, 0u);
     EXPECT_EQ(cut.ReadTagBytes(Sig("desc")).Count(), 0);
@@ -285,6 +285,30 @@ TEST(ICCReader, MultiLocalizedDescriptions)
     ProfileBuilder other;
     other.Add(Sig("desc"), Data().u32(Sig("text")).u32(0).text("abc").b);
     EXPECT_EQ(Description(other).Length(), 0);
+}
+
+// The copyright reads in every form profiles hold it: 'text' (ended by a NUL or by the tag),
+// 'mluc' and 'desc'.
+TEST(ICCReader, CopyrightTexts)
+{
+    const struct
+    {
+        std::vector<unsigned char> tag;
+        const char* expected;
+    } cases[] = {
+        {Data().u32(Sig("text")).u32(0).text(std::string("Notice\0", 7)).b, "Notice"},
+        {Data().u32(Sig("text")).u32(0).text("Cut").b, "Cut"},
+        {Data().u32(Sig("text")).u32(0).b, ""},
+        {MlucTag({u"Hinweis", u"Notice"}), "Hinweis"},
+        {DescTag(4, std::string("Old\0", 4)), "Old"},
+        {Data().u32(Sig("XYZ ")).u32(0).u32(1).u32(2).u32(3).b, ""},
+    };
+    for (const auto& c : cases) {
+        ProfileBuilder builder;
+        builder.Add(Sig("cprt"), c.tag);
+        GSICCProfileReader reader(builder.Build());
+        EXPECT_EQ(reader.ReadCopyright().Compare(GSString(c.expected)), 0) << c.expected;
+    }
 }
 
 TEST(ICCReader, SampledAndGammaCurves)

@@ -106,7 +106,7 @@ TEST(ICCWriter, GammaCurveEncodings)
     for (const Case& c : cases) {
         GSDynaArray<unsigned char> b = Written([&](GSFile& file) {
             GSICCProfileWriter writer;
-            writer.Begin(file);
+            EXPECT_EQ(writer.Begin(file), 0);
             return writer.WriteGammaCurve(c.gamma);
         });
         ASSERT_GE(b.Count(), 12) << c.gamma;
@@ -123,10 +123,10 @@ TEST(ICCWriter, DescriptionTypesFollowTheHeaderVersion)
 {
     GSDynaArray<unsigned char> v2 = Written([](GSFile& file) {
         GSICCProfileWriter writer;
-        writer.Begin(file);
+        EXPECT_EQ(writer.Begin(file), 0);
         GSICCHeader header;
         header.version = 0x02100000;
-        writer.WriteHeader(header);
+        EXPECT_EQ(writer.WriteHeader(header), 0);
         file.ClearMemory();
         return writer.WriteDescription(GSString("abc"));
     });
@@ -142,10 +142,10 @@ TEST(ICCWriter, DescriptionTypesFollowTheHeaderVersion)
 
     GSDynaArray<unsigned char> v4 = Written([](GSFile& file) {
         GSICCProfileWriter writer;
-        writer.Begin(file);
+        EXPECT_EQ(writer.Begin(file), 0);
         GSICCHeader header;
         header.version = 0x04200000;
-        writer.WriteHeader(header);
+        EXPECT_EQ(writer.WriteHeader(header), 0);
         file.ClearMemory();
         return writer.WriteDescription(GSString("abc"));
     });
@@ -163,7 +163,7 @@ TEST(ICCWriter, MatrixProfileLayout)
 {
     // The profile starts behind 6 bytes of other data: sizes and offsets count from its start.
     GSDynaArray<unsigned char> b = Written([](GSFile& file) {
-        file.WriteBytes("prefix", 6);
+        EXPECT_EQ(file.WriteBytes("prefix", 6), 0);
         return WriteMatrixProfile(file, 1, GSString(), nullptr, nullptr, 2.2f, nullptr, nullptr);
     });
     const std::int64_t start = 6;
@@ -205,16 +205,16 @@ TEST(ICCWriter, FinishRefusesTagsWithoutData)
             if (writer.Begin(file) || writer.WriteHeader(header) || writer.AddTag(Sig("desc")) ||
                 writer.AddTag(Sig("cprt")))
                 return GSStatus(2);
-            writer.StartTag(Sig("desc"));
-            writer.WriteDescription(GSString("x"));
-            writer.EndTag(Sig("desc"));
+            EXPECT_EQ(writer.StartTag(Sig("desc")), 0);
+            EXPECT_EQ(writer.WriteDescription(GSString("x")), 0);
+            EXPECT_EQ(writer.EndTag(Sig("desc")), 0);
             return writer.Finish();
         },
         &status);
     EXPECT_EQ(status, 1);
     GSFile file(-100, 64);
     GSICCProfileWriter writer;
-    writer.Begin(file);
+    EXPECT_EQ(writer.Begin(file), 0);
     EXPECT_EQ(writer.EndTag(Sig("none")), 1);
     EXPECT_EQ(file.Tell(), 0);
 }
@@ -586,4 +586,155 @@ TEST(ICCWriter, ChromaticitiesAndPerChannelCurves)
     cmsToneCurve* red = static_cast<cmsToneCurve*>(cmsReadTag(profile.handle, cmsSigRedTRCTag));
     ASSERT_NE(red, nullptr);
     EXPECT_NEAR(cmsEvalToneCurveFloat(red, 0.5f), 0.25f, 0.01f);
+}
+
+namespace {
+
+// The text of a multi-localized or text tag as Little CMS reads it (empty when it has none).
+std::string LcmsText(cmsHPROFILE profile, cmsTagSignature tag)
+{
+    auto* mlu = static_cast<cmsMLU*>(cmsReadTag(profile, tag));
+    if (!mlu)
+        return {};
+    char text[256] = {};
+    cmsMLUgetASCII(mlu, cmsNoLanguage, cmsNoCountry, text, sizeof text);
+    return text;
+}
+
+std::string Std(const GSString& text)
+{
+    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length()))
+                          : std::string();
+}
+
+// A display RGB profile described by the defaults of a parameter record (version 4.2, a Lab
+// connection space in the record), gamma 2.2.
+GSICCProfileParameters DisplayParameters()
+{
+    GSICCProfileParameters p;
+    InitProfileParameters(p);
+    p.gamma = 2.2f;
+    p.description = GSString("Display");
+    p.notice = GSString("Notice");
+    return p;
+}
+
+// The profile that the writer made of such a record before: the record's header as it stood (a
+// Lab connection space over a matrix and tone curves) and the copyright as 'text' in version 4.
+GSDynaArray<unsigned char> EarlierDisplayProfile()
+{
+    return Written([](GSFile& file) {
+        const GSICCProfileParameters p = DisplayParameters();
+        GSICCProfileWriter w;
+        GSStatus s = w.Begin(file) || w.WriteHeader(p.header);
+        for (std::uint32_t tag : {Sig("desc"), Sig("cprt"), Sig("wtpt"), Sig("rTRC"), Sig("gTRC"),
+                                  Sig("bTRC"), Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ")})
+            s = s || w.AddTag(tag);
+        s = s || w.StartTag(Sig("rTRC")) || w.WriteGammaCurve(p.gamma) || w.EndTag(Sig("rTRC")) ||
+            w.ShareTag(Sig("gTRC"), Sig("rTRC")) || w.ShareTag(Sig("bTRC"), Sig("rTRC"));
+        s = s || w.StartTag(Sig("rXYZ")) || w.WriteXYZType(p.red) || w.EndTag(Sig("rXYZ"));
+        s = s || w.StartTag(Sig("gXYZ")) || w.WriteXYZType(p.green) || w.EndTag(Sig("gXYZ"));
+        s = s || w.StartTag(Sig("bXYZ")) || w.WriteXYZType(p.blue) || w.EndTag(Sig("bXYZ"));
+        s = s || w.StartTag(Sig("wtpt")) || w.WriteXYZType(p.mediaWhite) || w.EndTag(Sig("wtpt"));
+        s = s || w.StartTag(Sig("desc")) || w.WriteDescription(p.description) || w.EndTag(Sig("desc"));
+        s = s || w.StartTag(Sig("cprt")) || w.WriteText(p.notice) || w.EndTag(Sig("cprt"));
+        return static_cast<GSStatus>(s || w.Finish());
+    });
+}
+
+} // namespace
+
+// A version 4 profile keeps its copyright as 'mluc' (version 4 has no 'text' type), and a
+// matrix/tone-curve RGB profile names XYZ as its connection space, as its colorants are XYZ;
+// Little CMS reads both as the writer meant them. Version 2 profiles keep 'text'.
+TEST(ICCWriter, ParameterProfilesOtherProgramsRead)
+{
+    GSStatus status = 1;
+    GSDynaArray<unsigned char> b =
+        Written([](GSFile& file) { return WriteProfileFromParameters(file, DisplayParameters()); }, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(U32(b, 20), Sig("XYZ "));
+    std::uint32_t offset = 0, size = 0;
+    ASSERT_TRUE(FindTag(b, Sig("cprt"), offset, size));
+    EXPECT_EQ(U32(b, offset), Sig("mluc"));
+    ASSERT_TRUE(FindTag(b, Sig("desc"), offset, size));
+    EXPECT_EQ(U32(b, offset), Sig("mluc"));
+    LcmsProfile profile(b);
+    ASSERT_NE(profile.handle, nullptr);
+    EXPECT_EQ(cmsGetEncodedICCversion(profile.handle), 0x04200000u);
+    EXPECT_EQ(cmsGetPCS(profile.handle), cmsSigXYZData);
+    EXPECT_EQ(LcmsText(profile.handle, cmsSigCopyrightTag), "Notice");
+    EXPECT_EQ(LcmsText(profile.handle, cmsSigProfileDescriptionTag), "Display");
+    GSICCProfileReader reader(b);
+    EXPECT_EQ(Std(reader.ReadCopyright()), "Notice");
+    EXPECT_EQ(Std(reader.ReadDescription()), "Display");
+
+    // Grey tone-curve and LUT profiles keep the record's connection space; their copyright is
+    // multi-localized as well.
+    for (bool lut : {false, true}) {
+        GSDynaArray<unsigned char> other = WriteTestCMYKProfile(lut ? 9 : 0, false, status);
+        if (!lut) {
+            other = Written(
+                [](GSFile& file) {
+                    GSICCProfileParameters p = DisplayParameters();
+                    p.header.colorSpace = kICCColorSpaceGrey;
+                    return WriteProfileFromParameters(file, p);
+                },
+                &status);
+        }
+        ASSERT_EQ(status, 0) << lut;
+        EXPECT_EQ(U32(other, 20), Sig("Lab ")) << lut;
+        ASSERT_TRUE(FindTag(other, Sig("cprt"), offset, size)) << lut;
+        EXPECT_EQ(U32(other, offset), Sig("mluc")) << lut;
+        LcmsProfile opened(other);
+        ASSERT_NE(opened.handle, nullptr) << lut;
+        EXPECT_EQ(cmsGetPCS(opened.handle), cmsSigLabData) << lut;
+        EXPECT_FALSE(LcmsText(opened.handle, cmsSigCopyrightTag).empty()) << lut;
+    }
+
+    // Version 2: 'text'.
+    GSDynaArray<unsigned char> v2 = Written(
+        [](GSFile& file) {
+            GSICCProfileParameters p = DisplayParameters();
+            p.header.version = 0x02100000;
+            return WriteProfileFromParameters(file, p);
+        },
+        &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(FindTag(v2, Sig("cprt"), offset, size));
+    EXPECT_EQ(U32(v2, offset), Sig("text"));
+    LcmsProfile old(v2);
+    ASSERT_NE(old.handle, nullptr);
+    EXPECT_EQ(LcmsText(old.handle, cmsSigCopyrightTag), "Notice");
+}
+
+// Profiles written in the earlier form (a 'text' copyright in version 4, a Lab connection space
+// over a matrix) still read: the texts through the profile reader, the colours through Little CMS,
+// which give the same Lab values as the profile written now.
+TEST(ICCWriter, ProfilesOfTheEarlierFormStillRead)
+{
+    GSDynaArray<unsigned char> earlier = EarlierDisplayProfile();
+    ASSERT_GT(earlier.Count(), 132);
+    EXPECT_EQ(U32(earlier, 20), Sig("Lab "));
+    GSICCProfileReader reader(earlier);
+    EXPECT_EQ(Std(reader.ReadCopyright()), "Notice");
+    EXPECT_EQ(Std(reader.ReadDescription()), "Display");
+
+    GSDynaArray<unsigned char> now =
+        Written([](GSFile& file) { return WriteProfileFromParameters(file, DisplayParameters()); });
+    LcmsProfile a(earlier);
+    LcmsProfile b(now);
+    ASSERT_NE(a.handle, nullptr);
+    ASSERT_NE(b.handle, nullptr);
+    EXPECT_EQ(LcmsText(a.handle, cmsSigCopyrightTag), "Notice");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    const double colours[][3] = {{1, 1, 1}, {0.5, 0.5, 0.5}, {1, 0, 0}, {0.2, 0.6, 0.9}};
+    for (const auto& colour : colours) {
+        std::vector<double> in(colour, colour + 3);
+        std::vector<double> fromEarlier = Convert(a.handle, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, in, 3);
+        std::vector<double> fromNow = Convert(b.handle, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, in, 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(fromEarlier[i], fromNow[i], 0.05) << colour[0] << " " << colour[1] << " " << i;
+    }
+    cmsCloseProfile(lab);
 }

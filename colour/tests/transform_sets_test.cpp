@@ -124,7 +124,7 @@ TEST_F(DeviceProfiles, DeviceListsKeepFiveNewestFirst)
     GSICCProfile* srgb = SRGB();
     for (int i = 0; i < 6; ++i) {
         GSString name("Printer ");
-        name.AppendInteger(i, 0);
+        ASSERT_EQ(name.AppendInteger(i, 0), 0);
         profiles.SetPrinterProfile(name, srgb);
     }
     ASSERT_EQ(profiles.GetPrinters().Count(), 5);

@@ -276,8 +276,10 @@ void GSColor::GetPatternSize(std::int32_t& width, std::int32_t& height) const
 void GSColor::SetName(const GSString& name)
 {
     m_name = name;
-    if (m_name.FindChar(';') >= 0)
-        m_name.ReplaceByte(';', 0);
+    // A name that cannot be cleaned is dropped rather than kept with the separator of the text
+    // form in it.
+    if (m_name.FindChar(';') >= 0 && m_name.ReplaceByte(';', 0) != 0)
+        m_name = GSString();
 }
 
 void GSColor::SetSpotColor(bool on)

@@ -174,8 +174,8 @@ public:
     // kind over a rectangle (clearing the spot flag); nothing when it gives none.
     void ReplaceExtendedDataFor(std::int32_t kind, const PIC* picture, const GSTRect<float>& rect);
     // Lets the extended data prepare for drawing in a colour model; 0 when ready.
-    std::int16_t PrepareExtendedData(std::int32_t model, const ColorTransformSet* transforms,
-                                     std::int16_t flag) const;
+    [[nodiscard]] std::int16_t PrepareExtendedData(std::int32_t model, const ColorTransformSet* transforms,
+                                                   std::int16_t flag) const;
     // Callback of ForEachContainedColor: may change the colour; its result is handed back.
     using ContainedColorCallback = std::int32_t (*)(GSColor& colour, std::int32_t flags, void* context);
     std::int32_t ForEachContainedColor(std::int32_t flags, void* context, ContainedColorCallback callback);
@@ -190,7 +190,8 @@ public:
     void SetComponent(int i, float value) { m_components[i] = value; }
     // v x 256 limited to 0..255, truncated (NaN gives 0).
     std::uint8_t GetComponentByte(int i) const;
-    // v x 65536 limited to 0..65535, truncated (NaN gives 0).
+    // v x 65535 rounded half up, limited to 0..65535 (NaN gives 0): the float to 16-bit rule of
+    // pixel rows, which gives back every 16-bit value set with SetComponentWords.
     std::uint16_t GetComponentWord(int i) const;
     void SetComponentByte(int i, std::uint8_t value);
     void GetComponents(int n, float* out) const;
@@ -202,7 +203,7 @@ public:
     // Sets the colour from 1-5 values: without a mode (mode < 0) the count chooses grey, RGB or
     // CMYK; with a mode the count must be its channel count or one more. 0, or 1 when the count
     // does not fit.
-    GSStatus SetComponentsFromFloats(std::int32_t mode, int count, const float* values);
+    [[nodiscard]] GSStatus SetComponentsFromFloats(std::int32_t mode, int count, const float* values);
     // Channels of the mode (ChannelCountOfMode).
     int GetChannelCount() const { return ChannelCountOfMode(m_mode); }
     float GetAlpha() const { return m_components[AlphaIndex()]; }
@@ -298,7 +299,7 @@ public:
     // The colour on one separation plate (empty name: the process plates); whether handled.
     bool SeparationColor(const GSString& plateName, bool hideOthers, GSColor& out) const;
     // One channel as a tint of its own ink; 0, or 1 on failure.
-    GSStatus ChannelTint(int channel, GSColor& out) const;
+    [[nodiscard]] GSStatus ChannelTint(int channel, GSColor& out) const;
     // Bits 0-3 for cyan, magenta, yellow and black in use.
     std::uint32_t UsedProcessPlates() const;
     // The only process plate in use, 3 when none, -1 for two or more or a non-CMYK colour.
@@ -310,32 +311,33 @@ public:
     // ==== stored forms ==========================================================================
 
     // The archive object (version 0x105); 0 or 1.
-    GSStatus Write(GSFile* file) const;
-    GSStatus Read(GSFile* file);
+    [[nodiscard]] GSStatus Write(GSFile* file) const;
+    [[nodiscard]] GSStatus Read(GSFile* file);
     // Appends the one-line text form ("v3;mode;byte,float;...;name;" and, with the extended part,
-    // the spot flag and a tint's base colour).
-    void FormatText(bool withExtendedPart, GSString& out) const;
+    // the spot flag and a tint's base colour); 0, or 1 when it could not be stored whole.
+    [[nodiscard]] GSStatus FormatText(bool withExtendedPart, GSString& out) const;
+    // The text form alone; the null string when it could not be stored whole.
     GSString FormatText(bool withExtendedPart) const;
     // Reads the text form; 0, or 1 with the colour unchanged. rest, when given, receives the text
     // after the colour's fields.
-    static GSStatus ParseText(GSColor& colour, bool withExtendedPart, const GSString& text,
-                              GSString* rest = nullptr);
+    [[nodiscard]] static GSStatus ParseText(GSColor& colour, bool withExtendedPart, const GSString& text,
+                                            GSString* rest = nullptr);
     // The version, mode and component fields; the text after them goes to rest. 0, or 1 with the
     // colour unchanged when the text names no mode or a field holds no number.
-    static GSStatus ParseTextFields(GSColor& colour, const GSString& text, std::int32_t* version,
-                                    GSString* rest);
+    [[nodiscard]] static GSStatus ParseTextFields(GSColor& colour, const GSString& text,
+                                                  std::int32_t* version, GSString* rest);
     // "#rrggbb" of the colour converted to RGB.
     GSString HexText() const;
     // One or two hexadecimal digits per channel of the effective mode, optionally alpha digits;
     // 0, or 1 with the colour unchanged.
-    static GSStatus ParseHexText(const GSString& text, GSColor& colour, bool* alphaGiven);
+    [[nodiscard]] static GSStatus ParseHexText(const GSString& text, GSColor& colour, bool* alphaGiven);
     // The dictionary form ("Name", "Model", "Values", "SpotColor", "ApplyTransparency",
     // "Gradient", "Matrix"); 0 or 1. With the gradient fallback the dictionary itself may be a
     // gradient.
-    static GSStatus ReadFromDictionary(GSColor& colour, const GSObjectDictionary& dictionary,
-                                       bool gradientFallback);
+    [[nodiscard]] static GSStatus ReadFromDictionary(GSColor& colour, const GSObjectDictionary& dictionary,
+                                                     bool gradientFallback);
     // Stores the text form (without the extended part) under a key; 0, or 1 when the table fails.
-    GSStatus WriteToStringTable(GSStringTable& table, const GSString& key) const;
+    [[nodiscard]] GSStatus WriteToStringTable(GSStringTable& table, const GSString& key) const;
 
 private:
     // Constants: constant-initialised, so they exist before any dynamic initialisation.
@@ -350,11 +352,11 @@ private:
     void ApplyProfileRule();
     void ReleaseExtendedData();
     // The text parser; depth counts nested tint colours.
-    static GSStatus ParseTextAtDepth(GSColor& colour, bool withExtendedPart, const GSString& text,
-                                     GSString* rest, int depth);
+    [[nodiscard]] static GSStatus ParseTextAtDepth(GSColor& colour, bool withExtendedPart,
+                                                   const GSString& text, GSString* rest, int depth);
     // The component conversion through the attached profile; false when no transform from it to
     // the target model can be set up.
-    bool ConvertComponentsByProfile(std::int32_t model);
+    [[nodiscard]] bool ConvertComponentsByProfile(std::int32_t model);
     // The component conversion without profile (the fixed formulas).
     void ConvertComponentsByFormulas(std::int32_t model);
 

@@ -12,8 +12,8 @@ template <> struct GSDictionaryArrayElement<GSColor>
     // An object version and an end mark at the least.
     static constexpr std::int64_t kMinBytes = 2;
     static constexpr bool kBulk = false;
-    static GSStatus Write(GSFile& file, const GSColor& value) { return value.Write(&file); }
-    static GSStatus Read(GSFile& file, GSColor& value) { return value.Read(&file); }
+    [[nodiscard]] static GSStatus Write(GSFile& file, const GSColor& value) { return value.Write(&file); }
+    [[nodiscard]] static GSStatus Read(GSFile& file, GSColor& value) { return value.Read(&file); }
 };
 
 GSRuntimeClass GSColorObject::s_runtimeClass("GSColorObject", &GSObject::s_runtimeClass,

@@ -74,12 +74,23 @@ std::int16_t GSColor::FillPixels(std::int32_t type, const ColorTransformSet* tra
     colour.Convert(type < 0 ? kRGB : type, 0);
 
     if (type < 0) {
-        // Screen layouts: B, G, R (-24) and B, G, R, X (-32); no other screen type is filled.
-        int bytes = type == -24 ? 3 : (type == -32 ? 4 : 0);
-        if (bytes == 0)
+        // Screen layouts: B, G, R (-24), B, G, R, X (-32) and B, G, R, X of 16-bit samples (-64),
+        // the fourth sample full; no other screen type is filled.
+        std::uint8_t pixel[8];
+        int bytes = 0;
+        if (type == -24 || type == -32) {
+            const std::uint8_t samples[4] = {colour.GetComponentByte(2), colour.GetComponentByte(1),
+                                             colour.GetComponentByte(0), 255};
+            bytes = type == -24 ? 3 : 4;
+            std::memcpy(pixel, samples, sizeof samples);
+        } else if (type == -64) {
+            const std::uint16_t samples[4] = {colour.GetComponentWord(2), colour.GetComponentWord(1),
+                                              colour.GetComponentWord(0), 65535};
+            bytes = 8;
+            std::memcpy(pixel, samples, sizeof samples);
+        } else {
             return result;
-        std::uint8_t pixel[4] = {colour.GetComponentByte(2), colour.GetComponentByte(1),
-                                 colour.GetComponentByte(0), 255};
+        }
         auto* row = static_cast<std::uint8_t*>(out);
         for (std::int32_t p = 0; p < count; ++p, row += bytes)
             std::memcpy(row, pixel, static_cast<std::size_t>(bytes));

@@ -261,33 +261,37 @@ GSStatus GSColor::Read(GSFile* file)
 
 // ---- text form --------------------------------------------------------------------------------------
 
-void GSColor::FormatText(bool withExtendedPart, GSString& out) const
+GSStatus GSColor::FormatText(bool withExtendedPart, GSString& out) const
 {
-    out.AppendCString("v3;");
-    out.AppendInteger(m_mode);
-    out.AppendChar(';');
+    GSStatus status = 0;
+    status |= out.AppendCString("v3;");
+    status |= out.AppendInteger(m_mode);
+    status |= out.AppendChar(';');
     for (int i = 0; i < 5; ++i) {
-        out.AppendInteger(gs::colour::ComponentByte(m_components[i]));
-        out.AppendChar(',');
-        out.AppendFloat(m_components[i], 6);
-        out.AppendChar(';');
+        status |= out.AppendInteger(gs::colour::ComponentByte(m_components[i]));
+        status |= out.AppendChar(',');
+        status |= out.AppendFloat(m_components[i], 6);
+        status |= out.AppendChar(';');
     }
-    out.Append(m_name);
-    out.AppendChar(';');
+    status |= out.Append(m_name);
+    status |= out.AppendChar(';');
     if (!withExtendedPart)
-        return;
+        return status != 0 ? 1 : 0;
     if (IsTint()) {
-        out.AppendCString("0;");
-        static_cast<const GSTintColorData*>(m_extendedData)->GetBaseColor().FormatText(true, out);
+        status |= out.AppendCString("0;");
+        status |= static_cast<const GSTintColorData*>(m_extendedData)->GetBaseColor().FormatText(true, out);
     } else if (IsSpotColor()) {
-        out.AppendCString("1;");
+        status |= out.AppendCString("1;");
     }
+    return status != 0 ? 1 : 0;
 }
 
 GSString GSColor::FormatText(bool withExtendedPart) const
 {
     GSString text;
-    FormatText(withExtendedPart, text);
+    // No text rather than a cut one, which would read back as another colour.
+    if (FormatText(withExtendedPart, text) != 0)
+        return GSString();
     return text;
 }
 
@@ -333,7 +337,10 @@ GSStatus GSColor::ParseTextFields(GSColor& colour, const GSString& text, std::in
         textVersion = text.LongValue(1);
         position = AfterSeparator(text, 0);
     }
-    // Every colour text names its mode: a text without one is not a colour.
+    // Every colour text names its mode: a text without one is not a colour. A text that is no
+    // colour fails rather than reading as black with alpha 0: the readers of settings, dictionaries
+    // and colour lists tell colours from other texts by it (keeping their fallback, trying another
+    // form, or ending a list). Every text the program writes has numbers in these fields.
     if (!NumberStartsAt(text, position))
         return 1;
     std::int64_t end = position;
@@ -458,8 +465,9 @@ GSString GSColor::HexText() const
     GSColor rgb = ConvertedCopy(kRGB, false);
     GSString text("#");
     text.MakeOwned();
+    // Seven bytes fit the string's own room: these cannot fail.
     for (int i = 0; i < 3; ++i)
-        text.AppendHex(rgb.GetComponentByte(i), 2, false);
+        (void)text.AppendHex(rgb.GetComponentByte(i), 2, false);
     return text;
 }
 
@@ -559,5 +567,8 @@ GSStatus GSColor::ReadFromDictionary(GSColor& colour, const GSObjectDictionary& 
 
 GSStatus GSColor::WriteToStringTable(GSStringTable& table, const GSString& key) const
 {
-    return table.SetString(key, FormatText(false)) < 0 ? 1 : 0;
+    GSString text = FormatText(false);
+    if (!text.HasText())
+        return 1; // the text form could not be stored
+    return table.SetString(key, text) < 0 ? 1 : 0;
 }

@@ -47,14 +47,15 @@ public:
     virtual GSExtendedColorData* CreateConverted(std::int32_t model, const ColorProfilePair* profiles,
                                                  std::int32_t options) const = 0;
     // Builds what drawing needs for a colour model; 0 when ready.
-    virtual std::int16_t PrepareForDrawing(std::int32_t model, const ColorTransformSet* transforms,
-                                           std::int16_t flag);
+    [[nodiscard]] virtual std::int16_t
+    PrepareForDrawing(std::int32_t model, const ColorTransformSet* transforms, std::int16_t flag);
     // Writes count pixels of a picture type (alpha behind the channels for a non-zero alpha mode);
     // 0 when done, 1 when the caller paints the owning colour's plain colour instead.
-    virtual std::int16_t RenderSpan(const GSColor& owner, std::int32_t type,
-                                    const ColorTransformSet* transforms, std::int16_t alphaMode,
-                                    std::uint8_t* out, std::int32_t count, const std::int32_t* position,
-                                    std::int32_t sampling) const = 0;
+    [[nodiscard]] virtual std::int16_t RenderSpan(const GSColor& owner, std::int32_t type,
+                                                  const ColorTransformSet* transforms, std::int16_t alphaMode,
+                                                  std::uint8_t* out, std::int32_t count,
+                                                  const std::int32_t* position,
+                                                  std::int32_t sampling) const = 0;
     // The fill's colour at a position relative to one tile (0..1 in both axes).
     virtual GSColor& GetColorAt(GSColor& out, const GSColor& owner, const float* relative) const = 0;
     // The tile's width and height.
@@ -80,8 +81,8 @@ public:
                                                       const GSTRect<float>& rect) const;
 
     // The archive form of the base: version 0x100 without fields.
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     std::int16_t GetObjectRelative() const { return m_objectRelative; }
     const GSTRect<float>& GetObjectBounds() const { return m_objectBounds; }

@@ -25,20 +25,20 @@ public:
     // tag 1 the name when it is not empty. Subclasses store this object inside a tag of their own
     // by calling these two directly. Reading empties the name first and appends the children read
     // to the existing ones.
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     // True when the other object's runtime class is exactly this record's. Subclasses ask the base
     // first and then compare their parameters.
     virtual std::uint16_t IsEqual(const GSObject* other) const;
     // The preset panel's "extended" option: 0 when the record took the value, 1 when it has no
     // such option (the base).
-    virtual GSStatus SetExtended(std::int32_t value);
+    [[nodiscard]] virtual GSStatus SetExtended(std::int32_t value);
     virtual std::int32_t GetExtended() const;
     // The record's parameters from or into a dictionary of named values (scripting, recorded
     // actions): 0 done, nonzero failure or not supported (the base answers 1).
-    virtual GSStatus ReadScriptingParameters(const GSObjectDictionary& dictionary);
-    virtual GSStatus WriteScriptingParameters(GSObjectDictionary& dictionary) const;
+    [[nodiscard]] virtual GSStatus ReadScriptingParameters(const GSObjectDictionary& dictionary);
+    [[nodiscard]] virtual GSStatus WriteScriptingParameters(GSObjectDictionary& dictionary) const;
     // A text query; empty here.
     virtual GSString GetExtraText() const;
     // 0: an entry with content of its own; nonzero: a folder-like entry (the base answers 2).
@@ -64,7 +64,7 @@ public:
 protected:
     // Reads the tree part and makes sure every child read is a record; 1 when one is not (those
     // are removed again).
-    GSStatus ReadRecordChildren(GSFile* file);
+    [[nodiscard]] GSStatus ReadRecordChildren(GSFile* file);
 
     GSString m_name;
     GSString m_title;
@@ -81,8 +81,8 @@ public:
 
     // An object of exactly this class gets this record's name (0); any other object 1. Children
     // are not copied.
-    GSStatus CopyTo(GSObject* other) override;
+    [[nodiscard]] GSStatus CopyTo(GSObject* other) override;
     // Nothing to read or write: 0.
-    GSStatus ReadScriptingParameters(const GSObjectDictionary& dictionary) override;
-    GSStatus WriteScriptingParameters(GSObjectDictionary& dictionary) const override;
+    [[nodiscard]] GSStatus ReadScriptingParameters(const GSObjectDictionary& dictionary) override;
+    [[nodiscard]] GSStatus WriteScriptingParameters(GSObjectDictionary& dictionary) const override;
 };

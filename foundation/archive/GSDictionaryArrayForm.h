@@ -39,8 +39,8 @@ template <> struct GSDictionaryArrayElement<float>
     static constexpr std::int64_t kMinBytes = 4;
     static constexpr bool kBulk = true;
     static constexpr std::int64_t kRawSize = 4;
-    static GSStatus Write(GSFile& file, float value) { return file.WriteFloat(value); }
-    static GSStatus Read(GSFile& file, float& value) { return file.ReadFloat(value); }
+    [[nodiscard]] static GSStatus Write(GSFile& file, float value) { return file.WriteFloat(value); }
+    [[nodiscard]] static GSStatus Read(GSFile& file, float& value) { return file.ReadFloat(value); }
     // The bulk form holds the elements' memory as written on a little-endian machine.
     static float FromRaw(const unsigned char* raw)
     {
@@ -57,8 +57,8 @@ template <> struct GSDictionaryArrayElement<std::int32_t>
     static constexpr std::int64_t kMinBytes = 4;
     static constexpr bool kBulk = true;
     static constexpr std::int64_t kRawSize = 4;
-    static GSStatus Write(GSFile& file, std::int32_t value) { return file.WriteLong(value); }
-    static GSStatus Read(GSFile& file, std::int32_t& value) { return file.ReadLong(value); }
+    [[nodiscard]] static GSStatus Write(GSFile& file, std::int32_t value) { return file.WriteLong(value); }
+    [[nodiscard]] static GSStatus Read(GSFile& file, std::int32_t& value) { return file.ReadLong(value); }
     static std::int32_t FromRaw(const unsigned char* raw)
     {
         return static_cast<std::int32_t>(std::uint32_t(raw[0]) | std::uint32_t(raw[1]) << 8 |
@@ -71,16 +71,19 @@ template <> struct GSDictionaryArrayElement<GSString>
 {
     static constexpr std::int64_t kMinBytes = 2;
     static constexpr bool kBulk = false;
-    static GSStatus Write(GSFile& file, const GSString& value) { return value.Write(file); }
-    static GSStatus Read(GSFile& file, GSString& value) { return value.Read(file); }
+    [[nodiscard]] static GSStatus Write(GSFile& file, const GSString& value) { return value.Write(file); }
+    [[nodiscard]] static GSStatus Read(GSFile& file, GSString& value) { return value.Read(file); }
 };
 
 template <> struct GSDictionaryArrayElement<GSObjectDictionary>
 {
     static constexpr std::int64_t kMinBytes = 2;
     static constexpr bool kBulk = false;
-    static GSStatus Write(GSFile& file, GSObjectDictionary& value) { return value.Write(&file); }
-    static GSStatus Read(GSFile& file, GSObjectDictionary& value) { return value.Read(&file); }
+    [[nodiscard]] static GSStatus Write(GSFile& file, GSObjectDictionary& value)
+    {
+        return value.Write(&file);
+    }
+    [[nodiscard]] static GSStatus Read(GSFile& file, GSObjectDictionary& value) { return value.Read(&file); }
 };
 
 namespace gs::detail {
@@ -97,7 +100,8 @@ constexpr std::int64_t kBytePiece = 16 * 1024;
 
 // The bulk form: an unused byte (except for byte arrays), the compressed size as 32 bits, and
 // count raw elements in one zlib block.
-template <class T> GSStatus ReadBulkArrayElements(GSFile& file, GSDynaArray<T>& array, std::int64_t count)
+template <class T>
+[[nodiscard]] GSStatus ReadBulkArrayElements(GSFile& file, GSDynaArray<T>& array, std::int64_t count)
 {
     if constexpr (!GSDictionaryArrayElement<T>::kBulk) {
         (void)file;
@@ -136,15 +140,17 @@ template <class T> GSStatus ReadBulkArrayElements(GSFile& file, GSDynaArray<T>& 
             return 1;
         if (array.SetMinimumCapacity(array.Count() + count) != 0)
             return 1;
-        for (std::int64_t i = 0; i < count; ++i)
-            array.Append(
-                GSDictionaryArrayElement<T>::FromRaw(bytes + i * GSDictionaryArrayElement<T>::kRawSize));
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (array.Append(GSDictionaryArrayElement<T>::FromRaw(
+                    bytes + i * GSDictionaryArrayElement<T>::kRawSize)) != 0)
+                return 1;
+        }
         return 0;
     }
 }
 
 // The count and the elements, each in its own archive form (bytes as one block).
-template <class T> GSStatus WriteArrayElements(GSFile& file, const GSDynaArray<T>& array)
+template <class T> [[nodiscard]] GSStatus WriteArrayElements(GSFile& file, const GSDynaArray<T>& array)
 {
     std::int64_t count = array.Count();
     if (file.WriteCount(count) != 0)
@@ -164,7 +170,8 @@ template <class T> GSStatus WriteArrayElements(GSFile& file, const GSDynaArray<T
     }
 }
 
-template <class T> GSStatus ReadArrayElementsOneByOne(GSFile& file, GSDynaArray<T>& array, std::int64_t count)
+template <class T>
+[[nodiscard]] GSStatus ReadArrayElementsOneByOne(GSFile& file, GSDynaArray<T>& array, std::int64_t count)
 {
     if constexpr (std::is_same_v<T, unsigned char>) {
         // Room for all bytes at once (the count is bounded by the bytes left), then the bytes in
@@ -204,7 +211,7 @@ template <class T> GSStatus ReadArrayElementsOneByOne(GSFile& file, GSDynaArray<
 } // namespace gs::detail
 
 // Writes inner version 0x100, the count and the elements (bytes as one block).
-template <class T> GSStatus GSWriteDictionaryArray(GSFile& file, const GSDynaArray<T>& array)
+template <class T> [[nodiscard]] GSStatus GSWriteDictionaryArray(GSFile& file, const GSDynaArray<T>& array)
 {
     GSTagWriter writer(&file);
     if (writer.BeginObject(0x100) != 0)
@@ -213,7 +220,7 @@ template <class T> GSStatus GSWriteDictionaryArray(GSFile& file, const GSDynaArr
 }
 
 // Reads the array form into an emptied array.
-template <class T> GSStatus GSReadDictionaryArray(GSFile& file, GSDynaArray<T>& array)
+template <class T> [[nodiscard]] GSStatus GSReadDictionaryArray(GSFile& file, GSDynaArray<T>& array)
 {
     array.RemoveAll();
     GSTagReader reader(&file);

@@ -42,7 +42,7 @@ GS_IMPLEMENT_RUNTIME_CLASS(GSDictionaryArrayObject, GSObject)
 namespace {
 
 // The object form shared by keys and values: version 0x100, tag 1 with the payload, end.
-template <class WritePayload> GSStatus WriteTaggedValue(GSFile* file, WritePayload writePayload)
+template <class WritePayload> [[nodiscard]] GSStatus WriteTaggedValue(GSFile* file, WritePayload writePayload)
 {
     if (!file)
         return 1;
@@ -55,7 +55,7 @@ template <class WritePayload> GSStatus WriteTaggedValue(GSFile* file, WritePaylo
 
 // Reads the object form: tag 1 through the payload reader (whose failure ends the read with its
 // status), other tags skipped, 0 at the end of the object.
-template <class ReadPayload> GSStatus ReadTaggedValue(GSFile* file, ReadPayload readPayload)
+template <class ReadPayload> [[nodiscard]] GSStatus ReadTaggedValue(GSFile* file, ReadPayload readPayload)
 {
     if (!file)
         return 1;

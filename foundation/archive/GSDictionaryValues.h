@@ -40,8 +40,8 @@ public:
     explicit GSLongDictionaryKey(std::int32_t value = 0) noexcept : m_value(value) {}
 
     bool IsEqualKey(const GSObjectDictionaryKey* other) const override;
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     std::int32_t Value() const { return m_value; }
     void SetValue(std::int32_t value) { m_value = value; }
@@ -60,8 +60,8 @@ public:
     explicit GSStringDictionaryKey(const GSString& value) : m_value(value) {}
 
     bool IsEqualKey(const GSObjectDictionaryKey* other) const override;
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     const GSString& Value() const { return m_value; }
     void SetValue(const GSString& value) { m_value = value; }
@@ -78,12 +78,12 @@ private:
 class GSDictionaryValueBase : public GSObject
 {
 public:
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
 protected:
-    virtual GSStatus ReadValue(GSFile* file) = 0;
-    virtual GSStatus WriteValue(GSFile* file) = 0;
+    [[nodiscard]] virtual GSStatus ReadValue(GSFile* file) = 0;
+    [[nodiscard]] virtual GSStatus WriteValue(GSFile* file) = 0;
 };
 
 // A value class holding one value of type T.
@@ -118,8 +118,8 @@ protected:
         using GSDictionaryValueObject<Type>::GSDictionaryValueObject;                                        \
                                                                                                              \
     protected:                                                                                               \
-        GSStatus ReadValue(GSFile* file) override;                                                           \
-        GSStatus WriteValue(GSFile* file) override;                                                          \
+        [[nodiscard]] GSStatus ReadValue(GSFile* file) override;                                             \
+        [[nodiscard]] GSStatus WriteValue(GSFile* file) override;                                            \
     };
 
 GS_DECLARE_DICTIONARY_VALUE_CLASS(GSLongObject, std::int32_t)

@@ -22,7 +22,23 @@ GSFileObjectTable::GSFileObjectTable(GSFile* file)
 {
 }
 
-GSFileObjectTable::~GSFileObjectTable() = default;
+GSFileObjectTable::~GSFileObjectTable()
+{
+    if (m_watching)
+        RemoveObjectDeathObserver(this);
+}
+
+void GSFileObjectTable::ObjectDestroyed(const GSObject* object) noexcept
+{
+    std::lock_guard<std::mutex> hold(m_writeLock);
+    auto found = m_indexOfObject.find(object);
+    if (found == m_indexOfObject.end())
+        return;
+    Entry entry = GetEntry(found->second);
+    entry.object = nullptr;
+    SetEntry(found->second, entry);
+    m_indexOfObject.erase(found);
+}
 
 // ---- entries ----------------------------------------------------------------------------------
 
@@ -60,6 +76,12 @@ std::int64_t GSFileObjectTable::GetEntryPosition(std::int64_t index) const
 GSStatus GSFileObjectTable::WriteHeader(bool compact)
 {
     m_compact = compact ? 1 : 0;
+    // An object written in this session may die before it ends, and another be made at its
+    // address: the table forgets each written object when it dies.
+    if (!m_watching) {
+        AddObjectDeathObserver(this);
+        m_watching = true;
+    }
     if (m_file->WriteUShort(compact ? kCompactVersion : kClassicVersion) != 0)
         return 1;
     m_tablePosition = m_file->Tell();
@@ -73,28 +95,33 @@ GSStatus GSFileObjectTable::WriteObjectRef(GSObject* object, bool deferred)
     if (!object)
         return m_file->WriteTextChar(kMarkerNull);
     std::int64_t index;
-    auto found = m_indexOfObject.find(object);
-    if (found != m_indexOfObject.end()) {
-        index = found->second;
-        Entry entry = GetEntry(index);
-        if (entry.position != -1 || deferred)
-            return m_file->WriteTextChar(kMarkerIndex) ||
-                   m_file->WriteULong(static_cast<std::uint32_t>(index));
-        // Referenced so far and now written in full: the entry gets this copy's position.
-        entry.position = m_file->Tell();
-        if (entry.position < 0)
-            return 1;
-        SetEntry(index, entry);
-    } else {
-        index = GetCount();
-        std::int64_t position = deferred ? -1 : m_file->Tell();
-        if ((!deferred && position < 0) || index > INT32_MAX || AppendEntry(object, position) != 0)
-            return 1;
-        m_indexOfObject[object] = index;
-        if (deferred)
-            return m_file->WriteTextChar(kMarkerIndex) ||
-                   m_file->WriteULong(static_cast<std::uint32_t>(index));
+    bool onlyIndex = false;
+    {
+        std::lock_guard<std::mutex> hold(m_writeLock);
+        auto found = m_indexOfObject.find(object);
+        if (found != m_indexOfObject.end()) {
+            index = found->second;
+            Entry entry = GetEntry(index);
+            if (entry.position != -1 || deferred) {
+                onlyIndex = true;
+            } else {
+                // Referenced so far and now written in full: the entry gets this copy's position.
+                entry.position = m_file->Tell();
+                if (entry.position < 0)
+                    return 1;
+                SetEntry(index, entry);
+            }
+        } else {
+            index = GetCount();
+            std::int64_t position = deferred ? -1 : m_file->Tell();
+            if ((!deferred && position < 0) || index > INT32_MAX || AppendEntry(object, position) != 0)
+                return 1;
+            m_indexOfObject[object] = index;
+            onlyIndex = deferred;
+        }
     }
+    if (onlyIndex)
+        return m_file->WriteTextChar(kMarkerIndex) || m_file->WriteULong(static_cast<std::uint32_t>(index));
     // The entry keeps the object given, so that later references to it become indices.
     return m_file->WriteObjectDirect(object->ReplacementForWrite(m_file));
 }

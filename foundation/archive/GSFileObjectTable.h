@@ -22,12 +22,13 @@
 #include "foundation/object/GSObject.h"
 
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 class GSFile;
 
-class GSFileObjectTable : public GSArray
+class GSFileObjectTable : public GSArray, private GSObjectDeathObserver
 {
 public:
     // Marker bytes of object references.
@@ -43,16 +44,16 @@ public:
     // Writing: the header (version and offset placeholder), references, and the table at the
     // end. EndWrite answers 1 when the offset or the table could not be written (also when a
     // classic session grew past what its 32-bit numbers can address).
-    GSStatus WriteHeader(bool compact);
-    GSStatus WriteObjectRef(GSObject* object, bool deferred);
-    GSStatus EndWrite();
+    [[nodiscard]] GSStatus WriteHeader(bool compact);
+    [[nodiscard]] GSStatus WriteObjectRef(GSObject* object, bool deferred);
+    [[nodiscard]] GSStatus EndWrite();
 
     // Reading: the header and the table (the stream then stands at the start of the data),
     // references, and the end (the stream then stands behind the table and every object handed
     // out is released).
-    GSStatus ReadHeader();
-    GSStatus ReadObjectRef(GSObject*& object);
-    GSStatus EndRead();
+    [[nodiscard]] GSStatus ReadHeader();
+    [[nodiscard]] GSStatus ReadObjectRef(GSObject*& object);
+    [[nodiscard]] GSStatus EndRead();
 
     bool IsCompact() const { return m_compact != 0; }
     GSFile* GetFile() const { return m_file; }
@@ -76,12 +77,16 @@ private:
         std::int64_t position;
     };
 
+    // A written object died: its entry forgets it (the data written stays), so that an object made
+    // later at the same address gets an entry of its own.
+    void ObjectDestroyed(const GSObject* object) noexcept override;
+
     Entry GetEntry(std::int64_t index) const;
     void SetEntry(std::int64_t index, const Entry& entry);
-    GSStatus AppendEntry(GSObject* object, std::int64_t position);
+    [[nodiscard]] GSStatus AppendEntry(GSObject* object, std::int64_t position);
     // Reads the inline copy at the stream's position into the entry (which must be empty), keeps
     // the object until the session ends, and refuses an entry whose read is still under way.
-    GSStatus LoadEntry(std::int64_t index, GSObject*& object);
+    [[nodiscard]] GSStatus LoadEntry(std::int64_t index, GSObject*& object);
 
     GSFile* m_file;
     std::int64_t m_tablePosition = 0;
@@ -89,8 +94,12 @@ private:
     bool m_inProcessCopy = false;
     // Every object a read hands out, retained until the session ends.
     ObjectArray m_handedOut;
-    // Writing: the entry of each object. Reading: the last entry with each position.
+    // Writing: the entry of each object that is alive. Reading: the last entry with each position.
     std::unordered_map<const GSObject*, std::int64_t> m_indexOfObject;
+    // Writing: the table watches for objects that die; the lock guards the entries and the index of
+    // objects, which the thread that destroys an object changes.
+    bool m_watching = false;
+    std::mutex m_writeLock;
     std::unordered_map<std::int64_t, std::int64_t> m_indexOfPosition;
     // Reading: the entries whose objects are being read (innermost last).
     std::vector<std::int64_t> m_loading;

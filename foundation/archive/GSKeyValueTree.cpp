@@ -49,10 +49,11 @@ void GSKeyValueTree::SetAttributes(const GSStringTable& attributes)
     NotifyChange(kChangeContent);
 }
 
-void GSKeyValueTree::AppendToValue(const GSString& text)
+GSStatus GSKeyValueTree::AppendToValue(const GSString& text)
 {
-    m_value.Append(text);
+    GSStatus status = m_value.Append(text);
     NotifyChange(kChangeContent);
+    return status;
 }
 
 // ---- whole-node operations ----------------------------------------------------------------------

@@ -60,7 +60,7 @@ public:
     void CopyContentTo(GSKeyValueTree* target) const;
     // Appends deep copies of the children (key, value, attributes) to the target; 0, or 1 when a
     // node could not be made.
-    virtual GSStatus CopyChildrenTo(GSRetainingTree* target) const;
+    [[nodiscard]] virtual GSStatus CopyChildrenTo(GSRetainingTree* target) const;
     // Moves children, key, value, attributes and transient flag to another key-value node (the
     // other node's own children are released first when this node has children), then empties
     // this node. Nothing when the other node is not a key-value node.
@@ -93,7 +93,8 @@ public:
     int Remove(const GSString& key, const GSString& subkey);
     // Key and value of the child at the index of the child named key: 0, or 1 with both outputs
     // emptied.
-    GSStatus GetEntryAt(const GSString& key, std::int64_t index, GSString& keyOut, GSString& valueOut) const;
+    [[nodiscard]] GSStatus GetEntryAt(const GSString& key, std::int64_t index, GSString& keyOut,
+                                      GSString& valueOut) const;
     // Finds the node, creating what is missing when asked (a new section goes first, a new entry
     // first in its section); null when absent and not created.
     GSKeyValueTree* FindOrCreate(const GSString& key, const GSString& subkey, bool create);
@@ -119,12 +120,13 @@ public:
 
     // The header (with a line end) when not empty, the tree, the filler for a fill size above 0 and
     // the trailer (with a line end) when not empty. 0, or 1 when a write failed.
-    GSStatus WriteXML(GSFile* file, const GSString& header, const GSString& trailer, std::int32_t fillSize);
+    [[nodiscard]] GSStatus WriteXML(GSFile* file, const GSString& header, const GSString& trailer,
+                                    std::int32_t fillSize);
     // Archive form: object version 0x100; tag 0 key and value, tag 2 attributes (when any), tag 1
     // the children that are not transient, each a nested object. Reading appends children to the
     // existing ones.
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     // The child as a key-value node, or null (children of other kinds are passed over).
     static GSKeyValueTree* AsKeyValueTree(GSRetainingTree* node);
@@ -132,9 +134,10 @@ public:
 private:
     friend struct KeyValueXMLReaderHandlers;
 
-    // Appends text to the value with a content change (the XML reader's character data).
-    void AppendToValue(const GSString& text);
-    GSStatus WriteNode(class KeyValueXMLWriter& writer, std::int32_t depth) const;
+    // Appends text to the value with a content change (the XML reader's character data); 0, or 1
+    // when the text could not be stored whole.
+    [[nodiscard]] GSStatus AppendToValue(const GSString& text);
+    [[nodiscard]] GSStatus WriteNode(class KeyValueXMLWriter& writer, std::int32_t depth) const;
     template <class Match> GSKeyValueTree* Search(bool recursive, const Match& match) const;
 
     GSString m_key;
@@ -191,30 +194,32 @@ public:
     KeyValueXMLWriter(GSFile* file, std::int32_t fillSize);
 
     // Two spaces per level.
-    GSStatus Indent(std::int32_t depth);
+    [[nodiscard]] GSStatus Indent(std::int32_t depth);
     // Nothing for an empty text; else the text and, when asked, "\n".
-    GSStatus WriteText(const GSString& text, bool lineEnd);
+    [[nodiscard]] GSStatus WriteText(const GSString& text, bool lineEnd);
     // "<", "/" when closing, the encoded name, the attributes, "/" when self-closing, ">", and
     // "\n" when asked. Nothing at all (0) when the encoded name is empty.
-    GSStatus WriteTag(const GSString& name, const GSStringTable* attributes, bool closing, bool selfClosing,
-                      bool lineEnd);
-    GSStatus WriteStartTagLine(std::int32_t depth, const GSString& name, const GSStringTable* attributes);
-    GSStatus WriteEndTagLine(std::int32_t depth, const GSString& name);
-    GSStatus WriteEmptyElementLine(std::int32_t depth, const GSString& name, const GSStringTable* attributes);
+    [[nodiscard]] GSStatus WriteTag(const GSString& name, const GSStringTable* attributes, bool closing,
+                                    bool selfClosing, bool lineEnd);
+    [[nodiscard]] GSStatus WriteStartTagLine(std::int32_t depth, const GSString& name,
+                                             const GSStringTable* attributes);
+    [[nodiscard]] GSStatus WriteEndTagLine(std::int32_t depth, const GSString& name);
+    [[nodiscard]] GSStatus WriteEmptyElementLine(std::int32_t depth, const GSString& name,
+                                                 const GSStringTable* attributes);
     // The empty-element tag for an empty value, else start tag, escaped value and end tag; a line.
-    GSStatus WriteValueElementLine(std::int32_t depth, const GSString& name, const GSStringTable* attributes,
-                                   const GSString& value);
-    GSStatus WriteEscapedText(const GSString& text, bool lineEnd);
-    GSStatus WriteLine(const GSString& text);
+    [[nodiscard]] GSStatus WriteValueElementLine(std::int32_t depth, const GSString& name,
+                                                 const GSStringTable* attributes, const GSString& value);
+    [[nodiscard]] GSStatus WriteEscapedText(const GSString& text, bool lineEnd);
+    [[nodiscard]] GSStatus WriteLine(const GSString& text);
     // The filler up to the fill size (counting the trailer and its line end), then the trailer.
-    GSStatus WriteTrailer(const GSString& trailer);
+    [[nodiscard]] GSStatus WriteTrailer(const GSString& trailer);
 
     GSFile* GetFile() const { return m_file; }
     std::int64_t GetStartPosition() const { return m_startPosition; }
     std::int32_t GetFillSize() const { return m_fillSize; }
 
 private:
-    GSStatus WriteBytes(const char* bytes, std::int64_t n);
+    [[nodiscard]] GSStatus WriteBytes(const char* bytes, std::int64_t n);
 
     GSFile* m_file = nullptr;
     std::int64_t m_startPosition = 0;
@@ -240,7 +245,7 @@ public:
     void SetDefaultNamePairs();
     // Parses the rest of the file into the target (which is not emptied). 0, or 1 for a read or
     // parser error (the nodes made so far stay).
-    GSStatus Parse(GSKeyValueTree* target);
+    [[nodiscard]] GSStatus Parse(GSKeyValueTree* target);
 
 private:
     friend struct KeyValueXMLReaderHandlers;
@@ -256,5 +261,6 @@ private:
 };
 
 // Reads an XML file into the target node with the default name decoding, or with given pairs.
-GSStatus ReadKeyValueTreeXML(GSKeyValueTree* target, GSFile* file);
-GSStatus ReadKeyValueTreeXML(GSKeyValueTree* target, GSFile* file, const GSString& namePairs, char separator);
+[[nodiscard]] GSStatus ReadKeyValueTreeXML(GSKeyValueTree* target, GSFile* file);
+[[nodiscard]] GSStatus ReadKeyValueTreeXML(GSKeyValueTree* target, GSFile* file, const GSString& namePairs,
+                                           char separator);

@@ -110,7 +110,9 @@ std::string ToXMLUTF8(const GSString& text, bool forName = false)
     if (copy.Encoding() == GSString::kUTF8 && !copy.IsValidUTF8())
         copy.SetEncoding(GSString::kWindows1252);
     if (copy.Encoding() != GSString::kUTF8)
-        copy.ConvertEncoding(GSString::kUTF8);
+        // Every character has a UTF-8 form, so this fails only when no storage is got; the loop
+        // below then keeps just the well-formed sequences rather than writing malformed XML.
+        (void)copy.ConvertEncoding(GSString::kUTF8);
     std::string bytes(copy.CString() ? copy.CString() : "", static_cast<std::size_t>(copy.Length()));
     std::string out;
     out.reserve(bytes.size());
@@ -384,7 +386,9 @@ GSString DecodeXMLElementName(const GSString& name, const GSString& pairs, char 
     if (separator == 0)
         return name;
     GSString decoded = name;
-    decoded.ReplacePairs(pairs, separator, 0, false);
+    // A replacement fails only when no storage is got; the name then keeps the pairs not yet
+    // replaced, which is all this function can do without a result of its own.
+    (void)decoded.ReplacePairs(pairs, separator, 0, false);
     GSString result = FromUTF8(ResolveNameEscapes(ToStd(decoded)));
     result.SetEncoding(decoded.Encoding());
     return result;
@@ -637,12 +641,12 @@ struct KeyValueXMLReaderHandlers
         if (reader.m_failed || !reader.m_current || length <= 0)
             return;
         GSString piece(text, length, GSString::kUTF8);
-        piece.ReplaceByte('\n', 0);
-        piece.ReplaceByte('\r', 0);
+        if (piece.ReplaceByte('\n', 0) != 0 || piece.ReplaceByte('\r', 0) != 0)
+            return Fail(context);
         if (reader.m_current->HasChildren())
             piece.Trim();
-        if (piece.Length() != 0)
-            reader.m_current->AppendToValue(piece);
+        if (piece.Length() != 0 && reader.m_current->AppendToValue(piece) != 0)
+            return Fail(context);
     }
 };
 

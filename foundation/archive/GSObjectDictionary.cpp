@@ -169,7 +169,7 @@ void GSObjectDictionary::SetObjectForKey(GSObjectDictionaryKey* key, GSObject* v
             while (m_values.GetCount() < index && m_values.Add(nullptr) == 0) {
             }
             if (m_values.GetCount() != index || m_values.Add(value) != 0)
-                m_keys.RemoveAt(index);
+                (void)m_keys.RemoveAt(index); // RemoveAt always answers 0
         }
     } else if (i < m_values.GetCount()) {
         m_values.SetAt(i, value);
@@ -177,7 +177,9 @@ void GSObjectDictionary::SetObjectForKey(GSObjectDictionaryKey* key, GSObject* v
         while (m_values.GetCount() < i && m_values.Add(nullptr) == 0) {
         }
         if (m_values.GetCount() == i)
-            m_values.Add(value);
+            // SetObjectForKey has no result: a value that cannot be stored leaves the key without one,
+            // which reads as no value.
+            (void)m_values.Add(value);
     }
     if (value)
         value->Release();
@@ -223,8 +225,8 @@ std::int64_t GSObjectDictionary::RemoveKeyObject(const GSObjectDictionaryKey* ke
     GSObject* keyObject = m_keys.ObjectAt(i);
     if (keyObject)
         keyObject->Retain();
-    m_keys.RemoveAt(i);
-    m_values.RemoveAt(i);
+    (void)m_keys.RemoveAt(i); // RemoveAt always answers 0
+    (void)m_values.RemoveAt(i);
     if (keyObject)
         keyObject->Release();
     return i;

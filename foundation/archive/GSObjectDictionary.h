@@ -94,8 +94,8 @@ public:
 
     // Archive form: object version 0x100; tag 1 the keys, tag 2 the values, each as the entry
     // count followed by object references; end of object.
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     // The process-wide empty dictionary (never changed).
     static const GSObjectDictionary& EmptyDictionary();
@@ -194,7 +194,7 @@ public:
 
     // Adds the members of a flat JSON object: quoted values as strings, others as doubles.
     // Returns 0.
-    GSStatus AddEntriesFromJSONText(const GSString& text);
+    [[nodiscard]] GSStatus AddEntriesFromJSONText(const GSString& text);
 
     // ==== value kinds of other subsystems =======================================================
     // Colours (GSColorObject, GSColorArrayObject: SetColor, GetColor, GetColorRef, SetColorArray,
@@ -255,13 +255,13 @@ private:
 
     // Read with the object that embeds this dictionary (null for none): no value read may be
     // that object or one that embeds it.
-    GSStatus ReadEntries(GSFile* file, const GSObject* owner);
+    [[nodiscard]] GSStatus ReadEntries(GSFile* file, const GSObject* owner);
     // Stores a new value object under a new string key made from the text.
     void StoreValue(const GSString& key, GSObject* value);
     void CopyEntriesFrom(const GSObjectDictionary& other);
     // Reads one archived object array (tag 1 or tag 2).
-    GSStatus ReadObjectList(GSFile* file, ObjectArray& array, bool keys);
-    GSStatus WriteObjectList(GSFile* file, const ObjectArray& array);
+    [[nodiscard]] GSStatus ReadObjectList(GSFile* file, ObjectArray& array, bool keys);
+    [[nodiscard]] GSStatus WriteObjectList(GSFile* file, const ObjectArray& array);
 
     _GSODKeyArray m_keys;
     ObjectArray m_values;

@@ -52,7 +52,7 @@ template <class Object, class... Args> Object* NewValue(Args&&... args)
 // pad wherever it stands, blanks outside the alphabet's byte range are skipped and every other
 // byte makes the text malformed. The last complete group is shortened by the pads; digits of an
 // incomplete last group are dropped. False for malformed text.
-bool DecodeBase64(const GSString& text, GSDynaArray<unsigned char>& out)
+[[nodiscard]] bool DecodeBase64(const GSString& text, GSDynaArray<unsigned char>& out)
 {
     auto digitOf = [](unsigned c) -> int {
         if (c >= 'A' && c <= 'Z')
@@ -515,7 +515,7 @@ GSFileSpec GSObjectDictionary::GetFileSpec(const GSString& key) const
         spec = object->Value();
     if (!spec.IsSet()) {
         if (const GSString* text = FindText(key))
-            spec.SetPath(*text);
+            (void)spec.SetPath(*text); // always 0; the test below covers an empty text
         if (!spec.IsSet())
             spec = GSFileSpec();
     }
@@ -617,7 +617,8 @@ GSDynaArray<To> ConvertArray(const GSDynaArray<From>& from, Convert convert)
         return GSDynaArray<To>();
     const From* elements = from.Elements();
     for (std::int64_t i = 0; i < count; ++i)
-        result.Append(convert(elements[i]));
+        if (result.Append(convert(elements[i])) != 0)
+            return GSDynaArray<To>();
     return result;
 }
 

@@ -63,7 +63,9 @@ GSStatus GSTagReader::BeginObject(std::int32_t supportedVersion, std::uint16_t* 
         auto major = static_cast<std::int8_t>(version >> 8);
         if (supportedVersion > 0 && major > (supportedVersion >> 8)) {
             // Newer than this reader understands: pass over every field up to the end mark.
-            SkipFields();
+            // The object fails either way; skipping only places the stream behind it for the reader
+            // around it.
+            (void)SkipFields();
             result = 1;
         } else if (malformed || static_cast<std::int16_t>(version) < 0x100 || (version & 0xFF) > 15) {
             result = 1;

@@ -57,18 +57,18 @@ public:
     // the supported version is positive) is passed over up to its end mark and answers 1; a
     // newer minor version is accepted. A version below 0x100 or with a minor above 15 answers 1.
     // The version read is kept and, with a place given, reported there whatever the status.
-    GSStatus BeginObject(std::int32_t supportedVersion, std::uint16_t* versionRead = nullptr);
+    [[nodiscard]] GSStatus BeginObject(std::int32_t supportedVersion, std::uint16_t* versionRead = nullptr);
     // The next field's tag; kEndTag after the end mark, kReadError when the header could not be
     // read. The field start becomes the position behind the header.
     std::int32_t NextTag();
     // Moves to the end of the last field read. 1 when the field's length runs past the end of
     // the data or the stream cannot go there.
-    GSStatus SkipTag();
+    [[nodiscard]] GSStatus SkipTag();
     // Reads the fields up to the end mark: each field's tag goes to readField, which reads the
     // data of a tag it knows, passes any other field over with SkipTag and answers the status.
     // 0 at the end mark, 1 when a field header cannot be read, else the first non-zero status
     // readField answers (the fields behind it stay unread).
-    template <class ReadField> GSStatus ReadFields(ReadField&& readField)
+    template <class ReadField> [[nodiscard]] GSStatus ReadFields(ReadField&& readField)
     {
         for (;;) {
             std::int32_t tag = NextTag();
@@ -82,7 +82,7 @@ public:
     }
     // Passes over every field up to and including the end mark; 1 when a field header cannot be
     // read or a field cannot be passed over.
-    GSStatus SkipFields();
+    [[nodiscard]] GSStatus SkipFields();
 
     std::uint16_t GetVersion() const { return m_version; }
     std::int32_t GetTag() const { return m_tag; }
@@ -91,7 +91,7 @@ public:
     GSFile* GetFile() const { return m_file; }
 
 private:
-    GSStatus ReadHeader(std::uint16_t& version, bool& malformed);
+    [[nodiscard]] GSStatus ReadHeader(std::uint16_t& version, bool& malformed);
 
     GSFile* m_file;
     std::int32_t m_tag = 0;

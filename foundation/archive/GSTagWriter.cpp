@@ -58,7 +58,8 @@ GSStatus GSTagWriteFileWorker::BeginField(GSFile* file)
     m_savedContext = file->GetContext();
     m_longForm = 0;
     m_bufferedCount = 0;
-    file->AttachWorker(this, 0);
+    if (file->AttachWorker(this, 0) != 0)
+        return 1;
     file->SetContext(m_savedContext);
     if (target->IsDeflating())
         return SwitchToLongForm();
@@ -96,9 +97,8 @@ GSStatus GSTagWriteFileWorker::Flush()
     if (!m_target)
         return 1;
     GSFileWorker* target = m_target;
-    m_file->AttachWorker(target, m_savedOwned ? 1 : 0);
+    GSStatus result = m_file->AttachWorker(target, m_savedOwned ? 1 : 0);
     m_file->SetContext(m_savedContext);
-    GSStatus result = 0;
     if (!m_longForm) {
         unsigned char header[2] = {static_cast<unsigned char>(m_writer->m_tag & 0x7F),
                                    static_cast<unsigned char>(m_bufferedCount)};
@@ -193,7 +193,8 @@ GSTagWriter::GSTagWriter(GSFile* file) : m_file(file), m_fieldWorker(this) {}
 GSTagWriter::~GSTagWriter()
 {
     if (m_fieldWorker.IsFieldOpen())
-        m_fieldWorker.Flush();
+        // A field left open by an early exit: its failure has been reported by what left early.
+        (void)m_fieldWorker.Flush();
 }
 
 GSStatus GSTagWriter::WriteHeader(std::uint16_t version, bool longForm)

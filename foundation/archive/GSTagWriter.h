@@ -38,30 +38,30 @@ public:
     // operations behave as with the stream's own worker.
     void Prepare(const char* modeText, std::int32_t safetyMode);
     // Puts this worker in front of the stream's worker for a field; 1 without a worker.
-    GSStatus BeginField(GSFile* file);
+    [[nodiscard]] GSStatus BeginField(GSFile* file);
     // Gives the stream its worker back and writes a short field's header and buffered bytes;
     // 1 without an open field or when a write failed.
-    GSStatus Flush();
+    [[nodiscard]] GSStatus Flush();
     // Writes the long field header (enclosing buffered fields first) and the buffered bytes;
     // nothing when the field is long already.
-    GSStatus SwitchToLongForm();
+    [[nodiscard]] GSStatus SwitchToLongForm();
 
     bool IsFieldOpen() const { return m_target != nullptr; }
     bool IsLongForm() const { return m_longForm != 0; }
     GSFileWorker* GetTarget() const { return m_target; }
 
     const GSFileSpec& GetFileSpec() const override;
-    GSStatus BeginDeflate(int level) override;
-    GSStatus EndDeflate() override;
+    [[nodiscard]] GSStatus BeginDeflate(int level) override;
+    [[nodiscard]] GSStatus EndDeflate() override;
     std::int64_t ReadRaw(void* buffer, std::int64_t n) override;
-    GSStatus SeekRaw(std::int64_t offset, int origin) override;
+    [[nodiscard]] GSStatus SeekRaw(std::int64_t offset, int origin) override;
     std::int64_t TellRaw() override;
-    GSStatus FlushRaw() override;
+    [[nodiscard]] GSStatus FlushRaw() override;
     bool IsEOF() override;
     bool HasError() override;
     std::int64_t WriteRaw(const void* bytes, std::int64_t n) override;
-    GSStatus OpenRaw() override { return 1; }
-    GSStatus CloseRaw(bool) override { return 1; }
+    [[nodiscard]] GSStatus OpenRaw() override { return 1; }
+    [[nodiscard]] GSStatus CloseRaw(bool) override { return 1; }
 
     static constexpr std::int32_t kBufferSize = 256;
     static constexpr std::int32_t kShortFieldLimit = 255;
@@ -90,18 +90,18 @@ public:
     // The object header: major version in the high byte, minor (0-15) in the low byte. The long
     // form differs only in the classic encoding (32 bits). 1 for a version that cannot be read
     // back (major 0, minor above 15, or a major above 15 in the compact encoding).
-    GSStatus BeginObject(std::uint16_t version);
-    GSStatus BeginObjectLong(std::uint16_t version);
+    [[nodiscard]] GSStatus BeginObject(std::uint16_t version);
+    [[nodiscard]] GSStatus BeginObjectLong(std::uint16_t version);
     // Opens a field; its data is written with the stream's ordinary operations. Tags count from
     // 0; the compact encoding stores tags 0 to 126 only (127 is the end mark), so larger or
     // negative tags answer 1.
-    GSStatus BeginTag(std::int32_t tag);
+    [[nodiscard]] GSStatus BeginTag(std::int32_t tag);
     // Closes the open field. In the classic encoding a field of 2^31 bytes or more answers 1.
-    GSStatus EndTag();
+    [[nodiscard]] GSStatus EndTag();
     // Patches the pending classic lengths and writes the end mark.
-    GSStatus EndObject();
+    [[nodiscard]] GSStatus EndObject();
     // Writes the pending classic lengths into their placeholders and returns to the position.
-    GSStatus PatchLengths();
+    [[nodiscard]] GSStatus PatchLengths();
 
     GSFile* GetFile() const { return m_file; }
 
@@ -112,7 +112,7 @@ public:
 private:
     friend class GSTagWriteFileWorker;
 
-    GSStatus WriteHeader(std::uint16_t version, bool longForm);
+    [[nodiscard]] GSStatus WriteHeader(std::uint16_t version, bool longForm);
 
     GSFile* m_file;
     std::int64_t m_pendingPositions[kMaxPendingLengths] = {};

@@ -149,7 +149,7 @@ std::int64_t GSArray::RemoveElement(const void* element)
 {
     std::int64_t index = IndexOfElement(element);
     if (index >= 0)
-        RemoveAt(index);
+        (void)RemoveAt(index); // RemoveAt always answers 0
     return index;
 }
 

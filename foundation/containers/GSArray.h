@@ -20,20 +20,20 @@ public:
 
     // Drops the elements without any further action and starts again as the constructor does;
     // 1 when the allocation failed.
-    GSStatus Init(std::int64_t elementSize, std::int64_t capacity, std::int64_t growthStep);
+    [[nodiscard]] GSStatus Init(std::int64_t elementSize, std::int64_t capacity, std::int64_t growthStep);
 
     // Makes room for n elements (n >= count). The storage never shrinks: a smaller n only lowers
     // the capacity. 1 when the array has no storage afterwards or the allocation failed.
-    GSStatus SetCapacity(std::int64_t n);
+    [[nodiscard]] GSStatus SetCapacity(std::int64_t n);
     // SetCapacity(capacity + the growth of the capacity by the growth step).
-    GSStatus Grow();
+    [[nodiscard]] GSStatus Grow();
 
     // Inserts a copy of the element bytes at an address; a negative index appends, an index above
     // the count inserts nothing (result 0). 1 when room could not be made.
-    GSStatus InsertAt(std::int64_t index, const void* element);
-    GSStatus AddElement(const void* element) { return InsertAt(-1, element); }
+    [[nodiscard]] GSStatus InsertAt(std::int64_t index, const void* element);
+    [[nodiscard]] GSStatus AddElement(const void* element) { return InsertAt(-1, element); }
     // Removes element i (0 <= i < count); any other index does nothing. Result 0.
-    GSStatus RemoveAt(std::int64_t index);
+    [[nodiscard]] GSStatus RemoveAt(std::int64_t index);
     // Count 0, storage freed, capacity 0.
     void RemoveAll();
 
@@ -45,7 +45,7 @@ public:
     // Empties the target and gives it this array's element size, growth step and elements, with a
     // capacity of count + step / 2 (at least the count). 1 when the allocation failed (the target
     // stays empty).
-    GSStatus CopyTo(GSArray* target) const;
+    [[nodiscard]] GSStatus CopyTo(GSArray* target) const;
 
     std::int64_t GetCount() const { return m_count; }
     std::int64_t GetCapacity() const { return m_capacity; }
@@ -69,9 +69,9 @@ protected:
     // or for a negative n); FreeStorage resets flag, size and pointer; ResizeStorage makes the
     // block n bytes large (nothing when it is already that large), copying min(old size, n) bytes
     // when keep is set (1 on failure, the old block then stays).
-    GSStatus AllocateStorage(std::int64_t bytes);
+    [[nodiscard]] GSStatus AllocateStorage(std::int64_t bytes);
     void FreeStorage() noexcept;
-    GSStatus ResizeStorage(std::int64_t bytes, bool keep);
+    [[nodiscard]] GSStatus ResizeStorage(std::int64_t bytes, bool keep);
 
     // Exchanges storage, count and capacity (not element size or growth step) with another array
     // of the same element size.

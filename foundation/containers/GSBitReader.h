@@ -20,12 +20,12 @@ public:
 
     // Reads n bits (1 to 32) into value (0 first). On failure value holds the bits gathered so
     // far.
-    virtual GSStatus ReadBits(int n, std::uint32_t& value);
+    [[nodiscard]] virtual GSStatus ReadBits(int n, std::uint32_t& value);
     // The source's next byte, big-endian 16-bit and 32-bit values (whole bytes, ignoring any bits
     // left of the current byte).
-    virtual GSStatus ReadByte(std::uint8_t& value) = 0;
-    virtual GSStatus ReadUInt16(std::uint16_t& value) = 0;
-    virtual GSStatus ReadUInt32(std::uint32_t& value) = 0;
+    [[nodiscard]] virtual GSStatus ReadByte(std::uint8_t& value) = 0;
+    [[nodiscard]] virtual GSStatus ReadUInt16(std::uint16_t& value) = 0;
+    [[nodiscard]] virtual GSStatus ReadUInt32(std::uint32_t& value) = 0;
 
     // Drops the rest of the current byte: the next read starts with a fresh byte.
     void DiscardBits() { m_bitsLeft = 0; }
@@ -41,9 +41,9 @@ class GSBitReaderFile : public GSBitReader
 public:
     explicit GSBitReaderFile(GSFile& file) : m_file(&file) {}
 
-    GSStatus ReadByte(std::uint8_t& value) override;
-    GSStatus ReadUInt16(std::uint16_t& value) override;
-    GSStatus ReadUInt32(std::uint32_t& value) override;
+    [[nodiscard]] GSStatus ReadByte(std::uint8_t& value) override;
+    [[nodiscard]] GSStatus ReadUInt16(std::uint16_t& value) override;
+    [[nodiscard]] GSStatus ReadUInt32(std::uint32_t& value) override;
 
 private:
     GSFile* m_file;
@@ -59,9 +59,9 @@ public:
     {
     }
 
-    GSStatus ReadByte(std::uint8_t& value) override;
-    GSStatus ReadUInt16(std::uint16_t& value) override;
-    GSStatus ReadUInt32(std::uint32_t& value) override;
+    [[nodiscard]] GSStatus ReadByte(std::uint8_t& value) override;
+    [[nodiscard]] GSStatus ReadUInt16(std::uint16_t& value) override;
+    [[nodiscard]] GSStatus ReadUInt32(std::uint32_t& value) override;
 
     std::int64_t Position() const { return m_position; }
 

@@ -88,8 +88,7 @@ public:
         if (i < 0 || i >= Count())
             throw gs::bad_index();
         std::int64_t capacity = m_block->Capacity();
-        EnsureCapacity(capacity, capacity, false);
-        if (!m_block || i >= m_block->Count())
+        if (EnsureCapacity(capacity, capacity, false) != 0 || !m_block || i >= m_block->Count())
             throw gs::bad_index(); // the private copy could not be made
         return m_block->Elements()[i];
     }
@@ -100,7 +99,8 @@ public:
         if (!m_block)
             return nullptr;
         std::int64_t capacity = m_block->Capacity();
-        EnsureCapacity(capacity, capacity, false);
+        if (EnsureCapacity(capacity, capacity, false) != 0)
+            return nullptr; // the private copy could not be made
         return m_block ? m_block->Elements() : nullptr;
     }
 
@@ -123,7 +123,7 @@ public:
     // capacity wanted (negative: by the growth rule); `extra` tells that the caller holds one
     // temporary reference on the block. 0, or 1 when the array ends without a block or without
     // room for `minimum` elements (a failed copy of the block leaves the array empty).
-    GSStatus EnsureCapacity(std::int64_t minimum, std::int64_t capacity, bool extra)
+    [[nodiscard]] GSStatus EnsureCapacity(std::int64_t minimum, std::int64_t capacity, bool extra)
     {
         std::int64_t c = capacity;
         if (!m_block) {
@@ -156,7 +156,7 @@ public:
     }
 
     // Makes the block exclusive with room for at least n elements.
-    GSStatus SetMinimumCapacity(std::int64_t n)
+    [[nodiscard]] GSStatus SetMinimumCapacity(std::int64_t n)
     {
         if (Capacity() < n || (m_block && References(m_block) > 1))
             return EnsureCapacity(n, n, false);
@@ -165,7 +165,7 @@ public:
 
     // Inserts k copies of a value at an index (0..count; else gs::bad_index). The value may be
     // one of the array's own elements. 0, or 1 when no room could be made (nothing inserted).
-    GSStatus InsertRepeated(std::int64_t index, const T& value, std::int64_t k)
+    [[nodiscard]] GSStatus InsertRepeated(std::int64_t index, const T& value, std::int64_t k)
     {
         TemporaryReference hold;
         if (m_block && (References(m_block) >= 2 ||
@@ -181,7 +181,7 @@ public:
 
     // Inserts k elements copied from an array of values, which may lie inside this array's own
     // block (index 0..count; else gs::bad_index). 0, or 1 when no room could be made.
-    GSStatus InsertElements(std::int64_t index, const T* values, std::int64_t k)
+    [[nodiscard]] GSStatus InsertElements(std::int64_t index, const T* values, std::int64_t k)
     {
         TemporaryReference hold;
         if (m_block)
@@ -194,13 +194,13 @@ public:
     }
 
     // Appends all elements of another array (which may be this one).
-    GSStatus AppendArray(const GSDynaArray& other)
+    [[nodiscard]] GSStatus AppendArray(const GSDynaArray& other)
     {
         return InsertElements(Count(), other.Elements(), other.Count());
     }
 
     // Appends one value: in place when the block is exclusive and has room.
-    GSStatus Append(const T& value)
+    [[nodiscard]] GSStatus Append(const T& value)
     {
         if (m_block && References(m_block) == 1 && m_block->Count() < m_block->Capacity()) {
             std::int64_t count = m_block->Count();
@@ -221,8 +221,7 @@ public:
         if (k <= 0 || !m_block)
             return;
         std::int64_t capacity = m_block->Capacity();
-        EnsureCapacity(capacity, capacity, false);
-        if (!m_block || k > m_block->Count() - index)
+        if (EnsureCapacity(capacity, capacity, false) != 0 || !m_block || k > m_block->Count() - index)
             return;
         T* elements = m_block->Elements();
         std::move(elements + index + k, elements + m_block->Count(), elements + index);
@@ -249,8 +248,7 @@ public:
         if (!m_block)
             return;
         std::int64_t capacity = m_block->Capacity();
-        EnsureCapacity(capacity, capacity, false);
-        if (!m_block || !m_block->Elements())
+        if (EnsureCapacity(capacity, capacity, false) != 0 || !m_block || !m_block->Elements())
             return;
         T* elements = m_block->Elements();
         std::sort(elements, elements + m_block->Count(),
@@ -316,17 +314,17 @@ public:
     // object without tags of version 0x200 followed by an archive session of its own when
     // ownArchive is set, else 0x100; then the count and the elements (bytes as one block). 0, or
     // 1 on failure.
-    GSStatus Write(GSFile& file, bool ownArchive) const;
+    [[nodiscard]] GSStatus Write(GSFile& file, bool ownArchive) const;
     // Reads the archive form; with replace the current block is released first, otherwise the
     // elements read are appended. Versions 0x100 to 0x107 and from 0x200 on hold the elements one
     // by one, 0x108 to 0x1FF plain elements as one compressed block. The elements read before a
     // failure stay. 0, or 1 on failure.
-    GSStatus Read(GSFile& file, bool replace);
+    [[nodiscard]] GSStatus Read(GSFile& file, bool replace);
 
 private:
     // The checks and the room of an insertion of k elements at an index: gs::bad_index outside
     // 0..count; nothing to do for k <= 0; 1 when room for count + k could not be made.
-    GSStatus PrepareInsertion(std::int64_t index, std::int64_t k, bool extra)
+    [[nodiscard]] GSStatus PrepareInsertion(std::int64_t index, std::int64_t k, bool extra)
     {
         std::int64_t count = Count();
         if (index < 0 || index > count)

@@ -26,7 +26,7 @@ template <class T> GSStatus GSDynaArray<T>::Write(GSFile& file, bool ownArchive)
 template <class T> GSStatus GSDynaArray<T>::Read(GSFile& file, bool replace)
 {
     if (replace)
-        EnsureCapacity(0, 0, false);
+        ReleaseBlock();
     GSDynaArray read(0, m_growthStep);
     GSStatus status = GSReadDictionaryArray(file, read);
     if (read.Count() > 0) {

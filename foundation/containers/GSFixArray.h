@@ -38,10 +38,11 @@ template <class T, std::int64_t N> class GSFixArray
 
 public:
     GSFixArray() noexcept : m_inlineCapacity(N), m_data(InlineRoom()) {}
-    GSFixArray(const GSFixArray& other) : GSFixArray() { Assign(other); }
+    // A copy has no result: when memory runs out it is left empty, as Assign says.
+    GSFixArray(const GSFixArray& other) : GSFixArray() { (void)Assign(other); }
     GSFixArray& operator=(const GSFixArray& other)
     {
-        Assign(other);
+        (void)Assign(other); // as the copy constructor: left empty when memory runs out
         return *this;
     }
     virtual ~GSFixArray()
@@ -78,7 +79,7 @@ public:
 
     // Makes this array a copy of another; assigning an array to itself does nothing. 0, or 1
     // when memory ran out (the array is then empty).
-    GSStatus Assign(const GSFixArray& other)
+    [[nodiscard]] GSStatus Assign(const GSFixArray& other)
     {
         if (this == &other)
             return 0;
@@ -92,7 +93,7 @@ public:
 
     // Room for n elements: the inline room when n <= N and the elements are not on the heap,
     // else a heap block of exactly n. 0, or 1 when memory ran out (nothing changed).
-    GSStatus Reserve(std::int64_t n)
+    [[nodiscard]] GSStatus Reserve(std::int64_t n)
     {
         if (Capacity() >= n)
             return 0;
@@ -122,10 +123,13 @@ public:
     }
 
     // Inserts one element; a negative index appends. The value may be one of the array's own.
-    GSStatus InsertAt(std::int64_t index, const T& value) { return InsertElements(index, &value, 1); }
+    [[nodiscard]] GSStatus InsertAt(std::int64_t index, const T& value)
+    {
+        return InsertElements(index, &value, 1);
+    }
 
     // Appends one element, in place when there is room.
-    GSStatus Append(const T& value)
+    [[nodiscard]] GSStatus Append(const T& value)
     {
         if (m_count < Capacity()) {
             ::new (static_cast<void*>(m_data + m_count)) T(value);
@@ -138,7 +142,7 @@ public:
     // Inserts k elements copied from an array (which may lie inside this array); a negative
     // index appends. Growing takes max(N, 2 x (capacity + k)). 0, or 1 when memory ran out
     // (nothing inserted).
-    GSStatus InsertElements(std::int64_t index, const T* values, std::int64_t k)
+    [[nodiscard]] GSStatus InsertElements(std::int64_t index, const T* values, std::int64_t k)
     {
         if (index < 0)
             index = m_count;
@@ -189,7 +193,7 @@ public:
 
     // Gives the heap block room for n elements (nothing when it has that already), keeping the
     // elements that live in it when `keep` is set. 0, or 1 when memory ran out.
-    GSStatus AllocateHeapStorage(std::int64_t n, bool keep)
+    [[nodiscard]] GSStatus AllocateHeapStorage(std::int64_t n, bool keep)
     {
         if (m_heapCapacity >= n)
             return 0;
@@ -344,7 +348,8 @@ private:
     // Insertion that needs bigger storage: the new elements are built first, while the old
     // storage (which the values may come from) is still intact; then the old elements move
     // over and the old storage is freed.
-    GSStatus InsertIntoNewStorage(std::int64_t index, const T* values, std::int64_t k, std::int64_t capacity)
+    [[nodiscard]] GSStatus InsertIntoNewStorage(std::int64_t index, const T* values, std::int64_t k,
+                                                std::int64_t capacity)
     {
         bool onHeap = m_data && m_data == m_heap;
         T* target = (!onHeap && m_heap && m_heapCapacity >= capacity) ? m_heap : AllocateRaw(capacity);
@@ -388,7 +393,7 @@ public:
     GSTFixObjectArray(const GSTFixObjectArray& other) : Base(), m_retains(other.m_retains)
     {
         for (GSObject* object : other)
-            InsertObject(-1, object);
+            (void)InsertObject(-1, object); // a copy has no result: what cannot be stored is missing
     }
     // Becomes a copy of another, flag included; the old elements are given back.
     GSTFixObjectArray& operator=(const GSTFixObjectArray& other)
@@ -407,7 +412,7 @@ public:
 
     // Inserts an object (retained when the flag is set); a negative index appends. 0, or 1 when
     // memory ran out (nothing inserted, no reference kept).
-    GSStatus InsertObject(std::int64_t index, GSObject* object)
+    [[nodiscard]] GSStatus InsertObject(std::int64_t index, GSObject* object)
     {
         bool retain = m_retains && object;
         if (retain)
@@ -419,7 +424,7 @@ public:
     }
 
     // Empties the array and appends the object (a null object leaves it empty).
-    GSStatus SetSingle(GSObject* object)
+    [[nodiscard]] GSStatus SetSingle(GSObject* object)
     {
         Clear();
         return object ? InsertObject(-1, object) : 0;

@@ -38,7 +38,7 @@ GSStatus GSLockedObjectArray::RemoveAt(std::int64_t index)
         if (index < 0 || index >= ObjectArray::GetCount())
             return 0;
         object = ObjectAt(index);
-        GSArray::RemoveAt(index);
+        (void)GSArray::RemoveAt(index); // RemoveAt always answers 0
     }
     if (object)
         object->Release();
@@ -75,7 +75,7 @@ std::int64_t GSLockedObjectArray::Remove(GSObject* object)
         index = ObjectArray::IndexOf(object);
         if (index < 0)
             return -1;
-        GSArray::RemoveAt(index);
+        (void)GSArray::RemoveAt(index); // RemoveAt always answers 0
     }
     if (object)
         object->Release();

@@ -20,9 +20,9 @@ public:
 
     std::int64_t GetCount() const;
     std::int64_t IndexOf(const GSObject* object) const;
-    GSStatus Insert(std::int64_t index, GSObject* object);
-    GSStatus Add(GSObject* object) { return Insert(-1, object); }
-    GSStatus RemoveAt(std::int64_t index);
+    [[nodiscard]] GSStatus Insert(std::int64_t index, GSObject* object);
+    [[nodiscard]] GSStatus Add(GSObject* object) { return Insert(-1, object); }
+    [[nodiscard]] GSStatus RemoveAt(std::int64_t index);
     void RemoveAll();
     // Under one lock: the index of the object when it is held already, else appends it (retained)
     // and answers its new index; -1 when it could not be stored.

@@ -84,7 +84,8 @@ std::int64_t GSGenericRLEArray::SplitAt(std::int64_t position, bool& split)
         return run - 1;
     std::int64_t length = m_runLengths[run];
     m_runLengths.ElementAt(run) = offset;
-    m_runLengths.InsertRepeated(run + 1, length - offset, 1);
+    // Cannot fail: callers make room for the new run first (Insert, the only one, for two).
+    (void)m_runLengths.InsertRepeated(run + 1, length - offset, 1);
     split = true;
     return run;
 }

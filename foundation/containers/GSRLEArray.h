@@ -45,13 +45,14 @@ public:
 
     // Makes a position the start of a run and answers the index of the run that now ends just
     // before it (-1 when none). `split` tells whether a run was cut in two; the caller then
-    // inserts the value of the new tail run at the answer + 1.
+    // inserts the value of the new tail run at the answer + 1. The caller makes room for one more
+    // run first (EnsureCapacity), so that the split cannot fail halfway.
     std::int64_t SplitAt(std::int64_t position, bool& split);
     // Joins a run with the next one when their values are equal; true when it did.
     bool MergeWithNext(std::int64_t run);
     // Removes the positions of a range; 0, or 1 when it starts at or beyond the total length.
     // A range that runs past the end throws gs::bad_index after shortening what it reached.
-    GSStatus DeleteRange(GSRange range);
+    [[nodiscard]] GSStatus DeleteRange(GSRange range);
     // The range of equal values around a position as far as it reaches into a limit; equal
     // neighbouring runs met on the way are merged for good.
     GSRange LongestRunRange(std::int64_t position, GSRange limit);
@@ -89,8 +90,9 @@ public:
 
     // Inserts `count` positions holding a value: a neighbouring run of that value grows,
     // otherwise a new run goes in (splitting the run at the position). 0, or 1 when the position
-    // lies beyond the total length, the count is negative or too large, or memory ran out.
-    GSStatus Insert(std::int64_t position, const T& value, std::int64_t count)
+    // lies beyond the total length, the count is negative or too large, or memory ran out (the
+    // array is then left as it was).
+    [[nodiscard]] GSStatus Insert(std::int64_t position, const T& value, std::int64_t count)
     {
         std::int64_t offset = 0;
         std::int64_t run = FindRun(position, &offset);
@@ -101,34 +103,37 @@ public:
         if (count > INT64_MAX - TotalLength())
             return 1;
         std::int64_t runs = RunCount();
-        if (offset == 0 && run >= 1 && gs::detail::ElementsEqual(m_values[run - 1], value)) {
-            m_runLengths.ElementAt(run - 1) += count;
-            return 0;
-        }
-        if (run < runs && gs::detail::ElementsEqual(m_values[run], value)) {
-            m_runLengths.ElementAt(run) += count;
-            return 0;
-        }
-        // Room for up to two more runs first, so that lengths and values change together.
-        if (m_runLengths.EnsureCapacity(runs + 2, -1, false) != 0 ||
-            m_values.EnsureCapacity(runs + 2, -1, false) != 0) {
-            m_runLengths.RemoveAll();
-            m_values.RemoveAll();
+        std::int64_t grown = -1;
+        if (offset == 0 && run >= 1 && gs::detail::ElementsEqual(m_values[run - 1], value))
+            grown = run - 1;
+        else if (run < runs && gs::detail::ElementsEqual(m_values[run], value))
+            grown = run;
+        // Storage of its own first, with room for up to two more runs, so that lengths and values
+        // change together and nothing changes when memory runs out.
+        if (MakeRoomForRuns(grown >= 0 ? runs : runs + 2) != 0)
             return 1;
+        if (grown >= 0) {
+            m_runLengths.ElementAt(grown) += count;
+            return 0;
         }
+        // Room for two more runs was made above, so that neither SplitAt's insertion nor these can
+        // fail and leave lengths and values out of step.
         bool split = false;
         std::int64_t s = SplitAt(position, split);
         if (split)
-            m_values.InsertRepeated(s + 1, m_values[s], 1);
-        m_values.InsertRepeated(s + 1, value, 1);
-        m_runLengths.InsertRepeated(s + 1, count, 1);
+            (void)m_values.InsertRepeated(s + 1, m_values[s], 1);
+        (void)m_values.InsertRepeated(s + 1, value, 1);
+        (void)m_runLengths.InsertRepeated(s + 1, count, 1);
         return 0;
     }
 
-    // Replaces the positions of a range by `range.length` positions holding a value.
-    GSStatus Replace(GSRange range, const T& value)
+    // Replaces the positions of a range by `range.length` positions holding a value. The room the
+    // insertion needs is made before the range is deleted: when memory runs out, nothing is lost.
+    [[nodiscard]] GSStatus Replace(GSRange range, const T& value)
     {
         if (range.length != 0) {
+            if (MakeRoomForRuns(RunCount() + 2) != 0)
+                return 1;
             GSStatus status = DeleteRange(range);
             if (status != 0)
                 return status;
@@ -138,6 +143,34 @@ public:
 
 private:
     friend class GSRLEArrayEnumerator<T>;
+
+    template <class E> static bool HasOwnRoom(const GSDynaArray<E>& array, std::int64_t n)
+    {
+        const auto* block = array.GetBlock();
+        return block && block->RetainCount() == 1 && block->Capacity() >= n;
+    }
+
+    // Makes the run lengths and the values storage of this array's own with room for `runs` runs.
+    // New blocks are made in copies first and taken only when both could be had: a failed
+    // allocation leaves both as they were (growing an array in place would empty it).
+    GSStatus MakeRoomForRuns(std::int64_t runs)
+    {
+        const bool lengthsReady = HasOwnRoom(m_runLengths, runs);
+        const bool valuesReady = HasOwnRoom(m_values, runs);
+        if (lengthsReady && valuesReady)
+            return 0;
+        GSDynaArray<std::int64_t> lengths(m_runLengths);
+        GSDynaArray<T> values(m_values);
+        if ((!lengthsReady && lengths.EnsureCapacity(runs, -1, false) != 0) ||
+            (!valuesReady && values.EnsureCapacity(runs, -1, false) != 0))
+            return 1;
+        if (!lengthsReady)
+            m_runLengths = lengths;
+        if (!valuesReady)
+            m_values = values;
+        return 0;
+    }
+
     GSDynaArray<T> m_values;
 };
 

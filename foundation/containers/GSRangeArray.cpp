@@ -65,7 +65,7 @@ void GSRangeArray::ShiftForDeletion(GSRange deleted)
     }
 }
 
-void GSRangeArray::AdjustForEdit(GSRange edited, std::int64_t delta)
+GSStatus GSRangeArray::AdjustForEdit(GSRange edited, std::int64_t delta)
 {
     if (delta < 0)
         ShiftForDeletion(GSRange(edited.End() + delta, -delta));
@@ -74,7 +74,7 @@ void GSRangeArray::AdjustForEdit(GSRange edited, std::int64_t delta)
 
     GSRange stretch(edited.location, edited.length + delta);
     if (stretch.length <= 0)
-        return;
+        return 0;
     for (std::int64_t i = 0; i < Count(); ++i) {
         GSRange range = (*this)[i];
         if (Meet(stretch, range)) {
@@ -84,14 +84,12 @@ void GSRangeArray::AdjustForEdit(GSRange edited, std::int64_t delta)
                 ElementAt(i) = GSRange::Union((*this)[i], (*this)[i + 1]);
                 RemoveRange(i + 1, 1);
             }
-            return;
+            return 0;
         }
-        if (range.location > stretch.location) {
-            InsertRepeated(i, stretch, 1);
-            return;
-        }
+        if (range.location > stretch.location)
+            return InsertRepeated(i, stretch, 1);
     }
-    Append(stretch);
+    return Append(stretch);
 }
 
 void GSRangeArray::MoveRangeBy(std::int64_t index, std::int64_t delta)
@@ -122,26 +120,28 @@ std::int64_t GSRangeArray::CountRangesUpTo(std::int64_t position) const
     return low;
 }
 
-void GSRangeArray::SubtractRange(GSRange removed)
+GSStatus GSRangeArray::SubtractRange(GSRange removed)
 {
     if (removed.length <= 0)
-        return;
+        return 0;
     std::int64_t removedEnd = removed.ClampedEnd();
     std::int64_t i = 0;
     while (i < Count()) {
         GSRange range = (*this)[i];
         if (range.location >= removedEnd)
-            return;
+            return 0;
         if (Overlap(removed, range) == 0) {
             ++i;
             continue;
         }
         std::int64_t rangeEnd = range.ClampedEnd();
         if (range.location < removed.location && rangeEnd > removedEnd) {
-            // Split: the part before the removed range stays, the part after it follows.
+            // Split: the part before the removed range stays, the part after it follows. The part
+            // after goes in first, so that a failure leaves the set as it was.
+            if (InsertRepeated(i + 1, GSRange(removedEnd, rangeEnd - removedEnd), 1) != 0)
+                return 1;
             ElementAt(i).length = removed.location - range.location;
-            InsertRepeated(i + 1, GSRange(removedEnd, rangeEnd - removedEnd), 1);
-            return;
+            return 0;
         }
         if (range.location >= removed.location && rangeEnd <= removedEnd) {
             RemoveRange(i, 1);
@@ -153,4 +153,5 @@ void GSRangeArray::SubtractRange(GSRange removed)
             ElementAt(i).length = removed.location - range.location;
         ++i;
     }
+    return 0;
 }

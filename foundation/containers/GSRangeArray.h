@@ -18,7 +18,8 @@ public:
 
     // The text in `edited` was replaced by text of edited.length + delta positions: the ranges
     // behind the edit move, the ranges it touches follow it, and the new stretch joins the set.
-    void AdjustForEdit(GSRange edited, std::int64_t delta);
+    // 0, or 1 when the new stretch could not be stored (the ranges are left as the move made them).
+    [[nodiscard]] GSStatus AdjustForEdit(GSRange edited, std::int64_t delta);
     // The first range holding the insertion point (inside or at its end) grows by the inserted
     // length; every range after it, and every range beginning after the point, moves right.
     void ShiftForInsertion(GSRange inserted);
@@ -33,8 +34,9 @@ public:
     // which a range beginning there would be inserted.
     std::int64_t CountRangesUpTo(std::int64_t position) const;
     // Removes the positions of a range from the ranges it overlaps: ranges inside it go, ranges it
-    // cuts at one end are shortened, and a range holding it strictly inside is split in two.
-    void SubtractRange(GSRange removed);
+    // cuts at one end are shortened, and a range holding it strictly inside is split in two. 0, or
+    // 1 when the part after such a split could not be stored (the set is then unchanged).
+    [[nodiscard]] GSStatus SubtractRange(GSRange removed);
     // A range for writing (gs::bad_index outside the array).
     GSRange& GetRange(std::int64_t index) { return ElementAt(index); }
 };

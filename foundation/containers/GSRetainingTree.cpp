@@ -399,7 +399,7 @@ namespace {
 
 // A count of elements that take at least one byte each: a count of 0 or less reads nothing, a
 // count beyond the bytes left is damage.
-GSStatus ReadCountWithin(GSFile* file, std::int64_t& count)
+[[nodiscard]] GSStatus ReadCountWithin(GSFile* file, std::int64_t& count)
 {
     if (file->ReadCount(count) != 0)
         return 1;
@@ -415,30 +415,31 @@ GSStatus ReadCountWithin(GSFile* file, std::int64_t& count)
 
 // ---- index paths ----------------------------------------------------------------------------------
 
-void GSRetainingTree::AppendIndexPathFrom(GSIndexPath& path, const GSRetainingTree* ancestor) const
+GSStatus GSRetainingTree::AppendIndexPathFrom(GSIndexPath& path, const GSRetainingTree* ancestor) const
 {
     // The nodes from below the ancestor down to this one, collected bottom-up.
     std::int64_t start = path.Count();
     for (const GSRetainingTree* node = this; node && node != ancestor && node->m_parent;
          node = node->m_parent)
-        path.InsertAt(start, static_cast<std::int32_t>(node->IndexInParent()));
+        if (path.InsertAt(start, static_cast<std::int32_t>(node->IndexInParent())) != 0)
+            return 1;
+    return 0;
 }
 
-void GSRetainingTree::GetIndexPath(GSIndexPath& path) const
+GSStatus GSRetainingTree::GetIndexPath(GSIndexPath& path) const
 {
     path.ReleaseStorage();
-    AppendIndexPathFrom(path, nullptr);
+    return AppendIndexPathFrom(path, nullptr);
 }
 
 int GSRetainingTree::GetRelativeIndexPath(GSIndexPath& path, const GSRetainingTree* from) const
 {
     path.ReleaseStorage();
     for (const GSRetainingTree* node = from; node; node = node->m_parent) {
-        if (IsDescendantOf(node)) {
-            AppendIndexPathFrom(path, node);
-            return 0;
-        }
-        path.Append(-1);
+        if (IsDescendantOf(node))
+            return AppendIndexPathFrom(path, node);
+        if (path.Append(-1) != 0)
+            return 1;
     }
     return 1;
 }

@@ -156,11 +156,13 @@ void GSTree::RemoveFromParent(GSTree* node)
     node->m_next = nullptr;
 }
 
-void GSTree::GetIndexPath(GSIndexPath& path) const
+GSStatus GSTree::GetIndexPath(GSIndexPath& path) const
 {
     path.ReleaseStorage();
     for (const GSTree* node = this; node->m_parent; node = node->m_parent)
-        path.InsertAt(0, static_cast<std::int32_t>(node->IndexInParent()));
+        if (path.InsertAt(0, static_cast<std::int32_t>(node->IndexInParent())) != 0)
+            return 1;
+    return 0;
 }
 
 GSTree* GSTree::NodeAtIndexPath(GSTree* root, const GSIndexPath& path)

@@ -49,8 +49,8 @@ public:
 
     // Archive form: object version 0x100; tag 0 with the child count and every child as an object
     // reference (only when there are children); end mark.
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     // The object the tree belongs to; null here.
     virtual GSObject* GetOwnerObject();
@@ -146,29 +146,30 @@ public:
     // ---- index paths ----------------------------------------------------------------------------
 
     // The indices from the root down to this node (empty for a root; -1 where a node is not found
-    // in its parent's list).
-    void GetIndexPath(GSIndexPath& path) const;
-    // Appends the indices from below the ancestor down to this node.
-    void AppendIndexPathFrom(GSIndexPath& path, const GSRetainingTree* ancestor) const;
+    // in its parent's list). 0, or 1 when the path could not be stored.
+    [[nodiscard]] GSStatus GetIndexPath(GSIndexPath& path) const;
+    // Appends the indices from below the ancestor down to this node; 0, or 1 when the path could
+    // not be stored.
+    [[nodiscard]] GSStatus AppendIndexPathFrom(GSIndexPath& path, const GSRetainingTree* ancestor) const;
     // The path from another node to this one: -1 for every step up, then the indices down. 0, or
-    // 1 when the two nodes share no ancestor.
-    int GetRelativeIndexPath(GSIndexPath& path, const GSRetainingTree* from) const;
+    // 1 when the two nodes share no ancestor or the path could not be stored.
+    [[nodiscard]] int GetRelativeIndexPath(GSIndexPath& path, const GSRetainingTree* from) const;
     static GSRetainingTree* NodeAtIndexPath(GSRetainingTree* root, const GSIndexPath& path);
     static GSRetainingTree* NodeAtRelativePath(GSRetainingTree* node, const GSIndexPath& path);
     // Archive form of a path: object version 0x100; tag 0 with the count and every index in the
     // stream's count encoding; end mark. Reading empties the path first.
-    static GSStatus WriteIndexPath(const GSIndexPath& path, GSFile* file);
-    static GSStatus ReadIndexPath(GSIndexPath& path, GSFile* file);
+    [[nodiscard]] static GSStatus WriteIndexPath(const GSIndexPath& path, GSFile* file);
+    [[nodiscard]] static GSStatus ReadIndexPath(GSIndexPath& path, GSFile* file);
 
     // ---- archive helpers ------------------------------------------------------------------------
 
     // The child count and the children as object references, without version and tags (for
     // subclasses that embed them in a field of their own).
-    GSStatus WriteChildren(GSFile* file);
-    GSStatus ReadChildren(GSFile* file);
+    [[nodiscard]] GSStatus WriteChildren(GSFile* file);
+    [[nodiscard]] GSStatus ReadChildren(GSFile* file);
     // Reads the tree part (GSRetainingTree::Read) for a subclass whose children must all be of
     // one kind: children read of another kind are unlinked again and the read answers 1.
-    GSStatus ReadChildrenOfKind(GSFile* file, const GSRuntimeClass* kind);
+    [[nodiscard]] GSStatus ReadChildrenOfKind(GSFile* file, const GSRuntimeClass* kind);
 
     // ---- notifications --------------------------------------------------------------------------
 
@@ -275,7 +276,8 @@ public:
     // Unlinks the node (nothing is deleted).
     static void RemoveFromParent(GSTree* node);
 
-    void GetIndexPath(GSIndexPath& path) const;
+    // 0, or 1 when the path could not be stored.
+    [[nodiscard]] GSStatus GetIndexPath(GSIndexPath& path) const;
     static GSTree* NodeAtIndexPath(GSTree* root, const GSIndexPath& path);
 
 private:

@@ -14,10 +14,12 @@ ObjectArray::ObjectArray(std::int64_t capacity, std::int64_t growthStep) : Point
 ObjectArray::ObjectArray(const ObjectArray& other) : PointerArray(0, -100)
 {
     std::int64_t count = other.GetCount();
+    // A copy has no result. Reserving is only a head start (Add grows the array itself), and an
+    // element that cannot be stored is missing from the copy.
     if (count > 0)
-        SetCapacity(count);
+        (void)SetCapacity(count);
     for (std::int64_t i = 0; i < count; ++i)
-        Add(other.ObjectAt(i));
+        (void)Add(other.ObjectAt(i));
 }
 
 ObjectArray::~ObjectArray()
@@ -34,10 +36,12 @@ ObjectArray& ObjectArray::operator=(const ObjectArray& other)
     ObjectArray old(0, GetGrowthStep());
     SwapContents(old);
     std::int64_t count = other.GetCount();
+    // As in the copy constructor: reserving is a head start, and an element that cannot be stored
+    // is missing from the copy.
     if (count > 0)
-        SetCapacity(count);
+        (void)SetCapacity(count);
     for (std::int64_t i = 0; i < count; ++i)
-        Add(other.ObjectAt(i));
+        (void)Add(other.ObjectAt(i));
     return *this;
 }
 
@@ -69,7 +73,7 @@ GSStatus ObjectArray::RemoveAt(std::int64_t index)
     if (index < 0 || index >= GetCount())
         return 0;
     GSObject* object = ObjectAt(index);
-    GSArray::RemoveAt(index);
+    (void)GSArray::RemoveAt(index); // RemoveAt always answers 0
     if (object)
         object->Release();
     return 0;
@@ -79,14 +83,14 @@ std::int64_t ObjectArray::Remove(GSObject* object)
 {
     std::int64_t index = IndexOf(object);
     if (index >= 0)
-        RemoveAt(index);
+        (void)RemoveAt(index); // RemoveAt always answers 0
     return index;
 }
 
 void ObjectArray::RemoveAll()
 {
     while (GetCount() > 0)
-        RemoveAt(GetCount() - 1);
+        (void)RemoveAt(GetCount() - 1); // RemoveAt always answers 0
     GSArray::RemoveAll();
 }
 
@@ -104,7 +108,7 @@ void ObjectArray::RemoveNulls()
 {
     for (std::int64_t i = GetCount() - 1; i >= 0; --i)
         if (!GetItem(i))
-            GSArray::RemoveAt(i);
+            (void)GSArray::RemoveAt(i); // RemoveAt always answers 0
 }
 
 GSStatus ObjectArray::CopyClonesTo(ObjectArray* target) const
@@ -114,7 +118,9 @@ GSStatus ObjectArray::CopyClonesTo(ObjectArray* target) const
         return 1;
     target->RemoveAll();
     std::int64_t count = GetCount();
-    target->GSArray::Init(sizeof(void*), count, GetGrowthStep());
+    // Init only reserves room as well (element size and growth step are set either way); Add grows
+    // the target when the reservation failed.
+    (void)target->GSArray::Init(sizeof(void*), count, GetGrowthStep());
     for (std::int64_t i = 0; i < count; ++i) {
         GSObject* object = ObjectAt(i);
         GSObject* clone = nullptr;
@@ -155,7 +161,8 @@ GSStatus ObjectArray::Read(GSFile* file)
         GSObject* object = file->ReadObject();
         if (!object)
             return 1;
-        Insert(i, object);
+        if (Insert(i, object) != 0)
+            return 1;
     }
     return 0;
 }

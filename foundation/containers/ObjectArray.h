@@ -23,13 +23,13 @@ public:
 
     // Inserts an object (a negative index appends); it is retained only when it was stored. An
     // index above the count stores nothing (result 0). 1 when room could not be made.
-    GSStatus Insert(std::int64_t index, GSObject* object);
-    GSStatus Add(GSObject* object) { return Insert(-1, object); }
+    [[nodiscard]] GSStatus Insert(std::int64_t index, GSObject* object);
+    [[nodiscard]] GSStatus Add(GSObject* object) { return Insert(-1, object); }
     // For 0 <= i < count replaces the element (the new one retained, the old one released);
     // any other index does nothing.
     void SetAt(std::int64_t index, GSObject* object);
     // For 0 <= i < count removes the element and releases it; other indices do nothing. Result 0.
-    GSStatus RemoveAt(std::int64_t index);
+    [[nodiscard]] GSStatus RemoveAt(std::int64_t index);
     // Removes and releases the first occurrence; its former index, -1 when absent.
     std::int64_t Remove(GSObject* object);
     // Releases every element from the last to the first, then frees the storage (capacity 0).
@@ -41,11 +41,11 @@ public:
 
     // Empties the target and fills it with clones of this array's elements (nulls stay null);
     // 1 when a clone failed (the clones made so far stay in the target).
-    GSStatus CopyClonesTo(ObjectArray* target) const;
+    [[nodiscard]] GSStatus CopyClonesTo(ObjectArray* target) const;
 
     // The archived form: the count, then every element as an archived object reference.
-    GSStatus Read(GSFile* file);
-    GSStatus Write(GSFile* file) const;
+    [[nodiscard]] GSStatus Read(GSFile* file);
+    [[nodiscard]] GSStatus Write(GSFile* file) const;
 
 protected:
     // The untyped operations would store or drop pointers without their references.

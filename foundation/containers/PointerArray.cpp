@@ -45,7 +45,7 @@ std::int64_t PointerArray::Remove(const void* pointer)
 {
     std::int64_t index = IndexOf(pointer);
     if (index >= 0)
-        GSArray::RemoveAt(index);
+        (void)GSArray::RemoveAt(index); // RemoveAt always answers 0
     return index;
 }
 

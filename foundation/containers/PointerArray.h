@@ -15,10 +15,10 @@ public:
 
     // Inserts a pointer (a negative index appends, an index above the count inserts nothing);
     // 1 when room could not be made.
-    GSStatus InsertAt(std::int64_t index, void* pointer);
-    GSStatus Add(void* pointer) { return InsertAt(-1, pointer); }
+    [[nodiscard]] GSStatus InsertAt(std::int64_t index, void* pointer);
+    [[nodiscard]] GSStatus Add(void* pointer) { return InsertAt(-1, pointer); }
     // Appends unless the pointer is already held; 0, or the insertion's failure.
-    GSStatus AddIfAbsent(void* pointer);
+    [[nodiscard]] GSStatus AddIfAbsent(void* pointer);
 
     // First index holding the pointer, -1 when none.
     std::int64_t IndexOf(const void* pointer) const;

@@ -93,7 +93,7 @@ GSStatus GSDirectoryEnumerator::NextOwnEntry(GSFileSpec& entry)
         if (name == "." || name == ".." || !platform::MatchesNamePattern(name, m_namePattern))
             continue;
         std::string path = m_folder + name;
-        entry.SetPath(GSString::FromUtf8(path));
+        (void)entry.SetPath(GSString::FromUtf8(path)); // always 0
         // The child starts with the information as it was before this entry's.
         GSFileInfo before = m_info;
         bool isFolder = false;
@@ -184,8 +184,9 @@ GSStatus GSFileLister::List(const GSFileSpec& folder)
     GSFileSpec entry;
     GSStatus result = enumerator.FindFirst(pattern, entry);
     while (result == 0) {
-        if (Accept(entry))
-            m_list.Append(entry);
+        // A listing that cannot hold an entry stops: 2, so that it never passes for complete.
+        if (Accept(entry) && m_list.Append(entry) != 0)
+            return 2;
         result = enumerator.FindNext(entry);
     }
     return result;

@@ -29,9 +29,9 @@ public:
 
     // Starts a new search: 0 with the first entry, 1 when there is none (an empty pattern, a
     // folder that does not exist or no match).
-    GSStatus FindFirst(const GSFileSpec& pattern, GSFileSpec& entry);
+    [[nodiscard]] GSStatus FindFirst(const GSFileSpec& pattern, GSFileSpec& entry);
     // 0 with the next entry, 1 at the end.
-    GSStatus FindNext(GSFileSpec& entry);
+    [[nodiscard]] GSStatus FindNext(GSFileSpec& entry);
     // The information of the entry returned last (held by the deepest started enumerator of the
     // chain).
     const GSFileInfo& GetCurrentInfo() const;
@@ -40,7 +40,7 @@ public:
 
 private:
     // Reads on until an entry matches the name pattern, then reports it; 1 at the end.
-    GSStatus NextOwnEntry(GSFileSpec& entry);
+    [[nodiscard]] GSStatus NextOwnEntry(GSFileSpec& entry);
     // Fills the information record of an entry from the file system.
     void FillInfo(const std::string& path, const std::string& name, bool& isFolder, bool& isLink);
 
@@ -69,8 +69,9 @@ public:
     virtual bool Accept(const GSFileSpec& entry);
 
     // Empties the list and collects the accepted entries of the spec's folder (without
-    // recursion); the enumerator's last result (1 after a complete listing).
-    GSStatus List(const GSFileSpec& folder);
+    // recursion); the enumerator's last result (1 after a complete listing), or 2 when an entry
+    // could not be stored (the listing stops there).
+    [[nodiscard]] GSStatus List(const GSFileSpec& folder);
     // The entry at an index, null at or beyond the count; throws gs::bad_index below 0.
     GSFileSpec* GetEntry(int index);
     // The first entry whose file name with extension contains the text (case-sensitive), or null.

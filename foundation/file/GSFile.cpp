@@ -25,34 +25,37 @@ constexpr std::int64_t kCopyChunk = 8192;
 
 // ---- construction ---------------------------------------------------------------------------------
 
+// Constructors cannot report. The memory, stream and file forms attach a new worker, which
+// cannot fail; a spec that gives no worker leaves a stream whose every operation fails.
+
 GSFile::GSFile(const GSDynaArray<unsigned char>& bytes)
 {
-    OpenBytes(bytes);
+    (void)OpenBytes(bytes);
 }
 
 GSFile::GSFile(std::int64_t growthStep, std::int64_t initialSize)
 {
-    OpenMemory(growthStep, initialSize);
+    (void)OpenMemory(growthStep, initialSize);
 }
 
 GSFile::GSFile(const GSFileSpec& spec, int resolveLinks)
 {
-    Open(spec, resolveLinks);
+    (void)Open(spec, resolveLinks);
 }
 
 GSFile::GSFile(const GSString& path)
 {
-    AttachFileSpec(path);
+    (void)AttachFileSpec(path);
 }
 
 GSFile::GSFile(platform::Stream* stream, std::int64_t length)
 {
-    OpenIStream(stream, length);
+    (void)OpenIStream(stream, length);
 }
 
 GSFile::GSFile(platform::PosixFile* file, int deleteWithWorker)
 {
-    OpenCFile(file, deleteWithWorker);
+    (void)OpenCFile(file, deleteWithWorker);
 }
 
 GSFile::~GSFile()
@@ -62,8 +65,9 @@ GSFile::~GSFile()
     // objects it keeps alive go.
     delete m_objectTable;
     m_objectTable = nullptr;
+    // A caller that needs the result of the close calls Close itself first.
     if (IsOpen())
-        Close(0);
+        (void)Close(0);
     DetachWorker();
     DeleteAttributes();
 }
@@ -157,11 +161,12 @@ GSStatus GSFile::Open(const GSFileSpec& spec, int resolveLinks)
     if (spec.HasAttributes()) {
         GSDynaArray<unsigned char> data;
         spec.GetAttributeData(GSString("GSFileData"), data);
+        // A new worker is attached in both cases: that cannot fail.
         if (data.Count() > 0) {
-            AttachWorker(new GSFileWorkerMemory(data), 1);
+            (void)AttachWorker(new GSFileWorkerMemory(data), 1);
             m_worker->SetFileSpec(spec);
         } else if (spec.IsInMemory(GSFileSpec::kMemoryBySwitch)) {
-            OpenMemory(-100, 0x2000000);
+            (void)OpenMemory(-100, 0x2000000);
             if (m_worker)
                 m_worker->SetFileSpec(spec);
         }
@@ -232,7 +237,7 @@ GSStatus GSFile::OpenWorker()
 void GSFile::SetOpenMode(const char* mode)
 {
     if (!m_worker)
-        AttachWorker(new GSFileWorkerStream(), 1);
+        (void)AttachWorker(new GSFileWorkerStream(), 1); // a new worker: cannot fail
     if (m_worker)
         m_worker->SetMode(mode);
 }
@@ -252,7 +257,8 @@ GSStatus GSFile::Close(int discard)
     if (m_flags & kSelfOwning) {
         if (m_worker) {
             GSFileSpec spec = m_worker->GetFileSpec();
-            spec.Delete();
+            // Best effort: a temporary file left behind does not change the result of the close.
+            (void)spec.Delete();
         }
         delete this;
     }
@@ -266,7 +272,7 @@ GSFile* GSFile::NewTempFile(int named)
         std::FILE* anonymous = std::tmpfile();
         if (!anonymous)
             return nullptr;
-        file->AttachWorker(new GSFileWorkerStream(anonymous), 1);
+        (void)file->AttachWorker(new GSFileWorkerStream(anonymous), 1); // a new worker: cannot fail
         file->m_worker->SetMode("wb+");
         file->m_flags |= kSelfOwning;
         return file.release();
@@ -280,13 +286,13 @@ GSFile* GSFile::NewTempFile(int named)
     int error = 0;
     std::FILE* stream = platform::StreamFromDescriptor(descriptor, "wb+", error);
     if (!stream) {
-        platform::RemoveFile(path);
+        (void)platform::RemoveFile(path); // best effort next to the failure answered
         return nullptr;
     }
     GSFileSpec spec(GSString(path.data(), static_cast<std::int64_t>(path.size()), -2));
     auto* worker = new GSFileWorkerStream(stream, spec);
     worker->SetMode("wb+");
-    file->AttachWorker(worker, 1);
+    (void)file->AttachWorker(worker, 1); // a new worker: cannot fail
     file->m_flags |= kSelfOwning;
     return file.release();
 }
@@ -295,14 +301,16 @@ void GSFile::MoveWorkerTo(GSFile& to)
 {
     if (&to == this)
         return;
-    to.Close(0);
+    // The target's own stream is closed as its destructor would (a caller that needs that result
+    // closes it first).
+    (void)to.Close(0);
     to.m_flags = (to.m_flags & ~(kSafetyMask | kRawFloats | kRawDoubles)) |
                  (m_flags & (kSafetyMask | kRawFloats | kRawDoubles));
     to.m_archiveVersion = m_archiveVersion;
     to.m_baseOffset = m_baseOffset;
     GSFileWorker* worker = m_worker;
     if (worker) {
-        to.AttachWorker(worker, (m_flags & kWorkerOwned) ? 1 : 0);
+        (void)to.AttachWorker(worker, (m_flags & kWorkerOwned) ? 1 : 0); // a worker is given: always 0
     } else {
         to.DetachWorker();
     }
@@ -319,10 +327,10 @@ GSStatus GSFile::ToMemoryFile(GSFile& target, GSFile*& out)
     // The whole data from the base offset, in an array sized to the length up front.
     GSDynaArray<unsigned char> bytes(0, -100);
     GSStatus result = ReadAll(bytes);
-    Seek(position, 0);
-    if (result != 0)
+    // The copy is refused when this stream cannot be put back where it was.
+    if (Seek(position, 0) != 0 || result != 0)
         return 1;
-    target.AttachWorker(new GSFileWorkerMemory(bytes), 1);
+    (void)target.AttachWorker(new GSFileWorkerMemory(bytes), 1); // a new worker: cannot fail
     out = &target;
     return 0;
 }
@@ -332,7 +340,7 @@ GSFile* GSFile::ToDiskFile(GSFile*& holder)
     if (!IsMemoryFile())
         return this;
     if (holder) {
-        holder->Close(1);
+        (void)holder->Close(1); // the previous copy is dropped: nothing in it is kept
         holder = nullptr;
     }
     GSFile* disk = NewTempFile(1);
@@ -342,11 +350,13 @@ GSFile* GSFile::ToDiskFile(GSFile*& holder)
     GSStatus result = Seek(0, 0);
     if (result == 0)
         result = CopyRestTo(*disk);
-    Seek(position, 0);
+    // This stream goes back where it was; when it cannot, the copy is refused.
+    if (Seek(position, 0) != 0)
+        result = 1;
     if (result == 0)
         result = disk->Seek(position, 0);
     if (result != 0) {
-        disk->Close(1);
+        (void)disk->Close(1); // the unfinished copy is dropped
         return nullptr;
     }
     holder = disk;
@@ -470,7 +480,9 @@ std::int64_t GSFile::GetLength()
         if (end >= 0)
             length = end - m_baseOffset;
     }
-    m_worker->SeekRaw(remembered, 0);
+    // A position that cannot be restored makes the answer a failure, as the position is kept.
+    if (m_worker->SeekRaw(remembered, 0) != 0)
+        return -1;
     return length;
 }
 

@@ -59,31 +59,31 @@ public:
 
     // Attaches a worker and the spec (in-memory data of the spec, or a stdio worker); does not
     // open the worker.
-    GSStatus Open(const GSFileSpec& spec, int resolveLinks);
+    [[nodiscard]] GSStatus Open(const GSFileSpec& spec, int resolveLinks);
     // Open, then OpenStream: the usual way to open a file of the program's own formats.
-    GSStatus OpenWithMode(const GSFileSpec& spec, const char* signature, int forWrite);
+    [[nodiscard]] GSStatus OpenWithMode(const GSFileSpec& spec, const char* signature, int forWrite);
     // Reading: opens the worker and checks the NUL-terminated signature when one is given.
     // Writing: mode "wb", opens the worker and writes the signature with its NUL.
-    GSStatus OpenStream(const char* signature, int forWrite);
-    GSStatus OpenWorker();
+    [[nodiscard]] GSStatus OpenStream(const char* signature, int forWrite);
+    [[nodiscard]] GSStatus OpenWorker();
     // Hands an fopen-style mode to the worker (attaching a stdio worker when there is none).
     void SetOpenMode(const char* mode);
-    GSStatus AttachFileSpec(const GSFileSpec& spec);
-    GSStatus AttachFileSpec(const GSString& path);
+    [[nodiscard]] GSStatus AttachFileSpec(const GSFileSpec& spec);
+    [[nodiscard]] GSStatus AttachFileSpec(const GSString& path);
     // Safety mode: bit 0 write through a temporary file, bit 1 keep a backup (implies bit 0).
     void SetSafetyMode(int mode);
     std::int32_t GetSafetyMode() const;
     // 1 when the stream has no worker afterwards, else 0.
-    GSStatus AttachWorker(GSFileWorker* worker, int owned);
-    GSStatus OpenMemory(std::int64_t growthStep, std::int64_t initialSize);
-    GSStatus OpenBytes(const GSDynaArray<unsigned char>& bytes);
-    GSStatus OpenIStream(platform::Stream* stream, std::int64_t length);
-    GSStatus OpenCFile(platform::PosixFile* file, int deleteWithWorker);
+    [[nodiscard]] GSStatus AttachWorker(GSFileWorker* worker, int owned);
+    [[nodiscard]] GSStatus OpenMemory(std::int64_t growthStep, std::int64_t initialSize);
+    [[nodiscard]] GSStatus OpenBytes(const GSDynaArray<unsigned char>& bytes);
+    [[nodiscard]] GSStatus OpenIStream(platform::Stream* stream, std::int64_t length);
+    [[nodiscard]] GSStatus OpenCFile(platform::PosixFile* file, int deleteWithWorker);
     void DetachWorker();
     // Closes the worker (with discard a written file is dropped), clears the attributes, the
     // archive version and the float flags. A self-owning stream then deletes its file and itself.
     // The worker's close result; 1 without worker.
-    GSStatus Close(int discard = 0);
+    [[nodiscard]] GSStatus Close(int discard = 0);
     // A new self-owning stream on a new temporary file (named in the temporary folder, or an
     // anonymous one), open for writing and reading; null on failure. Close it, never delete it.
     static GSFile* NewTempFile(int named);
@@ -91,7 +91,7 @@ public:
     void MoveWorkerTo(GSFile& to);
     // A memory copy of the data (this stream itself when it is in memory already): out receives
     // the stream to use. 0 or 1.
-    GSStatus ToMemoryFile(GSFile& target, GSFile*& out);
+    [[nodiscard]] GSStatus ToMemoryFile(GSFile& target, GSFile*& out);
     // A disk copy of a memory stream, in a temporary file that `holder` receives; the stream to
     // use, positioned where this one is (this stream when it is not in memory); null on failure.
     GSFile* ToDiskFile(GSFile*& holder);
@@ -109,7 +109,7 @@ public:
     const GSFileSpec& GetFileSpec() const;
     const GSFileSpec& GetActualFileSpec() const;
     GSString GetFileExtension() const;
-    GSStatus GetFileInfo(GSFileInfo& info) const;
+    [[nodiscard]] GSStatus GetFileInfo(GSFileInfo& info) const;
     const char* GetModeText() const;
     // The archive version, or the default when it is 0.
     std::uint32_t GetErrorOr(std::uint32_t defaultValue) const;
@@ -117,7 +117,7 @@ public:
     void SetArchiveVersion(std::uint32_t version) { m_archiveVersion = version; }
     bool IsEOF() const;
     bool HasError() const;
-    GSStatus Flush();
+    [[nodiscard]] GSStatus Flush();
     GSFileWorker* GetWorker() const { return m_worker; }
     std::int32_t GetFlags() const { return m_flags; }
     // Sets or clears the raw float and double flags (users with a layout of their own).
@@ -131,7 +131,7 @@ public:
     std::int64_t Tell() const;
     // origin 0 from the stream's start (negative offsets fail), 1 from the current position, 2
     // from the end.
-    GSStatus Seek(std::int64_t offset, int origin);
+    [[nodiscard]] GSStatus Seek(std::int64_t offset, int origin);
     // The length from the base offset to the end, the position kept; -1 without worker.
     std::int64_t GetLength();
     void SetBaseOffset(std::int64_t offset) { m_baseOffset = offset; }
@@ -141,109 +141,109 @@ public:
 
     // ---- raw bytes ------------------------------------------------------------------------------
 
-    GSStatus ReadBytes(void* buffer, std::int64_t n);
-    GSStatus WriteBytes(const void* bytes, std::int64_t n);
+    [[nodiscard]] GSStatus ReadBytes(void* buffer, std::int64_t n);
+    [[nodiscard]] GSStatus WriteBytes(const void* bytes, std::int64_t n);
     // Whole elements transferred.
     std::int64_t ReadElements(void* buffer, std::int64_t size, std::int64_t count);
     std::int64_t WriteElements(const void* elements, std::int64_t size, std::int64_t count);
     // The whole data: shared with a memory worker, else read from the stream's start and
     // appended.
-    GSStatus ReadAll(GSDynaArray<unsigned char>& out);
-    GSStatus CopyBytesTo(std::int64_t n, GSFile& to);
-    GSStatus CopyRestTo(GSFile& to);
+    [[nodiscard]] GSStatus ReadAll(GSDynaArray<unsigned char>& out);
+    [[nodiscard]] GSStatus CopyBytesTo(std::int64_t n, GSFile& to);
+    [[nodiscard]] GSStatus CopyRestTo(GSFile& to);
     // One deflate-compressed entry of a ZIP archive that fills the stream.
-    GSStatus ReadZipEntry(const GSString& name, GSDynaArray<unsigned char>& out, int loose);
+    [[nodiscard]] GSStatus ReadZipEntry(const GSString& name, GSDynaArray<unsigned char>& out, int loose);
 
     // ---- numbers (BE = big-endian, LE = little-endian) -----------------------------------------
 
-    GSStatus ReadChar(std::uint8_t& value);
-    GSStatus WriteChar(int value); // the low byte
-    GSStatus ReadSignedByte(std::int16_t& value);
-    GSStatus WriteSignedByte(int value);
-    GSStatus ReadShort(std::int16_t& value); // BE
-    GSStatus WriteShort(std::int16_t value);
-    GSStatus ReadUShort(std::uint16_t& value);
-    GSStatus WriteUShort(std::uint16_t value);
-    GSStatus WriteShortValue(int value); // the low 16 bits, BE
-    GSStatus ReadShortAsLong(std::int32_t& value);
-    GSStatus ReadUShortAsLong(std::int32_t& value);
-    GSStatus ReadLong(std::int32_t& value); // BE
-    GSStatus ReadULong(std::uint32_t& value);
-    GSStatus WriteLong(std::int32_t value);
-    GSStatus WriteULong(std::uint32_t value);
+    [[nodiscard]] GSStatus ReadChar(std::uint8_t& value);
+    [[nodiscard]] GSStatus WriteChar(int value); // the low byte
+    [[nodiscard]] GSStatus ReadSignedByte(std::int16_t& value);
+    [[nodiscard]] GSStatus WriteSignedByte(int value);
+    [[nodiscard]] GSStatus ReadShort(std::int16_t& value); // BE
+    [[nodiscard]] GSStatus WriteShort(std::int16_t value);
+    [[nodiscard]] GSStatus ReadUShort(std::uint16_t& value);
+    [[nodiscard]] GSStatus WriteUShort(std::uint16_t value);
+    [[nodiscard]] GSStatus WriteShortValue(int value); // the low 16 bits, BE
+    [[nodiscard]] GSStatus ReadShortAsLong(std::int32_t& value);
+    [[nodiscard]] GSStatus ReadUShortAsLong(std::int32_t& value);
+    [[nodiscard]] GSStatus ReadLong(std::int32_t& value); // BE
+    [[nodiscard]] GSStatus ReadULong(std::uint32_t& value);
+    [[nodiscard]] GSStatus WriteLong(std::int32_t value);
+    [[nodiscard]] GSStatus WriteULong(std::uint32_t value);
     // Two BE 32-bit words, high word first.
-    GSStatus ReadLongLong(std::int64_t& value);
-    GSStatus WriteLongLong(std::int64_t value);
-    GSStatus ReadLongNative(std::int32_t& value); // LE
-    GSStatus WriteLongLE(std::int32_t value);
-    GSStatus ReadShortLE(std::int16_t& value);
-    GSStatus WriteShortLE(std::int16_t value);
-    GSStatus ReadLongPairLE(std::int32_t& first, std::int32_t& second);
+    [[nodiscard]] GSStatus ReadLongLong(std::int64_t& value);
+    [[nodiscard]] GSStatus WriteLongLong(std::int64_t value);
+    [[nodiscard]] GSStatus ReadLongNative(std::int32_t& value); // LE
+    [[nodiscard]] GSStatus WriteLongLE(std::int32_t value);
+    [[nodiscard]] GSStatus ReadShortLE(std::int16_t& value);
+    [[nodiscard]] GSStatus WriteShortLE(std::int16_t value);
+    [[nodiscard]] GSStatus ReadLongPairLE(std::int32_t& first, std::int32_t& second);
     // Variable-length integers: 1 to 10 bytes.
-    GSStatus ReadVarInt(std::int64_t& value);
-    GSStatus ReadVarInt64(std::int64_t& value) { return ReadVarInt(value); }
-    GSStatus WriteVarInt(std::int64_t value);
-    GSStatus ReadVarInt32(std::int32_t& value); // the low 32 bits
-    GSStatus WriteVarInt32(std::int32_t value);
+    [[nodiscard]] GSStatus ReadVarInt(std::int64_t& value);
+    [[nodiscard]] GSStatus ReadVarInt64(std::int64_t& value) { return ReadVarInt(value); }
+    [[nodiscard]] GSStatus WriteVarInt(std::int64_t value);
+    [[nodiscard]] GSStatus ReadVarInt32(std::int32_t& value); // the low 32 bits
+    [[nodiscard]] GSStatus WriteVarInt32(std::int32_t value);
     // Inside a compact archive session a variable-length integer, otherwise 4 bytes BE.
-    GSStatus ReadCount(std::int64_t& count);
-    GSStatus WriteCount(std::int64_t count);
+    [[nodiscard]] GSStatus ReadCount(std::int64_t& count);
+    [[nodiscard]] GSStatus WriteCount(std::int64_t count);
     // ReadCount that also fails for a negative count and for one whose elements, at least
     // bytesPerElement each, could not fit in the bytes left: readers check a count this way
     // before they allocate for it.
-    GSStatus ReadBoundedCount(std::int64_t& count, std::int64_t bytesPerElement);
-    GSStatus ReadFloat(float& value);
-    GSStatus WriteFloat(float value);
-    GSStatus ReadDouble(double& value);
-    GSStatus WriteDouble(double value);
-    GSStatus WriteRawFloat(float value);
-    GSStatus WriteRawDouble(double value);
+    [[nodiscard]] GSStatus ReadBoundedCount(std::int64_t& count, std::int64_t bytesPerElement);
+    [[nodiscard]] GSStatus ReadFloat(float& value);
+    [[nodiscard]] GSStatus WriteFloat(float value);
+    [[nodiscard]] GSStatus ReadDouble(double& value);
+    [[nodiscard]] GSStatus WriteDouble(double value);
+    [[nodiscard]] GSStatus WriteRawFloat(float value);
+    [[nodiscard]] GSStatus WriteRawDouble(double value);
     // n = 0-8 bytes BE into 64 bits (8: two words, high first).
-    GSStatus ReadUnsigned(std::uint64_t& value, int n);
-    GSStatus ReadUnsigned32(std::int32_t& value, int n);
+    [[nodiscard]] GSStatus ReadUnsigned(std::uint64_t& value, int n);
+    [[nodiscard]] GSStatus ReadUnsigned32(std::int32_t& value, int n);
 
     // ---- text -----------------------------------------------------------------------------------
 
-    GSStatus ReadLine(GSString& text, int maxLength);
-    GSStatus WriteText(const GSString& text, int newline);
+    [[nodiscard]] GSStatus ReadLine(GSString& text, int maxLength);
+    [[nodiscard]] GSStatus WriteText(const GSString& text, int newline);
     // The next byte with line ends translated in text mode; -1 at the end or without worker.
     int ReadTextChar();
-    GSStatus WriteTextChar(int character);
-    GSStatus WriteDecimal(std::int32_t value);
-    GSStatus WriteFloatText(float value, int decimals);
-    GSStatus ReadDecimal(std::int32_t& value);
-    GSStatus SkipLine();
+    [[nodiscard]] GSStatus WriteTextChar(int character);
+    [[nodiscard]] GSStatus WriteDecimal(std::int32_t value);
+    [[nodiscard]] GSStatus WriteFloatText(float value, int decimals);
+    [[nodiscard]] GSStatus ReadDecimal(std::int32_t& value);
+    [[nodiscard]] GSStatus SkipLine();
     void SkipWhiteSpace();
     // 1 when the text follows (and, with skipWhiteSpace, white space after it is skipped), else 0.
     int CheckSignature(const char* text, int skipWhiteSpace);
     // 0 when the text and a NUL byte follow, else 1.
-    GSStatus ExpectSignature(const char* text);
+    [[nodiscard]] GSStatus ExpectSignature(const char* text);
     // 1 when the text and a NUL byte follow, else 0 (and with restore the position goes back).
     int IsSignatureAt(const char* text, int restore);
     // 1 when EF BB BF were at the position (now after them), else 0 with the position unchanged.
     int SkipUTF8BOM();
-    GSStatus WriteUTF8BOM();
+    [[nodiscard]] GSStatus WriteUTF8BOM();
 
     // ---- objects and archive sessions -----------------------------------------------------------
     // The session header, object table and references are the archive sessions' format; these
     // operations hand over to the object table while a session is open.
 
     GSObject* ReadObject();
-    GSStatus ReadObject(GSObject*& object);
+    [[nodiscard]] GSStatus ReadObject(GSObject*& object);
     GSObject* ReadSessionObject();
-    GSStatus ReadObjectDirect(GSObject*& object);
-    GSStatus SkipObject();
-    GSStatus SkipObjectData();
-    GSStatus WriteObject(GSObject* object);
-    GSStatus WriteObjectDirect(GSObject* object);
-    GSStatus WriteObjectReference(GSObject* object);
+    [[nodiscard]] GSStatus ReadObjectDirect(GSObject*& object);
+    [[nodiscard]] GSStatus SkipObject();
+    [[nodiscard]] GSStatus SkipObjectData();
+    [[nodiscard]] GSStatus WriteObject(GSObject* object);
+    [[nodiscard]] GSStatus WriteObjectDirect(GSObject* object);
+    [[nodiscard]] GSStatus WriteObjectReference(GSObject* object);
     // Throws gs::bad_file when a session is open already.
-    GSStatus BeginReadArchive();
+    [[nodiscard]] GSStatus BeginReadArchive();
     void BeginWriteArchive(int compact);
     // Throw gs::bad_file without an open session. Ending a write session writes the object
     // table: 1 when that failed.
     void EndReadArchive();
-    GSStatus EndWriteArchive();
+    [[nodiscard]] GSStatus EndWriteArchive();
     bool IsCompactArchive() const;
     // Reports a class name that no registered class answers to.
     void ReportUnknownClass(const GSString& className);
@@ -251,8 +251,8 @@ public:
 
     // ---- compression ----------------------------------------------------------------------------
 
-    GSStatus BeginDeflate(int level);
-    GSStatus EndDeflate();
+    [[nodiscard]] GSStatus BeginDeflate(int level);
+    [[nodiscard]] GSStatus EndDeflate();
 
     // ---- attributes -----------------------------------------------------------------------------
     // A GSObjectDictionary with string keys, made on first need.
@@ -290,9 +290,10 @@ private:
     // The attributes become a copy of the spec's (deleted when it has none).
     void TakeAttributesFrom(const GSFileSpec& spec);
     void DeleteAttributes() noexcept;
-    GSStatus ReadBigEndian(std::uint64_t& value, int n);
-    GSStatus WriteBigEndian(std::uint64_t value, int n);
-    void StepBack();
+    [[nodiscard]] GSStatus ReadBigEndian(std::uint64_t& value, int n);
+    [[nodiscard]] GSStatus WriteBigEndian(std::uint64_t value, int n);
+    // One byte back, for a byte read too far; the status of the seek.
+    [[nodiscard]] GSStatus StepBack();
 
     std::int32_t m_flags = kWorkerOwned | (1 << kSafetyShift);
     std::uint32_t m_archiveVersion = 0;

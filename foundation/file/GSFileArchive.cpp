@@ -35,7 +35,7 @@ bool IsRetiredClassName(const GSString& name)
 GSObject* GSFile::ReadObject()
 {
     GSObject* object = nullptr;
-    ReadObject(object);
+    (void)ReadObject(object); // the object is null when the read failed
     return object;
 }
 
@@ -59,7 +59,7 @@ GSObject* GSFile::ReadSessionObject()
     if (!m_objectTable)
         return nullptr;
     GSObject* object = nullptr;
-    m_objectTable->ReadObjectRef(object);
+    (void)m_objectTable->ReadObjectRef(object); // the object is null when the read failed
     return object;
 }
 
@@ -89,8 +89,10 @@ GSStatus GSFile::ReadObjectDirect(GSObject*& object)
         result = nesting.IsTooDeep() || start < 0 ? 1 : created->Read(this);
     }
     if (result != 0) {
+        // Best effort: placing the stream behind the object lets a reader around it go on; the
+        // object fails either way.
         if (start >= 0 && Seek(start, 0) == 0)
-            SkipObjectData();
+            (void)SkipObjectData();
         ReportUnknownClass(name);
         // Never retained: nobody else knows the object.
         delete created;
@@ -176,7 +178,7 @@ void GSFile::BeginWriteArchive(int compact)
     auto* table = new GSFileObjectTable(this);
     m_objectTable = table;
     // A header that could not be written shows up in the later writes and in the end.
-    table->WriteHeader(compact != 0);
+    (void)table->WriteHeader(compact != 0);
     if (compact)
         m_flags |= kRawFloats | kRawDoubles;
 }
@@ -186,7 +188,8 @@ void GSFile::EndReadArchive()
     if (!m_objectTable)
         throw gs::bad_file();
     GSFileObjectTable* table = m_objectTable;
-    table->EndRead();
+    // No result: a stream that cannot be placed behind the session fails the reads that follow.
+    (void)table->EndRead();
     m_objectTable = nullptr;
     delete table;
 }
@@ -214,6 +217,6 @@ void GSFile::ReportUnknownClass(const GSString& className)
     if (!pattern.HasText())
         pattern = "%1";
     GSString message;
-    message.AppendFormat(pattern, className);
+    (void)message.AppendFormat(pattern, className); // a message cut for want of memory still goes out
     PostMessageNotification(message, GSString());
 }

@@ -91,7 +91,7 @@ std::uint32_t Little32(const unsigned char* p)
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-GSStatus ReadLittle32(GSFile& file, std::uint32_t& value)
+[[nodiscard]] GSStatus ReadLittle32(GSFile& file, std::uint32_t& value)
 {
     unsigned char bytes[4];
     if (file.ReadBytes(bytes, 4) != 0)
@@ -120,7 +120,7 @@ bool NameMatches(const GSString& entryName, const GSString& wanted, int loose)
 }
 
 // Walks the central directory from the stream's position; 0 with the first matching entry.
-GSStatus FindCentralEntry(GSFile& file, const GSString& wanted, int loose, ZipEntry& entry)
+[[nodiscard]] GSStatus FindCentralEntry(GSFile& file, const GSString& wanted, int loose, ZipEntry& entry)
 {
     std::uint32_t signature;
     if (ReadLittle32(file, signature) != 0)
@@ -155,8 +155,8 @@ GSStatus FindCentralEntry(GSFile& file, const GSString& wanted, int loose, ZipEn
 
 // Inflates exactly `compressed` bytes of raw deflate data from the stream into out, which grows as
 // the data arrives and ends with `expected` bytes.
-GSStatus InflateEntry(GSFile& file, std::int64_t compressed, std::int64_t expected,
-                      GSDynaArray<unsigned char>& out)
+[[nodiscard]] GSStatus InflateEntry(GSFile& file, std::int64_t compressed, std::int64_t expected,
+                                    GSDynaArray<unsigned char>& out)
 {
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK)

@@ -28,7 +28,7 @@ namespace {
 constexpr std::int64_t kInflateBufferSize = 64 * 1024;
 
 // size x count as a byte count; false for negative or overflowing values.
-bool ByteCount(std::int64_t size, std::int64_t count, std::int64_t& total)
+[[nodiscard]] bool ByteCount(std::int64_t size, std::int64_t count, std::int64_t& total)
 {
     if (size < 0 || count < 0)
         return false;
@@ -39,11 +39,12 @@ bool ByteCount(std::int64_t size, std::int64_t count, std::int64_t& total)
 
 GSFileCompressor::~GSFileCompressor()
 {
+    // A compressor left open by an early exit: a caller that needs the result ends it itself.
     if (m_state && m_file) {
         if (m_mode == kDeflate || m_mode == kDeflateWithLength)
-            EndDeflate(*m_file);
+            (void)EndDeflate(*m_file);
         else if (m_mode == kInflate)
-            EndInflate(*m_file);
+            (void)EndInflate(*m_file);
     }
     FreeState();
 }

@@ -26,23 +26,23 @@ public:
 
     // Starts a deflate block at a zlib level (-1 to 9); with withLength a length placeholder is
     // written first.
-    GSStatus BeginDeflate(GSFile& file, int withLength, int level);
+    [[nodiscard]] GSStatus BeginDeflate(GSFile& file, int withLength, int level);
     // Compresses size x count bytes; 1 when the compressor is not deflating, when zlib fails or
     // when compressed output could not be written.
-    GSStatus Deflate(GSFile& file, const void* data, std::int64_t size, std::int64_t count);
+    [[nodiscard]] GSStatus Deflate(GSFile& file, const void* data, std::int64_t size, std::int64_t count);
     // Finishes the zlib stream and patches the length placeholder. 0 and nothing written when no
     // deflate block is active.
-    GSStatus EndDeflate(GSFile& file);
+    [[nodiscard]] GSStatus EndDeflate(GSFile& file);
 
     // Starts an inflate block of compressedSize bytes; windowBits 0 expects a zlib header, another
     // value is handed to zlib (-15: raw deflate data).
-    GSStatus BeginInflate(GSFile& file, std::int64_t compressedSize, int windowBits);
+    [[nodiscard]] GSStatus BeginInflate(GSFile& file, std::int64_t compressedSize, int windowBits);
     // Fills exactly size x count bytes (fewer when the compressed stream ends first, which is not
     // a failure); 1 when the input runs out or is corrupt.
-    GSStatus Inflate(GSFile& file, void* data, std::int64_t size, std::int64_t count);
+    [[nodiscard]] GSStatus Inflate(GSFile& file, void* data, std::int64_t size, std::int64_t count);
     // Ends the block and reads past its unconsumed compressed bytes; the result of that reading
     // (0 when nothing had to be skipped). 0 when no inflate block is active.
-    GSStatus EndInflate(GSFile& file);
+    [[nodiscard]] GSStatus EndInflate(GSFile& file);
 
     std::int32_t Mode() const { return m_mode; }
     bool IsActive() const { return m_state != nullptr; }

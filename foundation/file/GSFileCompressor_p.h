@@ -31,7 +31,8 @@ inline void ResetOutput(z_stream& stream, unsigned char* buffer)
 // answers whether they were written. Z_OK when all input was taken, kWriteFailed when output
 // could not be written, else zlib's error code.
 template <class WriteOut>
-int DeflateInput(z_stream& stream, unsigned char* buffer, const void* data, std::int64_t n, WriteOut writeOut)
+[[nodiscard]] int DeflateInput(z_stream& stream, unsigned char* buffer, const void* data, std::int64_t n,
+                               WriteOut writeOut)
 {
     const auto* input = static_cast<const unsigned char*>(data);
     std::int64_t left = n;
@@ -58,7 +59,8 @@ int DeflateInput(z_stream& stream, unsigned char* buffer, const void* data, std:
 // Ends the compressed stream: a full output buffer first, then everything the finish produces,
 // each through writeOut. Z_STREAM_END when the stream ended and every byte was written,
 // kWriteFailed when output could not be written, else zlib's code. The stream stays initialised.
-template <class WriteOut> int FinishDeflate(z_stream& stream, unsigned char* buffer, WriteOut writeOut)
+template <class WriteOut>
+[[nodiscard]] int FinishDeflate(z_stream& stream, unsigned char* buffer, WriteOut writeOut)
 {
     bool written = true;
     if (stream.avail_out == 0) {

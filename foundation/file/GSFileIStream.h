@@ -34,12 +34,12 @@ public:
     // Bytes written; fewer than given after a write fault.
     std::size_t Write(std::span<const std::byte> bytes) override;
     // 0, or EINVAL for an unknown origin or a failing seek.
-    int Seek(std::int64_t offset, platform::SeekOrigin origin) override;
+    [[nodiscard]] int Seek(std::int64_t offset, platform::SeekOrigin origin) override;
     std::int64_t Tell() override;
     // The file's length.
     std::int64_t Size() override;
     // Nothing to hand over: the file stream writes through its own worker. 0.
-    int Flush() override { return 0; }
+    [[nodiscard]] int Flush() override { return 0; }
 
     GSFile* File() const { return m_file; }
 

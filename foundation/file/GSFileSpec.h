@@ -51,7 +51,7 @@ public:
     // True when the path has at least one byte.
     bool IsSet() const { return m_path.Length() > 0; }
     const GSString& Path() const { return m_path; }
-    GSStatus SetPath(const GSString& path);
+    [[nodiscard]] GSStatus SetPath(const GSString& path);
     // True when both paths are the same text. File names are case-sensitive here, so the
     // comparison is too.
     bool IsSameFile(const GSFileSpec& other) const;
@@ -145,17 +145,17 @@ public:
 
     // ---- archive form: the path as an archived string (attributes are not written) -------------
 
-    GSStatus Write(GSFile& file) const;
+    [[nodiscard]] GSStatus Write(GSFile& file) const;
     // On failure the old path stays.
-    GSStatus Read(GSFile& file);
+    [[nodiscard]] GSStatus Read(GSFile& file);
 
     // ---- file system ---------------------------------------------------------------------------
 
     // Fills the record; 0 on success, 1 when nothing is found.
-    GSStatus GetFileInfo(GSFileInfo& info) const;
+    [[nodiscard]] GSStatus GetFileInfo(GSFileInfo& info) const;
     // Sets the times and the read-only flag of the file from a valid record (the hidden flag is
     // part of the name here and is not changed). True on any failure; the error text is emptied.
-    bool SetFileInfo(const GSFileInfo& info, GSString* errorText = nullptr) const;
+    [[nodiscard]] bool SetFileInfo(const GSFileInfo& info, GSString* errorText = nullptr) const;
     bool Exists() const;
     bool IsFolder() const;
     // False only when the file is found and hidden.
@@ -168,28 +168,29 @@ public:
     // Moves the spec one folder down into the subfolder name, keeping its file name; with create
     // the subfolder is made when missing. 0, 1 when it cannot be made, 8 when a file of that name
     // exists (the spec is unchanged on failure).
-    GSStatus AppendFolder(const GSString& name, bool create, bool notify);
+    [[nodiscard]] GSStatus AppendFolder(const GSString& name, bool create, bool notify);
     // Creates every missing folder above the spec; 0 or 1.
-    GSStatus CreateParentFolders() const;
+    [[nodiscard]] GSStatus CreateParentFolders() const;
     // Copies the file to the destination; on success this spec becomes the destination and the
     // copy takes the source's times and read-only flag. 0 or 1; a failed copy leaves no partial
     // file.
-    GSStatus CopyTo(const GSFileSpec& destination);
+    [[nodiscard]] GSStatus CopyTo(const GSFileSpec& destination);
     // Renames the file inside its folder; a file of the new name is never replaced. 0, or 1 with
     // the error text.
-    GSStatus Rename(const GSString& newName, GSString* errorText = nullptr);
+    [[nodiscard]] GSStatus Rename(const GSString& newName, GSString* errorText = nullptr);
     // Puts this (new) file in the place of target in one step. With deleteOld the old target is
     // gone afterwards; without, the two files exchange names. 0, or 1 with the error text.
-    GSStatus Replace(const GSFileSpec& target, bool deleteOld, GSString* errorText = nullptr) const;
+    [[nodiscard]] GSStatus Replace(const GSFileSpec& target, bool deleteOld,
+                                   GSString* errorText = nullptr) const;
     // Deletes the file, or the folder with everything in it, permanently; 0, or 1 on failure. The
     // error text is emptied.
-    GSStatus Delete(GSString* errorText = nullptr) const;
+    [[nodiscard]] GSStatus Delete(GSString* errorText = nullptr) const;
     // True when a file can be created in the spec's folder.
     bool IsFolderWritable() const;
     // Called before a document is written to the spec; nothing to do here. 0.
-    GSStatus PrepareWrite() const { return 0; }
+    [[nodiscard]] GSStatus PrepareWrite() const { return 0; }
     // Called after a temporary file that is to replace target was closed; nothing to do here. 0.
-    GSStatus FinishTemporary(const GSFileSpec&) const { return 0; }
+    [[nodiscard]] GSStatus FinishTemporary(const GSFileSpec&) const { return 0; }
     // Posts a message made from a format text ("%1" = the path) and a detail in parentheses.
     void ReportError(const GSString& format, const GSString& detail) const;
 
@@ -198,11 +199,12 @@ public:
     // "tmp" followed by 10 random characters from 0-9 and a-z.
     static GSString MakeTempName();
     // The path becomes a new name in the system's temporary folder (not tested, not created). 0.
-    GSStatus MakeTempFile();
+    [[nodiscard]] GSStatus MakeTempFile();
     // The path becomes "tmp" + 10 random characters + the extension in the spec's own folder,
     // drawn again until no file of that name exists (the file is not created).
-    GSStatus MakeTempFileInFolder(const GSString& extension);
-    // The same with a suffix after the random characters.
+    [[nodiscard]] GSStatus MakeTempFileInFolder(const GSString& extension);
+    // The same with a suffix after the random characters; the path is emptied when no free name
+    // was found.
     void MakeUniqueTempName(const GSString& suffix);
     // While a file with the path exists, the name gets the next number after the separator
     // (0: none): photo.jpg -> photo_1.jpg, photo_5.jpg -> photo_6.jpg.

@@ -128,7 +128,7 @@ std::int64_t GSFileSpec::GetFileSize() const
     if (file.OpenWorker() != 0)
         return -1;
     std::int64_t length = file.GetLength();
-    file.Close();
+    (void)file.Close(); // a stream only read: the length decides
     return length;
 }
 
@@ -176,7 +176,7 @@ GSStatus GSFileSpec::CopyTo(const GSFileSpec& destination)
     if (IsSameFile(destination) || platform::IsSameFileOnDisk(from, to))
         return 1;
     GSFileInfo info;
-    GetFileInfo(info);
+    (void)GetFileInfo(info); // without the information (not valid) the copy keeps its own times
     GSFile source(*this, 0);
     source.SetOpenMode("rb");
     if (source.OpenWorker() != 0)
@@ -191,10 +191,12 @@ GSStatus GSFileSpec::CopyTo(const GSFileSpec& destination)
     GSStatus closed = target.Close(copied != 0);
     if ((copied | closed) != 0)
         return 1;
-    source.Close();
+    (void)source.Close(); // a stream only read
     *this = destination;
+    // The copy is complete; its times and read-only flag follow the original where the system
+    // lets them.
     if (info.valid)
-        SetFileInfo(info);
+        (void)SetFileInfo(info);
     return 0;
 }
 
@@ -252,18 +254,20 @@ bool GSFileSpec::IsFolderWritable() const
     std::FILE* stream = platform::StreamFromDescriptor(descriptor, "wb", error);
     if (stream)
         std::fclose(stream);
-    platform::RemoveFile(path);
+    // The folder took a file, which answers the question; removing the probe is best effort.
+    (void)platform::RemoveFile(path);
     return true;
 }
 
 void GSFileSpec::ReportError(const GSString& format, const GSString& detail) const
 {
+    // A message cut for want of memory still goes out.
     GSString message;
-    message.AppendFormat(format, m_path);
+    (void)message.AppendFormat(format, m_path);
     if (detail.Length() > 0) {
-        message.AppendCString(" (");
-        message.Append(detail);
-        message.AppendCString(")");
+        (void)message.AppendCString(" (");
+        (void)message.Append(detail);
+        (void)message.AppendCString(")");
     }
     PostMessageNotification(message, GSString());
 }
@@ -288,10 +292,11 @@ GSStatus GSFileSpec::MakeTempFileInFolder(const GSString& extension)
     GSString previous;
     for (int attempt = 0; attempt < 10000; ++attempt) {
         GSString name = MakeTempName();
-        if (name.EqualsBytesN(previous, -1))
-            name.AppendInteger(attempt);
+        if (name.EqualsBytesN(previous, -1) && name.AppendInteger(attempt) != 0)
+            return 1;
         previous = name;
-        name.Append(extension);
+        if (name.Append(extension) != 0)
+            return 1;
         m_path = JoinPath(folder, name);
         if (!Exists())
             return 0;
@@ -301,7 +306,9 @@ GSStatus GSFileSpec::MakeTempFileInFolder(const GSString& extension)
 
 void GSFileSpec::MakeUniqueTempName(const GSString& suffix)
 {
-    MakeTempFileInFolder(suffix);
+    // No name at all rather than one that may belong to an existing file.
+    if (MakeTempFileInFolder(suffix) != 0)
+        m_path = GSString();
 }
 
 void GSFileSpec::MakeUniqueName(char separator)
@@ -361,7 +368,7 @@ GSString GSFileSpec::ErrnoText(int error)
     if (number)
         text = GSString(number);
     if (text.Length() == 0)
-        text.AppendInteger(error);
+        (void)text.AppendInteger(error); // a number fits the string's own room: cannot fail
     return text;
 }
 
@@ -384,7 +391,7 @@ bool GSFileSpec::ResolveLink(GSFileSpec* target, bool* isFolder) const
             *target = GSFileSpec(GSString::FromUtf8("/a"));
             folder = true;
         } else if (target->IsFolder()) {
-            target->AppendFolder(target->GetFileName(true), false, false);
+            (void)target->AppendFolder(target->GetFileName(true), false, false); // no create: always 0
             folder = true;
         }
         if (isFolder)

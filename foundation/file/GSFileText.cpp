@@ -14,9 +14,9 @@ bool IsWhiteSpace(int c)
 
 } // namespace
 
-void GSFile::StepBack()
+GSStatus GSFile::StepBack()
 {
-    Seek(-1, 1);
+    return Seek(-1, 1);
 }
 
 GSStatus GSFile::ReadLine(GSString& text, int maxLength)
@@ -71,8 +71,8 @@ GSStatus GSFile::ReadDecimal(std::int32_t& value)
     GSStatus result = 0;
     for (;;) {
         if (byte < '0' || byte > '9') {
-            StepBack();
-            result = digits ? 0 : 1;
+            // The byte after the number is left for the next read.
+            result = StepBack() == 0 && digits ? 0 : 1;
             break;
         }
         digits = true;
@@ -104,7 +104,9 @@ void GSFile::SkipWhiteSpace()
         if (c < 0)
             return;
         if (!IsWhiteSpace(c)) {
-            StepBack();
+            // No result: going back over the byte just read fails only in a broken stream, whose
+            // next read fails as well.
+            (void)StepBack();
             return;
         }
     }
@@ -140,8 +142,10 @@ int GSFile::IsSignatureAt(const char* text, int restore)
     std::int64_t position = Tell();
     if (ExpectSignature(text) == 0)
         return 1;
+    // The answer is whether the text follows; going back to where the stream just was fails only
+    // in a broken stream, whose next read fails as well.
     if (restore)
-        Seek(position, 0);
+        (void)Seek(position, 0);
     return 0;
 }
 
@@ -151,7 +155,7 @@ int GSFile::SkipUTF8BOM()
     unsigned char bytes[3];
     if (ReadBytes(bytes, 3) == 0 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         return 1;
-    Seek(position, 0);
+    (void)Seek(position, 0); // back where it was, as in IsSignatureAt
     return 0;
 }
 

@@ -26,12 +26,13 @@ GSStatus GSFileWorker::Close(bool discard)
 {
     if (!m_open)
         return 1;
-    if (m_deflate)
-        EndDeflate();
-    GSStatus result = CloseRaw(discard);
+    // Compressed data that cannot be written out is a failed close: the file is discarded, so that
+    // a safe write keeps the old file rather than put a cut one in its place.
+    GSStatus ended = m_deflate ? EndDeflate() : 0;
+    GSStatus result = CloseRaw(discard || ended != 0);
     if (result == 0)
         m_open = 0;
-    return result;
+    return result != 0 || ended != 0 ? 1 : 0;
 }
 
 std::int64_t GSFileWorker::Write(const void* bytes, std::int64_t n)
@@ -90,8 +91,10 @@ int GSFileWorker::ReadChar()
     // CR, LF, CR LF and LF CR are one line end. At the end of the data there is nothing to step
     // back over: stepping back there would read the same line end again, for ever.
     unsigned char next;
+    // The answer is the line end either way; going back over the byte just read fails only in a
+    // broken stream, whose next read fails as well.
     if (ReadRaw(&next, 1) == 1 && next != (byte == 13 ? 10 : 13))
-        SeekRaw(-1, 1);
+        (void)SeekRaw(-1, 1);
     return 10;
 }
 
@@ -186,6 +189,7 @@ GSStatus GSFileWorker::WriteFloatText(float value, int decimals)
     if (!m_open)
         return 1;
     GSString text;
-    text.AppendFloat(value, decimals);
+    if (text.AppendFloat(value, decimals) != 0)
+        return 1;
     return WriteText(text, false);
 }

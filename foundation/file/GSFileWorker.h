@@ -47,43 +47,43 @@ public:
     // The bytes of a memory worker; null for the others.
     virtual const unsigned char* GetMemoryBytes() const { return nullptr; }
     // Starts and finishes compressing everything written (zlib levels -1 to 9); 0 or 1.
-    virtual GSStatus BeginDeflate(int level);
-    virtual GSStatus EndDeflate();
+    [[nodiscard]] virtual GSStatus BeginDeflate(int level);
+    [[nodiscard]] virtual GSStatus EndDeflate();
 
     // Raw transfers: bytes read or written.
     virtual std::int64_t ReadRaw(void* buffer, std::int64_t n) = 0;
     // origin 0 start, 1 current, 2 end; 0 or 1.
-    virtual GSStatus SeekRaw(std::int64_t offset, int origin) = 0;
+    [[nodiscard]] virtual GSStatus SeekRaw(std::int64_t offset, int origin) = 0;
     virtual std::int64_t TellRaw() = 0;
-    virtual GSStatus FlushRaw() = 0;
+    [[nodiscard]] virtual GSStatus FlushRaw() = 0;
     virtual bool IsEOF() = 0;
     virtual bool HasError() = 0;
 
     // Reads a line with line-end translation (whatever the mode): at most maxLength - 1
     // characters, up to and including a line feed. 0 at a line feed or a 0 byte, 1 at the end of
     // the data. The text is marked UTF-8 when its bytes are valid UTF-8, else 8-bit.
-    virtual GSStatus ReadLine(GSString& text, int maxLength);
+    [[nodiscard]] virtual GSStatus ReadLine(GSString& text, int maxLength);
     // Writes the text's bytes (line feeds translated in text mode) and, with newline, a line feed.
-    virtual GSStatus WriteText(const GSString& text, bool newline);
+    [[nodiscard]] virtual GSStatus WriteText(const GSString& text, bool newline);
     // Decimal digits of a value, zero-padded to minDigits (at most 15), '-' in front.
-    virtual GSStatus WriteDecimal(std::int32_t value, int minDigits);
+    [[nodiscard]] virtual GSStatus WriteDecimal(std::int32_t value, int minDigits);
     // The text of GSString::AppendFloat(value, decimals).
-    virtual GSStatus WriteFloatText(float value, int decimals);
+    [[nodiscard]] virtual GSStatus WriteFloatText(float value, int decimals);
     // One byte; in text mode a line feed is written as 13, 10.
-    virtual GSStatus WriteChar(int character);
+    [[nodiscard]] virtual GSStatus WriteChar(int character);
     // One byte 0-255, or -1 at the end; in text mode CR, LF, CR LF and LF CR read as one 10.
     virtual int ReadChar();
 
     virtual std::int64_t WriteRaw(const void* bytes, std::int64_t n) = 0;
-    virtual GSStatus OpenRaw() = 0;
-    virtual GSStatus CloseRaw(bool discard) = 0;
+    [[nodiscard]] virtual GSStatus OpenRaw() = 0;
+    [[nodiscard]] virtual GSStatus CloseRaw(bool discard) = 0;
 
     // ---- non-virtual operations ----------------------------------------------------------------
 
     // 1 when already open; else OpenRaw, and the worker is open when that succeeds.
-    GSStatus Open();
+    [[nodiscard]] GSStatus Open();
     // 1 when not open; finishes an active deflate layer, then CloseRaw.
-    GSStatus Close(bool discard);
+    [[nodiscard]] GSStatus Close(bool discard);
     // The archiving operations keep the object defaults: workers are never archived.
     using GSObject::Read;
     using GSObject::Write;
@@ -133,15 +133,15 @@ public:
     const GSFileSpec& GetActualFileSpec() const override;
 
     std::int64_t ReadRaw(void* buffer, std::int64_t n) override;
-    GSStatus SeekRaw(std::int64_t offset, int origin) override;
+    [[nodiscard]] GSStatus SeekRaw(std::int64_t offset, int origin) override;
     std::int64_t TellRaw() override;
-    GSStatus FlushRaw() override;
+    [[nodiscard]] GSStatus FlushRaw() override;
     bool IsEOF() override;
     bool HasError() override;
-    GSStatus WriteChar(int character) override;
+    [[nodiscard]] GSStatus WriteChar(int character) override;
     std::int64_t WriteRaw(const void* bytes, std::int64_t n) override;
-    GSStatus OpenRaw() override;
-    GSStatus CloseRaw(bool discard) override;
+    [[nodiscard]] GSStatus OpenRaw() override;
+    [[nodiscard]] GSStatus CloseRaw(bool discard) override;
 
     // The error number of the last failed open or close (0 when none failed).
     int LastError() const { return m_lastError; }
@@ -150,7 +150,7 @@ public:
 private:
     // After a successful replacement: moves the previous version (now under the temporary
     // file's name) to the backup name; 0 or 1.
-    GSStatus KeepBackup();
+    [[nodiscard]] GSStatus KeepBackup();
 
     GSFileSpec m_actualSpec;
     // The file a safe save replaces: the spec, or the file it names when it is a symbolic link.
@@ -180,16 +180,16 @@ public:
     const unsigned char* GetMemoryBytes() const override { return m_data.Elements(); }
 
     std::int64_t ReadRaw(void* buffer, std::int64_t n) override;
-    GSStatus SeekRaw(std::int64_t offset, int origin) override;
+    [[nodiscard]] GSStatus SeekRaw(std::int64_t offset, int origin) override;
     std::int64_t TellRaw() override { return m_position; }
-    GSStatus FlushRaw() override { return 0; }
+    [[nodiscard]] GSStatus FlushRaw() override { return 0; }
     bool IsEOF() override { return m_position == m_data.Count(); }
     bool HasError() override { return false; }
     // Overwrites from the position on and appends what does not fit; throws gs::bad_index for a
     // position outside the data.
     std::int64_t WriteRaw(const void* bytes, std::int64_t n) override;
-    GSStatus OpenRaw() override;
-    GSStatus CloseRaw(bool) override { return 0; }
+    [[nodiscard]] GSStatus OpenRaw() override;
+    [[nodiscard]] GSStatus CloseRaw(bool) override { return 0; }
 
     const GSDynaArray<unsigned char>& Data() const { return m_data; }
     GSDynaArray<unsigned char>& Data() { return m_data; }
@@ -219,14 +219,14 @@ public:
     std::int64_t ReadRaw(void* buffer, std::int64_t n) override;
     // The position is held inside 0..length (1 when it had to be held), and the stream is moved
     // to exactly that position.
-    GSStatus SeekRaw(std::int64_t offset, int origin) override;
+    [[nodiscard]] GSStatus SeekRaw(std::int64_t offset, int origin) override;
     std::int64_t TellRaw() override { return m_position; }
-    GSStatus FlushRaw() override { return 0; }
+    [[nodiscard]] GSStatus FlushRaw() override { return 0; }
     bool IsEOF() override { return m_position == m_length; }
     bool HasError() override { return false; }
     std::int64_t WriteRaw(const void*, std::int64_t) override { return 0; }
-    GSStatus OpenRaw() override { return 0; }
-    GSStatus CloseRaw(bool) override { return 0; }
+    [[nodiscard]] GSStatus OpenRaw() override { return 0; }
+    [[nodiscard]] GSStatus CloseRaw(bool) override { return 0; }
 
     std::int64_t Length() const { return m_length; }
 
@@ -246,15 +246,15 @@ public:
     ~GSFileWorkerCFile() override;
 
     std::int64_t ReadRaw(void* buffer, std::int64_t n) override;
-    GSStatus SeekRaw(std::int64_t offset, int origin) override;
+    [[nodiscard]] GSStatus SeekRaw(std::int64_t offset, int origin) override;
     std::int64_t TellRaw() override;
-    GSStatus FlushRaw() override;
+    [[nodiscard]] GSStatus FlushRaw() override;
     bool IsEOF() override { return m_eof != 0; }
     bool HasError() override { return false; }
     // Bytes the file object accepted.
     std::int64_t WriteRaw(const void* bytes, std::int64_t n) override;
-    GSStatus OpenRaw() override { return 0; }
-    GSStatus CloseRaw(bool) override { return 0; }
+    [[nodiscard]] GSStatus OpenRaw() override { return 0; }
+    [[nodiscard]] GSStatus CloseRaw(bool) override { return 0; }
 
 private:
     platform::PosixFile* m_file;

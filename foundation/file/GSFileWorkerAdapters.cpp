@@ -46,8 +46,10 @@ GSFileWorkerIStream::GSFileWorkerIStream(platform::Stream* stream, std::int64_t 
     m_length = length > 0 ? length : (stream ? stream->Size() : 0);
     if (m_length < 0)
         m_length = 0;
+    // A constructor cannot report: a stream that cannot be rewound is read from where it stands,
+    // and its reads fail when that is wrong.
     if (m_stream)
-        m_stream->Seek(0, platform::SeekOrigin::Begin);
+        (void)m_stream->Seek(0, platform::SeekOrigin::Begin);
 }
 
 std::int64_t GSFileWorkerIStream::ReadRaw(void* buffer, std::int64_t n)

@@ -17,7 +17,7 @@ GSFileWorkerMemory::GSFileWorkerMemory(std::int64_t growthStep, std::int64_t ini
     if (capacity <= 0)
         capacity = growthStep < 0 ? 8192 : growthStep;
     if (capacity > 0)
-        m_data.EnsureCapacity(capacity, capacity, false);
+        (void)m_data.EnsureCapacity(capacity, capacity, false); // a head start: writes grow the data
 }
 
 GSFileWorkerMemory::GSFileWorkerMemory(const GSDynaArray<unsigned char>& data) : m_data(0, data.GrowthStep())
@@ -33,7 +33,7 @@ void GSFileWorkerMemory::SetData(const GSDynaArray<unsigned char>& data)
 
 void GSFileWorkerMemory::Reserve(std::int64_t capacity)
 {
-    m_data.SetMinimumCapacity(capacity);
+    (void)m_data.SetMinimumCapacity(capacity); // a head start: writes grow the data
     m_position = 0;
 }
 

@@ -2,6 +2,13 @@
 // empties or creates a file which already exists goes to a new temporary file in the same
 // folder, which takes the target's place in one step when it is closed; the previous version is
 // dropped or kept as a backup.
+//
+// The temporary file of doc.qmd is ".doc.qmd.<10 random characters>.qmtmp": hidden, and
+// recognisable as doc.qmd's. It stays locked (flock) while it is written, so that a save that
+// was killed half-way leaves a file that the next save of the same document can tell from one
+// that another program is still writing, and removes. It reaches the disk (fsync) before it takes
+// the target's name, and the folder after, so that a power loss leaves the old version or the new
+// one, never an empty file under the document's name.
 
 #include "foundation/file/GSFileWorker.h"
 
@@ -12,6 +19,24 @@
 #include <string>
 
 namespace {
+
+constexpr const char* kTemporarySuffix = ".qmtmp";
+
+// The part of a temporary file's name before its random characters: "." + the document's file
+// name + ".", the name cut (at a character boundary) so that the whole name stays within the
+// 255 bytes a file name may have.
+std::string TemporaryPrefix(const std::string& documentName)
+{
+    constexpr std::size_t kLongestName = 255 - 2 - 10 - 6;
+    std::string name = documentName;
+    if (name.size() > kLongestName) {
+        std::size_t cut = kLongestName;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return "." + name + ".";
+}
 
 } // namespace
 
@@ -30,8 +55,9 @@ GSFileWorkerStream::GSFileWorkerStream(std::FILE* stream, const GSFileSpec& crea
 
 GSFileWorkerStream::~GSFileWorkerStream()
 {
+    // A stream still open here was not closed by its user: what it wrote is dropped.
     if (m_stream)
-        CloseRaw(true);
+        (void)CloseRaw(true);
 }
 
 const GSFileSpec& GSFileWorkerStream::GetActualFileSpec() const
@@ -61,20 +87,23 @@ GSStatus GSFileWorkerStream::OpenRaw()
         std::string finalPath;
         if (status.isSymbolicLink && platform::FinalPath(target, finalPath) == 0)
             m_replaceTarget = GSFileSpec(GSString::FromUtf8(finalPath));
-        // A new temporary file beside the target, with the target's extension and permissions.
+        // A new temporary file beside the target, with the target's permissions; the ones of
+        // the same document that earlier saves left behind go first.
         std::string folder = std::string(m_replaceTarget.GetParentFolder().Path().ByteView());
-        std::string extension = std::string(GSFileSpec(m_replaceTarget.GetExtension()).Path().ByteView());
+        std::string prefix = TemporaryPrefix(std::string(m_replaceTarget.GetFileName(true).ByteView()));
+        platform::RemoveStaleUniqueFiles(folder, prefix, kTemporarySuffix);
         std::string temporary;
         int descriptor = -1;
-        error = platform::CreateUniqueFile(folder, "tmp", extension, temporary, descriptor);
+        error = platform::CreateUniqueLockedFile(folder, prefix, kTemporarySuffix, temporary, descriptor);
         if (error == 0) {
             m_stream = platform::StreamFromDescriptor(descriptor, m_modeText, error);
             if (m_stream) {
-                platform::SetStreamPermissions(m_stream, status.permissions);
+                // Best effort: file systems without permission bits refuse this.
+                (void)platform::SetStreamPermissions(m_stream, status.permissions);
                 m_actualSpec = GSFileSpec(GSString::FromUtf8(temporary));
                 m_madeFile = true;
             } else {
-                platform::RemoveFile(temporary);
+                (void)platform::RemoveFile(temporary); // best effort next to the failure answered
             }
         }
     } else {
@@ -100,6 +129,14 @@ GSStatus GSFileWorkerStream::CloseRaw(bool discard)
         return 0;
     bool same = m_actualSpec.IsSameFile(m_spec);
     bool failed = (m_modeBits & kModeWrite) && std::ferror(m_stream);
+    // A temporary file that is to take the target's place is on the disk before it does.
+    if (!same && !failed && !discard) {
+        int error = std::fflush(m_stream) == 0 ? platform::SyncFile(fileno(m_stream)) : errno;
+        if (error != 0) {
+            failed = true;
+            m_lastError = error;
+        }
+    }
     if (std::fclose(m_stream) != 0) {
         failed = true;
         m_lastError = errno;
@@ -109,7 +146,8 @@ GSStatus GSFileWorkerStream::CloseRaw(bool discard)
 
     if (!same && !failed) {
         if (discard) {
-            platform::RemoveFile(std::string(m_actualSpec.Path().ByteView()));
+            // Best effort: a temporary file left behind never replaces the target.
+            (void)platform::RemoveFile(std::string(m_actualSpec.Path().ByteView()));
             m_actualSpec = GSFileSpec();
             m_madeFile = false;
             return 0;
@@ -124,11 +162,15 @@ GSStatus GSFileWorkerStream::CloseRaw(bool discard)
             m_madeFile = keepOld;
             if (keepOld)
                 result = KeepBackup();
+            // The new name (and the backup's) outlast a power loss. The save itself is complete
+            // here: a folder that cannot be synced only leaves the rename less lasting.
+            (void)platform::SyncFolder(std::string(m_replaceTarget.GetParentFolder().Path().ByteView()));
         }
     }
 
+    // Best effort: the failure or the discard is what is answered.
     if ((result != 0 || (discard && (m_modeBits & kModeWrite))) && m_madeFile && m_actualSpec.IsSet())
-        m_actualSpec.Delete();
+        (void)m_actualSpec.Delete();
     m_actualSpec = GSFileSpec();
     m_madeFile = false;
     return result;
@@ -138,12 +180,13 @@ GSStatus GSFileWorkerStream::KeepBackup()
 {
     // doc.qmd keeps its previous version as doc.qmdbak, else doc.qmdbak1 ... doc.qmdbak999.
     GSString base = m_replaceTarget.Path();
-    base.AppendCString("bak");
+    if (base.AppendCString("bak") != 0)
+        return 1;
     GSFileSpec previous = m_actualSpec;
     for (int counter = 0; counter < 1000; ++counter) {
         GSString candidatePath = base;
-        if (counter > 0)
-            candidatePath.AppendInteger(counter);
+        if (counter > 0 && candidatePath.AppendInteger(counter) != 0)
+            return 1;
         GSFileSpec candidate(candidatePath);
         if (platform::NameExists(std::string(candidate.Path().ByteView()))) {
             GSString errorText;

@@ -68,9 +68,9 @@ void GSPathReplaceExtension(GSString& path, const GSString& ext)
         return;
     }
     std::int64_t start = GSPathExtensionStart(path);
-    if (start < path.Length())
-        path.Delete(start);
-    path.Append(ext);
+    // No path rather than a wrong one when the new path cannot be stored.
+    if ((start < path.Length() && path.Delete(start) != 0) || path.Append(ext) != 0)
+        path = GSString();
 }
 
 GSString GSPathWithExtension(const GSString& path, const GSString& ext)
@@ -107,7 +107,9 @@ void GSPathAppendComponent(GSString& path, const GSString& name)
         return;
     }
     GSPathEnsureTrailingBackslash(path);
-    path.Append(name);
+    // No path rather than a wrong one when the joined path cannot be stored.
+    if (!GSPathHasTrailingBackslash(path) || path.Append(name) != 0)
+        path = GSString();
 }
 
 GSString GSPathJoin(const GSString& path, const GSString& name)
@@ -119,8 +121,9 @@ GSString GSPathJoin(const GSString& path, const GSString& name)
 
 void GSPathEnsureTrailingBackslash(GSString& path)
 {
+    // A separator that cannot be stored leaves the path as it was; GSPathHasTrailingBackslash tells.
     if (!GSPathHasTrailingBackslash(path))
-        path.AppendChar(kSeparator);
+        (void)path.AppendChar(kSeparator);
 }
 
 bool GSPathHasTrailingBackslash(const GSString& path)
@@ -130,8 +133,9 @@ bool GSPathHasTrailingBackslash(const GSString& path)
 
 void GSPathRemoveTrailingBackslash(GSString& path)
 {
+    // A separator that cannot be taken off stays; the path names the same folder either way.
     if (GSPathHasTrailingBackslash(path))
-        path.Delete(path.Length() - 1, 1);
+        (void)path.Delete(path.Length() - 1, 1);
 }
 
 GSFileSpec GSGetCurrentFolder()

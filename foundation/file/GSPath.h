@@ -44,4 +44,4 @@ GSFileSpec GSGetCurrentFolder();
 // Makes the folder part of the spec (up to its last separator) the current folder; a relative
 // folder is taken relative to the current one. 0 on success or when the folder part is empty, 1
 // when it is not an existing folder.
-GSStatus GSSetCurrentFolder(const GSFileSpec& spec);
+[[nodiscard]] GSStatus GSSetCurrentFolder(const GSFileSpec& spec);

@@ -62,7 +62,9 @@ void DrainCurrentAutoreleasePool()
 
 GSAutoreleasePool::GSAutoreleasePool(bool processStack) : m_objects(kPoolCapacity, -100)
 {
-    GetAutoreleasePoolStack(processStack).Append(this);
+    // A pool the stack cannot take is not the current one: objects autoreleased meanwhile go to
+    // the pool below it (or stay with their callers), and the destructor finds nothing to remove.
+    (void)GetAutoreleasePoolStack(processStack).Append(this);
 }
 
 GSAutoreleasePool::~GSAutoreleasePool()

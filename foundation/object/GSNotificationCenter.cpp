@@ -158,7 +158,9 @@ void GSNotificationCenter::AddObserver(GSNotificationDelegate* delegate, bool re
     } else if (removeFirst) {
         RemoveObserver(delegate, name, filter);
     }
-    m_entries.ElementAt(index).observers.Append(_NotificationDelegates{filter, delegate});
+    // AddObserver has no result: a registration that cannot be stored is missing, as when the
+    // entry itself could not be added above.
+    (void)m_entries.ElementAt(index).observers.Append(_NotificationDelegates{filter, delegate});
 }
 
 std::uint16_t GSNotificationCenter::RemoveObserver(GSNotificationDelegate* delegate, const GSString& name,

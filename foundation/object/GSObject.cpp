@@ -8,7 +8,10 @@
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/string/GSString.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 GSRuntimeClass GSObject::s_runtimeClass("GSObject", nullptr, nullptr);
 
@@ -51,7 +54,9 @@ std::int64_t LowerBound(const RuntimeClassRegistry& registry, const char* name)
 void InsertSorted(const GSRuntimeClass* record)
 {
     auto& registry = GetRuntimeClassRegistry();
-    registry.InsertAt(LowerBound(registry, record->Name()), record);
+    // Registration runs from static initialisers and cannot report: a record that cannot be
+    // entered is not found by name, which is how a missing class shows anyway.
+    (void)registry.InsertAt(LowerBound(registry, record->Name()), record);
 }
 
 } // namespace
@@ -143,7 +148,52 @@ const GSRuntimeClass* GSRuntimeClass::RegisteredAt(std::int64_t index)
 
 // ---- GSObject --------------------------------------------------------------------------------
 
-GSObject::~GSObject() = default;
+namespace {
+
+// The registered death observers. The count is read by every destructor; the list and its lock are
+// made once and never destroyed, since objects are destroyed until the very end of the process.
+std::atomic<std::int32_t> g_deathObserverCount{0};
+
+std::mutex& DeathObserverLock()
+{
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<GSObjectDeathObserver*>& DeathObservers()
+{
+    static auto* observers = new std::vector<GSObjectDeathObserver*>;
+    return *observers;
+}
+
+} // namespace
+
+void AddObjectDeathObserver(GSObjectDeathObserver* observer)
+{
+    std::lock_guard<std::mutex> hold(DeathObserverLock());
+    DeathObservers().push_back(observer);
+    g_deathObserverCount.fetch_add(1, std::memory_order_release);
+}
+
+void RemoveObjectDeathObserver(GSObjectDeathObserver* observer)
+{
+    std::lock_guard<std::mutex> hold(DeathObserverLock());
+    auto& observers = DeathObservers();
+    auto found = std::find(observers.begin(), observers.end(), observer);
+    if (found == observers.end())
+        return;
+    observers.erase(found);
+    g_deathObserverCount.fetch_sub(1, std::memory_order_release);
+}
+
+GSObject::~GSObject()
+{
+    if (g_deathObserverCount.load(std::memory_order_acquire) == 0)
+        return;
+    std::lock_guard<std::mutex> hold(DeathObserverLock());
+    for (GSObjectDeathObserver* observer : DeathObservers())
+        observer->ObjectDestroyed(this);
+}
 
 const GSRuntimeClass* GSObject::GetRuntimeClass() const
 {
@@ -210,7 +260,8 @@ public:
     ~CopySession()
     {
         if (m_file.GetObjectTable())
-            End();
+            // Cleanup after an exception: the failure that left early is the one reported.
+            (void)End();
     }
     CopySession(const CopySession&) = delete;
     CopySession& operator=(const CopySession&) = delete;
@@ -221,7 +272,7 @@ public:
         if (GSFileObjectTable* table = m_file.GetObjectTable())
             table->SetInProcessCopy(true);
     }
-    GSStatus End()
+    [[nodiscard]] GSStatus End()
     {
         if (m_reading) {
             m_file.EndReadArchive();
@@ -260,7 +311,8 @@ GSStatus GSObject::CopyTo(GSObject* other)
     CopySession session(file, true);
     session.MarkInProcess();
     GSStatus read = other->Read(&file);
-    session.End();
+    // Ending a read session cannot fail.
+    (void)session.End();
     return read != 0 ? 1 : 0;
 }
 
@@ -309,7 +361,8 @@ GSObject* GSObject::CloneThroughArchive(std::int64_t initialSize, GSFile* file)
     // session, then hand it out with count 0.
     if (copy)
         copy->Retain();
-    session.End();
+    // Ending a read session cannot fail.
+    (void)session.End();
     if (copy)
         copy->ReleaseNoDelete();
     return copy;

@@ -90,10 +90,10 @@ public:
     virtual ~GSObject();
 
     // Makes `other` (an object of the same class) a copy of this one through the archive format.
-    virtual GSStatus CopyTo(GSObject* other);
+    [[nodiscard]] virtual GSStatus CopyTo(GSObject* other);
     virtual const GSRuntimeClass* GetRuntimeClass() const;
-    virtual GSStatus Read(GSFile* file);
-    virtual GSStatus Write(GSFile* file);
+    [[nodiscard]] virtual GSStatus Read(GSFile* file);
+    [[nodiscard]] virtual GSStatus Write(GSFile* file);
     // The object that takes a freshly read object's place (itself by default).
     virtual GSObject* ReplacementAfterRead();
     // The object written in this one's place inside an archive session (itself by default).
@@ -151,6 +151,23 @@ template <class T> void ReleaseObjectField(T*& field) noexcept
     if (old)
         old->Release();
 }
+
+// Told of every object that is destroyed while it is registered, on the thread that destroys the
+// object, after the object's own destructors have run (only its address is left). Archive write
+// sessions use it to forget the objects they have written when these die, so that a new object
+// made at the same address is not taken for the old one. An observer must not destroy objects or
+// register observers from ObjectDestroyed.
+class GSObjectDeathObserver
+{
+public:
+    virtual void ObjectDestroyed(const GSObject* object) noexcept = 0;
+
+protected:
+    ~GSObjectDeathObserver() = default;
+};
+
+void AddObjectDeathObserver(GSObjectDeathObserver* observer);
+void RemoveObjectDeathObserver(GSObjectDeathObserver* observer);
 
 void ReleaseObjects(std::int64_t count, GSObject* const* objects) noexcept;
 void RetainObjects(std::int64_t count, GSObject* const* objects) noexcept;

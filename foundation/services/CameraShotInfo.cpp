@@ -19,7 +19,9 @@ constexpr std::uint16_t kCameraShotVersion = 0x100;
 // A number with exactly two decimals.
 void AppendTwoDecimals(GSString& text, double value)
 {
-    text.AppendDoubleFormatted(value, 0, 2);
+    // The texts below are display texts without a result: an append fails only when no storage
+    // is got, and the text then ends early.
+    (void)text.AppendDoubleFormatted(value, 0, 2);
 }
 
 // The whole exposure denominator of a short time, floor(1 / time + 0.49). Times so short that it
@@ -52,7 +54,8 @@ GSString TextPart(const GSString& text, std::int64_t start, std::int64_t length)
 GSFileSpec FindCamerasFile()
 {
     GSString name("Cameras");
-    name.Append(GSString(CameraShotInfo::kCamerasExtensionText));
+    // A short name in the string's own room: appending cannot fail.
+    (void)name.Append(GSString(CameraShotInfo::kCamerasExtensionText));
     return FindDataFile(true, name, GSString());
 }
 
@@ -64,7 +67,8 @@ float CropFactor(const GSString& model)
     if (!spec.IsSet())
         return 0.0f;
     GSStringTable table(100, -100);
-    table.LoadTextFile(spec);
+    // A file that cannot be read leaves the table empty, which answers no crop factor below.
+    (void)table.LoadTextFile(spec);
     if (table.GetCount() == 0)
         return 0.0f;
     const GSString& value = table.Lookup(model);
@@ -107,11 +111,11 @@ GSString CameraShotInfo::ExposureText(bool display) const
     if (exposureTime > 0.5f) {
         AppendTwoDecimals(text, exposureTime);
     } else {
-        text.AppendCString(display ? "1/" : "1_");
-        text.AppendInteger64(ExposureDenominator(exposureTime));
+        (void)text.AppendCString(display ? "1/" : "1_"); // display text (see AppendTwoDecimals)
+        (void)text.AppendInteger64(ExposureDenominator(exposureTime));
     }
-    text.AppendChar(' ');
-    text.Append(GSString(kSecondsText));
+    (void)text.AppendChar(' ');
+    (void)text.Append(GSString(kSecondsText));
     return text;
 }
 
@@ -120,7 +124,7 @@ GSString CameraShotInfo::ApertureText(bool display) const
     GSString text;
     if (fNumber == 0.0f)
         return text;
-    text.AppendCString(display ? "F/" : "F_");
+    (void)text.AppendCString(display ? "F/" : "F_"); // display text (see AppendTwoDecimals)
     AppendTwoDecimals(text, fNumber);
     return text;
 }
@@ -136,7 +140,7 @@ GSString CameraShotInfo::ISOText() const
     if (isoSpeed == 0)
         return text;
     text = GSString(kISOPrefixText);
-    text.AppendInteger(isoSpeed);
+    (void)text.AppendInteger(isoSpeed); // display text (see AppendTwoDecimals)
     return text;
 }
 
@@ -146,13 +150,13 @@ GSString CameraShotInfo::FocalLengthText(bool withEquivalent) const
     if (focalLength == 0.0f)
         return text;
     AppendTwoDecimals(text, focalLength);
-    text.AppendCString(" mm");
+    (void)text.AppendCString(" mm"); // display text (see AppendTwoDecimals)
     if (withEquivalent) {
         float factor = CropFactor(model);
         if (factor > 0.0f && focalLength > 0.0f) {
-            text.AppendCString(" = ");
+            (void)text.AppendCString(" = ");
             AppendTwoDecimals(text, factor * focalLength);
-            text.AppendCString(" mm (KB)");
+            (void)text.AppendCString(" mm (KB)");
         }
     }
     return text;

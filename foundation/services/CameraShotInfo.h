@@ -61,9 +61,9 @@ public:
 
     // The archive form: one tagged object (version 0x100) with only the fields that hold
     // information. 0 on success, 1 on a read or write error.
-    GSStatus Write(GSFile& file) const;
+    [[nodiscard]] GSStatus Write(GSFile& file) const;
     // Fields absent from the object keep their values.
-    GSStatus Read(GSFile& file);
+    [[nodiscard]] GSStatus Read(GSFile& file);
 
     GSString maker;
     GSString model;

@@ -61,7 +61,7 @@ void GSDLLLoader::FindByName(const GSString& fileName)
         system = GSFileSpec(GSString((systemFolder + "/").c_str()));
     GSFileSpec plugIns = GetProgramFolder();
     if (plugIns.IsSet())
-        plugIns.AppendFolder(GSString("PlugIns"), false, false);
+        (void)plugIns.AppendFolder(GSString("PlugIns"), false, false); // cannot fail without create
     GSFileSpec found;
     if (FileInFolder(system, fileName, found) || FileInFolder(plugIns, fileName, found) ||
         FileInFolder(LanguageFolder(-1), fileName, found))

@@ -104,7 +104,7 @@ public:
     GSAero();
     // The entry's answer; without the entry, enabled becomes false and the answer is 0 (success),
     // so a system without desktop composition reads as composition switched off.
-    std::int32_t DwmIsCompositionEnabled(std::int32_t* enabled);
+    [[nodiscard]] std::int32_t DwmIsCompositionEnabled(std::int32_t* enabled);
 
 private:
     std::atomic<void*> m_dwmIsCompositionEnabled{nullptr};

@@ -25,7 +25,7 @@ GSFileSpec FindDataFile(bool search, const GSString& name, const GSString& patte
     GSFileSpec program = GetProgramFolder();
     GSFileSpec common = program;
     if (common.IsSet())
-        common.AppendFolder(GSString("Defaults"), false, false);
+        (void)common.AppendFolder(GSString("Defaults"), false, false); // cannot fail without create
     const GSFileSpec folders[] = {program, common, GetSettingsFolder()};
     for (const GSFileSpec& folder : folders) {
         if (!folder.IsSet())

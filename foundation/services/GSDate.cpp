@@ -12,7 +12,7 @@ namespace {
 
 // Fills the broken-down time of the C library from the fields; false when the year does not fit
 // its field.
-bool FillTm(const GSDate& date, std::tm& parts, int dst)
+[[nodiscard]] bool FillTm(const GSDate& date, std::tm& parts, int dst)
 {
     std::int64_t year = static_cast<std::int64_t>(date.year) - 1900;
     if (year < INT_MIN || year > INT_MAX)
@@ -43,7 +43,7 @@ void TakeTm(GSDate& date, const std::tm& parts)
 
 // Breaks a time down as UTC or local time into the date's calendar fields; false when the C
 // library cannot represent the result.
-bool BreakDown(GSDate& date, std::int64_t time, bool utc)
+[[nodiscard]] bool BreakDown(GSDate& date, std::int64_t time, bool utc)
 {
     if (time < static_cast<std::int64_t>(std::numeric_limits<std::time_t>::min()) ||
         time > static_cast<std::int64_t>(std::numeric_limits<std::time_t>::max()))
@@ -83,7 +83,8 @@ GSDate::GSDate(const GSSystemTime& time) noexcept
 
 GSDate::GSDate(const GSString& text)
 {
-    ParseNumbers(text);
+    // A text that does not parse leaves the no-date value, which is this constructor's answer then.
+    (void)ParseNumbers(text);
 }
 
 void GSDate::ToSystemTime(GSSystemTime& time) const noexcept

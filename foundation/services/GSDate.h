@@ -100,7 +100,7 @@ public:
 
     // 0 valid; 1 day not positive or beyond the days of the month; 2 month not 1-12; 3 hour above
     // 23; 4 minute 60 or more; 5 second 60 or more (tested in this order).
-    int Validate() const noexcept;
+    [[nodiscard]] int Validate() const noexcept;
     // Days of the value's month (0 for a month outside 1-12).
     int DaysInMonth() const noexcept;
     // Gregorian rule: divisible by 4, and not by 100 unless by 400 (year 0 is a leap year).
@@ -146,35 +146,36 @@ public:
     // ---- text ---------------------------------------------------------------------------------
 
     // Sets `out` to the value formatted with a strftime-like pattern; `out` keeps its own encoding
-    // mark unless the pattern's ranks higher.
-    void Format(const GSString& pattern, GSString& out) const;
+    // mark unless the pattern's ranks higher. 0, or 1 when the text could not be stored whole.
+    [[nodiscard]] GSStatus Format(const GSString& pattern, GSString& out) const;
     // Format with DefaultPattern(kinds); kinds 0 gives an empty text.
-    void FormatDefault(GSString& out, int kinds) const;
+    [[nodiscard]] GSStatus FormatDefault(GSString& out, int kinds) const;
     // The short (kShortDate) or else long (kLongDate) date pattern, followed by the time pattern
     // (kTime), joined by ", ".
     static GSString DefaultPattern(int kinds);
     // Reads a text with a pattern (an empty pattern means the short date pattern); 0 and the
     // value set, or 1 with the value unchanged when the result is no valid date.
-    GSStatus Parse(const GSString& pattern, const GSString& text);
+    [[nodiscard]] GSStatus Parse(const GSString& pattern, const GSString& text);
     // Parse with DefaultPattern(kinds); kinds 0 answers 0 without a change.
-    GSStatus ParseDefault(const GSString& text, int kinds);
+    [[nodiscard]] GSStatus ParseDefault(const GSString& text, int kinds);
     // Day, month, year and, when more text follows, hour, minute and second, separated by ":"
     // (when the text holds one) or "."; 1 without either separator. A field outside what its
     // member can hold answers 1 too; the value is unchanged then.
-    GSStatus ParseNumbers(const GSString& text);
+    [[nodiscard]] GSStatus ParseNumbers(const GSString& text);
     // "day:month:year" and "day:month:year:hour:minute:second" in plain decimal numbers.
     GSString ToDayText() const;
     GSString ToFullText() const;
-    // "Thu Mar 07 09:05:03 2024" (fixed English abbreviations).
-    void AscTime(GSString& out) const;
+    // "Thu Mar 07 09:05:03 2024" (fixed English abbreviations); 0, or 1 when the text could not be
+    // stored whole.
+    [[nodiscard]] GSStatus AscTime(GSString& out) const;
 
     // ---- archive form -------------------------------------------------------------------------
 
     // One tagged object (version 0x101): tag 0 day, month (bytes) and year (32-bit); tag 1 hour,
     // minute, second (bytes); tag 2 milliseconds (16-bit, only when not 0). 0 on success, 1 on a
     // read or write error.
-    GSStatus Write(GSFile& file) const;
-    GSStatus Read(GSFile& file);
+    [[nodiscard]] GSStatus Write(GSFile& file) const;
+    [[nodiscard]] GSStatus Read(GSFile& file);
 
     std::int8_t day = -1;
     std::uint8_t month = 0xFF;

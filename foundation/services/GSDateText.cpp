@@ -29,7 +29,8 @@ GSString LeadingCharacters(const GSString& text, int count)
 GSString TextOfNumber(int number)
 {
     GSString text;
-    text.SetFromStringId(number);
+    // A number without text leaves the text empty, which is the answer then.
+    (void)text.SetFromStringId(number);
     return text;
 }
 
@@ -44,14 +45,14 @@ GSString WeekdayName(int weekday)
     return TextOfNumber(GSDate::kWeekdayNameBase + weekday);
 }
 
-// Patterns and texts are walked byte by byte: UTF-16 text is read in its UTF-8 form.
-GSString ByteText(const GSString& text)
+// Patterns and texts are walked byte by byte: UTF-16 text is read in its UTF-8 form. 0, or 1 when
+// the UTF-8 form could not be stored.
+[[nodiscard]] GSStatus ByteText(const GSString& text, GSString& out)
 {
+    out = text;
     if (text.Encoding() != GSString::kUTF16LE)
-        return text;
-    GSString copy = text;
-    copy.ConvertEncoding(GSString::kUTF8);
-    return copy;
+        return 0;
+    return out.ConvertEncoding(GSString::kUTF8);
 }
 
 bool IsDigit(unsigned byte)
@@ -62,7 +63,7 @@ bool IsDigit(unsigned byte)
 // Reads the decimal number at the next digit at or after a position; false when no digit is
 // left. Digits beyond what any field can hold still advance the position but no longer grow the
 // value, so that it stays out of range instead of wrapping.
-bool ReadNumber(const GSString& text, std::int64_t& position, std::int64_t& value)
+[[nodiscard]] bool ReadNumber(const GSString& text, std::int64_t& position, std::int64_t& value)
 {
     const std::int64_t length = text.Length();
     while (position < length && !IsDigit(text.ByteAt(position)))
@@ -90,77 +91,80 @@ bool InRange(std::int64_t value, std::int64_t low, std::int64_t high)
 
 // ---- formatting ----------------------------------------------------------------------------------
 
-void GSDate::Format(const GSString& patternText, GSString& out) const
+GSStatus GSDate::Format(const GSString& patternText, GSString& out) const
 {
-    const GSString pattern = ByteText(patternText);
+    GSString pattern;
     out.Clear();
+    if (ByteText(patternText, pattern) != 0)
+        return 1;
     if (out.Encoding() == GSString::kUTF16LE)
         out.SetEncoding(GSString::kUTF8);
     if (pattern.Encoding() > out.Encoding())
         out.SetEncoding(pattern.Encoding()); // the text is empty: nothing to convert
     const std::int64_t length = pattern.Length();
     std::int64_t position = 0;
+    GSStatus status = 0;
     while (position < length) {
         // Literal text up to the next directive.
         std::int64_t next = pattern.FindChar('%', position);
         if (next < 0)
             next = length;
         if (next > position)
-            out.Append(pattern.Substring(position, next - position));
+            status |= out.Append(pattern.Substring(position, next - position));
         if (next >= length - 1) // no directive, or a '%' that ends the pattern
             break;
         position = next + 1;
         const unsigned directive = pattern.ByteAt(position);
         switch (directive) {
         case 'A':
-            out.Append(WeekdayName(Weekday()));
+            status |= out.Append(WeekdayName(Weekday()));
             break;
         case 'a':
-            out.Append(LeadingCharacters(WeekdayName(Weekday()), 3));
+            status |= out.Append(LeadingCharacters(WeekdayName(Weekday()), 3));
             break;
         case 'B':
-            out.Append(MonthName(month));
+            status |= out.Append(MonthName(month));
             break;
         case 'b':
-            out.Append(LeadingCharacters(MonthName(month), 3));
+            status |= out.Append(LeadingCharacters(MonthName(month), 3));
             break;
         case 'd':
-            out.AppendInteger(day, -2);
+            status |= out.AppendInteger(day, -2);
             break;
         case 'm':
-            out.AppendInteger(month, -2);
+            status |= out.AppendInteger(month, -2);
             break;
         case 'Y':
-            out.AppendInteger(year);
+            status |= out.AppendInteger(year);
             break;
         case 'y':
-            out.AppendInteger(static_cast<std::int32_t>((year % 100 + 100) % 100), -2);
+            status |= out.AppendInteger(static_cast<std::int32_t>((year % 100 + 100) % 100), -2);
             break;
         case 'H':
-            out.AppendInteger(hour, -2);
+            status |= out.AppendInteger(hour, -2);
             break;
         case 'I': {
             bool morning = true;
-            out.AppendInteger(To12Hour(hour, morning));
+            status |= out.AppendInteger(To12Hour(hour, morning));
             break;
         }
         case 'M':
-            out.AppendInteger(minute, -2);
+            status |= out.AppendInteger(minute, -2);
             break;
         case 'S':
-            out.AppendInteger(second, -2);
+            status |= out.AppendInteger(second, -2);
             break;
         case 's':
-            out.AppendInteger(milliseconds, -3);
+            status |= out.AppendInteger(milliseconds, -3);
             break;
         case 'p':
-            out.Append(TextOfNumber(hour < 12 ? kMorningText : kAfternoonText));
+            status |= out.Append(TextOfNumber(hour < 12 ? kMorningText : kAfternoonText));
             break;
         case 'U':
-            out.AppendInteger(WeekNumber());
+            status |= out.AppendInteger(WeekNumber());
             break;
         case 'w':
-            out.AppendInteger(Weekday());
+            status |= out.AppendInteger(Weekday());
             break;
         case 'W':
         case 'X':
@@ -171,20 +175,21 @@ void GSDate::Format(const GSString& patternText, GSString& out) const
         case 'z':
             break;
         default: // "%%" and any other character: the character itself
-            out.Append(pattern.Substring(position, CharacterLength(pattern, position)));
+            status |= out.Append(pattern.Substring(position, CharacterLength(pattern, position)));
             break;
         }
         position += CharacterLength(pattern, position);
     }
+    return status != 0 ? 1 : 0;
 }
 
-void GSDate::FormatDefault(GSString& out, int kinds) const
+GSStatus GSDate::FormatDefault(GSString& out, int kinds) const
 {
     if (kinds == 0) {
         out.Clear();
-        return;
+        return 0;
     }
-    Format(DefaultPattern(kinds), out);
+    return Format(DefaultPattern(kinds), out);
 }
 
 GSString GSDate::DefaultPattern(int kinds)
@@ -195,9 +200,11 @@ GSString GSDate::DefaultPattern(int kinds)
     else if (kinds & kLongDate)
         pattern = TextOfNumber(kLongDatePattern);
     if (kinds & kTime) {
+        // No result to report in: an append fails only when no storage is got, and the pattern
+        // then ends early.
         if (pattern.HasText())
-            pattern.Append(GSString(", "));
-        pattern.Append(TextOfNumber(kTimePattern));
+            (void)pattern.Append(GSString(", "));
+        (void)pattern.Append(TextOfNumber(kTimePattern));
     }
     return pattern;
 }
@@ -206,8 +213,11 @@ GSString GSDate::DefaultPattern(int kinds)
 
 GSStatus GSDate::Parse(const GSString& patternText, const GSString& textIn)
 {
-    const GSString pattern = ByteText(patternText.HasText() ? patternText : TextOfNumber(kShortDatePattern));
-    const GSString text = ByteText(textIn);
+    GSString pattern;
+    GSString text;
+    if (ByteText(patternText.HasText() ? patternText : TextOfNumber(kShortDatePattern), pattern) != 0 ||
+        ByteText(textIn, text) != 0)
+        return 1;
     // Every field is read into 64 bits and range-checked before it goes into its member.
     std::int64_t d = -1, m = -1, y = -1;
     std::int64_t h = 0, min = 0, s = 0, ms = 0;
@@ -353,41 +363,46 @@ GSStatus GSDate::ParseNumbers(const GSString& text)
 
 GSString GSDate::ToDayText() const
 {
+    // No result to report in: an append fails only when no storage is got, and the text then
+    // ends early.
     GSString text;
-    text.AppendInteger(day);
-    text.AppendChar(':');
-    text.AppendInteger(month);
-    text.AppendChar(':');
-    text.AppendInteger(year);
+    (void)text.AppendInteger(day);
+    (void)text.AppendChar(':');
+    (void)text.AppendInteger(month);
+    (void)text.AppendChar(':');
+    (void)text.AppendInteger(year);
     return text;
 }
 
 GSString GSDate::ToFullText() const
 {
+    // As ToDayText: a text that could not be stored whole ends early.
     GSString text = ToDayText();
-    text.AppendChar(':');
-    text.AppendInteger(hour);
-    text.AppendChar(':');
-    text.AppendInteger(minute);
-    text.AppendChar(':');
-    text.AppendInteger(second);
+    (void)text.AppendChar(':');
+    (void)text.AppendInteger(hour);
+    (void)text.AppendChar(':');
+    (void)text.AppendInteger(minute);
+    (void)text.AppendChar(':');
+    (void)text.AppendInteger(second);
     return text;
 }
 
-void GSDate::AscTime(GSString& out) const
+GSStatus GSDate::AscTime(GSString& out) const
 {
     out.Clear();
-    out.AppendCString(kWeekdayAbbreviations[Weekday()]);
-    out.AppendChar(' ');
-    out.AppendCString(month >= 1 && month <= 12 ? kMonthAbbreviations[month - 1] : "???");
-    out.AppendChar(' ');
-    out.AppendInteger(day, -2);
-    out.AppendChar(' ');
-    out.AppendInteger(hour, -2);
-    out.AppendChar(':');
-    out.AppendInteger(minute, -2);
-    out.AppendChar(':');
-    out.AppendInteger(second, -2);
-    out.AppendChar(' ');
-    out.AppendInteger(year, 4);
+    GSStatus status = 0;
+    status |= out.AppendCString(kWeekdayAbbreviations[Weekday()]);
+    status |= out.AppendChar(' ');
+    status |= out.AppendCString(month >= 1 && month <= 12 ? kMonthAbbreviations[month - 1] : "???");
+    status |= out.AppendChar(' ');
+    status |= out.AppendInteger(day, -2);
+    status |= out.AppendChar(' ');
+    status |= out.AppendInteger(hour, -2);
+    status |= out.AppendChar(':');
+    status |= out.AppendInteger(minute, -2);
+    status |= out.AppendChar(':');
+    status |= out.AppendInteger(second, -2);
+    status |= out.AppendChar(' ');
+    status |= out.AppendInteger(year, 4);
+    return status != 0 ? 1 : 0;
 }

@@ -144,10 +144,12 @@ GSStatus GSFormulaParser::Parse(const GSString& text)
     m_flags = 0;
     m_depth = 0;
     m_text = text;
-    m_text.ReplaceByte(' ', 0);
+    if (m_text.ReplaceByte(' ', 0) != 0)
+        return 1;
     // Names are compared byte for byte, so 8-bit text meets them in UTF-8.
-    if (m_text.Encoding() != GSString::kUTF8 && m_text.HasNonAsciiBytes())
-        m_text.ConvertEncoding(GSString::kUTF8);
+    if (m_text.Encoding() != GSString::kUTF8 && m_text.HasNonAsciiBytes() &&
+        m_text.ConvertEncoding(GSString::kUTF8) != 0)
+        return 1;
     if (m_text.Length() == 0)
         return 1;
     for (double& variable : m_variables)
@@ -174,13 +176,13 @@ bool GSFormulaParser::TextStartsWith(std::int64_t position, const GSString& name
     return true;
 }
 
-void GSFormulaParser::Emit(GSFormulaExec::Operation operation, std::int32_t integerOperand, double value)
+GSStatus GSFormulaParser::Emit(GSFormulaExec::Operation operation, std::int32_t integerOperand, double value)
 {
     GSFormulaExec instruction;
     instruction.operation = operation;
     instruction.integerOperand = integerOperand;
     instruction.doubleOperand = value;
-    m_program.Append(instruction);
+    return m_program.Append(instruction);
 }
 
 GSStatus GSFormulaParser::ParseExpression(std::int64_t& position)
@@ -211,7 +213,8 @@ GSStatus GSFormulaParser::ParseExpression(std::int64_t& position)
         ++position;
         if (GSStatus result = ParseTerm(position))
             return result;
-        Emit(operation);
+        if (Emit(operation) != 0)
+            return 1;
         m_flags |= kUsedSumOperator;
     }
 }
@@ -235,7 +238,8 @@ GSStatus GSFormulaParser::ParseTerm(std::int64_t& position)
         position += found->length;
         if (GSStatus result = ParsePower(position))
             return result;
-        Emit(found->operation);
+        if (Emit(found->operation) != 0)
+            return 1;
         m_flags |= kUsedProductOperator;
     }
 }
@@ -252,7 +256,8 @@ GSStatus GSFormulaParser::ParsePower(std::int64_t& position)
             return 1;
         if (GSStatus result = ParsePower(position))
             return result;
-        Emit(&GSFormulaParser::Power);
+        if (Emit(&GSFormulaParser::Power) != 0)
+            return 1;
     }
     return 0;
 }
@@ -275,8 +280,8 @@ GSStatus GSFormulaParser::ParseFactor(std::int64_t& position)
     } else if (GSStatus result = ParsePrimary(position)) {
         return result;
     }
-    if (negative)
-        Emit(&GSFormulaParser::Negate);
+    if (negative && Emit(&GSFormulaParser::Negate) != 0)
+        return 1;
     // One unit suffix, applied to the signed operand.
     for (std::int64_t i = 0; i < m_suffixNames.Count(); ++i) {
         if (TextStartsWith(position, m_suffixNames[i], true)) {
@@ -285,7 +290,8 @@ GSStatus GSFormulaParser::ParseFactor(std::int64_t& position)
             GSFormulaExec instruction;
             instruction.suffixCallback = m_suffixCallbacks[i];
             instruction.userValue = m_suffixUserValues[i];
-            m_program.Append(instruction);
+            if (m_program.Append(instruction) != 0)
+                return 1;
             m_flags |= kAppliedSuffix;
             break;
         }
@@ -322,7 +328,8 @@ GSStatus GSFormulaParser::ParsePrimary(std::int64_t& position)
         if (position >= length || m_text.ByteAt(position) != ')')
             return 1;
         ++position;
-        Emit(function.operation, count);
+        if (Emit(function.operation, count) != 0)
+            return 1;
         m_flags |= kCalledFunction;
         return 0;
     }
@@ -330,14 +337,16 @@ GSStatus GSFormulaParser::ParsePrimary(std::int64_t& position)
         if (TextStartsWith(position, m_constantNames[i], true)) {
             GSString scratch;
             position += m_text.ConvertedIfNeeded(m_constantNames[i], scratch).Length();
-            Emit(&GSFormulaParser::PushValue, 0, m_constantValues[i]);
+            if (Emit(&GSFormulaParser::PushValue, 0, m_constantValues[i]) != 0)
+                return 1;
             m_flags |= kReadConstant;
             return 0;
         }
     }
     unsigned c = position < length ? m_text.ByteAt(position) : 0;
     if (IsLowerLetter(c)) {
-        Emit(&GSFormulaParser::PushVariable, static_cast<std::int32_t>(c - 'a'));
+        if (Emit(&GSFormulaParser::PushVariable, static_cast<std::int32_t>(c - 'a')) != 0)
+            return 1;
         ++position;
         m_flags |= kReadVariable;
         return 0;
@@ -354,8 +363,7 @@ GSStatus GSFormulaParser::ParsePrimary(std::int64_t& position)
         while (m_text.IsDigitAt(position))
             ++position;
     }
-    Emit(&GSFormulaParser::PushValue, 0, value);
-    return 0;
+    return Emit(&GSFormulaParser::PushValue, 0, value);
 }
 
 // ---- execution ------------------------------------------------------------------------------------
@@ -374,6 +382,7 @@ double GSFormulaParser::GetVariable(char letter) const
 GSStatus GSFormulaParser::Execute(double& result)
 {
     m_stack.RemoveAll();
+    m_pushFailed = false;
     // The program is not changed while it runs; a local handle shares its block.
     GSDynaArray<GSFormulaExec> program = m_program;
     for (const GSFormulaExec& instruction : program) {
@@ -383,7 +392,7 @@ GSStatus GSFormulaParser::Execute(double& result)
             instruction.suffixCallback(instruction, *this);
     }
     result = m_stack.Count() > 0 ? m_stack[m_stack.Count() - 1] : 0.0;
-    if (!std::isfinite(result)) {
+    if (m_pushFailed || !std::isfinite(result)) {
         result = 0.0;
         return 1;
     }
@@ -393,7 +402,8 @@ GSStatus GSFormulaParser::Execute(double& result)
 double GSFormulaParser::Execute()
 {
     double result = 0.0;
-    Execute(result);
+    // The status adds nothing here: a failed run already answers 0.
+    (void)Execute(result);
     return result;
 }
 
@@ -409,7 +419,8 @@ double GSFormulaParser::Pop()
 
 void GSFormulaParser::Push(double value)
 {
-    m_stack.Append(value);
+    if (m_stack.Append(value) != 0)
+        m_pushFailed = true;
 }
 
 // ---- operations -----------------------------------------------------------------------------------

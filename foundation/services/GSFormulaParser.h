@@ -77,19 +77,22 @@ public:
     // Appends a unit suffix (matched ignoring case, first registered first).
     void AddSuffix(const GSString& name, GSFormulaSuffixCallback callback, void* userValue);
 
-    // Compiles a text: 0, or 1 for a syntax error (the instructions before the error stay).
+    // Compiles a text: 0, or 1 for a syntax error or when the program cannot be stored (the
+    // instructions before the error stay).
     // Resets the flags and the variables.
-    GSStatus Parse(const GSString& text);
+    [[nodiscard]] GSStatus Parse(const GSString& text);
     // Sets the variable of a lowercase letter; other characters are ignored.
     void SetVariable(char letter, double value);
     double GetVariable(char letter) const;
     // Runs the program on an empty stack and answers the top of the stack (0 when it is empty).
     // A result that is not a finite number answers 0.
     double Execute();
-    // The same with a status: 1 when the result is not a finite number (result 0 then).
-    GSStatus Execute(double& result);
+    // The same with a status: 1 when the result is not a finite number or the stack could not
+    // grow during the run (result 0 then).
+    [[nodiscard]] GSStatus Execute(double& result);
 
-    // The stack operations for suffix callbacks: Pop answers 0 on an empty stack.
+    // The stack operations for suffix callbacks: Pop answers 0 on an empty stack; a value Push
+    // cannot store makes the run fail.
     double Pop();
     void Push(double value);
 
@@ -129,20 +132,24 @@ public:
 
 private:
     // The grammar levels: each answers 0 or 1 and moves the position past what it took.
-    GSStatus ParseExpression(std::int64_t& position);
-    GSStatus ParseTerm(std::int64_t& position);
-    GSStatus ParsePower(std::int64_t& position);
-    GSStatus ParseFactor(std::int64_t& position);
-    GSStatus ParsePrimary(std::int64_t& position);
+    [[nodiscard]] GSStatus ParseExpression(std::int64_t& position);
+    [[nodiscard]] GSStatus ParseTerm(std::int64_t& position);
+    [[nodiscard]] GSStatus ParsePower(std::int64_t& position);
+    [[nodiscard]] GSStatus ParseFactor(std::int64_t& position);
+    [[nodiscard]] GSStatus ParsePrimary(std::int64_t& position);
 
     // True when the text at the position starts with the name (ignoring case or not).
     bool TextStartsWith(std::int64_t position, const GSString& name, bool ignoreCase) const;
-    void Emit(GSFormulaExec::Operation operation, std::int32_t integerOperand = 0, double value = 0.0);
+    // Appends an instruction; 0, or 1 when it could not be stored.
+    [[nodiscard]] GSStatus Emit(GSFormulaExec::Operation operation, std::int32_t integerOperand = 0,
+                                double value = 0.0);
 
     GSString m_text;
     double m_variables[26] = {};
     GSDynaArray<GSFormulaExec> m_program;
     GSDynaArray<double> m_stack;
+    // Set when Push could not store a value during the current run.
+    bool m_pushFailed = false;
     std::uint32_t m_flags = 0;
     GSFixArray<GSString, 8> m_constantNames;
     GSFixArray<double, 8> m_constantValues;

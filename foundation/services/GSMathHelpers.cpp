@@ -16,18 +16,31 @@ constexpr float kPiF = 3.1415927f;
 constexpr float kTwoPiF = 6.2831855f;
 constexpr float kByteToUnit = 0.003921569f; // 1/255 as a float
 
-// The float and double forms share the rule; each computes in its own precision.
+// The float and double forms share the rule. The turns are taken off in double precision by one
+// exact remainder, the same as subtracting (adding) the full turn while above it (below 0) in exact
+// arithmetic: an exact multiple above one turn stays a full turn. Repeated subtraction in float
+// loses the angle's low bits with every turn. The full-turn test is made in the form's own
+// precision.
 template <class T> T WrapAngle(T angle, bool keepFullTurn, T fullTurn)
 {
-    if (angle > T(100000))
+    if (angle > T(100000)) {
         angle = fullTurn;
-    else if (!(angle >= T(-100000))) // below the limit, or not a number
+    } else if (!(angle >= T(-100000))) { // below the limit, or not a number
         angle = T(0);
-    else {
-        while (angle > fullTurn)
-            angle -= fullTurn;
-        while (angle < T(0))
-            angle += fullTurn;
+    } else {
+        const double turn = fullTurn;
+        double x = angle;
+        if (x > turn) {
+            x = std::fmod(x, turn);
+            if (x == 0.0)
+                x = turn;
+        } else if (x < 0.0) {
+            x = std::fmod(x, turn);
+            if (x < 0.0)
+                x += turn;
+            x = x + 0.0; // -0 becomes 0
+        }
+        angle = static_cast<T>(x);
     }
     if (!keepFullTurn && std::fabs(angle - fullTurn) <= T(1e-5))
         angle -= fullTurn;
@@ -472,7 +485,8 @@ GSStatus CurveSampleTable::PrepareOwn(std::int32_t n)
     while (m_samples.Count() > n)
         m_samples.RemoveAt(m_samples.Count() - 1);
     while (m_samples.Count() < n)
-        m_samples.Append(0.0f);
+        if (m_samples.Append(0.0f) != 0)
+            return 1;
     m_data = m_samples.Data();
     SetCount(n);
     return 0;

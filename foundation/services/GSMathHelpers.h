@@ -136,7 +136,7 @@ public:
 
 private:
     // Room for n own samples, made the samples in use, step and scale set; 1 without room.
-    GSStatus PrepareOwn(std::int32_t n);
+    [[nodiscard]] GSStatus PrepareOwn(std::int32_t n);
     void SetCount(std::int32_t n);
 
     GSFixArray<float, kDefaultCount> m_samples;

@@ -34,4 +34,4 @@ extern std::uint8_t ScaleByteTable[256][512];
 
 // Fills every table; answers 0. Running it again rebuilds the same contents (start-up only: no
 // other thread may read the tables meanwhile).
-GSStatus BuildMathTables();
+[[nodiscard]] GSStatus BuildMathTables();

@@ -25,7 +25,8 @@ void GSMnemonicSet::AddUsedMnemonic(const GSString& text)
     std::int64_t position = MnemonicPosition(text);
     if (position < 0)
         return;
-    m_used.Append(UnicodeToUpper(text.CharAt(position)));
+    // No result: a mnemonic that cannot be recorded may be chosen again for another text.
+    (void)m_used.Append(UnicodeToUpper(text.CharAt(position)));
 }
 
 GSString GSMnemonicSet::MakeUniqueMnemonic(const GSString& text)
@@ -40,7 +41,7 @@ GSString GSMnemonicSet::MakeUniqueMnemonic(const GSString& text)
             GSString marked = text;
             if (marked.InsertChar(position, '&') != 0)
                 return text;
-            m_used.Append(upper);
+            (void)m_used.Append(upper); // as in AddUsedMnemonic
             return marked;
         }
         position = next > position ? next : position + 1;

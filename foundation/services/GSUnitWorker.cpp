@@ -54,7 +54,8 @@ bool BytesEqualNoCase(const char* a, const char* b, std::int64_t n)
 // A rounded value as an integer text: floor(value + 0.49), any magnitude.
 void AppendRounded(GSString& text, float value)
 {
-    text.AppendDouble(std::floor(static_cast<double>(value) + 0.49), 0);
+    // Display text: an append fails only when no storage is got, and the text stays shorter.
+    (void)text.AppendDouble(std::floor(static_cast<double>(value) + 0.49), 0);
 }
 
 } // namespace
@@ -74,7 +75,9 @@ GSUTFUnit::GSUTFUnit(const GSString& name_, const GSString& abbreviation_, float
 
 GSUnitWorker::GSUnitWorker(const GSString& name) : m_name(name), m_ownUnits(8)
 {
-    GetAllWorkers().Add(this);
+    // A constructor cannot report: a worker the list cannot hold is left out of the changes that
+    // go to every worker, and the destructor finds nothing to remove.
+    (void)GetAllWorkers().Add(this);
 }
 
 GSUnitWorker::~GSUnitWorker()
@@ -101,8 +104,9 @@ void GSUnitWorker::SetName(const GSString& name)
 GSString GSUnitWorker::GetSettingsKey() const
 {
     GSString key = GetKind();
-    key.AppendChar(':');
-    key.Append(m_name);
+    // No key at all rather than a cut one, under which another worker's unit could be stored.
+    if (key.AppendChar(':') != 0 || key.Append(m_name) != 0)
+        return GSString();
     return key;
 }
 
@@ -125,9 +129,10 @@ GSString GSUnitWorker::GetMenuTitle(std::int32_t index) const
     GSUTFUnit unit = GetUnit(index);
     GSString title = unit.title;
     if (m_menuAbbreviation && unit.abbreviation.HasText()) {
-        title.AppendCString(" [");
-        title.Append(unit.abbreviation);
-        title.AppendChar(']');
+        // Display text: an append fails only when no storage is got, and the title stays shorter.
+        (void)title.AppendCString(" [");
+        (void)title.Append(unit.abbreviation);
+        (void)title.AppendChar(']');
     }
     return title;
 }
@@ -183,7 +188,8 @@ void GSUnitWorker::ApplyPrecisionMode(GSUTFUnit& unit, bool flag) const
 void GSUnitWorker::AddUnit(const GSUTFUnit& unit)
 {
     RemoveUnit(unit.name);
-    m_ownUnits.Append(unit);
+    // AddUnit has no result: a unit that cannot be stored is not offered.
+    (void)m_ownUnits.Append(unit);
 }
 
 void GSUnitWorker::RemoveUnit(const GSString& name)
@@ -260,8 +266,9 @@ void GSUnitWorker::SetOutputModifier(const GSString& unitName, GSUnitOutputModif
             return;
         }
     }
+    // No result here either: a modifier that cannot be stored leaves the unit's values unchanged.
     if (modifier)
-        m_outputModifiers.Append(GSUnitWorkerOMStruct{unitName, modifier});
+        (void)m_outputModifiers.Append(GSUnitWorkerOMStruct{unitName, modifier});
 }
 
 GSUnitOutputModifier* GSUnitWorker::GetOutputModifier(const GSString& unitName) const
@@ -382,7 +389,8 @@ float GSUnitWorker::EvaluateText(const GSString& text, const GSDynaArray<GSFormu
     if (parameters.Reserve(count) != 0)
         return 0.0f;
     for (std::int32_t i = 0; i < count; ++i)
-        parameters.Append(GSUnitWorkerFormulaParameter{this, i});
+        if (parameters.Append(GSUnitWorkerFormulaParameter{this, i}) != 0)
+            return 0.0f;
     const GSString& currentAbbreviation = GetUnitRecord(current).abbreviation;
     for (std::int32_t i = count - 1; i >= 0; --i) {
         GSUTFUnit unit = GetUnit(i);
@@ -392,7 +400,7 @@ float GSUnitWorker::EvaluateText(const GSString& text, const GSDynaArray<GSFormu
             parser.AddSuffix(unit.abbreviation, &GSUnitWorker::ConvertSuffix, &parameters[i]);
     }
 
-    parser.Parse(text); // a syntax error still evaluates what was compiled
+    (void)parser.Parse(text); // a failed parse still evaluates what was compiled
     if (flags)
         *flags = parser.GetFlags();
     double result = parser.Execute();
@@ -411,20 +419,21 @@ GSString GSUnitWorker::FormatValue(float value, std::int32_t minimumDigits) cons
     if (std::abs(digits) < minimumDigits)
         digits = minimumDigits;
 
+    // Display text: an append fails only when no storage is got, and the text stays shorter.
     GSString text;
     if (unit.formatCallback)
         text = unit.formatCallback(shown, digits);
     else if (digits > 0)
-        text.AppendFloatFormatted(shown, 0, digits);
+        (void)text.AppendFloatFormatted(shown, 0, digits);
     else if (digits < 0)
-        text.AppendFloat(shown, -digits);
+        (void)text.AppendFloat(shown, -digits);
     else
         AppendRounded(text, shown);
 
     if (m_showAbbreviation && unit.appendAbbreviation && unit.abbreviation.HasText()) {
         if (unit.spaceBeforeAbbreviation)
-            text.AppendChar(' ');
-        text.Append(unit.abbreviation);
+            (void)text.AppendChar(' ');
+        (void)text.Append(unit.abbreviation);
     }
     return text;
 }
@@ -470,9 +479,11 @@ void GSUnitWorker::SelectUnitAndRemember(std::int32_t index)
 
 void GSUnitWorker::SaveUnit() const
 {
+    GSString key = GetSettingsKey();
     GSString text;
-    text.AppendInteger(GetCurrentUnit());
-    WriteSettingString(UnitsSection(), GetSettingsKey(), text);
+    if (!key.HasText() || text.AppendInteger(GetCurrentUnit()) != 0)
+        return; // nothing is stored rather than a wrong value or key
+    WriteSettingString(UnitsSection(), key, text);
 }
 
 void GSUnitWorker::LoadSavedUnit()
@@ -495,12 +506,14 @@ void GSUnitWorker::RestoreSavedUnit()
 void GSUnitWorker::StoreDefaultUnit(const GSString& kind, const GSString& name, std::int32_t index)
 {
     GSString key = kind;
-    key.AppendChar(':');
-    key.Append(name);
+    // Nothing is stored rather than a value under a cut key or a cut value.
+    if (key.AppendChar(':') != 0 || key.Append(name) != 0)
+        return;
     if (GetSettingString(UnitsSection(), key).HasText())
         return;
     GSString text;
-    text.AppendInteger(index);
+    if (text.AppendInteger(index) != 0)
+        return;
     WriteSettingString(UnitsSection(), key, text);
 }
 

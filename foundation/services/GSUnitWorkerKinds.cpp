@@ -43,7 +43,8 @@ GSString FormatHexLevel(float value, int digits)
     if (rounded > limit)
         rounded = limit;
     GSString text;
-    text.AppendHex(static_cast<std::uint32_t>(rounded), digits, true);
+    // At most 8 digits, which fit the string's own room: appending cannot fail.
+    (void)text.AppendHex(static_cast<std::uint32_t>(rounded), digits, true);
     return text;
 }
 
@@ -143,7 +144,8 @@ GSDistanceUnitWorker::GSDistanceUnitWorker(const GSString& name)
     : GSUnitWorker(name), m_resolution(g_defaultResolution)
 {
     m_precisionMode = 3;
-    GetAllDistanceWorkers().Add(this);
+    // As for the list of every worker: one the list cannot hold misses resolution changes.
+    (void)GetAllDistanceWorkers().Add(this);
 }
 
 GSDistanceUnitWorker::~GSDistanceUnitWorker()

@@ -99,7 +99,9 @@ void GSRegistryValueFloat::Read(const GSString& section, const GSString& key, fl
 void GSRegistryValueFloat::Write(const GSString& section, const GSString& key, const float& value)
 {
     GSString text;
-    text.AppendFloatFormatted(value, 0, 7);
+    // Nothing is stored rather than a cut number.
+    if (text.AppendFloatFormatted(value, 0, 7) != 0)
+        return;
     WriteSettingString(section, key, text);
 }
 
@@ -135,5 +137,5 @@ void WriteBinarySetting(const GSString& section, const GSString& key, GSFile& fi
 
 void OpenRecordMemoryFile(GSFile& file)
 {
-    file.OpenMemory(-100, 1024);
+    (void)file.OpenMemory(-100, 1024); // a worker is given: the stream has one, always 0
 }

@@ -235,7 +235,7 @@ protected:
 
 // The stored bytes of a record setting opened as a memory file; 0 when there is at least one
 // byte (the file then holds them), else 1.
-GSStatus ReadBinarySetting(const GSString& section, const GSString& key, GSFile& file);
+[[nodiscard]] GSStatus ReadBinarySetting(const GSString& section, const GSString& key, GSFile& file);
 // Stores the bytes written into a memory file.
 void WriteBinarySetting(const GSString& section, const GSString& key, GSFile& file);
 // A memory file for a record's archive: 1024 bytes first, growing by 100 %.
@@ -259,7 +259,9 @@ public:
         this->Load();
         if (IsSame(record, this->m_value))
             return;
-        const_cast<T&>(record).CopyTo(&this->m_value);
+        // No result: a copy that fails (no memory) is not stored.
+        if (const_cast<T&>(record).CopyTo(&this->m_value) != 0)
+            return;
         this->Store(IsSame(this->m_value, this->m_default));
     }
 
@@ -273,8 +275,10 @@ protected:
         if (ReadBinarySetting(section, key, file) != 0)
             return;
         T record(value);
+        // A copy between two records in memory fails only without memory; there is no result to
+        // report it in.
         if (record.Read(&file) == 0)
-            record.CopyTo(&value);
+            (void)record.CopyTo(&value);
     }
     void Write(const GSString& section, const GSString& key, const T& value) override
     {

@@ -48,7 +48,7 @@ struct StoreState
     {
         store.reset();
         if (!privateFolder.empty())
-            platform::RemoveTree(privateFolder);
+            (void)platform::RemoveTree(privateFolder); // best effort at exit
     }
 };
 
@@ -161,8 +161,10 @@ std::optional<platform::SettingValue> StoreValue(const GSString& section, const 
 
 void WriteStoreValue(const GSString& section, const GSString& key, const platform::SettingValue& value)
 {
+    // No result: a write the store cannot keep leaves the old value (the store keeps the error
+    // number for diagnostics).
     if (platform::SettingsStore* store = GetSettingsStore())
-        store->Write(StoreSection(section), key.ToUtf8(), value);
+        (void)store->Write(StoreSection(section), key.ToUtf8(), value);
 }
 
 GSString ValueText(const platform::SettingValue& value)
@@ -170,15 +172,16 @@ GSString ValueText(const platform::SettingValue& value)
     switch (value.kind) {
     case platform::SettingKind::Number: {
         GSString text;
-        text.AppendInteger(value.number);
+        (void)text.AppendInteger(value.number); // a number fits the string's own room
         return text;
     }
     case platform::SettingKind::Text:
         return GSString::FromUtf8(value.text);
     case platform::SettingKind::Binary: {
+        // All or nothing: without room the array stays empty, and so does the text.
         GSDynaArray<unsigned char> bytes;
         if (!value.bytes.empty())
-            bytes.InsertElements(0, value.bytes.data(), static_cast<std::int64_t>(value.bytes.size()));
+            (void)bytes.InsertElements(0, value.bytes.data(), static_cast<std::int64_t>(value.bytes.size()));
         GSString text;
         text.SetHexBytes(bytes);
         return text;
@@ -206,20 +209,22 @@ bool IsReadableFile(const GSFileSpec& spec)
 }
 
 // Reads a side file: the key's signature, then the byte array; false when anything is amiss.
-bool ReadSideFile(const GSFileSpec& spec, const GSString& key, GSDynaArray<unsigned char>& bytes)
+[[nodiscard]] bool ReadSideFile(const GSFileSpec& spec, const GSString& key,
+                                GSDynaArray<unsigned char>& bytes)
 {
     GSFile file;
     std::string signature = key.ToUtf8();
     if (file.OpenWithMode(spec, signature.c_str(), 0) != 0)
         return false;
     GSStatus status = GSReadDictionaryArray(file, bytes);
-    file.Close();
+    (void)file.Close(); // a stream only read: the read decides
     if (status != 0)
         bytes.RemoveAll();
     return status == 0;
 }
 
-bool WriteSideFile(const GSFileSpec& spec, const GSString& key, const GSDynaArray<unsigned char>& bytes)
+[[nodiscard]] bool WriteSideFile(const GSFileSpec& spec, const GSString& key,
+                                 const GSDynaArray<unsigned char>& bytes)
 {
     GSFile file;
     std::string signature = key.ToUtf8();
@@ -234,7 +239,7 @@ bool WriteSideFile(const GSFileSpec& spec, const GSString& key, const GSDynaArra
 GSFileSpec ProgramHelpFolder()
 {
     GSFileSpec folder = GetProgramFolder();
-    folder.AppendFolder("Hlp", false, false);
+    (void)folder.AppendFolder("Hlp", false, false); // cannot fail without create
     return folder;
 }
 
@@ -260,7 +265,7 @@ std::int16_t UsesSettingsFile()
         state.mode = kModeStore;
         for (const char* name : {"UserSettings", "QuillmereSettings"}) {
             GSFileSpec folder = GetProgramFolder();
-            folder.AppendFolder(name, false, false);
+            (void)folder.AppendFolder(name, false, false); // cannot fail without create
             if (GSFileSpec(folder.GetPath(false)).IsFolder()) {
                 state.mode = kModeFile;
                 state.fileModeFolder = folder.GetPath(false);
@@ -345,7 +350,7 @@ GSKeyValueTree* GetSettingsTree()
                     state.tree->Clear();
                     state.damaged = true;
                 }
-                file.Close();
+                (void)file.Close(); // a stream only read: the read decides
             }
             state.tree->RenameChildren(GSString("Settings"), GSString());
         }
@@ -386,6 +391,27 @@ void SaveSettingsTree()
         state.changed = false;
 }
 
+GSString DamagedSettingsNotice()
+{
+    GSString notice;
+    if (IsFileMode()) {
+        GetSettingsTree();
+        if (Tree().damaged) {
+            notice = GSString("The settings file ") + GetSettingsFilePath().Path() +
+                     " could not be read, and the default settings are used. When the settings are "
+                     "saved, it is kept under its name with \".damaged\" added.";
+        }
+    } else if (platform::SettingsStore* store = GetSettingsStore()) {
+        std::string aside = store->CheckFile();
+        if (!aside.empty()) {
+            notice = GSString("The settings file ") + GSString::FromUtf8(store->FilePath()) +
+                     " could not be read, and the default settings are used. It was moved to " +
+                     GSString::FromUtf8(aside) + ".";
+        }
+    }
+    return notice;
+}
+
 void ClearSettings()
 {
     StoreState& state = State();
@@ -401,8 +427,9 @@ void ClearSettings()
         state.store.reset();
         state.storeMade = false;
     }
+    // The store is a new, private one: there is nothing in it that a failed clear could keep.
     if (platform::SettingsStore* store = GetSettingsStore())
-        store->Clear();
+        (void)store->Clear();
     TreeState& tree = Tree();
     if (tree.tree)
         tree.tree->Clear();
@@ -429,7 +456,7 @@ void WriteSettingInt(const GSString& section, const GSString& key, std::int32_t 
 {
     if (IsFileMode()) {
         GSString text;
-        text.AppendInteger(value);
+        (void)text.AppendInteger(value); // a number fits the string's own room
         SetTreeValue(section, key, text);
         return;
     }
@@ -460,7 +487,7 @@ void GetSettingBytes(const GSString& section, const GSString& key, GSDynaArray<u
     if (!text.HasText()) {
         GSFileSpec spec = GetSideFilePath(section, key, true);
         if (spec.IsSet() && IsReadableFile(spec))
-            ReadSideFile(spec, key, bytes);
+            (void)ReadSideFile(spec, key, bytes); // a side file that cannot be read gives no bytes
         return;
     }
     if (text.Length() % 2 != 0 || !text.IsHexText())
@@ -473,13 +500,15 @@ void WriteSettingBytes(const GSString& section, const GSString& key, const GSDyn
 {
     GSFileSpec side = GetSideFilePath(section, key, false);
     if (bytes.Count() > kLongestTextBytes) {
-        DeleteSetting(section, key);
-        if (side.IsSet())
-            WriteSideFile(side, key, bytes);
+        // The side file first: the text form goes only once the bytes are stored, so that a
+        // failed write keeps the old value.
+        if (!side.IsSet() || WriteSideFile(side, key, bytes))
+            DeleteSetting(section, key);
         return;
     }
+    // An old side file that stays is never read while the text form exists.
     if (side.IsSet() && side.Exists())
-        platform::RemoveFile(side.Path().ToUtf8());
+        (void)platform::RemoveFile(side.Path().ToUtf8());
     GSString text;
     text.SetHexBytes(bytes);
     WriteSettingString(section, key, text);
@@ -603,7 +632,7 @@ GSFileSpec GetSideFilePath(const GSString& section, const GSString& key, bool se
     }
     if (search) {
         GSFileSpec defaults = GetProgramFolder();
-        defaults.AppendFolder("Defaults", false, false);
+        (void)defaults.AppendFolder("Defaults", false, false); // cannot fail without create
         candidate = CandidateIn(defaults, fileName, GSString());
     }
     return candidate;
@@ -645,10 +674,13 @@ void SetUpSettingsFolder()
         }
     }
     GSFileSpec folder = GetProgramFolder();
-    folder.AppendFolder("UserSettings", false, false);
+    (void)folder.AppendFolder("UserSettings", false, false); // cannot fail without create
     if (!GSFileSpec(folder.GetPath(false)).IsFolder()) {
         folder = GetProgramFolder();
-        folder.AppendFolder("QuillmereSettings", true, false);
+        // A folder that cannot be created leaves the settings folder unset (the program folder
+        // itself would take the settings otherwise); the next call tries again.
+        if (folder.AppendFolder("QuillmereSettings", true, false) != 0)
+            return;
     }
     SettingsFolder() = folder;
 }
@@ -703,12 +735,12 @@ GSFileSpec LanguageFolder(std::int32_t number)
     if (number < 0)
         return help;
     GSFileSpec folder = help;
-    folder.AppendFolder(LanguageFolderName(number), false, false);
+    (void)folder.AppendFolder(LanguageFolderName(number), false, false); // cannot fail without create
     GSFileSpec test(folder.GetPath(false));
     if (test.IsFolder())
         return folder;
     folder = help;
-    folder.AppendFolder("English", false, false);
+    (void)folder.AppendFolder("English", false, false); // cannot fail without create
     return folder;
 }
 
@@ -717,10 +749,10 @@ GSFileSpec FindLanguageFile(std::int32_t number, const GSString& name, const GSS
     GSFileSpec candidate;
     if (SettingsFolder().IsSet()) {
         GSFileSpec user = SettingsFolder();
-        user.AppendFolder("Help", false, false);
+        (void)user.AppendFolder("Help", false, false); // cannot fail without create
         GSString folderName = LanguageFolderName(number);
         if (folderName.HasText())
-            user.AppendFolder(folderName, false, false);
+            (void)user.AppendFolder(folderName, false, false); // cannot fail without create
         candidate = CandidateIn(user, name, extension);
         if (IsReadableFile(candidate))
             return candidate;

@@ -59,6 +59,10 @@ GSKeyValueTree* GetSettingsTree();
 // Portable mode: writes the settings tree to the settings file when it changed. Runs when the
 // program ends; nothing in store mode, where every change is stored at once.
 void SaveSettingsTree();
+// At start-up: reads the settings and, when they cannot be read, answers the text that tells the
+// user so (empty when they were read). A damaged settings store file is moved aside at once; a
+// damaged portable settings file when the settings are saved.
+GSString DamagedSettingsNotice();
 // Forgets every setting: from now on the settings of this process live in an empty store of its
 // own (in a temporary folder removed at exit), and the portable tree is emptied without saving.
 // The user's settings are never touched. For tests and tools, before other threads use settings.
@@ -88,7 +92,8 @@ std::int32_t DeleteSettingsWithPrefix(const GSString& section, const GSString& p
 // is a setting of the section in order, its value as text (numbers in decimal); with an empty
 // section the settings store lists its section names (values empty), the portable file the
 // settings of the default section.
-GSStatus EnumSetting(const GSString& section, std::int32_t index, GSString& name, GSString& value);
+[[nodiscard]] GSStatus EnumSetting(const GSString& section, std::int32_t index, GSString& name,
+                                   GSString& value);
 // The side file of a long byte setting: the section and key joined, cut to 26 bytes, with
 // ".pls" (a '/' or NUL in the name becomes '_'). For writing it lies in the user settings folder;
 // with search, the first existing one of the user settings folder and the defaults folder.

@@ -48,9 +48,9 @@ public:
     RegistryKey& operator=(const RegistryKey&) = delete;
 
     // Opens an existing key below the parent into this wrapper (closing what it held).
-    bool Open(Handle parent, const GSString& subkey);
+    [[nodiscard]] bool Open(Handle parent, const GSString& subkey);
     // Opens the key, creating it (and the keys on the way) when missing.
-    bool Create(Handle parent, const GSString& subkey);
+    [[nodiscard]] bool Create(Handle parent, const GSString& subkey);
     // Forgets the handle; nothing when none is open.
     void Close();
 
@@ -59,8 +59,8 @@ public:
     Handle GetHandle() const { return m_place.get(); }
 
     // Deletes a key below this one that has no keys below it (its values go with it).
-    bool DeleteSubKey(const GSString& name);
-    bool DeleteValue(const GSString& name);
+    [[nodiscard]] bool DeleteSubKey(const GSString& name);
+    [[nodiscard]] bool DeleteValue(const GSString& name);
 
     // The value when it exists and is a number; otherwise false and the output untouched.
     bool ReadDWORD(const GSString& name, std::int32_t& value) const;
@@ -69,16 +69,16 @@ public:
     // The bytes when the value exists and is bytes; otherwise false and the output untouched.
     bool ReadBinary(std::vector<std::uint8_t>& bytes, const GSString& name) const;
 
-    bool WriteDWORD(const GSString& name, std::int32_t value);
+    [[nodiscard]] bool WriteDWORD(const GSString& name, std::int32_t value);
     // Stores the text (up to its first NUL, as a registry text ends there); false when no key is
     // open.
-    bool WriteString(const std::u16string& text, const GSString& name);
+    [[nodiscard]] bool WriteString(const std::u16string& text, const GSString& name);
 
 private:
     // The settings section of an open key inside the program key ("" for the program key
     // itself); false for keys outside it.
     bool StoreSection(std::string& section) const;
-    bool OpenPlace(Handle parent, const GSString& subkey, bool create);
+    [[nodiscard]] bool OpenPlace(Handle parent, const GSString& subkey, bool create);
 
     std::unique_ptr<RegistryKeyPlace> m_place;
 };

@@ -87,12 +87,18 @@ GSLanguageResources::GSLanguageResources()
         if (number < 0)
             continue;
         GSFileSpec locale = entry;
-        locale.AppendFolder(entry.GetFileName(true), false, false);
+        (void)locale.AppendFolder(entry.GetFileName(true), false, false); // cannot fail without create
         locale.SetFileName("Locale.str");
         GSNumericStringTable table(32, -100);
         if (table.LoadTextFile(locale) != 0)
             continue;
-        m_entries.Add(new GSLanguageEntry(number, table));
+        // A constructor cannot report: a language that cannot be stored is not offered, and its
+        // new entry (count 0) goes away.
+        auto* language = new GSLanguageEntry(number, table);
+        if (m_entries.Add(language) != 0) {
+            language->Retain();
+            language->Release();
+        }
     }
     if (GSApplicationServices* application = GetApplicationServices())
         application->AddSharedObject(this);

@@ -37,13 +37,15 @@ GSString::~GSString()
 
 GSString::GSString(const char* bytes, std::int64_t length, int encoding)
 {
-    SetBytes(bytes, length, encoding);
+    // A constructor cannot report: bytes that cannot be stored leave the null string.
+    (void)SetBytes(bytes, length, encoding);
 }
 
 GSString::GSString(int stringNumber)
 {
+    // A number without text leaves the null string, as number 0 does.
     if (stringNumber != 0)
-        SetFromStringId(stringNumber);
+        (void)SetFromStringId(stringNumber);
 }
 
 GSString& GSString::operator=(const GSString& other) noexcept

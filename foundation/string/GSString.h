@@ -86,15 +86,15 @@ public:
     void MakeOwned();
     // Inserts n bytes at a position (0 <= position <= length); 0, or 1 when no storage was got.
     // The bytes must not lie inside the string's own storage.
-    GSStatus InsertBytes(std::int64_t position, const char* bytes, std::int64_t n);
+    [[nodiscard]] GSStatus InsertBytes(std::int64_t position, const char* bytes, std::int64_t n);
     // The byte at a position as an unsigned value (0 for the null string and at the length).
     unsigned ByteAt(std::int64_t position) const noexcept;
     // After bytes were written directly into the storage: the length from the NUL terminator.
     void SyncLengthAfterWrite() noexcept;
     // Makes the string able to hold `needed` bytes (NUL included) privately; 0 or 1.
-    GSStatus PrepareWrite(std::int64_t needed, std::int64_t capacity, bool keep);
+    [[nodiscard]] GSStatus PrepareWrite(std::int64_t needed, std::int64_t capacity, bool keep);
     // Gives the string new private storage of a size (inline below 48); 0 or 1.
-    GSStatus Reallocate(std::int64_t size, bool keep);
+    [[nodiscard]] GSStatus Reallocate(std::int64_t size, bool keep);
 
     // Capacity asked for when a write needs `needed` bytes and the storage must grow.
     static constexpr std::int64_t GrowthCapacity(std::int64_t needed) { return needed < 16 ? needed + 16 : 2 * needed; }
@@ -144,14 +144,14 @@ public:
     // Appends a code point in the string's own encoding (an empty 8-bit string turns UTF-8 first);
     // 0, or 1 when the encoding has no representation for it (nothing is appended). In UTF-8 a
     // low surrogate joins a high surrogate that ends the text.
-    GSStatus AppendUnicodeChar(std::uint32_t codePoint);
+    [[nodiscard]] GSStatus AppendUnicodeChar(std::uint32_t codePoint);
     // Appends a code point through a Unicode-to-byte table (null: only the Latin-1 fallback); a
     // combining mark composes with the last byte. 0, or 1 when there is no byte for it.
-    GSStatus AppendUnicodeChar8Bit(const GSReverseTableRow* table, std::int64_t rowCount,
-                                   std::uint32_t codePoint);
+    [[nodiscard]] GSStatus AppendUnicodeChar8Bit(const GSReverseTableRow* table, std::int64_t rowCount,
+                                                 std::uint32_t codePoint);
     // Converts the text in place to another mark; 0, or 1 when some character had no byte in the
     // target (it is left out, the rest is converted).
-    GSStatus ConvertEncoding(std::int8_t mark);
+    [[nodiscard]] GSStatus ConvertEncoding(std::int8_t mark);
     // Sets the mark from a UTF-8 check of the bytes: a UTF-8 string with invalid bytes becomes
     // mark 0; another string becomes 100 when valid, and 0 when invalid only with force. Returns
     // the validity (false for a string without text).
@@ -168,13 +168,13 @@ public:
                          std::int64_t* endPosition = nullptr, std::int32_t* map = nullptr) const;
     // Decodes the whole text as UTF-8 and appends UTF-16 units to `wide` or, without it, the code
     // points to `codePoints`. 1 on a strict-mode error (after appending what came before), else 0.
-    GSStatus ConvertToUTF16(GSFixArray<char16_t, 256>* wide, GSFixArray<std::uint32_t, 128>* codePoints,
-                            bool lenient) const;
+    [[nodiscard]] GSStatus ConvertToUTF16(GSFixArray<char16_t, 256>* wide,
+                                          GSFixArray<std::uint32_t, 128>* codePoints, bool lenient) const;
     // Sizes the buffer to the unit count + 1, converts the whole text into it, ends it with a 0
     // unit and returns its units (the buffer unconverted when it cannot be sized).
     const char16_t* ToWideBuffer(GSFixArray<char16_t, 256>& wide) const;
     // The same; 1 when the buffer cannot be sized, else 0.
-    GSStatus ToWideBufferChecked(GSFixArray<char16_t, 256>& wide) const;
+    [[nodiscard]] GSStatus ToWideBufferChecked(GSFixArray<char16_t, 256>& wide) const;
     // Converts a byte range into the buffer (0-terminated); `map` receives per unit the number of
     // source bytes it stands for. The unit count, or -1 when the buffer or map cannot be sized.
     std::int64_t RangeToWideBuffer(GSRange range, GSFixArray<char16_t, 256>& wide,
@@ -191,7 +191,7 @@ public:
     // The text becomes `length` bytes (< 0: up to the NUL) marked with an encoding: -2 gives UTF-8
     // when the bytes are valid UTF-8, else 0; -1 is 0 for counted bytes and the UTF-8 check for
     // NUL-terminated ones. 0, or 1 when no storage was got.
-    GSStatus SetBytes(const char* bytes, std::int64_t length, int encoding);
+    [[nodiscard]] GSStatus SetBytes(const char* bytes, std::int64_t length, int encoding);
     // The text becomes the UTF-8 form of `count` UTF-16 units (-1: up to a 0 unit), mark 100; an
     // unpaired surrogate becomes a space.
     void SetFromUTF16(const char16_t* units, std::int64_t count);
@@ -254,32 +254,34 @@ public:
     // Appends another string; when the marks differ the higher mark wins (this string is
     // converted, or a converted copy of the other is appended). 0, or 1 when no storage was got
     // or a character had no representation.
-    GSStatus Append(const GSString& other);
+    [[nodiscard]] GSStatus Append(const GSString& other);
     GSString& operator+=(const GSString& other)
     {
-        Append(other);
+        // An operator without a result: Append is the form that reports a failure.
+        (void)Append(other);
         return *this;
     }
     // One byte, no encoding check.
-    GSStatus AppendChar(char byte);
+    [[nodiscard]] GSStatus AppendChar(char byte);
     // A NUL-terminated byte text unchanged (null appends nothing).
-    GSStatus AppendCString(const char* text);
+    [[nodiscard]] GSStatus AppendCString(const char* text);
     // Appends the byte unless the last byte already is that byte; 0 when nothing was appended.
-    GSStatus AppendCharIfNotLast(char byte);
+    [[nodiscard]] GSStatus AppendCharIfNotLast(char byte);
     // Appends the character that starts at a position of this string to the end of another
     // string; answers the position after that character.
     std::int64_t CopyCharacterToEnd(std::int64_t position, GSString& target) const;
     // The other string between double quotes when quote is set, else as it is.
-    GSStatus AppendQuotedString(const GSString& other, bool quote);
+    [[nodiscard]] GSStatus AppendQuotedString(const GSString& other, bool quote);
     // A float with at most 7 decimals, between double quotes when quote is set.
-    GSStatus AppendQuotedFloat(float value, bool quote);
+    [[nodiscard]] GSStatus AppendQuotedFloat(float value, bool quote);
 
     // Appends a pattern in which %1 to %9 stand for the first to ninth argument and %0 for the
     // tenth; a placeholder without an argument becomes empty text, a percent sign before anything
-    // but a digit stays. The arguments are strings or texts that convert to strings. Result 0.
+    // but a digit stays. The arguments are strings or texts that convert to strings. 0, or 1 when
+    // no storage was got or a character had no representation in the common mark.
     template <class... Args>
-        requires(std::is_convertible_v<const Args&, GSString> && ...)
-    GSStatus AppendFormat(const GSString& pattern, const Args&... args)
+    requires(std::is_convertible_v<const Args&, GSString>&&...) [[nodiscard]] GSStatus
+        AppendFormat(const GSString& pattern, const Args&... args)
     {
         if constexpr (sizeof...(Args) == 0) {
             return AppendFormatList(pattern, nullptr, 0);
@@ -289,42 +291,45 @@ public:
         }
     }
     // AppendFormat with the arguments in an array of `count` strings.
-    GSStatus AppendFormatList(const GSString& pattern, const GSString* arguments, int count);
+    [[nodiscard]] GSStatus AppendFormatList(const GSString& pattern, const GSString* arguments, int count);
 
     // Decimal integers. Width >= 0 pads with blanks before the sign, width < 0 with zeros after
-    // it to the absolute width; the sign never counts and nothing is cut. Result 0.
-    GSStatus AppendInteger(std::int32_t value, int width = 0);
-    GSStatus AppendInteger64(std::int64_t value, int width = 0);
+    // it to the absolute width; the sign never counts and nothing is cut. 0, or 1 when no storage
+    // was got.
+    [[nodiscard]] GSStatus AppendInteger(std::int32_t value, int width = 0);
+    [[nodiscard]] GSStatus AppendInteger64(std::int64_t value, int width = 0);
     // Values in decimal separated by a byte (nothing for no values); stops at the first failure.
-    GSStatus AppendIntegerList(const GSDynaArray<std::int32_t>& values, char separator);
-    GSStatus AppendIntegerList(std::int64_t count, const std::int32_t* values, char separator);
+    [[nodiscard]] GSStatus AppendIntegerList(const GSDynaArray<std::int32_t>& values, char separator);
+    [[nodiscard]] GSStatus AppendIntegerList(std::int64_t count, const std::int32_t* values, char separator);
     // At most `decimals` decimals, rounded by 0.49 units of the last one, no trailing zeros and no
     // point without decimals ("12.35", "1", "-0").
-    GSStatus AppendDouble(double value, int decimals);
-    GSStatus AppendFloat(float value, int decimals);
+    [[nodiscard]] GSStatus AppendDouble(double value, int decimals);
+    [[nodiscard]] GSStatus AppendFloat(float value, int decimals);
     // printf-style fixed-point text ("%f", "%.<d>f", "%<w+d+1>.<d>f"); with a width and no
     // decimals an integer padded with blanks.
-    GSStatus AppendDoubleFormatted(double value, int width, int decimals);
-    GSStatus AppendFloatFormatted(float value, int width, int decimals);
+    [[nodiscard]] GSStatus AppendDoubleFormatted(double value, int width, int decimals);
+    [[nodiscard]] GSStatus AppendFloatFormatted(float value, int width, int decimals);
     // The low `digits` hexadecimal digits, most significant first (1..8 / 1..16; 0 or less
-    // appends nothing). Result 0.
-    GSStatus AppendHex(std::uint32_t value, int digits, bool upper);
-    GSStatus AppendHex64(std::uint64_t value, int digits, bool upper);
+    // appends nothing). 0, or 1 when no storage was got.
+    [[nodiscard]] GSStatus AppendHex(std::uint32_t value, int digits, bool upper);
+    [[nodiscard]] GSStatus AppendHex64(std::uint64_t value, int digits, bool upper);
     // Exactly 16 hexadecimal digits.
-    GSStatus AppendPointer(std::uint64_t value, bool upper);
+    [[nodiscard]] GSStatus AppendPointer(std::uint64_t value, bool upper);
 
-    // A copy between double quotes with control bytes, quotes and backslashes escaped.
+    // A copy between double quotes with control bytes, quotes and backslashes escaped (the null
+    // string when it cannot be stored whole).
     GSString Quoted() const;
-    // The bytes from margin to length - margin with backslash escapes resolved.
+    // The bytes from margin to length - margin with backslash escapes resolved (the null string
+    // when they cannot be stored whole).
     GSString Unescaped(std::int64_t margin) const;
     // Unescaped without the first and last byte (the quotes); the null string for 2 bytes or fewer.
     GSString UnescapedQuoted() const;
     // Appends the integers of a list separated by a byte ("1, 2,3"; an empty field reads as 0).
     // 0, or 1 when the array could not grow.
-    GSStatus ParseIntegerList(char separator, GSDynaArray<std::int32_t>& values) const;
+    [[nodiscard]] GSStatus ParseIntegerList(char separator, GSDynaArray<std::int32_t>& values) const;
     // Appends the bytes given by pairs of hexadecimal digits ("0a1B"; a pair stops at a byte that
     // is no digit, and a pair without digits gives 0). 0, or 1 when the array could not grow.
-    GSStatus HexToBytes(GSDynaArray<unsigned char>& bytes) const;
+    [[nodiscard]] GSStatus HexToBytes(GSDynaArray<unsigned char>& bytes) const;
 
     // ==== number parsing =======================================================================
 
@@ -428,7 +433,8 @@ public:
     // For each key and value of a list "key<sep>value<sep>key<sep>value...", replaces every key
     // from `start` on by its value (with reverse, every value by its key). 0, or the first
     // failure of a replacement.
-    GSStatus ReplacePairs(const GSString& pairs, char separator, std::int64_t start, bool reverse);
+    [[nodiscard]] GSStatus ReplacePairs(const GSString& pairs, char separator, std::int64_t start,
+                                        bool reverse);
 
     // ==== editing ==============================================================================
     // Positions and counts are bytes; callers keep them inside the text and on character
@@ -436,7 +442,7 @@ public:
 
     // Reserves private storage ahead for n bytes (2n + 2 are asked for) when n is 48 or more and
     // the string does not already own a block of at least n bytes; 0, or 1 when no storage was got.
-    GSStatus ReserveBytes(std::int64_t n);
+    [[nodiscard]] GSStatus ReserveBytes(std::int64_t n);
     // Byte equality of at most n bytes, stopping at a NUL (n < 0: the whole texts); two strings
     // without text are equal, one with text and one without are not.
     bool EqualsBytesN(const GSString& other, std::int64_t n) const;
@@ -458,15 +464,16 @@ public:
     // Inserts another string (converted to this string's mark, up to its first NUL) at a
     // position; `inserted`, when given, receives where the bytes went. 0, or 1 when no storage
     // was got.
-    GSStatus InsertString(std::int64_t position, const GSString& other, GSRange* inserted = nullptr);
+    [[nodiscard]] GSStatus InsertString(std::int64_t position, const GSString& other,
+                                        GSRange* inserted = nullptr);
     // Inserts a NUL-terminated byte text; the position is clamped to the text; a null text
     // changes nothing (0).
-    GSStatus InsertCString(std::int64_t position, const char* text);
+    [[nodiscard]] GSStatus InsertCString(std::int64_t position, const char* text);
     // Inserts one byte.
-    GSStatus InsertChar(std::int64_t position, char byte);
+    [[nodiscard]] GSStatus InsertChar(std::int64_t position, char byte);
     // Removes count bytes from start (count < 0: to the end); 0, or 1 when the text could not be
     // made private (nothing changes then).
-    GSStatus Delete(std::int64_t start, std::int64_t count = -1);
+    [[nodiscard]] GSStatus Delete(std::int64_t start, std::int64_t count = -1);
 
     // Blank bytes are 3, 7, 9, 10, 12, 13 and 32. Each trim answers the bytes it removed; Trim
     // removes leading then trailing blanks and answers the trailing ones.
@@ -483,19 +490,20 @@ public:
 
     // Replaces every occurrence of a byte (never 0) from a position up to the first NUL by another
     // byte, or removes it when the replacement is 0. 0, or 1 when no storage was got.
-    GSStatus ReplaceByte(char byte, char replacement, std::int64_t start = 0);
+    [[nodiscard]] GSStatus ReplaceByte(char byte, char replacement, std::int64_t start = 0);
     // Replaces every occurrence of a text from a position on (case-sensitive); inserted text is
     // not searched again. 0, or 1 when no storage was got (the edits made so far stay).
-    GSStatus ReplaceAll(const GSString& text, const GSString& replacement, std::int64_t start = 0);
+    [[nodiscard]] GSStatus ReplaceAll(const GSString& text, const GSString& replacement,
+                                      std::int64_t start = 0);
     // Replaces every token (word, punctuation run or blank) whose bytes equal a word.
-    GSStatus ReplaceWord(const GSString& word, const GSString& replacement);
+    [[nodiscard]] GSStatus ReplaceWord(const GSString& word, const GSString& replacement);
     // Replaces the first such token inside a range; answers the rest of the range after the
     // inserted text, or the none range when no token matched (or no storage was got).
     GSRange ReplaceWordInRange(const GSString& word, const GSString& replacement, GSRange range);
     // Replace the keys of a separated key/value list by their values, or the values by their
     // keys, from a position on.
-    GSStatus ReplaceKeysByValues(const GSString& pairs, char separator, std::int64_t start = 0);
-    GSStatus ReplaceValuesByKeys(const GSString& pairs, char separator, std::int64_t start = 0);
+    [[nodiscard]] GSStatus ReplaceKeysByValues(const GSString& pairs, char separator, std::int64_t start = 0);
+    [[nodiscard]] GSStatus ReplaceValuesByKeys(const GSString& pairs, char separator, std::int64_t start = 0);
 
     // The text becomes the decimal form of a value; the mark stays.
     void SetInteger(std::int32_t value);
@@ -521,31 +529,31 @@ public:
     // 32-bit count, bytes with the NUL; a string without text is a single 16-bit 0). Reading
     // also accepts the old short form (a positive 16-bit count of Windows-1252 bytes) and turns
     // every 8-bit mark into 0.
-    GSStatus Write(GSFile& file) const;
-    GSStatus Read(GSFile& file);
+    [[nodiscard]] GSStatus Write(GSFile& file) const;
+    [[nodiscard]] GSStatus Read(GSFile& file);
     // UTF-16 fields: `unitCount` units (big- or little-endian), the units up to and including a
     // 0 unit, or a 32-bit unit count followed by the units. The text ends at the field's last 0
     // unit.
-    GSStatus ReadUTF16Field(GSFile& file, std::int64_t unitCount, bool bigEndian);
-    GSStatus ReadUTF16Z(GSFile& file, bool bigEndian);
-    GSStatus ReadCountedUTF16(GSFile& file, bool bigEndian);
+    [[nodiscard]] GSStatus ReadUTF16Field(GSFile& file, std::int64_t unitCount, bool bigEndian);
+    [[nodiscard]] GSStatus ReadUTF16Z(GSFile& file, bool bigEndian);
+    [[nodiscard]] GSStatus ReadCountedUTF16(GSFile& file, bool bigEndian);
     // A byte field of a fixed size (the text ends at its last NUL; UTF-8 when valid, else mark 0).
-    GSStatus ReadFixedField(GSFile& file, std::int64_t byteCount);
+    [[nodiscard]] GSStatus ReadFixedField(GSFile& file, std::int64_t byteCount);
     // A count byte, that many bytes, and fill bytes up to a multiple of the alignment.
-    GSStatus ReadCountedBytes(GSFile& file, int alignment);
+    [[nodiscard]] GSStatus ReadCountedBytes(GSFile& file, int alignment);
     // Appends the bytes of a file (NUL bytes left out, line ends as the stream's mode gives them).
-    GSStatus AppendFileBytes(GSFile& file);
-    GSStatus ReadTextFile(const GSFileSpec& spec);
+    [[nodiscard]] GSStatus AppendFileBytes(GSFile& file);
+    [[nodiscard]] GSStatus ReadTextFile(const GSFileSpec& spec);
     // Writes the text's bytes, without NUL, as the whole content of a file.
-    GSStatus WriteToFile(const GSFileSpec& spec) const;
+    [[nodiscard]] GSStatus WriteToFile(const GSFileSpec& spec) const;
 
     // Quoted text: double quotes around the bytes with backslash escapes; texts longer than the
     // chunk size (< 0 or above 8192: 8192) are written as several pieces on separate lines.
-    GSStatus WriteQuoted(GSFile& file, int chunkSize = -1) const;
+    [[nodiscard]] GSStatus WriteQuoted(GSFile& file, int chunkSize = -1) const;
     // Reads a quoted text, joining adjacent pieces; blanks and '/' comments may stand before and
     // between the pieces. The character after the last piece is given back to the stream.
-    GSStatus ReadQuoted(GSFile& file, char openingQuote, char closingQuote);
-    GSStatus ReadQuotedString(GSFile& file) { return ReadQuoted(file, '"', '"'); }
+    [[nodiscard]] GSStatus ReadQuoted(GSFile& file, char openingQuote, char closingQuote);
+    [[nodiscard]] GSStatus ReadQuotedString(GSFile& file) { return ReadQuoted(file, '"', '"'); }
 
     // ==== setting from other representations ===================================================
 
@@ -562,7 +570,7 @@ public:
 
     // Looks a string number up in the numeric string table (then the program's built-in texts);
     // 0 when found, 1 when the text stays empty.
-    GSStatus SetFromStringId(int stringNumber);
+    [[nodiscard]] GSStatus SetFromStringId(int stringNumber);
 
     // Flags of Translated.
     enum : int { kTranslateWordByWord = 1, kTranslateNoCase = 2, kTranslateByLength = 8 };
@@ -627,10 +635,10 @@ GSString LocalizedString(const GSString& text);
 
 // A key/value line of the string files: the quoted key, '=' and the quoted value when the value
 // is not empty, ';' and a line end.
-GSStatus WriteKeyValue(GSFile& file, const GSString& key, const GSString& value);
+[[nodiscard]] GSStatus WriteKeyValue(GSFile& file, const GSString& key, const GSString& value);
 // Reads a key/value line; an empty key answers 0 whatever happened, so readers loop until the key
 // comes back empty.
-GSStatus ReadKeyValue(GSFile& file, GSString& key, GSString& value);
+[[nodiscard]] GSStatus ReadKeyValue(GSFile& file, GSString& key, GSString& value);
 // Reads the character after a backslash and answers the byte it stands for (-1 at the end).
 int ReadEscapedChar(GSFile& file);
 // The escape table of quoted texts: the byte a letter after a backslash stands for (a letter

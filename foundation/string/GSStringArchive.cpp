@@ -37,7 +37,7 @@ bool ExceedsBytesLeft(GSFile& file, std::int64_t bytes)
 
 // Appends n bytes of the stream to the string, chunk by chunk; 0, or 1 on a short read or when no
 // storage was got.
-GSStatus AppendBytesFromFile(GSString& string, GSFile& file, std::int64_t n)
+[[nodiscard]] GSStatus AppendBytesFromFile(GSString& string, GSFile& file, std::int64_t n)
 {
     if (n <= 0)
         return 0;
@@ -54,7 +54,7 @@ GSStatus AppendBytesFromFile(GSString& string, GSFile& file, std::int64_t n)
 }
 
 // Reads n bytes of the stream into a buffer that grows as the data arrives; 0 or 1.
-GSStatus ReadBytesGrowing(GSFile& file, std::int64_t n, std::vector<unsigned char>& out)
+[[nodiscard]] GSStatus ReadBytesGrowing(GSFile& file, std::int64_t n, std::vector<unsigned char>& out)
 {
     out.clear();
     if (n <= 0)
@@ -78,7 +78,7 @@ bool IsQuotedTextBlank(int c)
 }
 
 // Writes one chunk of a quoted text (up to a NUL inside it) between double quotes.
-GSStatus WriteQuotedChunk(GSFile& file, const char* bytes, std::int64_t n)
+[[nodiscard]] GSStatus WriteQuotedChunk(GSFile& file, const char* bytes, std::int64_t n)
 {
     if (file.WriteTextChar('"') != 0)
         return 1;
@@ -174,8 +174,10 @@ GSStatus GSString::Read(GSFile& file)
         Reset();
         return 0;
     }
+    // Texts of the old marks are read as Windows-1252: a character without a byte there is left
+    // out by design, so that old documents still open; the read itself succeeded.
     if (mark == kMacRoman || mark == kPostScriptStandard)
-        ConvertEncoding(kWindows1252);
+        (void)ConvertEncoding(kWindows1252);
     else if (mark < kUTF8)
         m_encoding = kWindows1252;
     return 0;
@@ -213,7 +215,7 @@ GSStatus GSString::ReadUTF16Z(GSFile& file, bool bigEndian)
     for (;;) {
         std::uint16_t unit;
         if (file.ReadUShort(unit) != 0) {
-            file.Seek(start, 0);
+            (void)file.Seek(start, 0); // back where the text began; the read fails either way
             return 1;
         }
         ++count;
@@ -290,12 +292,14 @@ GSStatus GSString::AppendFileBytes(GSFile& file)
             continue;
         buffer.push_back(static_cast<char>(c));
         if (static_cast<std::int64_t>(buffer.size()) == kReadChunk) {
-            InsertBytes(Length(), buffer.data(), kReadChunk);
+            if (InsertBytes(Length(), buffer.data(), kReadChunk) != 0)
+                return 1;
             buffer.clear();
         }
     }
-    if (!buffer.empty())
-        InsertBytes(Length(), buffer.data(), static_cast<std::int64_t>(buffer.size()));
+    if (!buffer.empty() &&
+        InsertBytes(Length(), buffer.data(), static_cast<std::int64_t>(buffer.size())) != 0)
+        return 1;
     return 0;
 }
 
@@ -305,9 +309,9 @@ GSStatus GSString::ReadTextFile(const GSFileSpec& spec)
     file.SetOpenMode("r");
     if (GSStatus status = file.OpenWorker(); status != 0)
         return status;
-    AppendFileBytes(file);
-    file.Close();
-    return 0;
+    GSStatus status = AppendFileBytes(file);
+    (void)file.Close(); // a stream only read: the read decides
+    return status;
 }
 
 GSStatus GSString::WriteToFile(const GSFileSpec& spec) const
@@ -317,8 +321,8 @@ GSStatus GSString::WriteToFile(const GSFileSpec& spec) const
     if (file.OpenWorker() != 0)
         return 1;
     if (HasText() && file.WriteBytes(CString(), Length()) != 0) {
-        // The old file stays as it was.
-        file.Close(1);
+        // The old file stays as it was; the failed write is what is reported.
+        (void)file.Close(1);
         return 1;
     }
     return file.Close();
@@ -380,7 +384,9 @@ GSStatus GSString::WriteQuoted(GSFile& file, int chunkSize) const
     const GSString* source = this;
     if (m_encoding < kUTF8 && m_encoding != kWindows1252) {
         converted = *this;
-        converted.ConvertEncoding(kWindows1252);
+        // A character the quoted form cannot hold is reported, not silently left out.
+        if (converted.ConvertEncoding(kWindows1252) != 0)
+            return 1;
         source = &converted;
     }
     const char* text = source->CString();
@@ -418,13 +424,15 @@ GSStatus GSString::ReadQuoted(GSFile& file, char openingQuote, char closingQuote
                 state = State::Inside;
             } else if (IsQuotedTextBlank(c)) {
             } else if (c == '/') {
-                file.SkipLine();
+                // A comment line; at the end of the data the next read ends the loop.
+                (void)file.SkipLine();
             } else if (state == State::Before) {
                 result = 1;
                 reading = false;
             } else {
                 // The character belongs to what follows the text.
-                file.Seek(-1, 1);
+                if (file.Seek(-1, 1) != 0)
+                    result = 1;
                 reading = false;
             }
             break;
@@ -494,8 +502,9 @@ void GSString::SetFromUTF32(const std::int32_t* codePoints, std::int64_t count)
         count = UTF32TextLength(codePoints);
     if (count > std::numeric_limits<std::int64_t>::max() / 4 || ReserveBytes(2 * count) != 0)
         return;
+    // No result: a code point without a UTF-8 form (or without storage) is left out.
     for (std::int64_t i = 0; i < count; ++i)
-        AppendUnicodeChar(static_cast<std::uint32_t>(codePoints[i]));
+        (void)AppendUnicodeChar(static_cast<std::uint32_t>(codePoints[i]));
 }
 
 GSString GSString::FromFourCharCode(std::uint32_t code)
@@ -503,7 +512,7 @@ GSString GSString::FromFourCharCode(std::uint32_t code)
     const char bytes[4] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16),
                            static_cast<char>(code >> 8), static_cast<char>(code)};
     GSString result;
-    result.InsertBytes(0, bytes, 4);
+    (void)result.InsertBytes(0, bytes, 4); // four bytes fit the string's own room: cannot fail
     result.m_encoding = kUTF8;
     return result;
 }
@@ -513,8 +522,9 @@ GSString GSString::FromCountedBytes(const unsigned char* bytes)
     GSString result;
     result.m_encoding = kWindows1252;
     if (bytes && bytes[0] > 0) {
-        result.ReserveBytes(bytes[0]);
-        result.InsertBytes(0, reinterpret_cast<const char*>(bytes + 1), bytes[0]);
+        // All or nothing (the reservation is a head start): without storage the text is empty.
+        (void)result.ReserveBytes(bytes[0]);
+        (void)result.InsertBytes(0, reinterpret_cast<const char*>(bytes + 1), bytes[0]);
     }
     return result;
 }
@@ -531,7 +541,8 @@ void GSString::SetHexBytes(const GSDynaArray<unsigned char>& bytes)
         text.push_back(HexDigitChar(byte >> 4, false));
         text.push_back(HexDigitChar(byte & 15, false));
     }
-    InsertBytes(0, text.data(), static_cast<std::int64_t>(text.size()));
+    // No result: all or nothing, so without storage the text stays empty.
+    (void)InsertBytes(0, text.data(), static_cast<std::int64_t>(text.size()));
 }
 
 // ---- UTF-16 position helpers ---------------------------------------------------------------------

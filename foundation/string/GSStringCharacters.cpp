@@ -154,7 +154,9 @@ std::int64_t GSString::CopyCharacterTo(std::int64_t position, GSString& destinat
     char bytes[6];
     std::memcpy(bytes, CString() + position, static_cast<std::size_t>(n));
     std::int64_t at = destinationPosition < 0 ? destination.Length() : destinationPosition;
-    destination.InsertBytes(at, bytes, n);
+    // The answer is the position after the character; one that cannot be stored is missing from
+    // the destination.
+    (void)destination.InsertBytes(at, bytes, n);
     return position + n;
 }
 

@@ -56,11 +56,14 @@ std::uint32_t FoldUpper(std::uint32_t c)
     return c <= 0xFFFF ? UnicodeToUpper(c) : c;
 }
 
+// What a side that runs out of code points before the other gives: the usual order (the shorter
+// first), 0 when a runs out first (a prefix of b equals it), or 0 whichever runs out first.
+enum class RunOut { Orders, FirstEquals, EitherEquals };
+
 // Code point comparison of a byte range of each string, both read forwards with decomposition.
-// A limit of 0 or more stops once a's position reaches it (result 0); with prefixMode, a running
-// out first gives 0.
+// A limit of 0 or more stops once a's position reaches it (result 0).
 int CompareCodePoints(const GSString& a, GSRange ra, const GSString& b, GSRange rb, std::int64_t limit,
-                      bool noCase, bool prefixMode)
+                      bool noCase, RunOut runOut)
 {
     const char* ta = a.CString();
     const char* tb = b.CString();
@@ -111,9 +114,9 @@ int CompareCodePoints(const GSString& a, GSRange ra, const GSString& b, GSRange 
         bool hasA = ia.Next(ca);
         bool hasB = ib.Next(cb);
         if (!hasA)
-            return prefixMode ? 0 : (hasB ? -1 : 0);
+            return runOut != RunOut::Orders ? 0 : (hasB ? -1 : 0);
         if (!hasB)
-            return 1;
+            return runOut == RunOut::EitherEquals ? 0 : 1;
         if (noCase) {
             ca = FoldUpper(ca);
             cb = FoldUpper(cb);
@@ -208,7 +211,7 @@ int GSString::Compare(const GSString& other) const
         return 1;
     if (m_encoding == other.m_encoding && m_encoding < kUTF8)
         return CompareByteRanges(CString(), lengthA, other.CString(), lengthB);
-    return CompareCodePoints(*this, GSRange(0, lengthA), other, GSRange(0, lengthB), -1, false, false);
+    return CompareCodePoints(*this, GSRange(0, lengthA), other, GSRange(0, lengthB), -1, false, RunOut::Orders);
 }
 
 int GSString::CompareN(const GSString& other, std::int64_t limit) const
@@ -217,13 +220,13 @@ int GSString::CompareN(const GSString& other, std::int64_t limit) const
     if (limit < 0)
         return 0;
     return CompareCodePoints(*this, GSRange(0, Length()), other, GSRange(0, other.Length()), limit, false,
-                             false);
+                             RunOut::Orders);
 }
 
 int GSString::CompareNoCaseN(const GSString& other, std::int64_t limit) const
 {
     return CompareCodePoints(*this, GSRange(0, Length()), other, GSRange(0, other.Length()),
-                             limit < 0 ? -1 : limit, true, false);
+                             limit < 0 ? -1 : limit, true, RunOut::Orders);
 }
 
 int GSString::CompareNoCase(const GSString& other) const
@@ -233,7 +236,8 @@ int GSString::CompareNoCase(const GSString& other) const
 
 int GSString::ComparePrefixNoCase(const GSString& other) const
 {
-    return CompareCodePoints(*this, GSRange(0, Length()), other, GSRange(0, other.Length()), -1, true, true);
+    return CompareCodePoints(*this, GSRange(0, Length()), other, GSRange(0, other.Length()), -1, true,
+                             RunOut::FirstEquals);
 }
 
 int GSString::CompareRanges(const GSString& other, GSRange range, GSRange otherRange) const
@@ -254,7 +258,7 @@ int GSString::CompareRanges(const GSString& other, GSRange range, GSRange otherR
         return CompareByteRanges(a ? a + range.location : "", range.length, b ? b + otherRange.location : "",
                                  otherRange.length);
     }
-    return CompareCodePoints(*this, range, other, otherRange, -1, false, false);
+    return CompareCodePoints(*this, range, other, otherRange, -1, false, RunOut::Orders);
 }
 
 int GSString::CompareNatural(const GSString& other, bool pathMode) const
@@ -285,9 +289,13 @@ int GSString::CompareNatural(const GSString& other, bool pathMode) const
         std::int64_t prefixA = prefixEndA - offsetA;
         std::int64_t prefixB = prefixEndB - offsetB;
 
-        int result = CompareCodePoints(*this, GSRange(offsetA, lengthA - offsetA), other,
-                                       GSRange(offsetB, lengthB - offsetB),
-                                       offsetA + std::min(prefixA, prefixB), true, false);
+        // The two prefixes, ignoring case, until the shorter one ends (its length decides below).
+        // Both sides stop where either runs out, not at a byte position of the first: a letter
+        // that decomposes ("ñ" into n and a combining tilde) takes more bytes than the code points
+        // it equals on the other side, and a limit counted in the first name's bytes alone made
+        // a before b and b equal to a, an order that sorting cannot rely on.
+        int result = CompareCodePoints(*this, GSRange(offsetA, prefixA), other, GSRange(offsetB, prefixB), -1,
+                                       true, RunOut::EitherEquals);
         if (result != 0)
             return result;
 

@@ -89,7 +89,8 @@ GSString GSString::Substring(std::int64_t start, std::int64_t length) const
     result.m_encoding = m_encoding;
     if (start < 0 || length <= 0 || start > total - length)
         return result;
-    result.InsertBytes(0, CString() + start, length);
+    // All or nothing: without storage the substring is the null string.
+    (void)result.InsertBytes(0, CString() + start, length);
     return result;
 }
 
@@ -136,10 +137,13 @@ GSString GSString::SplitField(char delimiter, bool trim, char openQuote, char cl
 GSStatus GSString::InsertString(std::int64_t position, const GSString& other, GSRange* inserted)
 {
     GSString copy(other);
+    // A character without a byte in this mark is left out, as documented; the insertion reports
+    // the storage.
     if (copy.m_encoding != m_encoding)
-        copy.ConvertEncoding(m_encoding);
+        (void)copy.ConvertEncoding(m_encoding);
     const char* text = copy.CString();
-    // Only the bytes before the first NUL go in; the range says where they went.
+    // Only the bytes before the first NUL go in; the range says where they went (the clamped
+    // position and the bytes inserted), since ReplaceAll and ReplaceWord go on right after it.
     std::int64_t length =
         text ? static_cast<std::int64_t>(strnlen(text, static_cast<std::size_t>(copy.Length()))) : 0;
     if (inserted) {
@@ -315,11 +319,14 @@ GSStatus GSString::ReplaceByte(char byte, char replacement, std::int64_t start)
 GSStatus GSString::ReplaceAll(const GSString& text, const GSString& replacement, std::int64_t start)
 {
     GSString needle(text);
-    if (needle.m_encoding != m_encoding)
-        needle.ConvertEncoding(m_encoding);
+    // A text that this mark cannot hold whole does not occur here: what remained of it after the
+    // conversion must not be replaced instead.
+    if (needle.m_encoding != m_encoding && needle.ConvertEncoding(m_encoding) != 0)
+        return 0;
     GSString insert(replacement);
+    // As in InsertString: a character of the replacement without a byte here is left out.
     if (insert.m_encoding != m_encoding)
-        insert.ConvertEncoding(m_encoding);
+        (void)insert.ConvertEncoding(m_encoding);
     std::int64_t n = needle.Length();
     assert(start >= 0 && start <= Length());
     if (n == 0 || start < 0)
@@ -400,18 +407,20 @@ GSStatus GSString::ReplaceValuesByKeys(const GSString& pairs, char separator, st
 void GSString::SetInteger(std::int32_t value)
 {
     Clear();
-    AppendInteger(value, 0);
+    // At most 11 bytes, which the room any string has holds: this cannot fail.
+    (void)AppendInteger(value, 0);
 }
 
 void GSString::SetIntegerAfterChar(char byte, std::int32_t value)
 {
     std::int32_t old = 0;
     std::int64_t found = FindTrailingNumber(byte, &old);
+    // No result: an edit that cannot get storage leaves the text shorter.
     if (found >= 0)
-        Delete(found, -1);
+        (void)Delete(found, -1);
     if (byte != 0)
-        AppendChar(byte);
-    AppendInteger(value, 0);
+        (void)AppendChar(byte);
+    (void)AppendInteger(value, 0);
 }
 
 GSString GSString::NextNumberedName(const GSString& separator, const GSString& suffix, bool numberAtEnd,
@@ -439,21 +448,22 @@ GSString GSString::NextNumberedName(const GSString& separator, const GSString& s
         }
     }
 
+    // No result to report in: a name that cannot be stored whole ends early.
     GSString tail(separator);
     if (number >= 0) {
         if (blankBeforeNumber)
-            tail.AppendChar(' ');
-        tail.AppendInteger64(number == 0 ? 2 : number + 1, 0);
+            (void)tail.AppendChar(' ');
+        (void)tail.AppendInteger64(number == 0 ? 2 : number + 1, 0);
     } else if (!blankBeforeNumber) {
-        tail.AppendChar('2');
+        (void)tail.AppendChar('2');
     }
-    tail.Append(suffix);
+    (void)tail.Append(suffix);
 
     if (numberAtEnd) {
-        result.Append(tail);
+        (void)result.Append(tail);
         return result;
     }
-    tail.Append(*this);
+    (void)tail.Append(*this);
     return tail;
 }
 
@@ -461,16 +471,18 @@ GSString GSString::NextNumberedName(const GSString& separator, const GSString& s
 
 GSString GSString::ChangeCase(bool toLower, bool oppositeAtWordStarts) const
 {
+    // No result to report in: a copy that cannot be stored whole ends early (the reservation is a
+    // head start only).
     GSString result;
     if (Capacity() >= kInlineSize + 1)
-        result.ReserveBytes(Capacity());
+        (void)result.ReserveBytes(Capacity());
     GSStringIterator characters(*this, false, false);
     std::uint32_t codePoint = 0;
     bool wordStart = true;
     while (characters.Next(codePoint)) {
         bool lower = (wordStart && oppositeAtWordStarts) ? !toLower : toLower;
         std::uint32_t mapped = MapCase(codePoint, lower);
-        result.AppendUnicodeChar(mapped);
+        (void)result.AppendUnicodeChar(mapped);
         wordStart = StartsWordAfter(mapped);
     }
     return result;
@@ -481,8 +493,9 @@ GSString GSString::Uppercased() const
     GSString result;
     GSStringIterator characters(*this, false, false);
     std::uint32_t codePoint = 0;
+    // As in ChangeCase: a copy that cannot be stored whole ends early.
     while (characters.Next(codePoint))
-        result.AppendUnicodeChar(MapCase(codePoint, false));
+        (void)result.AppendUnicodeChar(MapCase(codePoint, false));
     return result;
 }
 

@@ -61,7 +61,7 @@ public:
             m_status |= m_target.InsertBytes(m_target.Length(), m_buffer, m_used);
         m_used = 0;
     }
-    GSStatus Status() const { return m_status; }
+    [[nodiscard]] GSStatus Status() const { return m_status; }
 
 private:
     GSString& m_target;
@@ -73,8 +73,8 @@ private:
 // Appends a code point through a Unicode-to-byte table as GSString::AppendUnicodeChar8Bit does,
 // collecting the bytes in the sink; a combining mark, which joins the last byte, goes to the
 // string itself after the sink is written out.
-GSStatus Append8Bit(GSString& target, ByteSink& sink, const GSReverseTableRow* table, std::int64_t rows,
-                    std::uint32_t codePoint)
+[[nodiscard]] GSStatus Append8Bit(GSString& target, ByteSink& sink, const GSReverseTableRow* table,
+                                  std::int64_t rows, std::uint32_t codePoint)
 {
     if (codePoint < 0x80) {
         sink.PutByte(static_cast<char>(codePoint));
@@ -239,8 +239,9 @@ GSString::GSString(const std::int32_t* codePoints, std::int64_t count)
     }
     if (count > std::numeric_limits<std::int64_t>::max() / 4 || ReserveBytes(2 * count) != 0)
         return;
+    // A constructor cannot report: a code point without a UTF-8 form is left out.
     for (std::int64_t i = 0; i < count; ++i)
-        AppendUnicodeChar(static_cast<std::uint32_t>(codePoints[i]));
+        (void)AppendUnicodeChar(static_cast<std::uint32_t>(codePoints[i]));
 }
 
 GSStatus GSString::SetBytes(const char* bytes, std::int64_t length, int encoding)
@@ -381,7 +382,8 @@ GSStatus GSString::AppendUnicodeChar8Bit(const GSReverseTableRow* table, std::in
         if (Delete(length - 1, 1) != 0)
             return 1;
         if (AppendUnicodeChar8Bit(table, rowCount, composed) != 0) {
-            InsertBytes(length - 1, &last, 1);
+            // The letter goes back into the room it left: this cannot fail.
+            (void)InsertBytes(length - 1, &last, 1);
             return 1;
         }
         return 0;
@@ -484,7 +486,7 @@ GSStatus GSString::ConvertEncoding(std::int8_t mark)
             }
         } else {
             for (std::int64_t i = 0; i < length; ++i)
-                result.AppendUnicodeChar(forward[bytes[i]]);
+                status |= result.AppendUnicodeChar(forward[bytes[i]]);
         }
     } else {
         // UTF-8 (or bytes without character set, read as UTF-8) to an 8-bit set: each UTF-16 unit
@@ -506,7 +508,9 @@ GSStatus GSString::ConvertEncoding(std::int8_t mark)
             i = next - text;
             char16_t units[2];
             if (EncodeUTF16(codePoint, units) != 1) {
-                // A pair's units, a surrogate or a value beyond Unicode: no byte for it.
+                // A pair's units, a surrogate or a value beyond Unicode: no byte for it. Each counts
+                // as a failure, as every other character left out does: a conversion that drops
+                // text never reports success.
                 status = 1;
                 continue;
             }
@@ -553,7 +557,9 @@ const GSString& GSString::ConvertedIfNeeded(const GSString& other, GSString& scr
     if (other.m_encoding == m_encoding)
         return other;
     scratch = other;
-    scratch.ConvertEncoding(m_encoding);
+    // A character without a byte in this mark is left out: the copy is for comparing and
+    // searching, where such a character cannot match anyway.
+    (void)scratch.ConvertEncoding(m_encoding);
     return scratch;
 }
 
@@ -632,21 +638,22 @@ std::int64_t GSString::RangeToWideBuffer(GSRange range, GSFixArray<char16_t, 256
         std::int64_t before = pos;
         std::int64_t n =
             ConvertRangeToUTF16(text, m_encoding, pos, end, chunk, kChunk, map ? chunkMap : nullptr);
-        wide.InsertElements(-1, chunk, n);
-        if (map)
-            map->InsertElements(-1, chunkMap, n);
+        if (wide.InsertElements(-1, chunk, n) != 0 || (map && map->InsertElements(-1, chunkMap, n) != 0))
+            return -1;
         written += n;
         if (pos == before && n == 0)
             break;
     }
     char16_t zero = 0;
-    wide.Append(zero);
+    if (wide.Append(zero) != 0)
+        return -1;
     return written;
 }
 
 const char16_t* GSString::ToWideBuffer(GSFixArray<char16_t, 256>& wide) const
 {
-    ToWideBufferChecked(wide);
+    // The buffer stays unconverted when it cannot be sized, as documented.
+    (void)ToWideBufferChecked(wide);
     return wide.Data();
 }
 
@@ -672,7 +679,8 @@ void GSString::ToPascalString(unsigned char out[256]) const
     const GSString* source = this;
     if (m_encoding != kWindows1252) {
         converted = *this;
-        converted.ConvertEncoding(kWindows1252);
+        // No result: a character without a Windows-1252 byte is left out of the Pascal string.
+        (void)converted.ConvertEncoding(kWindows1252);
         source = &converted;
     }
     std::int64_t length = source->Length();

@@ -30,7 +30,7 @@ char* WriteDigits(std::uint64_t magnitude, char* end)
 
 // Shared work of AppendInteger and AppendInteger64: pads (blanks before the sign for width >= 0,
 // zeros after it for width < 0) and appends in as few insertions as possible.
-GSStatus AppendDecimal(GSString& s, bool negative, std::uint64_t magnitude, std::int64_t width)
+[[nodiscard]] GSStatus AppendDecimal(GSString& s, bool negative, std::uint64_t magnitude, std::int64_t width)
 {
     char digitBuffer[kMaxIntegerChars];
     char* end = digitBuffer + sizeof digitBuffer;
@@ -89,7 +89,7 @@ std::string FixedText(double value, int precision)
 }
 
 // Appends a text right-aligned in a field of `width` bytes (blanks in front).
-GSStatus AppendPadded(GSString& s, const std::string& text, std::int64_t width)
+[[nodiscard]] GSStatus AppendPadded(GSString& s, const std::string& text, std::int64_t width)
 {
     GSStatus status = 0;
     for (std::int64_t pad = width - static_cast<std::int64_t>(text.size()); pad > 0 && status == 0; --pad)
@@ -150,16 +150,16 @@ bool IsDecimalDigitByte(char c)
     return c >= '0' && c <= '9';
 }
 
-// Appends a string converted to the receiver's mark (where Append would let the higher mark win).
-void AppendInMark(GSString& s, const GSString& other)
+// Appends a string converted to the receiver's mark (where Append would let the higher mark win);
+// 0, or 1 when a character had no representation or no storage was got.
+[[nodiscard]] GSStatus AppendInMark(GSString& s, const GSString& other)
 {
-    if (other.Encoding() == s.Encoding()) {
-        s.Append(other);
-        return;
-    }
+    if (other.Encoding() == s.Encoding())
+        return s.Append(other);
     GSString converted(other);
-    converted.ConvertEncoding(s.Encoding());
-    s.Append(converted);
+    GSStatus status = converted.ConvertEncoding(s.Encoding());
+    status |= s.Append(converted);
+    return status;
 }
 
 } // namespace
@@ -201,7 +201,9 @@ GSStatus GSString::Append(const GSString& other)
 GSString operator+(const GSString& a, const GSString& b)
 {
     GSString result(a);
-    result.Append(b);
+    // An operator without a result: a text that could not be stored whole ends early (Append is
+    // the form that reports it).
+    (void)result.Append(b);
     return result;
 }
 
@@ -253,7 +255,8 @@ GSStatus GSString::AppendQuotedString(const GSString& other, bool quote)
 GSStatus GSString::AppendQuotedFloat(float value, bool quote)
 {
     GSString number;
-    number.AppendFloat(value, 7);
+    if (number.AppendFloat(value, 7) != 0)
+        return 1;
     return AppendQuotedString(number, quote);
 }
 
@@ -284,21 +287,22 @@ GSStatus GSString::AppendFormatList(const GSString& pattern, const GSString* arg
     for (int i = 0; i < used; ++i)
         if (arguments[i].m_encoding == kUTF8)
             target = kUTF8;
+    GSStatus status = 0;
     if (m_encoding != target)
-        ConvertEncoding(target);
+        status |= ConvertEncoding(target);
 
     GSString patternCopy;
     const GSString* patternSource = &pattern;
     if (pattern.m_encoding != target || &pattern == this) {
         patternCopy = pattern;
         if (patternCopy.m_encoding != target)
-            patternCopy.ConvertEncoding(target);
+            status |= patternCopy.ConvertEncoding(target);
         patternSource = &patternCopy;
     }
     const char* text = patternSource->CString();
     std::int64_t length = patternSource->Length();
     if (!text)
-        return 0;
+        return status != 0 ? 1 : 0;
 
     // Runs of plain bytes go in with one insertion each; Append converts each argument.
     std::int64_t runStart = 0;
@@ -306,16 +310,16 @@ GSStatus GSString::AppendFormatList(const GSString& pattern, const GSString* arg
         if (text[i] != '%' || i + 1 >= length || !IsDecimalDigitByte(text[i + 1]))
             continue;
         if (i > runStart)
-            InsertBytes(Length(), text + runStart, i - runStart);
+            status |= InsertBytes(Length(), text + runStart, i - runStart);
         int index = PlaceholderIndex(text[i + 1]);
         if (index < count)
-            AppendInMark(*this, arguments[index]);
+            status |= AppendInMark(*this, arguments[index]);
         ++i; // the digit is consumed
         runStart = i + 1;
     }
     if (length > runStart)
-        InsertBytes(Length(), text + runStart, length - runStart);
-    return 0;
+        status |= InsertBytes(Length(), text + runStart, length - runStart);
+    return status != 0 ? 1 : 0;
 }
 
 // ---- numbers ----------------------------------------------------------------------------------
@@ -331,8 +335,7 @@ GSStatus GSString::AppendInteger64(std::int64_t value, int width)
     // The magnitude in unsigned arithmetic, so that the most negative value has all its digits.
     std::uint64_t magnitude =
         negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    AppendDecimal(*this, negative, magnitude, width);
-    return 0;
+    return AppendDecimal(*this, negative, magnitude, width);
 }
 
 GSStatus GSString::AppendIntegerList(std::int64_t count, const std::int32_t* values, char separator)
@@ -385,7 +388,7 @@ GSStatus GSString::AppendDouble(double value, int decimals)
 
     if (status == 0) {
         if (integerPart < 9223372036854775808.0) {
-            AppendInteger64(static_cast<std::int64_t>(integerPart), 0);
+            status |= AppendInteger64(static_cast<std::int64_t>(integerPart), 0);
         } else {
             // Beyond 64 bits a double is a whole number: its exact digits.
             std::string digits = FixedText(integerPart, 0);
@@ -434,13 +437,10 @@ GSStatus GSString::AppendDoubleFormatted(double value, int width, int decimals)
 
     if (decimals < 1) {
         double rounded = std::floor(value + static_cast<double>(0.49f));
-        if (rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0) {
-            AppendInteger64(static_cast<std::int64_t>(rounded), static_cast<int>(field));
-            return 0;
-        }
+        if (rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)
+            return AppendInteger64(static_cast<std::int64_t>(rounded), static_cast<int>(field));
         // Not a number, infinite or beyond 64 bits: the fixed-point text of the value.
-        AppendPadded(*this, FixedText(rounded, 0), field);
-        return 0;
+        return AppendPadded(*this, FixedText(rounded, 0), field);
     }
     return AppendPadded(*this, FixedText(value, decimals), field + decimals + 1);
 }
@@ -468,8 +468,7 @@ GSStatus GSString::AppendHex64(std::uint64_t value, int digits, bool upper)
         text[i] = HexDigitChar(static_cast<unsigned>(value & 0xF), upper);
         value >>= 4;
     }
-    InsertBytes(Length(), text, digits);
-    return 0;
+    return InsertBytes(Length(), text, digits);
 }
 
 GSStatus GSString::AppendPointer(std::uint64_t value, bool upper)
@@ -509,23 +508,25 @@ GSString GSString::Quoted() const
     result.m_encoding = m_encoding;
     const char* text = CString();
     std::int64_t length = text ? Length() : 0;
-    result.PrepareWrite(length + 18, length + 18, false);
-    result.AppendChar('"');
+    // Reserving is a head start only: every insertion below makes its own room.
+    (void)result.PrepareWrite(length + 18, length + 18, false);
+    GSStatus status = result.AppendChar('"');
     std::int64_t runStart = 0;
     for (std::int64_t i = 0; i < length; ++i) {
         char letter = EscapeLetterFor(static_cast<unsigned char>(text[i]));
         if (!letter)
             continue;
         if (i > runStart)
-            result.InsertBytes(result.Length(), text + runStart, i - runStart);
+            status |= result.InsertBytes(result.Length(), text + runStart, i - runStart);
         const char escape[2] = {'\\', letter};
-        result.InsertBytes(result.Length(), escape, 2);
+        status |= result.InsertBytes(result.Length(), escape, 2);
         runStart = i + 1;
     }
     if (length > runStart)
-        result.InsertBytes(result.Length(), text + runStart, length - runStart);
-    result.AppendChar('"');
-    return result;
+        status |= result.InsertBytes(result.Length(), text + runStart, length - runStart);
+    status |= result.AppendChar('"');
+    // No text rather than a cut one, whose quotes and escapes would not pair up.
+    return status == 0 ? result : GSString();
 }
 
 GSString GSString::Unescaped(std::int64_t margin) const
@@ -544,22 +545,24 @@ GSString GSString::Unescaped(std::int64_t margin) const
         return result;
 
     std::int64_t runStart = margin;
+    GSStatus status = 0;
     for (std::int64_t i = margin; i < end; ++i) {
         if (text[i] != '\\')
             continue;
         if (i > runStart)
-            result.InsertBytes(result.Length(), text + runStart, i - runStart);
+            status |= result.InsertBytes(result.Length(), text + runStart, i - runStart);
         // The byte after the backslash; a backslash that ends the span takes the byte after it
         // (the NUL terminator when there is none, which adds nothing).
         char unescaped = UnescapedByte(text[i + 1]);
         if (unescaped != 0)
-            result.AppendChar(unescaped);
+            status |= result.AppendChar(unescaped);
         ++i;
         runStart = i + 1;
     }
     if (end > runStart)
-        result.InsertBytes(result.Length(), text + runStart, end - runStart);
-    return result;
+        status |= result.InsertBytes(result.Length(), text + runStart, end - runStart);
+    // No text rather than one with a part missing in the middle.
+    return status == 0 ? result : GSString();
 }
 
 GSString GSString::UnescapedQuoted() const

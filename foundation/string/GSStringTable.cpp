@@ -58,9 +58,10 @@ void GSBasicStringTable::AddEntriesFrom(const GSBasicStringTable& source)
     GSString key;
     GSString value;
     std::int64_t count = source.GetCount();
+    // No result: an entry that cannot be stored is missing from this table.
     for (std::int64_t i = 0; i < count; ++i) {
         source.GetEntry(i, key, value);
-        SetEntry(key, value);
+        (void)SetEntry(key, value);
     }
 }
 
@@ -96,7 +97,8 @@ void GSStringTable::RemoveAll()
 
 void GSStringTable::FreeStorage()
 {
-    m_entries.EnsureCapacity(0, 0, false);
+    // Capacity 0 releases the block; the answer (1: no block left) is what is asked for.
+    (void)m_entries.EnsureCapacity(0, 0, false);
 }
 
 std::int64_t GSStringTable::GetCount() const
@@ -296,7 +298,8 @@ void GSNumericStringTable::RemoveAll()
 
 void GSNumericStringTable::FreeStorage()
 {
-    m_entries.EnsureCapacity(0, 0, false);
+    // As in GSStringTable::FreeStorage: the block is released on purpose.
+    (void)m_entries.EnsureCapacity(0, 0, false);
 }
 
 std::int64_t GSNumericStringTable::GetCount() const
@@ -360,7 +363,8 @@ void GSNumericStringTable::SetString(std::int32_t number, const GSString& text)
         else
             high = middle;
     }
-    m_entries.InsertRepeated(low, entry, 1);
+    // No result: an entry that cannot be stored is missing (SetEntry is the form that reports).
+    (void)m_entries.InsertRepeated(low, entry, 1);
 }
 
 // ---- the global tables ---------------------------------------------------------------------------
@@ -402,9 +406,11 @@ const GSNumericStringTable* BuiltInTable()
     static const GSNumericStringTable table = [] {
         GSNumericStringTable builtIn;
         GSDynaArray<unsigned char> bytes(static_cast<std::int64_t>(gsEmbeddedStringsSize), -100);
-        bytes.InsertElements(0, gsEmbeddedStrings, static_cast<std::int64_t>(gsEmbeddedStringsSize));
+        // A table that cannot be built stays empty or partial: its lookups then find nothing,
+        // which every caller of a text number handles.
+        (void)bytes.InsertElements(0, gsEmbeddedStrings, static_cast<std::int64_t>(gsEmbeddedStringsSize));
         GSFile file(bytes);
-        builtIn.ReadTextStream(file);
+        (void)builtIn.ReadTextStream(file);
         return builtIn;
     }();
     building = false;
@@ -504,14 +510,14 @@ GSString GSString::Translated(int flags) const
             std::int64_t next = 0;
             std::uint32_t first = piece.CharAt(0, &next);
             std::uint32_t lowered = first > 0xFFFF ? first : UnicodeToLower(first);
+            // No result to report in: a phrase that cannot be stored whole keeps the pieces it has.
             if (lowered != first && next > 0) {
                 GSString lower;
-                lower.AppendUnicodeChar(lowered);
-                piece.Delete(0, next);
-                piece.InsertString(0, lower);
+                if (lower.AppendUnicodeChar(lowered) == 0 && piece.Delete(0, next) == 0)
+                    (void)piece.InsertString(0, lower);
             }
         }
-        result.Append(piece);
+        (void)result.Append(piece);
     }
     return result;
 }

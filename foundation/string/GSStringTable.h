@@ -41,7 +41,7 @@ public:
     virtual void GetEntry(std::int64_t index, GSString& key, GSString& value) const = 0;
     // Stores a pair (a numeric table takes the number from the key's leading decimal integer);
     // always 0 in both kinds.
-    virtual GSStatus SetEntry(const GSString& key, const GSString& value) = 0;
+    [[nodiscard]] virtual GSStatus SetEntry(const GSString& key, const GSString& value) = 0;
 
     // The sorted flag (1 after construction). A GSStringTable searches and inserts by bisection
     // while it is set and keeps insertion order without it; a GSNumericStringTable is always
@@ -58,27 +58,27 @@ public:
     // entries read before a failure stay.
 
     // Empties the table (FreeStorage) and reads the file.
-    GSStatus LoadTextFile(const GSFileSpec& spec);
+    [[nodiscard]] GSStatus LoadTextFile(const GSFileSpec& spec);
     // Adds the entries of the file; a later entry overrides an earlier one with the same key.
-    GSStatus ReadTextFile(const GSFileSpec& spec);
+    [[nodiscard]] GSStatus ReadTextFile(const GSFileSpec& spec);
     // Adds the entries of the text form read from an open stream, from its current position.
-    GSStatus ReadTextStream(GSFile& file);
+    [[nodiscard]] GSStatus ReadTextStream(GSFile& file);
     // Writes every entry, switching between 8-bit and UTF-8 stretches as the texts need.
-    GSStatus WriteTextFile(const GSFileSpec& spec) const;
-    GSStatus WriteTextStream(GSFile& file) const;
+    [[nodiscard]] GSStatus WriteTextFile(const GSFileSpec& spec) const;
+    [[nodiscard]] GSStatus WriteTextStream(GSFile& file) const;
 
     // ---- archive form: one tagged object (version 0x100; tag 0: count, then key and value of
     // each entry) inside a field of the owner ---------------------------------------------------
 
     // Adds the entries read (the table is not emptied first).
-    GSStatus ReadArchive(GSFile& file);
-    GSStatus WriteArchive(GSFile& file) const;
+    [[nodiscard]] GSStatus ReadArchive(GSFile& file);
+    [[nodiscard]] GSStatus WriteArchive(GSFile& file) const;
 
     // ---- settings form: every setting of a section is one entry -------------------------------
 
-    GSStatus ReadSettings(const GSString& section);
+    [[nodiscard]] GSStatus ReadSettings(const GSString& section);
     // Writes every entry as a string setting; 0.
-    GSStatus WriteSettings(const GSString& section) const;
+    [[nodiscard]] GSStatus WriteSettings(const GSString& section) const;
 
 private:
     std::int16_t m_sorted = 1;
@@ -115,7 +115,7 @@ public:
     void FreeStorage() override;
     std::int64_t GetCount() const override;
     void GetEntry(std::int64_t index, GSString& key, GSString& value) const override;
-    GSStatus SetEntry(const GSString& key, const GSString& value) override;
+    [[nodiscard]] GSStatus SetEntry(const GSString& key, const GSString& value) override;
 
     // Selects the comparison pair: exact (GSString::Compare to order, CompareBytes for the quick
     // lookups) or ignoring case (CompareNoCase to order, CompareByLengthNoCase for the quick
@@ -150,7 +150,8 @@ public:
     // Sets the sorted flag and stores the (key, value) pairs of a list of UTF-8 texts, as an XML
     // parser hands attributes over: a null key ends the list (0); a key without value ends it
     // with 1.
-    static GSStatus SetFromPairs(GSStringTable& table, std::int16_t sorted, const char* const* pairs);
+    [[nodiscard]] static GSStatus SetFromPairs(GSStringTable& table, std::int16_t sorted,
+                                               const char* const* pairs);
 
     // The entries, for reading.
     const GSDynaArray<GSStringTableEntry>& Entries() const { return m_entries; }
@@ -181,14 +182,14 @@ public:
     void FreeStorage() override;
     std::int64_t GetCount() const override;
     void GetEntry(std::int64_t index, GSString& key, GSString& value) const override;
-    GSStatus SetEntry(const GSString& key, const GSString& value) override;
+    [[nodiscard]] GSStatus SetEntry(const GSString& key, const GSString& value) override;
 
     // The stored text, or GSString::EmptyString (a reference into the storage).
     const GSString& Lookup(std::int32_t number) const;
     // Replaces the text of a present number, or inserts the number in order.
     void SetString(std::int32_t number, const GSString& text);
     // The number and text of an entry; 0. Throws gs::bad_index outside 0..count-1.
-    GSStatus GetEntryAt(std::int64_t index, std::int32_t& number, GSString& text) const;
+    [[nodiscard]] GSStatus GetEntryAt(std::int64_t index, std::int32_t& number, GSString& text) const;
 
     const GSDynaArray<GSNumericStringTableEntry>& Entries() const { return m_entries; }
     // Takes the other table's storage (the global table).

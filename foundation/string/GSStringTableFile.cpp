@@ -38,7 +38,7 @@ GSStatus GSBasicStringTable::ReadTextFile(const GSFileSpec& spec)
     if (file.OpenWorker() != 0)
         return 1;
     GSStatus status = ReadTextStream(file);
-    file.Close();
+    (void)file.Close(); // a stream only read: the read decides
     return status;
 }
 
@@ -51,7 +51,8 @@ GSStatus GSBasicStringTable::ReadTextStream(GSFile& file)
         if (c < 0)
             return 0;
         if (c <= 0x80) {
-            file.Seek(-1, 1);
+            if (file.Seek(-1, 1) != 0)
+                return 1;
             break;
         }
     }
@@ -74,8 +75,9 @@ GSStatus GSBasicStringTable::ReadTextStream(GSFile& file)
                 encoding = GSString::kUTF8;
             continue;
         }
-        key.ConvertEncoding(GSString::kUTF8);
-        value.ConvertEncoding(GSString::kUTF8);
+        // Every character has a UTF-8 form: only storage can fail here.
+        if (key.ConvertEncoding(GSString::kUTF8) != 0 || value.ConvertEncoding(GSString::kUTF8) != 0)
+            return 1;
         if (SetEntry(key, value) != 0)
             return 1;
     }
@@ -88,8 +90,9 @@ GSStatus GSBasicStringTable::WriteTextFile(const GSFileSpec& spec) const
     if (file.OpenWorker() != 0)
         return 1;
     if (WriteTextStream(file) != 0) {
-        // A table written in part does not replace the file that was there.
-        file.Close(1);
+        // A table written in part does not replace the file that was there; the failed write is
+        // what is reported.
+        (void)file.Close(1);
         return 1;
     }
     return file.Close() != 0 ? 1 : 0;
@@ -111,8 +114,9 @@ GSStatus GSBasicStringTable::WriteTextStream(GSFile& file) const
                 return 1;
         }
         std::int8_t mark = utf8 ? GSString::kUTF8 : GSString::kWindows1252;
-        key.ConvertEncoding(mark);
-        value.ConvertEncoding(mark);
+        // A character the Windows-1252 form cannot hold is reported, not silently left out.
+        if (key.ConvertEncoding(mark) != 0 || value.ConvertEncoding(mark) != 0)
+            return 1;
         if (WriteKeyValue(file, key, value) != 0)
             return 1;
     }
@@ -174,7 +178,8 @@ GSStatus GSBasicStringTable::ReadSettings(const GSString& section)
     GSString key;
     GSString value;
     for (std::int32_t index = 0;; ++index) {
-        EnumSetting(section, index, key, value);
+        // 1 past the last setting, which the emptied key shows.
+        (void)EnumSetting(section, index, key, value);
         if (!key.HasText())
             return 0;
         if (GSStatus status = SetEntry(key, value); status != 0)

@@ -107,7 +107,7 @@ GSStatus GSStringTree::ReadTextFile(const GSFileSpec& spec)
     if (file.OpenWorker() != 0)
         return 1;
     GSStatus status = ReadText(&file);
-    file.Close();
+    (void)file.Close(); // a stream only read: the read decides
     return status;
 }
 
@@ -168,16 +168,16 @@ GSStatus GSStringTree::ReadText(GSFile* file)
             if (text.Length() != 0) {
                 GSString combined;
                 combined.SetEncoding(text.Encoding());
-                combined.AppendChar('[');
-                combined.Append(text);
-                combined.AppendChar(']');
-                combined.Append(current->m_text);
+                if (combined.AppendChar('[') != 0 || combined.Append(text) != 0 ||
+                    combined.AppendChar(']') != 0 || combined.Append(current->m_text) != 0)
+                    return 1;
                 current->SetString(combined);
             }
             break;
         }
         case '/':
-            file->SkipLine();
+            // A comment line; at the end of the data the next read ends the loop.
+            (void)file->SkipLine();
             break;
         default:
             if (c == '-' || (c >= '0' && c <= '9')) {
@@ -449,7 +449,7 @@ bool HasAttributes(const GSStringTree* node)
     return table && table->GetCount() != 0;
 }
 
-GSStatus WriteXMLNode(KeyValueXMLWriter& writer, const GSStringTree* node, std::int32_t depth)
+[[nodiscard]] GSStatus WriteXMLNode(KeyValueXMLWriter& writer, const GSStringTree* node, std::int32_t depth)
 {
     const GSStringTable* table = TableOf(node);
     GSStringTree* first = GSStringTree::AsStringTree(node->FirstChild());

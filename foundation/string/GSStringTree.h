@@ -35,8 +35,8 @@ public:
 
     // Archive form: object version 0x100; tag 1 the tree part (the children, appended to the
     // existing ones when read), tag 2 the text, tag 3 the number when it is not 0.
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     const GSString& GetString() const { return m_text; }
     // Replaces the text and sends a content change (kind 2).
@@ -54,10 +54,10 @@ public:
     GSStringTree* FindChildWithNumber(std::int32_t number, bool recursive) const;
 
     // Replaces the children by the tree of a text file; 1 when it cannot be opened.
-    GSStatus ReadTextFile(const GSFileSpec& spec);
+    [[nodiscard]] GSStatus ReadTextFile(const GSFileSpec& spec);
     // Replaces the children by the tree read from the stream's position on; 0, or 1 for a damaged
     // text (the nodes read before stay).
-    GSStatus ReadText(GSFile* file);
+    [[nodiscard]] GSStatus ReadText(GSFile* file);
 
     // The node as a string tree node, or null.
     static GSStringTree* AsStringTree(GSRetainingTree* node);
@@ -65,7 +65,7 @@ public:
 protected:
     // Reads the tree part and makes sure every child read is a string tree node; 1 when one is not
     // (those are removed again).
-    GSStatus ReadStringTreeChildren(GSFile* file);
+    [[nodiscard]] GSStatus ReadStringTreeChildren(GSFile* file);
 
     GSString m_text;
     std::int32_t m_number = 0;
@@ -88,8 +88,8 @@ public:
     // Archive form: object version 0x100; tag 1 the string tree part, tag 2 the check box flag
     // (when not 1), tag 3 the display flag (when not 0), tag 4 the state (when not 0). Reading
     // stores them as read, without notification or propagation; the link flag is not archived.
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     // With the link flag set and a parent, the parent recomputes its state from its children
     // (leaving this node out when it is being removed); then the tree notifications go out.
@@ -135,8 +135,8 @@ public:
 
     // Archive form: object version 0x100; tag 1 the string tree part, tag 2 the attribute table
     // (when it has entries). Reading frees the table's entries first.
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     virtual GSStringTable& GetStringTable();
     const GSStringTable& GetStringTable() const { return m_table; }
@@ -145,8 +145,8 @@ public:
 
     // Writes the node and its subtree as an XML document: header and trailer (each with a line
     // end when not empty), padding as for key-value trees. 0, or 1 when a write failed.
-    GSStatus WriteXML(GSFile* file, const GSString& header, const GSString& trailer,
-                      std::int32_t paddingWidth);
+    [[nodiscard]] GSStatus WriteXML(GSFile* file, const GSString& header, const GSString& trailer,
+                                    std::int32_t paddingWidth);
 
 private:
     GSStringTable m_table;

@@ -41,7 +41,7 @@ void GSUTF16Index::Clear()
     m_text = GSString();
     m_units.ReleaseStorage();
     m_offsets.ReleaseStorage();
-    m_offsets.Append(0);
+    (void)m_offsets.Append(0); // the array's own room holds it: cannot fail
 }
 
 GSStatus GSUTF16Index::Sync(const GSString& text)
@@ -65,11 +65,18 @@ GSStatus GSUTF16Index::Sync(const GSString& text)
         return 1;
     }
     count = text.ToUTF16(0, length, units, count, nullptr, widths);
-    m_units.InsertElements(0, units, count);
+    // The room was reserved above; a failure all the same leaves no half-built mirror.
+    if (m_units.InsertElements(0, units, count) != 0) {
+        Clear();
+        return 1;
+    }
     std::int64_t offset = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         offset += widths[i];
-        m_offsets.Append(offset);
+        if (m_offsets.Append(offset) != 0) {
+            Clear();
+            return 1;
+        }
     }
     // Bytes that give no unit (which only 8-bit text can hold) belong to the last unit, so that
     // the end offset is always the byte length.
@@ -142,10 +149,14 @@ GSRange GSUTF16Index::ReplaceUnits(std::int64_t n, const char16_t* newUnits, GSR
     // it, so that units, offsets and text always agree (an unpaired surrogate, which the UTF-8
     // text holds as a space, is mirrored as that space).
     GSString updated = m_text;
+    GSStatus status = 0;
     if (replaced.length > 0)
-        updated.Delete(replaced.location, replaced.length);
+        status |= updated.Delete(replaced.location, replaced.length);
     if (text.HasText())
-        updated.InsertString(replaced.location, text);
-    Sync(updated);
+        status |= updated.InsertString(replaced.location, text);
+    // A mirror that could not follow the edit is dropped: the next Sync builds it again from the
+    // text itself.
+    if (status != 0 || Sync(updated) != 0)
+        Clear();
     return replaced;
 }

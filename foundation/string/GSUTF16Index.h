@@ -25,7 +25,7 @@ public:
 
     // Rebuilds the mirror when the text differs byte for byte from the stored one. 0, or 1 when
     // memory for the units or the offsets cannot be obtained (the mirror is left empty).
-    GSStatus Sync(const GSString& text);
+    [[nodiscard]] GSStatus Sync(const GSString& text);
 
     // The byte offset of a unit; the text's byte length for the unit count; kBadOffset for an
     // index below 0 or above the unit count.

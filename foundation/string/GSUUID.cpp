@@ -29,12 +29,13 @@ GSStatus CreateUUID(std::uint8_t uuid[16])
 
 void AppendUUIDText(const std::uint8_t uuid[16], GSString& text)
 {
+    // No result: a text that cannot be stored whole ends early.
     int index = 0;
     for (int group = 0; group < 5; ++group) {
         if (group > 0)
-            text.AppendChar('-');
+            (void)text.AppendChar('-');
         for (int i = 0; i < kGroupBytes[group]; ++i)
-            text.AppendHex(uuid[index++], 2, false);
+            (void)text.AppendHex(uuid[index++], 2, false);
     }
 }
 

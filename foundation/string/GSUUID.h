@@ -10,10 +10,10 @@
 class GSString;
 
 // A new random UUID; 0, or 1 when the system cannot give random bytes.
-GSStatus CreateUUID(std::uint8_t uuid[16]);
+[[nodiscard]] GSStatus CreateUUID(std::uint8_t uuid[16]);
 // Appends the 36-character text form to the string (which is not emptied first).
 void AppendUUIDText(const std::uint8_t uuid[16], GSString& text);
 // Reads the text form (groups of 8, 4, 4, 4 and 12 hexadecimal digits, each followed by one
 // separator character of any kind). 1 when the text is shorter than 36 bytes or a digit pair is
 // not hexadecimal (the buffer is then unchanged), else 0.
-GSStatus ParseUUIDText(std::uint8_t uuid[16], const GSString& text);
+[[nodiscard]] GSStatus ParseUUIDText(std::uint8_t uuid[16], const GSString& text);

@@ -1,6 +1,11 @@
 // Copies through the archive for every class of the program that can be created by name: the
 // clone (GSObject::Clone and GSObject::CopyThroughArchive) must be of the same class and archive
 // to exactly the bytes of the original, in compact and in classic sessions.
+//
+// With QM_WRITE_ARCHIVE_SEEDS set to a folder, the test also writes there one seed of the archive
+// fuzz target per class (its first byte 0 reads a session, then the classic session holding the
+// default object), so that the fuzzer reaches every class's Read:
+//   QM_WRITE_ARCHIVE_SEEDS=fuzz/seeds/fuzz_archive build/check/foundation_tests --gtest_filter='ArchiveClone.*'
 
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSObject.h"
@@ -10,6 +15,8 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,12 +72,26 @@ bool IsProgramClass(const GSRuntimeClass* record)
     return library.dli_fbase == info.dli_fbase;
 }
 
+// Writes the seed of the archive fuzz target for one class (see above).
+void WriteFuzzSeed(const char* folder, const char* className, const Bytes& session)
+{
+    std::string path = std::string(folder) + "/class_" + className;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    const unsigned char mode = 0;
+    bool written = std::fwrite(&mode, 1, 1, out) == 1 &&
+                   std::fwrite(session.data(), 1, session.size(), out) == session.size();
+    EXPECT_EQ(std::fclose(out), 0);
+    EXPECT_TRUE(written) << path;
+}
+
 } // namespace
 
 TEST(ArchiveClone, EveryCreatableClassClonesToTheSameArchiveBytes)
 {
     std::int64_t count = GSRuntimeClass::RegisteredCount();
     ASSERT_GT(count, 0);
+    const char* seeds = std::getenv("QM_WRITE_ARCHIVE_SEEDS");
     int cloned = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         const GSRuntimeClass* record = GSRuntimeClass::RegisteredAt(i);
@@ -94,6 +115,8 @@ TEST(ArchiveClone, EveryCreatableClassClonesToTheSameArchiveBytes)
             ASSERT_FALSE(expected.empty()) << "the original cannot be written";
             EXPECT_EQ(SessionBytes(clone.object, compact), expected);
             EXPECT_EQ(SessionBytes(copy.object, compact), expected);
+            if (seeds && seeds[0] && !compact)
+                WriteFuzzSeed(seeds, record->Name(), expected);
         }
         ++cloned;
     }

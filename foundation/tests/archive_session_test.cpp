@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ public:
         ++g_nodesDestroyed;
     }
 
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         return writer.BeginObject(0x100) || writer.BeginTag(0) || file->WriteLong(value) || writer.EndTag() ||
@@ -47,7 +48,7 @@ public:
                writer.EndObject();
     }
 
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSTagReader reader(file);
         if (reader.BeginObject(0x100) != 0)
@@ -105,13 +106,13 @@ class ArchiveTestBroken : public ArchiveTestNode
     GS_DECLARE_RUNTIME_CLASS(ArchiveTestBroken)
 
 public:
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         return writeStatus != 0 ? writeStatus : ArchiveTestNode::Write(file);
     }
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
-        ArchiveTestNode::Read(file);
+        EXPECT_EQ(ArchiveTestNode::Read(file), 0);
         return 5;
     }
 
@@ -125,14 +126,14 @@ class ArchiveTestProbe : public GSObject
     GS_DECLARE_RUNTIME_CLASS(ArchiveTestProbe)
 
 public:
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSFileObjectTable* table = file->GetObjectTable();
         inProcess = table && table->IsInProcessCopy();
         GSTagReader reader(file);
         return reader.BeginObject(0x100) || reader.NextTag() != GSTagReader::kEndTag;
     }
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         return writer.BeginObject(0x100) || writer.EndObject();
@@ -272,6 +273,44 @@ TEST(ArchiveSession, ASharedObjectIsStoredOnceInBothEncodings)
         file.EndReadArchive();
         EXPECT_EQ(g_nodesDestroyed, 1);
         node->Release();
+    }
+}
+
+// An object written in a session dies and another is made at its address before the session ends:
+// the second is written in full as an object of its own, not as a reference to the first, and a
+// reference to the one that died reads as the object it was.
+TEST(ArchiveSession, AnObjectMadeWhereAWrittenOneDiedIsAnotherObject)
+{
+    alignas(ArchiveTestNode) unsigned char place[sizeof(ArchiveTestNode)];
+    for (int compact : {0, 1}) {
+        GSFile file(-100, 64);
+        ASSERT_EQ(file.OpenWorker(), 0);
+        file.BeginWriteArchive(compact);
+        auto* first = new (place) ArchiveTestNode(1);
+        ASSERT_EQ(file.WriteObject(first), 0);
+        ASSERT_EQ(file.WriteObjectReference(first), 0);
+        first->~ArchiveTestNode();
+        auto* second = new (place) ArchiveTestNode(2);
+        ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+        ASSERT_EQ(file.WriteObject(second), 0);
+        ASSERT_EQ(file.WriteObjectReference(second), 0);
+        second->~ArchiveTestNode();
+        ASSERT_EQ(file.EndWriteArchive(), 0);
+
+        ASSERT_EQ(file.Seek(0, 0), 0);
+        ASSERT_EQ(file.BeginReadArchive(), 0);
+        EXPECT_EQ(file.GetObjectTable()->GetEntryCount(), 2);
+        GSObject* read[4] = {};
+        for (GSObject*& object : read)
+            ASSERT_EQ(file.ReadObject(object), 0);
+        ASSERT_NE(read[0], nullptr);
+        ASSERT_NE(read[2], nullptr);
+        EXPECT_NE(read[0], read[2]);
+        EXPECT_EQ(read[1], read[0]);
+        EXPECT_EQ(read[3], read[2]);
+        EXPECT_EQ(static_cast<ArchiveTestNode*>(read[0])->value, 1);
+        EXPECT_EQ(static_cast<ArchiveTestNode*>(read[2])->value, 2);
+        file.EndReadArchive();
     }
 }
 
@@ -472,14 +511,14 @@ TEST(ArchiveSession, MisusedSessionsThrowBadFile)
 {
     GSFile file(-100, 64);
     ASSERT_EQ(file.OpenWorker(), 0);
-    EXPECT_THROW(file.EndWriteArchive(), gs::bad_file);
+    EXPECT_THROW((void)file.EndWriteArchive(), gs::bad_file);
     EXPECT_THROW(file.EndReadArchive(), gs::bad_file);
     file.BeginWriteArchive(1);
     EXPECT_THROW(file.BeginWriteArchive(1), gs::bad_file);
-    EXPECT_THROW(file.BeginReadArchive(), gs::bad_file);
+    EXPECT_THROW((void)file.BeginReadArchive(), gs::bad_file);
     EXPECT_EQ(file.EndWriteArchive(), 0);
     try {
-        file.EndWriteArchive();
+        ASSERT_EQ(file.EndWriteArchive(), 0);
         FAIL();
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Bad File");

@@ -43,8 +43,8 @@ Bytes Filled(std::size_t n, std::uint8_t value)
 }
 
 // An object of one field per entry: tag and that many bytes of the tag's value.
-GSStatus WriteFields(GSFile& file, std::uint16_t version,
-                     const std::vector<std::pair<int, std::size_t>>& fields)
+[[nodiscard]] GSStatus WriteFields(GSFile& file, std::uint16_t version,
+                                   const std::vector<std::pair<int, std::size_t>>& fields)
 {
     GSTagWriter writer(&file);
     if (writer.BeginObject(version))
@@ -59,8 +59,9 @@ GSStatus WriteFields(GSFile& file, std::uint16_t version,
 }
 
 // Reads an object back field by field: tag -> length; the status of the whole read.
-GSStatus ReadFields(GSFile& file, std::int32_t supported, std::vector<std::pair<int, std::int64_t>>& fields,
-                    std::uint16_t* version = nullptr)
+[[nodiscard]] GSStatus ReadFields(GSFile& file, std::int32_t supported,
+                                  std::vector<std::pair<int, std::int64_t>>& fields,
+                                  std::uint16_t* version = nullptr)
 {
     GSTagReader reader(&file);
     if (GSStatus result = reader.BeginObject(supported, version))
@@ -365,10 +366,10 @@ TEST(ArchiveTagFormat, TruncatedDataGivesTheReadErrorTag)
         int fields = 0;
         while ((tag = reader.NextTag()) >= 0 && fields < 10) {
             ++fields;
-            reader.SkipTag();
+            EXPECT_EQ(reader.SkipTag(), 0);
         }
         EXPECT_EQ(tag, GSTagReader::kReadError) << "cut at " << cut;
-        file.Seek(0, 0);
+        EXPECT_EQ(file.Seek(0, 0), 0);
         EXPECT_EQ(file.SkipObjectData(), 1) << "cut at " << cut;
     }
     GSFile compact;
@@ -422,7 +423,7 @@ TEST(ArchiveTagFormat, WritersRefuseWhatCannotBeReadBack)
         EXPECT_EQ(writer.BeginObject(0x1000), 1);
         EXPECT_EQ(writer.BeginObject(0x110), 1);
     }
-    file.EndWriteArchive();
+    EXPECT_EQ(file.EndWriteArchive(), 0);
 
     GSFile classic(-100, 64);
     ASSERT_EQ(classic.OpenWorker(), 0);
@@ -441,14 +442,14 @@ class PositionOnlyWorker : public GSFileWorker
 {
 public:
     std::int64_t ReadRaw(void*, std::int64_t) override { return 0; }
-    GSStatus SeekRaw(std::int64_t offset, int origin) override
+    [[nodiscard]] GSStatus SeekRaw(std::int64_t offset, int origin) override
     {
         std::int64_t base = origin == 0 ? 0 : origin == 1 ? m_position : m_end;
         m_position = base + offset;
         return 0;
     }
     std::int64_t TellRaw() override { return m_position; }
-    GSStatus FlushRaw() override { return 0; }
+    [[nodiscard]] GSStatus FlushRaw() override { return 0; }
     bool IsEOF() override { return m_position >= m_end; }
     bool HasError() override { return false; }
     std::int64_t WriteRaw(const void* bytes, std::int64_t n) override
@@ -462,8 +463,8 @@ public:
             m_end = m_position;
         return n;
     }
-    GSStatus OpenRaw() override { return 0; }
-    GSStatus CloseRaw(bool) override { return 0; }
+    [[nodiscard]] GSStatus OpenRaw() override { return 0; }
+    [[nodiscard]] GSStatus CloseRaw(bool) override { return 0; }
 
     std::uint32_t Long(std::int64_t at)
     {

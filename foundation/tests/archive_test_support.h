@@ -85,7 +85,7 @@ inline Bytes Written(GSObject* object)
 }
 
 // Reads the object's own data from the bytes (classic encoding).
-inline GSStatus ReadInto(GSObject* object, const Bytes& bytes)
+[[nodiscard]] inline GSStatus ReadInto(GSObject* object, const Bytes& bytes)
 {
     GSFile file;
     Load(file, bytes);

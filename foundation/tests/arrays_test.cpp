@@ -33,7 +33,7 @@ public:
     }
 
     // Clones carry the name with a trailing "'" and no log.
-    GSStatus CopyTo(GSObject* other) override
+    [[nodiscard]] GSStatus CopyTo(GSObject* other) override
     {
         auto* target = dynamic_cast<ArrayTestItem*>(other);
         if (!target)
@@ -167,8 +167,8 @@ TEST(UntypedArray, InsertingAnOwnElementWhileTheStorageMoves)
     // insert lives in that storage.
     GSArray array(20, 2, 2);
     Record a = MakeRecord(1), b = MakeRecord(2);
-    array.AddElement(&a);
-    array.AddElement(&b);
+    ASSERT_EQ(array.AddElement(&a), 0);
+    ASSERT_EQ(array.AddElement(&b), 0);
     ASSERT_EQ(array.GetCount(), array.GetCapacity());
     EXPECT_EQ(array.InsertAt(0, array.ElementAt(1)), 0);
     EXPECT_EQ(Seeds(array), (std::vector<std::uint8_t>{2, 1, 2}));
@@ -183,7 +183,7 @@ TEST(UntypedArray, SetCapacityNeverShrinksTheStorage)
 {
     GSArray array(4, 16, 16);
     std::int32_t v = 7;
-    array.AddElement(&v);
+    ASSERT_EQ(array.AddElement(&v), 0);
     EXPECT_EQ(array.SetCapacity(40), 0);
     EXPECT_EQ(array.GetCapacity(), 40);
     EXPECT_EQ(array.GetAllocatedSize(), 160);
@@ -201,7 +201,7 @@ TEST(UntypedArray, SizesThatOverflowAllocateNothing)
 {
     GSArray array(20, 4, 4);
     Record a = MakeRecord(3);
-    array.AddElement(&a);
+    ASSERT_EQ(array.AddElement(&a), 0);
     EXPECT_EQ(array.SetCapacity(INT64_MAX / 10), 1);
     EXPECT_EQ(array.GetCount(), 1);
     EXPECT_EQ(array.GetCapacity(), 4);
@@ -230,11 +230,11 @@ TEST(UntypedArray, CopyToCopiesElementsWithRoomForHalfAStep)
     GSArray source(20, 32, 32);
     for (std::uint8_t s : {1, 2, 3}) {
         Record r = MakeRecord(s);
-        source.AddElement(&r);
+        ASSERT_EQ(source.AddElement(&r), 0);
     }
     GSArray target(4, 16, 16);
     std::int32_t v = 5;
-    target.AddElement(&v);
+    ASSERT_EQ(target.AddElement(&v), 0);
 
     EXPECT_EQ(source.CopyTo(&target), 0);
     EXPECT_EQ(target.GetElementSize(), 20);
@@ -246,7 +246,7 @@ TEST(UntypedArray, CopyToCopiesElementsWithRoomForHalfAStep)
     GSArray doubling(20, 0, -100);
     for (std::uint8_t s : {7, 8}) {
         Record r = MakeRecord(s);
-        doubling.AddElement(&r);
+        ASSERT_EQ(doubling.AddElement(&r), 0);
     }
     EXPECT_EQ(doubling.CopyTo(&target), 0);
     EXPECT_GE(target.GetCapacity(), 2);
@@ -345,10 +345,10 @@ TEST(ObjectArray, EmptyingReleasesFromTheLastToTheFirst)
     for (How how : {How::Destroy, How::RemoveAll, How::ReleaseAll}) {
         std::vector<std::string> log;
         auto array = std::make_unique<ObjectArray>(16, -100);
-        array->Add(new ArrayTestItem("A", &log));
-        array->Add(nullptr);
-        array->Add(new ArrayTestItem("B", &log));
-        array->Add(new ArrayTestItem("C", &log));
+        ASSERT_EQ(array->Add(new ArrayTestItem("A", &log)), 0);
+        ASSERT_EQ(array->Add(nullptr), 0);
+        ASSERT_EQ(array->Add(new ArrayTestItem("B", &log)), 0);
+        ASSERT_EQ(array->Add(new ArrayTestItem("C", &log)), 0);
         switch (how) {
         case How::Destroy:
             array.reset();
@@ -384,9 +384,9 @@ TEST(ObjectArray, ReleaseRunsAfterTheElementLeftTheArray)
     auto* d = new ArrayTestItem("D", nullptr);
     for (auto* item : {a, b, c, d}) {
         item->onDestroy = watch;
-        array.Add(item);
+        EXPECT_EQ(array.Add(item), 0);
     }
-    array.RemoveAt(0); // A
+    EXPECT_EQ(array.RemoveAt(0), 0); // A
     EXPECT_EQ(seen, (std::vector<std::int64_t>{3, -1}));
     array.SetAt(0, nullptr); // B
     EXPECT_EQ(seen, (std::vector<std::int64_t>{3, -1, 3, -1}));
@@ -396,7 +396,7 @@ TEST(ObjectArray, ReleaseRunsAfterTheElementLeftTheArray)
     // A destructor may even add to the array while it is being emptied.
     auto* late = new ArrayTestItem("late", nullptr);
     late->Retain();
-    d->onDestroy = [&](ArrayTestItem*) { array.Add(late); };
+    d->onDestroy = [&](ArrayTestItem*) { EXPECT_EQ(array.Add(late), 0); };
     array.RemoveAll();
     EXPECT_EQ(array.GetCount(), 0);
     EXPECT_EQ(late->RetainCount(), 1);
@@ -408,8 +408,8 @@ TEST(ObjectArray, CopiesRetainAndAssignmentReleasesTheOldElements)
     std::vector<std::string> log;
     ObjectArray source(0, -100);
     auto* a = new ArrayTestItem("A", &log);
-    source.Add(a);
-    source.Add(nullptr);
+    ASSERT_EQ(source.Add(a), 0);
+    ASSERT_EQ(source.Add(nullptr), 0);
 
     ObjectArray copy(source);
     EXPECT_EQ(copy.GetCount(), 2);
@@ -418,7 +418,7 @@ TEST(ObjectArray, CopiesRetainAndAssignmentReleasesTheOldElements)
     EXPECT_EQ(a->RetainCount(), 2);
 
     ObjectArray other(4, 4);
-    other.Add(new ArrayTestItem("X", &log));
+    ASSERT_EQ(other.Add(new ArrayTestItem("X", &log)), 0);
     other = source;
     EXPECT_EQ((std::vector<std::string>{"X"}), log);
     EXPECT_EQ(other.GetCount(), 2);
@@ -431,9 +431,9 @@ TEST(ObjectArray, CopiesRetainAndAssignmentReleasesTheOldElements)
     // The source's element survives although the target held it only through the source's owner.
     auto* holder = new ObjectArray(0, -100);
     auto* b = new ArrayTestItem("B", &log);
-    holder->Add(b);
+    ASSERT_EQ(holder->Add(b), 0);
     ObjectArray target(0, -100);
-    target.Add(b);
+    ASSERT_EQ(target.Add(b), 0);
     target = *holder;
     EXPECT_EQ(b->RetainCount(), 2);
     delete holder;
@@ -446,7 +446,7 @@ TEST(ObjectArray, RemoveNullsKeepsTheOrder)
     auto* a = new ArrayTestItem("A", nullptr);
     auto* b = new ArrayTestItem("B", nullptr);
     for (GSObject* o : std::initializer_list<GSObject*>{nullptr, a, nullptr, nullptr, b, nullptr})
-        array.Add(o);
+        ASSERT_EQ(array.Add(o), 0);
     array.RemoveNulls();
     ASSERT_EQ(array.GetCount(), 2);
     EXPECT_EQ(array.ObjectAt(0), a);
@@ -458,12 +458,12 @@ TEST(ObjectArray, CopyClonesToMakesFreshObjects)
 {
     std::vector<std::string> log;
     ObjectArray source(0, 16);
-    source.Add(new ArrayTestItem("A", &log));
-    source.Add(nullptr);
-    source.Add(new ArrayTestItem("B", &log));
+    ASSERT_EQ(source.Add(new ArrayTestItem("A", &log)), 0);
+    ASSERT_EQ(source.Add(nullptr), 0);
+    ASSERT_EQ(source.Add(new ArrayTestItem("B", &log)), 0);
 
     ObjectArray target(0, -100);
-    target.Add(new ArrayTestItem("old", &log));
+    ASSERT_EQ(target.Add(new ArrayTestItem("old", &log)), 0);
     EXPECT_EQ(source.CopyClonesTo(&target), 0);
     EXPECT_EQ((std::vector<std::string>{"old"}), log);
     ASSERT_EQ(target.GetCount(), 3);
@@ -476,7 +476,7 @@ TEST(ObjectArray, CopyClonesToMakesFreshObjects)
     EXPECT_EQ(static_cast<ArrayTestItem*>(target.ObjectAt(2))->Name(), "B'");
 
     // A failing clone stops the copy with 1; what was cloned before stays.
-    source.Insert(1, new ArrayTestUncloneable);
+    ASSERT_EQ(source.Insert(1, new ArrayTestUncloneable), 0);
     EXPECT_EQ(source.CopyClonesTo(&target), 1);
     EXPECT_EQ(target.GetCount(), 1);
 }
@@ -486,7 +486,7 @@ namespace {
 GSDynaArray<unsigned char> BytesOf(std::initializer_list<unsigned char> bytes)
 {
     GSDynaArray<unsigned char> array;
-    array.InsertElements(0, bytes.begin(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(array.InsertElements(0, bytes.begin(), static_cast<std::int64_t>(bytes.size())), 0);
     return array;
 }
 
@@ -503,7 +503,7 @@ TEST(ObjectArray, ArchivedFormStartsWithTheCount)
     EXPECT_EQ(written[3], 0);
 
     ObjectArray read(0, -100);
-    read.Add(new ArrayTestItem("before", nullptr));
+    ASSERT_EQ(read.Add(new ArrayTestItem("before", nullptr)), 0);
     ASSERT_EQ(file.Seek(0, 0), 0);
     EXPECT_EQ(read.Read(&file), 0);
     EXPECT_EQ(read.GetCount(), 0);
@@ -558,8 +558,8 @@ TEST(LockedObjectArray, OperationsMirrorTheObjectArray)
     EXPECT_EQ(array.RemoveAt(0), 0);
     EXPECT_EQ((std::vector<std::string>{"B", "A"}), log);
 
-    array.Add(new ArrayTestItem("C", &log));
-    array.Add(new ArrayTestItem("D", &log));
+    ASSERT_EQ(array.Add(new ArrayTestItem("C", &log)), 0);
+    ASSERT_EQ(array.Add(new ArrayTestItem("D", &log)), 0);
     array.RemoveAll();
     EXPECT_EQ(array.GetCount(), 0);
     EXPECT_EQ((std::vector<std::string>{"B", "A", "D", "C"}), log);
@@ -588,19 +588,19 @@ TEST(LockedObjectArray, ReleasesHappenOutsideTheLock)
     for (int i = 0; i < 5; ++i) {
         auto* item = new ArrayTestItem("x", nullptr);
         item->onDestroy = watch;
-        array->Add(item);
+        EXPECT_EQ(array->Add(item), 0);
     }
-    array->RemoveAt(0);
+    EXPECT_EQ(array->RemoveAt(0), 0);
     array->Remove(static_cast<GSObject*>(array->GetItem(0)));
     GSObject* holder = nullptr;
     array->GetRetainedItem(0, holder);
-    array->RemoveAt(0);
+    EXPECT_EQ(array->RemoveAt(0), 0);
     array->GetRetainedItem(-1, holder); // gives back the held one, holds nothing
     EXPECT_EQ(holder, nullptr);
     array->RemoveAll();
     auto* last = new ArrayTestItem("last", nullptr);
     last->onDestroy = watch;
-    array->Add(last);
+    EXPECT_EQ(array->Add(last), 0);
     delete array; // the destructor empties the array the same way
     EXPECT_EQ(releasedUnderLock, 0);
     EXPECT_EQ(counts, (std::vector<std::int64_t>{4, 3, 2, 0, 0, 0}));
@@ -610,11 +610,11 @@ TEST(LockedObjectArray, RetainedItemOutlivesItsRemovalOnAnotherThread)
 {
     std::vector<std::string> log;
     GSLockedObjectArray array(64, -100);
-    array.Add(new ArrayTestItem("A", &log));
+    ASSERT_EQ(array.Add(new ArrayTestItem("A", &log)), 0);
 
     GSObject* holder = nullptr;
     EXPECT_NE(array.GetRetainedItem(0, holder), nullptr);
-    std::thread remover([&] { array.RemoveAt(0); });
+    std::thread remover([&] { EXPECT_EQ(array.RemoveAt(0), 0); });
     remover.join();
     EXPECT_EQ(array.GetCount(), 0);
     EXPECT_TRUE(log.empty());
@@ -635,7 +635,7 @@ TEST(LockedObjectArray, ThreadsAppendAndRemoveConcurrently)
             for (int i = 0; i < kEach; ++i) {
                 auto* item = new ArrayTestItem("t", nullptr);
                 item->Retain();
-                array.Add(item);
+                EXPECT_EQ(array.Add(item), 0);
                 if (i % 2 == 0)
                     array.Remove(item);
                 item->Release();

@@ -36,7 +36,7 @@ std::vector<std::uint8_t> Pack(const std::vector<std::pair<std::uint32_t, int>>&
 GSDynaArray<unsigned char> ArrayOf(const std::vector<std::uint8_t>& bytes)
 {
     GSDynaArray<unsigned char> array;
-    array.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(array.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
     return array;
 }
 

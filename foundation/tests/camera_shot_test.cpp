@@ -31,7 +31,7 @@ Bytes Written(const CameraShotInfo& info)
     return Bytes(data.Elements(), data.Elements() + data.Count());
 }
 
-GSStatus ReadInto(CameraShotInfo& info, const Bytes& bytes)
+[[nodiscard]] GSStatus ReadInto(CameraShotInfo& info, const Bytes& bytes)
 {
     GSFile file(-100, 64);
     EXPECT_EQ(file.OpenWorker(), 0);

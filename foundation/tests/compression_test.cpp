@@ -56,7 +56,7 @@ Bytes ArrayBytes(const GSDynaArray<unsigned char>& data)
 GSDynaArray<unsigned char> ArrayOf(const Bytes& bytes)
 {
     GSDynaArray<unsigned char> array;
-    array.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(array.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
     return array;
 }
 
@@ -121,8 +121,8 @@ private:
 
 void AttachLimited(GSFile& file, std::int64_t limit)
 {
-    file.AttachWorker(new LimitedWorker(limit), 1);
-    file.OpenWorker();
+    EXPECT_EQ(file.AttachWorker(new LimitedWorker(limit), 1), 0);
+    EXPECT_EQ(file.OpenWorker(), 0);
 }
 
 } // namespace
@@ -277,7 +277,7 @@ TEST(FileCompressor, DestructorFinishesAnUnfinishedBlock)
     EXPECT_EQ(inflated, data);
 
     // An unfinished inflate block is ended too: the stream stands after it.
-    file.Seek(4, 0);
+    ASSERT_EQ(file.Seek(4, 0), 0);
     {
         GSFileCompressor reader;
         ASSERT_EQ(reader.BeginInflate(file, static_cast<std::int64_t>(stored.size() - 4), 0), 0);
@@ -424,13 +424,25 @@ TEST(FileDeflateLayer, ClosingInTheMiddleWritesACompleteStream)
     ASSERT_EQ(file.WriteBytes(data.data(), static_cast<std::int64_t>(data.size())), 0);
     GSFileWorker* worker = file.GetWorker();
     worker->Retain();
-    file.Close();
+    ASSERT_EQ(file.Close(), 0);
     auto* memory = static_cast<GSFileWorkerMemory*>(worker);
     Bytes stored = ArrayBytes(memory->Data());
     worker->Release();
     Bytes inflated;
     ASSERT_TRUE(ZlibInflate(stored.data(), stored.size(), 15, inflated));
     EXPECT_EQ(inflated, data);
+}
+
+// Compressed data that only the end of the layer writes out, into a stream that cannot take it: the
+// close fails (it used to answer 0 with the stream cut short).
+TEST(FileDeflateLayer, ClosingFailsWhenTheEndCannotBeWritten)
+{
+    const Bytes data = RandomBytes(1000, 7);
+    GSFile file;
+    AttachLimited(file, 100);
+    ASSERT_EQ(file.BeginDeflate(6), 0);
+    ASSERT_EQ(file.WriteBytes(data.data(), static_cast<std::int64_t>(data.size())), 0); // still in zlib
+    EXPECT_EQ(file.Close(), 1);
 }
 
 // ---- ZIP entries ----------------------------------------------------------------------------------
@@ -549,7 +561,7 @@ std::vector<ZipEntrySpec> Workbook()
     return entries;
 }
 
-GSStatus ReadEntry(const Bytes& zip, const char* name, int loose, Bytes& out)
+[[nodiscard]] GSStatus ReadEntry(const Bytes& zip, const char* name, int loose, Bytes& out)
 {
     GSFile file(ArrayOf(zip));
     GSDynaArray<unsigned char> array;

@@ -43,7 +43,7 @@ IntArray Numbers(std::initializer_list<std::int64_t> values, std::int64_t capaci
 {
     IntArray array(capacity, -100);
     for (std::int64_t v : values)
-        array.Append(v);
+        EXPECT_EQ(array.Append(v), 0);
     return array;
 }
 
@@ -100,7 +100,7 @@ TEST(ContainersDynaArray, FirstAppendMakesABlockAndGrowthDoubles)
 
     IntArray stepped(16, 16);
     for (std::int64_t i = 0; i < 17; ++i)
-        stepped.Append(i);
+        ASSERT_EQ(stepped.Append(i), 0);
     EXPECT_EQ(stepped.Capacity(), 32); // the count 16 grown by 16
 }
 
@@ -111,9 +111,9 @@ TEST(ContainersDynaArray, BadIndicesThrowAndChangeNothing)
     EXPECT_THROW(view[3], gs::bad_index);
     EXPECT_THROW(view[-1], gs::bad_index);
     EXPECT_THROW(array.ElementAt(3), gs::bad_index);
-    EXPECT_THROW(array.InsertRepeated(4, 9, 1), gs::bad_index);
-    EXPECT_THROW(array.InsertRepeated(-1, 9, 1), gs::bad_index);
-    EXPECT_THROW(array.InsertElements(5, nullptr, 0), gs::bad_index);
+    EXPECT_THROW((void)array.InsertRepeated(4, 9, 1), gs::bad_index);
+    EXPECT_THROW((void)array.InsertRepeated(-1, 9, 1), gs::bad_index);
+    EXPECT_THROW((void)array.InsertElements(5, nullptr, 0), gs::bad_index);
     EXPECT_THROW(array.RemoveRange(4, 0), gs::bad_index);
     EXPECT_THROW(array.RemoveRange(-1, 1), gs::bad_index);
     EXPECT_EQ(Contents(array), (std::vector<std::int64_t>{1, 2, 3}));
@@ -130,15 +130,15 @@ TEST(ContainersDynaArray, BadIndicesThrowAndChangeNothing)
 
     // A shared block stays shared when the bad index is found.
     IntArray shared(array);
-    EXPECT_THROW(shared.InsertRepeated(9, 1, 1), gs::bad_index);
+    EXPECT_THROW((void)shared.InsertRepeated(9, 1, 1), gs::bad_index);
     EXPECT_EQ(array.GetBlock()->RetainCount(), 2);
 }
 
 TEST(ContainersDynaArray, InsertRepeatedAndRemoveRange)
 {
     IntArray array = Numbers({1, 2, 3});
-    array.InsertRepeated(3, 7, 2); // at the count: appends
-    array.InsertRepeated(1, 0, 1);
+    ASSERT_EQ(array.InsertRepeated(3, 7, 2), 0); // at the count: appends
+    ASSERT_EQ(array.InsertRepeated(1, 0, 1), 0);
     EXPECT_EQ(Contents(array), (std::vector<std::int64_t>{1, 0, 2, 3, 7, 7}));
 
     array.RemoveRange(1, 2);
@@ -160,27 +160,27 @@ TEST(ContainersDynaArray, InsertingOwnElementsIsSafe)
     // Full block: the storage moves during the append.
     IntArray full(4, -100);
     for (std::int64_t v : {10, 20, 30, 40})
-        full.Append(v);
+        ASSERT_EQ(full.Append(v), 0);
     ASSERT_EQ(full.Count(), full.Capacity());
-    full.Append(full[1]);
+    ASSERT_EQ(full.Append(full[1]), 0);
     EXPECT_EQ(Contents(full), (std::vector<std::int64_t>{10, 20, 30, 40, 20}));
 
     // Room to spare: the element moves up by the gap before it is copied.
     IntArray roomy = Numbers({1, 2, 3}, 16);
-    roomy.InsertRepeated(0, roomy[2], 2);
+    ASSERT_EQ(roomy.InsertRepeated(0, roomy[2], 2), 0);
     EXPECT_EQ(Contents(roomy), (std::vector<std::int64_t>{3, 3, 1, 2, 3}));
-    roomy.InsertElements(1, roomy.Elements() + 2, 3); // 1, 2, 3 inserted behind the first 3
+    ASSERT_EQ(roomy.InsertElements(1, roomy.Elements() + 2, 3), 0); // 1, 2, 3 inserted behind the first 3
     EXPECT_EQ(Contents(roomy), (std::vector<std::int64_t>{3, 1, 2, 3, 3, 1, 2, 3}));
 
     StringArray strings(2, -100);
-    strings.Append(LongText('a'));
-    strings.Append(LongText('b'));
-    strings.Append(strings[0]); // full: moves
-    strings.InsertRepeated(0, strings[2], 1);
+    ASSERT_EQ(strings.Append(LongText('a')), 0);
+    ASSERT_EQ(strings.Append(LongText('b')), 0);
+    ASSERT_EQ(strings.Append(strings[0]), 0); // full: moves
+    ASSERT_EQ(strings.InsertRepeated(0, strings[2], 1), 0);
     EXPECT_EQ(Texts(strings), (std::vector<std::string>{std::string(60, 'a'), std::string(60, 'a'),
                                                         std::string(60, 'b'), std::string(60, 'a')}));
 
-    strings.AppendArray(strings); // itself
+    ASSERT_EQ(strings.AppendArray(strings), 0); // itself
     EXPECT_EQ(strings.Count(), 8);
     EXPECT_EQ(Texts(strings)[5], std::string(60, 'a'));
     EXPECT_EQ(Texts(strings)[6], std::string(60, 'b'));
@@ -189,8 +189,8 @@ TEST(ContainersDynaArray, InsertingOwnElementsIsSafe)
 TEST(ContainersDynaArray, CopiesShareUntilOneChanges)
 {
     StringArray a(4, -100);
-    a.Append(LongText('x'));
-    a.Append(LongText('y'));
+    ASSERT_EQ(a.Append(LongText('x')), 0);
+    ASSERT_EQ(a.Append(LongText('y')), 0);
     StringArray b(a);
     EXPECT_EQ(a.GetBlock(), b.GetBlock());
     EXPECT_EQ(a.GetBlock()->RetainCount(), 2);
@@ -204,7 +204,7 @@ TEST(ContainersDynaArray, CopiesShareUntilOneChanges)
 
     // Each writing operation unshares first.
     StringArray c(a);
-    c.Append(LongText('w'));
+    ASSERT_EQ(c.Append(LongText('w')), 0);
     EXPECT_EQ(a.Count(), 2);
     StringArray d(a);
     d.RemoveRange(0, 1);
@@ -238,7 +238,7 @@ TEST(ContainersDynaArray, HandlesOnOtherThreadsShareOneBlock)
 {
     StringArray source(4, -100);
     for (char c : {'a', 'b', 'c'})
-        source.Append(LongText(c));
+        ASSERT_EQ(source.Append(LongText(c)), 0);
     std::vector<std::thread> workers;
     std::vector<std::string> firsts(4);
     for (int w = 0; w < 4; ++w) {
@@ -246,7 +246,7 @@ TEST(ContainersDynaArray, HandlesOnOtherThreadsShareOneBlock)
             for (int round = 0; round < 200; ++round) {
                 StringArray mine(source);
                 mine.ElementAt(0) = LongText(static_cast<char>('k' + w));
-                mine.Append(mine[1]);
+                EXPECT_EQ(mine.Append(mine[1]), 0);
                 firsts[w] = Texts(mine)[0];
             }
         });
@@ -266,7 +266,7 @@ TEST(ContainersDynaArray, EnsureCapacityAndMinimumCapacity)
     EXPECT_EQ(array.Capacity(), 5);
     EXPECT_EQ(array.SetMinimumCapacity(3), 0);
     EXPECT_EQ(array.Capacity(), 5);
-    array.Append(1);
+    ASSERT_EQ(array.Append(1), 0);
     IntArray copy(array);
     EXPECT_EQ(array.SetMinimumCapacity(2), 0); // shared: gets a copy of that capacity
     EXPECT_NE(array.GetBlock(), copy.GetBlock());
@@ -320,8 +320,8 @@ TEST(ContainersDynaArray, FailedAllocationsPostTheOutOfMemoryMessage)
     EXPECT_EQ(fixed.Reserve(INT64_MAX / 2), 1);
     EXPECT_EQ(messages.count, 3);
     // Growth that fits posts nothing.
-    huge.Append(value);
-    fixed.Append(value);
+    ASSERT_EQ(huge.Append(value), 0);
+    ASSERT_EQ(fixed.Append(value), 0);
     EXPECT_EQ(messages.count, 3);
 }
 
@@ -380,8 +380,8 @@ TEST(ContainersDynaArray, IsEqualComparesBlocksCountsAndElements)
     // Strings compare by their text, not by their storage.
     StringArray s1;
     StringArray s2;
-    s1.Append(GSString("same"));
-    s2.Append(LongText('q'));
+    ASSERT_EQ(s1.Append(GSString("same")), 0);
+    ASSERT_EQ(s2.Append(LongText('q')), 0);
     s2.ElementAt(0) = GSString("same", 4, 100);
     EXPECT_TRUE(s1.IsEqual(s2));
     s2.ElementAt(0) = GSString("Same");
@@ -419,7 +419,7 @@ TEST(ContainersDynaArray, SortSearchAndSortedInsertion)
     // Strings sort by GSString::Compare.
     StringArray strings;
     for (const char* text : {"pear", "apple", "fig"})
-        strings.Append(GSString(text));
+        EXPECT_EQ(strings.Append(GSString(text)), 0);
     strings.Sort();
     EXPECT_EQ(Texts(strings), (std::vector<std::string>{"apple", "fig", "pear"}));
     EXPECT_EQ(strings.InsertSorted(GSString("grape")), 2);
@@ -436,7 +436,7 @@ Int32Array Int32s(std::initializer_list<std::int32_t> values)
 {
     Int32Array array;
     for (std::int32_t v : values)
-        array.Append(v);
+        EXPECT_EQ(array.Append(v), 0);
     return array;
 }
 
@@ -467,9 +467,9 @@ TEST(ContainersDynaArray, ArchiveFormRoundTrips)
         }
         {
             StringArray source;
-            source.Append(GSString("short"));
-            source.Append(LongText('s'));
-            source.Append(GSString());
+            EXPECT_EQ(source.Append(GSString("short")), 0);
+            EXPECT_EQ(source.Append(LongText('s')), 0);
+            EXPECT_EQ(source.Append(GSString()), 0);
             GSFile file;
             WriteThenRewind(file, [&](GSFile& f) { return source.Write(f, ownArchive); });
             StringArray back;
@@ -479,7 +479,7 @@ TEST(ContainersDynaArray, ArchiveFormRoundTrips)
         {
             GSDynaArray<unsigned char> source;
             for (unsigned char b : {0, 255, 17})
-                source.Append(b);
+                EXPECT_EQ(source.Append(b), 0);
             GSFile file;
             WriteThenRewind(file, [&](GSFile& f) { return source.Write(f, ownArchive); });
             GSDynaArray<unsigned char> back;

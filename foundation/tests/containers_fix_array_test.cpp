@@ -123,11 +123,11 @@ TEST(ContainersFixArray, InlineRoomThenOneHeapBlock)
 
     // A negative index appends; insertion in the middle moves the tail.
     GSFixArray<std::int64_t, 4> small;
-    small.InsertAt(-1, 1);
-    small.InsertAt(-1, 3);
-    small.InsertAt(1, 2);
-    small.InsertAt(0, 0);
-    small.InsertAt(-1, 4);
+    ASSERT_EQ(small.InsertAt(-1, 1), 0);
+    ASSERT_EQ(small.InsertAt(-1, 3), 0);
+    ASSERT_EQ(small.InsertAt(1, 2), 0);
+    ASSERT_EQ(small.InsertAt(0, 0), 0);
+    ASSERT_EQ(small.InsertAt(-1, 4), 0);
     ASSERT_EQ(small.Count(), 5);
     for (std::int64_t i = 0; i < 5; ++i)
         EXPECT_EQ(small[i], i);
@@ -142,12 +142,12 @@ TEST(ContainersFixArray, ReleasedStorageStartsAgainInline)
 {
     GSFixArray<std::int64_t, 8> array;
     for (std::int64_t i = 0; i < 20; ++i)
-        array.Append(i);
+        ASSERT_EQ(array.Append(i), 0);
     array.ReleaseStorage();
     EXPECT_EQ(array.Count(), 0);
     EXPECT_EQ(array.Capacity(), 0);
     EXPECT_EQ(array.Data(), nullptr);
-    array.Append(5);
+    ASSERT_EQ(array.Append(5), 0);
     EXPECT_TRUE(array.IsInline());
     EXPECT_EQ(array.Capacity(), 8);
 
@@ -156,8 +156,8 @@ TEST(ContainersFixArray, ReleasedStorageStartsAgainInline)
     EXPECT_EQ(array.Reserve(3), 0);
     EXPECT_EQ(array.Capacity(), 3);
     EXPECT_TRUE(array.IsInline());
-    array.Append(1);
-    array.Append(2);
+    ASSERT_EQ(array.Append(1), 0);
+    ASSERT_EQ(array.Append(2), 0);
     EXPECT_EQ(array.Reserve(10), 0);
     EXPECT_FALSE(array.IsInline());
     EXPECT_EQ(array.Capacity(), 10);
@@ -177,17 +177,17 @@ TEST(ContainersFixArray, CopyAndAssignReserveTheSourceCount)
 {
     GSFixArray<std::int64_t, 8> source;
     for (std::int64_t i = 0; i < 3; ++i)
-        source.Append(i);
+        ASSERT_EQ(source.Append(i), 0);
     GSFixArray<std::int64_t, 8> copy(source);
     EXPECT_EQ(copy.Count(), 3);
     EXPECT_EQ(copy.Capacity(), 3);
-    copy.Append(3); // grows to max(N, 2 x (3 + 1)) = 8, still inline
+    ASSERT_EQ(copy.Append(3), 0); // grows to max(N, 2 x (3 + 1)) = 8, still inline
     EXPECT_TRUE(copy.IsInline());
     EXPECT_EQ(copy.Capacity(), 8);
 
     GSFixArray<std::int64_t, 2> big;
     for (std::int64_t i = 0; i < 5; ++i)
-        big.Append(i);
+        ASSERT_EQ(big.Append(i), 0);
     GSFixArray<std::int64_t, 2> other;
     other = big;
     EXPECT_EQ(other.Capacity(), 5);
@@ -210,12 +210,12 @@ TEST(ContainersFixArray, NonTrivialElementsAreConstructedAndDestroyed)
         GSFixArray<Tracked, 3> array;
         EXPECT_EQ(Tracked::live, 0); // the inline room holds no elements yet
         for (int i = 1; i <= 3; ++i)
-            array.Append(Tracked(i));
+            ASSERT_EQ(array.Append(Tracked(i)), 0);
         EXPECT_EQ(Tracked::live, 3);
-        array.InsertAt(0, Tracked(0)); // moves to the heap
+        ASSERT_EQ(array.InsertAt(0, Tracked(0)), 0); // moves to the heap
         EXPECT_EQ(Values(array), (std::vector<int>{0, 1, 2, 3}));
-        array.InsertAt(2, array[3]); // own element, in place
-        array.InsertAt(-1, array[0]);
+        ASSERT_EQ(array.InsertAt(2, array[3]), 0); // own element, in place
+        ASSERT_EQ(array.InsertAt(-1, array[0]), 0);
         EXPECT_EQ(Values(array), (std::vector<int>{0, 1, 3, 2, 3, 0}));
         EXPECT_EQ(Tracked::live, 6);
 
@@ -224,13 +224,13 @@ TEST(ContainersFixArray, NonTrivialElementsAreConstructedAndDestroyed)
         copy.RemoveAt(1);
         EXPECT_EQ(Tracked::live, 11);
         GSFixArray<Tracked, 3> small;
-        small.Append(Tracked(9));
+        ASSERT_EQ(small.Append(Tracked(9)), 0);
         copy = small;
         EXPECT_EQ(Values(copy), (std::vector<int>{9}));
         EXPECT_EQ(Tracked::live, 8);
         array.ReleaseStorage();
         EXPECT_EQ(Tracked::live, 2);
-        array.InsertElements(0, small.Data(), 1);
+        ASSERT_EQ(array.InsertElements(0, small.Data(), 1), 0);
         EXPECT_EQ(Tracked::live, 3);
     }
     EXPECT_EQ(Tracked::live, 0);
@@ -239,11 +239,11 @@ TEST(ContainersFixArray, NonTrivialElementsAreConstructedAndDestroyed)
 TEST(ContainersFixArray, StringElementsSurviveGrowthAndCopies)
 {
     GSFixArray<GSString, 2> strings;
-    strings.Append(LongText("a"));
-    strings.Append(LongText("b"));
-    strings.Append(strings[0]); // full: the storage moves under the value
-    strings.InsertAt(0, strings[2]);
-    strings.InsertAt(1, GSString("short"));
+    ASSERT_EQ(strings.Append(LongText("a")), 0);
+    ASSERT_EQ(strings.Append(LongText("b")), 0);
+    ASSERT_EQ(strings.Append(strings[0]), 0); // full: the storage moves under the value
+    ASSERT_EQ(strings.InsertAt(0, strings[2]), 0);
+    ASSERT_EQ(strings.InsertAt(1, GSString("short")), 0);
     std::vector<std::string> expected = {"a" + std::string(60, '.'), "short", "a" + std::string(60, '.'),
                                          "b" + std::string(60, '.'), "a" + std::string(60, '.')};
     EXPECT_EQ(Texts(strings), expected);
@@ -263,7 +263,7 @@ TEST(ContainersFixArray, StringElementsSurviveGrowthAndCopies)
 TEST(ContainersFixArray, SizesThatOverflowInsertNothing)
 {
     GSFixArray<std::int64_t, 4> array;
-    array.Append(1);
+    ASSERT_EQ(array.Append(1), 0);
     std::int64_t value = 2;
     EXPECT_EQ(array.InsertElements(0, &value, INT64_MAX), 1);
     EXPECT_EQ(array.Reserve(INT64_MAX), 1);
@@ -282,10 +282,10 @@ TEST(ContainersFixArray, ObjectArrayRetainsAndReleasesInOrder)
     {
         GSTFixObjectArray<2> array;
         EXPECT_TRUE(array.Retains());
-        array.InsertObject(-1, a);
-        array.InsertObject(-1, nullptr);
-        array.InsertObject(-1, b);
-        array.InsertObject(0, c); // heap now
+        ASSERT_EQ(array.InsertObject(-1, a), 0);
+        ASSERT_EQ(array.InsertObject(-1, nullptr), 0);
+        ASSERT_EQ(array.InsertObject(-1, b), 0);
+        ASSERT_EQ(array.InsertObject(0, c), 0); // heap now
         EXPECT_EQ(a->RetainCount(), 1);
         EXPECT_EQ(c->RetainCount(), 1);
 
@@ -309,7 +309,7 @@ TEST(ContainersFixArray, ObjectArrayRetainsAndReleasesInOrder)
     auto* d = new Counted(4);
     {
         GSTFixObjectArray<4> borrowed(false);
-        borrowed.InsertObject(-1, d);
+        ASSERT_EQ(borrowed.InsertObject(-1, d), 0);
         GSTFixObjectArray<4> copy(borrowed);
         EXPECT_FALSE(copy.Retains());
         EXPECT_EQ(d->RetainCount(), 0);
@@ -326,20 +326,20 @@ TEST(ContainersFixArray, ObjectArraySetSingleRemoveAndAssign)
     kept->Retain();
     {
         GSTFixObjectArray<4> array;
-        array.InsertObject(-1, new Counted(2));
-        array.InsertObject(-1, new Counted(3));
-        array.SetSingle(kept);
+        ASSERT_EQ(array.InsertObject(-1, new Counted(2)), 0);
+        ASSERT_EQ(array.InsertObject(-1, new Counted(3)), 0);
+        ASSERT_EQ(array.SetSingle(kept), 0);
         EXPECT_EQ(g_releasedCount, 2);
         EXPECT_EQ(array.Count(), 1);
         EXPECT_EQ(kept->RetainCount(), 2);
-        array.SetSingle(nullptr);
+        ASSERT_EQ(array.SetSingle(nullptr), 0);
         EXPECT_EQ(array.Count(), 0);
         EXPECT_EQ(kept->RetainCount(), 1);
 
-        array.InsertObject(-1, kept);
-        array.InsertObject(-1, new Counted(4));
+        ASSERT_EQ(array.InsertObject(-1, kept), 0);
+        ASSERT_EQ(array.InsertObject(-1, new Counted(4)), 0);
         GSTFixObjectArray<4> other;
-        other.InsertObject(-1, new Counted(5));
+        ASSERT_EQ(other.InsertObject(-1, new Counted(5)), 0);
         other = array; // Counted(5) goes, the others gain a reference
         EXPECT_EQ(g_releasedCount, 3);
         EXPECT_EQ(kept->RetainCount(), 3);
@@ -376,14 +376,14 @@ std::int64_t Watcher::s_countSeen = -1;
 TEST(ContainersFixArray, ObjectArrayIsEmptyBeforeItsElementsAreReleased)
 {
     GSTFixObjectArray<4> array;
-    array.InsertObject(-1, new Watcher(&array));
-    array.InsertObject(-1, new Watcher(&array));
+    ASSERT_EQ(array.InsertObject(-1, new Watcher(&array)), 0);
+    ASSERT_EQ(array.InsertObject(-1, new Watcher(&array)), 0);
     array.Clear();
     EXPECT_EQ(Watcher::s_countSeen, 0);
 
     Watcher::s_countSeen = -1;
-    array.InsertObject(-1, new Watcher(&array));
-    array.InsertObject(-1, new Watcher(&array));
+    ASSERT_EQ(array.InsertObject(-1, new Watcher(&array)), 0);
+    ASSERT_EQ(array.InsertObject(-1, new Watcher(&array)), 0);
     array.RemoveObjectAt(0);
     EXPECT_EQ(Watcher::s_countSeen, 1);
     array.Clear();

@@ -38,9 +38,9 @@ void Build(CharRuns& runs, const std::string& description)
             // Behind a separator run that is then deleted (without merging), so that equal
             // neighbours stay separate runs.
             std::int64_t at = runs.TotalLength();
-            runs.Insert(at, '#', 1);
-            runs.Insert(at + 1, c, length);
-            runs.DeleteRange(GSRange(at, 1));
+            EXPECT_EQ(runs.Insert(at, '#', 1), 0);
+            EXPECT_EQ(runs.Insert(at + 1, c, length), 0);
+            EXPECT_EQ(runs.DeleteRange(GSRange(at, 1)), 0);
             length = 0;
         }
     }
@@ -99,8 +99,33 @@ TEST(ContainersRLEArray, InsertLengthensOrSplits)
     EXPECT_EQ(runs.Insert(10, 'x', 1), 1);
     EXPECT_EQ(runs.Insert(2, 'x', -4), 1);
     EXPECT_EQ(runs.Insert(2, 'x', INT64_MAX), 1);
-    EXPECT_THROW(runs.Insert(-1, 'x', 1), gs::bad_index);
+    EXPECT_THROW((void)runs.Insert(-1, 'x', 1), gs::bad_index);
     EXPECT_EQ(Describe(runs), "3a2b4c");
+}
+
+// An insertion that cannot get the storage it needs fails and leaves every run as it was; so does
+// a replacement, which makes that room before it deletes anything. (The growth step asks for more
+// elements than can be addressed as soon as the first block is full.)
+TEST(ContainersRLEArray, FailedInsertionsLoseNothing)
+{
+    CharRuns runs(4, INT64_MAX / 2);
+    ASSERT_EQ(runs.Insert(0, 'a', 3), 0);
+    ASSERT_EQ(runs.Insert(3, 'b', 2), 0);
+    ASSERT_EQ(runs.Insert(1, 'c', 1), 0);
+    ASSERT_EQ(Describe(runs), "1a1c2a2b");
+    EXPECT_EQ(runs.Insert(2, 'd', 1), 1); // a split needs two more runs
+    EXPECT_EQ(Describe(runs), "1a1c2a2b");
+    EXPECT_EQ(runs.Replace(GSRange(3, 2), 'e'), 1);
+    EXPECT_EQ(Describe(runs), "1a1c2a2b");
+    // Lengthening a run needs no room and still works.
+    EXPECT_EQ(runs.Insert(2, 'c', 2), 0);
+    EXPECT_EQ(Describe(runs), "1a3c2a2b");
+
+    // A copy shares the storage; its failed insertion leaves both as they were.
+    CharRuns copy = runs;
+    EXPECT_EQ(copy.Insert(6, 'f', 1), 1);
+    EXPECT_EQ(Describe(copy), "1a3c2a2b");
+    EXPECT_EQ(Describe(runs), "1a3c2a2b");
 }
 
 TEST(ContainersRLEArray, RunRangesAndSplits)
@@ -158,7 +183,7 @@ TEST(ContainersRLEArray, DeleteRangeMergesOnlyWithTheFlag)
     // Past the end: what was reached is shortened or removed, then the error.
     CharRuns past;
     Build(past, "3a2b");
-    EXPECT_THROW(past.DeleteRange(GSRange(1, 10)), gs::bad_index);
+    EXPECT_THROW((void)past.DeleteRange(GSRange(1, 10)), gs::bad_index);
     EXPECT_EQ(Describe(past), "1a");
 }
 
@@ -193,7 +218,7 @@ TEST(ContainersRLEArray, ValuesAreWrittenThroughPrivateStorage)
     EXPECT_EQ(Describe(copy), "3a2z");
     EXPECT_EQ(Describe(runs), "3a2b");
     EXPECT_TRUE(copy.HasSameRuns(runs)); // values are not compared
-    copy.Insert(0, 'q', 1);
+    ASSERT_EQ(copy.Insert(0, 'q', 1), 0);
     EXPECT_FALSE(copy.HasSameRuns(runs));
     EXPECT_TRUE(CharRuns().HasSameRuns(CharRuns(0, -100)));
     EXPECT_THROW(runs.ValueAt(5), gs::bad_index);
@@ -233,7 +258,7 @@ TEST(ContainersRLEArray, EnumeratorWalksTheRunsOfARange)
     // A change between steps makes the enumerator look the run up again.
     GSRLEArrayEnumerator<char> e(runs, GSRange(0, 9));
     ASSERT_TRUE(e.Next());
-    runs.Insert(4, 'x', 1);
+    ASSERT_EQ(runs.Insert(4, 'x', 1), 0);
     ASSERT_TRUE(e.Next());
     EXPECT_EQ(e.CurrentRange(), GSRange(3, 1));
     EXPECT_EQ(e.CurrentValue(), 'b');
@@ -243,9 +268,9 @@ TEST(ContainersRLEArray, StringValues)
 {
     GSRLEArray<GSString> runs;
     std::string long1(50, 'k');
-    runs.Insert(0, GSString(long1.c_str(), 50, -1), 4);
-    runs.Insert(2, GSString("mid"), 2);
-    runs.Insert(1, GSString(long1.c_str(), 50, -1), 1); // same text, other storage: lengthens
+    ASSERT_EQ(runs.Insert(0, GSString(long1.c_str(), 50, -1), 4), 0);
+    ASSERT_EQ(runs.Insert(2, GSString("mid"), 2), 0);
+    ASSERT_EQ(runs.Insert(1, GSString(long1.c_str(), 50, -1), 1), 0); // same text, other storage: lengthens
     EXPECT_EQ(runs.RunCount(), 3);
     EXPECT_EQ(runs.RunLengthAt(0), 3);
     EXPECT_EQ(runs.ValueAt(4).Compare(GSString("mid")), 0);

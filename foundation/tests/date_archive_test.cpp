@@ -22,7 +22,7 @@ Bytes Written(const GSDate& date)
     return Bytes(data.Elements(), data.Elements() + data.Count());
 }
 
-GSStatus ReadInto(GSDate& date, const Bytes& bytes)
+[[nodiscard]] GSStatus ReadInto(GSDate& date, const Bytes& bytes)
 {
     GSFile file(-100, 64);
     EXPECT_EQ(file.OpenWorker(), 0);

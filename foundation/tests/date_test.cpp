@@ -33,7 +33,7 @@ std::string Text(const GSString& text)
 std::string Formatted(const GSDate& date, const char* pattern)
 {
     GSString out;
-    date.Format(GSString(pattern), out);
+    EXPECT_EQ(date.Format(GSString(pattern), out), 0);
     return Text(out);
 }
 
@@ -197,7 +197,7 @@ TEST(GSDateCalendar, NoDateValueNeverReadsMonthTables)
     none.ToTm(parts);
     EXPECT_EQ(Formatted(none, "[%B|%b]"), "[|]");
     GSString asc;
-    none.AscTime(asc);
+    ASSERT_EQ(none.AscTime(asc), 0);
     EXPECT_NE(Text(asc).find("???"), std::string::npos);
 
     GSDate copy(7, 3, 2024, 1, 2, 3, 4);
@@ -523,13 +523,13 @@ TEST(GSDateFormat, ResultReplacesTheOutputAndTakesTheHigherMark)
 {
     GSString out("old text");
     out.MakeOwned();
-    GSDate(7, 3, 2024, 0, 0, 0, 0).Format(GSString("%d"), out);
+    ASSERT_EQ(GSDate(7, 3, 2024, 0, 0, 0, 0).Format(GSString("%d"), out), 0);
     EXPECT_EQ(Text(out), "07");
 
     // A Windows-1252 pattern into a UTF-8 output: the literal bytes are converted.
     GSString pattern("\xC4%d", 3, GSString::kWindows1252);
     GSString utf8;
-    GSDate(7, 3, 2024, 0, 0, 0, 0).Format(pattern, utf8);
+    ASSERT_EQ(GSDate(7, 3, 2024, 0, 0, 0, 0).Format(pattern, utf8), 0);
     EXPECT_EQ(utf8.Encoding(), GSString::kUTF8);
     EXPECT_EQ(Text(utf8), "Ä07");
 }
@@ -545,7 +545,7 @@ TEST(GSDateFormat, NamesComeFromTheStringTablesAndCutWholeCharacters)
     const GSDate date(7, 3, 2024, 0, 0, 0, 0);
     EXPECT_EQ(Formatted(date, "%A %a %B %b"), "Donnerstag Don März Mär");
     GSString out;
-    date.FormatDefault(out, GSDate::kShortDate);
+    ASSERT_EQ(date.FormatDefault(out, GSDate::kShortDate), 0);
     EXPECT_EQ(Text(out), "07.03.2024");
     SetGlobalNumericStringTable(saved);
 }
@@ -561,11 +561,11 @@ TEST(GSDateFormat, DefaultPatterns)
 
     const GSDate date(7, 3, 2024, 15, 5, 3, 0);
     GSString out("x");
-    date.FormatDefault(out, 5);
+    ASSERT_EQ(date.FormatDefault(out, 5), 0);
     EXPECT_EQ(Text(out), "03/07/2024, 3:05:03 PM");
-    date.FormatDefault(out, GSDate::kLongDate);
+    ASSERT_EQ(date.FormatDefault(out, GSDate::kLongDate), 0);
     EXPECT_EQ(Text(out), "Thursday, March 07, 2024");
-    date.FormatDefault(out, 0);
+    ASSERT_EQ(date.FormatDefault(out, 0), 0);
     EXPECT_EQ(Text(out), "");
 }
 
@@ -573,9 +573,9 @@ TEST(GSDateFormat, PlainTexts)
 {
     const GSDate date(7, 3, 2024, 9, 5, 3, 0);
     GSString asc;
-    date.AscTime(asc);
+    ASSERT_EQ(date.AscTime(asc), 0);
     EXPECT_EQ(Text(asc), "Thu Mar 07 09:05:03 2024");
-    GSDate(1, 1, 999, 23, 59, 59, 0).AscTime(asc);
+    ASSERT_EQ(GSDate(1, 1, 999, 23, 59, 59, 0).AscTime(asc), 0);
     EXPECT_EQ(Text(asc), "Tue Jan 01 23:59:59  999");
     EXPECT_EQ(Text(date.ToDayText()), "7:3:2024");
     EXPECT_EQ(Text(date.ToFullText()), "7:3:2024:9:5:3");
@@ -674,7 +674,7 @@ TEST(GSDateParse, DefaultPatterns)
     // The round trip through the default formats.
     const GSDate original(29, 2, 2024, 0, 0, 0, 0);
     GSString text;
-    original.FormatDefault(text, 5);
+    ASSERT_EQ(original.FormatDefault(text, 5), 0);
     GSDate parsed;
     ASSERT_EQ(parsed.ParseDefault(text, 5), 0);
     EXPECT_TRUE(parsed.IsEqual(original));

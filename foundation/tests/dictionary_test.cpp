@@ -65,7 +65,7 @@ Bytes ClassRef(const std::string& name)
 }
 
 // Writes an object with Write, reads it back into a new object of the same class.
-template <class T> GSStatus RoundTrip(T& source, T& target, bool compact)
+template <class T> [[nodiscard]] GSStatus RoundTrip(T& source, T& target, bool compact)
 {
     GSFile file(-100, 64);
     if (file.OpenWorker() != 0)
@@ -74,8 +74,8 @@ template <class T> GSStatus RoundTrip(T& source, T& target, bool compact)
         file.BeginWriteArchive(1);
     if (source.Write(&file) != 0)
         return 1;
-    if (compact)
-        file.EndWriteArchive();
+    if (compact && file.EndWriteArchive() != 0)
+        return 1;
     if (file.Seek(0, 0) != 0)
         return 1;
     if (compact && file.BeginReadArchive() != 0)
@@ -324,19 +324,19 @@ TEST(ObjectDictionaryArchive, RoundTripOfEveryValueKind)
         source.SetDictionary("dictionary", nested);
         GSDynaArray<unsigned char> bytes;
         for (unsigned char b : {1, 2, 255})
-            bytes.Append(b);
+            ASSERT_EQ(bytes.Append(b), 0);
         source.SetBuffer("buffer", bytes);
         const float floats[] = {0.5f, -1.0f};
         source.SetFloatArray("floats", 2, floats);
         const std::int32_t longs[] = {-1, 7, 9};
         source.SetLongArray("longs", 3, longs);
         GSDynaArray<GSString> strings;
-        strings.Append("x");
-        strings.Append("yz");
+        ASSERT_EQ(strings.Append("x"), 0);
+        ASSERT_EQ(strings.Append("yz"), 0);
         source.SetStringArray("strings", strings);
         GSDynaArray<GSObjectDictionary> dictionaries;
-        dictionaries.Append(nested);
-        dictionaries.Append(GSObjectDictionary());
+        ASSERT_EQ(dictionaries.Append(nested), 0);
+        ASSERT_EQ(dictionaries.Append(GSObjectDictionary()), 0);
         source.SetDictionaryArray("dictionaries", dictionaries);
         Held<GSLongDictionaryKey> numberKey(new GSLongDictionaryKey(42));
         source.SetObjectForKey(numberKey.get(), new GSStringObject("by number"));
@@ -393,7 +393,7 @@ TEST(ObjectDictionaryArchive, SharedValueIsStoredOnceInASession)
     file.BeginWriteArchive(1);
     ASSERT_EQ(first.Write(&file), 0);
     ASSERT_EQ(second.Write(&file), 0);
-    file.EndWriteArchive();
+    ASSERT_EQ(file.EndWriteArchive(), 0);
     ASSERT_EQ(file.Seek(0, 0), 0);
     ASSERT_EQ(file.BeginReadArchive(), 0);
     GSObjectDictionary readFirst;
@@ -480,7 +480,7 @@ TEST(ObjectDictionaryArchive, ValueHoldingItselfIsRejected)
     ASSERT_EQ(file.OpenWorker(), 0);
     file.BeginWriteArchive(1);
     ASSERT_EQ(file.WriteObject(loop.get()), 0);
-    file.EndWriteArchive();
+    ASSERT_EQ(file.EndWriteArchive(), 0);
     // Break the cycle of the source so that it can go away.
     loop->Value().RemoveAllEntries();
 
@@ -615,7 +615,7 @@ TEST(DictionaryValueObjects, EmptyFloatArrayBytes)
     GSFile file;
     Load(file, expected);
     GSFloatArrayObject back(GSDynaArray<float>(4, -100));
-    back.Value().Append(1.0f);
+    EXPECT_EQ(back.Value().Append(1.0f), 0);
     ASSERT_EQ(back.Read(&file), 0);
     EXPECT_EQ(back.Value().Count(), 0);
 }
@@ -623,13 +623,13 @@ TEST(DictionaryValueObjects, EmptyFloatArrayBytes)
 TEST(DictionaryValueObjects, ArrayElementBytes)
 {
     GSDynaArray<unsigned char> bytes;
-    bytes.Append(7);
-    bytes.Append(8);
+    ASSERT_EQ(bytes.Append(7), 0);
+    ASSERT_EQ(bytes.Append(8), 0);
     GSBufferObject buffer(bytes);
     EXPECT_EQ(WriteCompact([&](GSFile& f) { return buffer.Write(&f); }),
               (Bytes{0x10, 0x01, 0x04, 0x10, 0x02, 7, 8, 0x7F}));
     GSDynaArray<std::int32_t> longs;
-    longs.Append(-2);
+    EXPECT_EQ(longs.Append(-2), 0);
     GSLongArrayObject longArray(longs);
     EXPECT_EQ(WriteClassic([&](GSFile& f) { return longArray.Write(&f); }),
               Concat({kVersion, Field(1, Concat({kVersion, Long(1), Long(0xFFFFFFFE)})), kEnd}));
@@ -731,7 +731,7 @@ Bytes OwnArchiveArray(const std::vector<std::int32_t>& values)
         EXPECT_EQ(file.WriteCount(static_cast<std::int64_t>(values.size())), 0);
         for (std::int32_t value : values)
             EXPECT_EQ(file.WriteLong(value), 0);
-        file.EndWriteArchive();
+        EXPECT_EQ(file.EndWriteArchive(), 0);
     }
     EXPECT_EQ(outer.EndTag(), 0);
     EXPECT_EQ(outer.EndObject(), 0);
@@ -1019,8 +1019,8 @@ TEST(ObjectDictionaryTyped, BufferFromText)
 TEST(ObjectDictionaryTyped, ArraysShareStorageCopyOnWrite)
 {
     GSDynaArray<float> values;
-    values.Append(1);
-    values.Append(2);
+    ASSERT_EQ(values.Append(1), 0);
+    ASSERT_EQ(values.Append(2), 0);
     GSObjectDictionary dictionary;
     dictionary.SetFloatArray("a", values);
     GSDynaArray<float> stored = dictionary.GetFloatArrayExact("a");
@@ -1090,7 +1090,7 @@ TEST(ObjectDictionaryTyped, FlatJSONText)
     EXPECT_EQ(braces.Count(), 0);
 
     GSObjectDictionary trailing;
-    trailing.AddEntriesFromJSONText("{\"a\": 1, last}");
+    ASSERT_EQ(trailing.AddEntriesFromJSONText("{\"a\": 1, last}"), 0);
     EXPECT_EQ(trailing.GetDoubleExact("a", 0), 1.0);
     EXPECT_EQ(trailing.GetDoubleExact("last", -1), 0.0);
 }

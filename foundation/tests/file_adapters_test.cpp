@@ -30,7 +30,7 @@ public:
         return n;
     }
     std::size_t Write(std::span<const std::byte>) override { return 0; }
-    int Seek(std::int64_t offset, platform::SeekOrigin origin) override
+    [[nodiscard]] int Seek(std::int64_t offset, platform::SeekOrigin origin) override
     {
         std::int64_t base = origin == platform::SeekOrigin::Begin ? 0
                             : origin == platform::SeekOrigin::Current
@@ -43,7 +43,7 @@ public:
     }
     std::int64_t Tell() override { return m_position; }
     std::int64_t Size() override { return static_cast<std::int64_t>(m_data.size()); }
-    int Flush() override { return 0; }
+    [[nodiscard]] int Flush() override { return 0; }
 
 private:
     std::string m_data;
@@ -118,7 +118,7 @@ TEST(FileAdapters, AFileObjectIsReadWrittenAndDeletedWithItsWorker)
         EXPECT_FALSE(file.IsEOF());
         EXPECT_EQ(ReadString(file, 10), "tail");
         EXPECT_TRUE(file.IsEOF()); // a short read marks the end
-        file.Seek(0, 0);
+        ASSERT_EQ(file.Seek(0, 0), 0);
         EXPECT_FALSE(file.IsEOF());
         EXPECT_EQ(file.Close(), 0); // the file object stays open: it belongs to its owner
         EXPECT_TRUE(posix->IsOpen());

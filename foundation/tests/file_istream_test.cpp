@@ -69,8 +69,9 @@ TEST(FileStreamAdapter, AFileStreamCanReadThroughTheAdapterOfAnother)
 {
     const std::string text = "hello through two layers";
     GSDynaArray<unsigned char> bytes;
-    bytes.InsertElements(0, reinterpret_cast<const unsigned char*>(text.data()),
-                         static_cast<std::int64_t>(text.size()));
+    ASSERT_EQ(bytes.InsertElements(0, reinterpret_cast<const unsigned char*>(text.data()),
+                                   static_cast<std::int64_t>(text.size())),
+              0);
     GSFile inner(bytes);
     GSFileIStream adapter(&inner);
     GSFile outer(&adapter, 0);

@@ -13,8 +13,9 @@ namespace {
 GSDynaArray<unsigned char> ArrayOf(const std::string& bytes)
 {
     GSDynaArray<unsigned char> array;
-    array.InsertElements(0, reinterpret_cast<const unsigned char*>(bytes.data()),
-                         static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(array.InsertElements(0, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   static_cast<std::int64_t>(bytes.size())),
+              0);
     return array;
 }
 
@@ -43,8 +44,8 @@ TEST(FileMemory, SharesItsArrayUntilItWrites)
     EXPECT_TRUE(file.IsMemoryFile());
     EXPECT_TRUE(file.HasMemoryWorker());
     EXPECT_EQ(file.GetMemoryBytes(), original.Elements());
-    file.OpenWorker();
-    file.Seek(2, 0);
+    ASSERT_EQ(file.OpenWorker(), 0);
+    ASSERT_EQ(file.Seek(2, 0), 0);
     ASSERT_EQ(file.WriteBytes("XYZWV", 5), 0); // overwrites the rest and appends one byte
     EXPECT_EQ(StringOf(original), "abcdef");
     EXPECT_EQ(StringOf(file.GetMemoryData()), "abXYZWV");
@@ -72,7 +73,7 @@ TEST(FileMemory, OpeningForWritingEmptiesForReadingKeeps)
     EXPECT_EQ(writing.GetLength(), 0);
     EXPECT_STREQ(writing.GetModeText(), "wb");
     // A closed memory worker keeps its data and rewinds when opened again.
-    writing.WriteBytes("xy", 2);
+    ASSERT_EQ(writing.WriteBytes("xy", 2), 0);
     EXPECT_EQ(writing.Close(), 0);
     writing.SetOpenMode("r+");
     ASSERT_EQ(writing.OpenWorker(), 0);
@@ -93,7 +94,7 @@ TEST(FileMemory, SeeksAreHeldInsideTheData)
     EXPECT_EQ(file.Seek(-20, 1), 1);
     EXPECT_EQ(file.Tell(), 0);
     // A negative offset from the start fails without moving.
-    file.Seek(4, 0);
+    ASSERT_EQ(file.Seek(4, 0), 0);
     EXPECT_EQ(file.Seek(-1, 0), 1);
     EXPECT_EQ(file.Tell(), 4);
     EXPECT_EQ(file.Seek(INT64_MAX, 1), 1);
@@ -110,7 +111,7 @@ TEST(FileMemory, PositionsCountFromTheBaseOffset)
     EXPECT_EQ(file.GetLength(), 4);
     EXPECT_EQ(file.GetBytesLeft(), 4);
     EXPECT_EQ(Rest(file), "BODY");
-    file.Seek(1, 0);
+    ASSERT_EQ(file.Seek(1, 0), 0);
     EXPECT_EQ(file.GetLength(), 4);
     EXPECT_EQ(file.Tell(), 1); // the length query keeps the position
     // ReadAll of a memory stream shares the whole buffer, base offset or not.
@@ -148,14 +149,15 @@ TEST(FileMemory, SafetyModeAndFlags)
     EXPECT_EQ(file.GetFlags(), 6);
     file.SetSafetyMode(2); // a backup implies the temporary file
     EXPECT_EQ(file.GetSafetyMode(), 3);
-    file.OpenMemory(1024, 0);
+    ASSERT_EQ(file.OpenMemory(1024, 0), 0);
     EXPECT_EQ(file.GetWorker()->GetSafetyMode(), 3);
     file.SetSafetyMode(0);
     EXPECT_EQ(file.GetWorker()->GetSafetyMode(), 0);
     EXPECT_EQ(file.GetErrorOr(15), 15u);
     file.SetArchiveVersion(12);
     EXPECT_EQ(file.GetErrorOr(15), 12u);
-    file.Close();
+    // The memory worker was never opened, so Close answers 1; it clears the stream all the same.
+    EXPECT_EQ(file.Close(), 1);
     EXPECT_EQ(file.GetErrorOr(15), 15u);
 }
 
@@ -177,7 +179,7 @@ TEST(FileMemory, MoveWorkerHandsEverythingOver)
     EXPECT_EQ(to.GetArchiveVersion(), 16u);
     EXPECT_EQ(to.GetFlags() & GSFile::kRawFloats, GSFile::kRawFloats);
     EXPECT_EQ(to.GetContext(), &context);
-    to.Seek(0, 0);
+    ASSERT_EQ(to.Seek(0, 0), 0);
     EXPECT_EQ(Rest(to), "cdef");
 }
 
@@ -200,7 +202,7 @@ TEST(FileMemory, ToDiskFileCopiesIntoATemporaryFileItCloses)
 {
     TestFolder folder;
     GSFile memory(ArrayOf("0123456789"));
-    memory.Seek(4, 0);
+    ASSERT_EQ(memory.Seek(4, 0), 0);
     GSFile* holder = nullptr;
     GSFile* disk = memory.ToDiskFile(holder);
     ASSERT_NE(disk, nullptr);
@@ -210,7 +212,7 @@ TEST(FileMemory, ToDiskFileCopiesIntoATemporaryFileItCloses)
     EXPECT_EQ(memory.Tell(), 4);
     std::string path(disk->GetFileSpec().Path().CString());
     EXPECT_TRUE(TestFolder::Exists(path));
-    disk->Flush();
+    ASSERT_EQ(disk->Flush(), 0);
     EXPECT_EQ(TestFolder::ReadFile(path), "0123456789");
 
     // A second copy closes the stream the holder had: its file goes with it.
@@ -218,7 +220,7 @@ TEST(FileMemory, ToDiskFileCopiesIntoATemporaryFileItCloses)
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(TestFolder::Exists(path));
     std::string secondPath(second->GetFileSpec().Path().CString());
-    second->Close();
+    ASSERT_EQ(second->Close(), 0);
     EXPECT_FALSE(TestFolder::Exists(secondPath));
 
     // A stream that is not in memory is its own disk file.
@@ -234,7 +236,7 @@ TEST(FileMemory, ToMemoryFileReadsAPlainFileIntoMemory)
     TestFolder::WriteFile(folder / "in.bin", "disk bytes");
     GSFile disk(GSFileSpec(GSString((folder / "in.bin").c_str())), 0);
     ASSERT_EQ(disk.OpenWorker(), 0);
-    disk.Seek(5, 0);
+    ASSERT_EQ(disk.Seek(5, 0), 0);
     GSFile target;
     GSFile* out = nullptr;
     ASSERT_EQ(disk.ToMemoryFile(target, out), 0);

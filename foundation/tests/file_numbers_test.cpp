@@ -26,7 +26,7 @@ Bytes Written(GSFile& file)
 GSDynaArray<unsigned char> ArrayOf(const Bytes& bytes)
 {
     GSDynaArray<unsigned char> array;
-    array.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(array.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
     return array;
 }
 
@@ -111,13 +111,13 @@ TEST(FileNumbers, ShortDataFailsEveryRead)
     float f;
     double d;
     EXPECT_EQ(file.ReadLong(l), 1);
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     EXPECT_EQ(file.ReadLongLong(ll), 1);
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     EXPECT_EQ(file.ReadFloat(f), 1);
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     EXPECT_EQ(file.ReadDouble(d), 1);
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     EXPECT_EQ(file.ReadLongPairLE(l, l), 1);
     GSFile none;
     EXPECT_EQ(none.ReadLong(l), 1);
@@ -194,7 +194,7 @@ TEST(FileNumbers, ClassicFloatsHaveSixBytes)
     for (float x : {1.0f, -3.0f, 0.15625f, 1234.5f, -1e-10f, 1.0e11f}) {
         GSFile file(-100, 0);
         ASSERT_EQ(file.WriteFloat(x), 0);
-        file.Seek(0, 0);
+        EXPECT_EQ(file.Seek(0, 0), 0);
         float back = 0;
         ASSERT_EQ(file.ReadFloat(back), 0);
         EXPECT_FLOAT_EQ(back, x) << x;
@@ -213,9 +213,9 @@ TEST(FileNumbers, ClassicFloatExponentLimits)
     EXPECT_EQ(value, 0.0f);
     // 2^37 is written fine but reads back as the largest float.
     GSFile file(-100, 0);
-    file.WriteFloat(std::ldexp(1.0f, 37));
-    file.Seek(0, 0);
-    file.ReadFloat(value);
+    ASSERT_EQ(file.WriteFloat(std::ldexp(1.0f, 37)), 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
+    ASSERT_EQ(file.ReadFloat(value), 0);
     EXPECT_EQ(value, FLT_MAX);
 }
 
@@ -227,7 +227,7 @@ TEST(FileNumbers, ClassicFormsOfInfinityAndNaNAreDefined)
         ASSERT_EQ(file.WriteDouble(x), 0);
         ASSERT_EQ(file.WriteFloat(static_cast<float>(x)), 0);
         EXPECT_EQ(file.GetLength(), 12);
-        file.Seek(0, 0);
+        ASSERT_EQ(file.Seek(0, 0), 0);
         double d = 1;
         float f = 1;
         ASSERT_EQ(file.ReadDouble(d), 0);
@@ -255,7 +255,7 @@ TEST(FileNumbers, RawFloatsKeepEveryBitPattern)
     ASSERT_EQ(bytes.size(), 7u * 4u + 8u);
     EXPECT_EQ(Bytes(bytes.begin() + 8, bytes.begin() + 12), (Bytes{0x3F, 0x80, 0, 0}));
     EXPECT_EQ(Bytes(bytes.end() - 8, bytes.end()), (Bytes{0xC0, 0x04, 0, 0, 0, 0, 0, 0}));
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     for (std::uint32_t bits : patterns) {
         float f;
         ASSERT_EQ(file.ReadFloat(f), 0);
@@ -264,8 +264,8 @@ TEST(FileNumbers, RawFloatsKeepEveryBitPattern)
     double d;
     ASSERT_EQ(file.ReadDouble(d), 0);
     EXPECT_EQ(d, -2.5);
-    // Closing clears the raw flags.
-    file.Close();
+    // Closing clears the raw flags (the memory worker was never opened: Close answers 1).
+    EXPECT_EQ(file.Close(), 1);
     EXPECT_EQ(file.GetFlags() & (GSFile::kRawFloats | GSFile::kRawDoubles), 0);
     EXPECT_EQ(Encode([](GSFile& f) { return f.WriteRawDouble(1.0); }), (Bytes{0x3F, 0xF0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Encode([](GSFile& f) { return f.WriteRawFloat(1.0f); }), (Bytes{0x3F, 0x80, 0, 0}));
@@ -279,11 +279,11 @@ TEST(FileNumbers, UnsignedValuesOfAGivenWidth)
     EXPECT_EQ(v, 0u);
     ASSERT_EQ(file.ReadUnsigned(v, 3), 0);
     EXPECT_EQ(v, 0x010203u);
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     ASSERT_EQ(file.ReadUnsigned(v, 8), 0);
     EXPECT_EQ(v, 0x0102030405060708u);
     std::int32_t w = 0;
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     ASSERT_EQ(file.ReadUnsigned32(w, 2), 0);
     EXPECT_EQ(w, 0x0102);
     EXPECT_EQ(file.ReadUnsigned(v, 8), 1); // 7 bytes left
@@ -300,7 +300,7 @@ TEST(FileNumbers, BoundedCountsRefuseWhatCannotFit)
     GSFile fits(ArrayOf({0, 0, 0, 2, 1, 2, 3, 4}));
     EXPECT_EQ(fits.ReadBoundedCount(count, 2), 0);
     EXPECT_EQ(count, 2);
-    fits.Seek(0, 0);
+    ASSERT_EQ(fits.Seek(0, 0), 0);
     EXPECT_EQ(fits.ReadBoundedCount(count, 3), 1);
 }
 
@@ -316,7 +316,7 @@ TEST(FileNumbers, CountsInsideACompactSessionAreVariableLength)
     EXPECT_EQ(file.EndWriteArchive(), 0);
     EXPECT_FALSE(file.IsCompactArchive());
     // Outside the session the same bytes are read as a 4-byte count.
-    file.Seek(start, 0);
+    ASSERT_EQ(file.Seek(start, 0), 0);
     std::int64_t count = 0;
     ASSERT_EQ(file.ReadCount(count), 0);
     EXPECT_NE(count, 300);

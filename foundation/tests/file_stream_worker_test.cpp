@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +28,8 @@ std::string PathOf(const GSFileSpec& spec)
 }
 
 // Writes the text to the path through a stream with a safety mode; answers the close result.
-GSStatus Save(const std::string& path, int safety, const std::string& text, bool discard = false)
+[[nodiscard]] GSStatus Save(const std::string& path, int safety, const std::string& text,
+                            bool discard = false)
 {
     GSFile file(SpecOf(path), 0);
     file.SetSafetyMode(safety);
@@ -86,7 +89,7 @@ TEST(FileStreamWorker, ANewFileIsWrittenInPlace)
     GSFile file(SpecOf(folder / "new.txt"), 0);
     ASSERT_EQ(file.OpenStream("SIG", 1), 0);
     EXPECT_TRUE(file.GetActualFileSpec().IsSameFile(file.GetFileSpec()));
-    file.WriteBytes("abc", 3);
+    ASSERT_EQ(file.WriteBytes("abc", 3), 0);
     EXPECT_EQ(file.Close(), 0);
     EXPECT_EQ(TestFolder::ReadFile(folder / "new.txt"), std::string("SIG\0abc", 7));
 
@@ -108,10 +111,12 @@ TEST(FileStreamWorker, ASafeSaveReplacesTheOldFileOnlyWhenClosed)
         ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
         std::string actual = PathOf(file.GetActualFileSpec());
         EXPECT_NE(actual, doc);
-        EXPECT_EQ(actual.substr(0, folder.Path().size() + 4), folder.Path() + "/tmp");
-        EXPECT_EQ(actual.substr(actual.size() - 4), ".qmd");
-        file.WriteBytes("new content", 11);
-        file.Flush();
+        // ".doc.qmd." + 10 random characters + ".qmtmp", beside the document.
+        EXPECT_EQ(actual.substr(0, folder.Path().size() + 10), folder.Path() + "/.doc.qmd.");
+        EXPECT_EQ(actual.size(), folder.Path().size() + 26);
+        EXPECT_EQ(actual.substr(actual.size() - 6), ".qmtmp");
+        ASSERT_EQ(file.WriteBytes("new content", 11), 0);
+        ASSERT_EQ(file.Flush(), 0);
         EXPECT_EQ(TestFolder::ReadFile(doc), "old");
         EXPECT_EQ(file.Close(), 0);
     }
@@ -120,6 +125,66 @@ TEST(FileStreamWorker, ASafeSaveReplacesTheOldFileOnlyWhenClosed)
     struct stat st;
     ASSERT_EQ(::stat(doc.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u); // the new version keeps the file's permissions
+}
+
+TEST(FileStreamWorker, ASaveRemovesTheStaleTemporaryFilesOfItsDocumentOnly)
+{
+    // What saves killed half-way left: temporary files of doc.qmd (one still locked by a save
+    // that runs in another program), of another document, and names that only look alike.
+    TestFolder folder;
+    std::string doc = folder / "doc.qmd";
+    TestFolder::WriteFile(doc, "old");
+    const struct
+    {
+        const char* name;
+        bool kept;
+    } cases[] = {
+        {".doc.qmd.0a1b2c3d4e.qmtmp", false}, {".doc.qmd.zzzzzzzzzz.qmtmp", false},
+        {".other.qmd.0a1b2c3d4e.qmtmp", true},  {".doc.qmd.0a1b2c3d4.qmtmp", true},
+        {".doc.qmd.0A1B2C3D4E.qmtmp", true},    {".doc.qmd.0a1b2c3d4e.qmtmp.txt", true},
+        {"doc.qmd.0a1b2c3d4e.qmtmp", true},     {".doc.qmd.x.0a1b2c3d4e.qmtmp", true},
+    };
+    for (const auto& c : cases)
+        TestFolder::WriteFile(folder / c.name, "left over");
+    // A save in progress elsewhere holds its temporary file locked.
+    std::string locked = folder / ".doc.qmd.inprogress.qmtmp";
+    TestFolder::WriteFile(locked, "being written");
+    int holder = ::open(locked.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    EXPECT_EQ(Save(doc, 1, "new"), 0);
+    EXPECT_EQ(TestFolder::ReadFile(doc), "new");
+    for (const auto& c : cases)
+        EXPECT_EQ(TestFolder::Exists(folder / c.name), c.kept) << c.name;
+    EXPECT_TRUE(TestFolder::Exists(locked));
+    ::close(holder);
+    // Unlocked, it goes with the next save (with a backup as well).
+    EXPECT_EQ(Save(doc, 3, "newer"), 0);
+    EXPECT_FALSE(TestFolder::Exists(locked));
+    EXPECT_EQ(TestFolder::ReadFile(doc + "bak"), "new");
+}
+
+TEST(FileStreamWorker, TheTemporaryFileIsLockedWhileItIsWritten)
+{
+    TestFolder folder;
+    std::string doc = folder / "doc.qmd";
+    TestFolder::WriteFile(doc, "old");
+    GSFile file(SpecOf(doc), 0);
+    ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
+    ASSERT_EQ(file.WriteBytes("partial", 7), 0);
+    std::string temporary = PathOf(file.GetActualFileSpec());
+    int other = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    // A second save of the document meanwhile leaves it alone.
+    EXPECT_EQ(Save(doc, 1, "other"), 0);
+    EXPECT_TRUE(TestFolder::Exists(temporary));
+    EXPECT_EQ(file.Close(), 0);
+    EXPECT_EQ(TestFolder::ReadFile(doc), "partial");
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+    EXPECT_EQ(folder.Listing(), "doc.qmd ");
 }
 
 TEST(FileStreamWorker, DiscardingASafeSaveKeepsTheOldFile)
@@ -143,7 +208,7 @@ TEST(FileStreamWorker, AFailedSafeSaveLeavesTheOldFileWhole)
         GSFile file(SpecOf(doc), 0);
         ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
         std::string big(100000, 'x');
-        file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size()));
+        EXPECT_EQ(file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size())), 1); // past the limit
         closed = file.Close();
     }
     EXPECT_EQ(closed, 1);
@@ -162,7 +227,7 @@ TEST(FileStreamWorker, AFailedPlainWriteLeavesNoPartialFile)
         file.SetSafetyMode(0);
         ASSERT_EQ(file.OpenStream(nullptr, 1), 0);
         std::string big(100000, 'x');
-        file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size()));
+        EXPECT_EQ(file.WriteBytes(big.data(), static_cast<std::int64_t>(big.size())), 1); // past the limit
         closed = file.Close();
     }
     EXPECT_EQ(closed, 1);
@@ -239,7 +304,7 @@ TEST(FileStreamWorker, DiscardDeletesOnlyWhatTheStreamMadeOrEmptied)
         GSFile file(SpecOf(folder / "log.txt"), 0);
         file.SetOpenMode("ab");
         ASSERT_EQ(file.OpenWorker(), 0);
-        file.WriteBytes("def", 3);
+        ASSERT_EQ(file.WriteBytes("def", 3), 0);
         EXPECT_EQ(file.Close(1), 0);
     }
     ASSERT_TRUE(TestFolder::Exists(folder / "log.txt"));
@@ -259,7 +324,7 @@ TEST(FileStreamWorker, DiscardDeletesOnlyWhatTheStreamMadeOrEmptied)
         GSFile file(SpecOf(folder / "made.txt"), 0);
         file.SetOpenMode("ab");
         ASSERT_EQ(file.OpenWorker(), 0);
-        file.WriteBytes("x", 1);
+        ASSERT_EQ(file.WriteBytes("x", 1), 0);
         EXPECT_EQ(file.Close(1), 0);
     }
     EXPECT_FALSE(TestFolder::Exists(folder / "made.txt"));

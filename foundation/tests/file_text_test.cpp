@@ -12,8 +12,9 @@ namespace {
 GSDynaArray<unsigned char> ArrayOf(const std::string& bytes)
 {
     GSDynaArray<unsigned char> array;
-    array.InsertElements(0, reinterpret_cast<const unsigned char*>(bytes.data()),
-                         static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(array.InsertElements(0, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   static_cast<std::int64_t>(bytes.size())),
+              0);
     return array;
 }
 
@@ -23,7 +24,7 @@ struct Reader
     Reader(const std::string& bytes, const char* mode) : file(ArrayOf(bytes))
     {
         file.SetOpenMode(mode);
-        file.OpenWorker();
+        EXPECT_EQ(file.OpenWorker(), 0);
     }
     std::string ReadAllChars()
     {
@@ -109,7 +110,7 @@ TEST(FileText, ReadLineStopsAtTheLengthAndContinues)
     EXPECT_EQ(line.Length(), 0);
     // Lines are read with line-end translation even in binary mode.
     Reader binary("a\r\nb", "rb");
-    binary.file.ReadLine(line, 10);
+    ASSERT_EQ(binary.file.ReadLine(line, 10), 0);
     EXPECT_EQ(TextOf(line), "a\n");
     EXPECT_EQ(binary.file.ReadTextChar(), 'b');
 }
@@ -169,14 +170,14 @@ TEST(FileText, DecimalTextOfEveryValue)
     };
     for (const Case& c : cases) {
         GSFile file(-100, 0);
-        file.OpenWorker();
+        ASSERT_EQ(file.OpenWorker(), 0);
         ASSERT_EQ(file.GetWorker()->WriteDecimal(c.value, c.minDigits), 0);
         EXPECT_EQ(Written(file), c.text) << c.value;
     }
     GSFile file(-100, 0);
-    file.OpenWorker();
-    file.WriteDecimal(-12);
-    file.WriteFloatText(2.5f, 2);
+    ASSERT_EQ(file.OpenWorker(), 0);
+    ASSERT_EQ(file.WriteDecimal(-12), 0);
+    ASSERT_EQ(file.WriteFloatText(2.5f, 2), 0);
     EXPECT_EQ(Written(file), "-122.5");
 }
 
@@ -242,7 +243,7 @@ TEST(FileText, ByteOrderMark)
     EXPECT_EQ(without.file.SkipUTF8BOM(), 0);
     EXPECT_EQ(without.file.Tell(), 0);
     Reader tooShort("\xEF\xBB", "rb");
-    tooShort.file.Seek(1, 0);
+    ASSERT_EQ(tooShort.file.Seek(1, 0), 0);
     EXPECT_EQ(tooShort.file.SkipUTF8BOM(), 0);
     EXPECT_EQ(tooShort.file.Tell(), 1);
 }

@@ -172,7 +172,7 @@ TEST(FileSpecAttributes, IntegersTextsDataAndBaseSpecs)
 TEST(FileSpecAttributes, MemoryFileKinds)
 {
     GSDynaArray<unsigned char> bytes;
-    bytes.Append(1);
+    ASSERT_EQ(bytes.Append(1), 0);
     GSFileSpec data = Spec("/m");
     data.SetAttributeData(GSString("GSFileData"), bytes);
     EXPECT_TRUE(data.IsMemoryFile(GSFileSpec::kMemoryByData));
@@ -202,7 +202,7 @@ TEST(FileSpecAttributes, AStreamOpenedOnASpecTakesItsAttributes)
 {
     GSDynaArray<unsigned char> bytes;
     for (unsigned char c : std::string("in memory"))
-        bytes.Append(c);
+        ASSERT_EQ(bytes.Append(c), 0);
     GSFileSpec spec = Spec("/virtual/clip.qmd");
     spec.SetAttributeData(GSString("GSFileData"), bytes);
     spec.SetAttributeLong(GSString("GSFileVersion"), 15);
@@ -222,7 +222,7 @@ TEST(FileSpecAttributes, AStreamOpenedOnASpecTakesItsAttributes)
     char text[9];
     ASSERT_EQ(file.ReadBytes(text, 9), 0);
     EXPECT_EQ(std::string(text, 9), "in memory");
-    file.Close();
+    ASSERT_EQ(file.Close(), 0);
     EXPECT_EQ(file.Attributes(), nullptr);
     EXPECT_EQ(file.GetArchiveVersion(), 0u);
 
@@ -265,8 +265,9 @@ TEST(FileSpecSystem, SettingInformationCopiesTimesAndReadOnly)
     TestFolder folder;
     TestFolder::WriteFile(folder / "a", "a");
     TestFolder::WriteFile(folder / "b", "b");
-    platform::SetFileTimes(folder / "a", platform::FileTime{1500000000, 0},
-                           platform::FileTime{1400000000, 0});
+    ASSERT_EQ(platform::SetFileTimes(folder / "a", platform::FileTime{1500000000, 0},
+                                     platform::FileTime{1400000000, 0}),
+              0);
     GSFileInfo info;
     ASSERT_EQ(Spec(folder / "a").GetFileInfo(info), 0);
     info.flags |= GSFileInfo::kReadOnly;
@@ -338,7 +339,7 @@ TEST(FileSpecSystem, UniqueNames)
     EXPECT_EQ(S(temp.GetExtension()), ".qmd");
     EXPECT_FALSE(temp.Exists());
     GSFileSpec system;
-    system.MakeTempFile();
+    ASSERT_EQ(system.MakeTempFile(), 0);
     EXPECT_EQ(S(system.GetPath(false)), platform::TemporaryFolder());
     EXPECT_TRUE(Spec(folder / "x").IsFolderWritable());
     EXPECT_FALSE(Spec(folder / "none/x").IsFolderWritable());
@@ -349,14 +350,15 @@ TEST(FileSpecSystem, CopyTakesTheDestinationsPlaceOnlyWhenComplete)
 {
     TestFolder folder;
     TestFolder::WriteFile(folder / "src", "source bytes");
-    platform::SetFileTimes(folder / "src", platform::FileTime{1400000000, 0},
-                           platform::FileTime{1400000000, 0});
+    ASSERT_EQ(platform::SetFileTimes(folder / "src", platform::FileTime{1400000000, 0},
+                                     platform::FileTime{1400000000, 0}),
+              0);
     GSFileSpec spec = Spec(folder / "src");
     ASSERT_EQ(spec.CopyTo(Spec(folder / "dst")), 0);
     EXPECT_EQ(S(spec.Path()), folder / "dst");
     EXPECT_EQ(TestFolder::ReadFile(folder / "dst"), "source bytes");
     GSFileInfo info;
-    spec.GetFileInfo(info);
+    ASSERT_EQ(spec.GetFileInfo(info), 0);
     EXPECT_EQ(info.modified.year, 2014);
     // Onto itself (by name or through a link): refused, nothing emptied.
     GSFileSpec same = Spec(folder / "src");
@@ -435,7 +437,7 @@ TEST(FileSpecSystem, SymbolicLinksResolveToTheirTargets)
     std::filesystem::create_symlink(folder / "real/f.txt", folder / "file-link");
     std::filesystem::create_symlink(folder / "real", folder / "folder-link");
     std::string realFolder;
-    platform::FinalPath(folder / "real", realFolder);
+    ASSERT_EQ(platform::FinalPath(folder / "real", realFolder), 0);
 
     GSFileSpec target;
     bool isFolder = true;
@@ -460,7 +462,7 @@ TEST(FileSpecArchive, ThePathTravelsAsAnArchivedString)
     ASSERT_EQ(spec.Write(file), 0);
     std::int64_t length = file.GetLength();
     ASSERT_GT(length, 0);
-    file.Seek(0, 0);
+    ASSERT_EQ(file.Seek(0, 0), 0);
     GSFileSpec back = Spec("/old");
     ASSERT_EQ(back.Read(file), 0);
     EXPECT_EQ(S(back.Path()), S(spec.Path()));
@@ -468,7 +470,7 @@ TEST(FileSpecArchive, ThePathTravelsAsAnArchivedString)
 
     // Cut short: the read fails and the old path stays.
     GSDynaArray<unsigned char> bytes;
-    bytes.InsertElements(0, file.GetMemoryBytes(), length - 1);
+    ASSERT_EQ(bytes.InsertElements(0, file.GetMemoryBytes(), length - 1), 0);
     GSFile truncated(bytes);
     GSFileSpec kept = Spec("/old");
     EXPECT_NE(kept.Read(truncated), 0);

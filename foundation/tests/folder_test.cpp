@@ -229,7 +229,7 @@ TEST(FileLister, CollectsFiltersFindsAndSorts)
     EXPECT_EQ(all.Count(), 5); // not recursive: the folder itself, not its contents
 
     ImageLister images;
-    images.List(Spec(root / "x"));
+    ASSERT_EQ(images.List(Spec(root / "x")), 1); // 1: the listing is complete
     ASSERT_EQ(images.Count(), 3);
     images.Sort();
     EXPECT_EQ(Bytes(images.GetEntry(0)->GetFileName(true)), "File1.jpg");

@@ -115,8 +115,8 @@ TEST(FormulaParser, FlagsRecordWhatWasMet)
     }
     // Each parse starts with no flags.
     GSFormulaParser parser;
-    parser.Parse(GSString("pi"));
-    parser.Parse(GSString("3"));
+    ASSERT_EQ(parser.Parse(GSString("pi")), 0);
+    ASSERT_EQ(parser.Parse(GSString("3")), 0);
     EXPECT_EQ(parser.GetFlags(), 0u);
 }
 
@@ -179,9 +179,10 @@ TEST(FormulaParser, LongestConstantNameWinsInEitherOrder)
 TEST(FormulaParser, ConstantsFromAnArrayAndShadowedDuplicates)
 {
     GSDynaArray<GSFormulaConstant> constants;
-    constants.Append(GSFormulaConstant{GSString("width"), 640});
-    constants.Append(GSFormulaConstant{GSString("height"), 480});
-    constants.Append(GSFormulaConstant{GSString("width"), 1}); // an identical name is never matched
+    ASSERT_EQ(constants.Append(GSFormulaConstant{GSString("width"), 640}), 0);
+    ASSERT_EQ(constants.Append(GSFormulaConstant{GSString("height"), 480}), 0);
+    ASSERT_EQ(constants.Append(GSFormulaConstant{GSString("width"), 1}),
+              0); // an identical name is never matched
     GSFormulaParser parser;
     parser.AddConstants(constants);
     ASSERT_EQ(parser.Parse(GSString("width/2 + height")), 0);

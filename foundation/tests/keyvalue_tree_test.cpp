@@ -48,7 +48,7 @@ std::string WriteXML(GSKeyValueTree* tree, const std::string& header = "", const
     return AllText(file);
 }
 
-GSStatus ReadXML(GSKeyValueTree* target, const std::string& text)
+[[nodiscard]] GSStatus ReadXML(GSKeyValueTree* target, const std::string& text)
 {
     GSFile file;
     LoadText(file, text);
@@ -336,7 +336,8 @@ TEST(KeyValueTreeXMLReader, DamagedDocumentsFailAndKeepWhatWasRead)
     }
     // External entities are never fetched.
     Held<GSKeyValueTree> external(new GSKeyValueTree());
-    ReadXML(external.get(), "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>x&e;</a>");
+    ASSERT_EQ(ReadXML(external.get(), "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>x&e;</a>"),
+              0);
     EXPECT_EQ(Std(external->GetValue()).find("root"), std::string::npos);
 
     Held<GSKeyValueTree> partial(new GSKeyValueTree());

@@ -51,4 +51,24 @@ TEST(NormalizeAngle, FloatUsesItsOwnFullTurn)
     EXPECT_NEAR(wrapped, 6.2831855f - 0.5f, 1e-6f);
 }
 
+// Large angles lose no precision: the turns are taken off in double precision (subtracting the
+// float turn again and again drifted, 100000 gave 4.88). The expected values are the exact
+// remainders by the float form's full turn 6.2831855.
+TEST(NormalizeAngle, FloatKeepsLargeAnglesExact)
+{
+    const double turn = 6.2831854820251465; // 6.2831855f
+    for (float angle : {100000.0f, 99999.5f, 54321.25f, 7777.75f, -99999.0f, -31.25f}) {
+        SCOPED_TRACE(angle);
+        double expected = std::fmod(static_cast<double>(angle), turn);
+        if (expected < 0)
+            expected += turn;
+        EXPECT_NEAR(NormalizeAngle(angle, true), expected, 1e-6);
+    }
+    EXPECT_NEAR(NormalizeAngle(100000.0f, true), 3.10305, 1e-5);
+    // Whole turns above one turn stay a full turn when it is kept, and become 0 when it is not.
+    EXPECT_EQ(NormalizeAngle(4 * 6.2831855f, true), 6.2831855f);
+    EXPECT_EQ(NormalizeAngle(4 * 6.2831855f, false), 0.0f);
+    EXPECT_EQ(NormalizeAngle(-2 * 6.2831855f, true), 0.0f);
+}
+
 } // namespace

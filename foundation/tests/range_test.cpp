@@ -58,7 +58,7 @@ GSRangeArray Set(std::initializer_list<GSRange> ranges)
 {
     GSRangeArray set;
     for (const GSRange& r : ranges)
-        set.Append(r);
+        EXPECT_EQ(set.Append(r), 0);
     return set;
 }
 
@@ -102,25 +102,25 @@ TEST(RangeArray, InsertionsAndDeletionsMoveTheRanges)
 TEST(RangeArray, EditsAddTheirStretch)
 {
     GSRangeArray between = Set({{0, 5}, {20, 5}});
-    between.AdjustForEdit({6, 0}, 4);
+    ASSERT_EQ(between.AdjustForEdit({6, 0}, 4), 0);
     EXPECT_EQ(Ranges(between), (std::vector<GSRange>{{0, 5}, {6, 4}, {24, 5}}));
 
     GSRangeArray atEnd = Set({{0, 5}, {20, 5}});
-    atEnd.AdjustForEdit({5, 0}, 4);
+    ASSERT_EQ(atEnd.AdjustForEdit({5, 0}, 4), 0);
     EXPECT_EQ(Ranges(atEnd), (std::vector<GSRange>{{0, 9}, {24, 5}}));
 
     // A replacement reaching from the first range to the second joins them.
     GSRangeArray joined = Set({{0, 5}, {10, 5}});
-    joined.AdjustForEdit({4, 6}, 0);
+    ASSERT_EQ(joined.AdjustForEdit({4, 6}, 0), 0);
     EXPECT_EQ(Ranges(joined), (std::vector<GSRange>{{0, 15}}));
 
     // A deletion leaves nothing to add; the ranges behind it move.
     GSRangeArray shrunk = Set({{0, 5}, {20, 5}});
-    shrunk.AdjustForEdit({8, 4}, -4);
+    ASSERT_EQ(shrunk.AdjustForEdit({8, 4}, -4), 0);
     EXPECT_EQ(Ranges(shrunk), (std::vector<GSRange>{{0, 5}, {16, 5}}));
 
     GSRangeArray empty;
-    empty.AdjustForEdit({3, 0}, 2);
+    ASSERT_EQ(empty.AdjustForEdit({3, 0}, 2), 0);
     EXPECT_EQ(Ranges(empty), (std::vector<GSRange>{{3, 2}}));
 }
 
@@ -138,12 +138,12 @@ TEST(RangeArray, LookupsAndSubtraction)
     EXPECT_EQ(GSRangeArray().CountRangesUpTo(7), 0);
 
     GSRangeArray single = Set({{0, 10}});
-    single.SubtractRange({2, 2});
+    ASSERT_EQ(single.SubtractRange({2, 2}), 0);
     EXPECT_EQ(Ranges(single), (std::vector<GSRange>{{0, 2}, {4, 6}}));
 
     // Ranges inside go, ranges cut at one end shrink, ranges the subtraction does not reach stay.
     GSRangeArray several = Set({{0, 5}, {8, 2}, {12, 6}, {30, 2}});
-    several.SubtractRange({3, 12});
+    ASSERT_EQ(several.SubtractRange({3, 12}), 0);
     EXPECT_EQ(Ranges(several), (std::vector<GSRange>{{0, 3}, {15, 3}, {30, 2}}));
 
     set.MoveRangeBy(1, -2);

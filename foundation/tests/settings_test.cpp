@@ -6,11 +6,12 @@
 // Every test program that touches settings starts from a store of its own (ClearSettings below),
 // never the user's settings.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/archive/GSKeyValueTree.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/settings/GSRegistryValue.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/settings/RegistryKey.h"
+#include "platform/file/FileSystem.h"
 #include "platform/tests/TestFolder.h"
 #include "platform/settings/SettingsStore.h"
 
@@ -66,17 +67,17 @@ public:
     }
     Blob(const Blob& other) : GSObject(other), bytes(other.bytes) {}
 
-    GSStatus CopyTo(GSObject* other) override
+    [[nodiscard]] GSStatus CopyTo(GSObject* other) override
     {
         static_cast<Blob*>(other)->bytes = bytes;
         return 0;
     }
     bool IsEqual(const Blob& other) const { return bytes == other.bytes; }
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         return bytes.empty() ? 0 : file->WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     }
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSDynaArray<unsigned char> all;
         if (file->ReadAll(all) != 0 || all.Count() == 0 || all[0] == 0xFF)
@@ -308,6 +309,21 @@ TEST_F(SettingsTest, RecordsUpTo1024BytesAreHexTextLongerOnesSideFiles)
     SetSettingsFolder(GSFileSpec());
 }
 
+// A long record whose side file cannot be written keeps the value stored before it (its text form
+// used to be deleted first, so that the setting was lost).
+TEST_F(SettingsTest, ALongRecordThatCannotBeWrittenKeepsTheOldValue)
+{
+    TestFolder folder;
+    SetSettingsFolder(GSFileSpec(GSString(folder.Path().c_str())));
+    GSRegistryValueBinary<Blob> record("Record", "Tools", Blob(3));
+    record.Set(Blob(10, 0x20));
+    // A folder where the side file would go: no file can be written there.
+    ASSERT_EQ(platform::CreateFolder(folder / "ToolsRecord.pls"), 0);
+    record.Set(Blob(1025, 0x10));
+    EXPECT_TRUE(GSRegistryValueBinary<Blob>("Record", "Tools", Blob(3)).Get().IsEqual(Blob(10, 0x20)));
+    SetSettingsFolder(GSFileSpec());
+}
+
 TEST_F(SettingsTest, DamagedRecordTextLeavesTheValueAsItWas)
 {
     const char* texts[] = {"abc", "zz00", "ff0102"}; // odd length, no hex, a record that fails
@@ -403,11 +419,12 @@ TEST_F(SettingsTest, TheStoreLivesInTheUsersConfigFolderAndLasts)
     WriteSettingString(GSString("UI"), GSString("Name"), GSString("x"));
     EXPECT_EQ(
         TestFolder::ReadFile(folder / "Quillmere/settings.conf"),
-        "# Quillmere settings\n\n[\"Settings\"]\n\"UpdateCheckDays\" = 14\n\n[\"UI\"]\n\"Name\" = \"x\"\n");
+        "# Quillmere settings, format 2\n\n[\"Settings\"]\n\"UpdateCheckDays\" = 14\n\n[\"UI\"]\n\"Name\" = "
+        "\"x\"\n\n# end of Quillmere settings\n");
     // Another program (a second store on the same file) sees the change and adds its own.
     platform::SettingsStore other(folder / "Quillmere/settings.conf");
     EXPECT_EQ(other.Read("settings", "updatecheckdays"), platform::SettingValue::Number(14));
-    other.Write("Settings", "UpdateCheckVersion", platform::SettingValue::Number(3));
+    ASSERT_TRUE(other.Write("Settings", "UpdateCheckVersion", platform::SettingValue::Number(3)));
     EXPECT_EQ(StoredInt("", "UpdateCheckVersion"), 3);
 
     if (savedValue)
@@ -548,14 +565,15 @@ TEST_F(SettingsTest, RegistryKeysInsideTheProgramKeyAreTheSettings)
     EXPECT_TRUE(settings.WriteString(u"", "Empty"));
     EXPECT_TRUE(settings.ReadString(text, "Empty"));
     EXPECT_EQ(text, u"");
-    GetSettingsStore()->Write("Settings", "WithNul", platform::SettingValue::Text(std::string("ab\0cd", 5)));
+    ASSERT_TRUE(GetSettingsStore()->Write("Settings", "WithNul",
+                                          platform::SettingValue::Text(std::string("ab\0cd", 5))));
     EXPECT_TRUE(settings.ReadString(text, "WithNul"));
     EXPECT_EQ(text, u"ab");
     EXPECT_TRUE(settings.WriteString(std::u16string(u"xy\0z", 4), "Cut"));
     EXPECT_EQ(StoredText("Settings", "Cut"), "xy");
     EXPECT_TRUE(settings.WriteString(u"Grüße 🎨", "Wide"));
     EXPECT_EQ(StoredText("Settings", "Wide"), "Grüße 🎨");
-    GetSettingsStore()->Write("Settings", "Bytes", platform::SettingValue::Binary({1, 2}));
+    ASSERT_TRUE(GetSettingsStore()->Write("Settings", "Bytes", platform::SettingValue::Binary({1, 2})));
     EXPECT_TRUE(settings.ReadBinary(bytes, "Bytes"));
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2}));
     EXPECT_TRUE(settings.DeleteValue("Bytes"));

@@ -26,7 +26,7 @@ std::string Text(const GSString& s)
 GSDynaArray<unsigned char> ToArray(const Bytes& bytes)
 {
     GSDynaArray<unsigned char> array(static_cast<std::int64_t>(bytes.size()) + 1);
-    array.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(array.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
     return array;
 }
 
@@ -47,8 +47,9 @@ Bytes Written(const GSString& s, bool compact)
     }
     EXPECT_EQ(s.Write(file), 0);
     Bytes bytes = MemoryBytes(file, start, file.Tell());
-    if (compact)
-        file.EndWriteArchive();
+    if (compact) {
+        EXPECT_EQ(file.EndWriteArchive(), 0);
+    }
     return bytes;
 }
 
@@ -62,13 +63,13 @@ public:
         if (compact) {
             GSFile writer(1024, 0);
             writer.BeginWriteArchive(1);
-            writer.WriteBytes(body.data(), static_cast<std::int64_t>(body.size()));
-            writer.EndWriteArchive();
+            EXPECT_EQ(writer.WriteBytes(body.data(), static_cast<std::int64_t>(body.size())), 0);
+            EXPECT_EQ(writer.EndWriteArchive(), 0);
             m_data = writer.GetMemoryData();
         } else {
             m_data = ToArray(body);
         }
-        m_file.OpenBytes(m_data);
+        EXPECT_EQ(m_file.OpenBytes(m_data), 0);
         if (compact) {
             EXPECT_EQ(m_file.BeginReadArchive(), 0);
         }
@@ -88,7 +89,7 @@ private:
 GSString Bytes8(const char* bytes, std::int64_t n, int mark)
 {
     GSString s;
-    s.SetBytes(bytes, n, mark);
+    EXPECT_EQ(s.SetBytes(bytes, n, mark), 0);
     return s;
 }
 
@@ -363,6 +364,16 @@ TEST(StringQuoted, EscapesAndChunks)
     // 8-bit marks are written as Windows-1252 bytes.
     EXPECT_EQ(QuotedText(Bytes8("\x8E", 1, 1)), "\"\xE9\"");
 
+    // A character Windows-1252 has no byte for (Mac OS Roman 0xB9, the Greek pi) fails the write
+    // instead of being left out; nothing is written.
+    GSFile roman(1024, 0);
+    EXPECT_EQ(Bytes8("a\xB9"
+                     "b",
+                     3, GSString::kMacRoman)
+                  .WriteQuoted(roman, -1),
+              1);
+    EXPECT_EQ(roman.Tell(), 0);
+
     std::string long10000(10000, 'x');
     std::string quoted = QuotedText(GSString(long10000.c_str()));
     EXPECT_EQ(quoted, "\"" + std::string(8192, 'x') + "\"\n\"" + std::string(1808, 'x') + "\"");
@@ -513,7 +524,7 @@ TEST(StringConversions, ConstructsFromOtherRepresentations)
 
     GSDynaArray<unsigned char> bytes(4);
     const unsigned char data[] = {0x00, 0xAB, 0xFF};
-    bytes.InsertElements(0, data, 3);
+    ASSERT_EQ(bytes.InsertElements(0, data, 3), 0);
     GSString hex = Bytes8("", 0, 0);
     hex.SetHexBytes(bytes);
     EXPECT_EQ(Text(hex), "00abff");

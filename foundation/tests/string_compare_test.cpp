@@ -189,6 +189,12 @@ TEST(StringCompare, NaturalOrder)
         {"a\xE2\x80\x8B"
          "5",
          "a5", true, 0},
+        // A letter that decomposes is longer in bytes than its base letter: "ñ" is n and a
+        // combining tilde, which sorts after the control byte 3.
+        {"g\xC3\xB1", "gn\x03", true, 1},
+        {"g\xC3\xB1" "2", "gn" "2", false, 1},
+        // The same letters, precomposed and decomposed: the prefix of fewer bytes sorts first.
+        {"G\xC3\xB1", "gn\xCC\x83", false, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Sign(GSString(c.a).CompareNatural(GSString(c.b), c.pathMode)), c.sign)
@@ -211,15 +217,19 @@ TEST(StringCompare, NaturalOrderSortsFileNamesAndAlwaysEnds)
               (std::vector<std::string>{"1", "9.5", "9.10", "10", "a", "B", "img.png", "img01.png",
                                         "img1.jpg", "img1.png", "IMG2.png", "img 3.png", "img10.png"}));
 
-    // Punctuation, signs and separators of every kind: each pass consumes text, so it ends.
-    const std::string alphabet = ".-+ 0123a/";
+    // Punctuation, signs and separators of every kind: each pass consumes text, so it ends. The
+    // order is the same read from either side, also with letters that take several bytes or
+    // decompose, and control bytes.
+    const std::vector<std::string> alphabet = {".", "-", "+", " ",          "0",        "1",   "2",
+                                               "3", "a", "/", "\xC3\xB1", "\xCC\x83", "n",   "\x03",
+                                               "N", "\xC3\xA9", "\xE2\x80\x8B"};
     std::mt19937 random(7);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         std::string x, y;
         for (int k = random() % 8; k > 0; --k)
-            x.push_back(alphabet[random() % alphabet.size()]);
+            x += alphabet[random() % alphabet.size()];
         for (int k = random() % 8; k > 0; --k)
-            y.push_back(alphabet[random() % alphabet.size()]);
+            y += alphabet[random() % alphabet.size()];
         int xy = Text(x).CompareNatural(Text(y), i % 2 == 0);
         int yx = Text(y).CompareNatural(Text(x), i % 2 == 0);
         EXPECT_EQ(Sign(xy), -Sign(yx)) << "'" << x << "' '" << y << "'";
@@ -465,17 +475,17 @@ TEST(StringSearch, ReplacePairs)
     GSString s("a-c-a");
     EXPECT_EQ(s.ReplacePairs(GSString("a|b|c|d"), '|', 0, false), 0);
     EXPECT_EQ(Bytes(s), "b-d-b");
-    s.ReplacePairs(GSString("a|b|c|d"), '|', 0, true);
+    ASSERT_EQ(s.ReplacePairs(GSString("a|b|c|d"), '|', 0, true), 0);
     EXPECT_EQ(Bytes(s), "a-c-a");
-    s.ReplacePairs(GSString("|a|b"), '|', 0, false);
+    ASSERT_EQ(s.ReplacePairs(GSString("|a|b"), '|', 0, false), 0);
     EXPECT_EQ(Bytes(s), "a-c-a");
-    s.ReplacePairs(GSString("a|x"), '|', 2, false);
+    ASSERT_EQ(s.ReplacePairs(GSString("a|x"), '|', 2, false), 0);
     EXPECT_EQ(Bytes(s), "a-c-x");
     // An empty value is never searched for when replacing values by keys.
-    s.ReplacePairs(GSString("q||c|d"), '|', 0, true);
+    ASSERT_EQ(s.ReplacePairs(GSString("q||c|d"), '|', 0, true), 0);
     EXPECT_EQ(Bytes(s), "a-c-x");
     // The list may be the string itself.
     GSString self("k|v");
-    self.ReplacePairs(self, '|', 0, false);
+    ASSERT_EQ(self.ReplacePairs(self, '|', 0, false), 0);
     EXPECT_EQ(Bytes(self), "v|v");
 }

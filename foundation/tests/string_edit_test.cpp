@@ -538,6 +538,18 @@ TEST(StringEditReplace, ReplaceAllConvertsBothTextsToTheReceiversMark)
     EXPECT_EQ(s.Encoding(), GSString::kWindows1252);
 }
 
+// A text with a character the receiver's mark has no byte for cannot occur in it: what is left of
+// it after the conversion is not replaced instead.
+TEST(StringEditReplace, ReplaceAllOfATextTheMarkCannotHold)
+{
+    GSString s = Bytes("xaby", GSString::kWindows1252);
+    EXPECT_EQ(s.ReplaceAll(GSString("a\xCF\x80"
+                                    "b"),
+                           GSString("Z"), 0),
+              0); // "a", Greek pi, "b"
+    EXPECT_EQ(Text(s), "xaby");
+}
+
 TEST(StringEditReplace, ReplaceWord)
 {
     GSString s("cat concat cat.");
@@ -551,6 +563,20 @@ TEST(StringEditReplace, ReplaceWord)
     GSString none("concatenate");
     EXPECT_EQ(none.ReplaceWord(GSString("cat"), GSString("dog")), 0);
     EXPECT_EQ(Text(none), "concatenate");
+}
+
+// A replacement with an embedded NUL inserts the bytes before it; the replacing walks go on right
+// after what was inserted, so no occurrence is passed over and no range reaches past the text.
+TEST(StringEditReplace, ReplacementsWithAnEmbeddedNulGoOnAfterWhatWentIn)
+{
+    const GSString cut = Bytes(std::string{'b', '\0', 'c', 'd'});
+    GSString s("a-a-a");
+    EXPECT_EQ(s.ReplaceAll(GSString("a"), cut, 0), 0);
+    EXPECT_EQ(Text(s), "b-b-b");
+
+    GSString words("cat cat");
+    EXPECT_EQ(words.ReplaceWord(GSString("cat"), cut), 0);
+    EXPECT_EQ(Text(words), "b b");
 }
 
 TEST(StringEditReplace, ReplaceWordInRange)

@@ -150,9 +150,18 @@ TEST(StringEncoding, ConvertEncodingBetweenMarks)
         {"\xEF\xA3\xBF", 100, 1, 0, "\x14"},
         {"caf\xE9", 0, 1, 0, "caf\x8E"},
         {"\x80\x99", 0, 100, 0, "\xE2\x82\xAC\xE2\x84\xA2"},
-        {"`'", 3, 0, 0, "\x91'"},                        // 0x60 is the left quote in PostScript
-        {"e\xCC\x81", 100, 0, 0, "\xE9"},                // a letter and its combining mark join
-        {"\xF0\x9F\x98\x80x", 100, 0, 1, "x"},           // beyond U+FFFF: no byte
+        {"`'", 3, 0, 0, "\x91'"},              // 0x60 is the left quote in PostScript
+        {"e\xCC\x81", 100, 0, 0, "\xE9"},      // a letter and its combining mark join
+        {"\xF0\x9F\x98\x80x", 100, 0, 1, "x"}, // beyond U+FFFF: no byte
+        // A lone surrogate and a value beyond U+10FFFF are dropped like any character without a
+        // byte, and the conversion says so.
+        {"a\xED\xA0\xBD"
+         "b",
+         100, 1, 1, "ab"},
+        {"a\xF4\x90\x80\x80"
+         "b",
+         100, 0, 1, "ab"},
+        {"\xF8\x88\x80\x80\x80z", 100, 3, 1, "z"},
         {"A\xE2\x82\xAC", 100, 101, 1, "A\xE2\x82\xAC"}, // UTF-8 to UTF-16LE is no conversion path
         {"A\x80", 0, 101, 0, std::string("A\0\xAC\x20", 4)},
         {std::string("A\0\x3D\xD8\x00\xDE", 6), 101, 100, 0, "A\xF0\x9F\x98\x80"},
@@ -253,10 +262,17 @@ TEST(StringEncoding, ASCIITextChangesOnlyItsMark)
 TEST(StringEncoding, MalformedUTF8ConvertsWithoutReadingPastTheText)
 {
     // Truncated sequences and stray bytes at the end of exactly sized heap copies.
-    const std::string inputs[] = {"\xC3", "a\xE2\x82", "\xF0\x9F\x98", "\xFC\x80", "\x80\xBF", "\xFE\xFF"};
-    for (const std::string& input : inputs) {
+    // The status tells whether a character was left out: the truncated four-byte sequence stands
+    // for a code point Windows-1252 has no byte for.
+    const struct
+    {
+        std::string input;
+        GSStatus status;
+    } cases[] = {{"\xC3", 0},     {"a\xE2\x82", 0}, {"\xF0\x9F\x98", 1},
+                 {"\xFC\x80", 0}, {"\x80\xBF", 0},  {"\xFE\xFF", 0}};
+    for (const auto& [input, status] : cases) {
         GSString s = Make(input, 100);
-        s.ConvertEncoding(GSString::kWindows1252);
+        EXPECT_EQ(s.ConvertEncoding(GSString::kWindows1252), status) << input;
         EXPECT_LE(s.Length(), static_cast<std::int64_t>(input.size()));
         GSString w = Make(input, 100);
         std::int64_t units = w.ToUTF16(0, w.Length(), nullptr, 0);

@@ -60,7 +60,7 @@ TEST(StringAppend, AppendingAStringToItselfInEveryStorage)
         std::string before = Bytes(*s);
         ASSERT_EQ(s->Append(*s), 0);
         EXPECT_EQ(Bytes(*s), before + before);
-        s->AppendCString(s->CString());
+        ASSERT_EQ(s->AppendCString(s->CString()), 0);
         EXPECT_EQ(Bytes(*s), before + before + before + before);
     }
 }
@@ -69,7 +69,7 @@ TEST(StringAppend, AppendStopsAtTheOtherStringsFirstNul)
 {
     GSString withNul("ab\0cd", 5, 100);
     GSString s("x");
-    s.Append(withNul);
+    ASSERT_EQ(s.Append(withNul), 0);
     EXPECT_EQ(Bytes(s), "xab");
     GSString empty;
     EXPECT_EQ(s.Append(empty), 0);
@@ -88,18 +88,18 @@ TEST(StringAppend, OperatorsAndSmallAppends)
     GSString path("dir\\");
     EXPECT_EQ(path.AppendCharIfNotLast('\\'), 0);
     EXPECT_EQ(Bytes(path), "dir\\");
-    path.AppendCharIfNotLast('/');
+    ASSERT_EQ(path.AppendCharIfNotLast('/'), 0);
     EXPECT_EQ(Bytes(path), "dir\\/");
     GSString empty;
-    empty.AppendCharIfNotLast('\\');
+    ASSERT_EQ(empty.AppendCharIfNotLast('\\'), 0);
     EXPECT_EQ(Bytes(empty), "\\");
 
     GSString s;
     EXPECT_EQ(s.AppendCString(nullptr), 0);
     EXPECT_TRUE(s.IsNull());
-    s.AppendQuotedString(GSString("q"), true);
-    s.AppendQuotedString(GSString("r"), false);
-    s.AppendQuotedFloat(1.5f, true);
+    ASSERT_EQ(s.AppendQuotedString(GSString("q"), true), 0);
+    ASSERT_EQ(s.AppendQuotedString(GSString("r"), false), 0);
+    ASSERT_EQ(s.AppendQuotedFloat(1.5f, true), 0);
     EXPECT_EQ(Bytes(s), "\"q\"r\"1.5\"");
 }
 
@@ -140,11 +140,11 @@ TEST(StringFormat, PlaceholdersByNumber)
 TEST(StringFormat, PlaceholderWithoutArgumentBecomesEmpty)
 {
     GSString s("<");
-    s.AppendFormat(GSString("a%3b%1c%0"), "x");
+    ASSERT_EQ(s.AppendFormat(GSString("a%3b%1c%0"), "x"), 0);
     EXPECT_EQ(Bytes(s), "<abxc");
 
     GSString none;
-    none.AppendFormat(GSString("%1-%2"));
+    ASSERT_EQ(none.AppendFormat(GSString("%1-%2")), 0);
     EXPECT_EQ(Bytes(none), "-");
 }
 
@@ -161,7 +161,7 @@ TEST(StringFormat, ArgumentsAreTypeChecked)
     GSString name("file.txt");
     const char* pointer = "three";
     GSString s;
-    s.AppendFormat(GSString("%1 %2 %3"), name, pointer, "lit");
+    ASSERT_EQ(s.AppendFormat(GSString("%1 %2 %3"), name, pointer, "lit"), 0);
     EXPECT_EQ(Bytes(s), "file.txt three lit");
 }
 
@@ -169,7 +169,7 @@ TEST(StringFormat, UTF8ArgumentMakesTheWholeResultUTF8)
 {
     GSString s = Mark0("\xE9:");
     GSString pattern = Mark0("<%1\xE8>");
-    s.AppendFormat(pattern, GSString("\xC3\xBC"));
+    ASSERT_EQ(s.AppendFormat(pattern, GSString("\xC3\xBC")), 0);
     EXPECT_EQ(s.Encoding(), GSString::kUTF8);
     EXPECT_EQ(Bytes(s), "\xC3\xA9:<\xC3\xBC\xC3\xA8>");
 }
@@ -181,7 +181,7 @@ TEST(StringFormat, ArgumentsComeInThePatternsMark)
     GSString s("", 0, GSString::kMacRoman);
     GSString pattern("[%1]", -1, GSString::kMacRoman);
     GSString argument = Mark0("\xE9"); // e acute in Windows-1252
-    s.AppendFormat(pattern, argument);
+    ASSERT_EQ(s.AppendFormat(pattern, argument), 0);
     EXPECT_EQ(s.Encoding(), GSString::kMacRoman);
     EXPECT_EQ(Bytes(s), "[\x8E]"); // e acute in Mac OS Roman
 }
@@ -212,25 +212,25 @@ TEST(StringNumbers, IntegerWidths)
         EXPECT_EQ(s.AppendInteger(static_cast<std::int32_t>(c.value), c.width), 0);
         EXPECT_EQ(Bytes(s), c.expected) << c.value << " " << c.width;
         GSString s64;
-        s64.AppendInteger64(c.value, c.width);
+        ASSERT_EQ(s64.AppendInteger64(c.value, c.width), 0);
         EXPECT_EQ(Bytes(s64), c.expected);
     }
     GSString extremes;
-    extremes.AppendInteger64(INT64_MIN);
-    extremes.AppendChar(' ');
-    extremes.AppendInteger64(INT64_MAX);
+    ASSERT_EQ(extremes.AppendInteger64(INT64_MIN), 0);
+    ASSERT_EQ(extremes.AppendChar(' '), 0);
+    ASSERT_EQ(extremes.AppendInteger64(INT64_MAX), 0);
     EXPECT_EQ(Bytes(extremes), "-9223372036854775808 9223372036854775807");
 }
 
 TEST(StringNumbers, WideFields)
 {
     GSString s("x");
-    s.AppendInteger(-7, -100);
+    ASSERT_EQ(s.AppendInteger(-7, -100), 0);
     std::string expected = "x-" + std::string(99, '0') + "7";
     EXPECT_EQ(Bytes(s), expected);
 
     GSString blanks;
-    blanks.AppendInteger(7, 150);
+    ASSERT_EQ(blanks.AppendInteger(7, 150), 0);
     EXPECT_EQ(Bytes(blanks), std::string(149, ' ') + "7");
 }
 
@@ -238,16 +238,16 @@ TEST(StringNumbers, IntegerList)
 {
     const std::int32_t values[] = {1, -2, 30};
     GSString s;
-    s.AppendIntegerList(3, values, ',');
+    ASSERT_EQ(s.AppendIntegerList(3, values, ','), 0);
     EXPECT_EQ(Bytes(s), "1,-2,30");
 
     GSDynaArray<std::int32_t> array;
     GSString none("x");
-    none.AppendIntegerList(array, ';');
+    ASSERT_EQ(none.AppendIntegerList(array, ';'), 0);
     EXPECT_EQ(Bytes(none), "x");
-    array.Append(5);
-    array.Append(6);
-    none.AppendIntegerList(array, ';');
+    ASSERT_EQ(array.Append(5), 0);
+    ASSERT_EQ(array.Append(6), 0);
+    ASSERT_EQ(none.AppendIntegerList(array, ';'), 0);
     EXPECT_EQ(Bytes(none), "x5;6");
 }
 
@@ -287,7 +287,7 @@ TEST(StringNumbers, DoubleRoundsByPoint49WithoutTrailingZeros)
         EXPECT_EQ(Bytes(s), c.expected) << c.value << " with " << c.decimals;
     }
     GSString f;
-    f.AppendFloat(0.25f, 3);
+    ASSERT_EQ(f.AppendFloat(0.25f, 3), 0);
     EXPECT_EQ(Bytes(f), "0.25");
 }
 
@@ -312,11 +312,11 @@ TEST(StringNumbers, DoubleWithoutDecimalFormOrBeyond64Bits)
     };
     for (const Case& c : cases) {
         GSString s;
-        s.AppendDouble(c.value, c.decimals);
+        ASSERT_EQ(s.AppendDouble(c.value, c.decimals), 0);
         EXPECT_EQ(Bytes(s), c.expected) << c.decimals;
     }
     GSString huge;
-    huge.AppendDouble(std::numeric_limits<double>::max(), 3);
+    ASSERT_EQ(huge.AppendDouble(std::numeric_limits<double>::max(), 3), 0);
     EXPECT_EQ(huge.Length(), 309);
     EXPECT_EQ(Bytes(huge).substr(0, 17), "17976931348623157");
 }
@@ -341,7 +341,7 @@ TEST(StringNumbers, FormattedDoubles)
         EXPECT_EQ(Bytes(s), c.expected) << c.value << " " << c.width << " " << c.decimals;
     }
     GSString f;
-    f.AppendFloatFormatted(0.5f, 3, 2);
+    ASSERT_EQ(f.AppendFloatFormatted(0.5f, 3, 2), 0);
     EXPECT_EQ(Bytes(f), "  0.50");
 }
 
@@ -349,25 +349,25 @@ TEST(StringNumbers, FormattedDoublesNeverOverrunTheirBuffer)
 {
     // The text of the largest double with decimals is longer than 256 bytes.
     GSString s;
-    s.AppendDoubleFormatted(std::numeric_limits<double>::max(), 0, 2);
+    ASSERT_EQ(s.AppendDoubleFormatted(std::numeric_limits<double>::max(), 0, 2), 0);
     ASSERT_EQ(s.Length(), 309 + 3);
     EXPECT_EQ(Bytes(s).substr(309), ".00");
 
     GSString wide;
-    wide.AppendDoubleFormatted(1.0, 500, 1);
+    ASSERT_EQ(wide.AppendDoubleFormatted(1.0, 500, 1), 0);
     EXPECT_EQ(wide.Length(), 502);
     EXPECT_EQ(Bytes(wide).substr(499), "1.0");
 
     GSString special;
-    special.AppendDoubleFormatted(std::numeric_limits<double>::quiet_NaN(), 5, 0);
-    special.AppendChar('|');
-    special.AppendDoubleFormatted(-std::numeric_limits<double>::infinity(), 5, 0);
-    special.AppendChar('|');
-    special.AppendDoubleFormatted(1e30, 3, 0);
+    ASSERT_EQ(special.AppendDoubleFormatted(std::numeric_limits<double>::quiet_NaN(), 5, 0), 0);
+    ASSERT_EQ(special.AppendChar('|'), 0);
+    ASSERT_EQ(special.AppendDoubleFormatted(-std::numeric_limits<double>::infinity(), 5, 0), 0);
+    ASSERT_EQ(special.AppendChar('|'), 0);
+    ASSERT_EQ(special.AppendDoubleFormatted(1e30, 3, 0), 0);
     EXPECT_EQ(Bytes(special), "  nan| -inf|1000000000000000019884624838656");
 
     GSString extreme;
-    extreme.AppendDoubleFormatted(1.0, INT_MAX, INT_MAX);
+    ASSERT_EQ(extreme.AppendDoubleFormatted(1.0, INT_MAX, INT_MAX), 0);
     EXPECT_GT(extreme.Length(), 0);
 }
 
@@ -376,16 +376,16 @@ TEST(StringNumbers, FormattedDoublesNeverOverrunTheirBuffer)
 TEST(StringNumbers, Hexadecimal)
 {
     GSString s;
-    s.AppendHex(0x1F, 4, true);
-    s.AppendChar(' ');
-    s.AppendHex(0x1F, 4, false);
-    s.AppendChar(' ');
-    s.AppendHex(0xABCDEF12, 0, true);
-    s.AppendHex(0xABCDEF12, 12, true); // at most 8 digits
-    s.AppendChar(' ');
-    s.AppendHex64(0x123456789ABCDEF0ULL, 16, false);
-    s.AppendChar(' ');
-    s.AppendPointer(0xAB, true);
+    ASSERT_EQ(s.AppendHex(0x1F, 4, true), 0);
+    ASSERT_EQ(s.AppendChar(' '), 0);
+    ASSERT_EQ(s.AppendHex(0x1F, 4, false), 0);
+    ASSERT_EQ(s.AppendChar(' '), 0);
+    ASSERT_EQ(s.AppendHex(0xABCDEF12, 0, true), 0);
+    ASSERT_EQ(s.AppendHex(0xABCDEF12, 12, true), 0); // at most 8 digits
+    ASSERT_EQ(s.AppendChar(' '), 0);
+    ASSERT_EQ(s.AppendHex64(0x123456789ABCDEF0ULL, 16, false), 0);
+    ASSERT_EQ(s.AppendChar(' '), 0);
+    ASSERT_EQ(s.AppendPointer(0xAB, true), 0);
     EXPECT_EQ(Bytes(s), "001F 001f ABCDEF12 123456789abcdef0 00000000000000AB");
 
     EXPECT_EQ(HexDigitChar(0x3A, true), 'A');
@@ -416,9 +416,9 @@ TEST(StringNumbers, HexToBytes)
     }
     // Appends to what the array holds, also when its block is shared.
     GSDynaArray<unsigned char> first;
-    first.Append(7);
+    ASSERT_EQ(first.Append(7), 0);
     GSDynaArray<unsigned char> shared = first;
-    GSString("FF").HexToBytes(shared);
+    ASSERT_EQ(GSString("FF").HexToBytes(shared), 0);
     EXPECT_EQ(std::vector<unsigned char>(shared.begin(), shared.end()),
               (std::vector<unsigned char>{7, 0xFF}));
     EXPECT_EQ(first.Count(), 1);

@@ -73,7 +73,7 @@ TEST(StringStorage, LiteralsAreBorrowedAndNeverWritten)
     EXPECT_EQ(s.CString(), literal);
     EXPECT_EQ(s.Encoding(), GSString::kUTF8);
     char c = '!';
-    s.InsertBytes(5, &c, 1);
+    ASSERT_EQ(s.InsertBytes(5, &c, 1), 0);
     EXPECT_STREQ(s.CString(), "hello!");
     EXPECT_STREQ(literal, "hello");
     EXPECT_EQ(s.StorageMode(), GSString::kStorageInline);

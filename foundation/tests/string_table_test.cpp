@@ -60,7 +60,7 @@ TEST(StringTable, TablesWithoutStorageFindNothing)
     GSString value;
     EXPECT_THROW(table.GetEntry(0, key, value), gs::bad_index);
     std::int32_t number;
-    EXPECT_THROW(numbers.GetEntryAt(0, number, value), gs::bad_index);
+    EXPECT_THROW((void)numbers.GetEntryAt(0, number, value), gs::bad_index);
 }
 
 TEST(StringTable, SortedTablesReplaceAndUnsortedTablesAppend)
@@ -146,8 +146,8 @@ TEST(StringTable, NumericTables)
     GSString text;
     EXPECT_EQ(numbers.GetEntryAt(3, number, text), 0);
     EXPECT_EQ(number, 30);
-    EXPECT_THROW(numbers.GetEntryAt(5, number, text), gs::bad_index);
-    EXPECT_THROW(numbers.GetEntryAt(-1, number, text), gs::bad_index);
+    EXPECT_THROW((void)numbers.GetEntryAt(5, number, text), gs::bad_index);
+    EXPECT_THROW((void)numbers.GetEntryAt(-1, number, text), gs::bad_index);
 }
 
 TEST(StringTable, CopiesShareUntilChanged)
@@ -289,11 +289,11 @@ TEST_F(StringTableFile, WritesEncodingSwitchesAndReadsItBack)
     table.SetSorted(0);
     // ASCII literals count as UTF-8 (mark 100); these are 8-bit texts.
     GSString latin;
-    latin.SetBytes("\xE9", 1, 0);
+    ASSERT_EQ(latin.SetBytes("\xE9", 1, 0), 0);
     GSString a;
-    a.SetBytes("a", 1, 0);
+    ASSERT_EQ(a.SetBytes("a", 1, 0), 0);
     GSString b;
-    b.SetBytes("b", 1, 0);
+    ASSERT_EQ(b.SetBytes("b", 1, 0), 0);
     table.SetString(a, latin);
     table.SetString(GSString("\xC3\xA9"), GSString("v\"1"));
     table.SetString(GSString("empty"), GSString());
@@ -315,6 +315,21 @@ TEST_F(StringTableFile, WritesEncodingSwitchesAndReadsItBack)
     EXPECT_EQ(table.WriteTextFile(GSFileSpec(GSString((m_folder / "no/folder/x.stb").c_str()))), 1);
 }
 
+// A text the file's Windows-1252 form cannot hold (Mac OS Roman 0xB9, the Greek pi) fails the write,
+// and the file that was there stays whole instead of being replaced by one without the character.
+TEST_F(StringTableFile, ATextTheFileCannotHoldFailsTheWrite)
+{
+    GSFileSpec spec = Write("keep.stb", "\"a\"=\"old\";\n");
+    GSString key;
+    ASSERT_EQ(key.SetBytes("a", 1, GSString::kWindows1252), 0);
+    GSString pi;
+    ASSERT_EQ(pi.SetBytes("\xB9", 1, GSString::kMacRoman), 0);
+    GSStringTable table;
+    table.SetString(key, pi);
+    EXPECT_EQ(table.WriteTextFile(spec), 1);
+    EXPECT_EQ(Read("keep.stb"), "\"a\"=\"old\";\n");
+}
+
 // The table files of the program are in the text file format exactly: reading one and writing it
 // back gives the same bytes.
 TEST_F(StringTableFile, TheProgramsTablesAreInTheTableFormat)
@@ -328,7 +343,7 @@ TEST_F(StringTableFile, TheProgramsTablesAreInTheTableFormat)
         EXPECT_EQ(Read(name), TestFolder::ReadFile(english + name)) << name;
     }
     GSNumericStringTable numbers(4000, -100);
-    numbers.ReadTextFile(GSFileSpec(GSString((english + "Strings.str").c_str())));
+    ASSERT_EQ(numbers.ReadTextFile(GSFileSpec(GSString((english + "Strings.str").c_str()))), 0);
     for (std::int32_t n :
          {49703, 49705, 49713, 49730, 49731, 49732, 49733, 49734, 49735, 49738, 40262, 39204})
         EXPECT_TRUE(numbers.Lookup(n).HasText()) << n;
@@ -348,7 +363,7 @@ TEST_F(StringTableFile, DamagedFilesNeverCrash)
         for (int i = 0; i < length; ++i)
             text.push_back(alphabet[random() % alphabet.size()]);
         GSDynaArray<unsigned char> bytes(length + 1);
-        bytes.InsertElements(0, reinterpret_cast<const unsigned char*>(text.data()), length);
+        ASSERT_EQ(bytes.InsertElements(0, reinterpret_cast<const unsigned char*>(text.data()), length), 0);
         GSFile file(bytes);
         GSStringTable table(8, -100);
         GSStatus status = table.ReadTextStream(file);
@@ -370,7 +385,7 @@ Bytes ArchiveBytes(const GSBasicStringTable& table, bool compact, std::int64_t* 
     EXPECT_EQ(table.WriteArchive(file), 0);
     Bytes bytes(file.GetMemoryBytes() + from, file.GetMemoryBytes() + file.Tell());
     if (compact) {
-        file.EndWriteArchive();
+        EXPECT_EQ(file.EndWriteArchive(), 0);
         bytes.assign(file.GetMemoryBytes(), file.GetMemoryBytes() + file.Tell());
     }
     if (start)
@@ -403,7 +418,7 @@ TEST(StringTableArchive, RoundTripsAndAddsToTheTable)
         std::int64_t start = 0;
         Bytes bytes = ArchiveBytes(table, compact, &start);
         GSDynaArray<unsigned char> data(static_cast<std::int64_t>(bytes.size()));
-        data.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        ASSERT_EQ(data.InsertElements(0, bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
         GSFile file(data);
         if (compact) {
             ASSERT_EQ(file.BeginReadArchive(), 0);
@@ -418,7 +433,7 @@ TEST(StringTableArchive, RoundTripsAndAddsToTheTable)
     // An empty table's object adds nothing.
     Bytes empty = ArchiveBytes(GSStringTable(), false);
     GSDynaArray<unsigned char> data(8);
-    data.InsertElements(0, empty.data(), static_cast<std::int64_t>(empty.size()));
+    ASSERT_EQ(data.InsertElements(0, empty.data(), static_cast<std::int64_t>(empty.size())), 0);
     GSFile file(data);
     GSStringTable back;
     EXPECT_EQ(back.ReadArchive(file), 0);
@@ -442,7 +457,7 @@ TEST(StringTableArchive, DamagedObjectsFail)
     };
     for (const Case& c : cases) {
         GSDynaArray<unsigned char> data(static_cast<std::int64_t>(c.bytes.size()) + 1);
-        data.InsertElements(0, c.bytes.data(), static_cast<std::int64_t>(c.bytes.size()));
+        ASSERT_EQ(data.InsertElements(0, c.bytes.data(), static_cast<std::int64_t>(c.bytes.size())), 0);
         GSFile file(data);
         GSStringTable table;
         EXPECT_NE(table.ReadArchive(file), 0) << c.what;

@@ -19,7 +19,7 @@ namespace {
 
 using namespace archive_test;
 
-GSStatus ReadText(GSStringTree* tree, const std::string& text)
+[[nodiscard]] GSStatus ReadText(GSStringTree* tree, const std::string& text)
 {
     GSFile file;
     Load(file, Bytes(text.begin(), text.end()));

@@ -65,7 +65,7 @@ protected:
                message.kind != platform::kLoopMessageTimer)
             taken.push_back(message);
         for (const auto& m : taken)
-            GetMainMessageLoop().Post(m);
+            EXPECT_TRUE(GetMainMessageLoop().Post(m));
         count = static_cast<std::int64_t>(taken.size());
         return count;
     }
@@ -78,9 +78,9 @@ protected:
 TEST_F(MainLoopTest, CheckEscapeTakesOneKeyDownAndAnswersWhetherItWasEscape)
 {
     platform::MessageLoop& loop = GetMainMessageLoop();
-    loop.Post(UserMessage(1));
-    loop.Post(KeyDown('A'));
-    loop.Post(KeyDown(27));
+    ASSERT_TRUE(loop.Post(UserMessage(1)));
+    ASSERT_TRUE(loop.Post(KeyDown('A')));
+    ASSERT_TRUE(loop.Post(KeyDown(27)));
     EXPECT_FALSE(CheckEscape(false)); // takes the A
     EXPECT_EQ(Waiting(), 2);
     EXPECT_TRUE(CheckEscape(false));
@@ -104,12 +104,13 @@ TEST_F(MainLoopTest, PumpingCheckDispatchesWaitingMessagesUntilEscape)
         dispatched.push_back(message.wParam);
         busyWhileDispatching = IsBusy();
         // A key pressed while the operation runs.
-        if (message.wParam == 2)
-            GetMainMessageLoop().Post(KeyDown(27));
+        if (message.wParam == 2) {
+            EXPECT_TRUE(GetMainMessageLoop().Post(KeyDown(27)));
+        }
     });
-    GetMainMessageLoop().Post(UserMessage(1));
-    GetMainMessageLoop().Post(UserMessage(2));
-    GetMainMessageLoop().Post(UserMessage(3));
+    EXPECT_TRUE(GetMainMessageLoop().Post(UserMessage(1)));
+    EXPECT_TRUE(GetMainMessageLoop().Post(UserMessage(2)));
+    EXPECT_TRUE(GetMainMessageLoop().Post(UserMessage(3)));
     EXPECT_TRUE(CheckEscape(true));
     EXPECT_EQ(dispatched, (std::vector<std::uint64_t>{1, 2}));
     EXPECT_TRUE(busyWhileDispatching);
@@ -127,8 +128,8 @@ TEST_F(MainLoopTest, TheBusyFlagNests)
             busyAfterInnerCheck = IsBusy();
         }
     });
-    GetMainMessageLoop().Post(UserMessage(1));
-    GetMainMessageLoop().Post(UserMessage(2));
+    EXPECT_TRUE(GetMainMessageLoop().Post(UserMessage(1)));
+    EXPECT_TRUE(GetMainMessageLoop().Post(UserMessage(2)));
     EXPECT_FALSE(CheckEscape(true));
     EXPECT_TRUE(busyAfterInnerCheck);
     EXPECT_FALSE(IsBusy());
@@ -136,7 +137,7 @@ TEST_F(MainLoopTest, TheBusyFlagNests)
 
 TEST_F(MainLoopTest, PumpOneMessageLeavesTheQuitMessageForTheMainLoop)
 {
-    GetMainMessageLoop().PostQuit(0);
+    ASSERT_TRUE(GetMainMessageLoop().PostQuit(0));
     EXPECT_FALSE(PumpOneMessage(false));
     platform::LoopMessage message;
     ASSERT_TRUE(GetMainMessageLoop().Peek(message, true));
@@ -161,8 +162,8 @@ TEST_F(MainLoopTest, TheWakeUpRunsTheDeferredActionsAndRunMainLoopEndsOnQuit)
     EXPECT_TRUE(PumpOneMessage(false));
     EXPECT_EQ(performed, 1);
 
-    GetMainMessageLoop().Post(UserMessage(1));
-    GetMainMessageLoop().PostQuit(3);
+    ASSERT_TRUE(GetMainMessageLoop().Post(UserMessage(1)));
+    ASSERT_TRUE(GetMainMessageLoop().PostQuit(3));
     GSTimerTrigger* saved = GetTimerTrigger();
     EXPECT_EQ(RunMainLoop(), 3);
     SetTimerTrigger(saved);

@@ -48,7 +48,7 @@ class TestJob : public GSThreadActionObject
     GS_DECLARE_RUNTIME_CLASS(TestJob)
 
 public:
-    GSStatus CopyTo(GSObject* other) override
+    [[nodiscard]] GSStatus CopyTo(GSObject* other) override
     {
         static_cast<TestJob*>(other)->value = value;
         return 0;
@@ -165,12 +165,12 @@ TEST_F(BackgroundWorkerTest, QueuedRunsBehindTheRunningOneAreDroppedWhenCancelle
     // The first run goes on running after its cancel, so that the second one stays queued.
     record.holdThroughCancel = true;
     worker.SetJob(MakeJob(1));
-    worker.StartRun();
+    ASSERT_EQ(worker.StartRun(), 0);
     ASSERT_TRUE(SpinUntil([this] { return record.running.load() == 1; }));
     worker.SetJob(MakeJob(2));
-    worker.StartRun(); // queued behind the cancelled first run
+    EXPECT_EQ(worker.StartRun(), 0); // queued behind the cancelled first run
     worker.SetJob(MakeJob(3));
-    worker.StartRun(); // drops the second
+    EXPECT_EQ(worker.StartRun(), 0); // drops the second
     record.Release();
     worker.WaitForRun();
     application.RunDeferredActions();
@@ -184,7 +184,7 @@ TEST_F(BackgroundWorkerTest, AJobThatCancelsItselfFinishesWithoutTheDelegate)
     worker.StartThread();
     record.selfCancel = true;
     worker.SetJob(MakeJob(5));
-    worker.StartRun();
+    ASSERT_EQ(worker.StartRun(), 0);
     worker.WaitForRun();
     application.RunDeferredActions();
     EXPECT_EQ(record.executed.load(), 1);
@@ -228,7 +228,7 @@ TEST_F(BackgroundWorkerTest, ALateFinishOfAnEarlierWorkerAtTheSameAddressIsIgnor
     RecordingDelegate firstDelegate;
     auto* first = new (storage) GSThreadedBackgroundWorker(&firstDelegate);
     first->SetJob(MakeJob(10));
-    first->StartRun();
+    ASSERT_EQ(first->StartRun(), 0);
     first->WaitForRun();
     first->~GSThreadedBackgroundWorker();
 
@@ -236,7 +236,7 @@ TEST_F(BackgroundWorkerTest, ALateFinishOfAnEarlierWorkerAtTheSameAddressIsIgnor
     auto* second = new (storage) GSThreadedBackgroundWorker(&delegate);
     ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
     second->SetJob(MakeJob(30));
-    second->StartRun();
+    ASSERT_EQ(second->StartRun(), 0);
     ASSERT_TRUE(SpinUntil([this] { return record.running.load() == 2; }));
     application.RunDeferredActions(); // the first worker's late message
     EXPECT_TRUE(delegate.results.empty());
@@ -255,7 +255,7 @@ TEST_F(BackgroundWorkerTest, StopThreadCancelsAndStops)
     worker.StartThread();
     record.hold = true;
     worker.SetJob(MakeJob(7));
-    worker.StartRun();
+    ASSERT_EQ(worker.StartRun(), 0);
     ASSERT_TRUE(SpinUntil([this] { return record.running.load() == 1; }));
     worker.StopThread(); // the held job ends through its cancel
     EXPECT_EQ(worker.GetCurrentRun(), nullptr);
@@ -264,7 +264,7 @@ TEST_F(BackgroundWorkerTest, StopThreadCancelsAndStops)
     // It can be started again.
     record.hold = false;
     worker.StartThread();
-    worker.StartRun();
+    EXPECT_EQ(worker.StartRun(), 0);
     worker.WaitForRun();
     application.RunDeferredActions();
     EXPECT_EQ(delegate.results, (std::vector<int>{14}));

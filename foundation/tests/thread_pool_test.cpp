@@ -150,7 +150,7 @@ TEST_F(PoolTest, SplitHeightIntoBandsRoundsAccumulatedStarts)
 TEST_F(PoolTest, WithoutWorkersEverySplitIsOnePartAndStillFillsItsStarts)
 {
     GSBandStarts bands;
-    bands.Append(99); // left over from an earlier use
+    ASSERT_EQ(bands.Append(99), 0); // left over from an earlier use
     EXPECT_EQ(pool.SplitRows({640, 480}, 1, &bands), 1);
     EXPECT_EQ(Values(bands), (std::vector<std::int32_t>{0, 480}));
 
@@ -339,7 +339,7 @@ TEST_F(PoolTest, AnExceptionOfTaskZeroLeavesAfterTheOtherTasksEnded)
         ++j->done;
         return 0;
     };
-    EXPECT_THROW(pool.RunParallel(3, callback, &job), std::runtime_error);
+    EXPECT_THROW((void)pool.RunParallel(3, callback, &job), std::runtime_error);
     EXPECT_EQ(job.done.load(), 2);
 }
 
@@ -537,7 +537,7 @@ TEST_F(PoolTest, WorkerThreadsNeverGetTheProcessWidePool)
     ChoiceRecord record;
     GSGenericThreadActionObject other;
     record.privatePool = &other;
-    pool.RunParallel(2, &ChooseInside, &record);
+    EXPECT_EQ(pool.RunParallel(2, &ChooseInside, &record), 0);
     EXPECT_TRUE(record.sharedIsNull.load());
     EXPECT_TRUE(record.privateKept.load());
     EXPECT_TRUE(record.strictIsNull.load());

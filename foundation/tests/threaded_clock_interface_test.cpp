@@ -31,8 +31,8 @@ std::uint16_t EnableOnWorker(GSGenericThreadActionObject* task, GSTRect<std::int
     clock.Enable(1);
     record->mode = clock.GetMode();
     clock.Begin(50);
-    clock.Step(3);
-    clock.Step(3);
+    EXPECT_EQ(clock.Step(3), 1); // 1: go on
+    EXPECT_EQ(clock.Step(3), 1);
     record->maximum = clock.GetMaximum();
     record->position = clock.GetPosition();
     clock.End();
@@ -46,7 +46,7 @@ TEST(ThreadedClockInterface, OnAWorkerThreadItOnlyCounts)
     GSGenericThreadActionObject pool;
     pool.StartThreads(1);
     WorkerRecord record;
-    pool.RunParallel(2, &EnableOnWorker, &record);
+    EXPECT_EQ(pool.RunParallel(2, &EnableOnWorker, &record), 0);
     pool.StopThreads();
     EXPECT_EQ(record.mode.load(), 0);
     EXPECT_EQ(record.maximum.load(), 50);

@@ -403,7 +403,7 @@ TEST_F(TimerTest, TheDispatchFiresNoTimersWhileTheBusyFlagIsSet)
     });
     platform::LoopMessage message;
     message.kind = platform::kLoopMessageUser + 50;
-    GetMainMessageLoop().Post(message);
+    EXPECT_TRUE(GetMainMessageLoop().Post(message));
     // The pumping Escape check dispatches the message with the busy flag set.
     EXPECT_FALSE(CheckEscape(true));
     EXPECT_TRUE(busyWhileDispatching);
@@ -426,7 +426,7 @@ TEST_F(TimerTest, TheLoopTriggerDrivesTheTimersThroughTheMainLoop)
     platform::LoopMessage tick;
     tick.kind = platform::kLoopMessageTimer;
     tick.wParam = kTimerTriggerId;
-    loop.Post(tick);
+    ASSERT_TRUE(loop.Post(tick));
     EXPECT_TRUE(PumpOneMessage(false));
     EXPECT_EQ(FiredTimers(), (std::vector<GSTimerId>{timer}));
     // The list is empty again: the loop's timer is gone.

@@ -27,7 +27,7 @@ class NamedNode : public GSRetainingTree
 public:
     explicit NamedNode(std::string name = "") : name(std::move(name)) {}
 
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         return writer.BeginObject(0x100) || writer.BeginTag(0) || WriteChildren(file) || writer.EndTag() ||
@@ -36,7 +36,7 @@ public:
                    ? 1
                    : 0;
     }
-    GSStatus Read(GSFile* file) override
+    [[nodiscard]] GSStatus Read(GSFile* file) override
     {
         GSTagReader reader(file);
         if (reader.BeginObject(0x100) != 0)
@@ -67,7 +67,7 @@ class ForgedNode : public GSRetainingTree
 public:
     std::vector<GSObject*> forgedChildren;
 
-    GSStatus Write(GSFile* file) override
+    [[nodiscard]] GSStatus Write(GSFile* file) override
     {
         GSTagWriter writer(file);
         if (writer.BeginObject(0x100) || writer.BeginTag(0) ||
@@ -363,10 +363,10 @@ TEST(RetainingTreeIndexPaths, AbsoluteAndRelativePaths)
     SampleTree t;
     NamedNode* c = Add(t.root, "C");
     GSIndexPath path;
-    t.a2->GetIndexPath(path);
+    ASSERT_EQ(t.a2->GetIndexPath(path), 0);
     EXPECT_EQ(PathOf(path), (std::vector<std::int32_t>{0, 0, 1}));
     EXPECT_EQ(GSRetainingTree::NodeAtIndexPath(t.super.get(), path), t.a2);
-    t.super->GetIndexPath(path);
+    ASSERT_EQ(t.super->GetIndexPath(path), 0);
     EXPECT_TRUE(path.Count() == 0);
 
     ASSERT_EQ(c->GetRelativeIndexPath(path, t.a), 0);
@@ -385,18 +385,18 @@ TEST(RetainingTreeIndexPaths, AbsoluteAndRelativePaths)
     EXPECT_EQ(t.a2->GetRelativeIndexPath(path, stray.get()), 1);
 
     GSIndexPath broken;
-    broken.Append(0);
-    broken.Append(7);
+    ASSERT_EQ(broken.Append(0), 0);
+    ASSERT_EQ(broken.Append(7), 0);
     EXPECT_EQ(GSRetainingTree::NodeAtIndexPath(t.super.get(), broken), nullptr);
-    broken.Append(-1);
+    ASSERT_EQ(broken.Append(-1), 0);
     EXPECT_EQ(GSRetainingTree::NodeAtIndexPath(t.super.get(), broken), nullptr);
 }
 
 TEST(RetainingTreeIndexPaths, ArchiveFormBytesAndRoundTrip)
 {
     GSIndexPath path;
-    path.Append(2);
-    path.Append(-1);
+    ASSERT_EQ(path.Append(2), 0);
+    ASSERT_EQ(path.Append(-1), 0);
     GSFile file(-100, 64);
     ASSERT_EQ(file.OpenWorker(), 0);
     ASSERT_EQ(GSRetainingTree::WriteIndexPath(path, &file), 0);
@@ -406,7 +406,7 @@ TEST(RetainingTreeIndexPaths, ArchiveFormBytesAndRoundTrip)
 
     ASSERT_EQ(file.Seek(0, 0), 0);
     GSIndexPath back;
-    back.Append(9);
+    ASSERT_EQ(back.Append(9), 0);
     ASSERT_EQ(GSRetainingTree::ReadIndexPath(back, &file), 0);
     EXPECT_EQ(PathOf(back), (std::vector<std::int32_t>{2, -1}));
 }
@@ -610,8 +610,9 @@ TEST(RetainingTreeArchive, RoundTripKeepsStructureAndOrder)
         if (compact >= 0)
             file.BeginWriteArchive(compact);
         ASSERT_EQ(file.WriteObject(root.get()), 0);
-        if (compact >= 0)
-            file.EndWriteArchive();
+        if (compact >= 0) {
+            ASSERT_EQ(file.EndWriteArchive(), 0);
+        }
 
         ASSERT_EQ(file.Seek(0, 0), 0);
         if (compact >= 0) {
@@ -643,13 +644,13 @@ TEST(RetainingTreeArchive, ReadAppendsBehindExistingChildren)
 }
 
 // Writes a forged node inside a compact session and reads it back; the status of the read.
-GSStatus ReadForged(ForgedNode* forged, GSObject** out = nullptr)
+[[nodiscard]] GSStatus ReadForged(ForgedNode* forged, GSObject** out = nullptr)
 {
     GSFile file(-100, 64);
     EXPECT_EQ(file.OpenWorker(), 0);
     file.BeginWriteArchive(1);
     EXPECT_EQ(file.WriteObject(forged), 0);
-    file.EndWriteArchive();
+    EXPECT_EQ(file.EndWriteArchive(), 0);
     EXPECT_EQ(file.Seek(0, 0), 0);
     EXPECT_EQ(file.BeginReadArchive(), 0);
     GSObject* object = nullptr;
@@ -702,7 +703,7 @@ TEST(RetainingTreeArchive, AncestorReadAsChildIsRejected)
                       file.WriteObject(root.get()) || writer.EndTag() || writer.EndObject(),
                   0);
     }
-    file.EndWriteArchive();
+    ASSERT_EQ(file.EndWriteArchive(), 0);
 
     ASSERT_EQ(file.Seek(0, 0), 0);
     ASSERT_EQ(file.BeginReadArchive(), 0);
@@ -871,7 +872,7 @@ TEST(PlainTree, QueriesPathsAndWalk)
     EXPECT_EQ(a2->NextAfterSubtree(), b);
 
     GSIndexPath path;
-    a2->GetIndexPath(path);
+    ASSERT_EQ(a2->GetIndexPath(path), 0);
     EXPECT_EQ(PathOf(path), (std::vector<std::int32_t>{0, 1}));
     EXPECT_EQ(GSTree::NodeAtIndexPath(&root, path), a2);
 

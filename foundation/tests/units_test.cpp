@@ -385,7 +385,8 @@ TEST_F(UnitWorkerTest, PrecisionModes)
 TEST_F(UnitWorkerTest, ConstantsAreGivenInBaseUnits)
 {
     GSDynaArray<GSFormulaConstant> constants;
-    constants.Append(GSFormulaConstant{GSString("width"), 300.0}); // 300 px = 25.4 mm at 300 dpi
+    ASSERT_EQ(constants.Append(GSFormulaConstant{GSString("width"), 300.0}),
+              0); // 300 px = 25.4 mm at 300 dpi
     GSDistanceUnitWorker worker;
     worker.SelectUnit(1);
     worker.SetConstants(&constants);

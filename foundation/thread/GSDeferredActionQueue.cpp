@@ -37,7 +37,8 @@ void GSDeferredActionQueue::Add(GSActionObject* action)
 {
     if (!action)
         return;
-    m_actions.Add(action);
+    // No result: an action that cannot be queued is not performed, as when none was given.
+    (void)m_actions.Add(action);
     // An action queued by another thread must not wait for the main loop's next message.
     if (!IsMainThread())
         PostDeferredWakeUp();

@@ -60,11 +60,12 @@ void GSGenericThreadActionObject::StartThreads(std::int32_t n)
         n = GetProcessorCount() - 1;
     if (n <= 0)
         return;
+    // Reserving is only a head start: AddWorkerThread checks every insertion itself.
     {
         std::lock_guard<std::mutex> lock(m_poolMutex);
-        m_threads.Reserve(m_threads.Count() + n);
+        (void)m_threads.Reserve(m_threads.Count() + n);
     }
-    m_workers.Reserve(m_workers.Count() + n);
+    (void)m_workers.Reserve(m_workers.Count() + n);
     for (std::int32_t i = 0; i < n; ++i)
         AddWorkerThread();
 }
@@ -86,7 +87,9 @@ void GSGenericThreadActionObject::AddWorkerThread()
     } catch (...) {
         // The worker without a running thread leaves the pool again.
         if (thread) {
-            worker->Enqueue(nullptr);
+            // Ends the worker's thread (a null task is its stop request). Its queue is still
+            // empty, and its own room holds 16 entries, so the request cannot fail to be stored.
+            (void)worker->Enqueue(nullptr);
             thread->join();
             for (std::int64_t i = m_threads.Count() - 1; i >= 0; --i)
                 if (m_threads[i] == thread)
@@ -237,8 +240,11 @@ std::int32_t GSGenericThreadActionObject::SplitRows(const GSTSize<std::int32_t>&
         if (bands < 1)
             bands = 1;
     }
-    if (starts)
+    if (starts) {
         SplitHeightIntoBands(size, static_cast<std::int32_t>(bands), *starts);
+        // Fewer bands when the starts could not be stored (see SplitHeightIntoBands).
+        bands = starts->Count() - 1;
+    }
     return static_cast<std::int32_t>(bands);
 }
 
@@ -248,15 +254,18 @@ void GSGenericThreadActionObject::SplitHeightIntoBands(const GSTSize<std::int32_
     if (n < 1)
         n = 1;
     starts.ReleaseStorage();
-    starts.Reserve(n + 1);
+    // Without room for every start the job runs as one band, whose two values the array's own
+    // room always holds; with the room reserved no Append below can fail.
+    if (starts.Reserve(n + 1) != 0)
+        n = 1;
     // Accumulated in single precision, so that the bands come out as the callers expect them.
     const float step = static_cast<float>(size.height) / static_cast<float>(n);
     float start = 0.0f;
     for (std::int32_t i = 0; i < n; ++i) {
-        starts.Append(static_cast<std::int32_t>(std::floor(static_cast<double>(start) + 0.49)));
+        (void)starts.Append(static_cast<std::int32_t>(std::floor(static_cast<double>(start) + 0.49)));
         start += step;
     }
-    starts.Append(size.height);
+    (void)starts.Append(size.height);
 }
 
 std::int64_t GSGenericThreadActionObject::SplitRange(std::int64_t count, std::int64_t minimum,
@@ -275,11 +284,14 @@ std::int64_t GSGenericThreadActionObject::SplitRange(std::int64_t count, std::in
     }
     if (starts) {
         starts->ReleaseStorage();
-        starts->Reserve(parts + 1);
+        // As for bands: one part when the starts cannot all be stored, and no Append can fail once
+        // the room is reserved.
+        if (starts->Reserve(parts + 1) != 0)
+            parts = 1;
         std::int64_t step = count / parts;
         for (std::int64_t i = 0; i < parts; ++i)
-            starts->Append(i * step);
-        starts->Append(count);
+            (void)starts->Append(i * step);
+        (void)starts->Append(count);
     }
     return parts;
 }

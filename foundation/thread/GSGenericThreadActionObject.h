@@ -102,26 +102,28 @@ public:
                            GSBandStarts* starts) const;
     // The number of parts of count items, each of at least `minimum` items (below 1 counts as 1),
     // at most workers + 1; starts, when given, receives parts + 1 values (the last one count).
+    // One part when those values cannot be stored.
     std::int64_t SplitRange(std::int64_t count, std::int64_t minimum, GSRangeStarts* starts) const;
-    // The band starts of SplitRows for n bands (below 1 counts as 1) over the height of size.
+    // The band starts of SplitRows for n bands (below 1 counts as 1) over the height of size; one
+    // band when the starts of n bands cannot be stored.
     static void SplitHeightIntoBands(const GSTSize<std::int32_t>& size, std::int32_t n, GSBandStarts& starts);
 
     // ---- running jobs ------------------------------------------------------------------------------
 
     // Runs count tasks (the pool needs at least count - 1 workers) with the empty rectangle; task 0
     // on the calling thread. Task 0's result.
-    std::uint16_t RunParallel(std::int32_t count, GSThreadCallback callback, void* userData);
+    [[nodiscard]] std::uint16_t RunParallel(std::int32_t count, GSThreadCallback callback, void* userData);
     // Runs the bands of SplitRows over the rectangle; band 0 on the calling thread. Band 0's
     // result.
-    std::uint16_t RunOnRectBands(const GSTRect<std::int32_t>& rect, std::int64_t minimumPixels,
-                                 GSThreadCallback callback, void* userData);
+    [[nodiscard]] std::uint16_t RunOnRectBands(const GSTRect<std::int32_t>& rect, std::int64_t minimumPixels,
+                                               GSThreadCallback callback, void* userData);
 
 private:
     void PrepareTaskPart(std::int32_t index, GSThreadCallback callback, const GSTRect<std::int32_t>& rect,
                          void* userData);
     // Runs the pool's own task part on the calling thread, then cancels the others when it
     // answered non-zero and waits until every worker is idle (also when it threw).
-    std::uint16_t RunTaskPartAndWait(bool wait);
+    [[nodiscard]] std::uint16_t RunTaskPartAndWait(bool wait);
     bool IsOwnWorkerThread() const;
 
     std::int32_t m_index = 0;

@@ -13,6 +13,7 @@
 namespace {
 
 std::atomic<GSMessageDispatcher> g_dispatcher{nullptr};
+GSLoopDriver* g_driver = nullptr;
 
 class LoopTimerTrigger final : public GSTimerTrigger
 {
@@ -47,10 +48,10 @@ void SetMessageDispatcher(GSMessageDispatcher dispatcher)
 void DispatchLoopMessage(const platform::LoopMessage& message)
 {
     assert(IsMainThread());
-    if (message.kind == kDeferredWakeUpMessage && message.target == nullptr) {
+    if (message.kind == kDeferredWakeUpMessage && message.target == 0) {
         RunDeferredActionsOfApplication();
     } else if (!(message.kind == platform::kLoopMessageTimer && message.wParam == kTimerTriggerId &&
-                 message.target == nullptr)) {
+                 message.target == 0)) {
         if (GSMessageDispatcher dispatcher = g_dispatcher.load())
             dispatcher(message);
     }
@@ -59,6 +60,29 @@ void DispatchLoopMessage(const platform::LoopMessage& message)
     if (!IsBusy())
         FireDueTimers();
 }
+
+GSLoopDriver::~GSLoopDriver() = default;
+
+void SetLoopDriver(GSLoopDriver* driver)
+{
+    g_driver = driver;
+}
+
+GSLoopDriver* GetLoopDriver()
+{
+    return g_driver;
+}
+
+namespace {
+
+void TranslateAndDispatch(const platform::LoopMessage& message)
+{
+    if (g_driver && g_driver->PreTranslateMessage(message))
+        return;
+    DispatchLoopMessage(message);
+}
+
+} // namespace
 
 bool PumpOneMessage(bool wait)
 {
@@ -70,10 +94,12 @@ bool PumpOneMessage(bool wait)
         return false;
     if (message.kind == platform::kLoopMessageQuit) {
         // The quit request stays for the main loop.
-        loop.Post(message);
+        // The request stays for the main loop; Post fails only when no memory is left for the entry,
+        // and this function has no way to say so.
+        (void)loop.Post(message);
         return false;
     }
-    DispatchLoopMessage(message);
+    TranslateAndDispatch(message);
     return true;
 }
 
@@ -81,7 +107,8 @@ void PostDeferredWakeUp()
 {
     platform::LoopMessage message;
     message.kind = kDeferredWakeUpMessage;
-    GetMainMessageLoop().Post(message);
+    // Only a wake-up: when it cannot be stored the deferred actions run after the next message.
+    (void)GetMainMessageLoop().Post(message);
 }
 
 GSTimerTrigger* GetMainLoopTimerTrigger()
@@ -99,18 +126,38 @@ int RunMainLoop()
     }
     platform::MessageLoop& loop = GetMainMessageLoop();
     platform::LoopMessage message;
+    bool idle = true;
+    std::int32_t idleCount = 0;
     for (;;) {
         if (!loop.HasMessage()) {
-            // Idle: the work queued for the main thread, then wait.
-            RunDeferredActionsOfApplication();
-            if (!loop.HasMessage())
+            // Idle: the driver's idle turns (or the work queued for the main thread), then wait.
+            while (idle && !loop.HasMessage()) {
+                if (g_driver) {
+                    idle = g_driver->OnIdle(idleCount++);
+                } else {
+                    RunDeferredActionsOfApplication();
+                    idle = false;
+                }
+            }
+            if (!loop.HasMessage()) {
                 loop.Wait();
+                // A wake-up without a message asks for another idle pass; a message decides
+                // itself whether it ends the idle period (a timer does not).
+                if (!loop.HasMessage()) {
+                    idle = true;
+                    idleCount = 0;
+                }
+            }
             continue;
         }
         if (!loop.Peek(message, true))
             continue;
         if (message.kind == platform::kLoopMessageQuit)
             return static_cast<int>(static_cast<std::int64_t>(message.wParam));
-        DispatchLoopMessage(message);
+        TranslateAndDispatch(message);
+        if (!g_driver || g_driver->IsIdleMessage(message)) {
+            idle = true;
+            idleCount = 0;
+        }
     }
 }

@@ -8,6 +8,10 @@
 // trigger's timer message (like every other message) lets the timer service fire what is due
 // unless the busy flag is set, and every other message goes to the dispatcher that the window
 // layer installs.
+//
+// The run loop of the application framework (ui/framework/) drives the loop through a
+// GSLoopDriver: it sees every message before it is dispatched (pre-translation) and does the idle
+// work when the queue runs empty.
 
 #include "platform/loop/MessageLoop.h"
 
@@ -29,8 +33,26 @@ void SetMessageDispatcher(GSMessageDispatcher dispatcher);
 // Handles one message taken from the loop.
 void DispatchLoopMessage(const platform::LoopMessage& message);
 
-// Handles at most one waiting message (with wait, waits for one first). False when none waited,
-// or when the message was the quit message, which is then posted again for the main loop.
+// The framework's hold on the main loop.
+class GSLoopDriver
+{
+public:
+    virtual ~GSLoopDriver();
+    // True when the message was handled before dispatching (it is then not dispatched).
+    virtual bool PreTranslateMessage(const platform::LoopMessage& message) = 0;
+    // One turn of idle work, count 0 for the first turn after a message; true when more idle
+    // turns are wanted before the loop waits.
+    virtual bool OnIdle(std::int32_t count) = 0;
+    // True when the message ends an idle period (the next empty queue starts idle work again).
+    virtual bool IsIdleMessage(const platform::LoopMessage& message) = 0;
+};
+// Installs the driver (null: none; the loop then runs the deferred actions when it is idle).
+void SetLoopDriver(GSLoopDriver* driver);
+GSLoopDriver* GetLoopDriver();
+
+// Handles at most one waiting message (with wait, waits for one first), offering it to the
+// driver's pre-translation first. False when none waited, or when the message was the quit
+// message, which is then posted again for the main loop.
 bool PumpOneMessage(bool wait);
 // Asks the main thread to run the deferred actions (any thread).
 void PostDeferredWakeUp();
@@ -39,6 +61,6 @@ void PostDeferredWakeUp();
 GSTimerTrigger* GetMainLoopTimerTrigger();
 
 // Runs the main loop until the quit message, installing the loop's trigger when the timer service
-// has none. Between messages it runs the application's deferred actions. The quit message's exit
-// code.
+// has none. When the queue runs empty it does the driver's idle turns (without a driver: the
+// application's deferred actions), then waits. The quit message's exit code.
 int RunMainLoop();

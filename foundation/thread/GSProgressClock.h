@@ -12,7 +12,7 @@
 // Opens a level (main thread only).
 void BeginProgressClock(std::int64_t total, std::uint16_t noPanel);
 // 1 to go on, 0 when the user has cancelled; 1 without an open display.
-std::uint16_t StepProgressClock(std::int64_t amount);
+[[nodiscard]] std::uint16_t StepProgressClock(std::int64_t amount);
 // Closes a level; the level count never goes below 0.
 void EndProgressClock();
 // The title of the next outermost clock and the information line of the panel.

@@ -30,7 +30,7 @@ public:
 
     // Appends an action (retained; null is the stop marker) and wakes the worker. 0, or 1 when it
     // could not be stored (nothing was queued).
-    GSStatus Enqueue(GSThreadActionObject* action);
+    [[nodiscard]] GSStatus Enqueue(GSThreadActionObject* action);
     // Removes entry 0; when the queue is then empty, wakes those who wait for the worker to be
     // idle.
     void FinishCurrentAction();

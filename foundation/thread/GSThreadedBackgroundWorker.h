@@ -63,7 +63,7 @@ public:
     void StartThread();
     // Starts a run of a clone of the job, cancelling the previous run; 0 when queued, 1 when
     // there is no job or it could not be cloned. Without a worker thread one is started.
-    GSStatus StartRun();
+    [[nodiscard]] GSStatus StartRun();
     // Cancels and forgets the current run, without waiting.
     void CancelRun();
     // Waits until the worker thread is idle.

@@ -38,7 +38,7 @@ public:
 
     void Begin(std::int64_t total);
     // 1 to go on, 0 to stop.
-    std::uint16_t Step(std::int64_t amount);
+    [[nodiscard]] std::uint16_t Step(std::int64_t amount);
     void End();
     void SetText(const GSString& text);
     std::int64_t GetMaximum() const;

@@ -49,7 +49,7 @@ constexpr long kStallLimit = 60;
 constexpr int kCancelCheckInterval = 50;
 
 // Error numbers that would read as the results 1 and 2 are given as their nearest neighbours.
-GSStatus FileErrorResult(int error)
+[[nodiscard]] GSStatus FileErrorResult(int error)
 {
     if (error == EPERM)
         return EACCES;
@@ -148,7 +148,7 @@ GSStatus GSURLDownload::DownloadToFile(const GSString& url, const GSFileSpec& fi
     transfer.progress = progress;
     transfer.stream = platform::StreamFromDescriptor(descriptor, "wb", error);
     if (!transfer.stream) {
-        platform::RemoveFile(temporary);
+        (void)platform::RemoveFile(temporary); // best effort next to the failure reported
         return FileErrorResult(error);
     }
 
@@ -199,7 +199,7 @@ GSStatus GSURLDownload::DownloadToFile(const GSString& url, const GSFileSpec& fi
             result = FileErrorResult(error);
     }
     if (result != kDownloadDone)
-        platform::RemoveFile(temporary);
+        (void)platform::RemoveFile(temporary); // best effort next to the failure reported
     return result;
 }
 

@@ -61,12 +61,12 @@ public:
 
     // The target becomes the file to write; for an empty target a new, empty temporary file is
     // made. 0, or the error number when no temporary file could be made.
-    GSStatus PrepareTarget();
+    [[nodiscard]] GSStatus PrepareTarget();
     // PrepareTarget, then the transfer on the calling thread; the result.
-    GSStatus DownloadNow();
+    [[nodiscard]] GSStatus DownloadNow();
     // 1 while a download is held; else PrepareTarget (its error number when it fails), then
     // queues the transfer on the private worker (started when needed); 0.
-    GSStatus StartDownload();
+    [[nodiscard]] GSStatus StartDownload();
     // When a download is held: cancels it and waits for it when it still runs, then releases it.
     void CancelDownload();
     // Waits until the private worker is idle.
@@ -75,8 +75,9 @@ public:
 
     // The transfer: the URL into the file. The progress interface's bound action cancels it
     // (null: not cancellable); without a session a temporary one is used.
-    static GSStatus DownloadToFile(const GSString& url, const GSFileSpec& file,
-                                   GSThreadedClockInterface* progress, GSInternetSession* session);
+    [[nodiscard]] static GSStatus DownloadToFile(const GSString& url, const GSFileSpec& file,
+                                                 GSThreadedClockInterface* progress,
+                                                 GSInternetSession* session);
 
 private:
     GSString m_url;

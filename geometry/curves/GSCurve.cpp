@@ -146,11 +146,13 @@ void GSCurve::SetDefaultPoints()
 {
     while (m_points.Count() > 0)
         m_points.RemoveAt(m_points.Count() - 1);
+    // One or two points fit the array's own room (or the room the removed points leave): these
+    // cannot fail.
     if (m_circular) {
-        m_points.Append(Point{0.5f, 0.5f});
+        (void)m_points.Append(Point{0.5f, 0.5f});
     } else {
-        m_points.Append(Point{0.0f, 0.0f});
-        m_points.Append(Point{1.0f, 1.0f});
+        (void)m_points.Append(Point{0.0f, 0.0f});
+        (void)m_points.Append(Point{1.0f, 1.0f});
     }
 }
 
@@ -199,7 +201,9 @@ bool GSCurve::AppendPoint(const Point& point)
         p.x = m_points[m_points.Count() - 1].x + kCoarseGap;
         moved = true;
     }
-    m_points.Append(p);
+    // The answer tells whether the point moved; a point that cannot be stored (no memory) is
+    // missing from the curve, which has no other way to say so.
+    (void)m_points.Append(p);
     return moved;
 }
 

@@ -157,11 +157,11 @@ public:
     // Object version 0x101: tag 2 with a .. ty and, for a matrix with the flag cleared, tag 3 with
     // p, q, w, both only when the matrix is not the identity; a matrix holding a value that is not
     // a number is written as the identity. 0 on success.
-    GSStatus Write(GSFile* file);
+    [[nodiscard]] GSStatus Write(GSFile* file);
     // The identity first, then whatever the object holds (also the older float tags and the
     // untagged form of version 0x100); a value that is not a number makes it the identity again.
     // 0 on success; after a failure the values read before it are kept.
-    GSStatus Read(GSFile* file);
+    [[nodiscard]] GSStatus Read(GSFile* file);
 
     double a = 1.0;
     double b = 0.0;

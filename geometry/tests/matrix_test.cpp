@@ -83,7 +83,7 @@ template <class WriteFields> Bytes TaggedObject(std::uint16_t version, WriteFiel
     return AllBytes(file);
 }
 
-GSStatus ReadFrom(const Bytes& bytes, GSDrawingMatrix& m)
+[[nodiscard]] GSStatus ReadFrom(const Bytes& bytes, GSDrawingMatrix& m)
 {
     GSFile file;
     Load(file, bytes);

@@ -70,15 +70,16 @@ FillSample SampleOfValue(float value)
 // Fills the rectangle (already clipped, not empty) of the rows with the sample.
 void FillRect(std::uint8_t* const* rows, std::int32_t type, const GSPixelRect& r, const FillSample& sample)
 {
-    std::int64_t samples = static_cast<std::int64_t>(r.width) * ChannelCountOfType(type);
-    std::int64_t offset = static_cast<std::int64_t>(r.x) * StoredBytesPerPixelOfType(type);
+    const PixelFormat f = FormatOfType(type);
+    std::int64_t samples = f.Samples(r.width);
+    std::int64_t offset = f.Offset(r.x);
     for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
         std::uint8_t* row = rows[y];
-        if (type == kPicTypeBitmap) {
+        if (f.bitmap) {
             FillBits(row, r.x, r.width, sample.byte < 128);
             continue;
         }
-        switch (DepthOf(type)) {
+        switch (f.depth) {
         case SampleDepth::k8:
             FillBytes(row + offset, sample.byte, samples);
             break;
@@ -106,7 +107,7 @@ std::uint8_t* const* WritableRows(PIC& picture)
     return store->GetRowTable();
 }
 
-GSStatus FillWhole(PIC& picture, const FillSample& sample)
+[[nodiscard]] GSStatus FillWhole(PIC& picture, const FillSample& sample)
 {
     if (picture.IsEmpty())
         return 0;
@@ -117,7 +118,7 @@ GSStatus FillWhole(PIC& picture, const FillSample& sample)
     return 0;
 }
 
-GSStatus FillPart(PIC& picture, const GSPixelRect& rect, const FillSample& sample)
+[[nodiscard]] GSStatus FillPart(PIC& picture, const GSPixelRect& rect, const FillSample& sample)
 {
     if (picture.IsEmpty())
         return 0;
@@ -205,7 +206,9 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
     if (IsEmpty() || r.width <= 0 || r.height <= 0)
         return 1;
     std::int32_t type = m_type;
-    GSColor converted = colour.ConvertedCopy(type, false);
+    // Screen pixels take the colour as RGB: the fill lays them out blue first itself (converting to
+    // -24 would exchange red and blue beforehand, and the pixels would come out red first).
+    GSColor converted = colour.ConvertedCopy(type < 0 ? kPicTypeRGB : type, false);
     GSStatus status = MakeUnique();
     if (status != 0)
         return status;
@@ -213,8 +216,9 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
     if (!rows)
         return 1;
     bool independent = converted.HasIndependentComponents();
-    std::int64_t offset = static_cast<std::int64_t>(r.x) * StoredBytesPerPixelOfType(type);
-    std::int64_t rowBytes = static_cast<std::int64_t>(r.width) * StoredBytesPerPixelOfType(type);
+    const PixelFormat target = FormatOfType(type);
+    std::int64_t offset = target.Offset(r.x);
+    std::int64_t rowBytes = target.Offset(r.width);
 
     if (type == kPicTypeBitmap && !independent) {
         // White (component byte 255) clears the bits of the rectangle, any other colour sets them.
@@ -224,6 +228,8 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
         return 0;
     }
 
+    // Palette and packed screen pixels take levels, not colours.
+    const bool takesColours = type >= 0 || IsDirectColorScreenType(type);
     if (!independent) {
         int count = type < 0 ? 3 : std::min(ChannelCountOfType(type), 4);
         float components[5] = {};
@@ -233,6 +239,8 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
             allEqual = allEqual && components[i] == components[0];
         if (allEqual && count > 0 && ChannelCountOfType(type) <= 4)
             return FillRectWithValue(components[0], r);
+        if (!takesColours)
+            return 1;
         std::int32_t position[2] = {r.x, r.y};
         converted.FillPixels(type, nullptr, false, rows[r.y] + offset, r.width, position);
         for (std::int32_t y = r.y + 1; y < r.y + r.height; ++y)
@@ -241,6 +249,8 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
     }
 
     bool blending = converted.ExtendedDataHasTransparency(0);
+    if (!takesColours)
+        return 1;
     if (!blending && type != kPicTypeBitmap) {
         for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
             std::int32_t position[2] = {r.x, y};
@@ -250,10 +260,14 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
     }
 
     // Render each row into a scratch row (with an alpha sample after each pixel when blending is
-    // needed) and lay it over the picture's row with the normal blend at full opacity.
-    std::int32_t fillType = type == kPicTypeBitmap ? kPicTypeGrey : type;
-    std::int32_t channels = ChannelCountOfType(fillType);
-    std::int32_t sampleBytes = BytesPerChannelOfType(fillType);
+    // needed) and lay it over the picture's row with the normal blend at full opacity. Bitmaps take
+    // grey rows; screen pixels RGB rows of their sample depth, laid into the pixel blue first (its
+    // fourth sample stays).
+    const PixelFormat fill = FormatOfType(type == kPicTypeBitmap ? kPicTypeGrey
+                                          : type < 0             ? PlainRGBType(type)
+                                                                 : type);
+    std::int32_t channels = fill.channels;
+    std::int32_t sampleBytes = fill.sampleBytes;
     std::int32_t step = channels + (blending ? 1 : 0);
     std::int64_t scratchBytes = static_cast<std::int64_t>(r.width) * step * sampleBytes;
     std::uint8_t local[4096];
@@ -267,7 +281,7 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
     }
     for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
         std::int32_t position[2] = {r.x, y};
-        converted.FillPixels(fillType, nullptr, blending, scratch, r.width, position);
+        converted.FillPixels(fill.type, nullptr, blending, scratch, r.width, position);
         std::uint8_t* row = rows[y];
         for (std::int32_t i = 0; i < r.width; ++i) {
             const std::uint8_t* s = scratch + static_cast<std::int64_t>(i) * step * sampleBytes;
@@ -280,17 +294,18 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
                 FillBits(row, r.x + i, 1, level < 128);
                 continue;
             }
-            std::uint8_t* d = row + offset + static_cast<std::int64_t>(i) * channels * sampleBytes;
-            for (std::int32_t k = 0; k < channels; ++k) {
-                switch (DepthOf(fillType)) {
+            std::uint8_t* d = row + target.Offset(r.x + i);
+            for (std::int32_t c = 0; c < channels; ++c) {
+                const std::int32_t k = type < 0 ? 2 - c : c; // the destination's sample
+                switch (fill.depth) {
                 case SampleDepth::k8: {
                     std::uint32_t a = blending ? s[channels] : 255;
-                    d[k] = static_cast<std::uint8_t>(d[k] + ScaleByteTable[a][s[k] - d[k] + 255]);
+                    d[k] = static_cast<std::uint8_t>(d[k] + ScaleByteTable[a][s[c] - d[k] + 255]);
                     break;
                 }
                 case SampleDepth::k16: {
                     std::uint16_t sv, dv, av = 65535;
-                    std::memcpy(&sv, s + 2 * k, 2);
+                    std::memcpy(&sv, s + 2 * c, 2);
                     std::memcpy(&dv, d + 2 * k, 2);
                     if (blending)
                         std::memcpy(&av, s + 2 * channels, 2);
@@ -301,7 +316,7 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
                 }
                 case SampleDepth::kFloat: {
                     float sv, dv, av = 1.0f;
-                    std::memcpy(&sv, s + 4 * k, 4);
+                    std::memcpy(&sv, s + 4 * c, 4);
                     std::memcpy(&dv, d + 4 * k, 4);
                     if (blending)
                         std::memcpy(&av, s + 4 * channels, 4);

@@ -7,18 +7,16 @@
 
 namespace gs::access {
 
-enum class SampleDepth { k8, k16, kFloat, kDouble };
+// The format record of picture types (pixel/types/GSPictureTypes.h), by the names these files use.
+using ::FormatOfType;
+using ::PixelFormat;
+using ::SampleDepth;
 
-// The depth that decides for a type (the first depth bit found; none and screen types 8-bit).
+// The depth of a type's samples (the first depth bit found; none 8-bit; screen types by their
+// samples, 16-bit for -64 and 8-bit for the others).
 inline SampleDepth DepthOf(std::int32_t type)
 {
-    if (Is16BitType(type))
-        return SampleDepth::k16;
-    if (IsFloatType(type))
-        return SampleDepth::kFloat;
-    if (IsDoubleType(type))
-        return SampleDepth::kDouble;
-    return SampleDepth::k8;
+    return FormatOfType(type).depth;
 }
 
 // A level 0..255 (values outside are taken to the nearest end).
@@ -34,10 +32,12 @@ inline std::uint8_t UnitToByte(double v)
     return static_cast<std::uint8_t>(t > 0 ? (t < 255 ? t : 255) : 0);
 }
 
-// A unit value as a 16-bit sample: truncate(clamp(65536 v, 0, 65535)), NaN 0.
-inline std::uint16_t UnitToWord(double v)
+// A unit value as a 16-bit sample, by the rule of the row converter's float to 16-bit samples and
+// of a colour's 16-bit components: v x 65535 rounded half up, limited to 0..65535; NaN 0.
+inline std::uint16_t UnitToWord(float v)
 {
-    double t = v * 65536.0;
+    float t = v * 65535.0f;
+    t = t + 0.5f;
     return static_cast<std::uint16_t>(t > 0 ? (t < 65535 ? t : 65535) : 0);
 }
 

@@ -193,6 +193,20 @@ bool PIC::HasSampleAbove(std::int32_t level) const
 
 bool PIC::IsNeutral() const
 {
+    if (m_type == kPicTypeScreen64) {
+        if (IsEmpty())
+            return true;
+        // Blue, green and red 16-bit samples first in each pixel.
+        const bool tinted = AnyRow(*this, [&](const std::uint8_t* row) {
+            for (std::int64_t i = 0; i < 4 * static_cast<std::int64_t>(m_size.x); i += 4) {
+                const std::uint16_t green = SampleAt<std::uint16_t>(row, i + 1);
+                if (SampleAt<std::uint16_t>(row, i) != green || SampleAt<std::uint16_t>(row, i + 2) != green)
+                    return true;
+            }
+            return false;
+        });
+        return !tinted;
+    }
     if (BitDepthFlagsOfType(m_type) != 0)
         return false;
     std::int32_t model = ColorModelOfType(m_type);
@@ -221,9 +235,9 @@ bool PIC::IsNeutral() const
 
 void PIC::GetMinMaxLevel(float* minLevel, float* maxLevel, std::int16_t skipHuge) const
 {
-    SampleDepth depth = m_type == kPicTypeBitmap ? SampleDepth::k8 : DepthOf(m_type);
-    std::int64_t count =
-        static_cast<std::int64_t>(m_size.x) * (m_type == kPicTypeBitmap ? 1 : ChannelCountOfType(m_type));
+    const PixelFormat f = FormatOfType(m_type);
+    SampleDepth depth = f.depth;
+    std::int64_t count = f.Samples(m_size.x);
     if (depth == SampleDepth::k8 || depth == SampleDepth::k16) {
         std::uint32_t lo = depth == SampleDepth::k8 ? 255 : 65535, hi = 0;
         AnySample(*this, count, [&](double, std::uint32_t v) {

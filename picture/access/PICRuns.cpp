@@ -97,16 +97,16 @@ void PIC::ReadPixelsRaw(const GSPixelPoint& point, std::int32_t n, void* out, st
         }
         return;
     }
-    std::int32_t channels = ChannelCountOfType(m_type);
-    std::int32_t sampleBytes = BytesPerChannelOfType(m_type);
-    const std::uint8_t* source = row + static_cast<std::int64_t>(point.x) * channels * sampleBytes;
+    const PixelFormat f = FormatOfType(m_type);
+    std::int32_t channels = f.channels;
+    const std::uint8_t* source = row + f.Offset(point.x);
     if (gap <= 0) {
-        std::memcpy(out, source, static_cast<std::size_t>(n) * channels * sampleBytes);
+        std::memcpy(out, source, static_cast<std::size_t>(f.Offset(n)));
         return;
     }
     if (channels != 1 && channels != 3 && channels != 4)
         return;
-    switch (m_type < 0 ? SampleDepth::k8 : DepthOf(m_type)) {
+    switch (f.depth) {
     case SampleDepth::k8:
         CopyWithGap<std::uint8_t>(source, out, n, channels, gap);
         break;
@@ -132,23 +132,24 @@ void PIC::ReadPixelsAsFloat(const GSPixelPoint& point, std::int32_t n, float* ou
     const std::uint8_t* row = GetRow(point.y);
     if (!row || n <= 0)
         return;
-    std::int32_t channels = m_type == kPicTypeBitmap ? 1 : ChannelCountOfType(m_type);
+    const PixelFormat f = FormatOfType(m_type);
+    std::int32_t channels = f.channels;
     if (channels != 1 && channels != 3 && channels != 4)
         return;
     if (gap < 0)
         gap = 0;
     std::int32_t step = channels + gap;
-    if (m_type == kPicTypeBitmap) {
+    if (f.bitmap) {
         for (std::int32_t i = 0; i < n; ++i)
             out[static_cast<std::int64_t>(i) * step] = BitIsSet(row, point.x + i) ? 0.0f : 1.0f;
         return;
     }
-    std::int64_t first = static_cast<std::int64_t>(point.x) * channels;
+    std::int64_t first = f.Samples(point.x);
     for (std::int32_t i = 0; i < n; ++i) {
         float* o = out + static_cast<std::int64_t>(i) * step;
-        std::int64_t s = first + static_cast<std::int64_t>(i) * channels;
+        std::int64_t s = first + f.Samples(i);
         for (std::int32_t k = 0; k < channels; ++k) {
-            switch (m_type < 0 ? SampleDepth::k8 : DepthOf(m_type)) {
+            switch (f.depth) {
             case SampleDepth::k16: {
                 std::uint16_t v;
                 std::memcpy(&v, row + 2 * (s + k), 2);
@@ -179,17 +180,17 @@ void PIC::ReadChannel(std::int32_t channel, const GSPixelPoint& point, std::int3
         UnpackBits(row, point.x, n, static_cast<std::uint8_t*>(out));
         return;
     }
-    std::int32_t channels = ChannelCountOfType(m_type);
-    if (channel < 0 || channel >= channels)
+    const PixelFormat f = FormatOfType(m_type);
+    if (channel < 0 || channel >= f.channels)
         return;
-    std::int32_t sampleBytes = BytesPerChannelOfType(m_type);
-    const std::uint8_t* s = row + (static_cast<std::int64_t>(point.x) * channels + channel) * sampleBytes;
+    std::int32_t sampleBytes = f.sampleBytes;
+    const std::uint8_t* s = row + f.Offset(point.x) + static_cast<std::int64_t>(channel) * sampleBytes;
     auto* o = static_cast<std::uint8_t*>(out);
-    if (channels == 1) {
+    if (f.channels == 1) {
         std::memcpy(o, s, static_cast<std::size_t>(n) * sampleBytes);
         return;
     }
-    std::int64_t pixelBytes = static_cast<std::int64_t>(channels) * sampleBytes;
+    std::int64_t pixelBytes = f.pixelBytes;
     for (std::int32_t i = 0; i < n; ++i)
         std::memcpy(o + static_cast<std::int64_t>(i) * sampleBytes, s + i * pixelBytes,
                     static_cast<std::size_t>(sampleBytes));
@@ -227,13 +228,10 @@ void PIC::PutPixels(const GSPixelPoint& point, std::int32_t n, const void* sourc
     std::uint8_t* destination = GetWritablePixelAddress(point);
     if (!destination)
         return;
-    std::int32_t c = ChannelCountOfType(m_type);
-    // Packed screen pixels whose stored size is not their samples' (the 8-byte pixels of -64) have
-    // no sample-by-sample copy: writing them as 4-byte pixels would land between pixels.
-    if (StoredBytesPerPixelOfType(m_type) != c * BytesPerChannelOfType(m_type))
-        return;
+    const PixelFormat f = FormatOfType(m_type);
+    std::int32_t c = f.channels;
     std::int32_t step = c + (extra > 0 ? extra : 0);
-    switch (m_type < 0 ? SampleDepth::k8 : DepthOf(m_type)) {
+    switch (f.depth) {
     case SampleDepth::k8:
         CopyPixels<std::uint8_t>(source, destination, n, c, step);
         break;
@@ -256,17 +254,18 @@ void PIC::PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const 
         return;
     opacity = ClampLevel(opacity);
     std::int32_t model = ColorModelOfType(m_type);
-    std::int32_t depth = BitDepthFlagsOfType(m_type);
-    bool maskedCopy8 = m_type >= 0 && depth == 0 &&
+    const PixelFormat f = FormatOfType(m_type);
+    bool maskedCopy8 = m_type >= 0 && f.depth == SampleDepth::k8 &&
                        (model == kPicTypeGrey || model == kPicTypeRGB || model == kPicTypeLab ||
                         model == kPicTypeXYZ || model == kPicTypeCMYK || model == kPicTypeBitmap);
-    bool blend = m_type >= 0 && (IsFloatType(m_type) || Is16BitType(m_type));
+    // 16-bit and float samples blend (the 16-bit samples of the 64-bit screen layout too).
+    bool blend = !f.bitmap && (f.depth == SampleDepth::k16 || f.depth == SampleDepth::kFloat);
     if (!maskedCopy8 && !blend)
         return;
     std::uint8_t* destination = GetWritablePixelAddress(point);
     if (!destination)
         return;
-    std::int32_t c = ChannelCountOfType(m_type);
+    std::int32_t c = f.channels;
 
     if (m_type == kPicTypeBitmap) {
         // Source bits from bit 0; the destination from bit x mod 8 of its byte. The weighted level is
@@ -302,7 +301,7 @@ void PIC::PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const 
     }
     // 16-bit and float pictures: the normal blend at opacity / 255 with the mask of their depth.
     float o = opacity / 255.0f;
-    if (Is16BitType(m_type)) {
+    if (f.depth == SampleDepth::k16) {
         const auto* s = static_cast<const std::uint16_t*>(source);
         const auto* m = static_cast<const std::uint16_t*>(mask);
         auto* d = reinterpret_cast<std::uint16_t*>(destination);

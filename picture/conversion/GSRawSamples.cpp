@@ -89,8 +89,8 @@ inline std::uint16_t ScaleWide(std::uint32_t v, std::int32_t bits)
 }
 
 template <class Index>
-GSStatus ExpandPalette(std::int32_t count, const Index* indices, std::int32_t entryCount,
-                       const std::uint8_t* palette, std::uint8_t* rgb, std::uint8_t* alpha)
+[[nodiscard]] GSStatus ExpandPalette(std::int32_t count, const Index* indices, std::int32_t entryCount,
+                                     const std::uint8_t* palette, std::uint8_t* rgb, std::uint8_t* alpha)
 {
     if (entryCount <= 0 || !palette)
         return 1;

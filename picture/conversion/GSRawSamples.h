@@ -29,7 +29,7 @@ struct SampleScratchBuffer
 
     // Room for at least `bytes` bytes: when the capacity is smaller, the old data is released (when
     // owned) and exactly `bytes` bytes are allocated. 0, or 1 with capacity 0 and no data.
-    GSStatus Reserve(std::int64_t bytes);
+    [[nodiscard]] GSStatus Reserve(std::int64_t bytes);
 };
 
 // The value of every IEEE 754 half-precision bit pattern.
@@ -54,7 +54,9 @@ void UnpackWideSamples(std::int32_t bits, const std::uint8_t* source, std::uint1
 // For each index, entry min(index, entryCount - 1) of the palette: R, G, B to rgb (3 bytes a
 // pixel); with an alpha destination the entries are R, G, B, A and A goes there, else entries are
 // R, G, B. 0, or 1 (nothing written) for a palette without entries.
-GSStatus ExpandPaletteIndices8(std::int32_t count, const std::uint8_t* indices, std::int32_t entryCount,
-                               const std::uint8_t* palette, std::uint8_t* rgb, std::uint8_t* alpha);
-GSStatus ExpandPaletteIndices16(std::int32_t count, const std::uint16_t* indices, std::int32_t entryCount,
-                                const std::uint8_t* palette, std::uint8_t* rgb, std::uint8_t* alpha);
+[[nodiscard]] GSStatus ExpandPaletteIndices8(std::int32_t count, const std::uint8_t* indices,
+                                             std::int32_t entryCount, const std::uint8_t* palette,
+                                             std::uint8_t* rgb, std::uint8_t* alpha);
+[[nodiscard]] GSStatus ExpandPaletteIndices16(std::int32_t count, const std::uint16_t* indices,
+                                              std::int32_t entryCount, const std::uint8_t* palette,
+                                              std::uint8_t* rgb, std::uint8_t* alpha);

@@ -19,6 +19,8 @@
 #include <vector>
 
 using gs::access::DepthOf;
+using gs::access::FormatOfType;
+using gs::access::PixelFormat;
 using gs::access::SampleDepth;
 
 namespace {
@@ -126,7 +128,7 @@ bool ValidChannel(std::int32_t type, std::int32_t channel)
 }
 
 // Scales one channel (channel >= 0) or every sample (channel < 0).
-GSStatus Scale(PIC& picture, std::int32_t channel, float factor)
+[[nodiscard]] GSStatus Scale(PIC& picture, std::int32_t channel, float factor)
 {
     std::int32_t type = picture.GetType();
     std::uint8_t table[256];
@@ -317,7 +319,8 @@ GSStatus PIC::InvertRect(std::int16_t writable, const GSPixelRect& rect)
     if (r.width <= 0 || r.height <= 0)
         return 0;
 
-    SampleDepth depth = DepthOf(m_type);
+    const PixelFormat f = FormatOfType(m_type);
+    SampleDepth depth = f.depth;
     bool whole = r.x == 0 && r.y == 0 && r.width == m_size.x && r.height == m_size.y;
     GSMemPicData* store = GetStore();
     std::int64_t packed = GetPackedRowBytes();
@@ -331,19 +334,18 @@ GSStatus PIC::InvertRect(std::int16_t writable, const GSPixelRect& rect)
         return 0;
     }
 
-    std::int32_t channels = ChannelCountOfType(m_type);
-    std::int64_t samples = static_cast<std::int64_t>(r.width) * channels;
-    std::int64_t offset = static_cast<std::int64_t>(r.x) * StoredBytesPerPixelOfType(m_type);
+    std::int64_t samples = f.Samples(r.width);
+    std::int64_t offset = f.Offset(r.x);
     for (std::int32_t y = r.y + r.height - 1; y >= r.y; --y) {
         std::uint8_t* row = rows[y];
-        if (m_type == kPicTypeBitmap) {
+        if (f.bitmap) {
             InvertBits(row, r.x, r.width);
             continue;
         }
         switch (depth) {
         case SampleDepth::k8:
-            // Screen pixels of packed or 16-bit samples are complemented over all their bytes.
-            InvertBytes(row + offset, static_cast<std::int64_t>(r.width) * StoredBytesPerPixelOfType(m_type));
+            // Packed screen pixels are complemented over all their bytes.
+            InvertBytes(row + offset, f.Offset(r.width));
             break;
         case SampleDepth::k16:
             Invert16(reinterpret_cast<std::uint16_t*>(row + offset), samples);
@@ -373,10 +375,9 @@ GSStatus PIC::SwapChannels(std::int16_t writable, std::int32_t a, std::int32_t b
         return 1;
     if (a == b)
         return 0;
-    std::int32_t channels = ChannelCountOfType(m_type);
-    // Screen pixels count their whole bytes (a -64 pixel holds four 16-bit samples).
-    std::int32_t pixelBytes = StoredBytesPerPixelOfType(m_type);
-    std::int32_t bytes = pixelBytes / channels;
+    const PixelFormat f = FormatOfType(m_type);
+    std::int32_t pixelBytes = f.pixelBytes;
+    std::int32_t bytes = f.sampleBytes;
     for (std::int32_t y = 0; y < m_size.y; ++y) {
         std::uint8_t* row = rows[y];
         if (!row)

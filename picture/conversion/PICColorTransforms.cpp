@@ -107,7 +107,7 @@ std::uint16_t TransformBand(GSGenericThreadActionObject*, GSTRect<std::int32_t>*
 // The rectangle of a picture transfer: the source rectangle (null: the whole source) clipped to
 // the source, and the destination point (null: (0, 0)) moved by what was cut at the left and top.
 // False when the point then lies left of or above the destination.
-bool ClipPictureTransfer(const PIC& source, const GSPixelRect* rect, const GSPixelPoint* point,
+[[nodiscard]] bool ClipPictureTransfer(const PIC& source, const GSPixelRect* rect, const GSPixelPoint* point,
                          GSPixelRect& outRect, GSPixelPoint& outPoint)
 {
     outRect = rect ? *rect : source.GetBounds();
@@ -120,13 +120,13 @@ bool ClipPictureTransfer(const PIC& source, const GSPixelRect* rect, const GSPix
 
 // Makes the destination hold the rectangle at the point: re-created (white) with the type when it
 // has no pixels, another type or is too small. False when it has no pixels afterwards.
-bool PrepareTransferDestination(PIC& destination, std::int32_t type, const GSPixelRect& rect,
+[[nodiscard]] bool PrepareTransferDestination(PIC& destination, std::int32_t type, const GSPixelRect& rect,
                                 const GSPixelPoint& point)
 {
     GSPixelPoint needed{point.x + std::max(0, rect.width), point.y + std::max(0, rect.height)};
     if (!destination.HasStore() || destination.GetType() != type || destination.GetWidth() < needed.x ||
         destination.GetHeight() < needed.y)
-        destination.Create(type, needed, 0, 1);
+        (void)destination.Create(type, needed, 0, 1); // a failed creation leaves no pixels, as answered
     return destination.HasStore();
 }
 
@@ -145,10 +145,8 @@ GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source,
     if (r.width <= 0 || r.height <= 0)
         return 0;
     GSPixelRect target{p.x, p.y, r.width, r.height};
-    if (source.GetType() == kPicTypeBitmap) {
-        ConvertPICRect(source, &r, destination, &target, 0, nullptr);
-        return 0;
-    }
+    if (source.GetType() == kPicTypeBitmap)
+        return ConvertPICRect(source, &r, destination, &target, 0, nullptr);
     GSStatus result;
     if (threaded) {
         // Built on the calling thread, so that the workers only read the built object.
@@ -163,15 +161,16 @@ GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source,
         job.point = p;
         GSGenericThreadActionObject* pool = ChooseThreadPool(nullptr);
         if (pool)
-            pool->RunOnRectBands(r, kBandPixels, TransformBand, &job);
+            (void)pool->RunOnRectBands(r, kBandPixels, TransformBand, &job); // bands report in job.failed
         else
             TransformBand(nullptr, nullptr, &job);
         result = job.failed.load() ? 1 : 0;
     } else {
         result = transform.TransformPICRect(source, r, destination, p);
     }
+    // Without colour management when the transform fails; a failure of that as well is reported.
     if (result != 0)
-        ConvertPICRect(source, &r, destination, &target, 0, nullptr);
+        return ConvertPICRect(source, &r, destination, &target, 0, nullptr);
     return 0;
 }
 

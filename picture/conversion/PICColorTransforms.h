@@ -22,10 +22,11 @@
 // Converts the rectangle of the source (null: the whole picture) into the destination (re-created
 // with the type when it has no pixels, another type or is too small) at the point (null: (0, 0)),
 // on the worker pool in bands when threaded; without colour management when the transform fails.
-// 0, or 1 when the destination has no pixels.
-GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source, const GSPixelRect* rect,
-                          std::int32_t destinationType, PIC& destination, const GSPixelPoint* point,
-                          bool threaded);
+// 0, or 1 when the destination has no pixels or the conversion without colour management fails as
+// well.
+[[nodiscard]] GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source,
+                                        const GSPixelRect* rect, std::int32_t destinationType,
+                                        PIC& destination, const GSPixelPoint* point, bool threaded);
 
 // Option bits of ConvertPictureToBlack.
 constexpr std::int32_t kBlackInkExtendedCurve = 0x10; // the extended instead of the stretched curve
@@ -39,6 +40,8 @@ constexpr std::int32_t kBlackInkNoDither = 1008;
 // kBlackInkGreyPlate as a grey picture of the destination's depth. Without a black-ink table (no
 // CMYK destination, a source that is neither grey nor RGB) or when a row cannot be written, the
 // ordinary TransformPicture converts instead. 0, or the result of that fallback.
-GSStatus ConvertPictureToBlack(const GSTransformHandle& transform, const PIC& source, const GSPixelRect* rect,
-                               std::int32_t destinationType, std::int32_t options, PIC& destination,
-                               const GSPixelPoint* point, std::int32_t ditherIndex, bool threaded);
+[[nodiscard]] GSStatus ConvertPictureToBlack(const GSTransformHandle& transform, const PIC& source,
+                                             const GSPixelRect* rect, std::int32_t destinationType,
+                                             std::int32_t options, PIC& destination,
+                                             const GSPixelPoint* point, std::int32_t ditherIndex,
+                                             bool threaded);

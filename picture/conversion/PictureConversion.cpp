@@ -33,7 +33,7 @@ bool IsHueOrXYZ(std::int32_t type)
 // Runs body(first, end) over the rows 0..height-1 of a job: in bands on the worker pool for
 // large jobs started on the main thread, else on the calling thread. The body answers false to
 // stop; the result is false when any band stopped.
-template <class Body> bool RunRows(std::int32_t width, std::int32_t height, Body& body)
+template <class Body> [[nodiscard]] bool RunRows(std::int32_t width, std::int32_t height, Body& body)
 {
     GSGenericThreadActionObject* pool = nullptr;
     if (IsMainThread() && static_cast<std::int64_t>(width) * height >= 2 * kBandPixels)
@@ -52,7 +52,9 @@ template <class Body> bool RunRows(std::int32_t width, std::int32_t height, Body
             j->failed.store(true, std::memory_order_relaxed);
         return 0;
     };
-    pool->RunOnRectBands(GSTRect<std::int32_t>{0, 0, width, height}, kBandPixels, callback, &job);
+    // Every band answers 0 and reports through the job instead, so that one band's failure does not
+    // cancel the others: the run's own result says nothing more.
+    (void)pool->RunOnRectBands(GSTRect<std::int32_t>{0, 0, width, height}, kBandPixels, callback, &job);
     return !job.failed.load();
 }
 
@@ -82,7 +84,7 @@ struct RowConversion
     // Bitmap destinations of an ordered dither: the matrix, else null.
     const std::uint16_t* matrix = nullptr;
 
-    bool ConvertRow(std::int32_t i, std::uint8_t* grey) const
+    [[nodiscard]] bool ConvertRow(std::int32_t i, std::uint8_t* grey) const
     {
         const std::int32_t sourceType = source->GetType();
         const std::int32_t destinationType = destination->GetType();
@@ -160,7 +162,8 @@ struct RowCopy
 };
 
 // Rows of one picture moved inside itself: bottom-up when the source lies above the destination.
-GSStatus MoveInsidePicture(PIC& picture, GSPixelRect sourceRect, GSPixelRect destinationRect, bool calibrated)
+[[nodiscard]] GSStatus MoveInsidePicture(PIC& picture, GSPixelRect sourceRect, GSPixelRect destinationRect,
+                                         bool calibrated)
 {
     if (!ClipRectPair(picture, sourceRect, picture, destinationRect))
         return 0;
@@ -198,7 +201,8 @@ GSStatus MoveInsidePicture(PIC& picture, GSPixelRect sourceRect, GSPixelRect des
 }
 
 // Copies the bits of a temporary bitmap's rectangle into a bitmap picture at any x.
-GSStatus CopyBitsInto(const PIC& bits, const GSPixelRect& from, PIC& destination, const GSPixelRect& to)
+[[nodiscard]] GSStatus CopyBitsInto(const PIC& bits, const GSPixelRect& from, PIC& destination,
+                                    const GSPixelRect& to)
 {
     for (std::int32_t i = 0; i < to.height; ++i) {
         const std::uint8_t* s = bits.GetRow(from.y + i);
@@ -213,8 +217,8 @@ GSStatus CopyBitsInto(const PIC& bits, const GSPixelRect& from, PIC& destination
 // Error diffusion of the source rectangle into a bitmap picture's rectangle (scaled when the sizes
 // differ). The bits are made in a bitmap of their own and then copied at bit level, so a
 // rectangle may start at any x and nothing outside it changes.
-GSStatus DiffuseIntoBitmap(const PIC& source, GSPixelRect sourceRect, PIC& destination,
-                           GSPixelRect destinationRect, std::int32_t index)
+[[nodiscard]] GSStatus DiffuseIntoBitmap(const PIC& source, GSPixelRect sourceRect, PIC& destination,
+                                         GSPixelRect destinationRect, std::int32_t index)
 {
     if (sourceRect.width == destinationRect.width && sourceRect.height == destinationRect.height) {
         if (!ClipRectPair(source, sourceRect, destination, destinationRect))
@@ -224,12 +228,18 @@ GSStatus DiffuseIntoBitmap(const PIC& source, GSPixelRect sourceRect, PIC& desti
         if (destinationRect.width <= 0 || destinationRect.height <= 0 ||
             static_cast<std::int64_t>(destinationRect.width) * destinationRect.height > kPicMaxOutsidePixels)
             return 0;
+        // A source rectangle with nothing of the source in it changes nothing, as for the other
+        // conversions.
+        GSPixelRect inside = sourceRect;
+        ClipRectToPicture(source, inside);
+        if (inside.width <= 0 || inside.height <= 0)
+            return 0;
     }
     PIC bits;
     if (bits.Create(kPicTypeBitmap, GSPixelPoint{destinationRect.width, destinationRect.height}, 0, 1) != 0)
         return 1;
-    if (DitherToBitmap(source, sourceRect, bits, bits.GetSize(), index) != 0)
-        return 0;
+    if (GSStatus status = DitherToBitmap(source, sourceRect, bits, bits.GetSize(), index))
+        return status;
     GSPixelRect visible = destinationRect;
     GSPixelPoint cut = ClipRectToPicture(destination, visible);
     if (visible.width <= 0 || visible.height <= 0)
@@ -402,17 +412,15 @@ GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& d
     return RunRows(sr.width, sr.height, rows) ? 0 : 1;
 }
 
-void ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
-                                const GSPixelRect* destinationRect, std::int32_t mode,
-                                GSICCProfile* sourceProfile, GSICCProfile* destinationProfile,
-                                std::int16_t kind)
+GSStatus ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                                    const GSPixelRect* destinationRect, std::int32_t mode,
+                                    GSICCProfile* sourceProfile, GSICCProfile* destinationProfile,
+                                    std::int16_t kind)
 {
     const std::int32_t uncalibrated = mode >= 0 ? -1 - mode : mode;
-    if (!sourceProfile || source.GetType() == kPicTypeBitmap) {
-        ConvertPICRect(source, sourceRect, destination, destinationRect, kind == 2 ? uncalibrated : mode,
-                       nullptr);
-        return;
-    }
+    if (!sourceProfile || source.GetType() == kPicTypeBitmap)
+        return ConvertPICRect(source, sourceRect, destination, destinationRect,
+                              kind == 2 ? uncalibrated : mode, nullptr);
     StandardProfile standardDestination(!destinationProfile && kind == 1 ? ColorModelOfType(destination.GetType())
                                                                         : StandardProfile::kNoModel);
     if (!destinationProfile)
@@ -420,28 +428,27 @@ void ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect
     if (destinationProfile) {
         GSTransformHandle transform;
         transform.SetProfiles(sourceProfile, destinationProfile, nullptr, 2);
-        ConvertPICRect(source, sourceRect, destination, destinationRect, mode, &transform);
-        return;
+        return ConvertPICRect(source, sourceRect, destination, destinationRect, mode, &transform);
     }
-    if (kind == 2) {
-        ConvertPICRect(source, sourceRect, destination, destinationRect, uncalibrated, nullptr);
-        return;
-    }
+    if (kind == 2)
+        return ConvertPICRect(source, sourceRect, destination, destinationRect, uncalibrated, nullptr);
     // No destination profile to be had: through an RGB picture of the destination's depth and size.
     const std::int32_t depth = BitDepthFlagsOfType(destination.GetType());
     PIC rgb;
     if (rgb.Create(kPicTypeRGB | depth, destination.GetSize(), 0, 1) != 0)
-        return;
+        return 1;
     StandardProfile standardRGB(kPicTypeRGB);
     GSTransformHandle toRGB;
     toRGB.SetProfiles(sourceProfile, standardRGB.Get(), nullptr, 2);
     GSPixelRect dr = destinationRect ? *destinationRect : destination.GetBounds();
-    ConvertPICRect(source, sourceRect, rgb, &dr, mode, &toRGB);
-    ConvertPICRect(rgb, &dr, destination, &dr, mode, nullptr);
+    if (GSStatus status = ConvertPICRect(source, sourceRect, rgb, &dr, mode, &toRGB))
+        return status;
+    return ConvertPICRect(rgb, &dr, destination, &dr, mode, nullptr);
 }
 
-void BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
-                  const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity, const PIC* mask)
+GSStatus BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                      const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity,
+                      const PIC* mask)
 {
     // The blend row kernels and the drawing engine come with compositing; until then the one blend
     // that needs neither is done here: the normal mode (0) at full opacity without a mask, which
@@ -451,8 +458,8 @@ void BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destina
     if (source.GetType() != destination.GetType() || source.GetType() == kPicTypeBitmap ||
         sr.width != dr.width || sr.height != dr.height || !source.HasStore() || (mask && mask->HasStore()) ||
         blendMode != 0 || opacity < 1.0f)
-        return;
-    ConvertPICRect(source, &sr, destination, &dr, 0, nullptr);
+        return 0;
+    return ConvertPICRect(source, &sr, destination, &dr, 0, nullptr);
 }
 
 // ==== converted and grey copies ==========================================================================
@@ -461,14 +468,16 @@ PIC& PIC::CreateConverted(const PIC& source, PIC& result, std::int32_t type, GSI
                           GSICCProfile* destinationProfile, std::int32_t mode, std::int16_t storage)
 {
     const PIC original(source); // the result may be the source itself
-    result.ShareFrom(original);
+    (void)result.ShareFrom(original); // ShareFrom always answers 0
     if (!original.HasStore() || (type == original.GetType() && sourceProfile == destinationProfile))
         return result;
     if (result.Create(type, original.GetSize(), ResolveStorage(original, storage), 1) != 0)
         return result;
     if (sourceProfile) {
-        ConvertPICRectWithProfiles(original, nullptr, result, nullptr, mode, sourceProfile,
-                                   destinationProfile, 1);
+        // As for the conversion without profiles below: no half-converted copy is handed out.
+        if (ConvertPICRectWithProfiles(original, nullptr, result, nullptr, mode, sourceProfile,
+                                       destinationProfile, 1) != 0)
+            result.Release();
     } else if (original.GetType() < 0 && type == kPicTypeRGB) {
         for (std::int32_t y = original.GetHeight() - 1; y >= 0; --y) {
             const std::uint8_t* s = original.GetRow(y);
@@ -539,7 +548,7 @@ PIC& PIC::ToGreyOfDepth(const PIC& source, PIC& result, std::int32_t depth, std:
         return result;
     }
     const std::int32_t greyType = kPicTypeGrey | depth;
-    result.ShareFrom(original);
+    (void)result.ShareFrom(original); // ShareFrom always answers 0
     if (!original.HasStore() || original.GetType() == greyType)
         return result;
     const std::int32_t sourceType = original.GetType();

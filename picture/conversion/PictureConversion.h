@@ -26,21 +26,24 @@ class GSTransformHandle;
 
 // 0 done (also when there was nothing to do); 1 the destination could not be made writable or the
 // conversion needs drawing that is not available.
-GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
-                        const GSPixelRect* destinationRect, std::int32_t mode,
-                        const GSTransformHandle* transform);
+[[nodiscard]] GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                                      const GSPixelRect* destinationRect, std::int32_t mode,
+                                      const GSTransformHandle* transform);
 
 // kind 1: a missing destination profile is replaced by the standard profile of the destination's
-// colour model; kind 2: no colour management (the mode is complemented).
-void ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
-                                const GSPixelRect* destinationRect, std::int32_t mode,
-                                GSICCProfile* sourceProfile, GSICCProfile* destinationProfile,
-                                std::int16_t kind);
+// colour model; kind 2: no colour management (the mode is complemented). The result of
+// ConvertPICRect (1 also when the picture for the route through RGB cannot be made).
+[[nodiscard]] GSStatus ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect,
+                                                  PIC& destination, const GSPixelRect* destinationRect,
+                                                  std::int32_t mode, GSICCProfile* sourceProfile,
+                                                  GSICCProfile* destinationProfile, std::int16_t kind);
 
 // Blends a rectangle of the source into the destination with a blend mode, an opacity and an
-// optional mask.
-void BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
-                  const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity, const PIC* mask);
+// optional mask. 0 also when the blend is not available yet and nothing happens; 1 when the
+// destination could not be written.
+[[nodiscard]] GSStatus BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
+                                    const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity,
+                                    const PIC* mask);
 
 // Both rectangles take the size of the source rectangle clipped to the source; the destination
 // rectangle's own size is ignored. True when something is left to copy.

@@ -20,4 +20,4 @@ bool FindBitmapResource(std::int32_t number, const unsigned char*& data, std::si
 // Makes the picture (in an OS-bitmap store) from the bytes of a BMP file: type 3 for a bitmap of
 // one plane and one bit a pixel (dark colours set bits), else RGB. 0, or 1 for bytes that are no
 // BMP this reader knows, for a picture that gets no OS bitmap, or when the picture cannot be made.
-GSStatus LoadBitmapFromBMP(PIC& picture, const unsigned char* data, std::size_t size);
+[[nodiscard]] GSStatus LoadBitmapFromBMP(PIC& picture, const unsigned char* data, std::size_t size);

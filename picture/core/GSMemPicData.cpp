@@ -53,7 +53,9 @@ GSMemPicData::GSMemPicData(std::int32_t type, const GSPixelPoint& size, bool fil
 GSMemPicData::GSMemPicData(std::int16_t kind, const GSDynaArray<unsigned char>& bytes, std::int16_t keep)
     : GSMemPicData()
 {
-    SetCompressed(kind, bytes, keep, false);
+    // A constructor cannot report: a store whose compressed data cannot be taken stays without
+    // pixels, which its users check.
+    (void)SetCompressed(kind, bytes, keep, false);
 }
 
 GSMemPicData::GSMemPicData(std::int32_t type, const GSPixelPoint& size, std::int64_t rowBytes, void* buffer,
@@ -414,7 +416,7 @@ GSSystemPicData::GSSystemPicData(std::int32_t type, const GSPixelPoint& size, bo
 
 GSSystemPicData::GSSystemPicData(std::int16_t kind, const GSDynaArray<unsigned char>& bytes, std::int16_t keep)
 {
-    SetCompressed(kind, bytes, keep, false);
+    (void)SetCompressed(kind, bytes, keep, false); // as the memory store's constructor
 }
 
 GSSystemPicData::~GSSystemPicData()

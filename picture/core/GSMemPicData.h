@@ -76,8 +76,8 @@ public:
     GSMemPicData(const GSMemPicData&) = delete;
     GSMemPicData& operator=(const GSMemPicData&) = delete;
 
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
 
     // ==== storage ==================================================================================
 
@@ -137,18 +137,19 @@ public:
     // ==== compressed copy ==========================================================================
 
     // Makes sure the store holds a copy of the kind: 0 on success, 1 otherwise.
-    GSStatus Compress(std::int32_t kind, std::int32_t quality);
+    [[nodiscard]] GSStatus Compress(std::int32_t kind, std::int32_t quality);
     // Installs file bytes as the copy and learns type and size from their header: 0; 1 without a
     // decoder or with an unreadable header (the store then reads as RGB 128 x 128 without
     // pixels); 3 when decoded with an error.
-    GSStatus SetCompressed(std::int16_t kind, const GSDynaArray<unsigned char>& bytes, std::int16_t keep,
-                           bool decodeNow);
+    [[nodiscard]] GSStatus SetCompressed(std::int16_t kind, const GSDynaArray<unsigned char>& bytes,
+                                         std::int16_t keep, bool decodeNow);
     // Drops the current copy, then takes the bytes when they are not empty and the kind is accepted.
     void AdoptCompressedCopy(std::int16_t kind, const GSDynaArray<unsigned char>& bytes, std::int16_t keep);
     // Produces raw pixels when there are none.
     void Decompress(GSPicDecoder* decoder, GSFile* reader);
     // The header of the copy: its type and size. 0 on success.
-    GSStatus ReadCompressedHeader(GSPicDecoder* decoder, GSFile* reader, std::int32_t& type, GSPixelPoint& size);
+    [[nodiscard]] GSStatus ReadCompressedHeader(GSPicDecoder* decoder, GSFile* reader, std::int32_t& type,
+                                                GSPixelPoint& size);
     // With a copy and raw pixels: the copy is dropped. A store without raw pixels keeps its copy.
     void DropCompressedCopy();
     std::int16_t GetCompressedKind() const { return m_compressedKind.load(std::memory_order_acquire); }
@@ -164,11 +165,12 @@ public:
 
     // ==== archive ==================================================================================
 
-    GSStatus WriteChunk(GSFile* file, std::int16_t storeKind);
-    GSStatus ReadChunk(GSFile* file);
-    GSStatus WritePixelData(GSFile* file, std::int16_t kind);
-    GSStatus ReadPixelData(GSFile* file, std::int64_t storedRowBytes, std::int64_t fieldLength, std::int16_t kind);
-    GSStatus ReadCompressedCopy(GSFile* file, std::int64_t fieldLength);
+    [[nodiscard]] GSStatus WriteChunk(GSFile* file, std::int16_t storeKind);
+    [[nodiscard]] GSStatus ReadChunk(GSFile* file);
+    [[nodiscard]] GSStatus WritePixelData(GSFile* file, std::int16_t kind);
+    [[nodiscard]] GSStatus ReadPixelData(GSFile* file, std::int64_t storedRowBytes, std::int64_t fieldLength,
+                                         std::int16_t kind);
+    [[nodiscard]] GSStatus ReadCompressedCopy(GSFile* file, std::int64_t fieldLength);
     // The row length that the archive stores: the row length, or for a view (whose rows lie inside
     // another store's rows) the packed row.
     std::int64_t GetArchiveRowBytes();
@@ -192,9 +194,11 @@ protected:
 
     // Makes the pixels of an allocation (filled white with bit 0 of flags, row padding zeroed).
     // False when none can be made (the failure is posted to the message log).
-    virtual bool PrepareAllocation(std::int32_t type, const GSPixelPoint& size, std::int32_t flags, Allocation& out);
+    [[nodiscard]] virtual bool PrepareAllocation(std::int32_t type, const GSPixelPoint& size,
+                                                 std::int32_t flags, Allocation& out);
     // The memory form of PrepareAllocation.
-    bool PrepareMemoryAllocation(std::int32_t type, const GSPixelPoint& size, std::int32_t flags, Allocation& out);
+    [[nodiscard]] bool PrepareMemoryAllocation(std::int32_t type, const GSPixelPoint& size,
+                                               std::int32_t flags, Allocation& out);
     // Installs an allocation's pixels (type, size, rows, row length), the pixel pointer last.
     virtual void PublishAllocation(Allocation& allocation, const GSPixelPoint& size) noexcept;
     // Frees an allocation that was not published.
@@ -260,7 +264,8 @@ public:
     bool HasBitmap() const { return m_bitmapInfo != nullptr; }
 
 protected:
-    bool PrepareAllocation(std::int32_t type, const GSPixelPoint& size, std::int32_t flags, Allocation& out) override;
+    [[nodiscard]] bool PrepareAllocation(std::int32_t type, const GSPixelPoint& size, std::int32_t flags,
+                                         Allocation& out) override;
     void PublishAllocation(Allocation& allocation, const GSPixelPoint& size) noexcept override;
     void DiscardAllocation(Allocation& allocation) noexcept override;
     void FreePixels() noexcept override;

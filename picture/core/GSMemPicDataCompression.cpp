@@ -102,7 +102,9 @@ std::atomic<std::int32_t> g_defaultJPEGQuality{0};
 void RegisterPicCompressedDataDelegate(GSPicCompressedDataDelegate* delegate)
 {
     if (delegate)
-        Delegates().Append(delegate);
+        // Registration has no result: a delegate that cannot be stored is not asked, and pictures
+        // stay in their own compressed forms.
+        (void)Delegates().Append(delegate);
 }
 
 void UnregisterPicCompressedDataDelegate(GSPicCompressedDataDelegate* delegate)

@@ -54,7 +54,7 @@ struct ChunkHeader
 };
 
 // Reads and checks the header: 0, or 1 for a short read or values no picture can have.
-GSStatus ReadHeader(GSFile* file, ChunkHeader& header, bool signedType)
+[[nodiscard]] GSStatus ReadHeader(GSFile* file, ChunkHeader& header, bool signedType)
 {
     std::int32_t type = 0;
     std::int32_t width = 0;
@@ -313,8 +313,8 @@ GSStatus GSMemPicData::ReadCompressedCopy(GSFile* file, std::int64_t fieldLength
         dropCopy();
         return 1;
     }
-    bytes.InsertRepeated(0, 0, count);
-    if (bytes.Count() != count || file->ReadBytes(bytes.GetWritableElements(), count) != 0) {
+    GSStatus room = bytes.InsertRepeated(0, 0, count);
+    if (room != 0 || bytes.Count() != count || file->ReadBytes(bytes.GetWritableElements(), count) != 0) {
         dropCopy();
         return 1;
     }

@@ -29,7 +29,7 @@ bool DecodedSizeAcceptable(std::uint64_t width, std::uint64_t height)
 
 // Reads the decoder's input (at most `length` bytes from the position; the rest of the file when
 // length is 0 or less) into a buffer. False when nothing can be read.
-bool ReadInput(GSFile* file, std::int64_t length, std::vector<unsigned char>& out)
+[[nodiscard]] bool ReadInput(GSFile* file, std::int64_t length, std::vector<unsigned char>& out)
 {
     std::int64_t left = file->GetBytesLeft();
     if (left < 0)
@@ -109,8 +109,9 @@ void SetUpJPEGErrors(JPEGErrorManager& manager)
 }
 
 // Decodes a JPEG stream in memory; with pixels null only the header. 0 on success.
-int DecodeJPEGMemory(const unsigned char* data, unsigned long length, bool invertedCMYK, std::uint8_t* pixels,
-                     std::int64_t rowBytes, std::int32_t* type, std::int32_t* width, std::int32_t* height)
+[[nodiscard]] int DecodeJPEGMemory(const unsigned char* data, unsigned long length, bool invertedCMYK,
+                                   std::uint8_t* pixels, std::int64_t rowBytes, std::int32_t* type,
+                                   std::int32_t* width, std::int32_t* height)
 {
     jpeg_decompress_struct info;
     JPEGErrorManager errors;
@@ -171,8 +172,9 @@ int DecodeJPEGMemory(const unsigned char* data, unsigned long length, bool inver
 }
 
 // Encodes height rows of 8-bit samples (1, 3 or 4 channels) into a JPEG stream in memory.
-int EncodeJPEGMemory(const std::uint8_t* samples, std::int32_t width, std::int32_t height, std::int32_t channels,
-                     std::int32_t quality, unsigned char** out, unsigned long* outLength)
+[[nodiscard]] int EncodeJPEGMemory(const std::uint8_t* samples, std::int32_t width, std::int32_t height,
+                                   std::int32_t channels, std::int32_t quality, unsigned char** out,
+                                   unsigned long* outLength)
 {
     jpeg_compress_struct info;
     JPEGErrorManager errors;
@@ -227,8 +229,9 @@ void PNGErrorHandler(png_structp png, png_const_charp)
 void PNGWarningHandler(png_structp, png_const_charp) {}
 
 // Decodes a PNG stream in memory; with pixels null only the header. 0 on success.
-int DecodePNGMemory(const unsigned char* data, std::size_t length, std::uint8_t* pixels, std::int64_t rowBytes,
-                    std::int32_t* type, std::int32_t* width, std::int32_t* height)
+[[nodiscard]] int DecodePNGMemory(const unsigned char* data, std::size_t length, std::uint8_t* pixels,
+                                  std::int64_t rowBytes, std::int32_t* type, std::int32_t* width,
+                                  std::int32_t* height)
 {
     PNGMemoryReader reader{data, length, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGErrorHandler, PNGWarningHandler);
@@ -347,7 +350,7 @@ struct PNGLayout
 };
 
 // Writes prepared rows (already in the stream's byte layout, 16-bit samples big-endian).
-int EncodePNG(GSFile* file, const PNGLayout& layout, const std::uint8_t* rows, int level)
+[[nodiscard]] int EncodePNG(GSFile* file, const PNGLayout& layout, const std::uint8_t* rows, int level)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGErrorHandler, PNGWarningHandler);
     if (!png)
@@ -562,7 +565,8 @@ std::vector<unsigned char> PeekAll(GSFile* file)
     std::int64_t position = file->Tell();
     if (position < 0 || !ReadInput(file, 0, bytes))
         bytes.clear();
-    file->Seek(position, 0);
+    if (file->Seek(position, 0) != 0)
+        bytes.clear(); // the position could not be restored: as if nothing could be read
     return bytes;
 }
 
@@ -614,8 +618,8 @@ GSStatus JPEGHeaderTest(GSFile* file)
     std::int64_t position = file->Tell();
     unsigned char head[2] = {0, 0};
     GSStatus read = file->ReadBytes(head, 2);
-    file->Seek(position, 0);
-    return read == 0 && head[0] == 0xFF && head[1] == 0xD8 ? 0 : 1;
+    GSStatus moved = file->Seek(position, 0);
+    return read == 0 && moved == 0 && head[0] == 0xFF && head[1] == 0xD8 ? 0 : 1;
 }
 
 std::int32_t JPEGFrameKind(GSFile* file)

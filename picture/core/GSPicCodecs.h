@@ -21,7 +21,7 @@ public:
     void SetInputLength(std::int64_t length) { m_inputLength = length; }
     void SetOutputRowBytes(std::int64_t rowBytes) { m_outputRowBytes = rowBytes; }
     // Reads from the file's position. Nonzero on error (the pixels then hold what could be decoded).
-    virtual GSStatus Decode(GSFile* file, std::uint8_t* pixels, void* context) = 0;
+    [[nodiscard]] virtual GSStatus Decode(GSFile* file, std::uint8_t* pixels, void* context) = 0;
 
     std::int32_t GetType() const { return m_type; }
     const GSPixelPoint& GetSize() const { return m_size; }
@@ -40,7 +40,7 @@ class GSJPEGDecode : public GSPicDecoder
 public:
     explicit GSJPEGDecode(bool invertedCMYK = false) : m_invertedCMYK(invertedCMYK) {}
     void SetInvertedCMYK(bool on) { m_invertedCMYK = on; }
-    GSStatus Decode(GSFile* file, std::uint8_t* pixels, void* context) override;
+    [[nodiscard]] GSStatus Decode(GSFile* file, std::uint8_t* pixels, void* context) override;
 
 private:
     bool m_invertedCMYK;
@@ -52,18 +52,19 @@ private:
 class GSPNGDecode : public GSPicDecoder
 {
 public:
-    GSStatus Decode(GSFile* file, std::uint8_t* pixels, void* context) override;
+    [[nodiscard]] GSStatus Decode(GSFile* file, std::uint8_t* pixels, void* context) override;
 };
 
 // Writes a grey, RGB, CMYK or bitmap picture as a JPEG stream (bitmap pictures as grey, deeper
 // samples at 8 bits: 16-bit by their high byte, floats as truncate(clamp(256 v))). Quality 1..100;
 // with invertedCMYK CMYK samples are written inverted. 0 on success; 1 for a picture of another
 // model or a write error.
-GSStatus WritePICAsJPEG(const PIC& picture, GSFile* file, std::int32_t quality, bool invertedCMYK);
+[[nodiscard]] GSStatus WritePICAsJPEG(const PIC& picture, GSFile* file, std::int32_t quality,
+                                      bool invertedCMYK);
 // Writes the picture as a PNG stream at a zlib level; an 8-bit RGB picture of at most 256 colours
 // is written with a palette. Grey, RGB, RGB with a fourth sample (as alpha) and bitmap pictures of
 // 8 or 16 bits have a PNG form; 1 for any other.
-GSStatus WritePICAsPNG(const PIC& picture, GSFile* file, std::int32_t level);
+[[nodiscard]] GSStatus WritePICAsPNG(const PIC& picture, GSFile* file, std::int32_t level);
 // True when the picture's type has a PNG form for WritePICAsPNG (Lab is written as RGB).
 bool HasPNGForm(std::int32_t type);
 
@@ -71,6 +72,6 @@ bool HasPNGForm(std::int32_t type);
 // True when a JPEG-LS frame marker (0xF8) with a segment longer than 3 bytes precedes the first scan.
 bool JPEGStreamIsLossless(GSFile* file);
 // 0 when the stream begins with the start-of-image marker, else 1.
-GSStatus JPEGHeaderTest(GSFile* file);
+[[nodiscard]] GSStatus JPEGHeaderTest(GSFile* file);
 // 0 for a sequential frame (0xC0, 0xC1), 1 for a progressive one (0xC2), -1 for none found.
 std::int32_t JPEGFrameKind(GSFile* file);

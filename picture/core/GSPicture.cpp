@@ -11,7 +11,7 @@ PIC* NewSharingHandle(const PIC* picture)
 {
     PIC* handle = new (std::nothrow) PIC();
     if (handle && picture)
-        handle->ShareFrom(*picture);
+        (void)handle->ShareFrom(*picture); // ShareFrom always answers 0
     return handle;
 }
 
@@ -19,12 +19,14 @@ PIC* NewSharingHandle(const PIC* picture)
 
 GSPicture::GSPicture(PIC* colour, PIC* mask, bool copy)
 {
-    SetPictures(colour, mask, copy, false);
+    (void)SetPictures(colour, mask, copy, false); // always 0
 }
 
 GSPicture::GSPicture(std::int32_t type, const GSPixelPoint& size, bool withMask)
 {
-    Allocate(type, size, withMask);
+    // A constructor cannot report: a picture that cannot be made stays empty (NewPicture is the
+    // form that answers null instead).
+    (void)Allocate(type, size, withMask);
 }
 
 GSPicture::GSPicture(const GSPicture& other)
@@ -128,7 +130,7 @@ void GSPicture::SetOwnedColor(const PIC* picture)
     if (!m_ownedColor)
         m_ownedColor = new (std::nothrow) PIC();
     if (m_ownedColor)
-        m_ownedColor->ShareFrom(*picture);
+        (void)m_ownedColor->ShareFrom(*picture); // ShareFrom always answers 0
 }
 
 void GSPicture::SetOwnedMask(const PIC* picture)
@@ -143,7 +145,7 @@ void GSPicture::SetOwnedMask(const PIC* picture)
     if (!m_ownedMask)
         m_ownedMask = new (std::nothrow) PIC();
     if (m_ownedMask)
-        m_ownedMask->ShareFrom(*picture);
+        (void)m_ownedMask->ShareFrom(*picture); // ShareFrom always answers 0
 }
 
 void GSPicture::SetProfile(GSICCProfile* profile)
@@ -166,7 +168,9 @@ GSPicture* NewPicture(std::int32_t type, const GSPixelPoint& size, bool withMask
     auto* picture = new (std::nothrow) GSPicture();
     if (!picture)
         return nullptr;
-    picture->Allocate(type, size, withMask);
+    // Only a missing colour handle answers null: pixels that cannot be made leave the picture
+    // empty, as the constructor does.
+    (void)picture->Allocate(type, size, withMask);
     if (!picture->GetOwnedColor()) {
         delete picture;
         return nullptr;

@@ -34,10 +34,10 @@ public:
 
     // Clear, then as the type-and-size constructor; 1 when the colour (or the wanted mask) could
     // not be created.
-    GSStatus Allocate(std::int32_t type, const GSPixelPoint& size, bool withMask);
+    [[nodiscard]] GSStatus Allocate(std::int32_t type, const GSPixelPoint& size, bool withMask);
     // Clear, then as the (colour, mask, copy) constructor; with dropMismatchedMask a mask of
     // another size than the colour picture is not used. Returns 0.
-    GSStatus SetPictures(PIC* colour, PIC* mask, bool copy, bool dropMismatchedMask);
+    [[nodiscard]] GSStatus SetPictures(PIC* colour, PIC* mask, bool copy, bool dropMismatchedMask);
     // Null frees the owned colour handle; otherwise it (allocated when missing) shares the given
     // store. The colour pointer is not changed.
     void SetOwnedColor(const PIC* picture);
@@ -100,15 +100,16 @@ public:
     GSColor GetAverageColorAround(const GSPixelPoint& centre, const GSPixelPoint& size) const;
     // Fills the colour picture with the colour (a pattern colour fills the mask from its own mask
     // picture); with withMask the mask takes the colour's alpha.
-    GSStatus FillWithColor(const GSColor& colour, bool withMask);
+    [[nodiscard]] GSStatus FillWithColor(const GSColor& colour, bool withMask);
     // Converts the rectangle into the target's colour picture at the point (options as for
     // ConvertPICRect, no transform); with withMask and masks on both sides the mask too. 0 or 1.
-    GSStatus CopyRectTo(const GSPixelRect& rect, GSPicture& target, const GSPixelPoint& point,
-                        std::int32_t options, bool withMask) const;
+    [[nodiscard]] GSStatus CopyRectTo(const GSPixelRect& rect, GSPicture& target, const GSPixelPoint& point,
+                                      std::int32_t options, bool withMask) const;
     // Without withMask or a mask: CopyRectTo at the target rectangle's origin. With both the
     // colour is drawn through the mask by the drawing engine, which is not available: 1.
-    GSStatus PaintRectTo(const GSPixelRect& rect, GSPicture& target, const GSPixelRect& targetRect,
-                         std::int32_t options, bool withMask) const;
+    [[nodiscard]] GSStatus PaintRectTo(const GSPixelRect& rect, GSPicture& target,
+                                       const GSPixelRect& targetRect, std::int32_t options,
+                                       bool withMask) const;
 
     // ==== writing rows ==============================================================================
     // The row lies inside the picture (no clipping). Opacity 0..255; blend mode 0 copy, 1 normal

@@ -6,6 +6,7 @@
 #include "colour/conversion/SampleDepthConversion.h"
 #include "picture/core/GSPicture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -28,14 +29,18 @@ void FillFreeSamples(std::int32_t depthFlags, std::uint8_t* buffer, std::int32_t
     }
 }
 
-// The depth flags that decide a type's sample size (16-bit before float, as everywhere).
+// The depth flags of a type's samples (16-bit before float, as everywhere; the 64-bit screen layout
+// holds 16-bit samples, the other screen layouts bytes; 64-bit float samples count as bytes here).
 std::int32_t SampleDepthFlags(std::int32_t type)
 {
-    if (Is16BitType(type))
+    switch (FormatOfType(type).depth) {
+    case SampleDepth::k16:
         return kPicDepth16;
-    if (IsFloatType(type))
+    case SampleDepth::kFloat:
         return kPicDepthFloat;
-    return 0;
+    default:
+        return 0;
+    }
 }
 
 // The model of the colour type a standard profile is chosen for.
@@ -100,9 +105,26 @@ void GSPicture::ReadRowWithMask(const GSPixelPoint& position, std::int32_t count
     const std::int32_t bytes = BytesPerChannelOfType(depth);
     if (m_mask && m_mask->HasStore()) {
         const std::uint8_t* mask = m_mask->GetPixelAddress(position);
-        if (mask) {
-            CopyChannelStrided(depth, count, mask, 1, out + static_cast<std::int64_t>(channels) * bytes,
-                               channels + 1);
+        const std::int32_t maskType = m_mask->GetType();
+        const std::int32_t maskDepth = SampleDepthFlags(maskType);
+        std::uint8_t* first = out + static_cast<std::int64_t>(channels) * bytes;
+        if (mask && maskDepth == depth) {
+            CopyChannelStrided(depth, count, mask, 1, first, channels + 1);
+            return;
+        }
+        if (mask && maskType == (kPicTypeGrey | maskDepth)) {
+            // A mask of another depth than the colour samples (a byte mask under the 16-bit samples
+            // of the 64-bit screen layout): its samples are brought to the colour's depth.
+            alignas(8) std::uint8_t samples[1024 * 4];
+            const std::int32_t chunk = 1024;
+            const std::int64_t pixel = static_cast<std::int64_t>(channels + 1) * bytes;
+            const std::int32_t maskBytes = BytesPerChannelOfType(maskType);
+            for (std::int32_t done = 0; done < count; done += chunk) {
+                const std::int32_t n = std::min(chunk, count - done);
+                ConvertRowDepth(maskType, mask + static_cast<std::int64_t>(done) * maskBytes,
+                                kPicTypeGrey | depth, samples, n);
+                CopyChannelStrided(depth, n, samples, 1, first + done * pixel, channels + 1);
+            }
             return;
         }
     }

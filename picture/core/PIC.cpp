@@ -18,7 +18,7 @@ std::int16_t GetDefaultPictureStoreKind()
 PIC::PIC(const PIC& other) noexcept
 {
     if (&other != this)
-        ShareFrom(other);
+        (void)ShareFrom(other); // ShareFrom always answers 0
 }
 
 PIC::PIC(PIC&& other) noexcept
@@ -34,22 +34,24 @@ PIC::PIC(PIC&& other) noexcept
 
 PIC::PIC(std::int32_t type, const GSPixelPoint& size, bool system)
 {
-    Create(type, size, system ? 1 : 0, 1);
+    // Constructors cannot report: a picture that cannot be made is left empty, which its users
+    // check (HasStore).
+    (void)Create(type, size, system ? 1 : 0, 1);
 }
 
 PIC::PIC(const PIC& source, const GSPixelPoint& size, std::int32_t mode, std::int16_t storage)
 {
-    CreateResized(source, size, mode, storage);
+    (void)CreateResized(source, size, mode, storage); // left empty on failure
 }
 
 PIC::PIC(std::int32_t type, const GSPixelPoint& size, std::int64_t rowBytes, void* buffer, std::int16_t owned)
 {
-    CreateWithBuffer(type, size, rowBytes, buffer, owned);
+    (void)CreateWithBuffer(type, size, rowBytes, buffer, owned); // left empty on failure
 }
 
 PIC& PIC::operator=(const PIC& other) noexcept
 {
-    ShareFrom(other);
+    (void)ShareFrom(other); // ShareFrom always answers 0
     return *this;
 }
 
@@ -288,8 +290,8 @@ std::uint8_t* PIC::GetWritablePixelAddress(const GSPixelPoint& point)
 
 namespace {
 
-GSStatus FillRowList(GSMemPicData* store, std::int32_t height, PICRowList& list, std::int32_t first,
-                     std::int32_t last, bool writable)
+[[nodiscard]] GSStatus FillRowList(GSMemPicData* store, std::int32_t height, PICRowList& list,
+                                   std::int32_t first, std::int32_t last, bool writable)
 {
     if (first < 0) {
         first = 0;
@@ -322,7 +324,8 @@ GSStatus PIC::GetRowPointers(const PIC* picture, PICRowList& list, std::int32_t 
 
 GSStatus PIC::GetWritableRowPointers(PIC* picture, PICRowList& list, std::int32_t first, std::int32_t last)
 {
-    picture->MakeUnique();
+    if (picture->HasStore() && picture->MakeUnique() != 0)
+        return 1; // no write pointers into pixels that another handle shares
     return FillRowList(picture->GetStore(), picture->GetHeight(), list, first, last, true);
 }
 

@@ -72,7 +72,7 @@ public:
     void Release() noexcept;
     // Nothing when both are the same handle; otherwise releases and shares the other's store.
     // Answers 0.
-    GSStatus ShareFrom(const PIC& other) noexcept;
+    [[nodiscard]] GSStatus ShareFrom(const PIC& other) noexcept;
     // Shares a given store (retained before the old one is released) and takes its type and size;
     // the caller keeps its own reference. Null empties the handle.
     void AdoptStore(GSMemPicData* store) noexcept;
@@ -83,17 +83,18 @@ public:
     // store when `system` is nonzero), white when `whiteFill` is nonzero. 0 when the handle has a
     // store afterwards, 1 when it is empty. The handle's type is the store's, which may differ from
     // the one asked (-1 becomes a concrete screen type).
-    GSStatus Create(std::int32_t type, const GSPixelPoint& size, std::int16_t system, std::int16_t whiteFill);
+    [[nodiscard]] GSStatus Create(std::int32_t type, const GSPixelPoint& size, std::int16_t system,
+                                  std::int16_t whiteFill);
     // Wraps a buffer that the caller filled: rows are buffer + y x rowBytes. With `owned` the store
     // frees the buffer with free() (it must come from malloc), also when the call fails.
-    GSStatus CreateWithBuffer(std::int32_t type, const GSPixelPoint& size, std::int64_t rowBytes, void* buffer,
-                              std::int16_t owned);
+    [[nodiscard]] GSStatus CreateWithBuffer(std::int32_t type, const GSPixelPoint& size,
+                                            std::int64_t rowBytes, void* buffer, std::int16_t owned);
 
     // ==== copy on write ============================================================================
 
     // Makes the store the handle's own: 1 when the handle is empty or the copy failed, else 0. With
     // keepCompressed the old store's compressed copy travels to the new one.
-    GSStatus MakeUnique(std::int16_t keepCompressed = 0);
+    [[nodiscard]] GSStatus MakeUnique(std::int16_t keepCompressed = 0);
 
     // ==== queries ==================================================================================
 
@@ -137,9 +138,11 @@ public:
 
     // Read pointers to rows first..last (counting down when last < first; first < 0 selects all
     // rows). 0, or 1 when heap room for more than 2048 rows cannot be had.
-    static GSStatus GetRowPointers(const PIC* picture, PICRowList& list, std::int32_t first, std::int32_t last);
+    [[nodiscard]] static GSStatus GetRowPointers(const PIC* picture, PICRowList& list, std::int32_t first,
+                                                 std::int32_t last);
     // The same after MakeUnique, with writable rows.
-    static GSStatus GetWritableRowPointers(PIC* picture, PICRowList& list, std::int32_t first, std::int32_t last);
+    [[nodiscard]] static GSStatus GetWritableRowPointers(PIC* picture, PICRowList& list, std::int32_t first,
+                                                         std::int32_t last);
 
     // ==== low-level changes ========================================================================
     // The caller vouches for consistency; no pixel is touched.
@@ -157,7 +160,7 @@ public:
     // ==== compressed copies ========================================================================
 
     // GSMemPicData::Compress on the shared store, then (unless keep is 2) keepCompressed = keep.
-    GSStatus Compress(std::int16_t kind, std::int32_t quality, std::int16_t keep);
+    [[nodiscard]] GSStatus Compress(std::int16_t kind, std::int32_t quality, std::int16_t keep);
     // GSMemPicData::AdoptCompressedCopy on the shared store; the caller vouches that the bytes
     // encode the picture's pixels.
     void SetCompressedCopy(std::int16_t kind, const GSDynaArray<unsigned char>& bytes, std::int16_t keep);
@@ -173,38 +176,41 @@ public:
 
     // Writes a picture chunk; with allowObject and an active object table the store is written
     // once as an object reference. 0 on success.
-    GSStatus Write(GSFile* file, std::int16_t storeKind, std::int16_t allowObject);
+    [[nodiscard]] GSStatus Write(GSFile* file, std::int16_t storeKind, std::int16_t allowObject);
     // Write with the file's "GSPicCompressionKey" (default GetDefaultPictureStoreKind()).
-    GSStatus WriteTo(GSFile* file);
-    GSStatus WriteWithKind(GSFile* file, std::int16_t storeKind);
+    [[nodiscard]] GSStatus WriteTo(GSFile* file);
+    [[nodiscard]] GSStatus WriteWithKind(GSFile* file, std::int16_t storeKind);
     // Replaces the content by a picture chunk; with `system` (and the file not forcing memory
     // pictures) new stores are GSSystemPicData. 0 on success.
-    GSStatus Read(GSFile* file, std::int16_t system);
+    [[nodiscard]] GSStatus Read(GSFile* file, std::int16_t system);
 
     // ==== copies, resizing and resource bitmaps ====================================================
 
     // This handle becomes a private copy of other's pixels.
-    GSStatus CopyFrom(const PIC& other);
+    [[nodiscard]] GSStatus CopyFrom(const PIC& other);
     // This handle becomes the source scaled to size: mode 0 conversion scaling, -1 drawn, above 0
     // the resampler with support 3.0, below -1 with support 0.5.
-    GSStatus CreateResized(const PIC& source, const GSPixelPoint& size, std::int32_t mode, std::int16_t storage);
+    [[nodiscard]] GSStatus CreateResized(const PIC& source, const GSPixelPoint& size, std::int32_t mode,
+                                         std::int16_t storage);
     // Colour and mask scaled together: mode 0 as CreateResized, any other mode with the kernel of
     // that interpolation mode, on the pool when one is given.
-    static GSStatus ResizeWithMask(const PIC& colour, const PIC& mask, const GSPixelPoint& size, PIC* outColour,
-                                   PIC* outMask, std::int32_t mode, class GSGenericThreadActionObject* pool);
-    static GSStatus ResizeWithMaskPooled(const PIC& colour, const PIC& mask, const GSPixelPoint& size,
-                                         PIC* outColour, PIC* outMask, std::int32_t mode);
+    [[nodiscard]] static GSStatus ResizeWithMask(const PIC& colour, const PIC& mask, const GSPixelPoint& size,
+                                                 PIC* outColour, PIC* outMask, std::int32_t mode,
+                                                 class GSGenericThreadActionObject* pool);
+    [[nodiscard]] static GSStatus ResizeWithMaskPooled(const PIC& colour, const PIC& mask,
+                                                       const GSPixelPoint& size, PIC* outColour, PIC* outMask,
+                                                       std::int32_t mode);
     // The destination shows the rectangle of the source (clipped to the source) without copying;
     // it keeps the source's store alive and unshared while it lives.
     // The source is made unique first, so that writes through the view reach no other picture.
-    static GSStatus CreateView(PIC& destination, PIC& source, const GSPixelRect& rect);
+    [[nodiscard]] static GSStatus CreateView(PIC& destination, PIC& source, const GSPixelRect& rect);
     // CreateView, or ResizePICCanvas (storage like the source, no fill) when the source has no
     // pixels.
-    static GSStatus CreateSubPicture(PIC& destination, PIC& source, const GSPixelRect& rect);
+    [[nodiscard]] static GSStatus CreateSubPicture(PIC& destination, PIC& source, const GSPixelRect& rect);
     // Copy on write, then rows exchanged top to bottom.
-    GSStatus FlipVertical();
+    [[nodiscard]] GSStatus FlipVertical();
     // This handle becomes the program's bitmap resource of that number.
-    GSStatus LoadBitmapResource(std::int32_t number);
+    [[nodiscard]] GSStatus LoadBitmapResource(std::int32_t number);
 
     // ==== point, identity helpers ==================================================================
 
@@ -220,20 +226,21 @@ public:
     // clipped to the picture. Fills make the picture unique first; 0 when done.
 
     // Every sample; 0 for an empty picture, 1 when copy on write fails or there are no pixels.
-    GSStatus FillWithLevel(std::int32_t level);
-    GSStatus FillRectWithLevel(std::int32_t level, const GSPixelRect& rect);
-    GSStatus FillWithValue(float value);
-    GSStatus FillRectWithValue(float value, const GSPixelRect& rect);
+    [[nodiscard]] GSStatus FillWithLevel(std::int32_t level);
+    [[nodiscard]] GSStatus FillRectWithLevel(std::int32_t level, const GSPixelRect& rect);
+    [[nodiscard]] GSStatus FillWithValue(float value);
+    [[nodiscard]] GSStatus FillRectWithValue(float value, const GSPixelRect& rect);
     // The parts of a outside b (a itself when they do not overlap).
-    GSStatus FillRectExceptWithLevel(std::int32_t level, const GSPixelRect& a, const GSPixelRect& b);
-    GSStatus FillWithColor(const GSColor& colour);
+    [[nodiscard]] GSStatus FillRectExceptWithLevel(std::int32_t level, const GSPixelRect& a,
+                                                   const GSPixelRect& b);
+    [[nodiscard]] GSStatus FillWithColor(const GSColor& colour);
     // 1 when the clipped rectangle is empty.
-    GSStatus FillRectWithColor(const GSColor& colour, const GSPixelRect& rect);
+    [[nodiscard]] GSStatus FillRectWithColor(const GSColor& colour, const GSPixelRect& rect);
     // InvertRect(1, whole picture).
-    GSStatus Invert();
+    [[nodiscard]] GSStatus Invert();
     // Every colour sample times the mask sample of its pixel; 1 when either picture is empty, the
     // depths or sizes differ, or copy on write fails.
-    GSStatus MultiplyByMask(const PIC& mask);
+    [[nodiscard]] GSStatus MultiplyByMask(const PIC& mask);
 
     // Queries look at the first width samples of every row and never change the picture.
     // Bounds of the samples equal to the level (different 0) or different from it (different 1);
@@ -273,11 +280,11 @@ public:
     // Blends n source pixels (extra samples after each) into the picture, normal mode, full opacity.
     void PutPixels(const GSPixelPoint& point, std::int32_t n, const void* source, std::int32_t extra);
     // Writes n source pixels weighted by the mask (samples of the picture's depth, bytes for 8-bit
-    // and bitmap pictures; null = full) and the opacity 0..255.
+    // and bitmap pictures, 16-bit for the 64-bit screen layout; null = full) and the opacity 0..255.
     void PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const void* source, const void* mask,
                               std::int32_t opacity);
     // SwapChannels(1, a, b).
-    GSStatus SwapChannels(std::int32_t a, std::int32_t b);
+    [[nodiscard]] GSStatus SwapChannels(std::int32_t a, std::int32_t b);
 
     // ==== picture conversion =======================================================================
 
@@ -295,20 +302,22 @@ public:
     static PIC& ToGrey(const PIC& source, PIC& result, std::int16_t storage);
 
     // ==== channel operations =======================================================================
-    // Tables: 256 bytes for 8-bit pictures, 65536 16-bit entries for 16-bit and float pictures.
+    // Tables: 256 bytes for 8-bit pictures, 65536 16-bit entries for 16-bit and float pictures
+    // (and for the 16-bit samples of the 64-bit screen layout).
 
     // 1 when the picture cannot be made unique, else 0.
-    GSStatus ApplyChannelLUT(std::int32_t channel, const void* table);
-    GSStatus ScaleChannel(std::int32_t channel, float factor);
-    GSStatus ScaleSamples(float factor);
+    [[nodiscard]] GSStatus ApplyChannelLUT(std::int32_t channel, const void* table);
+    [[nodiscard]] GSStatus ScaleChannel(std::int32_t channel, float factor);
+    [[nodiscard]] GSStatus ScaleSamples(float factor);
     // The curve on every channel whose bit is set in the mask (floats over 0..range); 1 when the
     // table for a deep picture cannot be had.
-    GSStatus ApplyCurveToChannels(std::uint32_t channelMask, const class GSCurve& curve, float range);
+    [[nodiscard]] GSStatus ApplyCurveToChannels(std::uint32_t channelMask, const class GSCurve& curve,
+                                                float range);
     // Inverts the clipped rectangle; writable 0 works on the current store without copy on write
     // (the caller owns it alone), 1 makes the picture unique first. 1 when there are no pixels.
-    GSStatus InvertRect(std::int16_t writable, const GSPixelRect& rect);
+    [[nodiscard]] GSStatus InvertRect(std::int16_t writable, const GSPixelRect& rect);
     // Exchanges two channels of every pixel; writable as for InvertRect. 1 when there are no pixels.
-    GSStatus SwapChannels(std::int16_t writable, std::int32_t a, std::int32_t b);
+    [[nodiscard]] GSStatus SwapChannels(std::int16_t writable, std::int32_t a, std::int32_t b);
     // Float pictures: NaN becomes 0, magnitudes beyond 1e10 become +-1e10; in place.
     void SanitizeFloatSamples();
 
@@ -317,23 +326,23 @@ public:
 
     // n pixels from the point converted to t, channel k of each moved to the front of the scratch
     // buffer (resized as needed). 1 when k is outside t's channels or the buffer cannot be had.
-    GSStatus ReadChannelRow(std::int32_t type, std::int32_t channel, const GSPixelPoint& point,
-                            std::int32_t n, GSChannelScratch& scratch) const;
+    [[nodiscard]] GSStatus ReadChannelRow(std::int32_t type, std::int32_t channel, const GSPixelPoint& point,
+                                          std::int32_t n, GSChannelScratch& scratch) const;
     // The result becomes a grey picture of t's depth holding channel k of every pixel. 0 or 1.
-    GSStatus ExtractChannelPicture(std::int32_t type, std::int32_t channel, PIC& result) const;
+    [[nodiscard]] GSStatus ExtractChannelPicture(std::int32_t type, std::int32_t channel, PIC& result) const;
     // Writes n single-channel samples (of t's sample size) into channel k at the point: straight
     // into the pixels when t is the picture's type and the opacity is 1, else read converted to t,
     // filled and written back converted at the opacity. 1 when k is outside t's channels or the
     // buffer cannot be had.
-    GSStatus InsertChannelRow(const void* samples, std::int32_t type, std::int32_t channel,
-                              const GSPixelPoint& point, std::int32_t n, GSChannelScratch& scratch,
-                              float opacity);
+    [[nodiscard]] GSStatus InsertChannelRow(const void* samples, std::int32_t type, std::int32_t channel,
+                                            const GSPixelPoint& point, std::int32_t n,
+                                            GSChannelScratch& scratch, float opacity);
 
     // ==== mask multiplication and division =========================================================
 
     // Every colour sample divided by the mask sample of its pixel (pixels with mask 0 keep their
     // colour); 1 when either picture has no pixels, depths or sizes differ, or copy on write fails.
-    GSStatus DivideByMask(const PIC& mask);
+    [[nodiscard]] GSStatus DivideByMask(const PIC& mask);
     // Swaps the bytes of every 16-bit sample when the two orders differ; other depths unchanged.
     void SwapByteOrder16(std::int32_t fromOrder, std::int32_t toOrder);
 
@@ -344,44 +353,49 @@ public:
 
     // This picture (and its mask) scaled into destinations that already have the new size and this
     // picture's (and the mask's) type. A null kernel is Lanczos 3. Without a pool: serially.
-    GSStatus Resample(const PIC* sourceMask, PIC* destination, PIC* destinationMask, double (*kernel)(double),
-                      double radius, std::int32_t flags, class GSGenericThreadActionObject* pool) const;
+    [[nodiscard]] GSStatus Resample(const PIC* sourceMask, PIC* destination, PIC* destinationMask,
+                                    double (*kernel)(double), double radius, std::int32_t flags,
+                                    class GSGenericThreadActionObject* pool) const;
     // Resample without masks on the process-wide pool.
-    GSStatus ResampleTo(PIC* destination, double (*kernel)(double), double radius, std::int32_t flags) const;
+    [[nodiscard]] GSStatus ResampleTo(PIC* destination, double (*kernel)(double), double radius,
+                                      std::int32_t flags) const;
     // This picture and its mask (empty for none) scaled to size with the kernel of an
     // interpolation mode into new pictures (the outputs share them afterwards).
-    GSStatus ResampleToSize(const PIC& mask, const GSPixelPoint& size, PIC* out, PIC* outMask,
-                            std::int32_t mode, class GSGenericThreadActionObject* pool) const;
+    [[nodiscard]] GSStatus ResampleToSize(const PIC& mask, const GSPixelPoint& size, PIC* out, PIC* outMask,
+                                          std::int32_t mode, class GSGenericThreadActionObject* pool) const;
 
     // Mirrors in place with copy on write: axis 0 left-right, any other axis top-bottom. 0 also
     // for an empty picture; 1 when no scratch row can be had.
-    GSStatus Flip(std::int32_t axis);
+    [[nodiscard]] GSStatus Flip(std::int32_t axis);
     // As Flip; with unshare 0 the pixels change where they lie, so every handle sharing them sees
     // it (for callers that mirror a picture for the duration of one operation and back).
-    GSStatus Mirror(std::int32_t axis, std::int16_t unshare);
+    [[nodiscard]] GSStatus Mirror(std::int32_t axis, std::int16_t unshare);
     // A new memory picture: this one turned a quarter turn counter-clockwise (result(X, Y) =
     // source(width - 1 - Y, X)); empty on failure.
     PIC QuarterTurn() const;
     // Nearest-neighbour rotation clockwise by the angle (radians) into the result (re-created, in
     // OS bitmap storage), uncovered pixels from the background. Rows finished before a cancel stay.
-    GSStatus RotateNearest(PIC& result, double angle, std::int32_t flags, const GSColor& background) const;
+    [[nodiscard]] GSStatus RotateNearest(PIC& result, double angle, std::int32_t flags,
+                                         const GSColor& background) const;
     // The rotation entry: counter-clockwise by the angle, right-angle parts exactly, the rest by
     // nearest neighbour (bitmaps, or interpolate 0) or by the filtered rotation. The mask (may be
     // null, or empty for none) is turned alike into the result mask with black as background. Edge
     // mode 1: the area beyond the edges takes the background; 0: the edge pixels repeat.
-    GSStatus RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, double angle,
-                            std::int16_t interpolate, std::int32_t flags, const GSColor& background,
-                            std::int32_t edgeMode, double (*kernel)(double), double support) const;
+    [[nodiscard]] GSStatus RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, double angle,
+                                          std::int16_t interpolate, std::int32_t flags,
+                                          const GSColor& background, std::int32_t edgeMode,
+                                          double (*kernel)(double), double support) const;
     // RotateWithMask without a mask.
-    GSStatus Rotate(PIC& result, double angle, std::int16_t interpolate, std::int32_t flags,
-                    const GSColor& background, std::int32_t edgeMode, double (*kernel)(double),
-                    double support) const;
+    [[nodiscard]] GSStatus Rotate(PIC& result, double angle, std::int16_t interpolate, std::int32_t flags,
+                                  const GSColor& background, std::int32_t edgeMode, double (*kernel)(double),
+                                  double support) const;
     // The filtered rotation by an angle 0 < angle < pi/2 (counter-clockwise) of a picture that is
     // no bitmap, its mask alike; the background already in this picture's colour model. The
     // result is emptied on failure.
-    GSStatus RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, double angle, std::int32_t flags,
-                            const GSColor& background, std::int32_t edgeMode, double (*kernel)(double),
-                            double support) const;
+    [[nodiscard]] GSStatus RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, double angle,
+                                          std::int32_t flags, const GSColor& background,
+                                          std::int32_t edgeMode, double (*kernel)(double),
+                                          double support) const;
 
 private:
     friend class PICRowAccess;
@@ -389,7 +403,7 @@ private:
     // Holds a store (retained by the caller's choice), type and size copied from it.
     void HoldStore(GSMemPicData* store) noexcept;
     // A store just made: held (retained) when it has pixels, else destroyed. 0 when held, else 1.
-    GSStatus HoldNewStore(GSMemPicData* store) noexcept;
+    [[nodiscard]] GSStatus HoldNewStore(GSMemPicData* store) noexcept;
 
     // Atomic because threads that write rows of one shared handle make it unique concurrently.
     std::atomic<GSMemPicData*> m_store{nullptr};
@@ -403,8 +417,8 @@ private:
 // The destination becomes the source's pixels under the rectangle (which may reach outside the
 // source), the rest filled from the dictionary ("GSPicFillValueKey" level, else a visible
 // "GSPicFillColorKey" colour). Returns the status of the creation.
-GSStatus ResizePICCanvas(PIC& destination, const PIC& source, const GSPixelRect& rect, std::int16_t storage,
-                         const GSObjectDictionary* fill);
+[[nodiscard]] GSStatus ResizePICCanvas(PIC& destination, const PIC& source, const GSPixelRect& rect,
+                                       std::int16_t storage, const GSObjectDictionary* fill);
 
 // A list of row pointers: up to 2048 inside the record, more on the heap.
 class PICRowList
@@ -422,7 +436,7 @@ public:
     std::uint8_t* const* Rows() const { return m_entries; }
 
     // Room for n entries (count set to n); 1 when the heap room cannot be had.
-    GSStatus Resize(std::int32_t n);
+    [[nodiscard]] GSStatus Resize(std::int32_t n);
     std::uint8_t** Entries() { return m_entries; }
 
 private:
@@ -514,4 +528,4 @@ struct GSFillFloatRectContext
 };
 // Fills the rectangle (x and y rounded down, width and height truncated) of the context's picture
 // with its level; the result of the fill.
-GSStatus FillFloatRectCallback(const GSTRect<float>& rect, void* context);
+[[nodiscard]] GSStatus FillFloatRectCallback(const GSTRect<float>& rect, void* context);

@@ -116,17 +116,17 @@ GSStatus ResizePICCanvas(PIC& destination, const PIC& source, const GSPixelRect&
         return status;
     std::int32_t level = fill ? fill->GetLong(GSString("GSPicFillValueKey"), -1) : -1;
     if (level >= 0) {
-        destination.FillWithLevel(level);
+        status = destination.FillWithLevel(level);
     } else {
         GSColor colour = fill ? fill->GetColor(GSString("GSPicFillColorKey"), GSColor::Clear) : GSColor::Clear;
         if (colour.IsVisible())
-            destination.FillRectWithColor(colour, destination.GetBounds());
+            status = destination.FillRectWithColor(colour, destination.GetBounds());
     }
-    if (keep.HasStore()) {
+    if (status == 0 && keep.HasStore()) {
         GSPixelRect sourceRect = rect;
-        ConvertPICRect(keep, &sourceRect, destination, nullptr, 0, nullptr);
+        status = ConvertPICRect(keep, &sourceRect, destination, nullptr, 0, nullptr);
     }
-    return 0;
+    return status;
 }
 
 GSStatus PIC::CreateView(PIC& destination, PIC& source, const GSPixelRect& rect)

@@ -62,7 +62,7 @@ void PictureRowView::Assign(const PictureRowView& other)
 {
     if (&other == this)
         return;
-    m_picture.ShareFrom(other.m_picture);
+    (void)m_picture.ShareFrom(other.m_picture); // ShareFrom always answers 0
     m_origin = other.m_origin;
     m_mask = other.m_mask;
     m_rect = other.m_rect;
@@ -98,7 +98,7 @@ void PictureRowView::IntersectRect(const GSPixelRect& r)
 void PictureRowView::SetPictureAt(const PIC* picture, const GSPixelPoint& origin)
 {
     if (picture)
-        m_picture.ShareFrom(*picture);
+        (void)m_picture.ShareFrom(*picture); // ShareFrom always answers 0
     else
         m_picture.Release();
     m_origin = origin;

@@ -23,7 +23,7 @@ public:
     // Room for n bytes: up to 2048 the inline room, else a heap block kept between calls; with
     // keep the bytes in use so far travel to a new block. 0, or 1 when the heap block cannot be
     // had (no buffer then).
-    GSStatus Reserve(std::int64_t n, bool keep);
+    [[nodiscard]] GSStatus Reserve(std::int64_t n, bool keep);
     // Frees the heap block when it is owned.
     void FreeHeap() noexcept;
 

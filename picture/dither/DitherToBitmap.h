@@ -15,8 +15,8 @@
 // the sizes differ (nearest source row and column). A bitmap source is copied unchanged, whatever
 // the method. Nothing happens (0) when the target has no pixels. 0 on success; 1 when the working
 // rows cannot be had, the area is empty or the method needs the drawing engine.
-GSStatus DitherToBitmap(const PIC& source, const GSPixelRect& sourceArea, PIC& target,
-                        const GSPixelPoint& targetSize, std::int32_t method);
+[[nodiscard]] GSStatus DitherToBitmap(const PIC& source, const GSPixelRect& sourceArea, PIC& target,
+                                      const GSPixelPoint& targetSize, std::int32_t method);
 
 // One error-diffusion method: its weights and working rows.
 class DiffusionKernel
@@ -29,7 +29,7 @@ public:
     ~DiffusionKernel();
 
     // The error rows for rows of `width` pixels, zeroed. 1 when they cannot be had.
-    GSStatus AllocBuffers(std::int32_t width);
+    [[nodiscard]] GSStatus AllocBuffers(std::int32_t width);
     void FreeBuffers();
     // Diffuses one grey row (width pixels) into the packed output row; parity is the output row
     // number modulo 2.

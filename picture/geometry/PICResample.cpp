@@ -146,7 +146,7 @@ public:
     ResampleRowRing& operator=(const ResampleRowRing&) = delete;
 
     // Room for rows x rowLength samples (zeroed); 1 when it cannot be had.
-    GSStatus Allocate(std::int32_t rows, std::int64_t rowLength)
+    [[nodiscard]] GSStatus Allocate(std::int32_t rows, std::int64_t rowLength)
     {
         m_buffer.reset();
         m_rowTable.reset();
@@ -241,8 +241,8 @@ bool IsCancelled(std::int32_t flags, const GSThreadActionObject* worker)
 }
 
 template <class T>
-GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t endRow, std::int32_t flags,
-                 const GSThreadActionObject* worker)
+[[nodiscard]] GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t endRow,
+                               std::int32_t flags, const GSThreadActionObject* worker)
 {
     if (firstRow >= endRow)
         return 0;
@@ -383,8 +383,9 @@ GSStatus RunBand(const ResampleJob& job, std::int32_t firstRow, std::int32_t end
     return (cancelled || failed) ? 1 : 0;
 }
 
-GSStatus RunBandOfType(std::int32_t type, const ResampleJob& job, std::int32_t firstRow, std::int32_t endRow,
-                       std::int32_t flags, const GSThreadActionObject* worker)
+[[nodiscard]] GSStatus RunBandOfType(std::int32_t type, const ResampleJob& job, std::int32_t firstRow,
+                                     std::int32_t endRow, std::int32_t flags,
+                                     const GSThreadActionObject* worker)
 {
     switch (BitDepthFlagsOfType(type)) {
     case kPicDepthFloat:
@@ -477,6 +478,41 @@ const PIC* WithPixels(const PIC* picture)
     return (picture && picture->HasStore()) ? picture : nullptr;
 }
 
+// The bytes from the start of a picture's first row to the end of its last (views may have rows
+// that run in either direction through a larger store).
+struct PixelSpan
+{
+    std::uintptr_t first = 0;
+    std::uintptr_t end = 0;
+};
+
+PixelSpan SpanOf(const PIC* picture)
+{
+    if (!picture || !picture->HasStore() || picture->GetHeight() < 1)
+        return {};
+    const auto top = reinterpret_cast<std::uintptr_t>(picture->GetRow(0));
+    const auto bottom = reinterpret_cast<std::uintptr_t>(picture->GetRow(picture->GetHeight() - 1));
+    if (!top || !bottom)
+        return {};
+    return {std::min(top, bottom),
+            std::max(top, bottom) + static_cast<std::uintptr_t>(picture->GetPackedRowBytes())};
+}
+
+// True when a source's pixels share memory with a destination's: the same picture, or views of
+// one store. The bands would then read rows that other bands (or the band itself) have written.
+bool SharesPixelsWith(const PIC* source, const PIC* destination, const PIC* destinationMask)
+{
+    const PixelSpan s = SpanOf(source);
+    if (s.first == s.end)
+        return false;
+    for (const PIC* d : {destination, destinationMask}) {
+        const PixelSpan o = SpanOf(d);
+        if (o.first != o.end && s.first < o.end && o.first < s.end)
+            return true;
+    }
+    return false;
+}
+
 std::int32_t ClampToInt32(std::int64_t v)
 {
     return static_cast<std::int32_t>(std::min<std::int64_t>(v, std::numeric_limits<std::int32_t>::max()));
@@ -539,9 +575,9 @@ GSStatus PIC::ResampleToSize(const PIC& mask, const GSPixelPoint& size, PIC* out
     if (status != 0)
         return status;
     if (out)
-        out->ShareFrom(colour);
+        (void)out->ShareFrom(colour); // ShareFrom always answers 0
     if (withMask)
-        outMask->ShareFrom(newMask);
+        (void)outMask->ShareFrom(newMask);
     return 0;
 }
 
@@ -589,6 +625,20 @@ GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixel
         return 1;
     if (!destination->GetWritableBits() || (masked && !destinationMask->GetWritableBits()))
         return 1;
+    // A source that shares its pixels with a destination (a picture resampled into itself) is
+    // read from a private copy; apart pictures, the usual case, are read where they are.
+    const bool sourceShared = SharesPixelsWith(&source, destination, destinationMask);
+    const bool maskShared = masked && SharesPixelsWith(sourceMask, destination, destinationMask);
+    if (sourceShared || maskShared) {
+        PIC sourceCopy;
+        PIC maskCopy;
+        if (sourceShared ? sourceCopy.CopyFrom(source) != 0 : sourceCopy.ShareFrom(source) != 0)
+            return 1;
+        if (masked && (maskShared ? maskCopy.CopyFrom(*sourceMask) != 0 : maskCopy.ShareFrom(*sourceMask) != 0))
+            return 1;
+        return ResamplePICCore(sourceCopy, masked ? &maskCopy : nullptr, sourceSize, destination,
+                               destinationMask, destinationSize, kernel, radius, flags & ~4, pool);
+    }
     const std::int32_t C = ChannelCountOfType(type);
     ContributionTablePtr horizontal(
         CreateContributionTable(kernel, radius, sourceSize.x, destinationSize.x, masked ? 1 : C));
@@ -626,8 +676,9 @@ GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixel
     if (bands <= 1) {
         bands = 1;
         starts.ReleaseStorage();
-        starts.Append(0);
-        starts.Append(destinationSize.y);
+        // Two starts fit the array's own room: these cannot fail.
+        (void)starts.Append(0);
+        (void)starts.Append(destinationSize.y);
     }
 
     std::atomic<int> failures{0};

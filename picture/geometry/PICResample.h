@@ -34,24 +34,26 @@ class GSGenericThreadActionObject;
 class GSThreadActionObject;
 
 // PIC::Resample on the source with the process-wide pool.
-GSStatus ResamplePIC(const PIC& source, const PIC* sourceMask, PIC* destination, PIC* destinationMask,
-                     ResampleKernel kernel, double radius, std::int32_t flags);
+[[nodiscard]] GSStatus ResamplePIC(const PIC& source, const PIC* sourceMask, PIC* destination,
+                                   PIC* destinationMask, ResampleKernel kernel, double radius,
+                                   std::int32_t flags);
 
 // The resampling of pictures that are not bitmaps; the sizes are the pictures' own sizes. A null
 // kernel is Lanczos 3 (the radius given is then ignored).
-GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixelPoint& sourceSize,
-                         PIC* destination, PIC* destinationMask, const GSPixelPoint& destinationSize,
-                         ResampleKernel kernel, double radius, std::int32_t flags,
-                         GSGenericThreadActionObject* pool);
+[[nodiscard]] GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask,
+                                       const GSPixelPoint& sourceSize, PIC* destination, PIC* destinationMask,
+                                       const GSPixelPoint& destinationSize, ResampleKernel kernel,
+                                       double radius, std::int32_t flags, GSGenericThreadActionObject* pool);
 
 // Destination rows firstRow..endRow - 1 of one job. The masked passes run when sourceMask and
 // destinationMask are both given. The band stops early when the flags are non-zero and the user
 // cancels, or when the worker (when given) is cancelled; then 1.
-GSStatus ResampleBand(const PIC& source, const PIC* sourceMask, const GSPixelPoint& sourceSize,
-                      PIC* destination, PIC* destinationMask, const GSPixelPoint& destinationSize,
-                      ResampleKernel kernel, double radius, const ContributionTable* horizontal,
-                      const ContributionTable* vertical, std::int32_t firstRow, std::int32_t endRow,
-                      std::int32_t flags, const GSThreadActionObject* worker);
+[[nodiscard]] GSStatus ResampleBand(const PIC& source, const PIC* sourceMask, const GSPixelPoint& sourceSize,
+                                    PIC* destination, PIC* destinationMask,
+                                    const GSPixelPoint& destinationSize, ResampleKernel kernel, double radius,
+                                    const ContributionTable* horizontal, const ContributionTable* vertical,
+                                    std::int32_t firstRow, std::int32_t endRow, std::int32_t flags,
+                                    const GSThreadActionObject* worker);
 
 // One source row resampled horizontally into one ring row of destinationWidth pixels of C
 // samples (T: std::uint8_t, std::uint16_t or float). Without a source mask the table's stride is

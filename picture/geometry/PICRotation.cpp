@@ -539,9 +539,9 @@ GSStatus PIC::RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, doub
                 return maskSource.RotateNearest(*resultMask, kTwoPi - a, flags, GSColor::Black);
             return 0;
         }
-        result.ShareFrom(source);
+        (void)result.ShareFrom(source); // ShareFrom always answers 0
         if (mask)
-            resultMask->ShareFrom(maskSource);
+            (void)resultMask->ShareFrom(maskSource);
         return 0;
     }
 
@@ -564,7 +564,7 @@ GSStatus PIC::RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, doub
                 if (source.Mirror(0, 0) != 0)
                     return 1;
                 if (mask && maskSource.Mirror(0, 0) != 0) {
-                    source.Mirror(0, 0);
+                    (void)source.Mirror(0, 0); // best effort: the failure is reported either way
                     return 1;
                 }
                 restoreInPlace = true;
@@ -620,9 +620,9 @@ GSStatus PIC::RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, doub
             if (result.CopyFrom(source) != 0 || (mask && resultMask->CopyFrom(maskSource) != 0))
                 status = 1;
         } else {
-            result.ShareFrom(source);
+            (void)result.ShareFrom(source); // ShareFrom always answers 0
             if (mask)
-                resultMask->ShareFrom(maskSource);
+                (void)resultMask->ShareFrom(maskSource);
         }
     }
     if (status == 0 && mirrored) {
@@ -630,9 +630,13 @@ GSStatus PIC::RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, doub
             status = 1;
     }
     if (restoreInPlace) {
-        source.Mirror(0, 0);
+        // Both are tried; only the scratch row can fail here (the pixels were had for the first
+        // mirror). A picture left mirrored is never a silent success.
+        GSStatus back = source.Mirror(0, 0);
         if (mask)
-            maskSource.Mirror(0, 0);
+            back |= maskSource.Mirror(0, 0);
+        if (back != 0)
+            status = 1;
     }
     if (clock)
         EndProgressClock();

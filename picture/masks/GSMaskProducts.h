@@ -14,8 +14,8 @@ class GSColor;
 // coloured multiplier is converted to grey row by row. The rectangles are clipped together and the
 // product stays inside both pictures. 0, or 1 when either picture has no pixels, the depths differ
 // or the scratch row cannot be had.
-GSStatus MultiplyByPicture(const PIC& multiplier, const GSPixelRect* multiplierRect, PIC& target,
-                           const GSPixelRect* targetRect);
+[[nodiscard]] GSStatus MultiplyByPicture(const PIC& multiplier, const GSPixelRect* multiplierRect,
+                                         PIC& target, const GSPixelRect* targetRect);
 // target = target x the colour's pixel values over the rectangle (null: the whole picture); the
 // colour's fill is placed at origin (null: the rectangle's origin).
 void MultiplyByColorPixels(const GSColor& colour, const GSPixelPoint* origin, PIC& target,

@@ -2,6 +2,7 @@
 // of a mask whose samples all reach a threshold.
 
 #include "foundation/services/GSMathTables.h"
+#include "picture/access/PICFills_p.h"
 #include "picture/masks/GSMaskKernels.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
@@ -12,29 +13,22 @@
 
 namespace {
 
-enum class MaskDepth { k8, k16, kFloat, kDouble };
+using gs::access::FormatOfType;
+using gs::access::PixelFormat;
+using gs::access::SampleDepth;
 
-MaskDepth DepthOf(std::int32_t type)
-{
-    if (Is16BitType(type))
-        return MaskDepth::k16;
-    if (IsFloatType(type))
-        return MaskDepth::kFloat;
-    if (IsDoubleType(type))
-        return MaskDepth::kDouble;
-    return MaskDepth::k8;
-}
-
-// Runs the kernel of the colour picture's depth over every row, from the last to the first. A
-// bitmap on either side is refused: its rows hold bits, and a sample kernel would read and write
-// a byte per pixel far beyond them.
+// Runs the kernel of the colour picture's depth over every row, from the last to the first. The
+// mask's samples must be of the colour's depth (the 16-bit samples of the 64-bit screen layout
+// take a 16-bit mask). A bitmap on either side is refused: its rows hold bits, and a sample kernel
+// would read and write a byte per pixel far beyond them.
 template <class K8, class K16, class KF, class KD>
-GSStatus ApplyMaskKernel(PIC& colour, const PIC& mask, K8 k8, K16 k16, KF kf, KD kd)
+[[nodiscard]] GSStatus ApplyMaskKernel(PIC& colour, const PIC& mask, K8 k8, K16 k16, KF kf, KD kd)
 {
     if (colour.IsEmpty() || mask.IsEmpty())
         return 1;
     std::int32_t type = colour.GetType();
-    if (BitDepthFlagsOfType(type) != BitDepthFlagsOfType(mask.GetType()))
+    const PixelFormat f = FormatOfType(type);
+    if (f.depth != FormatOfType(mask.GetType()).depth)
         return 1;
     if (colour.GetWidth() != mask.GetWidth() || colour.GetHeight() != mask.GetHeight())
         return 1;
@@ -50,22 +44,21 @@ GSStatus ApplyMaskKernel(PIC& colour, const PIC& mask, K8 k8, K16 k16, KF kf, KD
     if (!colourRows.HasStore())
         return 1;
     std::int32_t n = colour.GetWidth();
-    std::int32_t c = ChannelCountOfType(type);
-    MaskDepth depth = DepthOf(type);
+    std::int32_t c = f.channels;
     for (std::int32_t y = colour.GetHeight() - 1; y >= 0; --y) {
         std::uint8_t* row = colourRows.GetRow(y);
         const std::uint8_t* m = maskRows.GetRow(y);
-        switch (depth) {
-        case MaskDepth::k8:
+        switch (f.depth) {
+        case SampleDepth::k8:
             k8(n, c, m, row);
             break;
-        case MaskDepth::k16:
+        case SampleDepth::k16:
             k16(n, c, reinterpret_cast<const std::uint16_t*>(m), reinterpret_cast<std::uint16_t*>(row));
             break;
-        case MaskDepth::kFloat:
+        case SampleDepth::kFloat:
             kf(n, c, reinterpret_cast<const float*>(m), reinterpret_cast<float*>(row));
             break;
-        case MaskDepth::kDouble:
+        case SampleDepth::kDouble:
             kd(n, c, reinterpret_cast<const double*>(m), reinterpret_cast<double*>(row));
             break;
         }

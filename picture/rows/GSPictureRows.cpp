@@ -98,23 +98,29 @@ namespace {
 
 enum class Depth { k8, k16, kFloat };
 
-Depth DepthOfTarget(std::int32_t type)
+// The depth the kernels compose a format's samples at; false for 64-bit float samples, which no
+// kernel composes (such rows are not written).
+bool ComposedDepth(const PixelFormat& format, Depth& depth)
 {
-    if (IsFloatType(type))
-        return Depth::kFloat;
-    if (Is16BitType(type))
-        return Depth::k16;
-    return Depth::k8;
+    switch (format.depth) {
+    case SampleDepth::k8:
+        depth = Depth::k8;
+        return true;
+    case SampleDepth::k16:
+        depth = Depth::k16;
+        return true;
+    case SampleDepth::kFloat:
+        depth = Depth::kFloat;
+        return true;
+    case SampleDepth::kDouble:
+        break;
+    }
+    return false;
 }
 
 std::int32_t DepthFlagsOf(Depth depth)
 {
     return depth == Depth::kFloat ? kPicDepthFloat : depth == Depth::k16 ? kPicDepth16 : 0;
-}
-
-std::int32_t SampleBytes(Depth depth)
-{
-    return depth == Depth::kFloat ? 4 : depth == Depth::k16 ? 2 : 1;
 }
 
 bool IsComposedMode(std::int32_t mode)
@@ -163,53 +169,79 @@ struct ComposeArgs
     std::int32_t mode = 1;
 };
 
-template <class T> void Compose(const ComposeArgs& a)
+// Source samples (and their weights) of type S, destination samples of type D, destination mask
+// samples of type M: the colour is composed with S = D, and a picture's mask may hold samples of
+// another depth than its colour (the 64-bit screen layout's 16-bit samples over a byte mask). A
+// mask written alone is composed as the destination, with no mask of its own.
+template <class S, class D, class M> void Compose(const ComposeArgs& a)
 {
     if (!IsComposedMode(a.mode))
         return;
-    using S = Sample<T>;
-    const T* s = static_cast<const T*>(a.source);
-    const T* alpha = static_cast<const T*>(a.alpha);
-    T* d = static_cast<T*>(a.destination);
-    T* mask = static_cast<T*>(a.destinationMask);
+    const S* s = static_cast<const S*>(a.source);
+    const S* alpha = static_cast<const S*>(a.alpha);
+    D* d = static_cast<D*>(a.destination);
+    M* mask = static_cast<M*>(a.destinationMask);
     for (std::int32_t i = 0; i < a.count; ++i) {
-        float w = a.opacity * (alpha ? S::ToUnit(alpha[static_cast<std::int64_t>(i) * a.alphaStep]) : 1.0f);
+        float w =
+            a.opacity * (alpha ? Sample<S>::ToUnit(alpha[static_cast<std::int64_t>(i) * a.alphaStep]) : 1.0f);
         if (!(w > 0.0f))
             continue;
-        const T* sp = s ? s + static_cast<std::int64_t>(i) * a.sourceStep : nullptr;
-        T* dp = d ? d + static_cast<std::int64_t>(i) * a.destinationStep : nullptr;
-        float m = mask ? S::ToUnit(mask[i]) : 1.0f;
+        const S* sp = s ? s + static_cast<std::int64_t>(i) * a.sourceStep : nullptr;
+        D* dp = d ? d + static_cast<std::int64_t>(i) * a.destinationStep : nullptr;
+        float m = mask ? Sample<M>::ToUnit(mask[i]) : 1.0f;
         float outAlpha = w + m * (1.0f - w);
         if (sp && dp) {
             for (std::int32_t c = 0; c < a.channels; ++c) {
-                float sv = S::ToUnit(sp[c]);
-                float dv = S::ToUnit(dp[c]);
+                float sv = Sample<S>::ToUnit(sp[c]);
+                float dv = Sample<D>::ToUnit(dp[c]);
                 float v;
                 if (a.mode == 1 && mask)
                     v = outAlpha > 0.0f ? (sv * w + dv * m * (1.0f - w)) / outAlpha : dv;
                 else
                     v = dv + (sv - dv) * w;
-                dp[c] = S::FromUnit(v);
+                dp[c] = Sample<D>::FromUnit(v);
             }
         }
         if (a.writeMask && mask)
-            mask[i] = S::FromUnit(outAlpha);
+            mask[i] = Sample<M>::FromUnit(outAlpha);
     }
 }
 
-void ComposeAtDepth(Depth depth, const ComposeArgs& a)
+// Calls f with a value of the sample type of the depth.
+template <class F> void WithSampleType(Depth depth, F f)
 {
     switch (depth) {
     case Depth::k8:
-        Compose<std::uint8_t>(a);
+        f(std::uint8_t{});
         break;
     case Depth::k16:
-        Compose<std::uint16_t>(a);
+        f(std::uint16_t{});
         break;
     case Depth::kFloat:
-        Compose<float>(a);
+        f(float{});
         break;
     }
+}
+
+// Colour samples of the depth, the destination mask (if any) of the mask depth.
+void ComposeAtDepth(Depth depth, Depth maskDepth, const ComposeArgs& a)
+{
+    WithSampleType(depth, [&](auto colour) {
+        using T = decltype(colour);
+        WithSampleType(maskDepth, [&](auto mask) { Compose<T, T, decltype(mask)>(a); });
+    });
+}
+
+// A mask as the destination: source samples and weights of the depth, mask samples of the mask depth.
+void ComposeMaskAtDepth(Depth depth, Depth maskDepth, const ComposeArgs& a)
+{
+    WithSampleType(depth, [&](auto source) {
+        using T = decltype(source);
+        WithSampleType(maskDepth, [&](auto mask) {
+            using M = decltype(mask);
+            Compose<T, M, M>(a);
+        });
+    });
 }
 
 // Bitmap targets: the source is grey bytes, the destination bits from a bit offset (a set bit
@@ -285,6 +317,354 @@ std::int32_t RowTypeFor(std::int32_t type)
     return type == kPicTypeBitmap ? kPicTypeGrey : type;
 }
 
+// Gives n converted pixels of the 32-bit or 64-bit screen layout their fourth sample, in place from
+// the last pixel to the first: -32 from the blue, green, red bytes of -24, -64 from the red, green,
+// blue 16-bit samples of RGB (laid out blue first). The fourth sample is full; an alpha sample
+// stays behind the pixel.
+void PadScreenPixels(std::int32_t type, void* row, std::int32_t n, bool alpha)
+{
+    const std::int64_t a = alpha ? 1 : 0;
+    if (type == kPicTypeScreen32) {
+        auto* p = static_cast<std::uint8_t*>(row);
+        for (std::int64_t i = n - 1; i >= 0; --i) {
+            const std::uint8_t* from = p + i * (3 + a);
+            const std::uint8_t pixel[5] = {from[0], from[1], from[2], 255, alpha ? from[3] : std::uint8_t{0}};
+            std::memcpy(p + i * (4 + a), pixel, static_cast<std::size_t>(4 + a));
+        }
+        return;
+    }
+    auto* p = static_cast<std::uint8_t*>(row);
+    for (std::int64_t i = n - 1; i >= 0; --i) {
+        std::uint16_t rgba[4] = {0, 0, 0, 0};
+        std::memcpy(rgba, p + i * (3 + a) * 2, static_cast<std::size_t>((3 + a) * 2));
+        const std::uint16_t pixel[5] = {rgba[2], rgba[1], rgba[0], 65535, rgba[3]};
+        std::memcpy(p + i * (4 + a) * 2, pixel, static_cast<std::size_t>((4 + a) * 2));
+    }
+}
+
+// Converts n pixels of a row into the layout the target's kernels compose: the target's own type.
+// The 32-bit screen layout is made from -24 and the 64-bit one from 16-bit RGB, each given its
+// fourth sample. False when no conversion covers the pair: the buffer then holds no pixels and the
+// row is not written.
+bool ConvertRowForTarget(std::int32_t rowType, const void* row, std::int32_t targetRowType, void* out,
+                         std::int32_t n, bool alpha)
+{
+    const std::int16_t a = alpha ? 1 : 0;
+    if (targetRowType == kPicTypeScreen32 || targetRowType == kPicTypeScreen64) {
+        const std::int32_t via =
+            targetRowType == kPicTypeScreen32 ? kPicTypeScreen24 : kPicTypeRGB | kPicDepth16;
+        if (!TryConvertPixelRow(rowType, row, via, out, n, a, -1, -1, nullptr))
+            return false;
+        PadScreenPixels(targetRowType, out, n, alpha);
+        return true;
+    }
+    return TryConvertPixelRow(rowType, row, targetRowType, out, n, a, -1, -1, nullptr);
+}
+
+// What a pass needs to know of its target: its pictures, its type and the layout rows are composed
+// in (bitmaps take grey bytes; screen pixels their stored samples, 16-bit for -64).
+struct RowTarget
+{
+    PIC* colour = nullptr;
+    PIC* mask = nullptr; // null without a mask that has pixels
+    std::int32_t type = 0;
+    std::int32_t rowType = 0;
+    std::int32_t channels = 0;
+    Depth depth = Depth::k8;
+    std::int32_t sampleBytes = 1;
+    // The mask's own samples (a byte mask under the 16-bit samples of -64, for one).
+    Depth maskDepth = Depth::k8;
+    std::int32_t maskBytes = 1;
+};
+
+// False when the picture has no colour pixels, or samples no kernel composes (in the colour or the
+// mask; a bitmap's mask must hold bytes).
+bool TargetOf(const GSPicture& picture, RowTarget& target)
+{
+    target.colour = picture.GetColor();
+    if (!target.colour || !target.colour->HasStore())
+        return false;
+    PIC* mask = picture.GetMask();
+    target.mask = mask && mask->HasStore() ? mask : nullptr;
+    target.type = target.colour->GetType();
+    target.rowType = RowTypeFor(target.type);
+    const PixelFormat format = FormatOfType(target.rowType);
+    target.channels = format.channels;
+    target.sampleBytes = format.sampleBytes;
+    if (!ComposedDepth(format, target.depth))
+        return false;
+    if (!target.mask)
+        return true;
+    const PixelFormat maskFormat = FormatOfType(target.mask->GetType());
+    target.maskBytes = maskFormat.sampleBytes;
+    if (maskFormat.bitmap || !ComposedDepth(maskFormat, target.maskDepth))
+        return false;
+    return target.type != kPicTypeBitmap || target.maskDepth == Depth::k8;
+}
+
+// The channel selection and blend mode of one pass, and whether the row's mask samples weigh the
+// colour. WriteWorkRow gives each of its passes its own, so the record is never changed.
+struct RowPass
+{
+    std::int32_t channelMask = 255;
+    std::int32_t blendMode = 0;
+    bool withoutRowMask = false;
+};
+
+// Step 3a: a partial selection of a row in a hue or Lab model. The unselected of the row's first
+// three channels (and its mask sample) are read, in the row's own model, from the picture the row
+// was computed from, or from the target itself; when that is another picture with a mask and the
+// row has no mask samples, its mask row is copied into the target's mask. False when the buffer
+// cannot be had.
+bool FillUnselectedInOwnModel(PictureAccessRecord& record, const GSPicture& target, const RowTarget& t,
+                              const GSPixelPoint& position, std::int32_t rowType, std::int32_t channelMask,
+                              bool rowHasMask, std::int64_t convertedBytes)
+{
+    const std::int32_t width = record.width;
+    const std::int32_t steps = 3 + (rowHasMask ? 1 : 0);
+    const std::int64_t ownBytes = static_cast<std::int64_t>(width) * steps * BytesPerChannelOfType(rowType);
+    if (!record.conversionBuffer.Grow(std::max(ownBytes, convertedBytes)))
+        return false;
+    const GSPicture* from = record.source ? record.source : &target;
+    const GSPixelPoint at = record.source ? record.sourcePosition : position;
+    from->ReadRowConverted(at, width, record.conversionBuffer.data, rowType, rowHasMask ? 1 : 0, nullptr);
+    const PIC* sourceMask = record.source ? record.source->GetMask() : nullptr;
+    if (record.source && record.source != &target && t.mask && sourceMask && sourceMask->HasStore() &&
+        !rowHasMask && sourceMask->GetType() == t.mask->GetType()) {
+        const std::uint8_t* from8 = sourceMask->GetPixelAddress(record.sourcePosition);
+        std::uint8_t* into = t.mask->GetWritablePixelAddress(position);
+        if (from8 && into)
+            std::memmove(into, from8,
+                         static_cast<std::size_t>(PackedRowBytesOfType(t.mask->GetType(), width)));
+    }
+    RestoreUnselectedChannels(BitDepthFlagsOfType(rowType), static_cast<std::uint32_t>(channelMask), steps,
+                              record.conversionBuffer.data, steps, record.row, steps, width);
+    return true;
+}
+
+// Step 3: the record's row in the target's layout, converted into the record's conversion buffer
+// when its type is another (dithered when asked for and possible). The selection changes where the
+// row's channels do not map onto the target's. Null when nothing is to be written: no buffer, or
+// no conversion covers the pair.
+std::uint8_t* RowInTargetLayout(PictureAccessRecord& record, const GSPicture& target, const RowTarget& t,
+                                const GSPixelPoint& position, std::int32_t channelMask, bool rowHasMask,
+                                std::uint32_t& sel)
+{
+    auto* row = static_cast<std::uint8_t*>(record.row);
+    const std::int32_t r = RowTypeFor(record.rowType);
+    if (r == t.rowType)
+        return row;
+    const std::int32_t width = record.width;
+    const std::int32_t model = ColorModelOfType(r);
+    const std::uint32_t allColour = (1u << t.channels) - 1u;
+    const std::uint32_t maskBit = t.mask ? (1u << t.channels) : 0u;
+    const std::int64_t convertedBytes = static_cast<std::int64_t>(width) *
+                                        (t.channels + (t.mask ? 1 : 0) + (rowHasMask ? 1 : 0)) *
+                                        t.sampleBytes;
+    const std::int32_t low = channelMask & 7;
+    if ((model == kPicTypeHIS || model == kPicTypeHSV || model == kPicTypeLab) && low != 0 && low != 7) {
+        if (!FillUnselectedInOwnModel(record, target, t, position, r, channelMask, rowHasMask,
+                                      convertedBytes))
+            return nullptr;
+        sel = allColour | ((channelMask & 8) ? maskBit : 0u);
+    } else if (ColorModelOfType(PlainRGBType(t.rowType)) == model || ChannelCountOfType(r) == t.channels) {
+        // The selection carries over.
+    } else {
+        sel = allColour | ((channelMask & (1 << ChannelCountOfType(r))) ? maskBit : 0u);
+    }
+    if (!record.conversionBuffer.Grow(convertedBytes))
+        return nullptr;
+    std::uint8_t* converted = record.conversionBuffer.data;
+    // A deep row of the target's own model into an 8-bit target may be reduced with the ordered
+    // dither, its phase taken from the source position; other rows are converted plainly.
+    if (record.dither && model == t.rowType && (t.channels == 1 || t.channels == 3 || t.channels == 4)) {
+        GSDitherState state;
+        InitDitherState(state);
+        state.SetTargetType(t.rowType);
+        state.SetMatrix(ScreenDitherMatrix);
+        if (state.BeginSource(r)) {
+            state.SetPosition(record.sourcePosition);
+            state.DitherRow(t.channels, rowHasMask, record.row, converted, width);
+            state.EndRows();
+            return converted;
+        }
+    }
+    if (!ConvertRowForTarget(r, row, t.rowType, converted, width, rowHasMask))
+        return nullptr;
+    return converted;
+}
+
+// Where the weights of the source pixels come from: none (full), the row's mask samples, the
+// coverage, or their products.
+struct SourceWeights
+{
+    const void* alpha = nullptr;
+    std::int32_t step = 1;
+    // The coverage at the target's depth (may be null).
+    const void* coverage = nullptr;
+};
+
+// Step 6: the coverage at the target's depth, and the weights of the colour: the row's mask samples
+// (unless the pass leaves them out), times the coverage, except that a copy-mode pass that writes
+// the mask keeps them apart for step 7. False when a buffer cannot be had (nothing is written then,
+// rather than pixels outside the coverage).
+bool WeighSource(PictureAccessRecord& record, const RowTarget& t, const std::uint8_t* row, bool rowHasMask,
+                 const RowPass& pass, bool writeMask, SourceWeights& weights)
+{
+    const std::int32_t width = record.width;
+    const std::int32_t s = t.channels + (rowHasMask ? 1 : 0);
+    const bool rowWeighs = rowHasMask && !pass.withoutRowMask;
+    if (rowWeighs) {
+        weights.alpha = row + static_cast<std::int64_t>(t.channels) * t.sampleBytes;
+        weights.step = s;
+    }
+    if (!record.coverage)
+        return true;
+    weights.coverage = record.coverage;
+    if (t.depth != Depth::k8) {
+        if (!record.coverageBuffer.Grow(static_cast<std::int64_t>(width) * t.sampleBytes))
+            return false;
+        WidenCoverage(t.depth, record.coverage, record.coverageBuffer.data, width);
+        weights.coverage = record.coverageBuffer.data;
+    }
+    if (!rowWeighs) {
+        weights.alpha = weights.coverage;
+        weights.step = 1;
+    } else if (pass.blendMode != 0 || !writeMask) {
+        if (!record.alphaBuffer.Grow(static_cast<std::int64_t>(width) * t.sampleBytes))
+            return false;
+        MultiplyWeights(t.depth, weights.alpha, s, weights.coverage, record.alphaBuffer.data, width);
+        weights.alpha = record.alphaBuffer.data;
+        weights.step = 1;
+    }
+    return true;
+}
+
+// Step 7: the mask of a copy-mode pass: the row's mask samples (full without them) weighted by the
+// coverage and the opacity replace the target's mask.
+void WriteMaskInCopyMode(const RowTarget& t, const GSPixelPoint& position, std::int32_t width, float opacity,
+                         const SourceWeights& weights)
+{
+    std::uint8_t* maskRow = t.mask->GetWritablePixelAddress(position);
+    if (!maskRow)
+        return;
+    static const std::uint8_t full8 = 255;
+    static const std::uint16_t full16 = 65535;
+    static const float fullFloat = 1.0f;
+    const void* full = t.depth == Depth::k8    ? static_cast<const void*>(&full8)
+                       : t.depth == Depth::k16 ? static_cast<const void*>(&full16)
+                                               : static_cast<const void*>(&fullFloat);
+    ComposeArgs args;
+    args.channels = 1;
+    args.source = weights.alpha ? weights.alpha : full;
+    args.sourceStep = weights.alpha ? weights.step : 0;
+    args.alpha = weights.coverage;
+    args.alphaStep = 1;
+    args.destination = maskRow;
+    args.destinationStep = 1;
+    args.count = width;
+    args.opacity = opacity;
+    args.mode = 0;
+    ComposeMaskAtDepth(t.depth, t.maskDepth, args);
+}
+
+// Steps 8 to 10: the selected colour channels (and the mask, when it is still to be written) are
+// composed into the target. Unselected channels keep the target's samples.
+void ComposeSelection(const RowTarget& t, const GSPixelPoint& position, std::int32_t width, float opacity,
+                      std::int32_t blendMode, std::uint8_t* row, std::int32_t s, std::uint32_t sel,
+                      std::uint32_t colourBits, bool writeMask, const SourceWeights& weights)
+{
+    if (t.type == kPicTypeBitmap) {
+        const std::uint8_t* source = sel == 0 ? nullptr : row;
+        if (!source && !writeMask)
+            return;
+        std::uint8_t* bits = t.colour->GetWritablePixelAddress(position);
+        if (!bits)
+            return;
+        std::uint8_t* maskRow = t.mask ? t.mask->GetWritablePixelAddress(position) : nullptr;
+        ComposeBitmap(source, static_cast<const std::uint8_t*>(weights.alpha), weights.step, s, bits, maskRow,
+                      position.x % 8, writeMask, width,
+                      static_cast<std::int32_t>(std::floor(opacity * 255.0f + 0.49f)), blendMode);
+        return;
+    }
+    ComposeArgs args;
+    args.alpha = weights.alpha;
+    args.alphaStep = weights.step;
+    args.sourceStep = s;
+    args.destinationStep = t.channels;
+    args.count = width;
+    args.opacity = opacity;
+    args.mode = blendMode;
+    args.writeMask = writeMask;
+    args.source = row;
+    if (sel == 0) {
+        // Nothing of the colour selected: only the mask is composed, when it is written.
+        if (!writeMask)
+            return;
+        args.channels = 0;
+        args.destinationMask = t.mask->GetWritablePixelAddress(position);
+        if (args.destinationMask)
+            ComposeAtDepth(t.depth, t.maskDepth, args);
+        return;
+    }
+    std::uint8_t* destination = t.colour->GetWritablePixelAddress(position);
+    if (!destination)
+        return;
+    if ((sel & colourBits) != colourBits) {
+        std::uint32_t bits = sel;
+        if (IsDirectColorScreenType(t.type)) {
+            // Blue is stored first: the selection bits of red and blue change places.
+            bits = (bits & ~5u) | ((bits & 1u) << 2) | ((bits & 4u) >> 2);
+        }
+        RestoreUnselectedChannels(DepthFlagsOf(t.depth), bits, t.channels, destination, t.channels, row, s,
+                                  width);
+    }
+    args.channels = t.channels;
+    args.destination = destination;
+    args.destinationMask = t.mask ? t.mask->GetWritablePixelAddress(position) : nullptr;
+    ComposeAtDepth(t.depth, t.maskDepth, args);
+}
+
+// One pass of a work row with the pass's own selection and mode.
+void WriteRowPass(GSPicture& picture, PictureAccessRecord& record, const GSPixelPoint& position,
+                  const RowPass& pass)
+{
+    RowTarget t;
+    if (!TargetOf(picture, t) || record.width <= 0 || !record.row)
+        return;
+    // 1, 2: the row's mask samples and the selected channels.
+    const bool rowHasMask = record.rowMaskMode == 1 || (record.rowMaskMode == 2 && t.mask);
+    std::uint32_t sel =
+        static_cast<std::uint32_t>(pass.channelMask) & ((1u << (t.channels + (t.mask ? 1 : 0))) - 1u);
+    // 3: the row in the target's layout.
+    std::uint8_t* row = RowInTargetLayout(record, picture, t, position, pass.channelMask, rowHasMask, sel);
+    if (!row)
+        return;
+    // 4, 5: the source's pixel step, and whether the mask is written (the bit after the channels of
+    // the target's plain RGB form: for RGB types with a fourth sample, that fourth sample).
+    const std::int32_t s = t.channels + (rowHasMask ? 1 : 0);
+    const std::uint32_t b = 1u << ChannelCountOfType(PlainRGBType(t.rowType));
+    bool writeMask = false;
+    if (sel & b) {
+        sel &= ~b;
+        writeMask = t.mask != nullptr;
+    }
+    // 6: the weights.
+    SourceWeights weights;
+    if (!WeighSource(record, t, row, rowHasMask, pass, writeMask, weights))
+        return;
+    // 7: the mask of a copy-mode pass, written apart; the colour is then weighed by the coverage.
+    if (writeMask && pass.blendMode == 0) {
+        WriteMaskInCopyMode(t, position, record.width, record.opacity, weights);
+        writeMask = false;
+        weights.alpha = weights.coverage;
+        weights.step = 1;
+    }
+    // 8 to 10: the colour.
+    ComposeSelection(t, position, record.width, record.opacity, pass.blendMode, row, s, sel, b - 1u,
+                     writeMask, weights);
+}
+
 } // namespace
 
 // ==== the work rows ========================================================================================
@@ -293,231 +673,24 @@ void GSPicture::WriteWorkRow(PictureAccessRecord& record, const GSPixelPoint& po
 {
     const bool targetMask = m_mask && m_mask->HasStore();
     if (record.rowMaskMode == 0 || !targetMask || record.blendMode != 0) {
-        WriteWorkRowPass(record, position, 0);
+        WriteRowPass(*this, record, position, RowPass{record.channelMask, record.blendMode, false});
         return;
     }
     // Copy mode onto a picture with a mask: the colour in normal mode, then the mask replaced.
     const std::int32_t n = ChannelCountOfType(RowTypeFor(record.rowType));
     const std::int32_t mask = record.channelMask;
     const std::int32_t colourBits = (1 << n) - 1;
-    if (mask & colourBits) {
-        record.channelMask = mask & colourBits;
-        record.blendMode = 1;
-        WriteWorkRowPass(record, position, record.colourPassWithoutRowMask);
-        record.channelMask = mask;
-        record.blendMode = 0;
-    }
-    if (mask & (1 << n)) {
-        record.channelMask = 1 << n;
-        WriteWorkRowPass(record, position, 0);
-        record.channelMask = mask;
-    }
+    if (mask & colourBits)
+        WriteRowPass(*this, record, position,
+                     RowPass{mask & colourBits, 1, record.colourPassWithoutRowMask != 0});
+    if (mask & (1 << n))
+        WriteRowPass(*this, record, position, RowPass{1 << n, 0, false});
 }
 
 void GSPicture::WriteWorkRowPass(PictureAccessRecord& record, const GSPixelPoint& position,
                                  std::int16_t withoutRowMask)
 {
-    if (!m_color || !m_color->HasStore() || record.width <= 0 || !record.row)
-        return;
-    const std::int32_t width = record.width;
-    const std::int32_t targetType = m_color->GetType();
-    const std::int32_t t = RowTypeFor(targetType);
-    const std::int32_t nT = ChannelCountOfType(t);
-    const bool targetMask = m_mask && m_mask->HasStore();
-    const Depth depth = DepthOfTarget(t);
-    const std::int32_t sampleBytes = SampleBytes(depth);
-
-    // 1, 2: the row's mask samples and the selected channels.
-    const bool rowHasMask = record.rowMaskMode == 1 || (record.rowMaskMode == 2 && targetMask);
-    std::uint32_t sel =
-        static_cast<std::uint32_t>(record.channelMask) & ((1u << (nT + (targetMask ? 1 : 0))) - 1u);
-    const std::uint32_t allColour = (1u << nT) - 1u;
-    const std::uint32_t maskBit = targetMask ? (1u << nT) : 0u;
-
-    // 3: conversion into the target's type.
-    std::uint8_t* row = static_cast<std::uint8_t*>(record.row);
-    const std::int32_t r = RowTypeFor(record.rowType);
-    if (r != t) {
-        const std::int32_t model = ColorModelOfType(r);
-        const std::int64_t convertedBytes = static_cast<std::int64_t>(width) *
-                                            (nT + (targetMask ? 1 : 0) + (rowHasMask ? 1 : 0)) * sampleBytes;
-        const std::int32_t low = record.channelMask & 7;
-        if ((model == kPicTypeHIS || model == kPicTypeHSV || model == kPicTypeLab) && low != 0 && low != 7) {
-            // A partial selection in a hue or Lab model: the unselected channels are filled in the
-            // row's own model from the picture the row was computed from.
-            const std::int32_t steps = 3 + (rowHasMask ? 1 : 0);
-            const std::int64_t ownBytes = static_cast<std::int64_t>(width) * steps * BytesPerChannelOfType(r);
-            if (!record.conversionBuffer.Grow(std::max(ownBytes, convertedBytes)))
-                return;
-            const GSPicture* from = record.source ? record.source : this;
-            const GSPixelPoint at = record.source ? record.sourcePosition : position;
-            from->ReadRowConverted(at, width, record.conversionBuffer.data, r, rowHasMask ? 1 : 0, nullptr);
-            if (record.source && record.source != this && targetMask && record.source->m_mask &&
-                record.source->m_mask->HasStore() && !rowHasMask &&
-                record.source->m_mask->GetType() == m_mask->GetType()) {
-                const std::uint8_t* sourceMask =
-                    record.source->m_mask->GetPixelAddress(record.sourcePosition);
-                std::uint8_t* targetMaskRow = m_mask->GetWritablePixelAddress(position);
-                if (sourceMask && targetMaskRow)
-                    std::memmove(targetMaskRow, sourceMask,
-                                 static_cast<std::size_t>(PackedRowBytesOfType(m_mask->GetType(), width)));
-            }
-            RestoreUnselectedChannels(BitDepthFlagsOfType(r), static_cast<std::uint32_t>(record.channelMask),
-                                      steps, record.conversionBuffer.data, steps, row, steps, width);
-            sel = allColour | ((record.channelMask & 8) ? maskBit : 0u);
-        } else if (ColorModelOfType(PlainRGBType(t)) == model || ChannelCountOfType(r) == nT) {
-            // The selection carries over.
-        } else {
-            sel = allColour | ((record.channelMask & (1 << ChannelCountOfType(r))) ? maskBit : 0u);
-        }
-        if (!record.conversionBuffer.Grow(convertedBytes))
-            return;
-        // A deep row of the target's own model into an 8-bit target may be reduced with the ordered
-        // dither, its phase taken from the source position; other rows are converted plainly.
-        bool dithered = false;
-        if (record.dither && model == t && (nT == 1 || nT == 3 || nT == 4)) {
-            GSDitherState state;
-            InitDitherState(state);
-            state.SetTargetType(t);
-            state.SetMatrix(ScreenDitherMatrix);
-            if (state.BeginSource(r)) {
-                state.SetPosition(record.sourcePosition);
-                state.DitherRow(nT, rowHasMask, row, record.conversionBuffer.data, width);
-                state.EndRows();
-                dithered = true;
-            }
-        }
-        if (!dithered)
-            ConvertPixelRow(r, row, t, record.conversionBuffer.data, width, rowHasMask ? 1 : 0, -1, -1,
-                            nullptr);
-        row = record.conversionBuffer.data;
-    }
-
-    // 4: source layout.
-    const std::int32_t s = nT + (rowHasMask ? 1 : 0);
-    const void* alpha = nullptr;
-    std::int32_t alphaStep = s;
-    if (rowHasMask && withoutRowMask == 0)
-        alpha = row + static_cast<std::int64_t>(nT) * sampleBytes;
-
-    // 5: mask writing.
-    const std::uint32_t b = 1u << ChannelCountOfType(PlainRGBType(t));
-    bool writeMask = false;
-    if (sel & b) {
-        sel &= ~b;
-        writeMask = targetMask;
-    }
-
-    // 6: coverage.
-    const void* coverage = record.coverage;
-    if (coverage) {
-        if (depth != Depth::k8) {
-            if (!record.coverageBuffer.Grow(static_cast<std::int64_t>(width) * sampleBytes))
-                return;
-            WidenCoverage(depth, record.coverage, record.coverageBuffer.data, width);
-            coverage = record.coverageBuffer.data;
-        }
-        if (rowHasMask && withoutRowMask == 0) {
-            if (record.blendMode != 0 || !writeMask) {
-                if (!record.alphaBuffer.Grow(static_cast<std::int64_t>(width) * sampleBytes))
-                    return;
-                MultiplyWeights(depth, alpha, s, coverage, record.alphaBuffer.data, width);
-                alpha = record.alphaBuffer.data;
-                alphaStep = 1;
-            }
-        } else {
-            alpha = coverage;
-            alphaStep = 1;
-        }
-    }
-
-    // 7: the mask of a copy-mode write: the row's mask samples weighted by the coverage.
-    if (writeMask && record.blendMode == 0) {
-        std::uint8_t* maskRow = m_mask->GetWritablePixelAddress(position);
-        if (maskRow) {
-            static const std::uint8_t full8 = 255;
-            static const std::uint16_t full16 = 65535;
-            static const float fullFloat = 1.0f;
-            const void* full = depth == Depth::k8    ? static_cast<const void*>(&full8)
-                               : depth == Depth::k16 ? static_cast<const void*>(&full16)
-                                                     : static_cast<const void*>(&fullFloat);
-            ComposeArgs args;
-            args.channels = 1;
-            args.source = alpha ? alpha : full;
-            args.sourceStep = alpha ? alphaStep : 0;
-            args.alpha = coverage;
-            args.alphaStep = 1;
-            args.destination = maskRow;
-            args.destinationStep = 1;
-            args.count = width;
-            args.opacity = record.opacity;
-            args.mode = 0;
-            ComposeAtDepth(depth, args);
-        }
-        writeMask = false;
-        alpha = coverage;
-        alphaStep = 1;
-    }
-
-    // 8: bitmap targets.
-    if (targetType == kPicTypeBitmap) {
-        const std::uint8_t* source = row;
-        if (sel == 0) {
-            source = nullptr;
-            if (!writeMask)
-                return;
-        }
-        std::uint8_t* bits = m_color->GetWritablePixelAddress(position);
-        if (!bits)
-            return;
-        std::uint8_t* maskRow = targetMask ? m_mask->GetWritablePixelAddress(position) : nullptr;
-        ComposeBitmap(source, static_cast<const std::uint8_t*>(alpha), alphaStep, s, bits, maskRow,
-                      position.x % 8, writeMask, width,
-                      static_cast<std::int32_t>(std::floor(record.opacity * 255.0f + 0.49f)),
-                      record.blendMode);
-        return;
-    }
-
-    ComposeArgs args;
-    args.alpha = alpha;
-    args.alphaStep = alphaStep;
-    args.sourceStep = s;
-    args.destinationStep = nT;
-    args.count = width;
-    args.opacity = record.opacity;
-    args.mode = record.blendMode;
-    args.writeMask = writeMask;
-
-    // 9: nothing of the colour selected: only the mask is composed, when it is written.
-    if (sel == 0) {
-        if (!writeMask)
-            return;
-        args.channels = 0;
-        args.source = row;
-        args.destination = nullptr;
-        args.destinationMask = m_mask->GetWritablePixelAddress(position);
-        if (args.destinationMask)
-            ComposeAtDepth(depth, args);
-        return;
-    }
-
-    // 10: the selected colour channels.
-    std::uint8_t* destination = m_color->GetWritablePixelAddress(position);
-    if (!destination)
-        return;
-    if ((sel & (b - 1u)) != (b - 1u)) {
-        std::uint32_t bits = sel;
-        if (IsDirectColorScreenType(targetType)) {
-            // Blue is stored first: the selection bits of red and blue change places.
-            bits = (bits & ~5u) | ((bits & 1u) << 2) | ((bits & 4u) >> 2);
-        }
-        RestoreUnselectedChannels(DepthFlagsOf(depth), bits, nT, destination, nT, row, s, width);
-    }
-    args.channels = nT;
-    args.source = row;
-    args.destination = destination;
-    args.destinationMask = targetMask ? m_mask->GetWritablePixelAddress(position) : nullptr;
-    ComposeAtDepth(depth, args);
+    WriteRowPass(*this, record, position, RowPass{record.channelMask, record.blendMode, withoutRowMask != 0});
 }
 
 // ==== plain rows ===========================================================================================
@@ -526,15 +699,16 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
                            const std::uint8_t* coverage, std::int32_t opacity, std::int16_t rowMaskMode,
                            std::int32_t blendMode)
 {
-    if (!m_color || !m_color->HasStore() || count <= 0 || !row)
+    RowTarget t;
+    if (!TargetOf(*this, t) || count <= 0 || !row)
         return;
     if (blendMode < 0)
         blendMode = 1;
-    const bool targetMask = m_mask && m_mask->HasStore();
+    const bool targetMask = t.mask != nullptr;
     if (rowMaskMode == 2 && !targetMask)
         rowMaskMode = 0;
-    const std::int32_t type = m_color->GetType();
-    const std::int32_t k = ChannelCountOfType(RowTypeFor(type));
+    const std::int32_t type = t.type;
+    const std::int32_t k = t.channels;
     const std::int32_t s = k + (rowMaskMode ? 1 : 0);
     const float f = static_cast<float>(opacity) / 255.0f;
     std::uint8_t* destination = m_color->GetWritablePixelAddress(position);
@@ -543,7 +717,9 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
     std::uint8_t* destinationMask =
         targetMask && rowMaskMode != 0 ? m_mask->GetWritablePixelAddress(position) : nullptr;
 
-    if (type == kPicTypeBitmap || type < 0 || DepthOfTarget(type) == Depth::k8) {
+    // Bytes (bitmaps as grey bytes, screen pixels of byte samples) in chunks of 1024 pixels; the
+    // 16-bit samples of the 64-bit screen layout go with the deep samples below.
+    if (t.depth == Depth::k8) {
         const auto* samples = static_cast<const std::uint8_t*>(row);
         const std::uint8_t* rowMask = rowMaskMode ? samples + k : nullptr;
         auto compose8 = [&](std::int32_t done, std::int32_t n, const std::uint8_t* alpha,
@@ -565,12 +741,13 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
             args.alphaStep = alphaStep;
             args.destination = destination + static_cast<std::int64_t>(done) * k;
             args.destinationStep = k;
-            args.destinationMask = destinationMask ? destinationMask + done : nullptr;
+            args.destinationMask =
+                destinationMask ? destinationMask + static_cast<std::int64_t>(done) * t.maskBytes : nullptr;
             args.writeMask = true;
             args.count = n;
             args.opacity = f;
             args.mode = blendMode;
-            ComposeAtDepth(Depth::k8, args);
+            ComposeAtDepth(Depth::k8, t.maskDepth, args);
         };
         if (rowMask && coverage) {
             std::uint8_t alpha[1024];
@@ -588,8 +765,8 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
         return;
     }
 
-    const Depth depth = DepthOfTarget(type);
-    const std::int32_t bytes = SampleBytes(depth);
+    const Depth depth = t.depth;
+    const std::int32_t bytes = t.sampleBytes;
     const auto* samples = static_cast<const std::uint8_t*>(row);
     const std::uint8_t* rowMask = rowMaskMode ? samples + static_cast<std::int64_t>(k) * bytes : nullptr;
     ComposeArgs args;
@@ -606,7 +783,7 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
         args.destination = destination;
         args.destinationMask = destinationMask;
         args.count = count;
-        ComposeAtDepth(depth, args);
+        ComposeAtDepth(depth, t.maskDepth, args);
         return;
     }
     const std::int32_t chunk = depth == Depth::kFloat ? 256 : 512;
@@ -626,9 +803,9 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
         args.alphaStep = 1;
         args.destination = destination + static_cast<std::int64_t>(done) * k * bytes;
         args.destinationMask =
-            destinationMask ? destinationMask + static_cast<std::int64_t>(done) * bytes : nullptr;
+            destinationMask ? destinationMask + static_cast<std::int64_t>(done) * t.maskBytes : nullptr;
         args.count = n;
-        ComposeAtDepth(depth, args);
+        ComposeAtDepth(depth, t.maskDepth, args);
     }
 }
 
@@ -636,11 +813,12 @@ void GSPicture::WriteRow(const GSPixelPoint& position, std::int32_t count, const
                          const std::uint8_t* coverage, std::int32_t opacity, std::int32_t rowType,
                          std::int16_t rowMaskMode, std::int32_t blendMode)
 {
-    if (!m_color || !m_color->HasStore() || count <= 0 || !row)
+    RowTarget t;
+    if (!TargetOf(*this, t) || count <= 0 || !row)
         return;
     if (blendMode < 0)
         blendMode = 1;
-    const bool targetMask = m_mask && m_mask->HasStore();
+    const bool targetMask = t.mask != nullptr;
     const bool rowHasMask = rowMaskMode == 1 || (rowMaskMode == 2 && targetMask);
     if (blendMode == 0 && rowHasMask) {
         PictureAccessRecord record;
@@ -653,8 +831,7 @@ void GSPicture::WriteRow(const GSPixelPoint& position, std::int32_t count, const
             WriteWorkRowPass(record, position, 0);
         return;
     }
-    const std::int32_t targetType = m_color->GetType();
-    if (RowTypeFor(rowType) == RowTypeFor(targetType)) {
+    if (RowTypeFor(rowType) == t.rowType) {
         ComposeRow(position, count, row, coverage, opacity, rowMaskMode, blendMode);
         return;
     }
@@ -662,20 +839,19 @@ void GSPicture::WriteRow(const GSPixelPoint& position, std::int32_t count, const
         rowMaskMode = 0;
     // A row of the bitmap type holds grey bytes, as everywhere in row writing.
     rowType = RowTypeFor(rowType);
-    const std::int32_t t = RowTypeFor(targetType);
     const std::int32_t extra = rowMaskMode ? 1 : 0;
-    const std::int64_t sourcePixel =
-        static_cast<std::int64_t>(ChannelCountOfType(rowType) + extra) * BytesPerChannelOfType(rowType);
-    const std::int64_t targetPixel =
-        static_cast<std::int64_t>(ChannelCountOfType(t) + extra) * BytesPerChannelOfType(t);
+    const PixelFormat source = FormatOfType(rowType);
+    const std::int64_t sourcePixel = static_cast<std::int64_t>(source.channels + extra) * source.sampleBytes;
+    const std::int64_t targetPixel = static_cast<std::int64_t>(t.channels + extra) * t.sampleBytes;
     const std::int32_t chunk =
         std::max<std::int32_t>(16, static_cast<std::int32_t>(4096 / targetPixel) / 16 * 16);
     alignas(16) std::uint8_t buffer[4096 + 64];
     const auto* samples = static_cast<const std::uint8_t*>(row);
     for (std::int32_t done = 0; done < count; done += chunk) {
         std::int32_t n = std::min(chunk, count - done);
-        ConvertPixelRow(rowType, samples + done * sourcePixel, t, buffer, n, static_cast<std::int16_t>(extra),
-                        -1, -1, nullptr);
+        // A row no conversion covers is not written: the buffer would hold no pixels.
+        if (!ConvertRowForTarget(rowType, samples + done * sourcePixel, t.rowType, buffer, n, extra != 0))
+            return;
         ComposeRow({position.x + done, position.y}, n, buffer, coverage ? coverage + done : nullptr, opacity,
                    rowMaskMode, blendMode);
     }

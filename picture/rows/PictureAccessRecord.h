@@ -23,7 +23,7 @@ struct PictureAccessBuffer
     std::uint8_t* data = nullptr;
 
     // At least bytes of room (contents not kept); false when the buffer is empty afterwards.
-    bool Grow(std::int64_t bytes);
+    [[nodiscard]] bool Grow(std::int64_t bytes);
     void Free();
 };
 

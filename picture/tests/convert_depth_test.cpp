@@ -4,10 +4,12 @@
 
 #include "colour/conversion/RowKernels_p.h"
 #include "colour/conversion/SampleDepthConversion.h"
+#include "colour/value/GSColor.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,19 +23,39 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 TEST(SampleDepth, FloatTo16AtWorkedValues)
 {
-    // f x 65535 rounded half up, clamped; NaN 0.
+    // f x 65535 rounded half up, clamped; NaN 0. The rule of a colour's 16-bit components too
+    // (0.1 gives 6554 both ways).
     const struct
     {
         float in;
         std::uint16_t out;
-    } cases[] = {{0.0f, 0},         {1.0f, 65535}, {0.5f, 32768},       {-0.2f, 0},
-                 {2.0f, 65535},     {kNaN, 0},     {kInf, 65535},       {-kInf, 0},
-                 {1.0f / 65535, 1}, {0.00001f, 1}, {0.000007f, 0},      {0.25f, 16384},
-                 {0.75f, 49151},    {-0.0f, 0},    {1.0000001f, 65535}, {0.9999f, 65528}};
+    } cases[] = {{0.0f, 0},        {1.0f, 65535},  {0.5f, 32768},  {-0.2f, 0},        {2.0f, 65535},
+                 {kNaN, 0},        {kInf, 65535},  {-kInf, 0},     {1.0f / 65535, 1}, {0.00001f, 1},
+                 {0.000007f, 0},   {0.25f, 16384}, {0.75f, 49151}, {-0.0f, 0},        {1.0000001f, 65535},
+                 {0.9999f, 65528}, {0.1f, 6554}};
     for (const auto& c : cases) {
         std::uint16_t out = 0xABCD;
         FloatRowTo16(&c.in, &out, 1);
         EXPECT_EQ(out, c.out) << "in " << c.in;
+    }
+}
+
+// A unit value becomes the same 16-bit sample in a row as in a colour's 16-bit components, and a
+// 16-bit value set into a colour comes back unchanged.
+TEST(SampleDepth, FloatTo16FollowsTheColoursRule)
+{
+    GSColor colour;
+    for (std::int32_t i = -20; i <= 1020; ++i) {
+        const float v = static_cast<float>(i) / 1000.0f;
+        colour.SetComponent(0, v);
+        std::uint16_t out = 0xABCD;
+        FloatRowTo16(&v, &out, 1);
+        ASSERT_EQ(out, colour.GetComponentWord(0)) << v;
+    }
+    for (std::int32_t w = 0; w < 65536; ++w) {
+        const std::uint16_t word = static_cast<std::uint16_t>(w);
+        colour.SetComponentWords(1, &word);
+        ASSERT_EQ(colour.GetComponentWord(0), w);
     }
 }
 
@@ -234,6 +256,37 @@ TEST(RowKernelVariants, AgreeWithTheReferenceOnOddRows)
                     k->rgbToGreyFloat(f, f2.data(), n, alpha);
                     EXPECT_TRUE(SameBytes(f1, f2));
                 }
+            }
+        }
+    }
+}
+
+TEST(RowKernelVariants, GreyFromFloatRGBHasOneNaN)
+{
+    // Two NaN addends (inf - inf and a NaN sample) leave the choice of NaN to the order of the
+    // operands, which the compiler may swap in one variant and not in another: every variant
+    // stores the same quiet NaN, whichever sample is the NaN and wherever the pixel falls in a
+    // vectorised block.
+    const float pixels[][3] = {{-kInf, kInf, kNaN}, {kInf, -kInf, kNaN},  {kNaN, -kInf, kInf},
+                               {-kNaN, 0.5f, 0.5f}, {0.5f, -kNaN, kNaN}, {kInf, kInf, -kInf}};
+    std::vector<const RowKernelTable*> all = Variants();
+    all.push_back(&GetReferenceRowKernels());
+    for (const RowKernelTable* k : all) {
+        SCOPED_TRACE(k->name);
+        for (const auto& pixel : pixels) {
+            for (int at : {0, 5, 16, 38}) {
+                std::vector<float> rgb(40 * 3, 0.25f);
+                std::copy(pixel, pixel + 3, rgb.begin() + at * 3);
+                std::vector<float> grey(40);
+                k->rgbToGreyFloat(rgb.data(), grey.data(), 40, false);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(grey[at]), 0x7FC00000u) << "pixel at " << at;
+                std::vector<float> rgba(40 * 4, 0.25f);
+                std::copy(pixel, pixel + 3, rgba.begin() + at * 4);
+                rgba[at * 4 + 3] = -kNaN; // the alpha is copied as it is
+                std::vector<float> greyAlpha(80);
+                k->rgbToGreyFloat(rgba.data(), greyAlpha.data(), 40, true);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(greyAlpha[at * 2]), 0x7FC00000u) << "pixel at " << at;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(greyAlpha[at * 2 + 1]), std::bit_cast<std::uint32_t>(-kNaN));
             }
         }
     }

@@ -197,6 +197,31 @@ TEST(PictureConversion, ErrorDiffusionIntoABitmapAtAnyX)
         EXPECT_EQ(BitAt(small, x, 0), x >= 6) << x;
 }
 
+// A dither the conversion cannot make fails and leaves the bitmap alone (it used to answer 0); a
+// scaled diffusion whose rectangle holds nothing of the source changes nothing and succeeds.
+TEST(PictureConversion, ErrorDiffusionThatCannotBeMadeFails)
+{
+    PIC source = Make(kPicTypeGrey, 8, 2);
+    FillBytes(source, 0);
+    PIC bits = Make(kPicTypeBitmap, 16, 2);
+    auto blank = [&bits] {
+        for (std::int32_t y = 0; y < 2; ++y)
+            for (std::int32_t x = 0; x < 16; ++x)
+                if (BitAt(bits, x, y))
+                    return false;
+        return true;
+    };
+    // Modes from 20 on ask for error diffusion; 23 names none of its methods.
+    GSPixelRect same{0, 0, 8, 2};
+    GSPixelRect scaled{0, 0, 16, 2};
+    EXPECT_EQ(ConvertPICRect(source, nullptr, bits, &same, 23, nullptr), 1);
+    EXPECT_EQ(ConvertPICRect(source, nullptr, bits, &scaled, 23, nullptr), 1);
+    EXPECT_TRUE(blank());
+    GSPixelRect outside{100, 100, 4, 1};
+    EXPECT_EQ(ConvertPICRect(source, &outside, bits, &scaled, 20, nullptr), 0);
+    EXPECT_TRUE(blank());
+}
+
 // HIS and HSV sources are diffused too: a flat middle grey becomes a mixture of black and white
 // pixels, where the threshold of their rows would make every pixel white.
 TEST(PictureConversion, ErrorDiffusionOfHueModels)

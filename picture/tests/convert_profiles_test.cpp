@@ -52,7 +52,7 @@ TEST_F(ConvertWithProfiles, MissingDestinationProfileIsTheStandardOne)
     PIC rgb = SRGBRow();
     PIC lab;
     ASSERT_EQ(lab.Create(kPicTypeLab, rgb.GetSize(), 0, 1), 0);
-    ConvertPICRectWithProfiles(rgb, nullptr, lab, nullptr, 0, SRGB(), nullptr, 1);
+    ASSERT_EQ(ConvertPICRectWithProfiles(rgb, nullptr, lab, nullptr, 0, SRGB(), nullptr, 1), 0);
     ExpectLab(lab, 1.5);
 
     // The same through the converted copy, which asks for kind 1.
@@ -78,7 +78,7 @@ TEST_F(ConvertWithProfiles, SourceProfileOtherThanTheWorkingRGB)
     PIC rgb = SRGBRow();
     PIC lab;
     ASSERT_EQ(lab.Create(kPicTypeLab, rgb.GetSize(), 0, 1), 0);
-    ConvertPICRectWithProfiles(rgb, nullptr, lab, nullptr, 0, linear, nullptr, 1);
+    ASSERT_EQ(ConvertPICRectWithProfiles(rgb, nullptr, lab, nullptr, 0, linear, nullptr, 1), 0);
     const std::uint8_t* row = lab.GetRow(0);
     for (std::int32_t i = 0; i < rgb.GetWidth(); ++i) {
         double xyz[3];
@@ -103,7 +103,7 @@ TEST_F(ConvertWithProfiles, BothProfiles)
     PIC rgb = SRGBRow();
     PIC lab;
     ASSERT_EQ(lab.Create(kPicTypeLab, rgb.GetSize(), 0, 1), 0);
-    ConvertPICRectWithProfiles(rgb, nullptr, lab, nullptr, 0, SRGB(), standardLab, 0);
+    ASSERT_EQ(ConvertPICRectWithProfiles(rgb, nullptr, lab, nullptr, 0, SRGB(), standardLab, 0), 0);
     ExpectLab(lab, 1.5);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ConvertWithProfiles, KindTwoConvertsByTheFormulas)
     PIC rgb = SRGBRow();
     PIC grey;
     ASSERT_EQ(grey.Create(kPicTypeGrey, rgb.GetSize(), 0, 1), 0);
-    ConvertPICRectWithProfiles(rgb, nullptr, grey, nullptr, 0, SRGB(), nullptr, 2);
+    ASSERT_EQ(ConvertPICRectWithProfiles(rgb, nullptr, grey, nullptr, 0, SRGB(), nullptr, 2), 0);
     for (std::int32_t i = 0; i < grey.GetWidth(); ++i) {
         const std::uint8_t* c = kSRGBLab[i].rgb;
         EXPECT_EQ(grey.GetRow(0)[i], (77 * c[0] + 153 * c[1] + 26 * c[2]) >> 8) << i;

@@ -251,6 +251,18 @@ TEST(PixelRow, PairsWithoutAPathLeaveTheDestinationAlone)
     Convert(kPicTypeScreen32, lab, kPicTypeGrey, out, 2);
     Convert(kPicTypeGrey, lab, kPicTypeScreen16, out, 2);
     EXPECT_EQ(std::memcmp(out, nine, 8), 0);
+    // A blue-first screen destination is reordered only when pixels were converted into it.
+    std::uint8_t screen[6] = {1, 2, 3, 4, 5, 6};
+    const std::uint8_t screenBefore[6] = {1, 2, 3, 4, 5, 6};
+    Convert(kPicTypeXYZ, lab, kPicTypeScreen24, screen, 2);
+    EXPECT_EQ(std::memcmp(screen, screenBefore, 6), 0);
+    // The checked form says whether the destination holds pixels.
+    EXPECT_FALSE(TryConvertPixelRow(kPicTypeXYZ, lab, kPicTypeGrey, out, 2, 0, -1, -1, nullptr));
+    EXPECT_FALSE(TryConvertPixelRow(kPicTypeGrey, lab, kPicTypeScreen32, out, 2, 0, -1, -1, nullptr));
+    EXPECT_FALSE(TryConvertPixelRow(kPicTypeXYZ, lab, kPicTypeScreen24, screen, 2, 0, -1, -1, nullptr));
+    EXPECT_EQ(std::memcmp(out, nine, 8), 0);
+    EXPECT_TRUE(TryConvertPixelRow(kPicTypeGrey, lab, kPicTypeScreen24, screen, 2, 0, -1, -1, nullptr));
+    EXPECT_EQ(screen[3], 128);
     // Lab to grey yields L, at every depth (when no transform takes the conversion over).
     if (!HasTransform(kPicTypeLab, kPicTypeGrey) && !HasTransform(kLab16, kGrey16)) {
         std::uint8_t l[2];

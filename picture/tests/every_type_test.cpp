@@ -6,6 +6,7 @@
 
 #include "colour/value/GSColor.h"
 #include "foundation/file/GSFile.h"
+#include "foundation/services/GSMathTables.h"
 #include "picture/conversion/PictureConversion.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
@@ -192,6 +193,182 @@ TEST_P(EveryPictureType, FilledInvertedAndSearched)
         }
 }
 
+namespace {
+
+// The width of one stored sample: the 64-bit screen layout holds four 16-bit samples a pixel,
+// the other screen layouts bytes.
+std::int32_t SampleWidth(std::int32_t type)
+{
+    if (type == kPicTypeScreen64)
+        return 2;
+    return SampleBytesOf(type);
+}
+
+// Sample i of a row as a number in its own scale (bytes 0..255, 16-bit 0..65535, floats as they
+// are).
+double SampleAt(const std::uint8_t* row, std::int32_t width, std::int64_t i)
+{
+    const std::uint8_t* p = row + i * width;
+    switch (width) {
+    case 2: {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 4: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case 8: {
+        double v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    default:
+        return *p;
+    }
+}
+
+void SetSampleAt(std::uint8_t* row, std::int32_t width, std::int64_t i, double value)
+{
+    std::uint8_t* p = row + i * width;
+    if (width == 1) {
+        *p = static_cast<std::uint8_t>(value);
+    } else if (width == 2) {
+        const auto v = static_cast<std::uint16_t>(value);
+        std::memcpy(p, &v, 2);
+    } else if (width == 4) {
+        const auto v = static_cast<float>(value);
+        std::memcpy(p, &v, 4);
+    } else {
+        std::memcpy(p, &value, 8);
+    }
+}
+
+// A level 0..255 as a sample of the width.
+double LevelSample(std::int32_t width, std::int32_t level)
+{
+    if (width == 1)
+        return level;
+    if (width == 2)
+        return level * 257.0;
+    return ByteToUnitTable[level];
+}
+
+// The full scale of a sample of the width.
+double FullScale(std::int32_t width)
+{
+    return width == 1 ? 255.0 : width == 2 ? 65535.0 : 1.0;
+}
+
+} // namespace
+
+// Fills, level queries, channel tables and scaling, runs and mask products reach every sample of
+// every pixel, whatever the pixel's size: the 8-byte pixels of the 64-bit screen layout hold four
+// 16-bit samples, not four bytes.
+TEST_P(EveryPictureType, EverySampleOfEveryPixel)
+{
+    const std::int32_t type = GetParam();
+    if (type == kPicTypeBitmap)
+        return;
+    const std::int32_t width = SampleWidth(type);
+    const std::int32_t channels = ChannelCountOfType(type);
+    ASSERT_EQ(static_cast<std::int64_t>(channels) * width, StoredBytesPerPixelOfType(type));
+    const std::int64_t samples = static_cast<std::int64_t>(kSize.x) * channels;
+    PIC pic = Make();
+    auto eachSample = [&](const PIC& p, auto check) {
+        for (std::int32_t y = 0; y < kSize.y; ++y)
+            for (std::int64_t i = 0; i < samples; ++i)
+                check(y, i, SampleAt(p.GetRow(y), width, i));
+    };
+
+    // Fills with a level: the whole picture, then a rectangle.
+    ASSERT_EQ(pic.FillWithLevel(200), 0);
+    ASSERT_EQ(pic.FillRectWithLevel(50, {2, 1, 3, 2}), 0);
+    eachSample(pic, [&](std::int32_t y, std::int64_t i, double v) {
+        const std::int64_t x = i / channels;
+        const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+        ASSERT_EQ(v, LevelSample(width, inside ? 50 : 200)) << y << ":" << i;
+    });
+    // The extremes are found wherever they lie: the last sample of the last pixel.
+    SetSampleAt(pic.GetWritableRow(kSize.y - 1), width, samples - 1, FullScale(width));
+    float lowest = -1, highest = -1;
+    pic.GetMinMaxLevel(&lowest, &highest, 0);
+    EXPECT_NEAR(lowest, 50 / 255.0, 1e-6);
+    EXPECT_NEAR(highest, 1.0, 1e-6);
+
+    // Scaling halves every sample.
+    ASSERT_EQ(pic.FillWithLevel(200), 0);
+    ASSERT_EQ(pic.ScaleSamples(0.5f), 0);
+    eachSample(pic, [&](std::int32_t y, std::int64_t i, double v) {
+        ASSERT_NEAR(v,
+                    width == 1   ? 100
+                    : width == 2 ? 25700
+                                 : ByteToUnitTable[200] / 2,
+                    1e-6)
+            << y << ":" << i;
+    });
+
+    // A table on the last channel changes that channel of every pixel and no other (a byte table
+    // for byte samples, a 16-bit table for the others).
+    std::vector<std::uint8_t> table8(256);
+    std::vector<std::uint16_t> table16(65536);
+    for (int v = 0; v < 256; ++v)
+        table8[v] = static_cast<std::uint8_t>(255 - v);
+    for (int v = 0; v < 65536; ++v)
+        table16[v] = static_cast<std::uint16_t>(65535 - v);
+    ASSERT_EQ(pic.FillWithLevel(200), 0);
+    ASSERT_EQ(pic.ApplyChannelLUT(channels - 1, width == 1 ? static_cast<const void*>(table8.data())
+                                                           : static_cast<const void*>(table16.data())),
+              0);
+    eachSample(pic, [&](std::int32_t y, std::int64_t i, double v) {
+        const bool last = i % channels == channels - 1;
+        double expected = LevelSample(width, 200);
+        if (last)
+            expected = width == 1 ? 55 : width == 2 ? 65535 - 51400 : (65535 - 51400) * 1.5259022e-5f;
+        ASSERT_NEAR(v, expected, 1e-6) << y << ":" << i;
+    });
+
+    // Runs read whole pixels: raw, one channel, as floats.
+    FillPattern(pic);
+    const GSPixelPoint at{3, 2};
+    const std::int32_t n = 5;
+    const std::uint8_t* row = pic.GetRow(at.y);
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(n) * channels * width + 16, 0xEE);
+    pic.ReadPixelsRaw(at, n, raw.data(), 0);
+    EXPECT_EQ(std::memcmp(raw.data(), row + at.x * channels * width,
+                          static_cast<std::size_t>(n) * channels * width),
+              0);
+    EXPECT_EQ(raw[static_cast<std::size_t>(n) * channels * width], 0xEE);
+    std::vector<std::uint8_t> one(static_cast<std::size_t>(n) * width);
+    pic.ReadChannel(channels - 1, at, n, one.data());
+    for (std::int32_t k = 0; k < n; ++k)
+        EXPECT_EQ(SampleAt(one.data(), width, k),
+                  SampleAt(row, width, static_cast<std::int64_t>(at.x + k) * channels + channels - 1))
+            << k;
+    if (channels == 1 || channels == 3 || channels == 4) {
+        std::vector<float> units(static_cast<std::size_t>(n) * channels);
+        pic.ReadPixelsAsFloat(at, n, units.data(), 0);
+        for (std::int64_t k = 0; k < n * channels; ++k) {
+            const double v = SampleAt(row, width, at.x * channels + k);
+            EXPECT_NEAR(units[k], width <= 2 ? v / FullScale(width) : v, 1e-6) << k;
+        }
+    }
+
+    // A mask of the samples' depth multiplies every sample; 0 clears the picture.
+    const std::int32_t maskDepth = width == 2   ? kPicDepth16
+                                   : width == 4 ? kPicDepthFloat
+                                   : width == 8 ? kPicDepthDouble
+                                                : 0;
+    PIC mask;
+    ASSERT_EQ(mask.Create(kPicTypeGrey | maskDepth, kSize, 0, 0), 0);
+    ASSERT_EQ(mask.FillWithLevel(0), 0);
+    FillPattern(pic);
+    ASSERT_EQ(pic.MultiplyByMask(mask), 0);
+    eachSample(pic, [&](std::int32_t y, std::int64_t i, double v) { ASSERT_EQ(v, 0.0) << y << ":" << i; });
+}
+
 TEST_P(EveryPictureType, FlippedTurnedAndRotated)
 {
     PIC pic = Make();
@@ -272,7 +449,7 @@ TEST_P(EveryPictureType, ResampledWithEveryKernel)
             SCOPED_TRACE(mode * 100 + size.x);
             PIC scaled;
             ASSERT_EQ(scaled.Create(type, size, 0, 0), 0);
-            scaled.FillWithLevel(0);
+            ASSERT_EQ(scaled.FillWithLevel(0), 0);
             GSStatus status = pic.Resample(nullptr, &scaled, nullptr, kernel, radius, 0, nullptr);
             if (!resamplable) {
                 // Bitmaps scale through the drawing engine; packed and 64-bit samples are refused.
@@ -315,7 +492,7 @@ TEST_P(EveryPictureType, ConvertedAndDithered)
         PIC before;
         ASSERT_EQ(before.CopyFrom(destination), 0);
         GSPixelRect to{3, 0, kSize.x, kSize.y};
-        ConvertPICRect(pic, nullptr, destination, &to, -1, nullptr);
+        ASSERT_EQ(ConvertPICRect(pic, nullptr, destination, &to, -1, nullptr), 0);
         for (std::int32_t y = 0; y < kSize.y; ++y)
             for (std::int32_t x : {0, 1, 2, kSize.x + 3})
                 ASSERT_EQ(PixelBytes(destination, x, y), PixelBytes(before, x, y)) << x << "," << y;
@@ -323,7 +500,7 @@ TEST_P(EveryPictureType, ConvertedAndDithered)
     for (std::int32_t method : {20, 21, 22}) {
         PIC bits;
         ASSERT_EQ(bits.Create(kPicTypeBitmap, kSize, 0, 0), 0);
-        bits.FillWithLevel(0);
+        ASSERT_EQ(bits.FillWithLevel(0), 0);
         ASSERT_EQ(ConvertPICRect(pic, nullptr, bits, nullptr, method, nullptr), 0);
         EXPECT_TRUE(bits.IsFilledWithLevel(255)) << method;
     }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -135,6 +136,52 @@ TEST(Fills, ColoursByValueOrRow)
     EXPECT_EQ(rgb.GetRow(2)[1], 255);
     EXPECT_EQ(rgb.GetRow(0)[8], 255);
     EXPECT_EQ(rgb.FillRectWithColor(GSColor::Black, {4, 0, 2, 2}), 1);
+}
+
+// Screen pixels take a colour blue first, the fourth sample full: bytes in -24 and -32, 16-bit
+// samples in -64. Palette and packed screen pixels cannot hold a colour: the fill is refused and
+// leaves them alone.
+TEST(Fills, ColoursIntoScreenPixels)
+{
+    const GSColor red(1, 255, 0, 0, 255, 0);
+    const struct
+    {
+        std::int32_t type;
+        std::vector<std::uint8_t> pixel;
+    } cases[] = {
+        {kPicTypeScreen24, {0, 0, 255}},
+        {kPicTypeScreen32, {0, 0, 255, 255}},
+        {kPicTypeScreen64, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        PIC pic = MakePicture(c.type, 4, 2);
+        const std::int64_t bytes = pic.GetPackedRowBytes();
+        std::memset(pic.GetWritableRow(0), 0x11, static_cast<std::size_t>(bytes));
+        std::memset(pic.GetWritableRow(1), 0x11, static_cast<std::size_t>(bytes));
+        ASSERT_EQ(pic.FillRectWithColor(red, {1, 1, 2, 1}), 0);
+        const std::size_t size = c.pixel.size();
+        for (std::int32_t y = 0; y < 2; ++y)
+            for (std::int32_t x = 0; x < 4; ++x) {
+                const std::uint8_t* p = pic.GetPixelAddress({x, y});
+                const bool inside = y == 1 && (x == 1 || x == 2);
+                if (inside)
+                    EXPECT_EQ(std::memcmp(p, c.pixel.data(), size), 0) << x;
+                else
+                    EXPECT_EQ(std::vector<std::uint8_t>(p, p + size), std::vector<std::uint8_t>(size, 0x11))
+                        << x;
+            }
+    }
+    for (std::int32_t type : {kPicTypeScreen8, kPicTypeScreen15, kPicTypeScreen16}) {
+        PIC pic = MakePicture(type, 4, 2);
+        PIC before;
+        ASSERT_EQ(before.CopyFrom(pic), 0);
+        EXPECT_EQ(pic.FillRectWithColor(red, {0, 0, 4, 2}), 1) << type;
+        EXPECT_EQ(
+            std::memcmp(pic.GetRow(1), before.GetRow(1), static_cast<std::size_t>(pic.GetPackedRowBytes())),
+            0)
+            << type;
+    }
 }
 
 TEST(Fills, BitmapColourFillsOnlyTheRectangle)
@@ -288,6 +335,14 @@ TEST(LevelQueries, Neutral)
     EXPECT_TRUE(MakePicture(kPicTypeBitmap, 2, 1).IsNeutral());
     EXPECT_FALSE(MakePicture(kPicTypeCMYK, 2, 1).IsNeutral());
     EXPECT_FALSE(MakePicture(kPicTypeRGB | kPicDepth16, 2, 1).IsNeutral());
+    // 64-bit screen pixels compare their blue, green and red 16-bit samples.
+    PIC wide = MakePicture(kPicTypeScreen64, 2, 1);
+    const std::uint16_t greys[8] = {300, 300, 300, 7, 40000, 40000, 40000, 0};
+    std::memcpy(wide.GetWritableRow(0), greys, sizeof greys);
+    EXPECT_TRUE(wide.IsNeutral());
+    const std::uint16_t tinted = 40001;
+    std::memcpy(wide.GetWritableRow(0) + 12, &tinted, 2);
+    EXPECT_FALSE(wide.IsNeutral());
 }
 
 TEST(LevelQueries, PixelColours)

@@ -46,11 +46,11 @@ bool SamePixels(const PIC& a, const PIC& b)
 GSDynaArray<unsigned char> Truncated(const GSDynaArray<unsigned char>& bytes, std::int64_t n)
 {
     GSDynaArray<unsigned char> cut;
-    cut.InsertElements(0, bytes.Elements(), bytes.Count() - n);
+    EXPECT_EQ(cut.InsertElements(0, bytes.Elements(), bytes.Count() - n), 0);
     return cut;
 }
 
-GSStatus ReadBack(const GSDynaArray<unsigned char>& bytes, PIC& out, std::int16_t system = 0)
+[[nodiscard]] GSStatus ReadBack(const GSDynaArray<unsigned char>& bytes, PIC& out, std::int16_t system = 0)
 {
     GSFile file(bytes);
     return out.Read(&file, system);
@@ -75,7 +75,7 @@ std::vector<Field> Fields(const GSDynaArray<unsigned char>& data)
         if (tag < 0)
             break;
         Field field{tag, Bytes(static_cast<std::size_t>(reader.GetLength()))};
-        file.ReadBytes(field.bytes.data(), reader.GetLength());
+        EXPECT_EQ(file.ReadBytes(field.bytes.data(), reader.GetLength()), 0);
         fields.push_back(field);
     }
     return fields;
@@ -90,34 +90,34 @@ std::int32_t BigEndian32(const Bytes& b, std::size_t at)
 class ChunkBuilder
 {
 public:
-    ChunkBuilder() : m_file(-100, 0), m_writer(&m_file) { m_writer.BeginObjectLong(0x100); }
+    ChunkBuilder() : m_file(-100, 0), m_writer(&m_file) { EXPECT_EQ(m_writer.BeginObjectLong(0x100), 0); }
     ChunkBuilder& Header(std::int32_t type, std::int32_t width, std::int32_t height, std::int32_t rowBytes)
     {
-        m_writer.BeginTag(0);
-        m_file.WriteShortValue(type);
-        m_file.WriteLong(width);
-        m_file.WriteLong(height);
-        m_file.WriteLong(rowBytes);
-        m_writer.EndTag();
+        EXPECT_EQ(m_writer.BeginTag(0), 0);
+        EXPECT_EQ(m_file.WriteShortValue(type), 0);
+        EXPECT_EQ(m_file.WriteLong(width), 0);
+        EXPECT_EQ(m_file.WriteLong(height), 0);
+        EXPECT_EQ(m_file.WriteLong(rowBytes), 0);
+        EXPECT_EQ(m_writer.EndTag(), 0);
         return *this;
     }
     ChunkBuilder& Field(std::int32_t tag, const Bytes& bytes)
     {
-        m_writer.BeginTag(tag);
-        m_file.WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        m_writer.EndTag();
+        EXPECT_EQ(m_writer.BeginTag(tag), 0);
+        EXPECT_EQ(m_file.WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size())), 0);
+        EXPECT_EQ(m_writer.EndTag(), 0);
         return *this;
     }
     ChunkBuilder& Short(std::int32_t tag, std::int32_t value)
     {
-        m_writer.BeginTag(tag);
-        m_file.WriteShortValue(value);
-        m_writer.EndTag();
+        EXPECT_EQ(m_writer.BeginTag(tag), 0);
+        EXPECT_EQ(m_file.WriteShortValue(value), 0);
+        EXPECT_EQ(m_writer.EndTag(), 0);
         return *this;
     }
     GSDynaArray<unsigned char> Done()
     {
-        m_writer.EndObject();
+        EXPECT_EQ(m_writer.EndObject(), 0);
         return m_file.GetMemoryData();
     }
 

@@ -115,7 +115,7 @@ TEST(CompressedPixels, LargeCopiesAreDroppedUnlessKept)
         PIC pic(1, {100, 100}, false);
         ASSERT_EQ(pic.GetRowBytes(), 304);
         GSDynaArray<unsigned char> bytes;
-        bytes.InsertRepeated(0, 0x55, c.bytes);
+        ASSERT_EQ(bytes.InsertRepeated(0, 0x55, c.bytes), 0);
         pic.SetCompressedCopy(7, bytes, c.keep);
         pic.FreeDecodedPixels();
         ASSERT_NE(pic.GetRow(0), nullptr); // no decoder: white pixels, the error flag set
@@ -220,7 +220,7 @@ TEST(CompressedPixels, KindNames)
     ASSERT_EQ(pic.Compress(kPicCompressedJPEG, 80, 0), 0);
     EXPECT_STREQ(pic.GetStore()->GetCompressedKindName().CString(), "JPEG");
     GSDynaArray<unsigned char> bytes;
-    bytes.InsertRepeated(0, 1, 10);
+    ASSERT_EQ(bytes.InsertRepeated(0, 1, 10), 0);
     pic.SetCompressedCopy(7, bytes, 1);
     EXPECT_STREQ(pic.GetStore()->GetCompressedKindName().CString(), "unknown");
     pic.SetCompressedCopy(5, bytes, 1);
@@ -235,7 +235,7 @@ TEST(CompressedPixels, UnreadableCopiesGiveThePlaceholder)
     auto* store = new GSMemPicData();
     store->Retain();
     GSDynaArray<unsigned char> bytes;
-    bytes.InsertRepeated(0, 1, 50);
+    ASSERT_EQ(bytes.InsertRepeated(0, 1, 50), 0);
     EXPECT_EQ(store->SetCompressed(7, bytes, 1, true), 1);
     EXPECT_EQ(store->GetType(), 1);
     EXPECT_EQ(store->GetSize(), (GSPixelPoint{128, 128}));
@@ -309,7 +309,7 @@ TEST(CompressedPixels, ConcurrentReadersDecodeOnce)
 class RampDecoder : public GSPicDecoder
 {
 public:
-    GSStatus Decode(GSFile* file, std::uint8_t* pixels, void*) override
+    [[nodiscard]] GSStatus Decode(GSFile* file, std::uint8_t* pixels, void*) override
     {
         std::uint8_t header[2];
         if (file->ReadBytes(header, 2) != 0)
@@ -336,8 +336,8 @@ TEST(CompressedPixels, RegisteredFormats)
 {
     RampFormat format;
     GSDynaArray<unsigned char> bytes;
-    bytes.Append(6);
-    bytes.Append(3);
+    ASSERT_EQ(bytes.Append(6), 0);
+    ASSERT_EQ(bytes.Append(3), 0);
     EXPECT_FALSE(GSMemPicData::IsAcceptedCompressedKind(12345));
     RegisterPicCompressedDataDelegate(&format);
     EXPECT_TRUE(GSMemPicData::IsAcceptedCompressedKind(12345));
@@ -371,12 +371,12 @@ TEST(CompressedPixels, JPEGStreamHelpers)
     const unsigned char ls[] = {0xFF, 0xD8, 0xFF, 0xF7, 0x00, 0x0B, 8, 0, 1, 0, 1, 1, 1, 0x11, 0,
                                 0xFF, 0xF8, 0x00, 0x0D, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xDA};
     GSDynaArray<unsigned char> bytes;
-    bytes.InsertElements(0, ls, sizeof ls);
+    ASSERT_EQ(bytes.InsertElements(0, ls, sizeof ls), 0);
     GSFile lsReader(bytes);
     EXPECT_TRUE(JPEGStreamIsLossless(&lsReader));
     EXPECT_EQ(JPEGFrameKind(&lsReader), -1);
     GSDynaArray<unsigned char> junk;
-    junk.InsertRepeated(0, 0, 4);
+    ASSERT_EQ(junk.InsertRepeated(0, 0, 4), 0);
     GSFile junkReader(junk);
     EXPECT_EQ(JPEGHeaderTest(&junkReader), 1);
 }

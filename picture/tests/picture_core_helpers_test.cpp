@@ -136,7 +136,7 @@ TEST(PictureWithMask, AllocationMaskAndProfile)
     PIC colour(1, {4, 4}, false);
     PIC smallMask(0, {2, 2}, false);
     GSPicture mismatched;
-    mismatched.SetPictures(&colour, &smallMask, false, true);
+    ASSERT_EQ(mismatched.SetPictures(&colour, &smallMask, false, true), 0);
     EXPECT_FALSE(mismatched.HasMask());
 
     auto* rgbProfile = new GSICCProfile(kICCColorSpaceRGB);

@@ -87,9 +87,9 @@ TEST_F(PictureMaskProfile, ChannelCountsAndMismatchedMasks)
     PIC colour(kPicTypeCMYK, {8, 8}, false);
     PIC mask(kPicTypeGrey, {8, 4}, false);
     GSPicture picture;
-    picture.SetPictures(&colour, &mask, false, true);
+    ASSERT_EQ(picture.SetPictures(&colour, &mask, false, true), 0);
     EXPECT_EQ(picture.GetChannelCount(true), 4);
-    picture.SetPictures(&colour, &mask, false, false);
+    ASSERT_EQ(picture.SetPictures(&colour, &mask, false, false), 0);
     EXPECT_EQ(picture.GetChannelCount(true), 5);
     EXPECT_EQ(picture.GetChannelCount(false), 4);
     GSPixelRect rect{-3, 2, 20, 3};
@@ -181,8 +181,8 @@ TEST_F(PictureMaskProfile, PixelQueries)
 TEST_F(PictureMaskProfile, AverageColours)
 {
     GSPicture picture(kPicTypeGrey, {8, 8}, true);
-    picture.GetMask()->FillWithLevel(128);
-    picture.GetColor()->FillRectWithLevel(0, {0, 0, 4, 8});
+    ASSERT_EQ(picture.GetMask()->FillWithLevel(128), 0);
+    ASSERT_EQ(picture.GetColor()->FillRectWithLevel(0, {0, 0, 4, 8}), 0);
     GSColor average = picture.GetAverageColor({0, 0, 8, 8});
     EXPECT_EQ(average.GetMode(), GSColor::kGrey);
     EXPECT_NEAR(average.GetComponent(0), 0.5f, 1e-3);

@@ -75,7 +75,7 @@ TEST_F(PictureTransforms, PicturesInBandsEqualOneBlock)
     ASSERT_EQ(TransformPicture(toCMYK, bits, nullptr, kPicTypeCMYK, fromBits, nullptr, true), 0);
     PIC plain;
     ASSERT_EQ(plain.Create(kPicTypeCMYK, {16, 2}, 0, 1), 0);
-    ConvertPICRect(bits, nullptr, plain, nullptr, 0, nullptr);
+    ASSERT_EQ(ConvertPICRect(bits, nullptr, plain, nullptr, 0, nullptr), 0);
     for (std::int32_t y = 0; y < 2; ++y)
         EXPECT_EQ(std::memcmp(fromBits.GetRow(y), plain.GetRow(y), 16 * 4), 0);
 }
@@ -210,9 +210,9 @@ TEST(ColourArchive, Version0x102ReadsPicturesAndName)
 {
     for (bool pattern : {false, true}) {
         GSFile file(-100, 64);
-        file.OpenWorker();
+        ASSERT_EQ(file.OpenWorker(), 0);
         const Bytes head = {0x01, 0x02, 1, 10, 20, 30, 255, 0};
-        file.WriteBytes(head.data(), static_cast<std::int64_t>(head.size()));
+        ASSERT_EQ(file.WriteBytes(head.data(), static_cast<std::int64_t>(head.size())), 0);
         PIC picture, mask;
         if (pattern) {
             ASSERT_EQ(picture.Create(1, GSPixelPoint{2, 2}, 0, 1), 0);
@@ -220,7 +220,7 @@ TEST(ColourArchive, Version0x102ReadsPicturesAndName)
         ASSERT_EQ(picture.Write(&file, 0, 0), 0);
         ASSERT_EQ(mask.Write(&file, 0, 0), 0);
         ASSERT_EQ(GSString("Old").Write(file), 0);
-        file.Seek(0, 0);
+        ASSERT_EQ(file.Seek(0, 0), 0);
         GSColor colour;
         EXPECT_EQ(colour.Read(&file), pattern ? 1 : 0) << pattern;
         EXPECT_EQ(colour.GetMode(), GSColor::kRGB);
@@ -232,9 +232,9 @@ TEST(ColourArchive, Version0x102ReadsPicturesAndName)
     // A short record fails.
     Bytes v102 = {0x01, 0x02, 1, 10, 20, 30, 255, 0};
     GSFile stream(-100, 64);
-    stream.OpenWorker();
-    stream.WriteBytes(v102.data(), static_cast<std::int64_t>(v102.size()));
-    stream.Seek(0, 0);
+    ASSERT_EQ(stream.OpenWorker(), 0);
+    ASSERT_EQ(stream.WriteBytes(v102.data(), static_cast<std::int64_t>(v102.size())), 0);
+    ASSERT_EQ(stream.Seek(0, 0), 0);
     GSColor colour;
     EXPECT_NE(colour.Read(&stream), 0);
 }

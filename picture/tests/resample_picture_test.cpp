@@ -811,16 +811,17 @@ TEST_F(ResampleBands, JobInsideAWorkerRunsOnItsThread)
     PIC inside = Make(kPicTypeRGB, 170, 90);
     InsideWorkerData data{&source, &inside, 1};
     // Task 1 runs on a worker of this pool and asks the process-wide pool, which a worker never gets.
-    m_pool.RunParallel(
-        2,
-        [](GSGenericThreadActionObject* task, GSTRect<std::int32_t>*, void* user) -> std::uint16_t {
-            auto* d = static_cast<InsideWorkerData*>(user);
-            if (task && task->GetTaskIndex() == 1)
-                d->result = d->source->Resample(nullptr, d->destination, nullptr, Lanczos3Kernel, 3.0, 0,
-                                                GetThreadPool());
-            return 0;
-        },
-        &data);
+    EXPECT_EQ(m_pool.RunParallel(
+                  2,
+                  [](GSGenericThreadActionObject* task, GSTRect<std::int32_t>*, void* user) -> std::uint16_t {
+                      auto* d = static_cast<InsideWorkerData*>(user);
+                      if (task && task->GetTaskIndex() == 1)
+                          d->result = d->source->Resample(nullptr, d->destination, nullptr, Lanczos3Kernel,
+                                                          3.0, 0, GetThreadPool());
+                      return 0;
+                  },
+                  &data),
+              0);
     EXPECT_EQ(data.result, 0);
     EXPECT_EQ(Read(inside), Read(direct));
 }
@@ -881,8 +882,8 @@ TEST(ResamplePicture, InvisiblePixelsGetZeroColourAndMask)
         PIC destination = Make(type, 4, 9);
         PIC destinationMask = Make(depth, 4, 9);
         // Stale content must not survive.
-        destination.FillWithLevel(200);
-        destinationMask.FillWithLevel(200);
+        ASSERT_EQ(destination.FillWithLevel(200), 0);
+        ASSERT_EQ(destinationMask.FillWithLevel(200), 0);
         ASSERT_EQ(source.Resample(&mask, &destination, &destinationMask, Lanczos3Kernel, 3.0, 0, nullptr), 0);
         for (double v : Read(destination))
             EXPECT_EQ(v, 0.0);
@@ -919,7 +920,7 @@ TEST(ResamplePicture, CancelledBandStopsAndKeepsUnproducedRows)
 {
     PIC source = Make(kPicTypeGrey, 40, 60, RandomSamples(kPicTypeGrey, 40, 60, 41));
     PIC destination = Make(kPicTypeGrey, 20, 30);
-    destination.FillWithLevel(77);
+    ASSERT_EQ(destination.FillWithLevel(77), 0);
     ContributionTablePtr horizontal(CreateContributionTable(Lanczos3Kernel, 3.0, 40, 20, 1));
     ContributionTablePtr vertical(CreateContributionTable(Lanczos3Kernel, 3.0, 60, 30, 1));
     CancelledAction* action = new CancelledAction;
@@ -951,6 +952,46 @@ TEST(ResamplePicture, SourceAsItsOwnDestination)
     ASSERT_EQ(picture.Resample(nullptr, &shared, nullptr, CatmullRomKernel, 2.0, 0, nullptr), 0);
     EXPECT_NE(shared.GetStore(), picture.GetStore());
     EXPECT_EQ(Read(picture), values);
+}
+
+TEST(ResamplePicture, DestinationInsideTheSourceGetsWhatAnApartOneGets)
+{
+    // The destination is a view of the source's bottom half (so also the mask's): the vertical
+    // pass writes rows that later destination rows still read, and on the pool bands write rows
+    // that other bands read. The result must be the one of an apart destination.
+    const std::vector<double> colour = RandomSamples(kPicTypeRGB, 40, 70, 83);
+    const std::vector<double> weights = RandomSamples(kPicTypeGrey, 40, 70, 84);
+    PIC expected = Make(kPicTypeRGB, 40, 35);
+    PIC expectedMasked = Make(kPicTypeRGB, 40, 35);
+    PIC expectedMask = Make(kPicTypeGrey, 40, 35);
+    {
+        PIC source = Make(kPicTypeRGB, 40, 70, colour);
+        PIC mask = Make(kPicTypeGrey, 40, 70, weights);
+        ASSERT_EQ(source.Resample(nullptr, &expected, nullptr, Lanczos3Kernel, 3.0, 0, nullptr), 0);
+        ASSERT_EQ(source.Resample(&mask, &expectedMasked, &expectedMask, Lanczos3Kernel, 3.0, 0, nullptr), 0);
+    }
+    GSGenericThreadActionObject pool;
+    pool.StartThreads(3);
+    for (GSGenericThreadActionObject* on : {static_cast<GSGenericThreadActionObject*>(nullptr), &pool}) {
+        SCOPED_TRACE(on ? "pool" : "one band");
+        PIC source = Make(kPicTypeRGB, 40, 70, colour);
+        PIC mask = Make(kPicTypeGrey, 40, 70, weights);
+        PIC view;
+        ASSERT_EQ(PIC::CreateView(view, source, GSPixelRect{0, 35, 40, 70}), 0);
+        ASSERT_EQ(source.Resample(nullptr, &view, nullptr, Lanczos3Kernel, 3.0, 0, on), 0);
+        EXPECT_EQ(Read(view), Read(expected));
+
+        // Masked: colour and mask are each written into the bottom half of their own source.
+        source = Make(kPicTypeRGB, 40, 70, colour);
+        mask = Make(kPicTypeGrey, 40, 70, weights);
+        PIC maskView;
+        ASSERT_EQ(PIC::CreateView(view, source, GSPixelRect{0, 35, 40, 70}), 0);
+        ASSERT_EQ(PIC::CreateView(maskView, mask, GSPixelRect{0, 35, 40, 70}), 0);
+        ASSERT_EQ(source.Resample(&mask, &view, &maskView, Lanczos3Kernel, 3.0, 0, on), 0);
+        EXPECT_EQ(Read(view), Read(expectedMasked));
+        EXPECT_EQ(Read(maskView), Read(expectedMask));
+    }
+    pool.StopThreads();
 }
 
 TEST(ResamplePicture, RefusesWhatItCannotAddress)

@@ -165,12 +165,12 @@ TEST(PictureFlip, SharedPicturesAndInPlaceMirrors)
     // One row across, one column down: unchanged.
     PIC row = Patterned(kPicTypeGrey, 7, 1);
     PIC rowCopy;
-    rowCopy.CopyFrom(row);
+    ASSERT_EQ(rowCopy.CopyFrom(row), 0);
     ASSERT_EQ(row.Flip(1), 0);
     ExpectMapped(row, rowCopy, [](std::int32_t x, std::int32_t y) { return std::pair{x, y}; });
     PIC column = Patterned(kPicTypeGrey, 1, 7);
     PIC columnCopy;
-    columnCopy.CopyFrom(column);
+    EXPECT_EQ(columnCopy.CopyFrom(column), 0);
     ASSERT_EQ(column.Flip(0), 0);
     ExpectMapped(column, columnCopy, [](std::int32_t x, std::int32_t y) { return std::pair{x, y}; });
 
@@ -355,7 +355,7 @@ TEST(PictureRotate, BitmapsGoThroughTheNearestRotation)
     PIC white;
     const PIC blank = [] {
         PIC p;
-        p.Create(kPicTypeBitmap, GSPixelPoint{20, 20}, 0, 1);
+        EXPECT_EQ(p.Create(kPicTypeBitmap, GSPixelPoint{20, 20}, 0, 1), 0);
         return p;
     }();
     ASSERT_EQ(blank.Rotate(black, 0.5, 0, 0, GSColor::Black, 1, nullptr, 0.0), 0);
@@ -369,12 +369,12 @@ TEST(PictureRotate, BackgroundAndMask)
 {
     PIC source;
     ASSERT_EQ(source.Create(kPicTypeRGB, GSPixelPoint{40, 30}, 0, 0), 0);
-    source.FillWithLevel(100);
+    ASSERT_EQ(source.FillWithLevel(100), 0);
     PIC mask;
     ASSERT_EQ(mask.Create(kPicTypeGrey, GSPixelPoint{40, 30}, 0, 0), 0);
-    mask.FillWithLevel(255);
+    ASSERT_EQ(mask.FillWithLevel(255), 0);
     GSColor red;
-    red.SetComponentsFromFloats(-1, 3, std::array<float, 3>{1.0f, 0.0f, 0.0f}.data());
+    ASSERT_EQ(red.SetComponentsFromFloats(-1, 3, std::array<float, 3>{1.0f, 0.0f, 0.0f}.data()), 0);
     for (std::int16_t interpolate : {0, 1}) {
         PIC result;
         PIC resultMask;
@@ -396,7 +396,7 @@ TEST(PictureRotate, BackgroundAndMask)
     PIC noPixels;
     PIC kept;
     ASSERT_EQ(kept.Create(kPicTypeGrey, GSPixelPoint{3, 3}, 0, 0), 0);
-    kept.FillWithLevel(9);
+    ASSERT_EQ(kept.FillWithLevel(9), 0);
     PIC result;
     ASSERT_EQ(source.RotateWithMask(&noPixels, result, &kept, 0.6, 0, 0, GSColor::White, 1, nullptr, 0.0), 0);
     EXPECT_EQ(kept.GetSize(), (GSPixelPoint{3, 3}));
@@ -449,15 +449,15 @@ TEST(PictureRotate, LargePicturesAreMirroredAndLeftAsTheyWere)
     const std::int32_t h = 5040;
     PIC source;
     ASSERT_EQ(source.Create(kPicTypeGrey, GSPixelPoint{w, h}, 0, 0), 0);
-    source.FillWithLevel(0);
+    ASSERT_EQ(source.FillWithLevel(0), 0);
     for (std::int32_t y = 400; y < 700; ++y)
         std::memset(source.GetWritableRow(y) + 900, 255, 300);
     PIC mask;
     ASSERT_EQ(mask.Create(kPicTypeGrey, GSPixelPoint{w, h}, 0, 0), 0);
-    mask.FillWithLevel(255);
+    ASSERT_EQ(mask.FillWithLevel(255), 0);
     const PIC before = [&] {
         PIC copy;
-        copy.CopyFrom(source);
+        EXPECT_EQ(copy.CopyFrom(source), 0);
         return copy;
     }();
 

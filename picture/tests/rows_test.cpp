@@ -27,7 +27,7 @@ protected:
 TEST_F(PictureRows, CopyModeWithRowMaskWritesColourThenMask)
 {
     GSPicture picture(kPicTypeRGB, {4, 1}, true);
-    picture.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(picture.GetColor()->FillWithLevel(0), 0);
     std::uint8_t row[4 * 4] = {200, 100, 50, 100, 200, 100, 50, 0, 200, 100, 50, 100, 200, 100, 50, 255};
     std::uint8_t coverage[4] = {255, 255, 128, 0};
     PictureAccessRecord record;
@@ -48,7 +48,7 @@ TEST_F(PictureRows, CopyModeWithRowMaskWritesColourThenMask)
     EXPECT_EQ(mask[3], 255);
     // The same through WriteRow (mode 0, row mask mode 1).
     GSPicture second(kPicTypeRGB, {4, 1}, true);
-    second.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(second.GetColor()->FillWithLevel(0), 0);
     second.WriteRow({0, 0}, 4, row, coverage, 255, kPicTypeRGB, 1, 0);
     EXPECT_EQ(std::memcmp(second.GetColor()->GetRow(0), colour, 12), 0);
     EXPECT_EQ(std::memcmp(second.GetMask()->GetRow(0), mask, 4), 0);
@@ -113,7 +113,7 @@ TEST_F(PictureRows, LightnessOnlyIntoRGB)
 TEST_F(PictureRows, ComposeRowModesAndMasks)
 {
     GSPicture picture(kPicTypeGrey, {4, 1}, false);
-    picture.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(picture.GetColor()->FillWithLevel(0), 0);
     // Negative mode: normal; mask mode 2 without a target mask ignores the row's mask samples (the
     // row then has none).
     std::uint8_t row[4] = {200, 200, 200, 200};
@@ -124,12 +124,12 @@ TEST_F(PictureRows, ComposeRowModesAndMasks)
     EXPECT_NEAR(result[1], 100, 1);
     EXPECT_EQ(result[2], 0);
     // Opacity halves.
-    picture.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(picture.GetColor()->FillWithLevel(0), 0);
     picture.ComposeRow({0, 0}, 4, row, nullptr, 128, 0, 1);
     EXPECT_NEAR(result[3], 100, 1);
     // A 16-bit target with row mask samples and coverage: weight = mask x coverage.
     GSPicture deep(kPicTypeGrey | kPicDepth16, {2, 1}, true);
-    deep.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(deep.GetColor()->FillWithLevel(0), 0);
     std::uint16_t samples[4] = {65535, 32768, 65535, 65535};
     std::uint8_t half[2] = {255, 128};
     deep.ComposeRow({0, 0}, 2, samples, half, 255, 1, 1);
@@ -150,7 +150,7 @@ TEST_F(PictureRows, ComposeRowModesAndMasks)
 TEST_F(PictureRows, NormalModeOverTheTargetsMask)
 {
     GSPicture picture(kPicTypeGrey, {2, 1}, true);
-    picture.GetColor()->FillWithLevel(0);
+    ASSERT_EQ(picture.GetColor()->FillWithLevel(0), 0);
     picture.GetMask()->GetWritableRow(0)[0] = 0;
     std::uint8_t row[4] = {200, 128, 200, 128};
     picture.WriteRow({0, 0}, 2, row, nullptr, 255, kPicTypeGrey, 1, 1);
@@ -270,6 +270,162 @@ TEST_F(PictureRows, DitherFollowsTheSourcePosition)
     ConvertPixelRow(kPicTypeRGB | kPicDepth16, row.data(), kPicTypeRGB, expected.data(), n, 0, -1, -1,
                     nullptr);
     EXPECT_EQ(std::memcmp(plain.GetColor()->GetRow(0), expected.data(), n * 3), 0);
+}
+
+// Rows written into the 32-bit and 64-bit screen layouts are converted into them: blue first, the
+// fourth sample full, 16-bit samples for -64; through WriteRow and through a work row, with the
+// coverage weighing them.
+TEST_F(PictureRows, RowsIntoThe32And64BitScreenLayouts)
+{
+    const std::uint8_t rgb[9] = {10, 20, 30, 200, 100, 50, 255, 0, 128};
+    const std::uint8_t coverage[3] = {255, 255, 0};
+    for (std::int32_t type : {kPicTypeScreen32, kPicTypeScreen64}) {
+        SCOPED_TRACE(type);
+        const std::int32_t sample = type == kPicTypeScreen64 ? 257 : 1;
+        const std::int32_t full = type == kPicTypeScreen64 ? 65535 : 255;
+        auto pixelAt = [&](const GSPicture& picture, std::int32_t x) {
+            std::vector<std::int32_t> samples(4);
+            const std::uint8_t* p = picture.GetColor()->GetPixelAddress({x, 0});
+            for (int k = 0; k < 4; ++k) {
+                if (type == kPicTypeScreen64) {
+                    std::uint16_t v;
+                    std::memcpy(&v, p + 2 * k, 2);
+                    samples[k] = v;
+                } else {
+                    samples[k] = p[k];
+                }
+            }
+            return samples;
+        };
+        for (bool work : {false, true}) {
+            SCOPED_TRACE(work);
+            // In memory: a device bitmap would hold the 32-bit layout as 24 bits.
+            PIC pixels;
+            ASSERT_EQ(pixels.Create(type, {4, 1}, 0, 0), 0);
+            ASSERT_EQ(pixels.GetType(), type);
+            GSPicture picture(&pixels, nullptr, false);
+            std::memset(pixels.GetWritableRow(0), 0, static_cast<std::size_t>(pixels.GetPackedRowBytes()));
+            if (work) {
+                std::uint8_t copy[9];
+                std::memcpy(copy, rgb, 9);
+                PictureAccessRecord record;
+                record.Init(kPicTypeRGB, 0, copy, coverage, 3, 1, 255, 255);
+                picture.WriteWorkRow(record, {1, 0});
+            } else {
+                picture.WriteRow({1, 0}, 3, rgb, coverage, 255, kPicTypeRGB, 0, 1);
+            }
+            EXPECT_EQ(pixelAt(picture, 0), (std::vector<std::int32_t>{0, 0, 0, 0}));
+            EXPECT_EQ(pixelAt(picture, 1),
+                      (std::vector<std::int32_t>{30 * sample, 20 * sample, 10 * sample, full}));
+            EXPECT_EQ(pixelAt(picture, 2),
+                      (std::vector<std::int32_t>{50 * sample, 100 * sample, 200 * sample, full}));
+            EXPECT_EQ(pixelAt(picture, 3), (std::vector<std::int32_t>{0, 0, 0, 0})); // no coverage
+        }
+        // With a mask sample after each pixel: the samples weigh the pixels and stay out of them.
+        PIC pixels;
+        ASSERT_EQ(pixels.Create(type, {2, 1}, 0, 0), 0);
+        GSPicture picture(&pixels, nullptr, false);
+        std::memset(pixels.GetWritableRow(0), 0, static_cast<std::size_t>(pixels.GetPackedRowBytes()));
+        const std::uint8_t masked[8] = {10, 20, 30, 255, 40, 50, 60, 0};
+        picture.WriteRow({0, 0}, 2, masked, nullptr, 255, kPicTypeRGB, 1, 1);
+        EXPECT_EQ(pixelAt(picture, 0),
+                  (std::vector<std::int32_t>{30 * sample, 20 * sample, 10 * sample, full}));
+        EXPECT_EQ(pixelAt(picture, 1), (std::vector<std::int32_t>{0, 0, 0, 0}));
+    }
+}
+
+// The 64-bit screen layout's 16-bit samples over a byte mask: rows are composed with the mask read
+// and written as bytes, and a row read with its mask gets the mask widened to 16-bit samples.
+TEST_F(PictureRows, SixtyFourBitScreenPixelsOverAByteMask)
+{
+    PIC colour;
+    ASSERT_EQ(colour.Create(kPicTypeScreen64, {2, 1}, 0, 0), 0);
+    std::memset(colour.GetWritableRow(0), 0, 16);
+    PIC mask;
+    ASSERT_EQ(mask.Create(kPicTypeGrey, {2, 1}, 0, 0), 0);
+    mask.GetWritableRow(0)[0] = 0;
+    mask.GetWritableRow(0)[1] = 255;
+    GSPicture picture(&colour, &mask, false);
+    // Normal mode: a transparent target pixel takes the source colour and the source's weight.
+    const std::uint8_t row[8] = {10, 20, 30, 128, 40, 50, 60, 255};
+    picture.WriteRow({0, 0}, 2, row, nullptr, 255, kPicTypeRGB, 1, 1);
+    const auto* samples = reinterpret_cast<const std::uint16_t*>(colour.GetRow(0));
+    const std::uint16_t expected[8] = {30 * 257, 20 * 257, 10 * 257, 65535,
+                                       60 * 257, 50 * 257, 40 * 257, 65535};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(samples[i], expected[i], 1) << i;
+    EXPECT_EQ(mask.GetRow(0)[0], 128);
+    EXPECT_EQ(mask.GetRow(0)[1], 255);
+
+    std::uint16_t read[10] = {};
+    picture.ReadRowWithMask({0, 0}, 2, read, 1);
+    EXPECT_EQ(read[0], samples[0]);
+    EXPECT_EQ(read[3], 65535);
+    EXPECT_EQ(read[4], 128 * 257); // the mask sample, widened
+    EXPECT_EQ(read[5], samples[4]);
+    EXPECT_EQ(read[9], 65535);
+}
+
+// A row that no conversion takes into the target's type is not written: nothing of an unfilled
+// buffer reaches the picture.
+TEST_F(PictureRows, RowsNoConversionCoversAreNotWritten)
+{
+    const struct
+    {
+        std::int32_t rowType;
+        std::int32_t targetType;
+    } pairs[] = {
+        {kPicTypeRGB, kPicTypeScreen8},
+        {kPicTypeRGB, kPicTypeScreen16},
+        {kPicTypeScreen32, kPicTypeRGB},
+        {kPicTypeScreen64, kPicTypeGrey | kPicDepth16},
+        {kPicTypeRGB, kPicTypeRGB | kPicDepthDouble},
+    };
+    std::uint8_t row[64];
+    for (int i = 0; i < 64; ++i)
+        row[i] = static_cast<std::uint8_t>(40 + i);
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.rowType * 100000 + pair.targetType);
+        for (bool work : {false, true}) {
+            PIC pixels;
+            ASSERT_EQ(pixels.Create(pair.targetType, {4, 1}, 0, 0), 0);
+            GSPicture picture(&pixels, nullptr, false);
+            std::memset(pixels.GetWritableRow(0), 0x5A, static_cast<std::size_t>(pixels.GetPackedRowBytes()));
+            PIC before;
+            ASSERT_EQ(before.CopyFrom(*picture.GetColor()), 0);
+            if (work) {
+                std::uint8_t copy[64];
+                std::memcpy(copy, row, 64);
+                PictureAccessRecord record;
+                record.Init(pair.rowType, 0, copy, nullptr, 4, 1, 255, 255);
+                picture.WriteWorkRow(record, {0, 0});
+            } else {
+                picture.WriteRow({0, 0}, 4, row, nullptr, 255, pair.rowType, 0, 1);
+            }
+            EXPECT_EQ(std::memcmp(picture.GetColor()->GetRow(0), before.GetRow(0),
+                                  static_cast<std::size_t>(before.GetPackedRowBytes())),
+                      0)
+                << work;
+        }
+    }
+}
+
+// A row already in the 64-bit screen layout is composed 8 bytes a pixel, as 16-bit samples.
+TEST_F(PictureRows, ComposeRowStepsWhole64BitPixels)
+{
+    PIC pixels;
+    ASSERT_EQ(pixels.Create(kPicTypeScreen64, {3, 1}, 0, 0), 0);
+    GSPicture picture(&pixels, nullptr, false);
+    std::memset(pixels.GetWritableRow(0), 0, 24);
+    const std::uint16_t row[12] = {1000, 2000, 3000, 4000, 65535, 65535, 65535, 65535, 500, 600, 700, 800};
+    const std::uint8_t coverage[3] = {255, 128, 0};
+    picture.ComposeRow({0, 0}, 3, row, coverage, 255, 0, 1);
+    const auto* samples = reinterpret_cast<const std::uint16_t*>(picture.GetColor()->GetRow(0));
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(samples[k], row[k]) << k;
+        EXPECT_NEAR(samples[4 + k], 32896, 2) << k; // half way at coverage 128
+        EXPECT_EQ(samples[8 + k], 0) << k;
+    }
 }
 
 TEST_F(PictureRows, RestoreUnselectedChannels)

@@ -161,13 +161,22 @@ TEST(PutPixels, BlendedAndMasked)
     his.PutPixelsThroughMask({0, 0}, 1, zero, nullptr, 255);
     EXPECT_EQ(std::memcmp(his.GetRow(0), before, 3), 0);
 
-    // Neither are 8-byte screen pixels, which have no sample-by-sample copy.
-    PIC wide = MakePicture(kPicTypeScreen64, 2, 1);
-    std::uint8_t wideBefore[16];
-    std::memcpy(wideBefore, wide.GetRow(0), 16);
-    const std::uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    wide.PutPixels({0, 0}, 2, pixels, 0);
-    EXPECT_EQ(std::memcmp(wide.GetRow(0), wideBefore, 16), 0);
+    // 8-byte screen pixels take four 16-bit samples each, whole pixel after whole pixel; through a
+    // 16-bit mask they blend as 16-bit pixels do.
+    PIC wide = MakePicture(kPicTypeScreen64, 3, 1);
+    std::memset(wide.GetWritableRow(0), 0, 24);
+    const std::uint16_t pixels[10] = {1, 2, 3, 4, 99, 5, 6, 7, 8, 99};
+    wide.PutPixels({1, 0}, 2, pixels, 1);
+    const std::uint16_t wideExpected[12] = {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(std::memcmp(wide.GetRow(0), wideExpected, 24), 0);
+    const std::uint16_t full[8] = {65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535};
+    const std::uint16_t halfMask[2] = {32768, 0};
+    wide.PutPixelsThroughMask({1, 0}, 2, full, halfMask, 255);
+    const auto* samples = reinterpret_cast<const std::uint16_t*>(wide.GetRow(0));
+    EXPECT_NEAR(samples[4], 32768, 2);
+    EXPECT_NEAR(samples[7], 32770, 2);
+    EXPECT_EQ(samples[8], 5); // the second pixel's mask is 0
+    EXPECT_EQ(samples[3], 0); // the pixel before the run stays
 }
 
 TEST(PutPixels, DeepAndBitmapMaskedWrites)

@@ -295,7 +295,7 @@ TEST(TiledPicture, ExchangeTilesTwiceRestoresReferenceAndTiles)
     PIC changed = Pattern(300, 130, 99);
     ASSERT_EQ(ConvertPICRect(changed, &area, reference, &area, 0, nullptr), 0);
     PIC after;
-    after.CopyFrom(reference);
+    ASSERT_EQ(after.CopyFrom(reference), 0);
 
     // Undo: the saved pixels go back into the reference, the changed ones into the tiles.
     ASSERT_EQ(saved.ExchangeTiles(), 0);

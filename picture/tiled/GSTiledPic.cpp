@@ -30,8 +30,9 @@ bool ZeroIsBlack(std::int32_t type)
 
 // Walks the tiles under the rectangle (clipped to the picture) row by row, creating the missing
 // ones from their initial content, and hands each to visit(tile, column, row). 1 as soon as a tile
-// cannot be had, else 0.
-template <class Visit> GSStatus VisitTiles(GSTiledPic& tiled, const GSPixelRect& rect, Visit visit)
+// cannot be had, else the first failing visit's status, else 0.
+template <class Visit>
+[[nodiscard]] GSStatus VisitTiles(GSTiledPic& tiled, const GSPixelRect& rect, Visit visit)
 {
     std::int32_t firstColumn, lastColumn, firstRow, lastRow;
     tiled.GetTileRange(rect, firstColumn, lastColumn, firstRow, lastRow);
@@ -44,7 +45,8 @@ template <class Visit> GSStatus VisitTiles(GSTiledPic& tiled, const GSPixelRect&
                 return 1;
             if (tile->IsEmpty() && tiled.CreateTile(*tile, column, row) != 0)
                 return 1;
-            visit(*tile, column, row);
+            if (GSStatus status = visit(*tile, column, row))
+                return status;
         }
     }
     return 0;
@@ -163,7 +165,7 @@ GSStatus GSTiledPic::CreateTile(PIC& tile, std::int32_t column, std::int32_t row
 
 GSStatus GSTiledPic::EnsureTiles(const GSPixelRect& rect)
 {
-    return VisitTiles(*this, rect, [](PIC&, std::int32_t, std::int32_t) {});
+    return VisitTiles(*this, rect, [](PIC&, std::int32_t, std::int32_t) { return GSStatus{0}; });
 }
 
 GSStatus GSTiledPic::ReadRect(const GSPixelRect& rect, PIC& destination, const GSPixelPoint& point)
@@ -173,7 +175,7 @@ GSStatus GSTiledPic::ReadRect(const GSPixelRect& rect, PIC& destination, const G
         // tile moves the destination by the amount cut, so each tile fills its own part.
         GSPixelRect source{rect.x - column * kTile, rect.y - row * kTile, rect.width, rect.height};
         GSPixelRect target{point.x, point.y, rect.width, rect.height};
-        ConvertPICRect(tile, &source, destination, &target, 0, nullptr);
+        return ConvertPICRect(tile, &source, destination, &target, 0, nullptr);
     });
 }
 
@@ -183,7 +185,7 @@ GSStatus GSTiledPic::WriteRect(const PIC& source, const GSPixelRect& sourceRect,
     return VisitTiles(*this, destinationRect, [&](PIC& tile, std::int32_t column, std::int32_t row) {
         GSPixelRect target{destinationRect.x - column * kTile, destinationRect.y - row * kTile,
                            sourceRect.width, sourceRect.height};
-        ConvertPICRect(source, &sourceRect, tile, &target, 0, nullptr);
+        return ConvertPICRect(source, &sourceRect, tile, &target, 0, nullptr);
     });
 }
 
@@ -197,7 +199,7 @@ void GSTiledPic::ShareTilesInto(GSTiledPic& other) const
     std::int32_t rows = std::min(m_rows, other.m_rows);
     for (std::int32_t row = 0; row < rows; ++row) {
         for (std::int32_t column = 0; column < columns; ++column)
-            other.GetTile(column, row)->ShareFrom(*GetTile(column, row));
+            (void)other.GetTile(column, row)->ShareFrom(*GetTile(column, row)); // always 0
     }
 }
 
@@ -222,24 +224,28 @@ void GSTiledPic::AdoptMissingTiles(const GSTiledPic& other)
             PIC* tile = GetTile(column, row);
             const PIC* theirs = other.GetTile(column, row);
             if (tile->IsEmpty() && theirs->HasStore())
-                tile->ShareFrom(*theirs);
+                (void)tile->ShareFrom(*theirs); // ShareFrom always answers 0
         }
     }
 }
 
-void GSTiledPic::ReinitialiseTiles()
+GSStatus GSTiledPic::ReinitialiseTiles()
 {
+    GSStatus status = 0;
     for (std::int32_t row = 0; row < m_rows && m_tiles; ++row) {
         for (std::int32_t column = 0; column < m_columns; ++column) {
             PIC* tile = GetTile(column, row);
             if (tile->HasStore())
-                InitTile(*tile, column, row);
+                status |= InitTile(*tile, column, row);
         }
     }
+    return status != 0 ? 1 : 0;
 }
 
 GSStatus GSTiledPic::ExchangeTiles()
 {
+    // Every tile is exchanged even after a failure, so that the others still swap as a pair.
+    GSStatus status = 0;
     for (std::int32_t row = 0; row < m_rows && m_tiles; ++row) {
         for (std::int32_t column = 0; column < m_columns; ++column) {
             PIC* tile = GetTile(column, row);
@@ -249,11 +255,11 @@ GSStatus GSTiledPic::ExchangeTiles()
             // into a fresh copy of it (copy on write), which leaves the old pixels to StoreTile
             // without a copy of our own.
             PIC saved(*tile);
-            InitTile(*tile, column, row);
-            StoreTile(saved, column, row);
+            status |= InitTile(*tile, column, row);
+            status |= StoreTile(saved, column, row);
         }
     }
-    return 0;
+    return status != 0 ? 1 : 0;
 }
 
 std::int64_t GSTiledPic::GetMemorySize() const
@@ -273,14 +279,16 @@ GSTiledPicPicWithColor::GSTiledPicPicWithColor(std::int32_t type, const GSColor&
     : GSTiledPic(systemBitmapTiles), m_color(colour)
 {
     m_type = type;
+    // Constructors cannot report: without a grid the picture has no tiles, which every access
+    // answers with 1.
     if (size.x != 0 || size.y != 0)
-        SetSize(size);
+        (void)SetSize(size);
 }
 
 GSTiledPicPicWithColor::GSTiledPicPicWithColor(const GSTiledPicPicWithColor& other)
     : GSTiledPic(0), m_color(other.m_color)
 {
-    other.CopyInto(*this);
+    (void)other.CopyInto(*this); // a copy without a grid has no tiles (see above)
 }
 
 GSTiledPicPicWithColor::~GSTiledPicPicWithColor() = default;
@@ -288,10 +296,8 @@ GSTiledPicPicWithColor::~GSTiledPicPicWithColor() = default;
 GSStatus GSTiledPicPicWithColor::InitTile(PIC& tile, std::int32_t, std::int32_t)
 {
     if (m_color.IsEqual(GSColor::Black, true) && ZeroIsBlack(tile.GetType()))
-        tile.FillWithLevel(0);
-    else
-        tile.FillWithColor(m_color);
-    return 0;
+        return tile.FillWithLevel(0);
+    return tile.FillWithColor(m_color);
 }
 
 GSStatus GSTiledPicPicWithColor::Assign(const GSTiledPicPicWithColor& other)
@@ -307,13 +313,13 @@ GSStatus GSTiledPicPicWithColor::Assign(const GSTiledPicPicWithColor& other)
 GSTiledPicWithReference::GSTiledPicWithReference(PIC* reference, std::int32_t systemBitmapTiles)
     : GSTiledPic(systemBitmapTiles)
 {
-    SetReference(reference);
+    (void)SetReference(reference); // without a grid the picture has no tiles (see above)
 }
 
 GSTiledPicWithReference::GSTiledPicWithReference(const GSTiledPicWithReference& other)
     : GSTiledPic(0), m_reference(other.m_reference)
 {
-    other.CopyInto(*this);
+    (void)other.CopyInto(*this); // without a grid the picture has no tiles (see above)
 }
 
 GSTiledPicWithReference::~GSTiledPicWithReference() = default;
@@ -324,8 +330,7 @@ GSStatus GSTiledPicWithReference::InitTile(PIC& tile, std::int32_t column, std::
         return 0;
     GSPixelRect source = GetTileRect(column, row);
     GSPixelRect target{0, 0, kTile, kTile};
-    ConvertPICRect(*m_reference, &source, tile, &target, 0, nullptr);
-    return 0;
+    return ConvertPICRect(*m_reference, &source, tile, &target, 0, nullptr);
 }
 
 GSStatus GSTiledPicWithReference::StoreTile(const PIC& picture, std::int32_t column, std::int32_t row)
@@ -334,8 +339,7 @@ GSStatus GSTiledPicWithReference::StoreTile(const PIC& picture, std::int32_t col
         return 0;
     GSPixelRect source{0, 0, kTile, kTile};
     GSPixelRect target = GetTileRect(column, row);
-    ConvertPICRect(picture, &source, *m_reference, &target, 0, nullptr);
-    return 0;
+    return ConvertPICRect(picture, &source, *m_reference, &target, 0, nullptr);
 }
 
 GSStatus GSTiledPicWithReference::RestoreRect(const GSPixelRect& rect)

@@ -34,16 +34,18 @@ public:
     GSTiledPic(const GSTiledPic&) = delete;
     GSTiledPic& operator=(const GSTiledPic&) = delete;
 
-    // Fills a new tile (or puts a tile back to its initial content).
-    virtual GSStatus InitTile(PIC& tile, std::int32_t column, std::int32_t row) = 0;
-    // Gives a tile's content back to where it came from; nothing here.
-    virtual GSStatus StoreTile(const PIC& picture, std::int32_t column, std::int32_t row);
+    // Fills a new tile (or puts a tile back to its initial content); 0, or 1 when the tile could not
+    // be written.
+    [[nodiscard]] virtual GSStatus InitTile(PIC& tile, std::int32_t column, std::int32_t row) = 0;
+    // Gives a tile's content back to where it came from; nothing here (0). 1 when it could not be
+    // written.
+    [[nodiscard]] virtual GSStatus StoreTile(const PIC& picture, std::int32_t column, std::int32_t row);
 
     // Stores the size and drops every tile, then makes a grid of empty tiles that covers the size;
     // 1 when the grid cannot be had (or the size is negative): the picture then has no tiles.
-    GSStatus SetSize(const GSPixelPoint& size);
+    [[nodiscard]] GSStatus SetSize(const GSPixelPoint& size);
     // Drops every tile and makes a grid of empty tiles; 1 on failure.
-    GSStatus SetGrid(std::int32_t columns, std::int32_t rows);
+    [[nodiscard]] GSStatus SetGrid(std::int32_t columns, std::int32_t rows);
     // Releases every tile's store and the grid.
     void FreeTiles();
 
@@ -57,31 +59,37 @@ public:
                       std::int32_t& firstRow, std::int32_t& lastRow) const;
     // Makes the tile's store (the tiled type, white) and fills it with InitTile; the status of the
     // creation (1) or of InitTile.
-    GSStatus CreateTile(PIC& tile, std::int32_t column, std::int32_t row);
-    // Creates every missing tile under the rectangle; 1 at the first failure, else 0.
-    GSStatus EnsureTiles(const GSPixelRect& rect);
+    [[nodiscard]] GSStatus CreateTile(PIC& tile, std::int32_t column, std::int32_t row);
+    // Creates every missing tile under the rectangle; 1 at the first failure (of a creation or of
+    // InitTile), else 0.
+    [[nodiscard]] GSStatus EnsureTiles(const GSPixelRect& rect);
 
     // Copies the rectangle of the tiled picture into the destination at the point, creating
-    // missing tiles from their initial content. 0, or 1 when a tile cannot be created.
-    GSStatus ReadRect(const GSPixelRect& rect, PIC& destination, const GSPixelPoint& point);
+    // missing tiles from their initial content. 0, or 1 when a tile cannot be created or a part
+    // cannot be copied (the parts before it are).
+    [[nodiscard]] GSStatus ReadRect(const GSPixelRect& rect, PIC& destination, const GSPixelPoint& point);
     // Copies the source's rectangle into the tiled picture at the destination rectangle's origin,
-    // creating missing tiles. 0, or 1 when a tile cannot be created.
-    GSStatus WriteRect(const PIC& source, const GSPixelRect& sourceRect, const GSPixelRect& destinationRect);
+    // creating missing tiles. 0, or 1 when a tile cannot be created or written (the parts before it
+    // are).
+    [[nodiscard]] GSStatus WriteRect(const PIC& source, const GSPixelRect& sourceRect,
+                                     const GSPixelRect& destinationRect);
 
     // Every tile of the other at a position of this grid shares this tile's store (an empty tile
     // empties the other's); nothing when the other has no grid. The grids are the same.
     void ShareTilesInto(GSTiledPic& other) const;
     // The other takes this one's type and size (SetSize), then shares this one's tiles; the
     // status of SetSize.
-    GSStatus CopyInto(GSTiledPic& other) const;
+    [[nodiscard]] GSStatus CopyInto(GSTiledPic& other) const;
     // With equal size and type: every tile of this without a store shares the other's tile.
     void AdoptMissingTiles(const GSTiledPic& other);
-    // InitTile on every tile that has a store.
-    void ReinitialiseTiles();
+    // InitTile on every tile that has a store; 0, or 1 when a tile could not be filled (the others
+    // still are).
+    [[nodiscard]] GSStatus ReinitialiseTiles();
     // Every tile with a store gets its initial content again and hands its old content to
     // StoreTile. For a picture with a reference this swaps the saved pixels and the reference's,
-    // so calling it twice restores both. 0.
-    GSStatus ExchangeTiles();
+    // so calling it twice restores both. 0, or 1 when a tile could not be filled or stored (the
+    // others are still exchanged).
+    [[nodiscard]] GSStatus ExchangeTiles();
     // 40 plus the memory size of every tile with a store.
     std::int64_t GetMemorySize() const;
 
@@ -116,14 +124,14 @@ public:
     ~GSTiledPicPicWithColor() override;
 
     // Opaque black (and a type whose zero samples are black) sets every sample to 0; any other
-    // colour fills the tile with it. 0.
-    GSStatus InitTile(PIC& tile, std::int32_t column, std::int32_t row) override;
+    // colour fills the tile with it. The fill's status.
+    [[nodiscard]] GSStatus InitTile(PIC& tile, std::int32_t column, std::int32_t row) override;
 
     // Replaces the fill colour; existing tiles stay.
     void SetColor(const GSColor& colour) { m_color = colour; }
     const GSColor& GetColor() const { return m_color; }
     // Colour, type and size from the other, then the other's tiles are shared into this.
-    GSStatus Assign(const GSTiledPicPicWithColor& other);
+    [[nodiscard]] GSStatus Assign(const GSTiledPicPicWithColor& other);
 
 private:
     GSColor m_color;
@@ -140,21 +148,23 @@ public:
     GSTiledPicWithReference(const GSTiledPicWithReference& other);
     ~GSTiledPicWithReference() override;
 
-    // Copies the reference's pixels under the tile into it. 0.
-    GSStatus InitTile(PIC& tile, std::int32_t column, std::int32_t row) override;
-    // Copies the picture's (0, 0, 128, 128) into the reference at the tile's position. 0.
-    GSStatus StoreTile(const PIC& picture, std::int32_t column, std::int32_t row) override;
+    // Copies the reference's pixels under the tile into it; the conversion's status (0 without a
+    // reference).
+    [[nodiscard]] GSStatus InitTile(PIC& tile, std::int32_t column, std::int32_t row) override;
+    // Copies the picture's (0, 0, 128, 128) into the reference at the tile's position; the
+    // conversion's status (0 without a reference).
+    [[nodiscard]] GSStatus StoreTile(const PIC& picture, std::int32_t column, std::int32_t row) override;
 
     // Puts the saved pixels of the rectangle back into the reference (ReadRect at the rectangle's
     // own origin); 1 without a reference.
-    GSStatus RestoreRect(const GSPixelRect& rect);
+    [[nodiscard]] GSStatus RestoreRect(const GSPixelRect& rect);
     // With a reference: its type, then SetSize with its size (the status); without: every tile
     // dropped, 0.
-    GSStatus SetReference(PIC* reference);
+    [[nodiscard]] GSStatus SetReference(PIC* reference);
     PIC* GetReference() const { return m_reference; }
     // The other's reference, with its type and size (without one every tile is dropped), then the
     // other's tiles are shared into this.
-    GSStatus Assign(const GSTiledPicWithReference& other);
+    [[nodiscard]] GSStatus Assign(const GSTiledPicWithReference& other);
 
 private:
     PIC* m_reference = nullptr;

@@ -293,3 +293,47 @@ constexpr std::int64_t PackedRowBytesOfType(std::int32_t type, std::int64_t widt
         return (width + 7) / 8;
     return width * StoredBytesPerPixelOfType(type);
 }
+
+// The width and kind of a pixel's samples: bytes, 16-bit, float, double.
+enum class SampleDepth { k8, k16, kFloat, kDouble };
+
+// A picture type decoded once at the entry of an operation: the samples of a pixel, their depth and
+// width, and the bytes a pixel takes in a row. The operations on pixels size their rows and address
+// their pixels from it alone. The pixel's bytes are its stored bytes (StoredBytesPerPixelOfType);
+// screen pixels hold one byte a sample, except the 64-bit layout, whose four samples are 16-bit
+// (the packed words of -15 and -16 count as two byte samples).
+struct PixelFormat
+{
+    std::int32_t type = 0;
+    bool bitmap = false;
+    // Samples a pixel (a bitmap 1).
+    std::int32_t channels = 0;
+    SampleDepth depth = SampleDepth::k8;
+    // Bytes a sample: 1, 2, 4 or 8.
+    std::int32_t sampleBytes = 1;
+    // Bytes a pixel takes in a row (a bitmap 1: its pixels are addressed by bits).
+    std::int32_t pixelBytes = 0;
+
+    // The samples of `pixels` pixels.
+    constexpr std::int64_t Samples(std::int64_t pixels) const { return pixels * channels; }
+    // The byte offset of pixel x in a row (not for bitmaps).
+    constexpr std::int64_t Offset(std::int64_t x) const { return x * pixelBytes; }
+};
+
+constexpr PixelFormat FormatOfType(std::int32_t type)
+{
+    PixelFormat f;
+    f.type = type;
+    f.bitmap = type == kPicTypeBitmap;
+    f.channels = f.bitmap ? 1 : ChannelCountOfType(type);
+    f.pixelBytes = StoredBytesPerPixelOfType(type);
+    if (type < 0)
+        f.sampleBytes = f.channels > 0 && f.pixelBytes / f.channels == 2 ? 2 : 1;
+    else if (!f.bitmap)
+        f.sampleBytes = BytesPerChannelOfType(type);
+    f.depth = f.sampleBytes == 2   ? SampleDepth::k16
+              : f.sampleBytes == 4 ? SampleDepth::kFloat
+              : f.sampleBytes == 8 ? SampleDepth::kDouble
+                                   : SampleDepth::k8;
+    return f;
+}

@@ -1,5 +1,7 @@
 #include "platform/file/FileSystem.h"
 
+#include "platform/file/FolderReader.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <sys/random.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -41,7 +44,7 @@ bool IsUnsupported(int error)
 }
 
 // Links `existing` under a fresh name in its own folder; the name goes to `linkPath`.
-int LinkUnderFreshName(const std::string& existing, std::string& linkPath)
+[[nodiscard]] int LinkUnderFreshName(const std::string& existing, std::string& linkPath)
 {
     std::string folder = FolderPart(existing);
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -185,31 +188,143 @@ int ExchangeFiles(const std::string& a, const std::string& b)
     if ((error = RenameNoReplace(b, parked)) != 0)
         return error;
     if ((error = RenameNoReplace(a, b)) != 0) {
-        RenameNoReplace(parked, b);
+        // Puts b back where it was; the first failure is the one reported either way.
+        (void)RenameNoReplace(parked, b);
         return error;
     }
     return RenameNoReplace(parked, a);
 }
 
+namespace {
+
+constexpr int kUniqueNameCharacters = 10;
+
+std::string WithFinalSlash(const std::string& folder)
+{
+    return (!folder.empty() && folder.back() != '/') ? folder + '/' : folder;
+}
+
+// The descriptor and the path still name one file (nobody removed or replaced the name).
+bool NamesOpenFile(int descriptor, const std::string& path)
+{
+    struct stat open;
+    struct stat named;
+    return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+int CreateUnique(const std::string& folder, const std::string& prefix, const std::string& suffix, bool locked,
+                 std::string& path, int& descriptor)
+{
+    descriptor = -1;
+    std::string base = WithFinalSlash(folder);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string candidate = base + prefix + RandomNameCharacters(kUniqueNameCharacters) + suffix;
+        int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno != EEXIST && errno != EINTR)
+                return errno;
+            continue;
+        }
+        if (locked) {
+            // Between the creation and the lock, a RemoveStaleUniqueFiles may take the new file
+            // for a stale one: then it holds the lock or has removed the name, and another name
+            // is drawn.
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                int error = errno;
+                ::close(fd);
+                if (error != EWOULDBLOCK && error != EINTR)
+                    return error;
+                continue;
+            }
+            if (!NamesOpenFile(fd, candidate)) {
+                ::close(fd);
+                continue;
+            }
+        }
+        path = candidate;
+        descriptor = fd;
+        return 0;
+    }
+    return EEXIST;
+}
+
+bool IsUniqueFileName(const std::string& name, const std::string& prefix, const std::string& suffix)
+{
+    if (name.size() != prefix.size() + kUniqueNameCharacters + suffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < prefix.size() + kUniqueNameCharacters; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'z')))
+            return false;
+    return true;
+}
+
+// Removes a plain file when its lock can be taken; true when it was removed.
+bool RemoveWhenUnlocked(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool removed = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        NamesOpenFile(fd, path))
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+} // namespace
+
 int CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
                      std::string& path, int& descriptor)
 {
-    descriptor = -1;
-    std::string base = folder;
-    if (!base.empty() && base.back() != '/')
-        base += '/';
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string candidate = base + prefix + RandomNameCharacters(10) + suffix;
-        int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            path = candidate;
-            descriptor = fd;
-            return 0;
-        }
-        if (errno != EEXIST && errno != EINTR)
+    return CreateUnique(folder, prefix, suffix, false, path, descriptor);
+}
+
+int CreateUniqueLockedFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                           std::string& path, int& descriptor)
+{
+    return CreateUnique(folder, prefix, suffix, true, path, descriptor);
+}
+
+int RemoveStaleUniqueFiles(const std::string& folder, const std::string& prefix, const std::string& suffix)
+{
+    FolderReader reader;
+    if (reader.Open(folder.empty() ? std::string(".") : folder) != 0)
+        return 0;
+    std::vector<std::string> names;
+    std::string name;
+    while (reader.Next(name))
+        if (IsUniqueFileName(name, prefix, suffix))
+            names.push_back(name);
+    reader.Close();
+    int removed = 0;
+    std::string base = WithFinalSlash(folder);
+    for (const std::string& stale : names)
+        removed += RemoveWhenUnlocked(base + stale) ? 1 : 0;
+    return removed;
+}
+
+int SyncFile(int descriptor)
+{
+    while (::fsync(descriptor) != 0) {
+        if (errno != EINTR)
             return errno;
     }
-    return EEXIST;
+    return 0;
+}
+
+int SyncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = SyncFile(fd);
+    ::close(fd);
+    return (error == EINVAL || error == EROFS) ? 0 : error;
 }
 
 std::FILE* StreamFromDescriptor(int descriptor, const char* mode, int& error)

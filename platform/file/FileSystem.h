@@ -33,40 +33,53 @@ struct FileStatus
 };
 
 // Describes what a path names, following symbolic links; 0 or an error number (ENOENT).
-int GetFileStatus(const std::string& path, FileStatus& status);
+[[nodiscard]] int GetFileStatus(const std::string& path, FileStatus& status);
 // True when something of that name exists (a dangling symbolic link included).
 bool NameExists(const std::string& path);
 // True when both paths exist and name the same file (device and inode).
 bool IsSameFileOnDisk(const std::string& a, const std::string& b);
 // The absolute path with every symbolic link, "." and ".." resolved.
-int FinalPath(const std::string& path, std::string& finalPath);
+[[nodiscard]] int FinalPath(const std::string& path, std::string& finalPath);
 
 // Creates one folder (mode 0777 less the umask).
-int CreateFolder(const std::string& path);
+[[nodiscard]] int CreateFolder(const std::string& path);
 // Removes a file, a symbolic link or an empty folder.
-int RemoveFile(const std::string& path);
+[[nodiscard]] int RemoveFile(const std::string& path);
 // Removes a file, or a folder with everything inside it (links are removed, never followed).
-int RemoveTree(const std::string& path);
+[[nodiscard]] int RemoveTree(const std::string& path);
 
 // Renames, replacing an existing file of the new name in one step.
-int RenameReplacing(const std::string& from, const std::string& to);
+[[nodiscard]] int RenameReplacing(const std::string& from, const std::string& to);
 // Renames only when no file of the new name exists (EEXIST otherwise), in one step.
-int RenameNoReplace(const std::string& from, const std::string& to);
+[[nodiscard]] int RenameNoReplace(const std::string& from, const std::string& to);
 // Exchanges the names of two existing files so that neither name is ever missing.
-int ExchangeFiles(const std::string& a, const std::string& b);
+[[nodiscard]] int ExchangeFiles(const std::string& a, const std::string& b);
 
 // Creates a new file exclusively in a folder under the name prefix + 10 random characters
 // (0-9, a-z) + suffix, drawing again while the name is taken; answers its path and an open
 // read-write descriptor (close-on-exec).
-int CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
-                     std::string& path, int& descriptor);
+[[nodiscard]] int CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                                   const std::string& suffix, std::string& path, int& descriptor);
+// CreateUniqueFile with the new file locked (flock, exclusive) for as long as its descriptor, or
+// the stream made from it, stays open, so that RemoveStaleUniqueFiles leaves it alone.
+[[nodiscard]] int CreateUniqueLockedFile(const std::string& folder, const std::string& prefix,
+                                         const std::string& suffix, std::string& path, int& descriptor);
+// Removes the plain files of a folder that are named prefix + 10 characters from 0-9 and a-z +
+// suffix (the names CreateUniqueFile gives) and that nobody holds locked: what writers that were
+// killed half-way left behind. A file whose lock is taken is kept. The number removed.
+int RemoveStaleUniqueFiles(const std::string& folder, const std::string& prefix, const std::string& suffix);
+// Writes what the system holds of an open file to the disk (fsync); 0 or the error number.
+[[nodiscard]] int SyncFile(int descriptor);
+// Makes the folder's entries (a file created, renamed or removed in it) lasting; 0 or the error
+// number. File systems that cannot sync a folder answer 0.
+[[nodiscard]] int SyncFolder(const std::string& folder);
 // A C stream over an open descriptor, which it then owns; null (and the descriptor closed) on
 // failure, with the error number in `error`.
 std::FILE* StreamFromDescriptor(int descriptor, const char* mode, int& error);
 // fopen with close-on-exec; null on failure with the error number in `error`.
 std::FILE* OpenFileStream(const std::string& path, const char* mode, int& error);
 // Sets the permission bits of an open C stream's file.
-int SetStreamPermissions(std::FILE* stream, std::uint32_t permissions);
+[[nodiscard]] int SetStreamPermissions(std::FILE* stream, std::uint32_t permissions);
 
 // n characters drawn from 0-9 and a-z with the system's random source.
 std::string RandomNameCharacters(int n);
@@ -77,9 +90,9 @@ std::string TemporaryFolder();
 std::string CurrentFolder();
 
 // Sets the last access and last write times.
-int SetFileTimes(const std::string& path, const FileTime& accessed, const FileTime& modified);
+[[nodiscard]] int SetFileTimes(const std::string& path, const FileTime& accessed, const FileTime& modified);
 // Read-only clears every write permission bit; writable adds the owner's write bit.
-int SetReadOnly(const std::string& path, bool readOnly);
+[[nodiscard]] int SetReadOnly(const std::string& path, bool readOnly);
 
 // The system's description of an error number in English, independent of the process locale
 // ("Unknown error N" for numbers it does not know).

@@ -19,7 +19,7 @@ public:
 
     // Opens a folder (an empty path is the current folder); 0 or the error number. An open
     // folder is closed first.
-    int Open(const std::string& folder);
+    [[nodiscard]] int Open(const std::string& folder);
     // The next name; false at the end, after an error or when no folder is open.
     bool Next(std::string& name);
     void Close();

@@ -9,12 +9,16 @@ namespace platform {
 
 PosixFile::~PosixFile()
 {
-    Close();
+    // A caller that needs the result of the close calls Close itself first.
+    (void)Close();
 }
 
 int PosixFile::Open(const std::string& path, unsigned flags)
 {
-    Close();
+    // The old file's data may not have reached the disk: that is reported, not hidden behind a new
+    // open.
+    if (int error = Close())
+        return error;
     int oflags = O_CLOEXEC;
     if ((flags & kReadWrite) == kReadWrite)
         oflags |= O_RDWR;

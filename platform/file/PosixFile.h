@@ -28,21 +28,22 @@ public:
     PosixFile(const PosixFile&) = delete;
     PosixFile& operator=(const PosixFile&) = delete;
 
-    // Opens a path; 0 or an error number. An open file is closed first. New files get the mode
+    // Opens a path; 0 or an error number. An open file is closed first (a failed close answers its
+    // error without opening). New files get the mode
     // 0666 less the process's umask.
-    int Open(const std::string& path, unsigned flags);
+    [[nodiscard]] int Open(const std::string& path, unsigned flags);
     // Closes the file; 0 or an error number (0 when nothing was open).
-    int Close();
+    [[nodiscard]] int Close();
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Path() const { return m_path; }
     int Descriptor() const { return m_fd; }
 
     std::size_t Read(std::span<std::byte> buffer) override;
     std::size_t Write(std::span<const std::byte> bytes) override;
-    int Seek(std::int64_t offset, SeekOrigin origin) override;
+    [[nodiscard]] int Seek(std::int64_t offset, SeekOrigin origin) override;
     std::int64_t Tell() override;
     std::int64_t Size() override;
-    int Flush() override;
+    [[nodiscard]] int Flush() override;
 
     // The error number of the last failed operation (0 when none failed).
     int LastError() const { return m_lastError; }

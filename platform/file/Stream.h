@@ -24,13 +24,13 @@ public:
     virtual std::size_t Write(std::span<const std::byte> bytes) = 0;
     // Moves the position; 0 or an error number. A position below 0 is refused (EINVAL) and leaves
     // the position unchanged; a position beyond the end is allowed.
-    virtual int Seek(std::int64_t offset, SeekOrigin origin) = 0;
+    [[nodiscard]] virtual int Seek(std::int64_t offset, SeekOrigin origin) = 0;
     // The current position, or -1.
     virtual std::int64_t Tell() = 0;
     // The length of the data in bytes, or -1 when it cannot be told.
     virtual std::int64_t Size() = 0;
     // Hands buffered data to the system; 0 or an error number.
-    virtual int Flush() = 0;
+    [[nodiscard]] virtual int Flush() = 0;
 };
 
 } // namespace platform

@@ -99,6 +99,38 @@ void AppendQuoted(std::string& out, std::string_view text)
     out += '"';
 }
 
+// ---- the first and the last line -----------------------------------------------------------------
+
+constexpr std::string_view kFormatLinePrefix = "# Quillmere settings, format ";
+constexpr std::string_view kFormatLine = "# Quillmere settings, format 2";
+constexpr std::string_view kEndLine = "# end of Quillmere settings";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view WithoutTrailingBlanks(std::string_view line)
+{
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// A format line of format 2 or later: those files end with the end line.
+bool IsEndedFormatLine(std::string_view line)
+{
+    line = WithoutTrailingBlanks(line);
+    if (line.substr(0, kFormatLinePrefix.size()) != kFormatLinePrefix)
+        return false;
+    std::string_view number = line.substr(kFormatLinePrefix.size());
+    if (number.empty() || number.size() > 9)
+        return false;
+    int format = 0;
+    for (char c : number) {
+        if (c < '0' || c > '9')
+            return false;
+        format = format * 10 + (c - '0');
+    }
+    return format >= 2;
+}
+
 // ---- reading -----------------------------------------------------------------------------------
 
 int HexDigitValue(char c)
@@ -139,7 +171,7 @@ public:
         return false;
     }
     // A double-quoted text with its escapes resolved.
-    bool ReadQuoted(std::string& out)
+    [[nodiscard]] bool ReadQuoted(std::string& out)
     {
         out.clear();
         if (!Expect('"'))
@@ -189,7 +221,7 @@ public:
         return false; // no closing quote
     }
     // The rest of the line as a value: a number, a quoted text or "bytes" with hexadecimal pairs.
-    bool ReadValue(SettingValue& value)
+    [[nodiscard]] bool ReadValue(SettingValue& value)
     {
         SkipBlanks();
         if (m_pos >= m_line.size())
@@ -234,7 +266,7 @@ public:
     }
 
 private:
-    bool ReadNumber(SettingValue& value)
+    [[nodiscard]] bool ReadNumber(SettingValue& value)
     {
         bool negative = false;
         if (m_line[m_pos] == '-' || m_line[m_pos] == '+')
@@ -393,7 +425,8 @@ int SettingsData::RemoveWithPrefix(std::string_view sectionName, std::string_vie
 
 std::string SettingsData::Format() const
 {
-    std::string out = "# Quillmere settings\n";
+    std::string out(kFormatLine);
+    out += '\n';
     for (const SettingsSection& section : m_sections) {
         out += "\n[";
         AppendQuoted(out, section.name);
@@ -422,6 +455,9 @@ std::string SettingsData::Format() const
             out += '\n';
         }
     }
+    out += '\n';
+    out += kEndLine;
+    out += '\n';
     return out;
 }
 
@@ -437,6 +473,10 @@ bool SettingsData::Parse(std::string_view text, int* errorLine)
         return false;
     };
 
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
+    bool endWanted = false;
+    bool ended = false;
     while (!text.empty()) {
         ++lineNumber;
         std::size_t end = text.find('\n');
@@ -444,6 +484,14 @@ bool SettingsData::Parse(std::string_view text, int* errorLine)
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        if (lineNumber == 1 && IsEndedFormatLine(line)) {
+            endWanted = true;
+            continue;
+        }
+        if (endWanted && WithoutTrailingBlanks(line) == kEndLine) {
+            ended = true;
+            continue;
+        }
 
         LineReader reader(line);
         if (reader.AtEnd())
@@ -465,6 +513,11 @@ bool SettingsData::Parse(std::string_view text, int* errorLine)
             return fail();
         // A key named twice keeps the later value.
         Set(current->name, key, value);
+    }
+    if (endWanted && !ended) {
+        // Cut short: the line where the end line was due is the damaged one.
+        ++lineNumber;
+        return fail();
     }
     return true;
 }

@@ -8,10 +8,20 @@
 //
 // Text form (UTF-8, one item per line; blank lines and lines starting with '#' are ignored):
 //
+//     # Quillmere settings, format 2
+//
 //     ["Section name"]
 //     "Key" = 42
 //     "Other key" = "a text with \"escapes\"\n"
 //     "Record" = bytes 00ff1a
+//
+//     # end of Quillmere settings
+//
+// The first line names the format; from format 2 on the end line must follow the last item, so
+// that a file cut short (at a line end, where nothing else would show it) reads as damaged
+// rather than as fewer settings. Files without the format line (written before it existed, which
+// began "# Quillmere settings", or by hand) read without the end line. Both are comments, so
+// that older readers still read the form. A UTF-8 byte-order mark at the start is skipped.
 //
 // Names and texts stand in double quotes with the escapes \\ \" \n \r \t and \xHH (two
 // hexadecimal digits); the writer escapes control bytes and bytes that are not part of a valid
@@ -89,7 +99,7 @@ public:
     // Reads the text form into this object (replacing its content); false on the first line that
     // does not follow the form, with its number (from 1) in errorLine when given, and the content
     // then empty.
-    bool Parse(std::string_view text, int* errorLine = nullptr);
+    [[nodiscard]] bool Parse(std::string_view text, int* errorLine = nullptr);
 
     friend bool operator==(const SettingsData&, const SettingsData&) = default;
 

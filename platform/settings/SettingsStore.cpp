@@ -35,7 +35,7 @@ std::string NameOf(const std::string& path)
 
 // Creates a folder and the folders above it that are missing (private to the user, as the
 // configuration folders should be).
-int CreateFolders(const std::string& folder)
+[[nodiscard]] int CreateFolders(const std::string& folder)
 {
     struct stat st;
     if (::stat(folder.c_str(), &st) == 0)
@@ -49,7 +49,7 @@ int CreateFolders(const std::string& folder)
     return 0;
 }
 
-int WriteAll(int fd, const std::string& text)
+[[nodiscard]] int WriteAll(int fd, const std::string& text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -264,48 +264,80 @@ int SettingsStore::LastError()
 
 // ---- changing ----------------------------------------------------------------------------------
 
+int SettingsStore::ResolvedPath(std::string& path) const
+{
+    path = m_path;
+    // As the system resolves names: at most 40 links.
+    for (int links = 0; links <= 40; ++links) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0)
+            return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode))
+            return 0;
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0)
+            return errno;
+        if (static_cast<std::size_t>(n) >= target.size())
+            return ENAMETOOLONG; // the link changed while it was read
+        target.resize(static_cast<std::size_t>(n));
+        if (target.empty())
+            return ENOENT;
+        path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+    }
+    return ELOOP;
+}
+
 int SettingsStore::MoveAside()
 {
-    std::string target = m_path + ".damaged";
+    std::string damaged;
+    if (int error = ResolvedPath(damaged); error != 0)
+        return error;
+    std::string target = damaged + ".damaged";
     for (int n = 2; n < 1000; ++n) {
-        int error = RenameNoReplace(m_path, target);
+        int error = RenameNoReplace(damaged, target);
         if (error == 0) {
             m_movedAside = target;
             return 0;
         }
         if (error != EEXIST)
             return error;
-        target = m_path + ".damaged-" + std::to_string(n);
+        target = damaged + ".damaged-" + std::to_string(n);
     }
     return EEXIST;
 }
 
 int SettingsStore::WriteFile(const SettingsData& data)
 {
+    std::string path;
+    if (int error = ResolvedPath(path); error != 0)
+        return error;
+    // The new version is written beside the file it replaces. Every writer holds the lock file,
+    // so a temporary file of an earlier write that is still there was left by a writer that was
+    // killed; it goes first.
+    const std::string folder = FolderOf(path);
+    const std::string prefix = "." + NameOf(path) + ".";
+    RemoveStaleUniqueFiles(folder, prefix, ".new");
     std::string temporary;
     int fd = -1;
-    if (int error = CreateUniqueFile(FolderOf(m_path), "." + NameOf(m_path) + ".", ".new", temporary, fd);
-        error != 0)
+    if (int error = CreateUniqueLockedFile(folder, prefix, ".new", temporary, fd); error != 0)
         return error;
     int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
     if (error == 0)
         error = WriteAll(fd, data.Format());
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
     if (error == 0)
-        error = RenameReplacing(temporary, m_path);
-    if (error != 0) {
+        error = SyncFile(fd);
+    if (error == 0)
+        error = RenameReplacing(temporary, path);
+    if (error != 0)
         ::unlink(temporary.c_str());
+    // Closed after the rename, so that the file is never unlocked under its temporary name.
+    ::close(fd);
+    if (error != 0)
         return error;
-    }
-    // The rename itself is made lasting with the folder.
-    int folder = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    // The rename itself is made lasting with the folder. The file is in place already: a folder
+    // that cannot be synced only leaves the rename less lasting.
+    (void)SyncFolder(folder);
     return 0;
 }
 
@@ -386,6 +418,17 @@ int SettingsStore::RemoveWithPrefix(const std::string& section, const std::strin
         return removed > 0;
     });
     return stored ? removed : 0;
+}
+
+std::string SettingsStore::CheckFile()
+{
+    struct stat st;
+    if (::stat(m_path.c_str(), &st) == 0) {
+        // The change that changes nothing: it moves a damaged file aside and writes nothing.
+        if (!ApplyChange([](SettingsData&) { return false; }))
+            return std::string();
+    }
+    return LastMovedAside();
 }
 
 bool SettingsStore::Clear()

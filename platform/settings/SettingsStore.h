@@ -8,9 +8,12 @@
 // So two programs never lose each other's changes, and a reader always sees a complete file.
 // Reads take no lock; they read the file again whenever it was replaced since the last read.
 //
-// A settings file that cannot be read as the text form is never overwritten: the next change
-// renames it aside ("<file>.damaged", or "<file>.damaged-2" and so on when that is taken) and
-// starts from an empty store. Until then it reads as empty.
+// A settings file that cannot be read as the text form is never overwritten: the next change (or
+// CheckFile) renames it aside ("<file>.damaged", or "<file>.damaged-2" and so on when that is
+// taken) and starts from an empty store. Until then it reads as empty.
+//
+// A settings file that is a symbolic link stays one: the file it names is the one that is
+// replaced (its new version written beside it) or moved aside.
 //
 // One store object may be used from several threads.
 
@@ -44,7 +47,7 @@ public:
     std::string Folder() const;
     // Creates the folder of the settings file and the folders above it that are missing (private
     // to the user); 0 or the error number.
-    int CreateFolder() const;
+    [[nodiscard]] int CreateFolder() const;
 
     // ---- reading -----------------------------------------------------------------------------------
 
@@ -59,20 +62,23 @@ public:
 
     // ---- changing (false when the change could not be stored) --------------------------------------
 
-    bool Write(const std::string& section, const std::string& key, const SettingValue& value);
+    [[nodiscard]] bool Write(const std::string& section, const std::string& key, const SettingValue& value);
     // True when a value was removed (and the removal stored).
-    bool Remove(const std::string& section, const std::string& key);
+    [[nodiscard]] bool Remove(const std::string& section, const std::string& key);
     // Adds an empty section when it is missing.
-    bool CreateSection(const std::string& section);
+    [[nodiscard]] bool CreateSection(const std::string& section);
     // True when the section was removed; a section with sections below it stays.
-    bool RemoveSection(const std::string& section);
+    [[nodiscard]] bool RemoveSection(const std::string& section);
     // The number of values removed from the section whose keys begin with the prefix.
     int RemoveWithPrefix(const std::string& section, const std::string& prefix);
     // Removes every section and value.
-    bool Clear();
+    [[nodiscard]] bool Clear();
 
     // ---- diagnostics -------------------------------------------------------------------------------
 
+    // Moves a damaged settings file aside now instead of at the next change (at start-up, so that
+    // the user can be told); answers LastMovedAside. Nothing is created when there is no file.
+    std::string CheckFile();
     // Where the last damaged settings file was moved ("" when none was).
     std::string LastMovedAside();
     // The error number of the last failed change (0 when the last change succeeded).
@@ -103,9 +109,12 @@ private:
     LoadResult LoadFile(SettingsData& data, FileIdentity& identity, int& error) const;
     // Applies one change under the file lock and stores the result; changed tells whether the
     // change altered the content. False when it could not be stored.
-    template <class Change> bool ApplyChange(Change change, bool* changed = nullptr);
-    int WriteFile(const SettingsData& data);
-    int MoveAside();
+    template <class Change> [[nodiscard]] bool ApplyChange(Change change, bool* changed = nullptr);
+    [[nodiscard]] int WriteFile(const SettingsData& data);
+    [[nodiscard]] int MoveAside();
+    // The file that is replaced or moved aside: the settings file, or the file it names through
+    // symbolic links (which need not exist yet).
+    [[nodiscard]] int ResolvedPath(std::string& path) const;
 
     std::string m_path;
     std::mutex m_mutex;

@@ -7,6 +7,6 @@ namespace platform {
 
 // Fills the buffer with n random bytes; 0, or the error number when the source cannot give them
 // (the buffer's contents are then unspecified).
-int FillRandomBytes(void* buffer, std::size_t n);
+[[nodiscard]] int FillRandomBytes(void* buffer, std::size_t n);
 
 } // namespace platform

@@ -49,8 +49,8 @@ protected:
 
 TEST_F(MessageLoopTest, PostedMessagesComeOutInOrder)
 {
-    loop.Post(Message(0x401, 1));
-    loop.Post(Message(0x402, 2));
+    ASSERT_TRUE(loop.Post(Message(0x401, 1)));
+    ASSERT_TRUE(loop.Post(Message(0x402, 2)));
     platform::LoopMessage out;
     ASSERT_TRUE(loop.Get(out));
     EXPECT_EQ(out.kind, 0x401u);
@@ -61,7 +61,7 @@ TEST_F(MessageLoopTest, PostedMessagesComeOutInOrder)
 
 TEST_F(MessageLoopTest, PeekWithoutRemoveLeavesTheMessage)
 {
-    loop.Post(Message(0x401));
+    ASSERT_TRUE(loop.Post(Message(0x401)));
     platform::LoopMessage out;
     EXPECT_TRUE(loop.Peek(out, false));
     EXPECT_TRUE(loop.Peek(out, true));
@@ -70,10 +70,10 @@ TEST_F(MessageLoopTest, PeekWithoutRemoveLeavesTheMessage)
 
 TEST_F(MessageLoopTest, PeekByKindTakesOnlyThatKindAndKeepsTheOrderOfTheRest)
 {
-    loop.Post(Message(0x401, 1));
-    loop.Post(Message(platform::kLoopMessageKeyDown, 65));
-    loop.Post(Message(0x402, 2));
-    loop.Post(Message(platform::kLoopMessageKeyDown, 27));
+    ASSERT_TRUE(loop.Post(Message(0x401, 1)));
+    ASSERT_TRUE(loop.Post(Message(platform::kLoopMessageKeyDown, 65)));
+    ASSERT_TRUE(loop.Post(Message(0x402, 2)));
+    ASSERT_TRUE(loop.Post(Message(platform::kLoopMessageKeyDown, 27)));
     platform::LoopMessage out;
     ASSERT_TRUE(loop.Peek(out, true, platform::kLoopMessageKeyDown, platform::kLoopMessageKeyDown));
     EXPECT_EQ(out.wParam, 65u);
@@ -87,8 +87,8 @@ TEST_F(MessageLoopTest, PeekByKindTakesOnlyThatKindAndKeepsTheOrderOfTheRest)
 
 TEST_F(MessageLoopTest, GetAnswersFalseForTheQuitMessageWithItsExitCode)
 {
-    loop.Post(Message(0x401));
-    loop.PostQuit(-3);
+    ASSERT_TRUE(loop.Post(Message(0x401)));
+    ASSERT_TRUE(loop.PostQuit(-3));
     platform::LoopMessage out;
     EXPECT_TRUE(loop.Get(out));
     EXPECT_FALSE(loop.Get(out));
@@ -128,7 +128,7 @@ TEST_F(MessageLoopTest, PostedMessagesComeBeforeDueTimers)
 {
     loop.SetTimer(7, 10);
     clock.now = 2000;
-    loop.Post(Message(0x401));
+    ASSERT_TRUE(loop.Post(Message(0x401)));
     platform::LoopMessage out;
     ASSERT_TRUE(loop.Get(out));
     EXPECT_EQ(out.kind, 0x401u);
@@ -198,7 +198,8 @@ TEST_F(MessageLoopTest, MessagesPostedFromOtherThreadsAllArrive)
     for (int t = 0; t < kThreads; ++t)
         posters.emplace_back([this, t] {
             for (int i = 0; i < kEach; ++i)
-                loop.Post(Message(0x400 + static_cast<std::uint32_t>(t), static_cast<std::uint64_t>(i)));
+                EXPECT_TRUE(
+                    loop.Post(Message(0x400 + static_cast<std::uint32_t>(t), static_cast<std::uint64_t>(i))));
         });
     std::vector<int> next(kThreads, 0);
     platform::LoopMessage out;
@@ -220,4 +221,44 @@ TEST(MonotonicLoopClock, NeverGoesBack)
     std::uint64_t first = clock.Now();
     std::uint64_t second = clock.Now();
     EXPECT_LE(first, second);
+}
+
+namespace {
+
+// A source that offers one paint request until it is taken.
+class OnePaint : public platform::LoopSource
+{
+public:
+    bool TakePaintMessage(platform::LoopMessage& out, bool remove) override
+    {
+        if (!pending)
+            return false;
+        out = platform::LoopMessage{};
+        out.kind = platform::kLoopMessagePaint;
+        out.target = 9;
+        if (remove)
+            pending = false;
+        return true;
+    }
+    bool pending = true;
+};
+
+} // namespace
+
+TEST_F(MessageLoopTest, RetrievalOrderIsSentPostedPaintTimers)
+{
+    OnePaint source;
+    loop.SetSource(&source);
+    loop.SetTimer(9, 1, 10);
+    clock.now = 2000;
+    ASSERT_TRUE(loop.Post(Message(0x401)));
+    ASSERT_TRUE(loop.PostSent(Message(0x7FF0)));
+    std::vector<std::uint32_t> order;
+    platform::LoopMessage out;
+    while (order.size() < 4 && loop.Peek(out, true))
+        order.push_back(out.kind);
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{0x7FF0, 0x401, platform::kLoopMessagePaint,
+                                                 platform::kLoopMessageTimer}));
+    EXPECT_EQ(out.target, 9u); // the timer's window
+    loop.SetSource(nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
@@ -58,7 +59,7 @@ TEST(SettingsText, FormatsEachKindInItsOwnForm)
     data.Set("Settings", "Name", SettingValue::Text("a \"b\"\\c\n"));
     data.Set("File PNG", "Record", SettingValue::Binary({0x00, 0xFF, 0x1A}));
     data.Set("File PNG", "Empty", SettingValue::Binary({}));
-    EXPECT_EQ(data.Format(), "# Quillmere settings\n"
+    EXPECT_EQ(data.Format(), "# Quillmere settings, format 2\n"
                              "\n"
                              "[\"Settings\"]\n"
                              "\"Count\" = -42\n"
@@ -66,7 +67,9 @@ TEST(SettingsText, FormatsEachKindInItsOwnForm)
                              "\n"
                              "[\"File PNG\"]\n"
                              "\"Record\" = bytes 00ff1a\n"
-                             "\"Empty\" = bytes\n");
+                             "\"Empty\" = bytes\n"
+                             "\n"
+                             "# end of Quillmere settings\n");
 }
 
 TEST(SettingsText, EveryByteSequenceReadsBackUnchanged)
@@ -169,6 +172,60 @@ TEST(SettingsText, RefusesDamagedInputAndNamesTheLine)
         EXPECT_FALSE(data.Parse(text, &line)) << text;
         EXPECT_EQ(line, c.line) << text;
         EXPECT_TRUE(data.IsEmpty()) << text;
+    }
+}
+
+TEST(SettingsText, AFileCutAtAnyLineEndReadsAsDamaged)
+{
+    SettingsData data;
+    data.Set("Settings", "Count", SettingValue::Number(3));
+    data.Set("Settings", "Name", SettingValue::Text("x"));
+    data.Set("UI", "Bytes", SettingValue::Binary({1, 2}));
+    const std::string text = data.Format();
+    EXPECT_EQ(Parsed(text), data);
+    // Every cut after a line end before the end line loses settings or none, never silently.
+    int cuts = 0;
+    for (std::size_t end = text.find('\n'); end + 1 < text.size(); end = text.find('\n', end + 1)) {
+        std::string_view cut(text.data(), end + 1);
+        SettingsData back;
+        int line = 0;
+        EXPECT_FALSE(back.Parse(cut, &line)) << cut;
+        EXPECT_EQ(line, static_cast<int>(std::count(cut.begin(), cut.end(), '\n')) + 1) << cut;
+        ++cuts;
+    }
+    EXPECT_EQ(cuts, 9);
+    // Text after the end line (added by hand) is read as well.
+    EXPECT_EQ(*Parsed(text + "[\"UI\"]\n\"More\" = 1\n").Find("UI", "More"), SettingValue::Number(1));
+}
+
+TEST(SettingsText, ReadsFilesWithoutTheFormatLineAndAByteOrderMark)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    SettingsData expected;
+    expected.Set("S", "k", SettingValue::Number(1));
+    const std::string texts[] = {
+        // Written before the format line existed: no end line.
+        "# Quillmere settings\n\n[\"S\"]\n\"k\" = 1\n",
+        // By hand, without any comment; with a byte-order mark (editors add one).
+        "[\"S\"]\n\"k\" = 1\n",
+        bom + "[\"S\"]\n\"k\" = 1\n",
+        bom + "# Quillmere settings, format 2\r\n[\"S\"]\r\n\"k\" = 1\r\n# end of Quillmere settings  \r\n",
+        // A later format also ends with the end line.
+        "# Quillmere settings, format 12\n[\"S\"]\n\"k\" = 1\n# end of Quillmere settings\n",
+        // The format line elsewhere than first is a comment.
+        "\n# Quillmere settings, format 2\n[\"S\"]\n\"k\" = 1\n",
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(Parsed(text), expected) << text;
+    const std::string damaged[] = {
+        "# Quillmere settings, format 2\n[\"S\"]\n\"k\" = 1\n",
+        "# Quillmere settings, format 3\n[\"S\"]\n\"k\" = 1\n",
+        bom + bom + "[\"S\"]\n", // one mark only
+        "\xEF\xBB[\"S\"]\n",
+    };
+    for (const std::string& text : damaged) {
+        SettingsData data;
+        EXPECT_FALSE(data.Parse(text)) << text;
     }
 }
 
@@ -333,6 +390,65 @@ TEST(SettingsStore, MovesADamagedFileAsideInsteadOfOverwritingIt)
     EXPECT_EQ(store.LastMovedAside(), path + ".damaged-2");
     EXPECT_EQ(TestFolder::ReadFile(path + ".damaged"), damaged);
     EXPECT_EQ(TestFolder::ReadFile(path + ".damaged-2"), "junk");
+}
+
+TEST(SettingsStore, CheckFileMovesADamagedFileAsideAtOnce)
+{
+    TestFolder folder;
+    std::string path = folder / "settings.conf";
+    SettingsStore missing(path);
+    EXPECT_EQ(missing.CheckFile(), "");
+    EXPECT_EQ(folder.Listing(), ""); // nothing is created
+    // A good file (also one with a byte-order mark) stays where it is.
+    TestFolder::WriteFile(path, "\xEF\xBB\xBF[\"S\"]\n\"k\" = 1\n");
+    SettingsStore good(path);
+    EXPECT_EQ(good.CheckFile(), "");
+    EXPECT_EQ(good.Read("S", "k"), SettingValue::Number(1));
+    // A file cut short is moved aside by the check, before any change.
+    std::string written = Parsed("[\"S\"]\n\"k\" = 1\n\"l\" = 2\n").Format();
+    std::string cut = written.substr(0, written.find("\"l\""));
+    TestFolder::WriteFile(path, cut);
+    SettingsStore store(path);
+    EXPECT_EQ(store.CheckFile(), path + ".damaged");
+    EXPECT_EQ(store.LastMovedAside(), path + ".damaged");
+    EXPECT_EQ(TestFolder::ReadFile(path + ".damaged"), cut);
+    EXPECT_FALSE(TestFolder::Exists(path));
+    EXPECT_TRUE(store.Snapshot().IsEmpty());
+}
+
+TEST(SettingsStore, WritesThroughASymbolicLink)
+{
+    // Settings kept elsewhere (a dotfiles folder) and linked into the configuration folder.
+    TestFolder folder;
+    std::filesystem::create_directories(folder / "dotfiles");
+    std::filesystem::create_directories(folder / "config");
+    std::string path = folder / "config/settings.conf";
+    std::filesystem::create_symlink("../dotfiles/settings.conf", path);
+    SettingsStore store(path);
+    ASSERT_TRUE(store.Write("S", "k", SettingValue::Number(1))); // the link names no file yet
+    ASSERT_TRUE(store.Write("S", "l", SettingValue::Number(2)));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(SettingsStore(folder / "dotfiles/settings.conf").Read("S", "l"), SettingValue::Number(2));
+    EXPECT_EQ(folder.Listing(), "config dotfiles ");
+    EXPECT_EQ(std::filesystem::read_symlink(path), "../dotfiles/settings.conf");
+    // A damaged file behind the link is moved aside beside itself; the link stays.
+    TestFolder::WriteFile(folder / "dotfiles/settings.conf", "junk");
+    ASSERT_TRUE(store.Write("S", "m", SettingValue::Number(3)));
+    EXPECT_EQ(store.LastMovedAside(), folder / "config/../dotfiles/settings.conf.damaged");
+    EXPECT_EQ(TestFolder::ReadFile(folder / "dotfiles/settings.conf.damaged"), "junk");
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(SettingsStore(path).Snapshot(), Parsed("[\"S\"]\n\"m\" = 3\n"));
+}
+
+TEST(SettingsStore, AChangeRemovesTheTemporaryFilesOfAKilledWriter)
+{
+    TestFolder folder;
+    std::string path = folder / "settings.conf";
+    TestFolder::WriteFile(folder / ".settings.conf.0a1b2c3d4e.new", "half");
+    TestFolder::WriteFile(folder / ".other.conf.0a1b2c3d4e.new", "another file's");
+    SettingsStore store(path);
+    ASSERT_TRUE(store.Write("S", "k", SettingValue::Number(1)));
+    EXPECT_EQ(folder.Listing(), ".other.conf.0a1b2c3d4e.new settings.conf settings.conf.lock ");
 }
 
 TEST(SettingsStore, NeverReplacesWhatItCannotRead)

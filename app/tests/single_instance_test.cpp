@@ -1,0 +1,119 @@
+// The single-instance rule: a second start hands its command line to the first, which runs it on
+// its main thread; a socket left by a crashed instance is replaced; a foreign file is left alone.
+
+#include "app/application/GSApplication.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/tests/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Each test gets a runtime folder of its own.
+class SingleInstanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        m_saved = old ? old : "";
+        m_hadOld = old != nullptr;
+        setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_hadOld)
+            setenv("XDG_RUNTIME_DIR", m_saved.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    TestFolder folder;
+
+private:
+    std::string m_saved;
+    bool m_hadOld = false;
+};
+
+std::vector<std::string> Texts(const std::vector<GSString>& arguments)
+{
+    std::vector<std::string> out;
+    for (const GSString& argument : arguments)
+        out.push_back(argument.CString() ? argument.CString() : "");
+    return out;
+}
+
+} // namespace
+
+TEST_F(SingleInstanceTest, ASecondStartHandsItsCommandLineToTheFirst)
+{
+    GSApplication first;
+    ASSERT_TRUE(first.ClaimSingleInstance("", 2000));
+    EXPECT_TRUE(TestFolder::Exists(platform::InstanceSocketPath(GSApplication::SingleInstanceName())));
+
+    // The second start runs in another process in life; here another thread stands in for it.
+    bool secondGoesOn = true;
+    std::thread second([&] {
+        secondGoesOn = !platform::HandOverToRunningInstance(
+            GSApplication::SingleInstanceName(), u"\"/home/me/My Pictures/a b.qmd\" -browse \u00e9t\u00e9", 1,
+            2000);
+    });
+    second.join();
+    EXPECT_FALSE(secondGoesOn);
+    // The line waits for the first instance's main thread.
+    for (int i = 0; i < 200 && first.CountDeferredActions() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    first.RunDeferredActions();
+    ASSERT_EQ(first.ForwardedArguments().size(), 1u);
+    EXPECT_EQ(Texts(first.ForwardedArguments()[0]),
+              (std::vector<std::string>{"/home/me/My Pictures/a b.qmd", "-browse", "\xc3\xa9t\xc3\xa9"}));
+}
+
+TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAndAForeignFileIsLeftAlone)
+{
+    const std::string path = platform::InstanceSocketPath(GSApplication::SingleInstanceName());
+    // What a crashed instance leaves: a bound socket nobody listens on.
+    int orphan = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(orphan, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(orphan);
+    // Nothing answers there: a hand-over fails at once and the start goes on on its own.
+    EXPECT_FALSE(platform::HandOverToRunningInstance(GSApplication::SingleInstanceName(), u"x", 1, 2000));
+    {
+        GSApplication first;
+        EXPECT_TRUE(first.ClaimSingleInstance("", 2000));
+        EXPECT_FALSE(first.ForwardAttempted());
+        // A damaged record (a text length of 4 GiB) is refused without harm ...
+        int damaged = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(damaged, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const unsigned char record[12] = {1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+        ASSERT_EQ(::write(damaged, record, sizeof record), 12);
+        char answer = 0;
+        EXPECT_EQ(::read(damaged, &answer, 1), 0); // closed without an answer
+        ::close(damaged);
+        // ... and the next hand-over still arrives.
+        EXPECT_TRUE(platform::HandOverToRunningInstance(GSApplication::SingleInstanceName(), u"x", 1, 2000));
+        EXPECT_EQ(first.CountDeferredActions(), 1);
+    }
+    // The instance took its socket along.
+    EXPECT_FALSE(TestFolder::Exists(path));
+
+    TestFolder::WriteFile(path, "not a socket");
+    std::unique_ptr<platform::InstanceListener> listener;
+    std::string error;
+    EXPECT_EQ(
+        platform::InstanceListener::ClaimInstance(GSApplication::SingleInstanceName(), listener, &error),
+        platform::InstanceListener::Claim::Failed);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(TestFolder::ReadFile(path), "not a socket");
+}

@@ -1,0 +1,290 @@
+// The single-instance socket and the hand-over of a command line.
+
+#include "platform/instance/SingleInstance.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The largest text a hand-over may carry; anything longer is refused as damaged.
+constexpr std::uint32_t kLargestText = 1u << 20;
+
+bool MakeAddress(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// Waits until the descriptor is ready (events) or the deadline passes.
+bool WaitFor(int descriptor, short events, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd entry{descriptor, events, 0};
+        int ready = ::poll(&entry, 1, int(std::min<std::int64_t>(left.count(), 1000)));
+        if (ready > 0)
+            return (entry.revents & (events | POLLHUP | POLLERR)) != 0;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+bool ReadAll(int descriptor, void* buffer, std::size_t size, std::chrono::steady_clock::time_point deadline)
+{
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    while (size > 0) {
+        if (!WaitFor(descriptor, POLLIN, deadline))
+            return false;
+        ssize_t got = ::read(descriptor, bytes, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= std::size_t(got);
+    }
+    return true;
+}
+
+bool WriteAll(int descriptor, const void* buffer, std::size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    while (size > 0) {
+        ssize_t put = ::send(descriptor, bytes, size, MSG_NOSIGNAL);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        bytes += put;
+        size -= std::size_t(put);
+    }
+    return true;
+}
+
+void PutLittle(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+std::uint64_t GetLittle(const std::uint8_t* in, int bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= std::uint64_t(in[i]) << (8 * i);
+    return value;
+}
+
+// Connects to the socket: the descriptor, or -1 with errno set.
+int Connect(const std::string& path)
+{
+    sockaddr_un address;
+    if (!MakeAddress(path, address)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return -1;
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        int saved = errno;
+        ::close(descriptor);
+        errno = saved;
+        return -1;
+    }
+    return descriptor;
+}
+
+} // namespace
+
+struct InstanceListener::Impl
+{
+    int socket = -1;
+    int stopPipe[2] = {-1, -1};
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::thread thread;
+    std::function<void(const std::u16string&, std::uint64_t)> received;
+
+    void Serve(int connection)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::uint8_t header[12];
+        if (!ReadAll(connection, header, sizeof header, deadline))
+            return;
+        std::uint64_t data = GetLittle(header, 8);
+        std::uint32_t size = std::uint32_t(GetLittle(header + 8, 4));
+        if (size < 2 || size > kLargestText || size % 2 != 0)
+            return; // damaged: nothing is taken
+        std::vector<std::uint8_t> bytes(size);
+        if (!ReadAll(connection, bytes.data(), size, deadline))
+            return;
+        // (size - 1) / 2 characters, the NUL left out.
+        std::u16string text;
+        for (std::uint32_t i = 0; i < (size - 1) / 2; ++i)
+            text += char16_t(GetLittle(bytes.data() + 2 * i, 2));
+        if (received)
+            received(text, data);
+        std::uint8_t answer = 1;
+        (void)WriteAll(connection, &answer, 1);
+    }
+
+    void Run()
+    {
+        for (;;) {
+            pollfd entries[2] = {{socket, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+            int ready = ::poll(entries, 2, -1);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0 || (entries[1].revents & POLLIN))
+                return;
+            if (entries[0].revents & POLLIN) {
+                int connection = ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
+                if (connection >= 0) {
+                    Serve(connection);
+                    ::close(connection);
+                }
+            }
+        }
+    }
+};
+
+std::string InstanceSocketPath(const std::string& name)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/')
+        return std::string(runtime) + "/" + name + ".socket";
+    return "/tmp/" + name + "-" + std::to_string(::getuid()) + ".socket";
+}
+
+InstanceListener::Claim InstanceListener::ClaimInstance(const std::string& name,
+                                                        std::unique_ptr<InstanceListener>& out,
+                                                        std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return Claim::Failed;
+    };
+    const std::string path = InstanceSocketPath(name);
+    sockaddr_un address;
+    if (!MakeAddress(path, address))
+        return fail("the socket path is too long: " + path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (descriptor < 0)
+            return fail(std::strerror(errno));
+        if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(descriptor, 8) == 0) {
+            std::unique_ptr<InstanceListener> listener(new InstanceListener());
+            listener->m_path = path;
+            listener->m_impl = std::make_unique<Impl>();
+            listener->m_impl->socket = descriptor;
+            struct stat info;
+            if (::stat(path.c_str(), &info) == 0) {
+                listener->m_impl->device = info.st_dev;
+                listener->m_impl->inode = info.st_ino;
+            }
+            out = std::move(listener);
+            return Claim::First;
+        }
+        int bindError = errno;
+        ::close(descriptor);
+        if (bindError != EADDRINUSE)
+            return fail(std::string("cannot listen on ") + path + ": " + std::strerror(bindError));
+        // Something is there: an instance that answers, or what a crashed one left.
+        int probe = Connect(path);
+        int connectError = errno;
+        if (probe >= 0) {
+            ::close(probe);
+            return Claim::Running;
+        }
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode))
+            return fail(path + " is in the way and is not a socket");
+        if (connectError != ECONNREFUSED && connectError != ENOENT && connectError != ECONNRESET)
+            return fail(std::string("cannot reach ") + path + ": " + std::strerror(connectError));
+        ::unlink(path.c_str()); // stale: its instance is gone
+    }
+    return fail("the socket " + path + " keeps coming back");
+}
+
+InstanceListener::~InstanceListener()
+{
+    if (!m_impl)
+        return;
+    if (m_impl->thread.joinable()) {
+        char stop = 1;
+        (void)!::write(m_impl->stopPipe[1], &stop, 1);
+        m_impl->thread.join();
+    }
+    for (int descriptor : m_impl->stopPipe)
+        if (descriptor >= 0)
+            ::close(descriptor);
+    if (m_impl->socket >= 0) {
+        ::close(m_impl->socket);
+        // Only the socket this listener made goes; a later instance's stays.
+        struct stat info;
+        if (::lstat(m_path.c_str(), &info) == 0 && info.st_dev == m_impl->device &&
+            info.st_ino == m_impl->inode)
+            ::unlink(m_path.c_str());
+    }
+}
+
+bool InstanceListener::Start(std::function<void(const std::u16string&, std::uint64_t)> received)
+{
+    if (!m_impl || m_impl->thread.joinable())
+        return false;
+    if (::pipe2(m_impl->stopPipe, O_CLOEXEC) != 0)
+        return false;
+    m_impl->received = std::move(received);
+    try {
+        m_impl->thread = std::thread([impl = m_impl.get()] { impl->Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool HandOverToRunningInstance(const std::string& name, const std::u16string& text, std::uint64_t data,
+                               std::uint32_t timeout)
+{
+    const std::string path = InstanceSocketPath(name);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    int descriptor = Connect(path);
+    if (descriptor < 0)
+        return false;
+    std::vector<std::uint8_t> record;
+    PutLittle(record, data, 8);
+    PutLittle(record, (std::uint64_t(text.size()) + 1) * 2, 4);
+    for (char16_t unit : text)
+        PutLittle(record, unit, 2);
+    PutLittle(record, 0, 2);
+    std::uint8_t answer = 0;
+    bool ok = text.size() < kLargestText / 2 && WriteAll(descriptor, record.data(), record.size()) &&
+              ReadAll(descriptor, &answer, 1, deadline) && answer == 1;
+    ::close(descriptor);
+    return ok;
+}
+
+} // namespace platform
