@@ -8,6 +8,7 @@
 // process-wide pool, the path the program takes). libvips runs with its operation cache off and
 // writes into memory that is allocated once, as ours does (vips_recomb, vips_linear and a cast).
 
+#include "bench/BenchPool.h"
 #include "bench/StatusCheck.h"
 #include "colour/conversion/PixelRowConversion.h"
 #include "colour/conversion/RowKernels_p.h"
@@ -86,13 +87,7 @@ Pictures& Shared()
 
 GSGenericThreadActionObject& Pool()
 {
-    static GSGenericThreadActionObject* pool = [] {
-        auto* p = new GSGenericThreadActionObject();
-        p->Retain();
-        p->StartThreads(kThreads - 1);
-        return p;
-    }();
-    return *pool;
+    return BenchPool();
 }
 
 // ---- our side -------------------------------------------------------------------------------------

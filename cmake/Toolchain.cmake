@@ -59,12 +59,13 @@ endif()
 # loops vectorise; *_avx2.cpp files hold the AVX2 variants of kernels (chosen at run time by CPU
 # detection) and are compiled for AVX2 and FMA in every build. Neither contracts a * b + c into
 # fused multiply-adds, so that every variant rounds exactly as the scalar reference does; neither
-# sets errno from the maths functions, so that loops with square roots vectorise (the values are
-# the same).
+# sets errno from the maths functions nor keeps floating-point comparisons from being made on
+# every lane at once, so that loops with square roots and choices vectorise (the values are the
+# same).
 function(qm_set_kernel_source_flags sources)
   foreach(src IN LISTS sources)
     if(src MATCHES "_kernels\\.cpp$" OR src MATCHES "_avx2\\.cpp$")
-      set(flags -ffp-contract=off -fno-math-errno)
+      set(flags -ffp-contract=off -fno-math-errno -fno-trapping-math)
       if(NOT CMAKE_BUILD_TYPE MATCHES "^(Check|Tsan)$")
         list(APPEND flags -O3)
       endif()

@@ -14,6 +14,7 @@
 
 #include "foundation/services/GSMathTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -45,22 +46,21 @@ inline float UnitOf(float v)
     return v;
 }
 
-inline float Clamp01(float x)
-{
-    x = x > 0.0f ? x : 0.0f;
-    return x < 1.0f ? x : 1.0f;
-}
-
+// Limits to 0..top; NaN becomes 0 (std::max(0, NaN) is its first argument). Written with
+// std::min and std::max, which the compiler turns into vector minimum and maximum.
 inline float ClampTo(float x, float top)
 {
-    x = x > 0.0f ? x : 0.0f;
-    return x < top ? x : top;
+    return std::min(top, std::max(0.0f, x));
+}
+
+inline float Clamp01(float x)
+{
+    return ClampTo(x, 1.0f);
 }
 
 inline std::int32_t ClampInt(std::int32_t x, std::int32_t top)
 {
-    x = x > 0 ? x : 0;
-    return x < top ? x : top;
+    return std::min(top, std::max(0, x));
 }
 
 // x / 255 for 0 <= x <= 65534 and x / 65535 for 0 <= x < 2^32 - 1, by multiplication and shift.
@@ -445,11 +445,14 @@ inline float MixColour(float b, float d, float e)
     return b * e + (1.0f - e) * d;
 }
 
-// lerp(d, s, w) of the 8-bit copies: d + floor(w (s - d) / 255 + 0.49), GSLerpTable's entry
-// computed in line (the same single-precision product).
+// lerp(d, s, w) of the 8-bit copies: d + GSLerpTable[w][s - d], the table's entry floor(p x
+// (1/255) + 0.49) in single precision for p = w (s - d), computed in integers as floor((100 p +
+// 12495) / 25500): the same value for every p from -65025 to 65025 (the single-precision rounding
+// never reaches an integer boundary there), without a branch, so that it vectorises.
 inline std::int32_t Lerp8(std::int32_t d, std::int32_t s, std::int32_t w)
 {
-    return d + static_cast<std::int32_t>(FloorF(static_cast<float>((s - d) * w) * kByteToUnitFactor + 0.49f));
+    // Shifted by 256 x 25500 so that the integer division rounds down for negative products too.
+    return d + (100 * (s - d) * w + 12495 + 25500 * 256) / 25500 - 256;
 }
 
 // lerp(D, S, w) of the 16-bit copies: D + trunc((S - D) w), the truncation toward zero. A step
@@ -457,9 +460,7 @@ inline std::int32_t Lerp8(std::int32_t d, std::int32_t s, std::int32_t w)
 // result.
 inline float Lerp16(float d, float s, float w)
 {
-    float t = (s - d) * w;
-    t = t > 65536.0f ? 65536.0f : t;
-    t = t < -65536.0f ? -65536.0f : t;
+    const float t = std::max(-65536.0f, std::min(65536.0f, (s - d) * w));
     return d + static_cast<float>(static_cast<std::int32_t>(t));
 }
 

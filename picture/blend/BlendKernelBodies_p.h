@@ -93,7 +93,7 @@ inline void Fill(std::int32_t n, float* v, float value)
 // Rows that the block-wise work would treat differently from the pixel-by-pixel reference.
 template <class T> inline bool NeedsReference(const BlendRow<T>& r)
 {
-    return (r.channels > 0 && r.dstStep == 0) || (r.dstAlpha && r.dstAlphaStep == 0);
+    return (r.channels > 0 && r.dstStep == 0) || (r.dstAlpha && r.dstAlphaStep == 0) || r.channels > 4;
 }
 
 template <class T> inline const T* Offset(const T* p, std::int32_t step, std::int32_t i)
@@ -104,6 +104,183 @@ template <class T> inline const T* Offset(const T* p, std::int32_t step, std::in
 template <class T> inline T* Offset(T* p, std::int32_t step, std::int32_t i)
 {
     return p + static_cast<std::int64_t>(i) * step;
+}
+
+// ---- blocks of whole pixels ----------------------------------------------------------------------------
+
+// Where a call's samples lie: pixels of one to four samples are read and written whole (four-sample
+// pixels of bytes and 16-bit samples as single words), so that their components come apart in one
+// pass; an alpha row that lies inside the pixels (RGBA) is one of their planes.
+struct BlockLayout
+{
+    bool srcWhole = false;
+    bool dstWhole = false;
+    std::int32_t srcAlphaPlane = -1;
+    std::int32_t dstAlphaPlane = -1;
+};
+
+// The sample of the pixel at `pixel` that `alpha` points at, when the alpha row has the pixels' step
+// and points inside the pixel past its components; -1 otherwise. (Addresses compared as integers:
+// the rows need not belong to one array.)
+template <class T>
+inline std::int32_t PlaneOf(const T* pixel, std::int32_t step, std::int32_t channels, const T* alpha,
+                            std::int32_t alphaStep)
+{
+    if (!pixel || !alpha || alphaStep != step)
+        return -1;
+    const auto from = reinterpret_cast<std::uintptr_t>(pixel);
+    const auto at = reinterpret_cast<std::uintptr_t>(alpha);
+    if (at < from || (at - from) % sizeof(T) != 0)
+        return -1;
+    const auto plane = static_cast<std::int64_t>((at - from) / sizeof(T));
+    return plane >= channels && plane < step ? static_cast<std::int32_t>(plane) : -1;
+}
+
+template <class T> inline BlockLayout LayoutOf(const BlendRow<T>& r)
+{
+    BlockLayout l;
+    l.srcWhole = r.src && r.srcStep >= r.channels && r.srcStep >= 1 && r.srcStep <= 4;
+    l.dstWhole = r.dst && r.dstStep >= r.channels && r.dstStep >= 1 && r.dstStep <= 4;
+    if (l.srcWhole)
+        l.srcAlphaPlane = PlaneOf(r.src, r.srcStep, r.channels, r.srcAlpha, r.srcAlphaStep);
+    if (l.dstWhole)
+        l.dstAlphaPlane = PlaneOf(r.dst, r.dstStep, r.channels, r.dstAlpha, r.dstAlphaStep);
+    return l;
+}
+
+// The samples of n whole pixels (step 1 to 4) as planes of floats, and back. Four-sample pixels of
+// bytes and 16-bit samples go as single words (32 and 64 bits).
+template <class T> struct PixelWord
+{
+    using Type = void;
+};
+template <> struct PixelWord<std::uint8_t>
+{
+    using Type = std::uint32_t;
+};
+template <> struct PixelWord<std::uint16_t>
+{
+    using Type = std::uint64_t;
+};
+
+template <class T> inline void LoadWhole(const T* row, std::int32_t step, std::int32_t n, float (*planes)[kBlock])
+{
+    using W = typename PixelWord<T>::Type;
+    if constexpr (!std::is_void_v<W>) {
+        if (step == 4) {
+            constexpr int kBits = 8 * sizeof(T);
+            constexpr W kSample = (W(1) << kBits) - 1;
+            float* __restrict p0 = planes[0];
+            float* __restrict p1 = planes[1];
+            float* __restrict p2 = planes[2];
+            float* __restrict p3 = planes[3];
+            for (std::int32_t i = 0; i < n; ++i) {
+                W w;
+                std::memcpy(&w, row + 4 * static_cast<std::int64_t>(i), sizeof(W));
+                p0[i] = static_cast<float>(static_cast<std::uint32_t>(w & kSample));
+                p1[i] = static_cast<float>(static_cast<std::uint32_t>((w >> kBits) & kSample));
+                p2[i] = static_cast<float>(static_cast<std::uint32_t>((w >> (2 * kBits)) & kSample));
+                p3[i] = static_cast<float>(static_cast<std::uint32_t>(w >> (3 * kBits)));
+            }
+            return;
+        }
+    }
+    for (std::int32_t k = 0; k < step; ++k)
+        Gather(row + k, step, n, planes[k]);
+}
+
+template <class T> inline void StoreWhole(T* row, std::int32_t step, std::int32_t n, float (*planes)[kBlock])
+{
+    using W = typename PixelWord<T>::Type;
+    if constexpr (!std::is_void_v<W>) {
+        if (step == 4) {
+            constexpr int kBits = 8 * sizeof(T);
+            const float* __restrict p0 = planes[0];
+            const float* __restrict p1 = planes[1];
+            const float* __restrict p2 = planes[2];
+            const float* __restrict p3 = planes[3];
+            for (std::int32_t i = 0; i < n; ++i) {
+                const W w = static_cast<W>(static_cast<std::int32_t>(p0[i])) |
+                            static_cast<W>(static_cast<std::int32_t>(p1[i])) << kBits |
+                            static_cast<W>(static_cast<std::int32_t>(p2[i])) << (2 * kBits) |
+                            static_cast<W>(static_cast<std::int32_t>(p3[i])) << (3 * kBits);
+                std::memcpy(row + 4 * static_cast<std::int64_t>(i), &w, sizeof(W));
+            }
+            return;
+        }
+    }
+    for (std::int32_t k = 0; k < step; ++k)
+        Scatter(row + k, step, n, planes[k]);
+}
+
+// One block of a call: the source and destination components as planes (s[k], d[k] for k below
+// channels), the source alpha (null without one) and the destination alpha (null without one) as
+// arrays of stored samples.
+template <class T> struct Block
+{
+    alignas(32) float s[4][kBlock];
+    alignas(32) float d[4][kBlock];
+    alignas(32) float ownSrcAlpha[kBlock];
+    alignas(32) float ownDstAlpha[kBlock];
+    const float* srcAlpha = nullptr;
+    float* dstAlpha = nullptr;
+
+    void Load(const BlendRow<T>& r, const BlockLayout& l, std::int32_t base, std::int32_t n)
+    {
+        if (r.channels > 0 || l.srcAlphaPlane >= 0) {
+            if (l.srcWhole)
+                LoadWhole(Offset(r.src, r.srcStep, base), r.srcStep, n, s);
+            else
+                for (std::int32_t k = 0; k < r.channels; ++k)
+                    Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s[k]);
+        }
+        if (r.channels > 0 || l.dstAlphaPlane >= 0) {
+            if (l.dstWhole)
+                LoadWhole(Offset(r.dst, r.dstStep, base), r.dstStep, n, d);
+            else
+                for (std::int32_t k = 0; k < r.channels; ++k)
+                    Gather(Offset(r.dst, r.dstStep, base) + k, r.dstStep, n, d[k]);
+        }
+        srcAlpha = nullptr;
+        if (l.srcAlphaPlane >= 0) {
+            srcAlpha = s[l.srcAlphaPlane];
+        } else if (r.srcAlpha) {
+            Gather(Offset(r.srcAlpha, r.srcAlphaStep, base), r.srcAlphaStep, n, ownSrcAlpha);
+            srcAlpha = ownSrcAlpha;
+        }
+        dstAlpha = nullptr;
+        if (l.dstAlphaPlane >= 0) {
+            dstAlpha = d[l.dstAlphaPlane];
+        } else if (r.dstAlpha) {
+            Gather(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, ownDstAlpha);
+            dstAlpha = ownDstAlpha;
+        }
+    }
+
+    // Writes the components back, and the destination alpha when it was composed.
+    void Store(const BlendRow<T>& r, const BlockLayout& l, std::int32_t base, std::int32_t n, bool alpha)
+    {
+        if (r.channels > 0 || (alpha && l.dstAlphaPlane >= 0)) {
+            if (l.dstWhole)
+                StoreWhole(Offset(r.dst, r.dstStep, base), r.dstStep, n, d);
+            else
+                for (std::int32_t k = 0; k < r.channels; ++k)
+                    Scatter(Offset(r.dst, r.dstStep, base) + k, r.dstStep, n, d[k]);
+        }
+        if (alpha && r.dstAlpha && l.dstAlphaPlane < 0)
+            Scatter(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, ownDstAlpha);
+    }
+};
+
+// The source weights of a block from its source alpha: opacity x alpha, or the opacity alone.
+template <class D> inline void WeightsOf(const float* srcAlpha, float opacity, std::int32_t n, float* e)
+{
+    if (srcAlpha) {
+        for (std::int32_t i = 0; i < n; ++i)
+            e[i] = opacity * D::Unit(srcAlpha[i]);
+    } else {
+        Fill(n, e, opacity);
+    }
 }
 
 // The source weights e of a block: opacity x source alpha, or the opacity alone.
@@ -122,55 +299,79 @@ template <class D> inline void SourceWeights(const BlendRow<typename D::Sample>&
 
 // ---- separable modes ------------------------------------------------------------------------------
 
+// Stored samples of unit values, in a loop of its own: a conversion to integers beside a choice
+// keeps the compiler from vectorising the loop that holds both.
+template <class D> inline void StoreUnits(std::int32_t n, float* v)
+{
+    if constexpr (!std::is_same_v<D, DepthFloat>) {
+        for (std::int32_t i = 0; i < n; ++i)
+            v[i] = D::Store(v[i]);
+    }
+}
+
+// d = live ? v : d.
+inline void Keep(std::int32_t n, const float* __restrict live, const float* __restrict v, float* __restrict d)
+{
+    for (std::int32_t i = 0; i < n; ++i)
+        d[i] = live[i] != 0.0f ? v[i] : d[i];
+}
+
 template <int M, class D> inline void SeparableOverAlpha(const BlendRow<typename D::Sample>& r)
 {
-    alignas(32) float e[kBlock], ab[kBlock], ao[kBlock], w[kBlock], live[kBlock];
-    alignas(32) float s[kBlock], d[kBlock], out[kBlock];
+    const BlockLayout l = LayoutOf(r);
+    Block<typename D::Sample> b;
+    alignas(32) float e[kBlock], ab[kBlock], ao[kBlock], w[kBlock], live[kBlock], v[kBlock];
     for (std::int32_t base = 0; base < r.count; base += kBlock) {
         const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
-        SourceWeights<D>(r, base, n, e);
-        Gather(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, ab);
-        ToUnits<D>(n, ab);
+        b.Load(r, l, base, n);
+        WeightsOf<D>(b.srcAlpha, r.opacity, n, e);
+        for (std::int32_t i = 0; i < n; ++i)
+            ab[i] = D::Unit(b.dstAlpha[i]);
         for (std::int32_t i = 0; i < n; ++i) {
             const AlphaComposite<D> c = ComposeAlpha<D>(e[i], ab[i]);
-            ao[i] = D::Store(c.alpha);
+            ao[i] = c.alpha;
             w[i] = c.w;
             live[i] = c.live ? 1.0f : 0.0f;
         }
-        if (r.writeAlpha)
-            Scatter(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, ao);
+        if (r.writeAlpha) {
+            StoreUnits<D>(n, ao);
+            std::memcpy(b.dstAlpha, ao, sizeof(float) * static_cast<std::size_t>(n));
+        }
         for (std::int32_t k = 0; k < r.channels; ++k) {
-            Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s);
-            typename D::Sample* row = Offset(r.dst, r.dstStep, base) + k;
-            Gather(row, r.dstStep, n, d);
+            const float* __restrict s = b.s[k];
+            float* __restrict d = b.d[k];
             for (std::int32_t i = 0; i < n; ++i) {
                 const float su = D::Unit(s[i]);
                 const float du = D::Unit(d[i]);
-                const float y = D::Store(ComposeColour(Blend<M, D>(su, du), su, du, ab[i], w[i]));
-                out[i] = live[i] != 0.0f ? y : d[i];
+                v[i] = ComposeColour(Blend<M, D>(su, du), su, du, ab[i], w[i]);
             }
-            Scatter(row, r.dstStep, n, out);
+            StoreUnits<D>(n, v);
+            Keep(n, live, v, d);
         }
+        b.Store(r, l, base, n, r.writeAlpha);
     }
 }
 
 template <int M, class D> inline void SeparableMix(const BlendRow<typename D::Sample>& r)
 {
-    alignas(32) float e[kBlock], s[kBlock], d[kBlock];
+    const BlockLayout l = LayoutOf(r);
+    Block<typename D::Sample> b;
+    alignas(32) float e[kBlock];
     for (std::int32_t base = 0; base < r.count; base += kBlock) {
         const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
-        SourceWeights<D>(r, base, n, e);
+        b.Load(r, l, base, n);
+        WeightsOf<D>(b.srcAlpha, r.opacity, n, e);
         for (std::int32_t k = 0; k < r.channels; ++k) {
-            Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s);
-            typename D::Sample* row = Offset(r.dst, r.dstStep, base) + k;
-            Gather(row, r.dstStep, n, d);
+            const float* __restrict s = b.s[k];
+            float* __restrict d = b.d[k];
             for (std::int32_t i = 0; i < n; ++i) {
                 const float su = D::Unit(s[i]);
                 const float du = D::Unit(d[i]);
-                d[i] = D::Store(MixColour(Blend<M, D>(su, du), du, e[i]));
+                d[i] = MixColour(Blend<M, D>(su, du), du, e[i]);
             }
-            Scatter(row, r.dstStep, n, d);
+            StoreUnits<D>(n, d);
         }
+        b.Store(r, l, base, n, false);
     }
 }
 
@@ -431,33 +632,33 @@ inline void CopyFloat(const BlendRow<float>& r)
 
 // ---- normal ------------------------------------------------------------------------------------------
 
-// The block-wise normal composition over a destination alpha, with the per-pixel weights of the
-// source (ks) and the destination (kd), the stored alpha (ao), and whether the pixel is composed.
-template <class D> struct NormalBlock
+// The per-pixel weights of a block of the normal composition over a destination alpha: of the
+// source (ks) and the destination (kd), the alpha to store (ao), and whether the pixel is composed.
+struct NormalWeights
 {
-    alignas(32) float e[kBlock], ab[kBlock], ao[kBlock], ks[kBlock], kd[kBlock], live[kBlock];
+    alignas(32) float e[kBlock], ks[kBlock], kd[kBlock], ao[kBlock], live[kBlock];
 };
 
-// Composes the components of a block: d = round(s ks + d kd (+ offset)) where live; the integer
-// depths clamp to their range first.
-template <class D> inline void NormalComponents(const BlendRow<typename D::Sample>& r, std::int32_t base,
-                                                std::int32_t n, const NormalBlock<D>& b, float offset)
+// Composes the components of a block: d = trunc(clamp(s ks + d kd + offset)) where live (the integer
+// depths), d = (ks s + kd d) / ao where live (floats).
+template <class D, class T>
+inline void NormalComponents(std::int32_t channels, std::int32_t n, Block<T>& b, const NormalWeights& w,
+                             float offset)
 {
-    alignas(32) float s[kBlock], d[kBlock];
-    for (std::int32_t k = 0; k < r.channels; ++k) {
-        Gather(Offset(r.src, r.srcStep, base) + k, r.srcStep, n, s);
-        typename D::Sample* row = Offset(r.dst, r.dstStep, base) + k;
-        Gather(row, r.dstStep, n, d);
-        for (std::int32_t i = 0; i < n; ++i) {
-            float y;
-            if constexpr (std::is_same_v<D, DepthFloat>)
-                y = (b.ks[i] * s[i] + b.kd[i] * d[i]) / (b.live[i] != 0.0f ? b.ao[i] : 1.0f);
-            else
-                y = static_cast<float>(
-                    static_cast<std::int32_t>(ClampTo(s[i] * b.ks[i] + d[i] * b.kd[i] + offset, D::kTopF)));
-            d[i] = b.live[i] != 0.0f ? y : d[i];
+    alignas(32) float v[kBlock];
+    for (std::int32_t k = 0; k < channels; ++k) {
+        const float* __restrict s = b.s[k];
+        float* __restrict d = b.d[k];
+        if constexpr (std::is_same_v<D, DepthFloat>) {
+            for (std::int32_t i = 0; i < n; ++i)
+                v[i] = (w.ks[i] * s[i] + w.kd[i] * d[i]) / (w.live[i] != 0.0f ? w.ao[i] : 1.0f);
+        } else {
+            for (std::int32_t i = 0; i < n; ++i)
+                v[i] = ClampTo(s[i] * w.ks[i] + d[i] * w.kd[i] + offset, D::kTopF);
+            for (std::int32_t i = 0; i < n; ++i)
+                v[i] = static_cast<float>(static_cast<std::int32_t>(v[i]));
         }
-        Scatter(row, r.dstStep, n, d);
+        Keep(n, w.live, v, d);
     }
 }
 
@@ -471,25 +672,30 @@ inline void Normal8(const BlendRow<std::uint8_t>& r)
         GetReferenceBlendKernels().normal8(r);
         return;
     }
-    NormalBlock<Depth8> b;
+    const BlockLayout l = LayoutOf(r);
+    Block<std::uint8_t> b;
+    NormalWeights w;
     for (std::int32_t base = 0; base < r.count; base += kBlock) {
         const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
-        SourceWeights<Depth8>(r, base, n, b.e);
-        Gather(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, b.ab);
-        ToUnits<Depth8>(n, b.ab);
+        b.Load(r, l, base, n);
+        WeightsOf<Depth8>(b.srcAlpha, r.opacity, n, w.e);
+        const float* __restrict ab = b.dstAlpha;
         for (std::int32_t i = 0; i < n; ++i) {
-            const float q = (1.0f - b.e[i]) * b.ab[i];
-            const float t = Clamp01(q + b.e[i]);
+            const float q = (1.0f - w.e[i]) * Depth8::Unit(ab[i]);
+            const float t = Clamp01(q + w.e[i]);
             const bool live = t != 0.0f;
             const float div = live ? t : 1.0f;
-            b.ao[i] = Depth8::Store(t);
-            b.ks[i] = b.e[i] / div;
-            b.kd[i] = q / div;
-            b.live[i] = live ? 1.0f : 0.0f;
+            w.ao[i] = t;
+            w.ks[i] = w.e[i] / div;
+            w.kd[i] = q / div;
+            w.live[i] = live ? 1.0f : 0.0f;
         }
-        if (r.writeAlpha)
-            Scatter(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, b.ao);
-        NormalComponents<Depth8>(r, base, n, b, 0.49f);
+        if (r.writeAlpha) {
+            StoreUnits<Depth8>(n, w.ao);
+            std::memcpy(b.dstAlpha, w.ao, sizeof(float) * static_cast<std::size_t>(n));
+        }
+        NormalComponents<Depth8>(r.channels, n, b, w, 0.49f);
+        b.Store(r, l, base, n, r.writeAlpha);
     }
 }
 
@@ -508,35 +714,35 @@ inline void Normal16(const BlendRow<std::uint16_t>& r)
     if (!one && inside && !r.srcAlpha && r.writeAlpha && r.opacity == 0.0f)
         return;
     const float offset = r.writeAlpha && (one || (inside && !r.srcAlpha)) ? 0.49f : 0.0f;
-    NormalBlock<Depth16> b;
-    alignas(32) float raw[kBlock];
+    const BlockLayout l = LayoutOf(r);
+    Block<std::uint16_t> b;
+    NormalWeights w;
+    alignas(32) float composed[kBlock];
     for (std::int32_t base = 0; base < r.count; base += kBlock) {
         const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
+        b.Load(r, l, base, n);
+        WeightsOf<Depth16>(b.srcAlpha, r.opacity, n, w.e);
+        float* __restrict ab = b.dstAlpha;
         // At opacity 1 a pixel whose source alpha is 0 is left alone, its alpha included.
-        if (r.srcAlpha) {
-            Gather(Offset(r.srcAlpha, r.srcAlphaStep, base), r.srcAlphaStep, n, raw);
-            for (std::int32_t i = 0; i < n; ++i)
-                b.e[i] = r.opacity * Depth16::Unit(raw[i]);
-        } else {
-            Fill(n, raw, 65535.0f);
-            Fill(n, b.e, r.opacity);
-        }
-        float* alphaRaw = b.ao;
-        Gather(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, alphaRaw);
+        const float* __restrict as = b.srcAlpha ? b.srcAlpha : w.e;
         for (std::int32_t i = 0; i < n; ++i) {
-            const bool skip = one && raw[i] == 0.0f;
-            const float g = (1.0f - b.e[i]) * Depth16::Unit(alphaRaw[i]);
-            const float t = g + b.e[i];
+            const bool skip = one && as[i] == 0.0f;
+            const float g = (1.0f - w.e[i]) * Depth16::Unit(ab[i]);
+            const float t = g + w.e[i];
             const bool live = !skip && t != 0.0f;
             const float div = live ? t : 1.0f;
-            b.ks[i] = b.e[i] / div;
-            b.kd[i] = g / div;
-            b.live[i] = live ? 1.0f : 0.0f;
-            b.ao[i] = skip ? alphaRaw[i] : Depth16::Store(t);
+            w.ks[i] = w.e[i] / div;
+            w.kd[i] = g / div;
+            w.live[i] = live ? 1.0f : 0.0f;
+            composed[i] = t;
+            w.ao[i] = skip ? 0.0f : 1.0f;
         }
-        if (r.writeAlpha)
-            Scatter(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, b.ao);
-        NormalComponents<Depth16>(r, base, n, b, offset);
+        if (r.writeAlpha) {
+            StoreUnits<Depth16>(n, composed);
+            Keep(n, w.ao, composed, ab);
+        }
+        NormalComponents<Depth16>(r.channels, n, b, w, offset);
+        b.Store(r, l, base, n, r.writeAlpha);
     }
 }
 
@@ -553,28 +759,34 @@ inline void NormalFloat(const BlendRow<float>& r)
     }
     if (!one && !r.srcAlpha && r.writeAlpha && r.opacity == 0.0f)
         return;
-    NormalBlock<DepthFloat> b;
-    alignas(32) float as[kBlock];
+    const BlockLayout l = LayoutOf(r);
+    Block<float> b;
+    NormalWeights w;
+    alignas(32) float written[kBlock];
     for (std::int32_t base = 0; base < r.count; base += kBlock) {
         const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
-        if (r.srcAlpha)
-            Gather(Offset(r.srcAlpha, r.srcAlphaStep, base), r.srcAlphaStep, n, as);
-        else
-            Fill(n, as, 1.0f);
-        Gather(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, b.ab);
+        b.Load(r, l, base, n);
+        float* __restrict ab = b.dstAlpha;
+        alignas(32) float full[kBlock];
+        if (!b.srcAlpha)
+            Fill(n, full, 1.0f);
+        const float* __restrict sa = b.srcAlpha ? b.srcAlpha : full;
         for (std::int32_t i = 0; i < n; ++i) {
-            const bool skip = one && as[i] == 0.0f;
-            const float e = r.opacity * as[i];
-            const float q = (1.0f - e) * b.ab[i];
+            const float as = sa[i];
+            const bool skip = one && as == 0.0f;
+            const float e = r.opacity * as;
+            const float q = (1.0f - e) * ab[i];
             const float ao = e + q;
-            b.ks[i] = e;
-            b.kd[i] = q;
-            b.ao[i] = skip ? b.ab[i] : ao;
-            b.live[i] = !skip && ao != 0.0f && ao == ao ? 1.0f : 0.0f;
+            w.ks[i] = e;
+            w.kd[i] = q;
+            w.ao[i] = ao;
+            w.live[i] = !skip && ao != 0.0f && ao == ao ? 1.0f : 0.0f;
+            written[i] = skip ? ab[i] : ao;
         }
         if (r.writeAlpha)
-            Scatter(Offset(r.dstAlpha, r.dstAlphaStep, base), r.dstAlphaStep, n, b.ao);
-        NormalComponents<DepthFloat>(r, base, n, b, 0.0f);
+            std::memcpy(ab, written, sizeof(float) * static_cast<std::size_t>(n));
+        NormalComponents<DepthFloat>(r.channels, n, b, w, 0.0f);
+        b.Store(r, l, base, n, r.writeAlpha);
     }
 }
 

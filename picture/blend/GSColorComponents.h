@@ -9,6 +9,7 @@
 // with a = b = 0.5 the neutral axis. Luminance weights 0.3, 0.59 and 0.11 (77, 151 and 28 in 256ths
 // for the integer forms). Float values are not clamped unless a rule says so.
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -38,31 +39,25 @@ inline float Sat(const float* c)
 // grey of that luminance: when the smallest component is below 0 (or not a number) the colour is
 // scaled toward l until it is 0, and when the largest (taken before that step) is above 1, until it
 // is 1. A luminance of 0 or below gives black and one of 1 or above white, so that no step ever
-// divides by a difference that rounding may have made zero or negative.
+// divides by a difference that rounding may have made zero or negative. Written as choices between
+// computed values (each divisor made safe where its result is not chosen), so that loops over many
+// pixels vectorise.
 inline void ClipColor(float* c)
 {
     const float l = Lum(c);
-    float n = c[0] < c[1] ? c[0] : c[1];
-    float x = c[0] > c[1] ? c[0] : c[1];
-    n = c[2] < n ? c[2] : n;
-    x = c[2] > x ? c[2] : x;
-    if (!(n >= 0.0f)) {
-        if (l > 0.0f) {
-            const float k = l / (l - n);
-            for (int i = 0; i < 3; ++i)
-                c[i] = l + (c[i] - l) * k;
-        } else {
-            c[0] = c[1] = c[2] = 0.0f;
-        }
+    const float n = std::min(c[0], std::min(c[1], c[2]));
+    const float x = std::max(c[0], std::max(c[1], c[2]));
+    const bool low = !(n >= 0.0f);
+    const bool high = x > 1.0f;
+    const float kn = l / (l > 0.0f ? l - n : 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        const float v = l + (c[i] - l) * kn;
+        c[i] = low ? (l > 0.0f ? v : 0.0f) : c[i];
     }
-    if (x > 1.0f) {
-        if (l < 1.0f) {
-            const float k = (1.0f - l) / (x - l);
-            for (int i = 0; i < 3; ++i)
-                c[i] = l + (c[i] - l) * k;
-        } else {
-            c[0] = c[1] = c[2] = 1.0f;
-        }
+    const float kx = (1.0f - l) / (l < 1.0f ? x - l : 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        const float v = l + (c[i] - l) * kx;
+        c[i] = high ? (l < 1.0f ? v : 1.0f) : c[i];
     }
 }
 
@@ -93,17 +88,24 @@ template <class V> inline void SetSatOf(V* c, V v)
         return;
     }
     const int mid = 3 - hi - lo;
-    if constexpr (std::is_integral_v<V>)
-        c[mid] = static_cast<V>(static_cast<std::int64_t>(c[mid] - c[lo]) * v / (c[hi] - c[lo]));
-    else
-        c[mid] = (c[mid] - c[lo]) * v / (c[hi] - c[lo]);
+    c[mid] = static_cast<V>(static_cast<std::int64_t>(c[mid] - c[lo]) * v / (c[hi] - c[lo]));
     c[hi] = v;
     c[lo] = V(0);
 }
 
+// The float SetSat as choices for each component (vectorises over many pixels): the largest
+// becomes v (each of two equal largest ones), the smallest 0, the middle one (middle - smallest) v /
+// (largest - smallest); a grey (0, 0, 0).
 inline void SetSat(float* c, float v)
 {
-    SetSatOf(c, v);
+    const float n = std::min(c[0], std::min(c[1], c[2]));
+    const float x = std::max(c[0], std::max(c[1], c[2]));
+    const bool spread = x > n;
+    const float k = v / (spread ? x - n : 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        const float middle = (c[i] - n) * k;
+        c[i] = !spread ? 0.0f : c[i] == x ? v : c[i] == n ? 0.0f : middle;
+    }
 }
 
 // ==== float helpers on one triple ================================================================

@@ -114,28 +114,24 @@ template <class T, class Pixel> void BlendChunks(const BlendRow<T>& r, std::uint
     }
 }
 
+template <std::uint32_t Mode> inline void RGBRuleOf(const float* cs, const float* m, float* out);
+
 // Luminosity, colour, hue and saturation of an RGB triple on unit values: X from the source Cs and
 // the mixed backdrop M.
 void RGBRule(std::uint32_t mode, const float* cs, const float* m, float* x)
 {
     switch (mode) {
     case 258:
-        std::memcpy(x, m, 3 * sizeof(float));
-        SetLum(x, Lum(cs));
+        RGBRuleOf<258>(cs, m, x);
         break;
     case 261:
-        std::memcpy(x, cs, 3 * sizeof(float));
-        SetLum(x, Lum(m));
+        RGBRuleOf<261>(cs, m, x);
         break;
     case 257:
-        std::memcpy(x, cs, 3 * sizeof(float));
-        SetSat(x, Sat(m));
-        SetLum(x, Lum(m));
+        RGBRuleOf<257>(cs, m, x);
         break;
-    default: // 260
-        std::memcpy(x, m, 3 * sizeof(float));
-        SetSat(x, Sat(cs));
-        SetLum(x, Lum(m));
+    default:
+        RGBRuleOf<260>(cs, m, x);
         break;
     }
 }
@@ -256,29 +252,14 @@ void BlendPixelInt(std::uint32_t mode, Family family, bool bgr, std::int32_t cha
     const bool clear = alpha && *alpha == 0;
     switch (family) {
     case Family::RGB: {
-        std::int32_t cs[3] = {s[0], s[1], s[2]};
-        std::int32_t cb[3] = {d[0], d[1], d[2]};
-        if (lighter || darker) {
-            const std::int32_t ls = LumOrdered(cs, bgr);
-            const std::int32_t lb = clear ? (lighter ? 0 : top) : LumOrdered(cb, bgr);
-            const bool takeDestination = lighter ? ls < lb : lb < ls;
-            for (int c = 0; c < 3; ++c)
-                x[c] = takeDestination ? d[c] : s[c];
-            return;
-        }
-        float su[3], mu[3], sRGB[3], mRGB[3], out[3];
-        const float ab = alpha ? Scale<T>::Unit(*alpha) : 1.0f;
-        for (int c = 0; c < 3; ++c) {
-            su[c] = Scale<T>::Unit(cs[c]);
-            const float du = Scale<T>::Unit(cb[c]);
-            mu[c] = alpha ? ab * du + (1.0f - ab) * su[c] : du;
-        }
-        Ordered(su, bgr, sRGB);
-        Ordered(mu, bgr, mRGB);
-        RGBRule(mode, sRGB, mRGB, out);
-        Ordered(out, bgr, su);
+        // Lighter and darker colour (the other modes of RGB pixels take RGBColourPixel).
+        const std::int32_t cs[3] = {s[0], s[1], s[2]};
+        const std::int32_t cb[3] = {d[0], d[1], d[2]};
+        const std::int32_t ls = LumOrdered(cs, bgr);
+        const std::int32_t lb = clear ? (lighter ? 0 : top) : LumOrdered(cb, bgr);
+        const bool takeDestination = lighter ? ls < lb : lb < ls;
         for (int c = 0; c < 3; ++c)
-            x[c] = StoreUnit<T>(su[c]);
+            x[c] = takeDestination ? d[c] : s[c];
         return;
     }
     case Family::Lab: {
@@ -377,6 +358,107 @@ void BlendPixelInt(std::uint32_t mode, Family family, bool bgr, std::int32_t cha
         }
         return;
     }
+}
+
+// Luminosity, colour, hue and saturation of RGB triples (unit values, red, green, blue), the mode
+// fixed at compile time: X from the source Cs and the mixed backdrop M, as RGBRule.
+template <std::uint32_t Mode> inline void RGBRuleOf(const float* cs, const float* m, float* out)
+{
+    if constexpr (Mode == 258) {
+        out[0] = m[0], out[1] = m[1], out[2] = m[2];
+        SetLum(out, Lum(cs));
+    } else if constexpr (Mode == 261) {
+        out[0] = cs[0], out[1] = cs[1], out[2] = cs[2];
+        SetLum(out, Lum(m));
+    } else if constexpr (Mode == 257) {
+        out[0] = cs[0], out[1] = cs[1], out[2] = cs[2];
+        SetSat(out, Sat(m));
+        SetLum(out, Lum(m));
+    } else {
+        out[0] = m[0], out[1] = m[1], out[2] = m[2];
+        SetSat(out, Sat(cs));
+        SetLum(out, Lum(m));
+    }
+}
+
+// The colour modes of three-component RGB (or BGR) pixels at 8 and 16 bits, a chunk at a time in
+// planes: the unit values gathered, the rule applied to every pixel in a loop without branches
+// (which the compiler vectorises), the results stored.
+template <std::uint32_t Mode, class T> void RGBColourChunks(const BlendRow<T>& r, std::uint32_t flags)
+{
+    constexpr std::int32_t kPlanes = 256;
+    const bool bgr = (flags & ROPFlagBGR) != 0;
+    const int red = bgr ? 2 : 0;
+    const int blue = bgr ? 0 : 2;
+    T x[kPlanes * 3];
+    float s0[kPlanes], s1[kPlanes], s2[kPlanes], m0[kPlanes], m1[kPlanes], m2[kPlanes];
+    for (std::int32_t base = 0; base < r.count; base += kPlanes) {
+        const std::int32_t n = r.count - base < kPlanes ? r.count - base : kPlanes;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const T* s = At(r.src, r.srcStep, base + i);
+            const T* d = At(r.dst, r.dstStep, base + i);
+            s0[i] = Scale<T>::Unit(s[red]);
+            s1[i] = Scale<T>::Unit(s[1]);
+            s2[i] = Scale<T>::Unit(s[blue]);
+            m0[i] = Scale<T>::Unit(d[red]);
+            m1[i] = Scale<T>::Unit(d[1]);
+            m2[i] = Scale<T>::Unit(d[blue]);
+        }
+        if (r.dstAlpha) {
+            for (std::int32_t i = 0; i < n; ++i) {
+                const float ab = Scale<T>::Unit(*At(r.dstAlpha, r.dstAlphaStep, base + i));
+                m0[i] = ab * m0[i] + (1.0f - ab) * s0[i];
+                m1[i] = ab * m1[i] + (1.0f - ab) * s1[i];
+                m2[i] = ab * m2[i] + (1.0f - ab) * s2[i];
+            }
+        }
+        for (std::int32_t i = 0; i < n; ++i) {
+            const float cs[3] = {s0[i], s1[i], s2[i]};
+            const float m[3] = {m0[i], m1[i], m2[i]};
+            float out[3];
+            RGBRuleOf<Mode>(cs, m, out);
+            m0[i] = out[0];
+            m1[i] = out[1];
+            m2[i] = out[2];
+        }
+        for (std::int32_t i = 0; i < n; ++i) {
+            x[3 * i + red] = StoreUnit<T>(m0[i]);
+            x[3 * i + 1] = StoreUnit<T>(m1[i]);
+            x[3 * i + blue] = StoreUnit<T>(m2[i]);
+        }
+        ComposeChunk(r, x, base, n, flags);
+    }
+}
+
+// The integer colour-space modes: RGB pixels in luminosity, colour, hue and saturation in planes,
+// every other case pixel by pixel through BlendPixelInt.
+template <class T> void ColourSpaceInt(std::uint32_t mode, const BlendRow<T>& r, std::uint32_t flags)
+{
+    if (ComposeAlphaOnly(r, flags))
+        return;
+    const Family family = FamilyOf(r.channels, flags);
+    if (family == Family::RGB) {
+        switch (mode) {
+        case 257:
+            RGBColourChunks<257>(r, flags);
+            return;
+        case 258:
+            RGBColourChunks<258>(r, flags);
+            return;
+        case 260:
+            RGBColourChunks<260>(r, flags);
+            return;
+        case 261:
+            RGBColourChunks<261>(r, flags);
+            return;
+        default:
+            break;
+        }
+    }
+    const bool bgr = (flags & ROPFlagBGR) != 0;
+    BlendChunks(r, flags, [&](const T* s, const T* d, const T* a, T* x) {
+        BlendPixelInt(mode, family, bgr, r.channels, s, d, a, x);
+    });
 }
 
 // ---- float ------------------------------------------------------------------------------------------
@@ -572,21 +654,12 @@ template <class T> void Transfer(std::uint32_t mode, const BlendRow<T>& r, std::
 
 void ColourSpaceMode8(std::uint32_t mode, const BlendRow<std::uint8_t>& r, std::uint32_t flags)
 {
-    const Family family = FamilyOf(r.channels, flags);
-    const bool bgr = (flags & ROPFlagBGR) != 0;
-    BlendChunks(r, flags, [&](const std::uint8_t* s, const std::uint8_t* d, const std::uint8_t* a, std::uint8_t* x) {
-        BlendPixelInt(mode, family, bgr, r.channels, s, d, a, x);
-    });
+    ColourSpaceInt(mode, r, flags);
 }
 
 void ColourSpaceMode16(std::uint32_t mode, const BlendRow<std::uint16_t>& r, std::uint32_t flags)
 {
-    const Family family = FamilyOf(r.channels, flags);
-    const bool bgr = (flags & ROPFlagBGR) != 0;
-    BlendChunks(r, flags,
-                [&](const std::uint16_t* s, const std::uint16_t* d, const std::uint16_t* a, std::uint16_t* x) {
-                    BlendPixelInt(mode, family, bgr, r.channels, s, d, a, x);
-                });
+    ColourSpaceInt(mode, r, flags);
 }
 
 void ColourSpaceModeFloat(std::uint32_t mode, const BlendRow<float>& r, std::uint32_t flags)
