@@ -49,10 +49,11 @@ struct FreeTypeLibrary
     }
 };
 
+// Never destroyed: faces cached in other statics may be released after it at exit.
 FreeTypeLibrary& Library()
 {
-    static FreeTypeLibrary library;
-    return library;
+    static FreeTypeLibrary* library = new FreeTypeLibrary;
+    return *library;
 }
 
 // ---- the font file, mapped into memory ------------------------------------------------------------
