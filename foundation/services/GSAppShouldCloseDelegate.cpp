@@ -14,10 +14,11 @@ struct DelegateList
     std::vector<GSAppShouldCloseDelegate*> delegates;
 };
 
+// Never destroyed: delegates that are statics themselves remove themselves at exit, in any order.
 DelegateList& Delegates()
 {
-    static DelegateList list;
-    return list;
+    static DelegateList* list = new DelegateList;
+    return *list;
 }
 
 // A copy to walk: a delegate may remove itself (or another) while it is asked.
