@@ -55,11 +55,8 @@ GSStatus GSOpenTypeCharMap::LoadTable(GSOpenTypeReader& reader)
     m_table.clear();
     m_records.clear();
     ClearSelection();
-    std::int64_t length = reader.GetTableLength(kCmapTag);
-    if (length <= 0 || length > (std::int64_t{1} << 30))
-        return 1;
-    std::vector<unsigned char> table(static_cast<std::size_t>(length));
-    if (reader.ReadTable(kCmapTag, 0, length, table.data()) != 0)
+    std::vector<unsigned char> table;
+    if (reader.ReadWholeTable(kCmapTag, table) != 0)
         return 1;
     m_table = std::move(table);
     // Only the encoding records that lie inside the table count.

@@ -286,6 +286,11 @@ GSStatus GSOpenTypeReader::ReadWholeTable(std::uint32_t tag, std::vector<unsigne
     std::int64_t length = GetTableLength(tag);
     if (length <= 0 || length > kMaxWholeTable)
         return 1;
+    // The table's last byte must be there before a buffer of the length the directory claims is
+    // made: a damaged directory must not make the reader allocate for data the font lacks.
+    unsigned char last = 0;
+    if (ReadTable(tag, length - 1, 1, &last) != 0)
+        return 1;
     bytes.resize(static_cast<std::size_t>(length));
     if (ReadTable(tag, 0, length, bytes.data()) != 0) {
         bytes.clear();
@@ -532,6 +537,10 @@ GSStatus GSOpenTypeReader::ReadGlyphHeader(std::int32_t glyph, std::vector<unsig
         return status;
     if (length == 0)
         return 0;
+    // The glyph must lie inside 'glyf' (its last byte readable) before room is made for it.
+    unsigned char last = 0;
+    if (GSStatus status = ReadTable(kGlyf, std::int64_t{offset} + length - 1, 1, &last); status != 0)
+        return status;
     buffer.resize(length);
     if (GSStatus status = ReadTable(kGlyf, offset, length, buffer.data()); status != 0) {
         buffer.clear();

@@ -178,6 +178,10 @@ public:
     [[nodiscard]] GSStatus GetCharacterWidths(std::int32_t kind, std::uint32_t first, std::uint32_t last,
                                               std::int32_t* widths);
 
+    // A whole table into a buffer; 1 when it is missing, empty, larger than the reader takes
+    // (256 MB) or unreadable.
+    [[nodiscard]] GSStatus ReadWholeTable(std::uint32_t tag, std::vector<unsigned char>& bytes);
+
 private:
     struct HeadTable
     {
@@ -203,8 +207,6 @@ private:
     void Open();
     // One read of the source, checked.
     [[nodiscard]] GSStatus PlatformRead(std::uint32_t tag, std::int64_t start, std::int64_t length, void* buffer);
-    // A whole table into a buffer; 1 when it is missing, empty or unreadable.
-    [[nodiscard]] GSStatus ReadWholeTable(std::uint32_t tag, std::vector<unsigned char>& bytes);
 
     std::shared_ptr<GSFontDataSource> m_source;
     std::uint32_t m_sfntVersion = 0xFFFFFFFFu;

@@ -5,6 +5,7 @@
 
 #include "fonts/catalogue/GSFontCatalogue.h"
 #include "fonts/system/GSSystemFonts.h"
+#include "fonts/value/GSFont.h"
 
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ inline void UseFonts(const std::vector<std::string>& files, const GSString& inte
 {
     UseFontFiles(files, interfaceFamily, interfacePixelSize);
     ResetCatalogue();
+    GSFont::ResetInterfaceFonts();
 }
 
 inline void UsePackageFonts()

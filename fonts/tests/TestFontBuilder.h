@@ -4,8 +4,10 @@
 // are valid enough for FreeType to open them (head, hhea, maxp, hmtx, loca, glyf, cmap, name,
 // post), so that they can also be installed into the test catalogue.
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <tuple>
 #include <map>
 #include <string>
 #include <utility>

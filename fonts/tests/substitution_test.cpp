@@ -180,6 +180,7 @@ TEST(FontSubstitution, ScopeAsksOnceAndRemembers)
     fonttest::UsePackageFonts();
     TestPanel panel;
     panel.choice = "Liberation Serif";
+    panel.choiceWeight = 400;
     {
         FontSubstitutionScope scope(1);
         ASSERT_TRUE(scope.IsActive());

@@ -67,6 +67,8 @@ struct GSFontGlobals
         return global.font;
     }
 
+    static void Reset(Global& global, float size);
+
     // The global the font is, or null.
     static Global* GlobalOf(const GSFont& font)
     {
@@ -77,6 +79,20 @@ struct GSFontGlobals
         return nullptr;
     }
 };
+
+void GSFontGlobals::Reset(Global& global, float size)
+{
+    std::lock_guard<std::recursive_mutex> guard(global.lock);
+    global.font = GSFont(GSFont::PendingTag{}, size);
+    global.complete = false;
+}
+
+void GSFont::ResetInterfaceFonts()
+{
+    GSFontGlobals::Reset(GSFontGlobals::Standard(), -1.0f);
+    GSFontGlobals::Reset(GSFontGlobals::Small(), 0.1f);
+    ResetMenuAndCaptionFonts();
+}
 
 const GSFont& GSFont::GetStandardFont()
 {

@@ -301,6 +301,9 @@ public:
     // The standard and small interface fonts, complete (computed on first use).
     static const GSFont& GetStandardFont();
     static const GSFont& GetSmallFont();
+    // The installed fonts changed as a whole (tests that install other fonts): the interface
+    // fonts are computed again on their next use.
+    static void ResetInterfaceFonts();
 
 private:
     struct PendingTag
@@ -337,6 +340,8 @@ private:
 // The ("UI", "FontSmall") setting (0 under Wine whenever positive).
 std::int32_t GetFontSmallSetting();
 const GSFont& GetMenuFont();
+// The menu and caption fonts are computed again on their next use.
+void ResetMenuAndCaptionFonts();
 const GSFont& GetCaptionFont();
 // The standard font when its line height fits the height, else the small font.
 const GSFont& GetFontForHeight(float height);

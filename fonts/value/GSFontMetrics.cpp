@@ -451,28 +451,42 @@ std::mutex& InterfaceFontLock()
 
 } // namespace
 
+struct MenuAndCaption
+{
+    GSFont menu;
+    bool menuMade = false;
+    GSFont caption{1.25f};
+};
+
+MenuAndCaption& MenuAndCaptionFonts()
+{
+    static MenuAndCaption fonts;
+    return fonts;
+}
+
 const GSFont& GetMenuFont()
 {
-    static GSFont* menu = nullptr;
+    MenuAndCaption& fonts = MenuAndCaptionFonts();
     std::lock_guard<std::mutex> guard(InterfaceFontLock());
-    if (!menu) {
-        static GSFont font(GSFont::GetStandardFont());
+    if (!fonts.menuMade) {
+        fonts.menu = GSFont::GetStandardFont();
         GSLogFont logFont;
         if (GetNonClientFonts({nullptr, nullptr, &logFont, nullptr})) {
             logFont.lfHeight = ScaledHeight(logFont.lfHeight);
-            font = GSFont(logFont);
-            font.SetReferenceMeasuring(false);
-            font.InvalidateMetrics();
+            fonts.menu = GSFont(logFont);
+            fonts.menu.SetReferenceMeasuring(false);
+            fonts.menu.InvalidateMetrics();
         }
-        menu = &font;
+        fonts.menuMade = true;
     }
-    return *menu;
+    return fonts.menu;
 }
 
 const GSFont& GetCaptionFont()
 {
-    static GSFont caption(1.25f);
+    MenuAndCaption& fonts = MenuAndCaptionFonts();
     std::lock_guard<std::mutex> guard(InterfaceFontLock());
+    GSFont& caption = fonts.caption;
     if (std::fabs(caption.GetSize() - 1.25f) <= 0.00001f) {
         GSLogFont logFont;
         if (GetNonClientFonts({&logFont, nullptr, nullptr, nullptr})) {
@@ -484,6 +498,14 @@ const GSFont& GetCaptionFont()
         }
     }
     return caption;
+}
+
+void ResetMenuAndCaptionFonts()
+{
+    MenuAndCaption& fonts = MenuAndCaptionFonts();
+    std::lock_guard<std::mutex> guard(InterfaceFontLock());
+    fonts.menuMade = false;
+    fonts.caption.SetSize(1.25f);
 }
 
 const GSFont& GetFontForHeight(float height)
