@@ -217,6 +217,11 @@ TEST(FontMetrics, MeasuringText)
     // Long texts are measured whole (not cut after 512 UTF-16 units).
     std::string long600(600, 'a');
     EXPECT_EQ(font.MeasureText(long600.c_str()).x, static_cast<float>(600 * R(ft.Advance('a') * s)));
+    // A character of two UTF-16 units right at unit 512 is measured whole.
+    std::string before(511, 'a');
+    std::string pair = "\xF0\x9D\x90\x80"; // U+1D400
+    float together = font.MeasureText((before + pair).c_str()).x;
+    EXPECT_EQ(together, font.MeasureText(before.c_str()).x + font.MeasureText(pair.c_str()).x);
     // At the reference height: the 192-pixel widths scaled to the size.
     const double s192 = 192.0 / ft->units_per_EM;
     std::int32_t at192 = 0;
@@ -378,4 +383,43 @@ TEST(ScreenMetrics, InterfaceScale)
         EXPECT_EQ(ScaleForUI(c.in), c.out) << c.ppi << " " << c.in;
     }
     SetScreenPixelsPerInch(96, 96);
+}
+
+// A face without ascent, descent or widths: nothing divides by its zero average width or cell
+// height.
+TEST(FontMetrics, FacesWithoutHeightOrWidth)
+{
+    TestFolder folder;
+    testfonts::TestFont font;
+    font.values.ascender = 0;
+    font.values.descender = 0;
+    font.values.advance = 0;
+    font.ApplyValues();
+    testfonts::OS2Values values;
+    values.winAscent = 0;
+    values.winDescent = 0;
+    values.xAvgCharWidth = 0;
+    font.tables[testfonts::Tag("OS/2")] = testfonts::OS2(values);
+    std::string path = folder / "flat.ttf";
+    testfonts::WriteFile(path, font.Build());
+    auto* face = new GSFontInfo("Flat", GSString(), GSString(), "Regular", 400, 500, 0);
+    face->Retain();
+    face->SetFile(path, 0);
+
+    GSFont flat(0, face, 10.0f, 1.0f);
+    GSSystemFont created;
+    GSLogFont logFont = flat.GetLogFont();
+    ASSERT_EQ(created.Create(logFont, &path, 0), 0);
+    EXPECT_EQ(created.GetTextMetrics().tmHeight, 0);
+    EXPECT_EQ(created.GetTextMetrics().tmAveCharWidth, 0);
+    // A logical width to take the horizontal scale from, over an average width of 0.
+    flat.SetLogicalWidth(5);
+    EXPECT_EQ(flat.GetMetrics().horizontalScale, 1.0f);
+    // A cell height over a cell of 0: the size stays as it is.
+    EXPECT_EQ(flat.EmSizeForCellHeight(20.0f), 20.0f);
+    FontDescription cell;
+    cell.size = -20.0f;
+    ASSERT_EQ(flat.SetFromDescription(cell), 0);
+    EXPECT_EQ(flat.GetSize(), 20.0f);
+    face->Release();
 }

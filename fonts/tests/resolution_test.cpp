@@ -58,6 +58,21 @@ TEST(FontResolution, RequestsAgainstTheFaceChosen)
     }
 }
 
+// A missing bold italic font stands in with the interface family's nearest face and keeps
+// asking for bold italic.
+TEST(FontResolution, MissingBoldItalicKeepsItsRequest)
+{
+    fonttest::UsePackageFonts();
+    GSFont font("No Such Family", 12.0f, 700, 1.0f, GSFont::kItalic);
+    ASSERT_NE(font.GetFace(), nullptr);
+    EXPECT_FALSE(font.IsInstalled());
+    EXPECT_EQ(font.GetWeight(), 700);
+    EXPECT_TRUE(font.IsItalic());
+    EXPECT_EQ(font.GetLogFont().lfWeight, 700);
+    EXPECT_EQ(font.GetLogFont().lfItalic, 1);
+    EXPECT_EQ(font.GetFamilyName().CompareBytes("No Such Family"), 0);
+}
+
 TEST(FontResolution, ResolutionRewritesTheRequest)
 {
     fonttest::UsePackageFonts();
