@@ -5,6 +5,7 @@
 #include "fonts/opentype/GSOpenTypeReader.h"
 #include "fonts/tests/FontTestSupport.h"
 #include "fonts/tests/TestFontBuilder.h"
+#include "fonts/value/GSFont.h"
 
 #include <gtest/gtest.h>
 
@@ -458,4 +459,25 @@ TEST(OpenTypeReader, FaceOfACollection)
     EXPECT_TRUE(std::equal(header, header + 12, file.begin() + faceOffset));
     Reader missingFace(file, 7);
     EXPECT_FALSE(missingFace->HasTables());
+}
+
+// The same through an installed font: its raw table access serves the face's own font too.
+TEST(OpenTypeReader, InstalledFaceOfACollection)
+{
+    fonttest::UsePackageFonts();
+    GSFont font("WenQuanYi Micro Hei Mono", 12.0f, 400, 1.0f, 0);
+    ASSERT_NE(font.GetFace(), nullptr);
+    EXPECT_EQ(font.GetFace()->GetFileIndex(), 1);
+    GSOpenTypeReader reader(font);
+    ASSERT_TRUE(reader.HasTables());
+    EXPECT_EQ(reader.GetSfntVersion(), 0x00010000u);
+    EXPECT_EQ(reader.ReadPostScriptName().CompareBytes("WenQuanYiMicroHeiMono"), 0);
+    Bytes file = ReadFileBytes(fonttest::kCollection);
+    EXPECT_LE(reader.GetTableLength(0), static_cast<std::int64_t>(file.size()));
+    // Reading the whole font file: the face's directory, then the collection's table data.
+    std::int64_t size = reader.GetTableLength(0);
+    std::vector<unsigned char> image(static_cast<std::size_t>(size));
+    ASSERT_EQ(reader.ReadTable(0, 0, size, image.data()), 0);
+    Reader again(image);
+    EXPECT_EQ(again->ReadPostScriptName().CompareBytes("WenQuanYiMicroHeiMono"), 0);
 }
