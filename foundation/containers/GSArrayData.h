@@ -143,7 +143,7 @@ public:
     // does nothing. The value may be one of this block's own elements.
     void InsertRepeated(std::int64_t index, const T& value, std::int64_t k)
     {
-        if (index < 0 || index > m_count || k <= 0 || k > m_capacity - m_count)
+        if (!m_elements || index < 0 || index > m_count || k <= 0 || k > m_capacity - m_count)
             return;
         const T* source = &value;
         std::int64_t slot = GSSlotIndexOf<T>(m_elements, m_count, source);
@@ -160,7 +160,7 @@ public:
     // lie inside this block's own elements.
     void InsertElements(std::int64_t index, const T* values, std::int64_t k)
     {
-        if (index < 0 || index > m_count || k <= 0 || k > m_capacity - m_count)
+        if (!m_elements || index < 0 || index > m_count || k <= 0 || k > m_capacity - m_count)
             return;
         std::int64_t slot = GSSlotIndexOf<T>(m_elements, m_count, values);
         assert(slot < 0 || slot + k <= m_count);
@@ -181,10 +181,12 @@ public:
     }
 
 private:
-    // Moves the elements from index to the end up by k (back to front).
+    // Moves the elements from index to the end up by k (back to front); nothing to move for an
+    // insertion at the end (which also keeps the optimiser from reasoning about an empty move).
     void MakeGap(std::int64_t index, std::int64_t k)
     {
-        std::move_backward(m_elements + index, m_elements + m_count, m_elements + m_count + k);
+        if (index < m_count)
+            std::move_backward(m_elements + index, m_elements + m_count, m_elements + m_count + k);
     }
 
     std::int64_t m_capacity;

@@ -284,8 +284,11 @@ int SettingsStore::WriteFile(const SettingsData& data)
 {
     std::string temporary;
     int fd = -1;
-    if (int error = CreateUniqueFile(FolderOf(m_path), "." + NameOf(m_path) + ".", ".new", temporary, fd);
-        error != 0)
+    // ".<name>." built by appending (g++ 12 at -O3 warns wrongly about "literal" + std::string).
+    std::string prefix = ".";
+    prefix += NameOf(m_path);
+    prefix += '.';
+    if (int error = CreateUniqueFile(FolderOf(m_path), prefix, ".new", temporary, fd); error != 0)
         return error;
     int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
     if (error == 0)
