@@ -1,7 +1,7 @@
 // Colour transforms against Little CMS run directly on the same pixels: sRGB to the standard Lab
-// profile on a 2048 x 1536 picture of noise. Each benchmark times the two sides in turn
-// (bench/PairTiming.h): the time shown is ours, "peer_ms" that of Little CMS and "peer/ours" the
-// ratio.
+// profile on a 2048 x 1536 picture of noise (direct rows also on flat and on smooth pixels).
+// Each benchmark times the two sides in turn (bench/PairTiming.h): the time shown is ours,
+// "peer_ms" that of Little CMS and "peer/ours" the ratio.
 //
 // Both sides use transforms built before the timing, with the same formats and flags, except that
 // Little CMS's own transforms also get cmsFLAGS_NOCACHE, its fastest path on pixels that never
@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +52,8 @@ struct Setup
     cmsHTRANSFORM alpha8 = nullptr;
     cmsHTRANSFORM floats = nullptr;
     PIC rgb8;
+    PIC rgb8Flat;   // runs of 16 equal pixels, as in graphics, masks and plain backgrounds
+    PIC rgb8Smooth; // smooth gradients, as in photographs: neighbours rarely repeat exactly
     PIC rgba8;
     PIC rgbFloat;
     PIC out8;
@@ -85,6 +88,8 @@ struct Setup
             std::exit(1);
         }
         Make(rgb8, kPicTypeRGB);
+        Make(rgb8Flat, kPicTypeRGB);
+        Make(rgb8Smooth, kPicTypeRGB);
         Make(rgba8, kPicTypeRGBX); // four samples a pixel: R, G, B, alpha
         Make(rgbFloat, kPicTypeRGB | kPicDepthFloat);
         Make(out8, kPicTypeLab);
@@ -103,6 +108,15 @@ struct Setup
                     a[i] = v;
                     f[i] = v / 255.0f;
                 }
+            }
+            std::uint8_t* flat = rgb8Flat.GetWritableRow(y);
+            std::uint8_t* smooth = rgb8Smooth.GetWritableRow(y);
+            for (std::int32_t x = 0; x < kWidth; ++x) {
+                std::memcpy(flat + x * 3, a + (x & ~15) * 3, 3);
+                smooth[x * 3] = static_cast<std::uint8_t>(128.0 + 60.0 * std::sin(x / 37.0) * std::cos(y / 53.0));
+                smooth[x * 3 + 1] = static_cast<std::uint8_t>(40 + std::abs((x + 2 * y) % 300 - 150));
+                smooth[x * 3 + 2] = static_cast<std::uint8_t>(
+                    128.0 + 100.0 * std::sin((static_cast<double>(x) * x + static_cast<double>(y) * y) / 9.0e6));
             }
         }
     }
@@ -138,19 +152,24 @@ void SetBytes(benchmark::State& state, std::int32_t bytesPerPixel)
 
 // ---- direct rows ---------------------------------------------------------------------------------------
 
+// Argument: the pixels, 0 noise, 1 runs of equal pixels, 2 smooth gradients. Little CMS's
+// one-pixel cache (which ours keep) costs a little where neighbours never repeat and saves much
+// where they do.
 void BM_DirectRows(benchmark::State& state)
 {
     Setup& s = Shared();
+    const PIC* sources[] = {&s.rgb8, &s.rgb8Flat, &s.rgb8Smooth};
+    const PIC& source = *sources[state.range(0)];
     bench::RunPair(
         state, "Little CMS",
-        [&] { s.handle.TransformPICRect(s.rgb8, s.rgb8.GetBounds(), s.out8, {0, 0}); },
+        [&] { s.handle.TransformPICRect(source, source.GetBounds(), s.out8, {0, 0}); },
         [&] {
-            cmsDoTransform(s.direct8, s.rgb8.GetRow(0), s.out8.GetWritableRow(0),
+            cmsDoTransform(s.direct8, source.GetRow(0), s.out8.GetWritableRow(0),
                            static_cast<cmsUInt32Number>(kWidth) * kHeight);
         });
     SetBytes(state, 3);
 }
-BENCHMARK(BM_DirectRows)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectRows)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- the alpha path ------------------------------------------------------------------------------------
 
