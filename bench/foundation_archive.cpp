@@ -1,14 +1,18 @@
 // Archive sessions in memory: many small objects (a dictionary of numbers, texts and points
 // under text keys), and one object with a large byte payload, written and read in compact and
 // classic sessions. The payload should move at close to memory-copy speed: BM_PayloadMemcpy is
-// the yardstick of writing on the same bytes, BM_PayloadIntoNewBlock (a fresh block, whose pages
-// the system must first provide, then one copy) that of reading.
+// the yardstick of writing on the same bytes. Reading is timed in turn with a copy of the payload
+// into a warm block (one whose pages are already present): "peer/ours" is the read's speed as a
+// share of that copy's. BM_PayloadIntoNewBlock shows what a fresh heap block costs instead (its
+// pages provided by the system one by one as the copy first writes them).
 
 #include "bench/StatusCheck.h"
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSString.h"
+
+#include "bench/PairTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,6 +123,19 @@ void BM_WritePayload(benchmark::State& state)
 }
 BENCHMARK(BM_WritePayload)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// A copy of the payload's bytes into a block that stays, written once before any timing.
+struct WarmCopy
+{
+    std::vector<unsigned char> source = std::vector<unsigned char>(kPayloadSize, 0x5A);
+    std::vector<unsigned char> target = std::vector<unsigned char>(kPayloadSize, 0);
+
+    void operator()()
+    {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+    }
+};
+
 void BM_ReadPayload(benchmark::State& state)
 {
     GSBufferObject* payload = NewPayload();
@@ -126,13 +143,14 @@ void BM_ReadPayload(benchmark::State& state)
     CheckStatus(state, payload && file.OpenWorker() == 0 ? 0 : 1, "no payload or stream");
     if (payload)
         CheckStatus(state, WriteSession(file, payload, static_cast<int>(state.range(0))), "writing failed");
-    for (auto _ : state)
-        CheckStatus(state, ReadSession(file), "reading failed");
+    WarmCopy copy;
+    bench::RunPair(
+        state, "memcpy into a warm block", [&] { CheckStatus(state, ReadSession(file), "reading failed"); }, copy);
     state.SetBytesProcessed(state.iterations() * kPayloadSize);
     if (payload)
         payload->Release();
 }
-BENCHMARK(BM_ReadPayload)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPayload)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The yardstick: one copy of the payload's bytes into a buffer of their own.
 void BM_PayloadMemcpy(benchmark::State& state)

@@ -18,10 +18,13 @@
 // format (PIXMAN_rgba_float, 16 bytes a pixel) is the nearest, and memcpy copies our 8 bytes a
 // pixel.
 //
-// Our side works in bands on a private pool of 15 workers plus the calling thread for the
-// 16-thread runs; pixman's bands are the same, each composed through images over its rows.
+// Our side works in bands on the private pool of the benchmarks (15 workers and the calling
+// thread) for the 16-thread runs; pixman's bands are the same, each composed through images over
+// its rows. The two sides of each pair run in turn (bench/PairTiming.h): the time shown is ours,
+// "peer_ms" pixman's and "peer/ours" the ratio (above 1 when we are faster).
 
-#include "bench/BenchPool.h"
+#include "bench/PairTiming.h"
+#include "bench/PrivatePool.h"
 #include "picture/blend/GSRasterOperation.h"
 
 #include <benchmark/benchmark.h>
@@ -37,7 +40,7 @@
 namespace {
 
 constexpr std::int32_t kSize = 4096;
-constexpr std::int32_t kThreads = kBenchThreads;
+constexpr std::int32_t kThreads = bench::kPrivatePoolThreads;
 // Rows compared before timing, and the first rows whose pixels are opaque on both sides.
 constexpr std::int32_t kCheckRows = 64;
 constexpr std::int32_t kOpaqueRows = 16;
@@ -70,7 +73,7 @@ template <class Band> void Rows(int threads, Band& band)
         (*static_cast<Band*>(data))(rect->y, rect->y + rect->height);
         return 0;
     };
-    (void)BenchPool().RunOnRectBands(all, kSize * 16, callback, &band); // every band answers 0
+    (void)bench::PrivatePool().RunOnRectBands(all, kSize * 16, callback, &band); // every band answers 0
 }
 
 // ---- the pixels ------------------------------------------------------------------------------------------
@@ -330,92 +333,51 @@ Agreement Difference16(const Case& c)
 
 // ---- the benchmarks ----------------------------------------------------------------------------------
 
-// range(0): the case, range(1): the threads.
-void Blend8Ours(benchmark::State& state)
+// range(0): the case, range(1): the threads. Ours and pixman's in turn (bench/PairTiming.h), each
+// composing onto a destination of its own again and again (the kernels take no shortcut by the
+// values, so the drifting pixels time alike).
+void Blend8(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];
     Pixels8& p = Shared8();
     const bool masked = state.range(0) == 0;
-    std::vector<std::uint8_t> destination = p.destination;
-    Ours8 band{&c, masked ? p.opaqueSource.data() : p.source.data(), masked ? p.mask.data() : nullptr,
-               destination.data()};
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(destination.data(), p.destination.data(), destination.size());
-        state.ResumeTiming();
-        Rows(static_cast<int>(state.range(1)), band);
-        benchmark::DoNotOptimize(destination.data());
-    }
-    state.SetLabel(c.name);
+    const int threads = static_cast<int>(state.range(1));
+    std::vector<std::uint8_t> ours = p.destination, theirs = p.premultipliedDestination;
+    Ours8 ourBand{&c, masked ? p.opaqueSource.data() : p.source.data(), masked ? p.mask.data() : nullptr,
+                  ours.data()};
+    Theirs theirBand{&c, PIXMAN_a8r8g8b8, 4, masked ? p.opaqueSource.data() : p.premultipliedSource.data(),
+                     masked ? p.mask.data() : nullptr, theirs.data()};
+    bench::RunPair(
+        state, "pixman", [&] { Rows(threads, ourBand); }, [&] { Rows(threads, theirBand); });
     const Agreement agreement = Difference8(c);
     state.counters["diff"] = agreement.all;
     state.counters["diffOpaque"] = agreement.opaque;
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(destination.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ours.size()));
 }
 
-void Blend8Pixman(benchmark::State& state)
-{
-    const Case& c = kCases[state.range(0)];
-    Pixels8& p = Shared8();
-    const bool masked = state.range(0) == 0;
-    std::vector<std::uint8_t> destination = p.premultipliedDestination;
-    Theirs band{&c, PIXMAN_a8r8g8b8, 4, masked ? p.opaqueSource.data() : p.premultipliedSource.data(),
-                masked ? p.mask.data() : nullptr, destination.data()};
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(destination.data(), p.premultipliedDestination.data(), destination.size());
-        state.ResumeTiming();
-        Rows(static_cast<int>(state.range(1)), band);
-        benchmark::DoNotOptimize(destination.data());
-    }
-    state.SetLabel(c.name);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(destination.size()));
-}
-
-void Blend16Ours(benchmark::State& state)
+void Blend16(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];
     Pixels16& p = Shared16();
     const bool masked = state.range(0) == 0;
+    const int threads = static_cast<int>(state.range(1));
     std::vector<std::uint16_t> mask;
     if (masked) {
         mask.resize(static_cast<std::size_t>(kSize) * kSize);
         for (std::size_t i = 0; i < mask.size(); ++i)
             mask[i] = static_cast<std::uint16_t>(Shared8().mask[i] * 257);
     }
-    std::vector<std::uint16_t> destination = p.destination;
-    Ours16 band{&c, p.source.data(), masked ? mask.data() : nullptr, destination.data()};
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(destination.data(), p.destination.data(), destination.size() * 2);
-        state.ResumeTiming();
-        Rows(static_cast<int>(state.range(1)), band);
-        benchmark::DoNotOptimize(destination.data());
-    }
-    state.SetLabel(c.name);
+    std::vector<std::uint16_t> ours = p.destination;
+    std::vector<float> theirs = p.premultipliedDestination;
+    Ours16 ourBand{&c, p.source.data(), masked ? mask.data() : nullptr, ours.data()};
+    Theirs theirBand{&c, PIXMAN_rgba_float, 16, p.premultipliedSource.data(), masked ? Shared8().mask.data() : nullptr,
+                     theirs.data()};
+    bench::RunPair(
+        state, "pixman rgba_float", [&] { Rows(threads, ourBand); }, [&] { Rows(threads, theirBand); });
     const Agreement agreement = Difference16(c);
     state.counters["diff"] = agreement.all;
     state.counters["diffOpaque"] = agreement.opaque;
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(destination.size() * 2));
-}
-
-void Blend16Pixman(benchmark::State& state)
-{
-    const Case& c = kCases[state.range(0)];
-    Pixels16& p = Shared16();
-    const bool masked = state.range(0) == 0;
-    std::vector<float> destination = p.premultipliedDestination;
-    Theirs band{&c, PIXMAN_rgba_float, 16, p.premultipliedSource.data(), masked ? Shared8().mask.data() : nullptr,
-                destination.data()};
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(destination.data(), p.premultipliedDestination.data(), destination.size() * 4);
-        state.ResumeTiming();
-        Rows(static_cast<int>(state.range(1)), band);
-        benchmark::DoNotOptimize(destination.data());
-    }
-    state.SetLabel(c.name);
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(destination.size() * 4));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ours.size() * 2));
 }
 
 // range(0): bytes a pixel (4 or 8), range(1): the threads.
@@ -437,13 +399,11 @@ void Cases(benchmark::internal::Benchmark* b)
     for (std::int64_t c = 0; c < static_cast<std::int64_t>(sizeof kCases / sizeof kCases[0]); ++c)
         for (std::int64_t threads : {1, kThreads})
             b->Args({c, threads});
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 
 } // namespace
 
 BENCHMARK(Memcpy)->ArgNames({"bytes", "threads"})->Args({4, 1})->Args({4, kThreads})->Args({8, 1})->Args({8, kThreads})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Blend8Ours)->Apply(Cases);
-BENCHMARK(Blend8Pixman)->Apply(Cases);
-BENCHMARK(Blend16Ours)->Apply(Cases);
-BENCHMARK(Blend16Pixman)->Apply(Cases);
+BENCHMARK(Blend8)->Apply(Cases);
+BENCHMARK(Blend16)->Apply(Cases);

@@ -1,20 +1,26 @@
 // Pixel conversion against libvips on the same in-memory pixels: RGB 8-bit to grey 8-bit, RGB
 // 8-bit to 16-bit and RGB 16-bit to float, each on one thread and on 16 threads for both sides,
 // with a memcpy of the source as the baseline. Before timing, every pair of outputs is checked to
-// agree within two levels.
+// agree within two levels. Each comparison times the two sides in turn (bench/PairTiming.h): the
+// time shown is ours, "peer_ms" that of libvips and "peer/ours" the ratio.
 //
 // Our side converts rows with ConvertPixelRow, in bands on a private pool of 15 workers plus the
 // calling thread for the 16-thread runs (and, for RGB to grey, through ConvertPICRect on the
-// process-wide pool, the path the program takes). libvips runs with its operation cache off and
-// writes into memory that is allocated once, as ours does (vips_recomb, vips_linear and a cast).
+// process-wide pool, the path the program takes). libvips runs with its operation cache off,
+// on as many threads of its own, and writes into memory that is allocated once, as ours does;
+// each conversion takes its fastest operation: vips_recomb and a cast to 8 bits for grey,
+// vips_maplut through a table of the 256 16-bit values for 8 to 16 bits, vips_linear (which
+// makes float samples itself) for 16-bit to float.
 
-#include "bench/BenchPool.h"
 #include "bench/StatusCheck.h"
 #include "colour/conversion/PixelRowConversion.h"
 #include "colour/conversion/RowKernels_p.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/conversion/PictureConversion.h"
 #include "picture/core/PIC.h"
+
+#include "bench/PairTiming.h"
+#include "bench/PrivatePool.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
@@ -31,7 +37,7 @@ namespace {
 
 constexpr std::int32_t kWidth = 4096;
 constexpr std::int32_t kHeight = 3072;
-constexpr std::int32_t kThreads = 16;
+constexpr std::int32_t kThreads = bench::kPrivatePoolThreads;
 
 PIC MakePicture(std::int32_t type)
 {
@@ -85,11 +91,6 @@ Pictures& Shared()
     return pictures;
 }
 
-GSGenericThreadActionObject& Pool()
-{
-    return BenchPool();
-}
-
 // ---- our side -------------------------------------------------------------------------------------
 
 struct RowJob
@@ -115,7 +116,7 @@ void ConvertOurs(const PIC& source, PIC& destination, int threads)
     if (threads == 1)
         ConvertBand(nullptr, &all, &job);
     else
-        (void)Pool().RunOnRectBands(all, 32768, ConvertBand, &job); // every band answers 0
+        (void)bench::PrivatePool().RunOnRectBands(all, 32768, ConvertBand, &job); // every band answers 0
 }
 
 struct CopyJob
@@ -196,18 +197,29 @@ void RGBToGreyVips(const PIC& rgb, std::uint8_t* out)
     WriteInto(cast, out, static_cast<std::size_t>(kWidth) * kHeight, 1, VIPS_FORMAT_UCHAR);
 }
 
+// The table of vips_maplut for 8 to 16 bits: entry v holds v * 257. Made once.
+VipsImage* WideningTable()
+{
+    static std::uint16_t values[256];
+    static VipsImage* table = [] {
+        for (int v = 0; v < 256; ++v)
+            values[v] = static_cast<std::uint16_t>(v * 257);
+        VipsImage* image = vips_image_new_from_memory(values, sizeof values, 256, 1, 1, VIPS_FORMAT_USHORT);
+        if (!image)
+            VipsFail("table");
+        return image;
+    }();
+    return table;
+}
+
 void WidenVips(const PIC& rgb, std::uint16_t* out)
 {
     VipsImage_ in(WrapInput(rgb, 3, VIPS_FORMAT_UCHAR));
-    VipsImage* scaled = nullptr;
-    VipsImage* cast = nullptr;
-    if (vips_linear1(in.image, &scaled, 257.0, 0.0, nullptr))
-        VipsFail("linear");
-    VipsImage_ s(scaled);
-    if (vips_cast_ushort(scaled, &cast, nullptr))
-        VipsFail("cast");
-    VipsImage_ c(cast);
-    WriteInto(cast, out, static_cast<std::size_t>(kWidth) * kHeight * 3 * 2, 3, VIPS_FORMAT_USHORT);
+    VipsImage* mapped = nullptr;
+    if (vips_maplut(in.image, &mapped, WideningTable(), nullptr))
+        VipsFail("maplut");
+    VipsImage_ m(mapped);
+    WriteInto(mapped, out, static_cast<std::size_t>(kWidth) * kHeight * 3 * 2, 3, VIPS_FORMAT_USHORT);
 }
 
 void ToFloatVips(const PIC& rgb16, float* out)
@@ -217,11 +229,11 @@ void ToFloatVips(const PIC& rgb16, float* out)
     if (vips_linear1(in.image, &scaled, 1.0 / 65535, 0.0, nullptr))
         VipsFail("linear");
     VipsImage_ s(scaled);
-    VipsImage* cast = nullptr;
-    if (vips_cast_float(scaled, &cast, nullptr))
-        VipsFail("cast");
-    VipsImage_ c(cast);
-    WriteInto(cast, out, static_cast<std::size_t>(kWidth) * kHeight * 3 * 4, 3, VIPS_FORMAT_FLOAT);
+    if (scaled->BandFmt != VIPS_FORMAT_FLOAT) {
+        std::fprintf(stderr, "picture_convert: vips_linear did not make float samples\n");
+        std::exit(1);
+    }
+    WriteInto(scaled, out, static_cast<std::size_t>(kWidth) * kHeight * 3 * 4, 3, VIPS_FORMAT_FLOAT);
 }
 
 // ---- agreement -----------------------------------------------------------------------------------------
@@ -270,12 +282,21 @@ void Finish(benchmark::State& state, std::size_t bytes)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
-void BM_Ours_RGB8ToGrey8(benchmark::State& state)
+// Times our conversion and libvips's in turn on the thread count of the argument.
+template <class Ours, class Vips> void ComparePair(benchmark::State& state, Ours ours, Vips vips)
 {
     CheckAllOnce();
+    const int threads = static_cast<int>(state.range(0));
+    vips_concurrency_set(threads);
+    bench::RunPair(state, "libvips", [&] { ours(threads); }, vips);
+}
+
+void BM_RGB8ToGrey8(benchmark::State& state)
+{
     Pictures& p = Shared();
-    for (auto _ : state)
-        ConvertOurs(p.rgb8, p.grey8, static_cast<int>(state.range(0)));
+    ComparePair(
+        state, [&](int threads) { ConvertOurs(p.rgb8, p.grey8, threads); },
+        [&] { RGBToGreyVips(p.rgb8, p.vipsGrey.data()); });
     Finish(state, PictureBytes(p.rgb8));
 }
 
@@ -291,51 +312,21 @@ void BM_Ours_RGB8ToGrey8_ConvertPICRect(benchmark::State& state)
     Finish(state, PictureBytes(p.rgb8));
 }
 
-void BM_Vips_RGB8ToGrey8(benchmark::State& state)
+void BM_RGB8ToRGB16(benchmark::State& state)
 {
-    CheckAllOnce();
     Pictures& p = Shared();
-    vips_concurrency_set(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        RGBToGreyVips(p.rgb8, p.vipsGrey.data());
+    ComparePair(
+        state, [&](int threads) { ConvertOurs(p.rgb8, p.rgb16Out, threads); },
+        [&] { WidenVips(p.rgb8, p.vipsWide.data()); });
     Finish(state, PictureBytes(p.rgb8));
 }
 
-void BM_Ours_RGB8ToRGB16(benchmark::State& state)
+void BM_RGB16ToFloat(benchmark::State& state)
 {
-    CheckAllOnce();
     Pictures& p = Shared();
-    for (auto _ : state)
-        ConvertOurs(p.rgb8, p.rgb16Out, static_cast<int>(state.range(0)));
-    Finish(state, PictureBytes(p.rgb8));
-}
-
-void BM_Vips_RGB8ToRGB16(benchmark::State& state)
-{
-    CheckAllOnce();
-    Pictures& p = Shared();
-    vips_concurrency_set(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        WidenVips(p.rgb8, p.vipsWide.data());
-    Finish(state, PictureBytes(p.rgb8));
-}
-
-void BM_Ours_RGB16ToFloat(benchmark::State& state)
-{
-    CheckAllOnce();
-    Pictures& p = Shared();
-    for (auto _ : state)
-        ConvertOurs(p.rgb16, p.rgbFloat, static_cast<int>(state.range(0)));
-    Finish(state, PictureBytes(p.rgb16));
-}
-
-void BM_Vips_RGB16ToFloat(benchmark::State& state)
-{
-    CheckAllOnce();
-    Pictures& p = Shared();
-    vips_concurrency_set(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        ToFloatVips(p.rgb16, p.vipsFloat.data());
+    ComparePair(
+        state, [&](int threads) { ConvertOurs(p.rgb16, p.rgbFloat, threads); },
+        [&] { ToFloatVips(p.rgb16, p.vipsFloat.data()); });
     Finish(state, PictureBytes(p.rgb16));
 }
 
@@ -348,22 +339,16 @@ void BM_Memcpy_RGB8(benchmark::State& state)
         if (state.range(0) == 1)
             CopyBand(nullptr, &all, &job);
         else
-            (void)Pool().RunOnRectBands(all, 32768, CopyBand, &job); // every band answers 0
+            (void)bench::PrivatePool().RunOnRectBands(all, 32768, CopyBand, &job); // every band answers 0
         benchmark::ClobberMemory();
     }
     Finish(state, PictureBytes(p.rgb8));
 }
 
-#define QM_CONVERT_BENCH(name)                                                                               \
-    BENCHMARK(name)->Arg(1)->Arg(kThreads)->UseRealTime()->Unit(benchmark::kMillisecond)
-
-QM_CONVERT_BENCH(BM_Memcpy_RGB8);
-QM_CONVERT_BENCH(BM_Ours_RGB8ToGrey8);
-QM_CONVERT_BENCH(BM_Vips_RGB8ToGrey8);
+BENCHMARK(BM_Memcpy_RGB8)->Arg(1)->Arg(kThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RGB8ToGrey8)->Arg(1)->Arg(kThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_RGB8ToGrey8_ConvertPICRect)->UseRealTime()->Unit(benchmark::kMillisecond);
-QM_CONVERT_BENCH(BM_Ours_RGB8ToRGB16);
-QM_CONVERT_BENCH(BM_Vips_RGB8ToRGB16);
-QM_CONVERT_BENCH(BM_Ours_RGB16ToFloat);
-QM_CONVERT_BENCH(BM_Vips_RGB16ToFloat);
+BENCHMARK(BM_RGB8ToRGB16)->Arg(1)->Arg(kThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RGB16ToFloat)->Arg(1)->Arg(kThreads)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

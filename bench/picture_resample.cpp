@@ -1,15 +1,21 @@
 // Lanczos 3 reduction of a large picture against libvips vips_reduce with the same kernel, on the
-// same in-memory pixels: RGB 8-bit, 6144 x 4096 to 3072 x 2048, on one thread and on 16 threads
-// for both sides. Before timing, the two outputs are checked to agree within two levels.
+// same in-memory pixels, RGB 8-bit: 6144 x 4096 to 3072 x 2048 (factor 2) and 6000 x 4000 to
+// 1500 x 1000 (factor 4), each on one thread and on 16 threads for both sides. Before timing,
+// the two outputs of each case are checked to agree within two levels. Each comparison times
+// the two sides in turn (bench/PairTiming.h): the time shown is ours, "peer_ms" that of libvips
+// and "peer/ours" the ratio.
 //
 // Our side is PIC::Resample into a destination created once, serially or in bands on a private
-// pool of 15 workers plus the calling thread. libvips runs with its operation cache off and
-// writes into memory allocated once, as ours does.
+// pool of 15 workers plus the calling thread. libvips runs with its operation cache off, on as
+// many threads of its own, and writes into memory allocated once, as ours does.
 
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/core/PIC.h"
 #include "picture/geometry/PICResample.h"
 #include "picture/geometry/ResampleKernels.h"
+
+#include "bench/PairTiming.h"
+#include "bench/PrivatePool.h"
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
@@ -19,22 +25,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr std::int32_t kWidth = 6144;
-constexpr std::int32_t kHeight = 4096;
-constexpr std::int32_t kFactor = 2;
-constexpr std::int32_t kOutWidth = kWidth / kFactor;
-constexpr std::int32_t kOutHeight = kHeight / kFactor;
-constexpr std::int32_t kThreads = 16;
+constexpr std::int32_t kThreads = bench::kPrivatePoolThreads;
 
-PIC MakePicture(std::int32_t w, std::int32_t h)
+// The reductions measured: source size and the whole factor both axes are reduced by.
+struct Case
+{
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t factor;
+    std::int32_t OutWidth() const { return width / factor; }
+    std::int32_t OutHeight() const { return height / factor; }
+};
+constexpr Case kCases[] = {{6144, 4096, 2}, {6000, 4000, 4}};
+
+// A picture; libvips reads the source in place, so that one must have no padding between rows.
+PIC MakePicture(std::int32_t w, std::int32_t h, bool contiguous)
 {
     PIC p;
-    if (p.Create(kPicTypeRGB, GSPixelPoint{w, h}, 0, 0) != 0 || p.GetRowBytes() != p.GetPackedRowBytes()) {
-        std::fprintf(stderr, "picture_resample: cannot make a contiguous %dx%d picture\n", w, h);
+    if (p.Create(kPicTypeRGB, GSPixelPoint{w, h}, 0, 0) != 0 ||
+        (contiguous && p.GetRowBytes() != p.GetPackedRowBytes())) {
+        std::fprintf(stderr, "picture_resample: cannot make a %dx%d picture\n", w, h);
         std::exit(1);
     }
     return p;
@@ -76,23 +91,23 @@ void StartVips()
     }
 }
 
-void ReduceVips(const PIC& source, std::uint8_t* out)
+void ReduceVips(const Case& c, const PIC& source, std::uint8_t* out)
 {
-    VipsRef in(vips_image_new_from_memory(source.GetBits(), PictureBytes(source), kWidth, kHeight, 3,
+    VipsRef in(vips_image_new_from_memory(source.GetBits(), PictureBytes(source), c.width, c.height, 3,
                                           VIPS_FORMAT_UCHAR));
     if (!in.image)
         VipsFail("wrap");
     VipsImage* reduced = nullptr;
-    if (vips_reduce(in.image, &reduced, static_cast<double>(kFactor), static_cast<double>(kFactor), "kernel",
+    if (vips_reduce(in.image, &reduced, static_cast<double>(c.factor), static_cast<double>(c.factor), "kernel",
                     VIPS_KERNEL_LANCZOS3, nullptr))
         VipsFail("reduce");
     VipsRef r(reduced);
-    if (reduced->Xsize != kOutWidth || reduced->Ysize != kOutHeight) {
+    if (reduced->Xsize != c.OutWidth() || reduced->Ysize != c.OutHeight()) {
         std::fprintf(stderr, "picture_resample: libvips made %dx%d\n", reduced->Xsize, reduced->Ysize);
         std::exit(1);
     }
-    VipsRef target(vips_image_new_from_memory(out, static_cast<std::size_t>(kOutWidth) * kOutHeight * 3,
-                                              kOutWidth, kOutHeight, 3, VIPS_FORMAT_UCHAR));
+    VipsRef target(vips_image_new_from_memory(out, static_cast<std::size_t>(c.OutWidth()) * c.OutHeight() * 3,
+                                              c.OutWidth(), c.OutHeight(), 3, VIPS_FORMAT_UCHAR));
     if (!target.image || vips_image_write(reduced, target.image))
         VipsFail("write");
 }
@@ -101,20 +116,23 @@ void ReduceVips(const PIC& source, std::uint8_t* out)
 
 struct Pictures
 {
-    PIC source = MakePicture(kWidth, kHeight);
-    PIC reduced = MakePicture(kOutWidth, kOutHeight);
-    std::vector<std::uint8_t> vipsReduced = std::vector<std::uint8_t>(PictureBytes(reduced));
-    GSGenericThreadActionObject pool;
+    Case shape;
+    PIC source;
+    PIC reduced;
+    std::vector<std::uint8_t> vipsReduced;
 
-    Pictures()
+    explicit Pictures(const Case& c)
+        : shape(c), source(MakePicture(c.width, c.height, true)),
+          reduced(MakePicture(c.OutWidth(), c.OutHeight(), false)),
+          vipsReduced(static_cast<std::size_t>(c.OutWidth()) * c.OutHeight() * 3)
     {
         // A smooth photograph-like field (waves, ramps and a radial pattern within 40..230) with
         // a little noise. Filters of different pass order and rounding agree on such content;
         // full-range noise would clip the overshoot of the intermediate rows differently.
         std::uint32_t seed = 12345;
-        for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t y = 0; y < c.height; ++y) {
             std::uint8_t* row = source.GetWritableRow(y);
-            for (std::int32_t x = 0; x < kWidth; ++x) {
+            for (std::int32_t x = 0; x < c.width; ++x) {
                 seed = seed * 1664525u + 1013904223u;
                 const double noise = static_cast<double>(static_cast<std::int32_t>(seed >> 28) - 8);
                 row[x * 3] =
@@ -127,65 +145,70 @@ struct Pictures
                     noise);
             }
         }
-        pool.StartThreads(kThreads - 1);
     }
-};
 
-Pictures& Shared()
-{
-    static Pictures* pictures = [] {
-        auto* p = new Pictures;
-        StartVips();
-        vips_concurrency_set(kThreads);
-        ReduceVips(p->source, p->vipsReduced.data());
-        if (p->source.Resample(nullptr, &p->reduced, nullptr, Lanczos3Kernel, 3.0, 0, &p->pool) != 0) {
+    void ReduceOurs(GSGenericThreadActionObject* pool)
+    {
+        if (source.Resample(nullptr, &reduced, nullptr, Lanczos3Kernel, 3.0, 0, pool) != 0) {
             std::fprintf(stderr, "picture_resample: resampling failed\n");
             std::exit(1);
         }
-        const std::uint8_t* ours = p->reduced.GetBits();
+    }
+};
+
+// The pictures of a case, made and checked against libvips on first use.
+Pictures& Shared(int index)
+{
+    static std::unique_ptr<Pictures> pictures[std::size(kCases)];
+    if (!pictures[index]) {
+        const Case& c = kCases[index];
+        auto p = std::make_unique<Pictures>(c);
+        StartVips();
+        vips_concurrency_set(kThreads);
+        ReduceVips(c, p->source, p->vipsReduced.data());
+        p->ReduceOurs(&bench::PrivatePool());
         std::int32_t worst = 0;
         std::size_t over = 0;
-        for (std::size_t i = 0; i < p->vipsReduced.size(); ++i) {
-            const std::int32_t d = std::abs(static_cast<std::int32_t>(ours[i]) - p->vipsReduced[i]);
-            worst = std::max(worst, d);
-            if (d > 2)
-                ++over;
+        const std::size_t rowBytes = static_cast<std::size_t>(c.OutWidth()) * 3;
+        for (std::int32_t y = 0; y < c.OutHeight(); ++y) {
+            const std::uint8_t* ours = p->reduced.GetRow(y);
+            const std::uint8_t* theirs = p->vipsReduced.data() + rowBytes * y;
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                const std::int32_t d = std::abs(static_cast<std::int32_t>(ours[i]) - theirs[i]);
+                worst = std::max(worst, d);
+                if (d > 2)
+                    ++over;
+            }
         }
-        std::fprintf(stderr, "picture_resample: Lanczos3 against vips_reduce: largest difference %d levels\n",
-                     worst);
+        std::fprintf(stderr,
+                     "picture_resample: Lanczos3 %dx%d to %dx%d against vips_reduce: largest difference %d "
+                     "levels\n",
+                     c.width, c.height, c.OutWidth(), c.OutHeight(), worst);
         if (over != 0) {
             std::fprintf(stderr, "picture_resample: %zu samples differ by more than two levels\n", over);
             std::exit(1);
         }
-        return p;
-    }();
-    return *pictures;
+        pictures[index] = std::move(p);
+    }
+    return *pictures[index];
 }
 
-void BM_ReduceLanczos3_Quillmere(benchmark::State& state)
+// Arguments: the case and the thread count of both sides.
+void BM_ReduceLanczos3(benchmark::State& state)
 {
-    Pictures& p = Shared();
-    GSGenericThreadActionObject* pool = state.range(0) > 1 ? &p.pool : nullptr;
-    for (auto _ : state) {
-        if (p.source.Resample(nullptr, &p.reduced, nullptr, Lanczos3Kernel, 3.0, 0, pool) != 0)
-            state.SkipWithError("resampling failed");
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-}
-
-void BM_ReduceLanczos3_Vips(benchmark::State& state)
-{
-    Pictures& p = Shared();
-    vips_concurrency_set(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        ReduceVips(p.source, p.vipsReduced.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    Pictures& p = Shared(static_cast<int>(state.range(0)));
+    const int threads = static_cast<int>(state.range(1));
+    GSGenericThreadActionObject* pool = threads > 1 ? &bench::PrivatePool() : nullptr;
+    vips_concurrency_set(threads);
+    bench::RunPair(
+        state, "libvips", [&] { p.ReduceOurs(pool); }, [&] { ReduceVips(p.shape, p.source, p.vipsReduced.data()); });
+    state.SetItemsProcessed(state.iterations() * p.shape.width * p.shape.height);
 }
 
 } // namespace
 
-BENCHMARK(BM_ReduceLanczos3_Quillmere)->Arg(1)->Arg(kThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReduceLanczos3_Vips)->Arg(1)->Arg(kThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReduceLanczos3)
+    ->ArgNames({"case", "threads"})
+    ->ArgsProduct({{0, 1}, {1, kThreads}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

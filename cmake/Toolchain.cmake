@@ -12,8 +12,8 @@ if(QM_MOLD)
 endif()
 
 add_compile_options(-Wall -Wextra)
-# quillmere_core is a shared library whose functions call each other constantly: let the compiler
-# bind and inline those calls instead of going through the symbol table.
+# The libraries' functions call each other constantly: let the compiler bind and inline those calls
+# instead of going through the symbol table.
 add_compile_options(-fno-semantic-interposition)
 
 if(CMAKE_BUILD_TYPE STREQUAL "Check")
@@ -33,8 +33,11 @@ elseif(CMAKE_BUILD_TYPE STREQUAL "Tsan")
   add_link_options(${QM_SANITIZE})
   add_compile_definitions(QM_CHECKED=1)
 elseif(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "Release")
-  add_compile_options(-O2)
-  add_compile_definitions(NDEBUG)
+  # Optimised build (also when no type is given): every file at -O3. The level is set in the build
+  # type's flags and nowhere else, since a later -O option on the command line would override it.
+  set(CMAKE_BUILD_TYPE Release)
+  set(CMAKE_C_FLAGS_RELEASE "-O3 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELEASE "-O3 -DNDEBUG")
 endif()
 
 # The libraries link with --no-undefined (cmake/Areas.cmake), so that a call into a higher layer
@@ -55,20 +58,16 @@ if(CMAKE_BUILD_TYPE STREQUAL "Check" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_link_options(-Wl,-rpath,${QM_SANITIZER_RUNTIME_DIR})
 endif()
 
-# Pixel kernels: files named *_kernels.cpp are optimised at -O3 in the release build so that their
-# loops vectorise; *_avx2.cpp files hold the AVX2 variants of kernels (chosen at run time by CPU
-# detection) and are compiled for AVX2 and FMA in every build. Neither contracts a * b + c into
-# fused multiply-adds, so that every variant rounds exactly as the scalar reference does; neither
-# sets errno from the maths functions nor keeps floating-point comparisons from being made on
-# every lane at once, so that loops with square roots and choices vectorise (the values are the
-# same).
+# Pixel kernels: files named *_kernels.cpp hold the plain kernels, *_avx2.cpp files their AVX2
+# variants (chosen at run time by CPU detection), compiled for AVX2 and FMA in every build. Both
+# take the optimisation level of the build; neither contracts a * b + c into fused multiply-adds,
+# so that every variant rounds exactly as the scalar reference does; neither sets errno from the
+# maths functions nor keeps floating-point comparisons from being made on every lane at once, so
+# that loops with square roots and choices vectorise (the values are the same).
 function(qm_set_kernel_source_flags sources)
   foreach(src IN LISTS sources)
     if(src MATCHES "_kernels\\.cpp$" OR src MATCHES "_avx2\\.cpp$")
       set(flags -ffp-contract=off -fno-math-errno -fno-trapping-math)
-      if(NOT CMAKE_BUILD_TYPE MATCHES "^(Check|Tsan)$")
-        list(APPEND flags -O3)
-      endif()
       if(src MATCHES "_avx2\\.cpp$")
         list(APPEND flags -mavx2 -mfma)
       endif()

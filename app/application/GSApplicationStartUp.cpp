@@ -4,6 +4,7 @@
 #include "app/application/GSApplication.h"
 
 #include "app/application/GSApplicationSupport.h"
+#include "foundation/services/GSAppShouldCloseDelegate.h"
 #include "foundation/settings/GSSettingsStore.h"
 #include "foundation/file/GSDirectoryEnumerator.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
@@ -82,6 +83,10 @@ GSStatus GSApplication::BeginStartUp()
 
 void GSApplication::ApplicationWillClose()
 {
+    // The features that keep state (saved lists, settings) write it while everything still works;
+    // closing has been decided by now, so their answers do not stop it.
+    (void)AskAppShouldCloseDelegates(true);
+    NotifyAppWillTerminate();
     // Workers end before the objects they may use (thread dictionaries, autorelease pools) go.
     m_deferredTimer.Stop();
     StopThreadPool();

@@ -95,8 +95,6 @@ constexpr std::uint16_t kOwnArchiveVersion = 0x200;
 // zlib cannot expand data by more than about 1032 to 1: a bulk block that claims more decoded
 // bytes than that for its compressed size is damaged.
 constexpr std::int64_t kMaxInflateRatio = 1032;
-// Bytes of a byte array read in one piece.
-constexpr std::int64_t kBytePiece = 16 * 1024;
 
 // The bulk form: an unused byte (except for byte arrays), the compressed size as 32 bits, and
 // count raw elements in one zlib block.
@@ -127,23 +125,39 @@ template <class T>
         std::int64_t rawSize = count * GSDictionaryArrayElement<T>::kRawSize;
         if (count == 0)
             return 0;
+        // Bytes are inflated straight behind the array's elements; other elements into a raw
+        // block first, from which they are taken in their byte order.
         GSDynaArray<unsigned char> raw(0, -100);
-        if (raw.SetMinimumCapacity(rawSize) != 0 || raw.InsertRepeated(0, 0, rawSize) != 0)
+        GSDynaArray<unsigned char>* target = &raw;
+        if constexpr (std::is_same_v<T, unsigned char>)
+            target = &array;
+        std::int64_t start = target->Count();
+        unsigned char* bytes = nullptr;
+        if (rawSize <= GSMaxElementCount<unsigned char>() - start &&
+            target->SetMinimumCapacity(start + rawSize) == 0)
+            bytes = target->AppendSlots(rawSize);
+        if (!bytes)
             return 1;
-        unsigned char* bytes = raw.GetWritableElements();
+        // A zlib stream that ends early is not a failure: the elements it did not reach are 0.
+        std::memset(bytes, 0, static_cast<std::size_t>(rawSize));
         GSFileCompressor inflater;
-        if (inflater.BeginInflate(file, compressedSize, 0) != 0)
+        GSStatus status = inflater.BeginInflate(file, compressedSize, 0);
+        if (status == 0) {
+            status = inflater.Inflate(file, bytes, 1, rawSize);
+            if (inflater.EndInflate(file) != 0)
+                status = 1;
+        }
+        if (status != 0) {
+            target->RemoveRange(start, rawSize);
             return 1;
-        GSStatus status = inflater.Inflate(file, bytes, 1, rawSize);
-        GSStatus end = inflater.EndInflate(file);
-        if (status != 0 || end != 0)
-            return 1;
-        if (array.SetMinimumCapacity(array.Count() + count) != 0)
-            return 1;
-        for (std::int64_t i = 0; i < count; ++i) {
-            if (array.Append(GSDictionaryArrayElement<T>::FromRaw(
-                    bytes + i * GSDictionaryArrayElement<T>::kRawSize)) != 0)
+        }
+        if constexpr (!std::is_same_v<T, unsigned char>) {
+            if (array.SetMinimumCapacity(array.Count() + count) != 0)
                 return 1;
+            for (std::int64_t i = 0; i < count; ++i)
+                if (array.Append(GSDictionaryArrayElement<T>::FromRaw(
+                        bytes + i * GSDictionaryArrayElement<T>::kRawSize)) != 0)
+                    return 1;
         }
         return 0;
     }
@@ -174,22 +188,9 @@ template <class T>
 [[nodiscard]] GSStatus ReadArrayElementsOneByOne(GSFile& file, GSDynaArray<T>& array, std::int64_t count)
 {
     if constexpr (std::is_same_v<T, unsigned char>) {
-        // Room for all bytes at once (the count is bounded by the bytes left), then the bytes in
-        // pieces through a small buffer, so that each byte is copied once more only while it is
-        // still in the cache (filling the array first and reading over it would pass over the
-        // whole payload twice).
-        if (count == 0)
-            return 0;
-        if (array.SetMinimumCapacity(array.Count() + count) != 0)
-            return 1;
-        unsigned char piece[kBytePiece];
-        for (std::int64_t left = count; left > 0;) {
-            std::int64_t n = left < kBytePiece ? left : kBytePiece;
-            if (file.ReadBytes(piece, n) != 0 || array.InsertElements(array.Count(), piece, n) != 0)
-                return 1;
-            left -= n;
-        }
-        return 0;
+        // All bytes at once, straight into the array (the count is bounded by the bytes left);
+        // after a short read the bytes that arrived stay.
+        return file.ReadBytesAppending(array, count) == count ? 0 : 1;
     } else {
         // Plain numbers take at least their own size in the stream, so room for all of them is
         // bounded by the data; elements with storage of their own grow the array as they arrive.

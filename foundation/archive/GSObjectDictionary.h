@@ -24,6 +24,7 @@ class GSFile;
 class GSObjectDictionaryKey;
 class GSColor;
 class GSDrawingMatrix;
+class GSFont;
 class PIC;
 
 // The key array of a dictionary: an object array of its own type.
@@ -228,6 +229,13 @@ public:
     void SetMatrix(const GSString& key, const GSDrawingMatrix& value);
     GSDrawingMatrix GetMatrix(const GSString& key, const GSDrawingMatrix& defaultValue) const;
     const GSDrawingMatrix& GetMatrixRef(const GSString& key, const GSDrawingMatrix& defaultValue) const;
+
+    // Fonts (fonts/value/GSFontDictionary.cpp). GetFont takes a stored font, else a nested
+    // dictionary form, else a text as the family name or a positive number as the size (applied
+    // to the default), else the default.
+    void SetFont(const GSString& key, const GSFont& value);
+    GSFont GetFont(const GSString& key, const GSFont& defaultValue) const;
+    const GSFont& GetFontRef(const GSString& key, const GSFont& defaultValue) const;
 
     // Pictures (picture/core/GSPICDictionary.cpp): the stored picture shares the pixel store of the
     // handle given; GetPICRef answers the stored handle, else the default.

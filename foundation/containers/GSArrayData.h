@@ -2,13 +2,16 @@
 // The reference-counted element block shared by copy-on-write array handles and strings.
 
 #include "foundation/object/GSObject.h"
+#include "platform/memory/LargeBlock.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
+#include <type_traits>
 
 // Posts the out-of-memory message with the empty string as context (defined with the arrays,
 // so that this header needs no string).
@@ -42,19 +45,50 @@ inline std::int64_t GSGrowthForCount(std::int64_t n, std::int64_t step)
     return q > INT64_MAX ? INT64_MAX : (q < INT64_MIN ? INT64_MIN : static_cast<std::int64_t>(q));
 }
 
+// Whether n elements of T live in a large block of the platform (platform/memory/LargeBlock.h):
+// plain element types that need no construction or destruction, from kLargeBlockBytes on. Such
+// blocks are mostly written in full right after they are made (payloads read from a stream),
+// which huge pages make much cheaper.
+template <class T> bool IsLargeElementBlock(std::int64_t n)
+{
+    if constexpr (std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>)
+        return n >= static_cast<std::int64_t>(platform::kLargeBlockBytes / sizeof(T));
+    else
+        return false;
+}
+
 // An array of n default-constructed elements (plain types stay uninitialised, as a block's unused
 // slots may hold anything); null for n <= 0. When the allocation fails (or its
 // byte size cannot be expressed) the out-of-memory message is posted and null answered.
+// FreeElements gives the array back.
 template <class T> T* AllocateOrReport(std::int64_t n)
 {
     if (n <= 0)
         return nullptr;
     T* elements = nullptr;
-    if (n <= GSMaxElementCount<T>())
-        elements = new (std::nothrow) T[static_cast<std::size_t>(n)];
+    if (n <= GSMaxElementCount<T>()) {
+        if (IsLargeElementBlock<T>(n)) {
+            void* block = platform::AllocateLargeBlock(static_cast<std::size_t>(n) * sizeof(T));
+            if (block) {
+                elements = static_cast<T*>(block);
+                std::uninitialized_default_construct_n(elements, n);
+            }
+        } else {
+            elements = new (std::nothrow) T[static_cast<std::size_t>(n)];
+        }
+    }
     if (!elements)
         ReportArrayOutOfMemory();
     return elements;
+}
+
+// Destroys and frees an array of n elements made by AllocateOrReport(n); nothing for null.
+template <class T> void FreeElements(T* elements, std::int64_t n)
+{
+    if (elements && IsLargeElementBlock<T>(n))
+        platform::FreeLargeBlock(elements, static_cast<std::size_t>(n) * sizeof(T));
+    else
+        delete[] elements;
 }
 
 // Index of `p` inside the slots [0, limit) of `elements`, or -1 when it points elsewhere (an
@@ -81,7 +115,7 @@ public:
         if (!m_elements)
             m_capacity = 0;
     }
-    ~GSArrayData() override { delete[] m_elements; }
+    ~GSArrayData() override { FreeElements(m_elements, m_capacity); }
 
     GSArrayData(const GSArrayData&) = delete;
     GSArrayData& operator=(const GSArrayData&) = delete;
@@ -143,7 +177,7 @@ public:
     // does nothing. The value may be one of this block's own elements.
     void InsertRepeated(std::int64_t index, const T& value, std::int64_t k)
     {
-        if (index < 0 || index > m_count || k <= 0 || k > m_capacity - m_count)
+        if (!m_elements || index < 0 || index > m_count || k <= 0 || k > m_capacity - m_count)
             return;
         const T* source = &value;
         std::int64_t slot = GSSlotIndexOf<T>(m_elements, m_count, source);
@@ -160,7 +194,7 @@ public:
     // lie inside this block's own elements.
     void InsertElements(std::int64_t index, const T* values, std::int64_t k)
     {
-        if (index < 0 || index > m_count || k <= 0 || k > m_capacity - m_count)
+        if (!m_elements || index < 0 || index > m_count || k <= 0 || k > m_capacity - m_count)
             return;
         std::int64_t slot = GSSlotIndexOf<T>(m_elements, m_count, values);
         assert(slot < 0 || slot + k <= m_count);
@@ -181,10 +215,12 @@ public:
     }
 
 private:
-    // Moves the elements from index to the end up by k (back to front).
+    // Moves the elements from index to the end up by k (back to front); nothing to move for an
+    // insertion at the end (which also keeps the optimiser from reasoning about an empty move).
     void MakeGap(std::int64_t index, std::int64_t k)
     {
-        std::move_backward(m_elements + index, m_elements + m_count, m_elements + m_count + k);
+        if (index < m_count)
+            std::move_backward(m_elements + index, m_elements + m_count, m_elements + m_count + k);
     }
 
     std::int64_t m_capacity;

@@ -193,6 +193,19 @@ public:
         return 0;
     }
 
+    // Appends k slots for the caller to fill in place (a reader writes straight into them) and
+    // answers the first: room for count + k is made as for an insertion, then the count grows
+    // by k; the slots keep whatever they held (plain types stay uninitialised). Null, with
+    // nothing changed, for k <= 0 or when no room could be made.
+    T* AppendSlots(std::int64_t k)
+    {
+        std::int64_t count = Count();
+        if (k <= 0 || PrepareInsertion(count, k, false) != 0)
+            return nullptr;
+        m_block->SetCount(count + k);
+        return m_block->Elements() + count;
+    }
+
     // Appends all elements of another array (which may be this one).
     [[nodiscard]] GSStatus AppendArray(const GSDynaArray& other)
     {

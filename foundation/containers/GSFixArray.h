@@ -149,7 +149,7 @@ public:
         assert(index <= m_count);
         if (k <= 0)
             return 0;
-        if (k > GSMaxElementCount<T>() - m_count) {
+        if (k > GSMaxElementCount<T>() || m_count > GSMaxElementCount<T>() - k) {
             ReportArrayOutOfMemory();
             return 1;
         }
@@ -317,7 +317,8 @@ private:
         std::int64_t slot = GSSlotIndexOf<T>(d, count, values);
         assert(slot < 0 || slot + k <= count);
         if constexpr (std::is_trivially_copyable_v<T>) {
-            if (count > index)
+            // (An array without storage never gets here; the test of d tells the optimiser so.)
+            if (d && count > index)
                 std::memmove(static_cast<void*>(d + index + k), d + index,
                              static_cast<std::size_t>(count - index) * sizeof(T));
         } else {

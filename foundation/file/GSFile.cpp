@@ -531,6 +531,28 @@ std::int64_t GSFile::WriteElements(const void* elements, std::int64_t size, std:
     return m_worker->Write(elements, total) / size;
 }
 
+std::int64_t GSFile::ReadBytesAppending(GSDynaArray<unsigned char>& out, std::int64_t n)
+{
+    if (!m_worker || n < 0)
+        return -1;
+    if (n == 0)
+        return 0;
+    // The payload goes from the worker into its final place in one copy, without passing through
+    // a buffer of its own.
+    std::int64_t start = out.Count();
+    if (n > GSMaxElementCount<unsigned char>() - start || out.SetMinimumCapacity(start + n) != 0)
+        return -1;
+    unsigned char* slots = out.AppendSlots(n);
+    if (!slots)
+        return -1;
+    std::int64_t got = m_worker->ReadRaw(slots, n);
+    if (got < 0)
+        got = 0;
+    if (got < n)
+        out.RemoveRange(start + got, n - got);
+    return got;
+}
+
 GSStatus GSFile::ReadAll(GSDynaArray<unsigned char>& out)
 {
     if (!m_worker)
@@ -543,22 +565,13 @@ GSStatus GSFile::ReadAll(GSDynaArray<unsigned char>& out)
     if (length < 0 || Seek(0, 0) != 0)
         return 1;
     std::int64_t start = out.Count();
-    if (length == 0)
+    std::int64_t got = ReadBytesAppending(out, length);
+    if (got == length)
         return 0;
-    if (length > GSMaxElementCount<unsigned char>() - start || out.SetMinimumCapacity(start + length) != 0)
-        return 1;
-    unsigned char buffer[kCopyChunk];
-    std::int64_t left = length;
-    while (left > 0) {
-        std::int64_t n = left < kCopyChunk ? left : kCopyChunk;
-        if (ReadBytes(buffer, n) != 0 || out.InsertElements(out.Count(), buffer, n) != 0) {
-            // A short read leaves the array's count as it was.
-            out.RemoveRange(start, out.Count() - start);
-            return 1;
-        }
-        left -= n;
-    }
-    return 0;
+    // A short read leaves the array's count as it was.
+    if (got > 0)
+        out.RemoveRange(start, got);
+    return 1;
 }
 
 GSStatus GSFile::CopyBytesTo(std::int64_t n, GSFile& to)

@@ -146,6 +146,10 @@ public:
     // Whole elements transferred.
     std::int64_t ReadElements(void* buffer, std::int64_t size, std::int64_t count);
     std::int64_t WriteElements(const void* elements, std::int64_t size, std::int64_t count);
+    // Reads up to n bytes straight into n slots appended to the array (made exactly large enough
+    // when it must grow) and answers how many arrived: the array keeps those and no more. -1,
+    // with the array unchanged, when no room could be made.
+    std::int64_t ReadBytesAppending(GSDynaArray<unsigned char>& out, std::int64_t n);
     // The whole data: shared with a memory worker, else read from the stream's start and
     // appended.
     [[nodiscard]] GSStatus ReadAll(GSDynaArray<unsigned char>& out);

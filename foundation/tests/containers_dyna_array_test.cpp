@@ -5,6 +5,7 @@
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/string/GSString.h"
 #include "foundation/services/GSMessageLog.h"
+#include "platform/memory/LargeBlock.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -359,6 +360,78 @@ TEST(ContainersDynaArray, BlocksResizeForWriting)
     block->Release();
 }
 
+TEST(ContainersDynaArray, AppendedSlotsAreFilledInPlace)
+{
+    // Into an empty array: a block of exactly the slots asked for (8 or more).
+    IntArray empty;
+    std::int64_t* slots = empty.AppendSlots(10);
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(empty.Count(), 10);
+    EXPECT_EQ(empty.Capacity(), 10);
+    for (int i = 0; i < 10; ++i)
+        slots[i] = i;
+    EXPECT_EQ(empty[9], 9);
+
+    // Behind the elements of a shared block: the copy gets the slots, the other handle keeps its
+    // block and elements.
+    IntArray array = Numbers({1, 2, 3});
+    IntArray other = array;
+    slots = array.AppendSlots(2);
+    ASSERT_NE(slots, nullptr);
+    slots[0] = 4;
+    slots[1] = 5;
+    EXPECT_EQ(Contents(array), (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Contents(other), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_NE(array.GetBlock(), other.GetBlock());
+
+    // Nothing for no slots, a negative number or a size that cannot be expressed.
+    const IntArray::Block* block = array.GetBlock();
+    for (std::int64_t k : {std::int64_t{0}, std::int64_t{-3}, GSMaxElementCount<std::int64_t>()}) {
+        EXPECT_EQ(array.AppendSlots(k), nullptr) << k;
+        EXPECT_EQ(array.Count(), 5) << k;
+        EXPECT_EQ(array.GetBlock(), block) << k;
+    }
+
+    // Strings: the slots are constructed and can be assigned.
+    StringArray strings;
+    GSString* texts = strings.AppendSlots(2);
+    ASSERT_NE(texts, nullptr);
+    texts[0] = LongText('a');
+    texts[1] = LongText('b');
+    EXPECT_EQ(Texts(strings), (std::vector<std::string>{std::string(60, 'a'), std::string(60, 'b')}));
+}
+
+TEST(ContainersDynaArray, LargeBlocksOfPlainElements)
+{
+    // Plain element types from the large-block size on; never elements with storage of their own.
+    constexpr std::int64_t kLarge = static_cast<std::int64_t>(platform::kLargeBlockBytes);
+    EXPECT_FALSE(IsLargeElementBlock<unsigned char>(kLarge - 1));
+    EXPECT_TRUE(IsLargeElementBlock<unsigned char>(kLarge));
+    EXPECT_FALSE(IsLargeElementBlock<std::int32_t>(kLarge / 4 - 1));
+    EXPECT_TRUE(IsLargeElementBlock<std::int32_t>(kLarge / 4));
+    EXPECT_FALSE(IsLargeElementBlock<GSString>(kLarge));
+
+    // An array that grows from a heap block into a large one keeps its bytes; a copy that is
+    // changed gets a large block of its own and leaves the other's bytes alone.
+    GSDynaArray<unsigned char> bytes(0, -100);
+    ASSERT_EQ(bytes.InsertRepeated(0, 7, 1000), 0);
+    unsigned char* slots = bytes.AppendSlots(kLarge);
+    ASSERT_NE(slots, nullptr);
+    ASSERT_TRUE(IsLargeElementBlock<unsigned char>(bytes.Capacity()));
+    for (std::int64_t i = 0; i < kLarge; i += 4096)
+        slots[i] = static_cast<unsigned char>(i >> 12);
+    slots[kLarge - 1] = 0xEE;
+    GSDynaArray<unsigned char> copy = bytes;
+    copy.ElementAt(1000) = 0x55;
+    EXPECT_EQ(bytes[999], 7);
+    EXPECT_EQ(bytes[1000], 0);
+    EXPECT_EQ(bytes[1000 + 4096 * 3], 3);
+    EXPECT_EQ(bytes[1000 + kLarge - 1], 0xEE);
+    EXPECT_EQ(copy[1000], 0x55);
+    EXPECT_EQ(copy[1000 + 4096 * 3], 3);
+    EXPECT_EQ(copy[1000 + kLarge - 1], 0xEE);
+}
+
 TEST(ContainersDynaArray, IsEqualComparesBlocksCountsAndElements)
 {
     IntArray none;
@@ -553,4 +626,15 @@ TEST(ContainersDynaArray, ArchiveReadsTheCompressedRawForm)
     ASSERT_EQ(backBytes.Read(byteFile, true), 0);
     ASSERT_EQ(backBytes.Count(), 12);
     EXPECT_EQ(backBytes[4], 0xFE);
+
+    // A damaged block appends nothing.
+    std::vector<std::uint8_t> damaged = stored(false, 12);
+    damaged[damaged.size() - 3] ^= 0xFF;
+    GSFile damagedFile;
+    WriteThenRewind(damagedFile,
+                    [&](GSFile& f) { return f.WriteBytes(damaged.data(), std::int64_t(damaged.size())); });
+    GSDynaArray<unsigned char> kept(0, -100);
+    ASSERT_EQ(kept.InsertRepeated(0, 9, 3), 0);
+    EXPECT_NE(kept.Read(damagedFile, false), 0);
+    EXPECT_EQ(Contents(kept), (std::vector<unsigned char>{9, 9, 9}));
 }

@@ -244,8 +244,9 @@ TEST(ContainersFixArray, StringElementsSurviveGrowthAndCopies)
     ASSERT_EQ(strings.Append(strings[0]), 0); // full: the storage moves under the value
     ASSERT_EQ(strings.InsertAt(0, strings[2]), 0);
     ASSERT_EQ(strings.InsertAt(1, GSString("short")), 0);
-    std::vector<std::string> expected = {"a" + std::string(60, '.'), "short", "a" + std::string(60, '.'),
-                                         "b" + std::string(60, '.'), "a" + std::string(60, '.')};
+    // Built by appending (g++ 12 at -O3 warns wrongly about "literal" + std::string).
+    auto dotted = [](char c) { return std::string(1, c).append(60, '.'); };
+    std::vector<std::string> expected = {dotted('a'), "short", dotted('a'), dotted('b'), dotted('a')};
     EXPECT_EQ(Texts(strings), expected);
 
     GSFixArray<GSString, 2> copy(strings);

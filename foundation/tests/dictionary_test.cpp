@@ -683,6 +683,24 @@ TEST(DictionaryValueObjects, BulkFormOfPlainNumbers)
     }
 }
 
+TEST(DictionaryValueObjects, BulkBytesBeyondAShortStreamAreZero)
+{
+    // A zlib block that ends before the count is reached is not damaged: the bytes it does not
+    // reach are 0, not what the reused block held there before.
+    Bytes raw = {1, 2, 3, 4, 5, 6};
+    GSDynaArray<unsigned char> stale(0, -100);
+    ASSERT_EQ(stale.InsertRepeated(0, 0xAA, 64), 0);
+    GSBufferObject buffer(stale);
+    buffer.Value().ElementAt(0) = 0xAB; // a block of its own, which the read empties and reuses
+    GSFile file;
+    Load(file, BulkValue(0x108, 20, raw, false));
+    ASSERT_EQ(buffer.Read(&file), 0);
+    ASSERT_EQ(buffer.Value().Count(), 20);
+    EXPECT_EQ(buffer.Value()[5], 6);
+    for (std::int64_t i = 6; i < 20; ++i)
+        EXPECT_EQ(buffer.Value()[i], 0) << i;
+}
+
 TEST(DictionaryValueObjects, BulkFormIsRejectedForStringsAndDictionaries)
 {
     Bytes raw(64, 0);

@@ -248,6 +248,37 @@ TEST(FileMemory, ToMemoryFileReadsAPlainFileIntoMemory)
     EXPECT_EQ(same, &target);
 }
 
+TEST(FileMemory, ReadBytesAppendingKeepsWhatArrived)
+{
+    GSFile file(ArrayOf("0123456789"));
+    ASSERT_EQ(file.OpenWorker(), 0);
+    GSDynaArray<unsigned char> out = ArrayOf("ab");
+    GSDynaArray<unsigned char> other = out; // shares the block until the read
+    EXPECT_EQ(file.ReadBytesAppending(out, 4), 4);
+    EXPECT_EQ(StringOf(out), "ab0123");
+    EXPECT_EQ(StringOf(other), "ab");
+    // More than is left: the bytes that arrived, no more.
+    EXPECT_EQ(file.ReadBytesAppending(out, 10), 6);
+    EXPECT_EQ(StringOf(out), "ab0123456789");
+    EXPECT_EQ(file.ReadBytesAppending(out, 3), 0);
+    EXPECT_EQ(file.ReadBytesAppending(out, 0), 0);
+    EXPECT_EQ(file.ReadBytesAppending(out, -1), -1);
+    EXPECT_EQ(StringOf(out), "ab0123456789");
+    GSFile closed;
+    EXPECT_EQ(closed.ReadBytesAppending(out, 1), -1);
+    EXPECT_EQ(out.Count(), 12);
+
+    // ReadAll of a disk file appends the whole file behind what the array holds.
+    TestFolder folder;
+    TestFolder::WriteFile(folder / "in.bin", "disk bytes");
+    GSFile disk(GSFileSpec(GSString((folder / "in.bin").c_str())), 0);
+    ASSERT_EQ(disk.OpenWorker(), 0);
+    ASSERT_EQ(disk.Seek(5, 0), 0);
+    GSDynaArray<unsigned char> all = ArrayOf(">");
+    ASSERT_EQ(disk.ReadAll(all), 0);
+    EXPECT_EQ(StringOf(all), ">disk bytes");
+}
+
 TEST(FileMemory, NamedTemporaryStreamsRemoveTheirFileAndThemselves)
 {
     GSFile* temp = GSFile::NewTempFile(1);

@@ -277,12 +277,14 @@ TEST(FormulaParser, DeepNestingIsASyntaxError)
     std::string negations;
     for (int i = 0; i < 50000; ++i)
         negations += "-(";
-    negations += "1" + std::string(50000, ')');
+    negations += '1';
+    negations.append(50000, ')');
     EXPECT_EQ(Evaluate(negations.c_str()).code, 1);
     std::string arguments;
     for (int i = 0; i < 50000; ++i)
         arguments += "abs(";
-    arguments += "1" + std::string(50000, ')');
+    arguments += '1';
+    arguments.append(50000, ')');
     EXPECT_EQ(Evaluate(arguments.c_str()).code, 1);
 }
 

@@ -316,7 +316,10 @@ int SettingsStore::WriteFile(const SettingsData& data)
     // so a temporary file of an earlier write that is still there was left by a writer that was
     // killed; it goes first.
     const std::string folder = FolderOf(path);
-    const std::string prefix = "." + NameOf(path) + ".";
+    // ".<name>." built by appending (g++ 12 at -O3 warns wrongly about "literal" + std::string).
+    std::string prefix = ".";
+    prefix += NameOf(path);
+    prefix += '.';
     RemoveStaleUniqueFiles(folder, prefix, ".new");
     std::string temporary;
     int fd = -1;

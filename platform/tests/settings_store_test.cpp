@@ -348,14 +348,20 @@ TEST(SettingsStore, ConcurrentWritersLoseNothing)
     std::string path = folder / "settings.conf";
     constexpr int kWriters = 4;
     constexpr int kChanges = 40;
+    // Section "W<w>", key "k<i>" (built by appending: g++ 12 at -O3 warns wrongly about
+    // "literal" + std::string).
+    auto name = [](char letter, int n) {
+        std::string text(1, letter);
+        text += std::to_string(n);
+        return text;
+    };
     std::vector<std::thread> threads;
     for (int w = 0; w < kWriters; ++w) {
         threads.emplace_back([&, w] {
             // Each writer has its own store object, as another program would.
             SettingsStore store(path);
             for (int i = 0; i < kChanges; ++i)
-                EXPECT_TRUE(store.Write("W" + std::to_string(w), "k" + std::to_string(i),
-                                        SettingValue::Number(w * 1000 + i)));
+                EXPECT_TRUE(store.Write(name('W', w), name('k', i), SettingValue::Number(w * 1000 + i)));
         });
     }
     for (auto& thread : threads)
@@ -363,8 +369,7 @@ TEST(SettingsStore, ConcurrentWritersLoseNothing)
     SettingsStore check(path);
     for (int w = 0; w < kWriters; ++w)
         for (int i = 0; i < kChanges; ++i)
-            EXPECT_EQ(check.Read("W" + std::to_string(w), "k" + std::to_string(i)),
-                      SettingValue::Number(w * 1000 + i));
+            EXPECT_EQ(check.Read(name('W', w), name('k', i)), SettingValue::Number(w * 1000 + i));
     // Only the settings file and its lock file are left.
     EXPECT_EQ(folder.Listing(), "settings.conf settings.conf.lock ");
 }
