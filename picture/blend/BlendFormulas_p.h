@@ -428,7 +428,8 @@ template <class D> inline AlphaComposite<D> ComposeAlpha(float e, float ab)
     float a = (1.0f - e) * ab + e;
     if constexpr (D::kLimits)
         a = Clamp01(a);
-    const bool live = a != 0.0f && a == a;
+    // Neither 0 nor NaN, in one comparison, so that the loops over blocks of pixels vectorise.
+    const bool live = std::fabs(a) > 0.0f;
     return {a, e / (live ? a : 1.0f), live};
 }
 

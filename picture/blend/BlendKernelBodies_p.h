@@ -729,11 +729,11 @@ inline void Normal16(const BlendRow<std::uint16_t>& r)
             const bool skip = one && as[i] == 0.0f;
             const float g = (1.0f - w.e[i]) * Depth16::Unit(ab[i]);
             const float t = g + w.e[i];
-            const bool live = !skip && t != 0.0f;
-            const float div = live ? t : 1.0f;
+            const float live = skip ? 0.0f : t != 0.0f ? 1.0f : 0.0f;
+            const float div = live != 0.0f ? t : 1.0f;
             w.ks[i] = w.e[i] / div;
             w.kd[i] = g / div;
-            w.live[i] = live ? 1.0f : 0.0f;
+            w.live[i] = live;
             composed[i] = t;
             w.ao[i] = skip ? 0.0f : 1.0f;
         }
@@ -780,7 +780,8 @@ inline void NormalFloat(const BlendRow<float>& r)
             w.ks[i] = e;
             w.kd[i] = q;
             w.ao[i] = ao;
-            w.live[i] = !skip && ao != 0.0f && ao == ao ? 1.0f : 0.0f;
+            // Composed unless left alone, or the alpha is 0 or NaN.
+            w.live[i] = skip ? 0.0f : std::fabs(ao) > 0.0f ? 1.0f : 0.0f;
             written[i] = skip ? ab[i] : ao;
         }
         if (r.writeAlpha)
