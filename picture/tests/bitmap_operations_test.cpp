@@ -1,10 +1,12 @@
 // The raster operations of 1-bit pictures and the masked row copies.
 
+#include "foundation/services/GSMathTables.h"
 #include "picture/blend/GSRasterOperation.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -162,6 +164,28 @@ TEST(BitmapOperations, MaskedCopies)
     EXPECT_TRUE(BitAt(&plain, 4, 0));
     EXPECT_TRUE(BitAt(&plain, 4, 1));
     EXPECT_EQ(plain, 0x0C);
+}
+
+TEST(BitmapOperations, MaskedCopiesInterpolateAsTheLerpTable)
+{
+    // Every weight against every difference of source and destination: d + GSLerpTable[m][s - d]
+    // (the start-up table of rounded products), through one row of each mask value.
+    for (std::int32_t m = 0; m < 256; ++m) {
+        std::vector<std::uint8_t> s, d, mask;
+        for (std::int32_t diff = -255; diff <= 255; ++diff) {
+            const std::int32_t from = diff < 0 ? 255 : 0;
+            d.push_back(static_cast<std::uint8_t>(from));
+            s.push_back(static_cast<std::uint8_t>(from + diff));
+            mask.push_back(static_cast<std::uint8_t>(m));
+        }
+        std::vector<std::uint8_t> out = d;
+        GSMaskedCopyRow1(s.data(), out.data(), mask.data(), static_cast<std::int32_t>(out.size()));
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::int32_t diff = s[i] - d[i];
+            ASSERT_EQ(out[i], static_cast<std::uint8_t>(d[i] + ScaleByteTable[m][diff + 255]))
+                << "m " << m << " s " << +s[i] << " d " << +d[i];
+        }
+    }
 }
 
 } // namespace
