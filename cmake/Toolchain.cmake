@@ -61,11 +61,13 @@ endif()
 # Pixel kernels: files named *_kernels.cpp hold the plain kernels, *_avx2.cpp files their AVX2
 # variants (chosen at run time by CPU detection), compiled for AVX2 and FMA in every build. Both
 # take the optimisation level of the build; neither contracts a * b + c into fused multiply-adds,
-# so that every variant rounds exactly as the scalar reference does.
+# so that every variant rounds exactly as the scalar reference does; neither sets errno from the
+# maths functions nor keeps floating-point comparisons from being made on every lane at once, so
+# that loops with square roots and choices vectorise (the values are the same).
 function(qm_set_kernel_source_flags sources)
   foreach(src IN LISTS sources)
     if(src MATCHES "_kernels\\.cpp$" OR src MATCHES "_avx2\\.cpp$")
-      set(flags -ffp-contract=off)
+      set(flags -ffp-contract=off -fno-math-errno -fno-trapping-math)
       if(src MATCHES "_avx2\\.cpp$")
         list(APPEND flags -mavx2 -mfma)
       endif()

@@ -5,6 +5,7 @@
 #include "foundation/services/GSMathTables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -182,7 +183,31 @@ template <class T> T HalvingsFromFactorT(T factor)
     return std::min(-std::log2(factor), T(10));
 }
 
-std::uint32_t g_randomSeed = 4385737;
+// The generator's state, shared by every thread; each draw is one atomic step.
+std::atomic<std::uint32_t> g_randomSeed{4385737};
+
+constexpr std::uint32_t kRandomFactor = 1103515245u;
+constexpr std::uint32_t kRandomIncrement = 12345u;
+
+// The step that advances the state by n draws at once: state x factor + increment (modulo 2^32).
+struct RandomStep
+{
+    std::uint32_t factor;
+    std::uint32_t increment;
+};
+
+RandomStep RandomStepOf(std::uint64_t n)
+{
+    RandomStep result{1u, 0u};
+    RandomStep power{kRandomFactor, kRandomIncrement};
+    while (n) {
+        if (n & 1u)
+            result = {result.factor * power.factor, result.increment * power.factor + power.increment};
+        power = {power.factor * power.factor, power.increment * power.factor + power.increment};
+        n >>= 1;
+    }
+    return result;
+}
 
 } // namespace
 
@@ -392,18 +417,37 @@ double FactorFromHalvings(double halvings)
 
 std::uint32_t NextRandom()
 {
-    g_randomSeed = g_randomSeed * 1103515245u + 12345u;
-    return g_randomSeed >> 1;
+    std::uint32_t seed = g_randomSeed.load(std::memory_order_relaxed);
+    std::uint32_t next;
+    do {
+        next = seed * kRandomFactor + kRandomIncrement;
+    } while (!g_randomSeed.compare_exchange_weak(seed, next, std::memory_order_relaxed));
+    return next >> 1;
+}
+
+void NextRandoms(std::uint32_t* out, std::int32_t count)
+{
+    if (count <= 0)
+        return;
+    const RandomStep step = RandomStepOf(static_cast<std::uint64_t>(count));
+    std::uint32_t seed = g_randomSeed.load(std::memory_order_relaxed);
+    while (!g_randomSeed.compare_exchange_weak(seed, seed * step.factor + step.increment,
+                                               std::memory_order_relaxed)) {
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        seed = seed * kRandomFactor + kRandomIncrement;
+        out[i] = seed >> 1;
+    }
 }
 
 std::uint32_t GetRandomSeed()
 {
-    return g_randomSeed;
+    return g_randomSeed.load(std::memory_order_relaxed);
 }
 
 void SetRandomSeed(std::uint32_t seed)
 {
-    g_randomSeed = seed;
+    g_randomSeed.store(seed, std::memory_order_relaxed);
 }
 
 // ---- CurveSampleTable ---------------------------------------------------------------------------

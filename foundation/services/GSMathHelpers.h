@@ -79,9 +79,12 @@ double FactorFromHalvings(double halvings);
 // ---- random numbers -----------------------------------------------------------------------------
 
 // seed = seed x 1103515245 + 12345 (modulo 2^32); answers seed >> 1 (0 to 2^31 - 1). One
-// process-wide seed (4385737 at start) without a lock: sequences are reproducible only when one
-// thread draws them.
+// process-wide seed (4385737 at start), advanced atomically, so that any number of threads may
+// draw at once; sequences are reproducible only when one thread draws them.
 std::uint32_t NextRandom();
+// count consecutive values of NextRandom, taken from the shared seed in one atomic step (so that
+// another thread's draws never fall between them).
+void NextRandoms(std::uint32_t* out, std::int32_t count);
 std::uint32_t GetRandomSeed();
 void SetRandomSeed(std::uint32_t seed);
 

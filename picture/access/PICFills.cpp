@@ -7,6 +7,8 @@
 #include "foundation/services/GSMathTables.h"
 #include "foundation/services/GSMemoryHelpers.h"
 #include "picture/access/PICFills_p.h"
+#include "picture/blend/GSPixelComposition.h"
+#include "picture/blend/GSRasterOperation.h"
 #include "picture/conversion/PictureConversion.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
@@ -279,56 +281,27 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
             return 0;
         scratch = heap.get();
     }
+    const std::uint8_t* alpha = blending ? scratch + static_cast<std::int64_t>(channels) * sampleBytes : nullptr;
     for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
         std::int32_t position[2] = {r.x, y};
         converted.FillPixels(fill.type, nullptr, blending, scratch, r.width, position);
-        std::uint8_t* row = rows[y];
-        for (std::int32_t i = 0; i < r.width; ++i) {
-            const std::uint8_t* s = scratch + static_cast<std::int64_t>(i) * step * sampleBytes;
-            if (type == kPicTypeBitmap) {
-                double level = s[0];
-                if (blending) {
-                    double a = s[1] / 255.0;
-                    level = BitLevel(row, r.x + i) * (1 - a) + level * a;
-                }
-                FillBits(row, r.x + i, 1, level < 128);
-                continue;
-            }
-            std::uint8_t* d = row + target.Offset(r.x + i);
-            for (std::int32_t c = 0; c < channels; ++c) {
-                const std::int32_t k = type < 0 ? 2 - c : c; // the destination's sample
-                switch (fill.depth) {
-                case SampleDepth::k8: {
-                    std::uint32_t a = blending ? s[channels] : 255;
-                    d[k] = static_cast<std::uint8_t>(d[k] + ScaleByteTable[a][s[c] - d[k] + 255]);
-                    break;
-                }
-                case SampleDepth::k16: {
-                    std::uint16_t sv, dv, av = 65535;
-                    std::memcpy(&sv, s + 2 * c, 2);
-                    std::memcpy(&dv, d + 2 * k, 2);
-                    if (blending)
-                        std::memcpy(&av, s + 2 * channels, 2);
-                    double v = dv + (double(sv) - dv) * av / 65535.0;
-                    std::uint16_t out = static_cast<std::uint16_t>(v + 0.5);
-                    std::memcpy(d + 2 * k, &out, 2);
-                    break;
-                }
-                case SampleDepth::kFloat: {
-                    float sv, dv, av = 1.0f;
-                    std::memcpy(&sv, s + 4 * c, 4);
-                    std::memcpy(&dv, d + 4 * k, 4);
-                    if (blending)
-                        std::memcpy(&av, s + 4 * channels, 4);
-                    float out = dv + (sv - dv) * av;
-                    std::memcpy(d + 4 * k, &out, 4);
-                    break;
-                }
-                case SampleDepth::kDouble:
-                    break;
-                }
-            }
+        if (type == kPicTypeBitmap) {
+            GSRasterOperationGreyToBits(scratch, alpha, step, step, rows[y] + r.x / 8, nullptr, r.x % 8, 0, r.width,
+                                        255, 1);
+            continue;
         }
+        std::uint8_t* d = rows[y] + offset;
+        if (type >= 0) {
+            ComposePixelsOfType(type, channels, scratch, alpha, step, step, d, nullptr, target.channels, 0, false,
+                                r.width, 1.0f, 1);
+            continue;
+        }
+        // Screen pixels are stored blue first: red, green and blue of the scratch row each into
+        // their own sample.
+        for (std::int32_t c = 0; c < channels; ++c)
+            ComposePixelsOfType(fill.type, 1, scratch + static_cast<std::int64_t>(c) * sampleBytes, alpha, step,
+                                step, d + static_cast<std::int64_t>(2 - c) * sampleBytes, nullptr, target.channels,
+                                0, false, r.width, 1.0f, 1);
     }
     return 0;
 }

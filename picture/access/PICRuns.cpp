@@ -7,8 +7,11 @@
 #include "colour/conversion/ColorModelRowKernels.h"
 #include "colour/conversion/PixelRowConversion.h"
 #include "picture/core/GSMemPicData.h"
+#include "picture/blend/GSPixelComposition.h"
+#include "picture/blend/GSRasterOperation.h"
 #include "picture/core/PIC.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -196,54 +199,19 @@ void PIC::ReadChannel(std::int32_t channel, const GSPixelPoint& point, std::int3
                     static_cast<std::size_t>(sampleBytes));
 }
 
-namespace {
-
-// The normal blend at full opacity without masks: the colour samples of each source pixel (c + extra
-// samples apart) replace the destination's.
-template <class T>
-void CopyPixels(const void* source, std::uint8_t* destination, std::int32_t n, std::int32_t c,
-                std::int32_t sourceStep)
-{
-    const T* s = static_cast<const T*>(source);
-    T* d = reinterpret_cast<T*>(destination);
-    for (std::int32_t i = 0; i < n; ++i)
-        for (std::int32_t k = 0; k < c; ++k)
-            d[static_cast<std::int64_t>(i) * c + k] = s[static_cast<std::int64_t>(i) * sourceStep + k];
-}
-
-// Weight of a mask sample scaled by the opacity, through the rounded product table.
-inline std::uint32_t MaskWeight(const std::uint8_t* mask, std::int32_t i, std::int32_t opacity)
-{
-    std::uint32_t m = mask ? mask[i] : 255;
-    return ScaleByteTable[m][opacity + 255];
-}
-
-} // namespace
-
 void PIC::PutPixels(const GSPixelPoint& point, std::int32_t n, const void* source, std::int32_t extra)
 {
     assert(RunInside(*this, point, n));
-    if (n <= 0 || IsDoubleType(m_type) || m_type == kPicTypeBitmap)
+    if (n <= 0 || !CanComposePixelsOfType(m_type))
         return;
     std::uint8_t* destination = GetWritablePixelAddress(point);
     if (!destination)
         return;
-    const PixelFormat f = FormatOfType(m_type);
-    std::int32_t c = f.channels;
-    std::int32_t step = c + (extra > 0 ? extra : 0);
-    switch (f.depth) {
-    case SampleDepth::k8:
-        CopyPixels<std::uint8_t>(source, destination, n, c, step);
-        break;
-    case SampleDepth::k16:
-        CopyPixels<std::uint16_t>(source, destination, n, c, step);
-        break;
-    case SampleDepth::kFloat:
-        CopyPixels<float>(source, destination, n, c, step);
-        break;
-    case SampleDepth::kDouble:
-        break;
-    }
+    // Copy at full opacity without masks: the colour samples of each source pixel (c + extra samples
+    // apart) replace the destination's.
+    const std::int32_t c = FormatOfType(m_type).channels;
+    ComposePixelsOfType(m_type, c, source, nullptr, c + (extra > 0 ? extra : 0), 0, destination, nullptr, c, 0, false,
+                        n, 1.0f, 0);
 }
 
 void PIC::PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const void* source,
@@ -258,71 +226,51 @@ void PIC::PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const 
     bool maskedCopy8 = m_type >= 0 && f.depth == SampleDepth::k8 &&
                        (model == kPicTypeGrey || model == kPicTypeRGB || model == kPicTypeLab ||
                         model == kPicTypeXYZ || model == kPicTypeCMYK || model == kPicTypeBitmap);
-    // 16-bit and float samples blend (the 16-bit samples of the 64-bit screen layout too).
-    bool blend = !f.bitmap && (f.depth == SampleDepth::k16 || f.depth == SampleDepth::kFloat);
-    if (!maskedCopy8 && !blend)
+    // 16-bit and float samples are copied through the mask (the 16-bit samples of the 64-bit screen
+    // layout too).
+    bool deep = !f.bitmap && (f.depth == SampleDepth::k16 || f.depth == SampleDepth::kFloat);
+    if (!maskedCopy8 && !deep)
         return;
     std::uint8_t* destination = GetWritablePixelAddress(point);
     if (!destination)
         return;
-    std::int32_t c = f.channels;
-
+    const auto* m = static_cast<const std::uint8_t*>(mask);
     if (m_type == kPicTypeBitmap) {
-        // Source bits from bit 0; the destination from bit x mod 8 of its byte. The weighted level is
-        // taken back to a bit at the middle.
+        // Source bits from bit 0, as grey bytes (a set bit 0, a clear one 255); the destination from
+        // bit x mod 8 of its byte.
         const auto* s = static_cast<const std::uint8_t*>(source);
-        const auto* m = static_cast<const std::uint8_t*>(mask);
-        std::int32_t offset = point.x % 8;
-        for (std::int32_t i = 0; i < n; ++i) {
-            std::int32_t sl = BitLevel(s, i);
-            std::int32_t dl = BitLevel(destination, offset + i);
-            std::int32_t w = static_cast<std::int32_t>(MaskWeight(m, i, opacity));
-            std::int32_t level = static_cast<std::uint8_t>(dl + ScaleByteTable[w][sl - dl + 255]);
-            FillBits(destination, offset + i, 1, level < 128);
+        std::uint8_t grey[1024];
+        for (std::int32_t done = 0; done < n; done += 1024) {
+            const std::int32_t count = std::min<std::int32_t>(1024, n - done);
+            for (std::int32_t i = 0; i < count; ++i)
+                grey[i] = static_cast<std::uint8_t>(BitLevel(s, done + i));
+            const std::int32_t bit = point.x % 8 + done;
+            if (opacity == 255)
+                GSMaskedCopyBits(grey, destination + bit / 8, bit % 8, m ? m + done : nullptr, count);
+            else
+                GSMaskedCopyBitsOpacity(grey, destination + bit / 8, bit % 8, m ? m + done : nullptr, count, opacity);
         }
         return;
     }
     if (maskedCopy8) {
         const auto* s = static_cast<const std::uint8_t*>(source);
-        const auto* m = static_cast<const std::uint8_t*>(mask);
-        if (!m && opacity == 255) {
-            std::memcpy(destination, s, static_cast<std::size_t>(n) * c);
+        // The kernels for one, three and four bytes, plain or with the opacity.
+        using Copy = void (*)(const std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::int32_t);
+        using CopyWithOpacity =
+            void (*)(const std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::int32_t, std::int32_t);
+        const Copy plain[5] = {nullptr, GSMaskedCopyRow1, nullptr, GSMaskedCopyRow3, GSMaskedCopyRow4};
+        const CopyWithOpacity weighted[5] = {nullptr, GSMaskedCopyRow1Opacity, nullptr, GSMaskedCopyRow3Opacity,
+                                             GSMaskedCopyRow4Opacity};
+        if (f.channels < 1 || f.channels > 4 || !plain[f.channels])
             return;
-        }
-        for (std::int32_t i = 0; i < n; ++i) {
-            std::uint32_t w = MaskWeight(m, i, opacity);
-            const std::uint8_t* row = ScaleByteTable[w];
-            for (std::int32_t k = 0; k < c; ++k) {
-                std::int64_t j = static_cast<std::int64_t>(i) * c + k;
-                destination[j] = static_cast<std::uint8_t>(destination[j] + row[s[j] - destination[j] + 255]);
-            }
-        }
+        if (opacity == 255)
+            plain[f.channels](s, destination, m, n);
+        else
+            weighted[f.channels](s, destination, m, n, opacity);
         return;
     }
-    // 16-bit and float pictures: the normal blend at opacity / 255 with the mask of their depth.
-    float o = opacity / 255.0f;
-    if (f.depth == SampleDepth::k16) {
-        const auto* s = static_cast<const std::uint16_t*>(source);
-        const auto* m = static_cast<const std::uint16_t*>(mask);
-        auto* d = reinterpret_cast<std::uint16_t*>(destination);
-        for (std::int32_t i = 0; i < n; ++i) {
-            float w = (m ? m[i] / 65535.0f : 1.0f) * o;
-            for (std::int32_t k = 0; k < c; ++k) {
-                std::int64_t j = static_cast<std::int64_t>(i) * c + k;
-                float v = d[j] + (float(s[j]) - float(d[j])) * w;
-                d[j] = static_cast<std::uint16_t>(v + 0.5f);
-            }
-        }
-        return;
-    }
-    const auto* s = static_cast<const float*>(source);
-    const auto* m = static_cast<const float*>(mask);
-    auto* d = reinterpret_cast<float*>(destination);
-    for (std::int32_t i = 0; i < n; ++i) {
-        float w = (m ? m[i] : 1.0f) * o;
-        for (std::int32_t k = 0; k < c; ++k) {
-            std::int64_t j = static_cast<std::int64_t>(i) * c + k;
-            d[j] = d[j] + (s[j] - d[j]) * w;
-        }
-    }
+    // 16-bit and float pictures: copy at opacity / 255 with the mask of their depth as source alpha.
+    const std::int32_t c = f.channels;
+    ComposePixelsOfType(m_type, c, source, mask, c, 1, destination, nullptr, c, 0, false, n,
+                        opacity == 255 ? 1.0f : static_cast<float>(opacity) / 255.0f, 0);
 }

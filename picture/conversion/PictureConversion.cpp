@@ -8,12 +8,15 @@
 #include "foundation/thread/GSThreadSupport.h"
 #include "colour/conversion/ColorModelRowKernels.h"
 #include "colour/conversion/PixelRowConversion.h"
+#include "picture/blend/GSPixelComposition.h"
+#include "picture/blend/GSRasterOperation.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/dither/DitherToBitmap.h"
 #include "picture/dither/GSDitherState.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -446,20 +449,113 @@ GSStatus ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* source
     return ConvertPICRect(rgb, &dr, destination, &dr, mode, nullptr);
 }
 
+namespace {
+
+// Rows of a blend: the source rectangle's pixels in the destination's layout (grey bytes for a
+// bitmap destination of another source), weighted by the mask's rows (grey samples of the
+// composed depth, in the source's coordinates), composed onto the destination rectangle.
+struct BlendRows
+{
+    const PIC* from;
+    GSPixelRect fromRect;
+    const PIC* weights; // null: no mask
+    GSPixelPoint weightOrigin;
+    PIC* destination;
+    GSPixelRect destinationRect;
+    std::uint32_t mode;
+    float opacity;
+
+    bool operator()(std::int32_t first, std::int32_t end) const
+    {
+        const std::int32_t type = destination->GetType();
+        const std::int32_t fromType = from->GetType();
+        const PixelFormat f = FormatOfType(type);
+        const std::int32_t width = destinationRect.width;
+        for (std::int32_t y = first; y < end; ++y) {
+            const std::uint8_t* s = from->GetRow(fromRect.y + y);
+            std::uint8_t* d = destination->GetWritableRow(destinationRect.y + y);
+            const std::uint8_t* m = weights ? weights->GetRow(weightOrigin.y + y) : nullptr;
+            if (!s || !d || (weights && !m))
+                return false;
+            if (m)
+                m += FormatOfType(weights->GetType()).Offset(weightOrigin.x);
+            const RowPosition at = PositionOf(type, destinationRect.x);
+            const RowPosition fromAt = PositionOf(fromType, fromRect.x);
+            if (type == kPicTypeBitmap && fromType == kPicTypeBitmap) {
+                GSRasterOperationBits(s + fromAt.byteOffset, m, fromAt.bitOffset, d + at.byteOffset, nullptr,
+                                      at.bitOffset, 0, width, opacity, mode);
+            } else if (type == kPicTypeBitmap) {
+                const float o = opacity != opacity ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
+                GSRasterOperationGreyToBits(s + fromAt.byteOffset, m, 1, 1, d + at.byteOffset, nullptr, at.bitOffset,
+                                            0, width, static_cast<std::int32_t>(std::floor(o * 255.0f + 0.49f)),
+                                            mode);
+            } else {
+                ComposePixelsOfType(type, f.channels, s + fromAt.byteOffset, m, f.channels, 1, d + at.byteOffset,
+                                    nullptr, f.channels, 0, false, width, opacity, mode);
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
 GSStatus BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
                       const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity,
                       const PIC* mask)
 {
-    // The blend row kernels and the drawing engine come with compositing; until then the one blend
-    // that needs neither is done here: the normal mode (0) at full opacity without a mask, which
-    // puts the source's pixels in place.
     GSPixelRect sr = sourceRect ? *sourceRect : source.GetBounds();
     GSPixelRect dr = destinationRect ? *destinationRect : destination.GetBounds();
-    if (source.GetType() != destination.GetType() || source.GetType() == kPicTypeBitmap ||
-        sr.width != dr.width || sr.height != dr.height || !source.HasStore() || (mask && mask->HasStore()) ||
-        blendMode != 0 || opacity < 1.0f)
+    // Rectangles of different sizes need the drawing engine's scaling: nothing happens.
+    if (!source.HasStore() || !destination.HasStore() || sr.width != dr.width || sr.height != dr.height)
         return 0;
-    return ConvertPICRect(source, &sr, destination, &dr, 0, nullptr);
+    const std::int32_t type = destination.GetType();
+    if (type != kPicTypeBitmap && !CanComposePixelsOfType(type))
+        return 0;
+    const PIC* weights = mask && mask->HasStore() ? mask : nullptr;
+    if (weights) {
+        // The mask lies over the source: pixels outside it are not drawn.
+        const GSPixelPoint cut = ClipRectToPicture(*weights, sr);
+        dr.x += cut.x;
+        dr.y += cut.y;
+        dr.width = sr.width;
+        dr.height = sr.height;
+        if (sr.width <= 0 || sr.height <= 0)
+            return 0;
+    }
+    if (!ClipRectPair(source, sr, destination, dr))
+        return 0;
+    if (destination.MakeUnique() != 0 || !destination.HasStore())
+        return 1;
+    // The source's pixels in the destination's layout: its own when the types agree (and it is not
+    // the destination itself), else a converted copy of the rectangle.
+    const std::int32_t fromType =
+        type == kPicTypeBitmap && source.GetType() != kPicTypeBitmap ? kPicTypeGrey : type;
+    PIC converted;
+    BlendRows rows{&source, sr, nullptr, {sr.x, sr.y}, &destination, dr, static_cast<std::uint32_t>(blendMode),
+                   opacity};
+    if (source.GetType() != fromType || &source == &destination) {
+        const GSPixelRect whole{0, 0, sr.width, sr.height};
+        if (converted.Create(fromType, {sr.width, sr.height}, 0, 1) != 0 ||
+            ConvertPICRect(source, &sr, converted, &whole, 0, nullptr) != 0)
+            return 1;
+        rows.from = &converted;
+        rows.fromRect = whole;
+    }
+    // The mask as grey samples of the depth composed (bytes for bitmaps).
+    PIC grey;
+    if (weights) {
+        const SampleDepth depth = type == kPicTypeBitmap ? SampleDepth::k8 : FormatOfType(type).depth;
+        const std::int32_t flags = depth == SampleDepth::k16 ? kPicDepth16 : depth == SampleDepth::kFloat ? kPicDepthFloat : 0;
+        rows.weights = weights;
+        if (weights->GetType() != (kPicTypeGrey | flags)) {
+            PIC::ToGreyOfDepth(*weights, grey, flags, kPicStorageLikeSource);
+            if (!grey.HasStore())
+                return 1;
+            rows.weights = &grey;
+        }
+    }
+    return RunRows(sr.width, sr.height, rows) ? 0 : 1;
 }
 
 // ==== converted and grey copies ==========================================================================

@@ -38,9 +38,13 @@ class GSTransformHandle;
                                                   std::int32_t mode, GSICCProfile* sourceProfile,
                                                   GSICCProfile* destinationProfile, std::int16_t kind);
 
-// Blends a rectangle of the source into the destination with a blend mode, an opacity and an
-// optional mask. 0 also when the blend is not available yet and nothing happens; 1 when the
-// destination could not be written.
+// Blends a rectangle of the source into the destination with a blend mode (the mode word of the
+// raster operations), an opacity and an optional mask: a one-channel picture over the source, whose
+// samples weigh the source's pixels (pixels outside it are not drawn). A source of another type is
+// converted to the destination's type first (to grey for a bitmap destination). 0 done, also when
+// nothing is left after clipping, and when the rectangles differ in size (scaling belongs to the
+// drawing engine) or the destination has samples no blend composes (64-bit floats): nothing happens
+// then; 1 when the destination could not be written or the source not converted.
 [[nodiscard]] GSStatus BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
                                     const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity,
                                     const PIC* mask);

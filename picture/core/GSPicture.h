@@ -112,9 +112,9 @@ public:
                                        bool withMask) const;
 
     // ==== writing rows ==============================================================================
-    // The row lies inside the picture (no clipping). Opacity 0..255; blend mode 0 copy, 1 normal
-    // (a negative mode means 1). Only the copy and normal modes are composed here; rows of other
-    // modes are not written until the blend kernels exist.
+    // The row lies inside the picture (no clipping). Opacity 0..255; any blend mode (0 copy, 1
+    // normal, ...; a negative mode means 1), composed through the raster operations with the
+    // picture's mask as the destination alpha.
 
     // The row of an image work described by the record, in one or two passes.
     void WriteWorkRow(PictureAccessRecord& record, const GSPixelPoint& position);

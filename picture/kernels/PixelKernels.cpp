@@ -3,6 +3,7 @@
 #include "picture/kernels/PixelKernels.h"
 
 #include "colour/conversion/RowKernels.h"
+#include "picture/blend/GSRasterOperation.h"
 #include "picture/geometry/PICResample.h"
 #include "picture/masks/GSMaskKernels.h"
 
@@ -11,4 +12,5 @@ void SelectPixelKernels(const platform::CpuFeatures& features)
     SelectRowKernels(features);
     SelectMaskKernels(features);
     SelectResampleRowKernels(features);
+    SelectBlendKernels(features);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The one place where every pixel kernel family picks its instruction-set variant: the row
-// conversion kernels (colour), the mask kernels and the resampling passes. The application calls
+// conversion kernels (colour), the mask kernels, the resampling passes and the blend kernels. The application calls
 // SelectPixelKernels once at start-up with the processor's features (platform::GetCpuFeatures); a
 // family used before that (tools, tests) chooses for the processor's features itself, the same way.
 

@@ -1,17 +1,16 @@
 // Writing rows into pictures: rows converted to the target's type, restricted to selected
 // channels, weighted by a coverage row and by the row's own mask samples, and composed with the
-// target's pixels at an opacity.
-//
-// The composition itself: mode 0 (copy) moves each destination sample towards the source by the
-// weight w = source alpha x opacity; mode 1 (normal) does the same on a target without mask, and on
-// a target with mask composes the non-premultiplied colour over the target's opacity (a fully
-// transparent target pixel takes the source colour). Where the mask is written, it becomes
-// m + (1 - m) x w. Other blend modes are not composed here.
+// target's pixels at an opacity in any blend mode, through the raster operations of the target's
+// depth (the grey-to-bits operation for bitmaps). The target's mask is the destination alpha of
+// the composition, read and, where the pass writes the mask, written by it; unselected channels are
+// left by the raster operation's channel selection.
 
 #include "picture/rows/PictureAccessRecord.h"
 
 #include "picture/dither/GSDitherState.h"
 #include "colour/conversion/PixelRowConversion.h"
+#include "picture/blend/GSPixelComposition.h"
+#include "picture/blend/GSRasterOperation.h"
 #include "picture/core/GSPicture.h"
 
 #include <algorithm>
@@ -121,156 +120,6 @@ bool ComposedDepth(const PixelFormat& format, Depth& depth)
 std::int32_t DepthFlagsOf(Depth depth)
 {
     return depth == Depth::kFloat ? kPicDepthFloat : depth == Depth::k16 ? kPicDepth16 : 0;
-}
-
-bool IsComposedMode(std::int32_t mode)
-{
-    return mode == 0 || mode == 1;
-}
-
-template <class T> struct Sample;
-template <> struct Sample<std::uint8_t>
-{
-    static float ToUnit(std::uint8_t v) { return static_cast<float>(v) * (1.0f / 255.0f); }
-    static std::uint8_t FromUnit(float u)
-    {
-        float v = u * 255.0f + 0.5f;
-        return v <= 0.0f ? 0 : v >= 255.0f ? 255 : static_cast<std::uint8_t>(v);
-    }
-};
-template <> struct Sample<std::uint16_t>
-{
-    static float ToUnit(std::uint16_t v) { return static_cast<float>(v) * (1.0f / 65535.0f); }
-    static std::uint16_t FromUnit(float u)
-    {
-        float v = u * 65535.0f + 0.5f;
-        return v <= 0.0f ? 0 : v >= 65535.0f ? 65535 : static_cast<std::uint16_t>(v);
-    }
-};
-template <> struct Sample<float>
-{
-    static float ToUnit(float v) { return v; }
-    static float FromUnit(float u) { return u; }
-};
-
-struct ComposeArgs
-{
-    std::int32_t channels = 0; // colour channels composed (0: the mask alone)
-    const void* source = nullptr;
-    std::int32_t sourceStep = 0;
-    const void* alpha = nullptr; // weights of the source (null: full)
-    std::int32_t alphaStep = 1;
-    void* destination = nullptr;
-    std::int32_t destinationStep = 0;
-    void* destinationMask = nullptr; // step 1
-    bool writeMask = false;
-    std::int32_t count = 0;
-    float opacity = 1.0f;
-    std::int32_t mode = 1;
-};
-
-// Source samples (and their weights) of type S, destination samples of type D, destination mask
-// samples of type M: the colour is composed with S = D, and a picture's mask may hold samples of
-// another depth than its colour (the 64-bit screen layout's 16-bit samples over a byte mask). A
-// mask written alone is composed as the destination, with no mask of its own.
-template <class S, class D, class M> void Compose(const ComposeArgs& a)
-{
-    if (!IsComposedMode(a.mode))
-        return;
-    const S* s = static_cast<const S*>(a.source);
-    const S* alpha = static_cast<const S*>(a.alpha);
-    D* d = static_cast<D*>(a.destination);
-    M* mask = static_cast<M*>(a.destinationMask);
-    for (std::int32_t i = 0; i < a.count; ++i) {
-        float w =
-            a.opacity * (alpha ? Sample<S>::ToUnit(alpha[static_cast<std::int64_t>(i) * a.alphaStep]) : 1.0f);
-        if (!(w > 0.0f))
-            continue;
-        const S* sp = s ? s + static_cast<std::int64_t>(i) * a.sourceStep : nullptr;
-        D* dp = d ? d + static_cast<std::int64_t>(i) * a.destinationStep : nullptr;
-        float m = mask ? Sample<M>::ToUnit(mask[i]) : 1.0f;
-        float outAlpha = w + m * (1.0f - w);
-        if (sp && dp) {
-            for (std::int32_t c = 0; c < a.channels; ++c) {
-                float sv = Sample<S>::ToUnit(sp[c]);
-                float dv = Sample<D>::ToUnit(dp[c]);
-                float v;
-                if (a.mode == 1 && mask)
-                    v = outAlpha > 0.0f ? (sv * w + dv * m * (1.0f - w)) / outAlpha : dv;
-                else
-                    v = dv + (sv - dv) * w;
-                dp[c] = Sample<D>::FromUnit(v);
-            }
-        }
-        if (a.writeMask && mask)
-            mask[i] = Sample<M>::FromUnit(outAlpha);
-    }
-}
-
-// Calls f with a value of the sample type of the depth.
-template <class F> void WithSampleType(Depth depth, F f)
-{
-    switch (depth) {
-    case Depth::k8:
-        f(std::uint8_t{});
-        break;
-    case Depth::k16:
-        f(std::uint16_t{});
-        break;
-    case Depth::kFloat:
-        f(float{});
-        break;
-    }
-}
-
-// Colour samples of the depth, the destination mask (if any) of the mask depth.
-void ComposeAtDepth(Depth depth, Depth maskDepth, const ComposeArgs& a)
-{
-    WithSampleType(depth, [&](auto colour) {
-        using T = decltype(colour);
-        WithSampleType(maskDepth, [&](auto mask) { Compose<T, T, decltype(mask)>(a); });
-    });
-}
-
-// A mask as the destination: source samples and weights of the depth, mask samples of the mask depth.
-void ComposeMaskAtDepth(Depth depth, Depth maskDepth, const ComposeArgs& a)
-{
-    WithSampleType(depth, [&](auto source) {
-        using T = decltype(source);
-        WithSampleType(maskDepth, [&](auto mask) {
-            using M = decltype(mask);
-            Compose<T, M, M>(a);
-        });
-    });
-}
-
-// Bitmap targets: the source is grey bytes, the destination bits from a bit offset (a set bit
-// black); the composed level is taken back to a bit at the middle.
-void ComposeBitmap(const std::uint8_t* source, const std::uint8_t* alpha, std::int32_t alphaStep,
-                   std::int32_t sourceStep, std::uint8_t* bits, std::uint8_t* mask, std::int32_t bitOffset,
-                   bool writeMask, std::int32_t count, std::int32_t opacity, std::int32_t mode)
-{
-    if (!IsComposedMode(mode))
-        return;
-    for (std::int32_t i = 0; i < count; ++i) {
-        std::int32_t w = alpha ? alpha[static_cast<std::int64_t>(i) * alphaStep] * opacity / 255 : opacity;
-        if (w <= 0)
-            continue;
-        if (source && bits) {
-            std::int32_t p = bitOffset + i;
-            std::uint8_t& byte = bits[p >> 3];
-            std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (p & 7));
-            std::int32_t d = (byte & bit) ? 0 : 255;
-            std::int32_t s = source[static_cast<std::int64_t>(i) * sourceStep];
-            std::int32_t level = d + (s - d) * w / 255;
-            if (level < 128)
-                byte = static_cast<std::uint8_t>(byte | bit);
-            else
-                byte = static_cast<std::uint8_t>(byte & ~bit);
-        }
-        if (writeMask && mask)
-            mask[i] = static_cast<std::uint8_t>(mask[i] + (255 - mask[i]) * w / 255);
-    }
 }
 
 // Coverage bytes widened to the target's depth (255 becomes 65535 or 1.0).
@@ -400,6 +249,100 @@ bool TargetOf(const GSPicture& picture, RowTarget& target)
     if (maskFormat.bitmap || !ComposedDepth(maskFormat, target.maskDepth))
         return false;
     return target.type != kPicTypeBitmap || target.maskDepth == Depth::k8;
+}
+
+// ---- composition ---------------------------------------------------------------------------------------
+
+// One composition into a target at a position: source pixels sourceStep samples apart, weighted by
+// alpha (alphaStep apart; null: full), onto the target's colour (channels samples of each pixel; 0:
+// only the mask) with the target's mask as the destination alpha (null: opaque), written back when
+// writeMask is set. Samples of the target's depth; bitmaps take grey bytes.
+struct Composition
+{
+    std::int32_t channels = 0;
+    const void* source = nullptr;
+    std::int32_t sourceStep = 0;
+    const void* alpha = nullptr;
+    std::int32_t alphaStep = 1;
+    std::uint8_t* destination = nullptr;
+    std::uint8_t* mask = nullptr;
+    bool writeMask = false;
+    std::int32_t count = 0;
+    float opacity = 1.0f;
+    std::uint32_t mode = 1;
+    // Bitmap targets: the bit of the first pixel in the destination's first byte.
+    std::int32_t bitOffset = 0;
+};
+
+// Calls f with a value of the sample type of the depth.
+template <class F> void WithSampleType(Depth depth, F f)
+{
+    switch (depth) {
+    case Depth::k8:
+        f(std::uint8_t{});
+        break;
+    case Depth::k16:
+        f(std::uint16_t{});
+        break;
+    case Depth::kFloat:
+        f(float{});
+        break;
+    }
+}
+
+// Mask samples between the mask's own depth and the colour's (the byte mask under the 16-bit
+// samples of the 64-bit screen layout): widened on the way in, narrowed on the way out.
+void ConvertMaskSamples(Depth from, const void* source, Depth to, void* destination, std::int32_t n)
+{
+    ConvertPixelRow(kPicTypeGrey | DepthFlagsOf(from), source, kPicTypeGrey | DepthFlagsOf(to), destination, n,
+                    0, -1, -1, nullptr);
+}
+
+// Calls compose(mask as samples of the colour's depth, offset, count) over the composition: the
+// mask itself when it has that depth, else chunks of it converted into a local row (and back when
+// it is written).
+template <class T, class Compose>
+void WithMaskAtColourDepth(const RowTarget& t, std::uint8_t* mask, bool written, std::int32_t count,
+                           Compose compose)
+{
+    if (!mask || t.maskDepth == t.depth) {
+        compose(reinterpret_cast<T*>(mask), 0, count);
+        return;
+    }
+    constexpr std::int32_t kChunk = 1024;
+    T local[kChunk];
+    for (std::int32_t done = 0; done < count; done += kChunk) {
+        const std::int32_t n = std::min(kChunk, count - done);
+        std::uint8_t* part = mask + static_cast<std::int64_t>(done) * t.maskBytes;
+        ConvertMaskSamples(t.maskDepth, part, t.depth, local, n);
+        compose(local, done, n);
+        if (written)
+            ConvertMaskSamples(t.depth, local, t.maskDepth, part, n);
+    }
+}
+
+void ComposeInto(const RowTarget& t, const Composition& c)
+{
+    if (t.type == kPicTypeBitmap) {
+        GSRasterOperationGreyToBits(static_cast<const std::uint8_t*>(c.source),
+                                    static_cast<const std::uint8_t*>(c.alpha), c.sourceStep, c.alphaStep,
+                                    c.destination, c.mask, c.bitOffset, c.writeMask, c.count,
+                                    static_cast<std::int32_t>(std::floor(c.opacity * 255.0f + 0.49f)), c.mode);
+        return;
+    }
+    WithSampleType(t.depth, [&](auto sample) {
+        using T = decltype(sample);
+        const auto* source = static_cast<const T*>(c.source);
+        const auto* alpha = static_cast<const T*>(c.alpha);
+        auto* destination = reinterpret_cast<T*>(c.destination);
+        WithMaskAtColourDepth<T>(t, c.mask, c.writeMask, c.count, [&](T* mask, std::int32_t done, std::int32_t n) {
+            ComposePixelsOfType(t.type, c.channels, source ? source + static_cast<std::int64_t>(done) * c.sourceStep : nullptr,
+                                alpha ? alpha + static_cast<std::int64_t>(done) * c.alphaStep : nullptr,
+                                c.sourceStep, c.alphaStep,
+                                destination ? destination + static_cast<std::int64_t>(done) * t.channels : nullptr,
+                                mask, t.channels, 1, c.writeMask, n, c.opacity, c.mode);
+        });
+    });
 }
 
 // The channel selection and blend mode of one pass, and whether the row's mask samples weigh the
@@ -541,7 +484,8 @@ bool WeighSource(PictureAccessRecord& record, const RowTarget& t, const std::uin
 }
 
 // Step 7: the mask of a copy-mode pass: the row's mask samples (full without them) weighted by the
-// coverage and the opacity replace the target's mask.
+// coverage and the opacity replace the target's mask, by the copy of the target's depth with the
+// mask as the destination.
 void WriteMaskInCopyMode(const RowTarget& t, const GSPixelPoint& position, std::int32_t width, float opacity,
                          const SourceWeights& weights)
 {
@@ -554,75 +498,57 @@ void WriteMaskInCopyMode(const RowTarget& t, const GSPixelPoint& position, std::
     const void* full = t.depth == Depth::k8    ? static_cast<const void*>(&full8)
                        : t.depth == Depth::k16 ? static_cast<const void*>(&full16)
                                                : static_cast<const void*>(&fullFloat);
-    ComposeArgs args;
-    args.channels = 1;
-    args.source = weights.alpha ? weights.alpha : full;
-    args.sourceStep = weights.alpha ? weights.step : 0;
-    args.alpha = weights.coverage;
-    args.alphaStep = 1;
-    args.destination = maskRow;
-    args.destinationStep = 1;
-    args.count = width;
-    args.opacity = opacity;
-    args.mode = 0;
-    ComposeMaskAtDepth(t.depth, t.maskDepth, args);
+    const std::int32_t greyType = kPicTypeGrey | DepthFlagsOf(t.depth);
+    WithSampleType(t.depth, [&](auto sample) {
+        using T = decltype(sample);
+        WithMaskAtColourDepth<T>(t, maskRow, true, width, [&](T* mask, std::int32_t done, std::int32_t n) {
+            const T* source = static_cast<const T*>(weights.alpha ? weights.alpha : full);
+            const std::int32_t step = weights.alpha ? weights.step : 0;
+            const auto* coverage = static_cast<const T*>(weights.coverage);
+            ComposePixelsOfType(greyType, 1, source + static_cast<std::int64_t>(done) * step,
+                                coverage ? coverage + done : nullptr, step, 1, mask, nullptr, 1, 1, false, n,
+                                opacity, 0);
+        });
+    });
 }
 
 // Steps 8 to 10: the selected colour channels (and the mask, when it is still to be written) are
-// composed into the target. Unselected channels keep the target's samples.
+// composed into the target in the pass's blend mode. Unselected channels keep the target's samples:
+// a partial selection goes to the raster operation as its channel selection (in red, green, blue
+// order; the blue-first screen layouts are read by their flag).
 void ComposeSelection(const RowTarget& t, const GSPixelPoint& position, std::int32_t width, float opacity,
                       std::int32_t blendMode, std::uint8_t* row, std::int32_t s, std::uint32_t sel,
                       std::uint32_t colourBits, bool writeMask, const SourceWeights& weights)
 {
-    if (t.type == kPicTypeBitmap) {
-        const std::uint8_t* source = sel == 0 ? nullptr : row;
-        if (!source && !writeMask)
-            return;
-        std::uint8_t* bits = t.colour->GetWritablePixelAddress(position);
-        if (!bits)
-            return;
-        std::uint8_t* maskRow = t.mask ? t.mask->GetWritablePixelAddress(position) : nullptr;
-        ComposeBitmap(source, static_cast<const std::uint8_t*>(weights.alpha), weights.step, s, bits, maskRow,
-                      position.x % 8, writeMask, width,
-                      static_cast<std::int32_t>(std::floor(opacity * 255.0f + 0.49f)), blendMode);
-        return;
-    }
-    ComposeArgs args;
-    args.alpha = weights.alpha;
-    args.alphaStep = weights.step;
-    args.sourceStep = s;
-    args.destinationStep = t.channels;
-    args.count = width;
-    args.opacity = opacity;
-    args.mode = blendMode;
-    args.writeMask = writeMask;
-    args.source = row;
+    Composition c;
+    c.source = row;
+    c.sourceStep = s;
+    c.alpha = weights.alpha;
+    c.alphaStep = weights.step;
+    c.mask = t.mask ? t.mask->GetWritablePixelAddress(position) : nullptr;
+    c.writeMask = writeMask;
+    c.count = width;
+    c.opacity = opacity;
+    c.mode = static_cast<std::uint32_t>(blendMode);
+    c.bitOffset = position.x % 8;
     if (sel == 0) {
         // Nothing of the colour selected: only the mask is composed, when it is written.
-        if (!writeMask)
+        if (!writeMask || !c.mask)
             return;
-        args.channels = 0;
-        args.destinationMask = t.mask->GetWritablePixelAddress(position);
-        if (args.destinationMask)
-            ComposeAtDepth(t.depth, t.maskDepth, args);
-        return;
-    }
-    std::uint8_t* destination = t.colour->GetWritablePixelAddress(position);
-    if (!destination)
-        return;
-    if ((sel & colourBits) != colourBits) {
-        std::uint32_t bits = sel;
-        if (IsDirectColorScreenType(t.type)) {
-            // Blue is stored first: the selection bits of red and blue change places.
-            bits = (bits & ~5u) | ((bits & 1u) << 2) | ((bits & 4u) >> 2);
+        if (t.type == kPicTypeBitmap) {
+            c.source = nullptr;
+            c.destination = t.colour->GetWritablePixelAddress(position);
         }
-        RestoreUnselectedChannels(DepthFlagsOf(t.depth), bits, t.channels, destination, t.channels, row, s,
-                                  width);
+        ComposeInto(t, c);
+        return;
     }
-    args.channels = t.channels;
-    args.destination = destination;
-    args.destinationMask = t.mask ? t.mask->GetWritablePixelAddress(position) : nullptr;
-    ComposeAtDepth(t.depth, t.maskDepth, args);
+    c.destination = t.colour->GetWritablePixelAddress(position);
+    if (!c.destination)
+        return;
+    c.channels = t.channels;
+    if ((sel & colourBits) != colourBits)
+        c.mode |= (sel & colourBits) << 16;
+    ComposeInto(t, c);
 }
 
 // One pass of a work row with the pass's own selection and mode.
@@ -707,105 +633,63 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
     const bool targetMask = t.mask != nullptr;
     if (rowMaskMode == 2 && !targetMask)
         rowMaskMode = 0;
-    const std::int32_t type = t.type;
     const std::int32_t k = t.channels;
     const std::int32_t s = k + (rowMaskMode ? 1 : 0);
-    const float f = static_cast<float>(opacity) / 255.0f;
     std::uint8_t* destination = m_color->GetWritablePixelAddress(position);
     if (!destination)
         return;
     std::uint8_t* destinationMask =
         targetMask && rowMaskMode != 0 ? m_mask->GetWritablePixelAddress(position) : nullptr;
-
-    // Bytes (bitmaps as grey bytes, screen pixels of byte samples) in chunks of 1024 pixels; the
-    // 16-bit samples of the 64-bit screen layout go with the deep samples below.
-    if (t.depth == Depth::k8) {
-        const auto* samples = static_cast<const std::uint8_t*>(row);
-        const std::uint8_t* rowMask = rowMaskMode ? samples + k : nullptr;
-        auto compose8 = [&](std::int32_t done, std::int32_t n, const std::uint8_t* alpha,
-                            std::int32_t alphaStep) {
-            if (type == kPicTypeBitmap) {
-                // The destination address is the byte of the row's first pixel: later chunks start
-                // (P.x + done) mod 8 bits into the byte that holds their first pixel.
-                std::int32_t bit = position.x % 8 + done;
-                ComposeBitmap(samples + static_cast<std::int64_t>(done) * s, alpha, alphaStep, s,
-                              destination + bit / 8, destinationMask ? destinationMask + done : nullptr,
-                              bit % 8, destinationMask != nullptr, n, opacity, blendMode);
-                return;
-            }
-            ComposeArgs args;
-            args.channels = k;
-            args.source = samples + static_cast<std::int64_t>(done) * s;
-            args.sourceStep = s;
-            args.alpha = alpha;
-            args.alphaStep = alphaStep;
-            args.destination = destination + static_cast<std::int64_t>(done) * k;
-            args.destinationStep = k;
-            args.destinationMask =
-                destinationMask ? destinationMask + static_cast<std::int64_t>(done) * t.maskBytes : nullptr;
-            args.writeMask = true;
-            args.count = n;
-            args.opacity = f;
-            args.mode = blendMode;
-            ComposeAtDepth(Depth::k8, t.maskDepth, args);
-        };
-        if (rowMask && coverage) {
-            std::uint8_t alpha[1024];
-            for (std::int32_t done = 0; done < count; done += 1024) {
-                std::int32_t n = std::min(1024, count - done);
-                MultiplyWeights(Depth::k8, rowMask + static_cast<std::int64_t>(done) * s, s, coverage + done,
-                                alpha, n);
-                compose8(done, n, alpha, 1);
-            }
-        } else if (rowMask) {
-            compose8(0, count, rowMask, s);
-        } else {
-            compose8(0, count, coverage, 1);
-        }
-        return;
-    }
-
-    const Depth depth = t.depth;
     const std::int32_t bytes = t.sampleBytes;
     const auto* samples = static_cast<const std::uint8_t*>(row);
     const std::uint8_t* rowMask = rowMaskMode ? samples + static_cast<std::int64_t>(k) * bytes : nullptr;
-    ComposeArgs args;
-    args.channels = k;
-    args.sourceStep = s;
-    args.destinationStep = k;
-    args.writeMask = true;
-    args.opacity = f;
-    args.mode = blendMode;
+
+    // Composes the pixels done..done + n with the weights given.
+    auto compose = [&](std::int32_t done, std::int32_t n, const void* alpha, std::int32_t alphaStep) {
+        Composition c;
+        c.channels = k;
+        c.source = samples + static_cast<std::int64_t>(done) * s * bytes;
+        c.sourceStep = s;
+        c.alpha = alpha;
+        c.alphaStep = alphaStep;
+        c.mask = destinationMask ? destinationMask + static_cast<std::int64_t>(done) * t.maskBytes : nullptr;
+        c.writeMask = true;
+        c.count = n;
+        c.opacity = static_cast<float>(opacity) / 255.0f;
+        c.mode = static_cast<std::uint32_t>(blendMode);
+        if (t.type == kPicTypeBitmap) {
+            // The destination address is the byte of the row's first pixel: later chunks start
+            // (P.x + done) mod 8 bits into the byte that holds their first pixel.
+            const std::int32_t bit = position.x % 8 + done;
+            c.destination = destination + bit / 8;
+            c.bitOffset = bit % 8;
+        } else {
+            c.destination = destination + static_cast<std::int64_t>(done) * k * bytes;
+        }
+        ComposeInto(t, c);
+    };
+
     if (!coverage) {
-        args.source = samples;
-        args.alpha = rowMask;
-        args.alphaStep = s;
-        args.destination = destination;
-        args.destinationMask = destinationMask;
-        args.count = count;
-        ComposeAtDepth(depth, t.maskDepth, args);
+        compose(0, count, rowMask, s);
         return;
     }
-    const std::int32_t chunk = depth == Depth::kFloat ? 256 : 512;
-    alignas(16) std::uint8_t weights[512 * 4];
-    alignas(16) std::uint8_t widened[512 * 4];
+    // Coverage weights at the target's depth (times the row's mask samples), in chunks on the
+    // stack: 1024 pixels of bytes, 512 of 16-bit samples, 256 of floats.
+    const std::int32_t chunk = t.depth == Depth::kFloat ? 256 : t.depth == Depth::k16 ? 512 : 1024;
+    alignas(16) std::uint8_t weights[1024];
+    alignas(16) std::uint8_t widened[1024];
     for (std::int32_t done = 0; done < count; done += chunk) {
-        std::int32_t n = std::min(chunk, count - done);
-        WidenCoverage(depth, coverage + done, widened, n);
-        const void* alpha = widened;
+        const std::int32_t n = std::min(chunk, count - done);
+        const void* alpha = coverage + done;
+        if (t.depth != Depth::k8) {
+            WidenCoverage(t.depth, coverage + done, widened, n);
+            alpha = widened;
+        }
         if (rowMask) {
-            MultiplyWeights(depth, rowMask + static_cast<std::int64_t>(done) * s * bytes, s, widened, weights,
-                            n);
+            MultiplyWeights(t.depth, rowMask + static_cast<std::int64_t>(done) * s * bytes, s, alpha, weights, n);
             alpha = weights;
         }
-        args.source = samples + static_cast<std::int64_t>(done) * s * bytes;
-        args.alpha = alpha;
-        args.alphaStep = 1;
-        args.destination = destination + static_cast<std::int64_t>(done) * k * bytes;
-        args.destinationMask =
-            destinationMask ? destinationMask + static_cast<std::int64_t>(done) * t.maskBytes : nullptr;
-        args.count = n;
-        ComposeAtDepth(depth, t.maskDepth, args);
+        compose(done, n, alpha, 1);
     }
 }
 

@@ -1,0 +1,409 @@
+// Blend modes on 4096 x 4096 pictures against pixman on the same pixels, with a memcpy of the same
+// bytes as the floor, each on one thread and on 16 threads for every side.
+//
+//   normal through a mask   our normal mode (1) with an 8-bit mask row as source alpha, over a
+//                           destination with alpha, against pixman's OVER of an opaque source
+//                           through an a8 mask;
+//   the blend modes         multiply, screen, overlay, soft light, difference, hue and luminosity
+//                           against pixman's PDF separable and non-separable operators, source and
+//                           destination both with alpha.
+//
+// The difference in representation: pixman keeps premultiplied pixels (a8r8g8b8, bytes B, G, R, A
+// in memory), our raster operations colours that are not premultiplied beside their alpha. Both
+// sides read the same pixels: pixman's premultiplied ones, ours the same pixels with the alpha
+// divided out, in the same byte order (blue first, ROPFlagBGR for the luminance weights). Before
+// timing, our result is premultiplied and compared with pixman's; the largest difference in levels
+// of 255 is reported with each pair: over every pixel ("diff") and over the pixels where source
+// and destination are both opaque ("diffOpaque"). RGBA16: pixman has no 16-bit format; its float
+// format (PIXMAN_rgba_float, 16 bytes a pixel) is the nearest, and memcpy copies our 8 bytes a
+// pixel.
+//
+// Our side works in bands on the private pool of the benchmarks (15 workers and the calling
+// thread) for the 16-thread runs; pixman's bands are the same, each composed through images over
+// its rows. The two sides of each pair run in turn (bench/PairTiming.h): the time shown is ours,
+// "peer_ms" pixman's and "peer/ours" the ratio (above 1 when we are faster).
+
+#include "bench/PairTiming.h"
+#include "bench/PrivatePool.h"
+#include "picture/blend/GSRasterOperation.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kSize = 4096;
+constexpr std::int32_t kThreads = bench::kPrivatePoolThreads;
+// Rows compared before timing, and the first rows whose pixels are opaque on both sides.
+constexpr std::int32_t kCheckRows = 64;
+constexpr std::int32_t kOpaqueRows = 16;
+
+struct Case
+{
+    const char* name;
+    std::uint32_t ours;
+    pixman_op_t theirs;
+};
+
+// Case 0 is normal through a mask; the others compose a source with alpha.
+const Case kCases[] = {
+    {"NormalThroughMask", 1, PIXMAN_OP_OVER},      {"Multiply", 2, PIXMAN_OP_MULTIPLY},
+    {"Screen", 4, PIXMAN_OP_SCREEN},               {"Overlay", 5, PIXMAN_OP_OVERLAY},
+    {"SoftLight", 6, PIXMAN_OP_SOFT_LIGHT},        {"Difference", 12, PIXMAN_OP_DIFFERENCE},
+    {"Hue", 257, PIXMAN_OP_HSL_HUE},               {"Luminosity", 258, PIXMAN_OP_HSL_LUMINOSITY},
+};
+
+
+// Runs band(first row, end row) over the picture's rows, on this thread or in bands of the pool.
+template <class Band> void Rows(int threads, Band& band)
+{
+    GSTRect<std::int32_t> all{0, 0, kSize, kSize};
+    if (threads == 1) {
+        band(0, kSize);
+        return;
+    }
+    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>* rect, void* data) -> std::uint16_t {
+        (*static_cast<Band*>(data))(rect->y, rect->y + rect->height);
+        return 0;
+    };
+    (void)bench::PrivatePool().RunOnRectBands(all, kSize * 16, callback, &band); // every band answers 0
+}
+
+// ---- the pixels ------------------------------------------------------------------------------------------
+
+std::uint32_t Next(std::uint32_t& seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+// Premultiplied B, G, R, A bytes (pixman's a8r8g8b8 in memory) and the same pixels with the alpha
+// divided out (ours), plus an a8 mask; for 16 bits the same as floats (pixman) and 16-bit samples.
+struct Pixels8
+{
+    std::vector<std::uint8_t> premultipliedSource, premultipliedDestination, source, destination, mask;
+    std::vector<std::uint8_t> opaqueSource; // alpha 255: the source of normal through a mask
+
+    Pixels8()
+    {
+        const std::size_t n = static_cast<std::size_t>(kSize) * kSize;
+        premultipliedSource.resize(4 * n);
+        premultipliedDestination.resize(4 * n);
+        source.resize(4 * n);
+        destination.resize(4 * n);
+        opaqueSource.resize(4 * n);
+        mask.resize(n);
+        std::uint32_t seed = 7;
+        for (std::size_t i = 0; i < n; ++i) {
+            // The first rows opaque on both sides, where the two sides' formulas agree.
+            const bool opaque = i < static_cast<std::size_t>(kOpaqueRows) * kSize;
+            MakePixel(seed, &premultipliedSource[4 * i], &source[4 * i], opaque);
+            MakePixel(seed, &premultipliedDestination[4 * i], &destination[4 * i], opaque);
+            for (int k = 0; k < 3; ++k)
+                opaqueSource[4 * i + k] = source[4 * i + k];
+            opaqueSource[4 * i + 3] = 255;
+            mask[i] = static_cast<std::uint8_t>(Next(seed));
+        }
+    }
+
+    static void MakePixel(std::uint32_t& seed, std::uint8_t* premultiplied, std::uint8_t* plain, bool opaque)
+    {
+        const std::uint32_t a = opaque ? 255 : Next(seed) & 255;
+        premultiplied[3] = plain[3] = static_cast<std::uint8_t>(a);
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t c = a ? (Next(seed) % (a + 1)) : 0;
+            premultiplied[k] = static_cast<std::uint8_t>(c);
+            plain[k] = static_cast<std::uint8_t>(a ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) : 0);
+        }
+    }
+};
+
+Pixels8& Shared8()
+{
+    static Pixels8 pixels;
+    return pixels;
+}
+
+struct Pixels16
+{
+    std::vector<float> premultipliedSource, premultipliedDestination; // R, G, B, A floats
+    std::vector<std::uint16_t> source, destination, mask;
+    std::vector<std::uint8_t> maskBytes;
+    std::vector<float> maskFloats;
+
+    Pixels16()
+    {
+        const Pixels8& p = Shared8();
+        const std::size_t n = static_cast<std::size_t>(kSize) * kSize;
+        premultipliedSource.resize(4 * n);
+        premultipliedDestination.resize(4 * n);
+        source.resize(4 * n);
+        destination.resize(4 * n);
+        for (std::size_t i = 0; i < 4 * n; ++i) {
+            source[i] = static_cast<std::uint16_t>(p.source[i] * 257);
+            destination[i] = static_cast<std::uint16_t>(p.destination[i] * 257);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            for (int k = 0; k < 4; ++k) {
+                const int from = k < 3 ? 2 - k : 3; // B, G, R, A to R, G, B, A
+                const float a = source[4 * i + 3] / 65535.0f, b = destination[4 * i + 3] / 65535.0f;
+                premultipliedSource[4 * i + k] = source[4 * i + from] / 65535.0f * (k < 3 ? a : 1.0f);
+                premultipliedDestination[4 * i + k] = destination[4 * i + from] / 65535.0f * (k < 3 ? b : 1.0f);
+            }
+        }
+    }
+};
+
+Pixels16& Shared16()
+{
+    static Pixels16 pixels;
+    return pixels;
+}
+
+// ---- our side ------------------------------------------------------------------------------------------
+
+struct Ours8
+{
+    const Case* c;
+    const std::uint8_t* source;
+    const std::uint8_t* mask;
+    std::uint8_t* destination;
+
+    void operator()(std::int32_t first, std::int32_t end) const
+    {
+        const std::uint32_t mode = c->ours | ROPFlagBGR;
+        for (std::int32_t y = first; y < end; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * kSize;
+            const std::uint8_t* s = source + 4 * row;
+            std::uint8_t* d = destination + 4 * row;
+            if (mask)
+                GSRasterOperation8(3, s, mask + row, 4, 1, d, d + 3, 4, 4, 1, kSize, 1.0f, mode);
+            else
+                GSRasterOperation8(3, s, s + 3, 4, 4, d, d + 3, 4, 4, 1, kSize, 1.0f, mode);
+        }
+    }
+};
+
+struct Ours16
+{
+    const Case* c;
+    const std::uint16_t* source;
+    const std::uint16_t* mask;
+    std::uint16_t* destination;
+
+    void operator()(std::int32_t first, std::int32_t end) const
+    {
+        const std::uint32_t mode = c->ours | ROPFlagBGR;
+        for (std::int32_t y = first; y < end; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * kSize;
+            const std::uint16_t* s = source + 4 * row;
+            std::uint16_t* d = destination + 4 * row;
+            if (mask)
+                GSRasterOperation16(3, s, mask + row, 4, 1, d, d + 3, 4, 4, 1, kSize, 1.0f, mode);
+            else
+                GSRasterOperation16(3, s, s + 3, 4, 4, d, d + 3, 4, 4, 1, kSize, 1.0f, mode);
+        }
+    }
+};
+
+// ---- pixman ----------------------------------------------------------------------------------------------
+
+struct Theirs
+{
+    const Case* c;
+    pixman_format_code_t format;
+    std::int32_t pixelBytes;
+    const void* source;
+    const void* mask; // a8 (rows of kSize bytes) or a float mask is not used
+    void* destination;
+
+    void operator()(std::int32_t first, std::int32_t end) const
+    {
+        const std::int32_t rows = end - first;
+        const int stride = kSize * pixelBytes;
+        const std::size_t offset = static_cast<std::size_t>(first) * stride;
+        auto* s = pixman_image_create_bits(mask ? (format == PIXMAN_a8r8g8b8 ? PIXMAN_x8r8g8b8 : format) : format,
+                                           kSize, rows,
+                                           reinterpret_cast<std::uint32_t*>(
+                                               const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(source)) + offset),
+                                           stride);
+        pixman_image_t* m = nullptr;
+        if (mask)
+            m = pixman_image_create_bits(PIXMAN_a8, kSize, rows,
+                                         reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(
+                                             static_cast<const std::uint8_t*>(mask) + static_cast<std::size_t>(first) * kSize)),
+                                         kSize);
+        auto* d = pixman_image_create_bits(format, kSize, rows,
+                                           reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(destination) + offset),
+                                           stride);
+        pixman_image_composite32(c->theirs, s, m, d, 0, 0, 0, 0, 0, 0, kSize, rows);
+        pixman_image_unref(s);
+        if (m)
+            pixman_image_unref(m);
+        pixman_image_unref(d);
+    }
+};
+
+struct Copy
+{
+    const std::uint8_t* source;
+    std::uint8_t* destination;
+    std::size_t rowBytes;
+
+    void operator()(std::int32_t first, std::int32_t end) const
+    {
+        const std::size_t offset = rowBytes * static_cast<std::size_t>(first);
+        std::memcpy(destination + offset, source + offset, rowBytes * static_cast<std::size_t>(end - first));
+    }
+};
+
+// ---- agreement ---------------------------------------------------------------------------------------------
+
+// The largest difference in levels of 255 between our first rows premultiplied and pixman's: over
+// every pixel, and over the pixels whose source and destination are both opaque (where the
+// colour-space modes of the two sides are the same formula; with partial alphas ours blend over a
+// backdrop mixed with the source, pixman premultiplies the blend result).
+struct Agreement
+{
+    double all = 0;
+    double opaque = 0;
+};
+
+Agreement Difference8(const Case& c)
+{
+    Pixels8& p = Shared8();
+    const bool masked = &c == &kCases[0];
+    const std::size_t bytes = static_cast<std::size_t>(kCheckRows) * kSize * 4;
+    std::vector<std::uint8_t> ours(p.destination.begin(), p.destination.begin() + static_cast<std::ptrdiff_t>(bytes));
+    std::vector<std::uint8_t> theirs(p.premultipliedDestination.begin(),
+                                     p.premultipliedDestination.begin() + static_cast<std::ptrdiff_t>(bytes));
+    Ours8 o{&c, masked ? p.opaqueSource.data() : p.source.data(), masked ? p.mask.data() : nullptr, ours.data()};
+    o(0, kCheckRows);
+    Theirs t{&c, PIXMAN_a8r8g8b8, 4, masked ? p.opaqueSource.data() : p.premultipliedSource.data(),
+             masked ? p.mask.data() : nullptr, theirs.data()};
+    t(0, kCheckRows);
+    Agreement worst;
+    const std::uint8_t* source = masked ? p.opaqueSource.data() : p.source.data();
+    for (std::size_t i = 0; i < bytes; i += 4) {
+        const double a = ours[i + 3];
+        double d = std::fabs(a - theirs[i + 3]);
+        for (int k = 0; k < 3; ++k)
+            d = std::max(d, std::fabs(ours[i + k] * a / 255.0 - theirs[i + k]));
+        worst.all = std::max(worst.all, d);
+        const bool opaque = (masked ? p.mask[i / 4] : source[i + 3]) == 255 && p.destination[i + 3] == 255;
+        if (opaque)
+            worst.opaque = std::max(worst.opaque, d);
+    }
+    return worst;
+}
+
+Agreement Difference16(const Case& c)
+{
+    Pixels16& p = Shared16();
+    const bool masked = &c == &kCases[0];
+    if (masked)
+        return {-1, -1}; // pixman's float pixels are not compared through a mask
+    const std::size_t samples = static_cast<std::size_t>(kCheckRows) * kSize * 4;
+    std::vector<std::uint16_t> ours(p.destination.begin(), p.destination.begin() + static_cast<std::ptrdiff_t>(samples));
+    std::vector<float> theirs(p.premultipliedDestination.begin(),
+                              p.premultipliedDestination.begin() + static_cast<std::ptrdiff_t>(samples));
+    Ours16 o{&c, p.source.data(), nullptr, ours.data()};
+    o(0, kCheckRows);
+    Theirs t{&c, PIXMAN_rgba_float, 16, p.premultipliedSource.data(), nullptr, theirs.data()};
+    t(0, kCheckRows);
+    Agreement worst;
+    for (std::size_t i = 0; i < samples; i += 4) {
+        const double a = ours[i + 3] / 65535.0;
+        double d = std::fabs(a - theirs[i + 3]) * 255;
+        for (int k = 0; k < 3; ++k)
+            d = std::max(d, std::fabs(ours[i + 2 - k] / 65535.0 * a - theirs[i + k]) * 255);
+        worst.all = std::max(worst.all, d);
+        if (p.source[i + 3] == 65535 && p.destination[i + 3] == 65535)
+            worst.opaque = std::max(worst.opaque, d);
+    }
+    return worst;
+}
+
+// ---- the benchmarks ----------------------------------------------------------------------------------
+
+// range(0): the case, range(1): the threads. Ours and pixman's in turn (bench/PairTiming.h), each
+// composing onto a destination of its own again and again (the kernels take no shortcut by the
+// values, so the drifting pixels time alike).
+void Blend8(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    Pixels8& p = Shared8();
+    const bool masked = state.range(0) == 0;
+    const int threads = static_cast<int>(state.range(1));
+    std::vector<std::uint8_t> ours = p.destination, theirs = p.premultipliedDestination;
+    Ours8 ourBand{&c, masked ? p.opaqueSource.data() : p.source.data(), masked ? p.mask.data() : nullptr,
+                  ours.data()};
+    Theirs theirBand{&c, PIXMAN_a8r8g8b8, 4, masked ? p.opaqueSource.data() : p.premultipliedSource.data(),
+                     masked ? p.mask.data() : nullptr, theirs.data()};
+    bench::RunPair(
+        state, "pixman", [&] { Rows(threads, ourBand); }, [&] { Rows(threads, theirBand); });
+    const Agreement agreement = Difference8(c);
+    state.counters["diff"] = agreement.all;
+    state.counters["diffOpaque"] = agreement.opaque;
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ours.size()));
+}
+
+void Blend16(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    Pixels16& p = Shared16();
+    const bool masked = state.range(0) == 0;
+    const int threads = static_cast<int>(state.range(1));
+    std::vector<std::uint16_t> mask;
+    if (masked) {
+        mask.resize(static_cast<std::size_t>(kSize) * kSize);
+        for (std::size_t i = 0; i < mask.size(); ++i)
+            mask[i] = static_cast<std::uint16_t>(Shared8().mask[i] * 257);
+    }
+    std::vector<std::uint16_t> ours = p.destination;
+    std::vector<float> theirs = p.premultipliedDestination;
+    Ours16 ourBand{&c, p.source.data(), masked ? mask.data() : nullptr, ours.data()};
+    Theirs theirBand{&c, PIXMAN_rgba_float, 16, p.premultipliedSource.data(), masked ? Shared8().mask.data() : nullptr,
+                     theirs.data()};
+    bench::RunPair(
+        state, "pixman rgba_float", [&] { Rows(threads, ourBand); }, [&] { Rows(threads, theirBand); });
+    const Agreement agreement = Difference16(c);
+    state.counters["diff"] = agreement.all;
+    state.counters["diffOpaque"] = agreement.opaque;
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ours.size() * 2));
+}
+
+// range(0): bytes a pixel (4 or 8), range(1): the threads.
+void Memcpy(benchmark::State& state)
+{
+    const std::size_t bytes = static_cast<std::size_t>(kSize) * kSize * static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint8_t> source(bytes, 1), destination(bytes, 2);
+    Copy band{source.data(), destination.data(), static_cast<std::size_t>(kSize) * static_cast<std::size_t>(state.range(0))};
+    for (auto _ : state) {
+        Rows(static_cast<int>(state.range(1)), band);
+        benchmark::DoNotOptimize(destination.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+void Cases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"case", "threads"});
+    for (std::int64_t c = 0; c < static_cast<std::int64_t>(sizeof kCases / sizeof kCases[0]); ++c)
+        for (std::int64_t threads : {1, kThreads})
+            b->Args({c, threads});
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
+} // namespace
+
+BENCHMARK(Memcpy)->ArgNames({"bytes", "threads"})->Args({4, 1})->Args({4, kThreads})->Args({8, 1})->Args({8, kThreads})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Blend8)->Apply(Cases);
+BENCHMARK(Blend16)->Apply(Cases);

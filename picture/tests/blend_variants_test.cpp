@@ -1,0 +1,268 @@
+// Every instruction-set variant of the blend kernels against the plain scalar reference: the same
+// rows through the raster operation entries with each variant in use, for every mode at every
+// depth, over odd widths, every pixel layout the callers use, with and without source and
+// destination alpha rows, with and without alpha writing, at opacities inside, at the ends of and
+// outside 0..1. The results must be equal bit for bit.
+
+#include "foundation/services/GSMathHelpers.h"
+#include "picture/blend/BlendKernels_p.h"
+#include "picture/blend/GSRasterOperation.h"
+#include "picture/kernels/PixelKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every mode number of the mode table and a few component-transfer numbers.
+const std::uint32_t kModes[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12,  13,  18,          19,
+                                20, 21, 22, 23, 24, 25, 26, 27, 28, 29,  30,  31,  32,  33,  257,         258,
+                                260, 261, 15, 14, 0x80 | 7, 0x180 | 1};
+
+struct Layout
+{
+    std::int32_t channels;
+    std::int32_t srcStep;
+    std::int32_t dstStep;
+};
+
+// Packed grey, RGB and CMYK pixels, RGB in four-sample pixels, a fill from one source pixel and
+// an odd step.
+const Layout kLayouts[] = {{1, 1, 1}, {3, 3, 3}, {3, 4, 4}, {4, 4, 4}, {3, 0, 3}, {2, 5, 3}};
+
+enum class AlphaRow { None, Separate, Interleaved };
+
+class Random
+{
+public:
+    explicit Random(std::uint32_t seed) : m_seed(seed) {}
+    std::uint32_t Next()
+    {
+        m_seed = m_seed * 1664525u + 1013904223u;
+        return m_seed >> 8;
+    }
+    std::uint32_t Below(std::uint32_t n) { return Next() % n; }
+
+private:
+    std::uint32_t m_seed;
+};
+
+// Sample values that favour the ends of the range, where most special cases of the modes sit.
+template <class T> T RandomSample(Random& random);
+
+template <> std::uint8_t RandomSample<std::uint8_t>(Random& random)
+{
+    switch (random.Below(8)) {
+    case 0:
+        return 0;
+    case 1:
+        return 255;
+    case 2:
+        return static_cast<std::uint8_t>(127 + random.Below(3));
+    default:
+        return static_cast<std::uint8_t>(random.Below(256));
+    }
+}
+
+template <> std::uint16_t RandomSample<std::uint16_t>(Random& random)
+{
+    switch (random.Below(8)) {
+    case 0:
+        return 0;
+    case 1:
+        return 65535;
+    case 2:
+        return static_cast<std::uint16_t>(32767 + random.Below(3));
+    default:
+        return static_cast<std::uint16_t>(random.Below(65536));
+    }
+}
+
+template <> float RandomSample<float>(Random& random)
+{
+    switch (random.Below(10)) {
+    case 0:
+        return 0.0f;
+    case 1:
+        return 1.0f;
+    case 2:
+        return 0.5f;
+    case 3:
+        return static_cast<float>(random.Below(1000)) / 400.0f - 0.75f; // outside 0..1 as well
+    default:
+        return static_cast<float>(random.Below(1 << 20)) / static_cast<float>(1 << 20);
+    }
+}
+
+template <class T> struct Rows
+{
+    std::vector<T> src, dst, srcAlpha, dstAlpha;
+};
+
+struct Scenario
+{
+    std::uint32_t mode;
+    Layout layout;
+    AlphaRow srcAlpha;
+    AlphaRow dstAlpha;
+    bool writeAlpha;
+    float opacity;
+    std::int32_t count;
+
+    std::string Describe() const
+    {
+        return "mode " + std::to_string(ROPModeNumber(mode)) + " flags " + std::to_string(mode & ROPFlagBits) + " channels " +
+               std::to_string(layout.channels) + " steps " + std::to_string(layout.srcStep) + "/" +
+               std::to_string(layout.dstStep) + " srcAlpha " + std::to_string(static_cast<int>(srcAlpha)) +
+               " dstAlpha " + std::to_string(static_cast<int>(dstAlpha)) + " write " +
+               std::to_string(writeAlpha) + " opacity " + std::to_string(opacity) + " count " +
+               std::to_string(count);
+    }
+};
+
+void Call(std::int32_t c, const std::uint8_t* s, const std::uint8_t* sa, std::int32_t ss, std::int32_t sas,
+          std::uint8_t* d, std::uint8_t* da, std::int32_t ds, std::int32_t das, std::int16_t w, std::int32_t n,
+          float o, std::uint32_t m)
+{
+    GSRasterOperation8(c, s, sa, ss, sas, d, da, ds, das, w, n, o, m);
+}
+
+void Call(std::int32_t c, const std::uint16_t* s, const std::uint16_t* sa, std::int32_t ss, std::int32_t sas,
+          std::uint16_t* d, std::uint16_t* da, std::int32_t ds, std::int32_t das, std::int16_t w, std::int32_t n,
+          float o, std::uint32_t m)
+{
+    GSRasterOperation16(c, s, sa, ss, sas, d, da, ds, das, w, n, o, m);
+}
+
+void Call(std::int32_t c, const float* s, const float* sa, std::int32_t ss, std::int32_t sas, float* d, float* da,
+          std::int32_t ds, std::int32_t das, std::int16_t w, std::int32_t n, float o, std::uint32_t m)
+{
+    GSRasterOperationFloat(c, s, sa, ss, sas, d, da, ds, das, w, n, o, m);
+}
+
+// Runs the scenario on copies of the rows with the table in use; answers the destination rows.
+template <class T> Rows<T> Run(const Scenario& sc, const Rows<T>& input)
+{
+    Rows<T> rows = input;
+    const Layout& l = sc.layout;
+    const T* sa = nullptr;
+    std::int32_t sas = 1;
+    if (sc.srcAlpha == AlphaRow::Separate) {
+        sa = rows.srcAlpha.data();
+    } else if (sc.srcAlpha == AlphaRow::Interleaved) {
+        sa = rows.src.data() + l.channels;
+        sas = l.srcStep;
+    }
+    T* da = nullptr;
+    std::int32_t das = 1;
+    if (sc.dstAlpha == AlphaRow::Separate) {
+        da = rows.dstAlpha.data();
+    } else if (sc.dstAlpha == AlphaRow::Interleaved) {
+        da = rows.dst.data() + l.channels;
+        das = l.dstStep;
+    }
+    // Dissolve draws from the shared generator: each run starts from the same state.
+    SetRandomSeed(977);
+    Call(l.channels, rows.src.data(), sa, l.srcStep, sas, rows.dst.data(), da, l.dstStep, das,
+         static_cast<std::int16_t>(sc.writeAlpha), sc.count, sc.opacity, sc.mode);
+    return rows;
+}
+
+template <class T> bool SameBits(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+template <class T> std::string FirstDifference(const std::vector<T>& a, const std::vector<T>& b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(T)) != 0)
+            return "sample " + std::to_string(i) + ": " + std::to_string(+a[i]) + " vs " + std::to_string(+b[i]);
+    return "none";
+}
+
+// Puts the processor's choice of variant back when a comparison ends, also when it fails.
+struct RestoreKernels
+{
+    ~RestoreKernels() { SelectPixelKernels(platform::GetCpuFeatures()); }
+};
+
+template <class T> void CompareVariants(std::uint32_t seed)
+{
+    RestoreKernels restore;
+    std::vector<const BlendKernelTable*> variants{&GetBaselineBlendKernels()};
+    if (const BlendKernelTable* avx2 = GetAVX2BlendKernels())
+        variants.push_back(avx2);
+    Random random(seed);
+    const AlphaRow alphaRows[] = {AlphaRow::None, AlphaRow::Separate, AlphaRow::Interleaved};
+    const float opacities[] = {1.0f, 0.6f, 0.0f, 1.25f, -0.3f};
+    const std::int32_t widths[] = {1, 67, 131};
+    const std::uint32_t flagWords[] = {0, ROPFlagMirror, 0x50000 /* components 0 and 2 */, ROPFlagKeepZero};
+    std::int32_t runs = 0;
+    for (std::uint32_t mode : kModes) {
+        for (AlphaRow srcAlpha : alphaRows) {
+            for (AlphaRow dstAlpha : alphaRows) {
+                for (bool writeAlpha : {false, true}) {
+                    for (float opacity : opacities) {
+                        Scenario sc{mode | flagWords[random.Below(4)],
+                                    kLayouts[random.Below(6)],
+                                    srcAlpha,
+                                    dstAlpha,
+                                    writeAlpha,
+                                    opacity,
+                                    widths[random.Below(3)]};
+                        // Interleaved alpha needs room after the components of a pixel.
+                        if (sc.srcAlpha == AlphaRow::Interleaved && sc.layout.srcStep <= sc.layout.channels)
+                            sc.srcAlpha = AlphaRow::Separate;
+                        if (sc.dstAlpha == AlphaRow::Interleaved && sc.layout.dstStep <= sc.layout.channels)
+                            sc.dstAlpha = AlphaRow::Separate;
+                        Rows<T> input;
+                        const std::int32_t srcPixels = sc.layout.srcStep == 0 ? 1 : sc.count;
+                        input.src.resize(static_cast<std::size_t>(srcPixels) *
+                                         std::max(sc.layout.srcStep, sc.layout.channels));
+                        input.dst.resize(static_cast<std::size_t>(sc.count) * sc.layout.dstStep);
+                        input.srcAlpha.resize(static_cast<std::size_t>(sc.count));
+                        input.dstAlpha.resize(static_cast<std::size_t>(sc.count));
+                        for (auto* v : {&input.src, &input.dst, &input.srcAlpha, &input.dstAlpha})
+                            for (T& x : *v)
+                                x = RandomSample<T>(random);
+                        UseBlendKernels(GetReferenceBlendKernels());
+                        const Rows<T> expected = Run(sc, input);
+                        for (const BlendKernelTable* variant : variants) {
+                            UseBlendKernels(*variant);
+                            const Rows<T> actual = Run(sc, input);
+                            ASSERT_TRUE(SameBits(actual.dst, expected.dst))
+                                << variant->name << " " << sc.Describe() << " colour "
+                                << FirstDifference(actual.dst, expected.dst);
+                            ASSERT_TRUE(SameBits(actual.dstAlpha, expected.dstAlpha))
+                                << variant->name << " " << sc.Describe() << " alpha "
+                                << FirstDifference(actual.dstAlpha, expected.dstAlpha);
+                            ++runs;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(runs, 0);
+}
+
+TEST(BlendVariants, EightBitRowsEqualTheReference)
+{
+    CompareVariants<std::uint8_t>(11);
+}
+
+TEST(BlendVariants, SixteenBitRowsEqualTheReference)
+{
+    CompareVariants<std::uint16_t>(23);
+}
+
+TEST(BlendVariants, FloatRowsEqualTheReference)
+{
+    CompareVariants<float>(37);
+}
+
+} // namespace
