@@ -24,6 +24,7 @@ class GSFile;
 class GSObjectDictionaryKey;
 class GSColor;
 class GSDrawingMatrix;
+class GSLineStyle;
 class PIC;
 
 // The key array of a dictionary: an object array of its own type.
@@ -228,6 +229,13 @@ public:
     void SetMatrix(const GSString& key, const GSDrawingMatrix& value);
     GSDrawingMatrix GetMatrix(const GSString& key, const GSDrawingMatrix& defaultValue) const;
     const GSDrawingMatrix& GetMatrixRef(const GSString& key, const GSDrawingMatrix& defaultValue) const;
+
+    // Line styles (drawing/style/GSLineStyleDictionary.cpp). GetLineStyle answers a stored line
+    // style, else the default (callers pass GSLineStyle::UnsetStyle() to learn that none is
+    // there).
+    void SetLineStyle(const GSString& key, const GSLineStyle& value);
+    GSLineStyle GetLineStyle(const GSString& key, const GSLineStyle& defaultValue) const;
+    const GSLineStyle& GetLineStyleRef(const GSString& key, const GSLineStyle& defaultValue) const;
 
     // Pictures (picture/core/GSPICDictionary.cpp): the stored picture shares the pixel store of the
     // handle given; GetPICRef answers the stored handle, else the default.

@@ -32,11 +32,15 @@ public:
         return nullptr;
     }
 
+    void RedrawAllDocuments() override { ++m_redraws; }
+
     std::int64_t CountDeferredActions() const { return m_actions.GetCount(); }
+    std::int32_t CountRedraws() const { return m_redraws; }
     void SetLanguageNumber(std::int32_t number) { m_language = number; }
 
 private:
     GSDeferredActionQueue m_actions;
     ObjectArray m_shared{16, 16};
+    std::int32_t m_redraws = 0;
     std::int32_t m_language = 1;
 };

@@ -47,7 +47,7 @@ inline constexpr std::uint8_t kCurveKind1 = 6;
 inline constexpr std::uint8_t kCurveKind2 = 10;
 
 using GSPathKinds = GSFixArray<unsigned char, 16>;
-using GSSubpathCounts = GSFixArray<long long, 16>;
+using GSSubpathCounts = GSFixArray<std::int64_t, 16>;
 
 template <class T> class GSDrawingPath
 {
