@@ -227,7 +227,8 @@ void GSRegionEnumerator::Seek(GSTPoint<std::int32_t> point)
     m_index = found - begin;
     if (m_index > 0) {
         const GSRegionSpan& before = m_region->m_spans[m_index - 1];
-        if (before.y == point.y && before.x0 <= point.x)
+        // The run before may hold the point.
+        if (before.y == point.y && before.x0 <= point.x && before.x1 >= point.x)
             --m_index;
     }
 }

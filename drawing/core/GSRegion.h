@@ -84,7 +84,7 @@ public:
     explicit GSRegionEnumerator(const GSRegion* region = nullptr) : m_region(region) {}
 
     // The first run not smaller than (y, x, x), or the run before it when that one is on row y and
-    // starts at or before x.
+    // holds x.
     void Seek(GSTPoint<std::int32_t> point);
     bool Next();
     // The next run when it lies on the same row.

@@ -394,7 +394,11 @@ GSFillPolygonFloat::GSFillPolygonFloat(std::int32_t mode) : GSFillPolygonBase(mo
     m_worker.owner = this;
 }
 
-GSFillPolygonFloat::~GSFillPolygonFloat() = default;
+GSFillPolygonFloat::~GSFillPolygonFloat()
+{
+    for (Worker* worker : m_workers)
+        worker->Release();
+}
 
 GSStatus GSFillPolygonFloat::FillPath(const GSDrawingPath<float>& path, GSFillPolygonDrawDelegate* delegate)
 {
@@ -670,10 +674,16 @@ void GSFillPolygonFloat::EmitRow(Worker& worker, std::int32_t row) const
 bool GSFillPolygonFloat::EnsureWorkers(std::int32_t n)
 {
     try {
-        while (static_cast<std::int32_t>(m_workers.size()) < n)
-            m_workers.push_back(std::make_unique<Worker>());
+        m_workers.reserve(static_cast<std::size_t>(n));
     } catch (const std::bad_alloc&) {
         return false;
+    }
+    while (static_cast<std::int32_t>(m_workers.size()) < n) {
+        auto* worker = new (std::nothrow) Worker;
+        if (!worker)
+            return false;
+        worker->Retain();
+        m_workers.push_back(worker);
     }
     return true;
 }
@@ -729,7 +739,6 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
     }
     // Bands whose worker delegate is missing are scanned afterwards on this thread.
     std::vector<std::int32_t> leftOver;
-    std::vector<Worker*> queued;
     for (std::int32_t k = n - 2; k >= 0; --k) {
         auto [top, bottom] = bands[static_cast<std::size_t>(k) + 1];
         if (top >= bottom)
@@ -743,16 +752,12 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
             leftOver.push_back(k);
             continue;
         }
-        worker.Retain();
-        queued.push_back(&worker);
         m_pool->EnqueueOnThread(k, &worker);
     }
     m_worker.firstRow = bands[0].first;
     m_worker.endRow = bands[0].second;
     m_worker.Run();
     m_pool->WaitUntilIdle();
-    for (Worker* worker : queued)
-        worker->ReleaseNoDelete();
     for (std::int32_t k : leftOver) {
         m_worker.firstRow = bands[static_cast<std::size_t>(k) + 1].first;
         m_worker.endRow = bands[static_cast<std::size_t>(k) + 1].second;

@@ -204,7 +204,10 @@ private:
     bool EnsureWorkers(std::int32_t n);
 
     Worker m_worker;
-    std::vector<std::unique_ptr<Worker>> m_workers;
+    // Workers of the pool bands, each holding one reference of the filler: a pool thread may keep
+    // a reference to the last action it ran until it takes the next one, so the workers are
+    // released, never deleted, by the filler.
+    std::vector<Worker*> m_workers;
     const GSTPoint<float>* const* m_vertices = nullptr;
     const GSTPoint<float>* m_points = nullptr;
     const std::uint8_t* m_marks = nullptr;

@@ -262,12 +262,16 @@ public:
             GSFloatPoint b = TransformPointByMatrix(points[i + 1], GetTotalMatrix());
             float steps = std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y));
             std::int32_t n = static_cast<std::int32_t>(std::ceil(steps));
+            // The last pixel of every piece is left out (it is the first of the next one), as the
+            // platforms' thin lines do.
             std::int32_t lastX = INT32_MIN, lastY = INT32_MIN;
+            const std::int32_t endX = static_cast<std::int32_t>(std::floor(b.x));
+            const std::int32_t endY = static_cast<std::int32_t>(std::floor(b.y));
             for (std::int32_t k = 0; k <= n; ++k) {
                 float t = n > 0 ? static_cast<float>(k) / n : 0.0f;
                 std::int32_t x = static_cast<std::int32_t>(std::floor(a.x + t * (b.x - a.x)));
                 std::int32_t y = static_cast<std::int32_t>(std::floor(a.y + t * (b.y - a.y)));
-                if (x == lastX && y == lastY)
+                if ((x == lastX && y == lastY) || (x == endX && y == endY && n > 0))
                     continue;
                 lastX = x;
                 lastY = y;
