@@ -9,6 +9,7 @@
 #include "picture/core/PIC.h"
 
 #include <cstdint>
+#include <vector>
 
 class GSColor;
 class GSCommonDrawing;
@@ -56,6 +57,20 @@ public:
     std::int32_t GetRowAlignment() override { return m_verticalFactor; }
 
 private:
+    // The spans of the pixel row in progress while every sub-row holds only a few: such a row is
+    // painted as the pixels every sub-row covers whole (solid runs) and the coverage of the rest.
+    struct SubRowSpan
+    {
+        std::int32_t x = 0;
+        std::int32_t end = 0; // exclusive
+    };
+    static constexpr std::int32_t kMaxRowSpans = 16;
+    static constexpr std::int32_t kMaxSpansPerSubRow = 4;
+    // Hands the spans kept so far to the coverage row (the row is not simple after all).
+    void SpillSpans();
+    void EndSimpleRow();
+    void PaintEdge(std::int32_t firstPixel, std::int32_t endPixel);
+
     std::int32_t m_verticalFactor = 1;
     std::int32_t m_horizontalFactor = 1;
     // The first sub-row of the pixel row in progress (valid while m_hasRow is set: any row number,
@@ -67,4 +82,9 @@ private:
     bool m_maskReady = false;
     PIC m_maskPicture;
     CoverageRow m_row;
+    bool m_simple = true;
+    std::int32_t m_spanCount = 0;
+    std::int32_t m_counts[kMaxRowSpans] = {};
+    SubRowSpan m_spans[kMaxRowSpans][kMaxSpansPerSubRow];
+    std::vector<std::int32_t> m_covered;
 };
