@@ -48,6 +48,27 @@ public:
         DoSetDeviceMatrix(GSDrawingMatrix(), {0, 0, width, height});
     }
 
+    ~TestDrawing() override
+    {
+        if (deleted)
+            *deleted = true;
+    }
+
+    // Empty bounds stand for the whole picture, as a picture back end derives them.
+    void DoSetDeviceMatrix(const GSDrawingMatrix& matrix, const GSIntRect& bounds) override
+    {
+        GSIntRect whole = bounds;
+        if (whole.width <= 0 || whole.height <= 0)
+            whole = {0, 0, target.GetWidth(), target.GetHeight()};
+        GSCommonDrawing::DoSetDeviceMatrix(matrix, whole);
+    }
+
+    GSStatus DoBegin() override
+    {
+        Record({"Begin"});
+        return failBegin ? 1 : GSCommonDrawing::DoBegin();
+    }
+
     // ---- recording ----------------------------------------------------------------------------
 
     void Record(Call call)
@@ -366,6 +387,9 @@ public:
     std::int32_t bandCount = 1;
     GSGenericThreadActionObject* bandPool = nullptr;
     GSDrawingPath<float> lastScanPath;
+    bool failBegin = false;
+    // Set to true when the drawing is deleted.
+    bool* deleted = nullptr;
 
 private:
     std::mutex m_lock;
