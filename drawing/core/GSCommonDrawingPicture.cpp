@@ -56,10 +56,11 @@ std::int16_t GSCommonDrawing::CanBlitAxisAligned(const PIC& picture, GSFloatPoin
     if (m_totalMatrix.HasTransformKinds(GSDrawingMatrix::kTransformPerspective) || std::fabs(m_totalMatrix.b) >= 1e-5 ||
         std::fabs(m_totalMatrix.c) >= 1e-5)
         return 0;
-    if (m_quality == 0 || m_interpolationMode == 0)
-        return 1;
+    // The rectangle operation cannot mirror: a mirrored placement is mapped at every quality.
     if (!(m_totalMatrix.a > 0.0) || !(m_totalMatrix.d > 0.0))
         return 0;
+    if (m_quality == 0 || m_interpolationMode == 0)
+        return 1;
     if (std::fabs(subPixel.x) >= 0.01f || std::fabs(subPixel.y) >= 0.01f) {
         if (!(m_deviceScaleX < 1.0 && m_deviceScaleY < 1.0))
             return 0;

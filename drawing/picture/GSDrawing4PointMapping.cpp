@@ -50,8 +50,13 @@ float GSDrawing4PointMapping::SetupSpan(float y, float& x0, float& x1)
             x1 -= 0.5f;
         x0 += 0.5f;
     } else {
+        // As with the rounding above, a right end exactly on a pixel boundary closes the pixel to
+        // its left.
+        const bool onBoundary = x1 == std::floor(x1) && x1 > x0;
         x0 = std::floor(x0) + 0.5f;
         x1 = std::floor(x1) + 0.5f;
+        if (onBoundary && x1 - 1.0f >= x0)
+            x1 -= 1.0f;
     }
     m_outPosition[0] = static_cast<std::int32_t>(x0);
     float length = x1 - x0 + 0.99f;
@@ -123,6 +128,26 @@ template <class T> void Coverage(float x0, float x1, std::int32_t first, std::in
     for (std::int32_t i = 1; i < count - 1; ++i)
         out[i] = store(1.0f);
     out[count - 1] = x1 >= static_cast<float>(first + count) ? store(1.0f) : store(x1 - std::floor(x1));
+}
+
+// A span that ends exactly on a pixel boundary does not reach into the pixel right of it: the last
+// pixel is the one the boundary closes. (A quadrilateral turned by a quarter has its right edge on a
+// boundary, and would otherwise gain a column outside itself.)
+std::int32_t CountToRightEdge(std::int32_t first, std::int32_t count, float x1)
+{
+    const float last = std::floor(x1);
+    if (x1 == last && count > 1 && static_cast<float>(first + count - 1) >= last)
+        return static_cast<std::int32_t>(last) - first;
+    return count;
+}
+
+// The source point at the centre of the span's first pixel: the span hands over the point at its
+// left end, which lies up to a pixel left of that centre. Sampling at the end instead would pick the
+// neighbouring source pixel wherever a whole-number scale puts pixel edges onto source edges.
+GSTPoint<double> AtFirstCentre(GSTPoint<double> source, float du, float dv, float x0, std::int32_t first)
+{
+    const double shift = static_cast<double>(first) + 0.5 - x0;
+    return {source.x + shift * du, source.y + shift * dv};
 }
 
 } // namespace
@@ -276,8 +301,10 @@ void GSPic4PointMapping::DrawSpan(GSTPoint<double> source, float du, float dv, f
 {
     m_outPosition[1] = static_cast<std::int32_t>(y);
     m_outPosition[0] = static_cast<std::int32_t>(std::floor(x0) + 0.5f);
-    const std::int32_t count = static_cast<std::int32_t>(std::floor(x1) - std::floor(x0) + 1.0f);
+    const std::int32_t count = CountToRightEdge(
+        m_outPosition[0], static_cast<std::int32_t>(std::floor(x1) - std::floor(x0) + 1.0f), x1);
     *m_outCount = std::max(0, count);
+    source = AtFirstCentre(source, du, dv, x0, m_outPosition[0]);
     if (m_source)
         SampleLinearSpan(source.x, source.y, du, dv, count, m_source, m_mask, m_colourRow,
                          static_cast<std::int32_t>(m_channels));
@@ -346,8 +373,9 @@ void GSColor4PointMapping::DrawSpan(GSTPoint<double> source, float du, float dv,
 {
     m_outPosition[1] = static_cast<std::int32_t>(y);
     m_outPosition[0] = static_cast<std::int32_t>(x0);
-    const std::int32_t count = static_cast<std::int32_t>(x1 - x0) + 1;
+    const std::int32_t count = CountToRightEdge(m_outPosition[0], static_cast<std::int32_t>(x1 - x0) + 1, x1);
     *m_outCount = std::max(0, count);
+    source = AtFirstCentre(source, du, dv, x0, m_outPosition[0]);
     if (m_mask && m_alphaRow)
         SampleLinearSpan(source.x, source.y, du, dv, count, m_mask, nullptr, m_alphaRow, 1);
     Fill(count);
@@ -462,10 +490,11 @@ void GSImageWork4PointMapping::DrawSpan(GSTPoint<double> source, float du, float
 {
     m_outPosition[1] = static_cast<std::int32_t>(y);
     m_outPosition[0] = static_cast<std::int32_t>(x0);
-    std::int32_t count = static_cast<std::int32_t>(x1 - x0) + 1;
+    std::int32_t count = CountToRightEdge(m_outPosition[0], static_cast<std::int32_t>(x1 - x0) + 1, x1);
     if (!m_rowColour.IsEmpty())
         count = std::min(count, RowWidth());
     *m_outCount = std::max(0, count);
+    source = AtFirstCentre(source, du, dv, x0, m_outPosition[0]);
     if (m_mask && m_alphaRow)
         SampleLinearSpan(source.x, source.y, du, dv, count, m_mask, nullptr, m_alphaRow, 1);
     ProcessRow();

@@ -36,6 +36,7 @@ struct Call
     float opacity = 0.0f;
     std::int32_t value = 0;
     float alpha = 0.0f;
+    GSIntRect source{};
 };
 
 class TestDrawing : public GSCommonDrawing
@@ -149,7 +150,7 @@ public:
     void DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source, const PIC* mask,
                            float opacity, std::int32_t flags) override
     {
-        Record({"DrawPictureRect", deviceRect, opacity, flags});
+        Record({"DrawPictureRect", deviceRect, opacity, flags, 0.0f, source});
         if (deviceRect.width <= 0 || deviceRect.height <= 0)
             return;
         std::vector<std::uint8_t> values(static_cast<std::size_t>(deviceRect.width));
@@ -208,7 +209,9 @@ public:
         std::int32_t position[2] = {0, 0};
         std::int32_t count = 0;
         (void)bytes;
-        while (mapping.NextRow(position, &count)) {
+        // The call that scans the last line answers 0 and may still deliver a row.
+        for (bool more = true; more;) {
+            more = mapping.NextRow(position, &count) != 0;
             if (count <= 0)
                 continue;
             const std::uint8_t* values = nullptr;
@@ -225,7 +228,7 @@ public:
     void DoDrawPictureQuad(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
                            const GSFloatPoint* corners, const PIC* mask, float opacity, std::int32_t flags) override
     {
-        Record({"DrawPictureQuad", deviceRect, opacity, flags});
+        Record({"DrawPictureQuad", deviceRect, opacity, flags, 0.0f, source});
         GSPic4PointMapping mapping(&picture, mask);
         RunMapping(mapping, source, corners, opacity, true, picture.GetType());
     }
