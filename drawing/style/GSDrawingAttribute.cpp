@@ -2,6 +2,7 @@
 
 #include "drawing/core/GSDrawing.h"
 #include "foundation/archive/GSObjectDictionary.h"
+#include "drawing/style/GSListArchive.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
@@ -225,33 +226,11 @@ bool GSDrawingAttributes::MakeGradientsRelative(const GSTRect<float>& rect, cons
 
 GSStatus GSDrawingAttributes::Write(GSFile* file, bool ownArchive) const
 {
-    GSTagWriter writer(file);
-    if (writer.BeginObject(ownArchive ? 0x200 : 0x100) != 0)
-        return 1;
-    if (ownArchive)
-        file->BeginWriteArchive(1);
-    GSStatus status = 0;
-    if (Count() > 0) {
-        status = writer.BeginTag(1) != 0 || file->WriteCount(Count()) != 0 ? 1 : 0;
-        for (std::int64_t i = 0; status == 0 && i < Count(); ++i)
-            status = (*this)[i].Write(file);
-        if (status == 0)
-            status = writer.EndTag();
-    }
-    if (ownArchive && file->EndWriteArchive() != 0)
-        status = 1;
-    if (status != 0)
-        return 1;
-    return writer.EndObject();
+    return WriteCountedList(file, ownArchive, Count(), [&](std::int64_t i) { return (*this)[i].Write(file); });
 }
 
-GSStatus GSDrawingAttributes::ReadElements(GSFile* file)
+GSStatus GSDrawingAttributes::ReadElements(GSFile* file, std::int64_t count)
 {
-    // Each element takes at least its header and end mark (two bytes): a count beyond the data is
-    // refused before any storage is reserved for it.
-    std::int64_t count = 0;
-    if (file->ReadBoundedCount(count, 2) != 0 || count < 0)
-        return 1;
     if (Reserve(Count() + count) != 0)
         return 1;
     for (std::int64_t i = 0; i < count; ++i) {
@@ -269,26 +248,7 @@ GSStatus GSDrawingAttributes::ReadWithOptions(GSFile* file, bool clearFirst, boo
 {
     if (clearFirst)
         Truncate(0);
-    GSTagReader reader(file);
-    std::uint16_t version = 0;
-    if (reader.BeginObject(0x200, &version) != 0)
-        return 1;
-    const bool ownArchive = version >= 0x200;
-    if (ownArchive && file->BeginReadArchive() != 0)
-        return 1;
-    GSStatus status = 0;
-    if (countOnly) {
-        status = ReadElements(file);
-        if (status == 0)
-            status = reader.SkipFields();
-    } else {
-        status = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
-            return tag == 1 ? ReadElements(file) : reader.SkipTag();
-        });
-    }
-    if (ownArchive)
-        file->EndReadArchive();
-    return status != 0 ? 1 : 0;
+    return ReadCountedList(file, countOnly, [&](std::int64_t count) { return ReadElements(file, count); });
 }
 
 GSStatus GSDrawingAttributes::WriteAsField(GSFile* file) const

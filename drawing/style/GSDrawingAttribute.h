@@ -89,7 +89,7 @@ public:
     GSStatus FromDictionaries(const GSDictionaryArray& array);
 
 private:
-    GSStatus ReadElements(GSFile* file);
+    GSStatus ReadElements(GSFile* file, std::int64_t count);
 };
 
 // Puts the saved opacity back on the drawing when it leaves scope.

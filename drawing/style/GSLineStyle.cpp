@@ -2,6 +2,8 @@
 
 #include "drawing/style/GSLineStyle.h"
 
+#include "geometry/curves/GSCurveArchive.h"
+
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
@@ -427,9 +429,6 @@ GSCurve MakeDefaultWidthCurve()
 
 namespace {
 
-std::atomic<GSCurveArchiveWriter> g_curveWriter{nullptr};
-std::atomic<GSCurveArchiveReader> g_curveReader{nullptr};
-
 // The legacy cap field holds an arrow as 3; it is used when no cap has the arrow bit, when exactly
 // one has it and both agree without it, or when both are exactly the arrow.
 bool FitsLegacyCaps(std::uint16_t start, std::uint16_t end)
@@ -449,12 +448,6 @@ std::uint16_t LegacyCap(std::uint16_t cap)
 }
 
 } // namespace
-
-void SetCurveArchiveForms(GSCurveArchiveWriter writer, GSCurveArchiveReader reader)
-{
-    g_curveWriter.store(writer);
-    g_curveReader.store(reader);
-}
 
 GSStatus GSLineStyle::Write(GSFile* file) const
 {
@@ -498,10 +491,11 @@ GSStatus GSLineStyle::Write(GSFile* file) const
             return 1;
     }
     if (widthData) {
-        GSCurveArchiveWriter curveWriter = g_curveWriter.load();
-        if (!curveWriter)
+        // Without the curve's archive form the width curve cannot be stored: nothing is written as
+        // if it were.
+        if (!HasCurveArchiveForms())
             return 1;
-        if (!tag(10, [&] { return curveWriter(widthData->GetCurve(), file); }))
+        if (!tag(10, [&] { return WriteCurveArchive(widthData->GetCurve(), file); }))
             return 1;
         if ((std::fabs(widthData->GetMinimum()) >= 1e-5f || std::fabs(widthData->GetMaximum() - 1.0f) >= 1e-5f) &&
             !tag(11, [&] {
@@ -571,10 +565,9 @@ GSStatus GSLineStyle::Read(GSFile* file)
         case 8:
             return file->ReadFloat(strokeOffset);
         case 10: {
-            GSCurveArchiveReader curveReader = g_curveReader.load();
-            if (!curveReader)
+            if (!HasCurveArchiveForms())
                 return reader.SkipTag();
-            return curveReader(curve, file);
+            return ReadCurveArchive(curve, file);
         }
         case 11:
             return file->ReadFloat(minimum) != 0 || file->ReadFloat(maximum) != 0 ? 1 : 0;

@@ -153,9 +153,6 @@ public:
 // The curve editors start from: points (0, 1) and (1, 1).
 GSCurve MakeDefaultWidthCurve();
 
-// The archive form of the width curve belongs to the curve value; until that form is registered
-// here, a line style with a width curve cannot be written (Write answers 1) and a stored width
-// curve is skipped when read.
-using GSCurveArchiveWriter = GSStatus (*)(const GSCurve& curve, GSFile* file);
-using GSCurveArchiveReader = GSStatus (*)(GSCurve& curve, GSFile* file);
-void SetCurveArchiveForms(GSCurveArchiveWriter writer, GSCurveArchiveReader reader);
+// The width curve is archived through the curve archive forms (geometry/curves/GSCurveArchive.h):
+// until they are registered, a line style with a width curve cannot be written (Write answers 1)
+// and a stored width curve is passed over when read.
