@@ -382,6 +382,11 @@ public:
     GSStatus RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, double angle, std::int32_t flags,
                             const GSColor& background, std::int32_t edgeMode, double (*kernel)(double),
                             double support) const;
+    // Channel `channel` of row y as floats (8-bit v / 255, 16-bit v / 65535, floats as they are)
+    // into output[n ..], the picture's samples `step` apart; n margin samples on either side take
+    // the value (edge mode 1) or repeat the end samples (edge mode 0).
+    void ReadChannelAsFloats(std::int32_t y, std::int32_t step, std::int32_t channel, std::int32_t n,
+                             std::int32_t edgeMode, float value, float* output) const;
 
 private:
     friend class PICRowAccess;
