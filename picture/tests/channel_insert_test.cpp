@@ -2,6 +2,7 @@
 // another depth, and the identity colour lookup picture.
 
 #include "picture/core/PIC.h"
+#include "picture_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@
 
 namespace {
 
-PIC Filled(std::int32_t type, std::int32_t w, std::int32_t h, std::uint8_t level)
-{
-    PIC picture;
-    EXPECT_EQ(picture.Create(type, {w, h}, 0, 0), 0);
-    EXPECT_EQ(picture.FillWithLevel(level), 0);
-    return picture;
-}
 
 std::uint16_t Word(const PIC& picture, std::int32_t x, std::int32_t y, std::int32_t c)
 {
@@ -29,8 +23,8 @@ std::uint16_t Word(const PIC& picture, std::int32_t x, std::int32_t y, std::int3
 TEST(ChannelInsertion, GreyPicturesIntoOneChannel)
 {
     // Straight into green of an 8-bit RGB picture.
-    PIC target = Filled(kPicTypeRGB, 4, 3, 10);
-    PIC grey = Filled(kPicTypeGrey, 4, 3, 200);
+    PIC target = picture_test::MakeLevelPicture(kPicTypeRGB, 4, 3, 10);
+    PIC grey = picture_test::MakeLevelPicture(kPicTypeGrey, 4, 3, 200);
     EXPECT_EQ(target.InsertChannelPicture(grey, kPicTypeRGB, 1), 0);
     EXPECT_EQ(target.GetRow(2)[3 * 3 + 0], 10);
     EXPECT_EQ(target.GetRow(2)[3 * 3 + 1], 200);
@@ -50,14 +44,14 @@ TEST(ChannelInsertion, GreyPicturesIntoOneChannel)
     EXPECT_EQ(Word(deep, 1, 1, 0) >> 8, 0x12);
 
     // A channel the type does not have: nothing written, the answer 1.
-    PIC untouched = Filled(kPicTypeRGB, 4, 3, 10);
+    PIC untouched = picture_test::MakeLevelPicture(kPicTypeRGB, 4, 3, 10);
     EXPECT_EQ(untouched.InsertChannelPicture(grey, kPicTypeRGB, 3), 1);
     EXPECT_EQ(untouched.GetRow(1)[4], 10);
 
     // A source with fewer rows leaves the others alone (the answer is that of row 0, written
     // last, which the source has).
-    PIC shortSource = Filled(kPicTypeGrey, 4, 2, 99);
-    PIC tall = Filled(kPicTypeRGB, 4, 3, 10);
+    PIC shortSource = picture_test::MakeLevelPicture(kPicTypeGrey, 4, 2, 99);
+    PIC tall = picture_test::MakeLevelPicture(kPicTypeRGB, 4, 3, 10);
     EXPECT_EQ(tall.InsertChannelPicture(shortSource, kPicTypeRGB, 0), 0);
     EXPECT_EQ(tall.GetRow(1)[0], 99);
     EXPECT_EQ(tall.GetRow(2)[0], 10);

@@ -3,6 +3,7 @@
 // across rows (checked against values worked out by hand), clamping, clipping and channel order.
 
 #include "picture/core/PIC.h"
+#include "picture_test_support.h"
 #include "picture/shading/GSGouraudWithColors.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,6 @@
 
 namespace {
 
-PIC Make(std::int32_t type, std::int32_t width, std::int32_t height)
-{
-    PIC picture;
-    EXPECT_EQ(picture.Create(type, {width, height}, 0, 0), 0);
-    EXPECT_EQ(picture.FillWithLevel(0), 0);
-    return picture;
-}
 
 template <class T> T Sample(const PIC& picture, std::int32_t x, std::int32_t y, std::int32_t channel = 0)
 {
@@ -50,7 +44,7 @@ int Paint(GSGouraudWithColors& shader, std::int32_t n, const GSTPoint<float>* co
 
 TEST(GouraudWithColors, GreyRampTouchesEveryPixelOfThePatch)
 {
-    PIC target = Make(kPicTypeGrey, 16, 16);
+    PIC target = picture_test::MakeLevelPicture(kPicTypeGrey, 16, 16, 0);
     (void)target.FillWithLevel(7);
     GSGouraudWithColors shader;
     shader.SetTargets(&target, nullptr);
@@ -72,7 +66,7 @@ TEST(GouraudWithColors, DepthsMasksAndAlpha)
 {
     // 16-bit grey without a mask: 0 .. 65535.
     {
-        PIC target = Make(kPicTypeGrey | kPicDepth16, 12, 12);
+        PIC target = picture_test::MakeLevelPicture(kPicTypeGrey | kPicDepth16, 12, 12, 0);
         GSGouraudWithColors shader;
         shader.SetTargets(&target, nullptr);
         shader.SelectWriters(kPicTypeGrey, 0);
@@ -84,8 +78,8 @@ TEST(GouraudWithColors, DepthsMasksAndAlpha)
     }
     // A mask and no alpha: the mask is full across every span.
     {
-        PIC target = Make(kPicTypeGrey | kPicDepth16, 12, 12);
-        PIC mask = Make(kPicTypeGrey | kPicDepth16, 12, 12);
+        PIC target = picture_test::MakeLevelPicture(kPicTypeGrey | kPicDepth16, 12, 12, 0);
+        PIC mask = picture_test::MakeLevelPicture(kPicTypeGrey | kPicDepth16, 12, 12, 0);
         GSGouraudWithColors shader;
         shader.SetTargets(&target, &mask);
         shader.SelectWriters(kPicTypeGrey, 0);
@@ -98,8 +92,8 @@ TEST(GouraudWithColors, DepthsMasksAndAlpha)
     // RGB 8-bit with alpha: the colour's channels in order and the alpha in the mask, fading from
     // the top (alpha 1) to the bottom (alpha 0).
     {
-        PIC target = Make(kPicTypeRGB, 12, 12);
-        PIC mask = Make(kPicTypeGrey, 12, 12);
+        PIC target = picture_test::MakeLevelPicture(kPicTypeRGB, 12, 12, 0);
+        PIC mask = picture_test::MakeLevelPicture(kPicTypeGrey, 12, 12, 0);
         GSGouraudWithColors shader;
         shader.SetTargets(&target, &mask);
         shader.SelectWriters(kPicTypeRGB, 1);
@@ -115,8 +109,8 @@ TEST(GouraudWithColors, DepthsMasksAndAlpha)
     }
     // Float targets keep values beyond the range; integer targets clamp them.
     {
-        PIC target = Make(kPicTypeGrey | kPicDepthFloat, 12, 12);
-        PIC bytes = Make(kPicTypeGrey, 12, 12);
+        PIC target = picture_test::MakeLevelPicture(kPicTypeGrey | kPicDepthFloat, 12, 12, 0);
+        PIC bytes = picture_test::MakeLevelPicture(kPicTypeGrey, 12, 12, 0);
         const float colours[4] = {1.5f, 1.5f, 1.5f, 1.5f};
         for (PIC* picture : {&target, &bytes}) {
             GSGouraudWithColors shader;
@@ -133,7 +127,7 @@ TEST(GouraudWithColors, ClipsFlatPatchesAndScreenOrder)
 {
     // A span that starts left of the clip rectangle starts with the colour at the clip's edge.
     {
-        PIC target = Make(kPicTypeGrey, 12, 12);
+        PIC target = picture_test::MakeLevelPicture(kPicTypeGrey, 12, 12, 0);
         GSGouraudWithColors shader;
         shader.SetTargets(&target, nullptr);
         shader.SelectWriters(kPicTypeGrey, 0);
@@ -147,7 +141,7 @@ TEST(GouraudWithColors, ClipsFlatPatchesAndScreenOrder)
     }
     // All corners within one pixel row: no edge, nothing painted.
     {
-        PIC target = Make(kPicTypeGrey, 12, 12);
+        PIC target = picture_test::MakeLevelPicture(kPicTypeGrey, 12, 12, 0);
         GSGouraudWithColors shader;
         shader.SetTargets(&target, nullptr);
         shader.SelectWriters(kPicTypeGrey, 0);
@@ -162,7 +156,7 @@ TEST(GouraudWithColors, ClipsFlatPatchesAndScreenOrder)
     }
     // A direct-colour screen picture receives blue, green, red.
     {
-        PIC target = Make(kPicTypeScreen24, 12, 12);
+        PIC target = picture_test::MakeLevelPicture(kPicTypeScreen24, 12, 12, 0);
         GSGouraudWithColors shader;
         shader.SetTargets(&target, nullptr);
         shader.SelectWriters(kPicTypeRGB, 0);
@@ -174,7 +168,7 @@ TEST(GouraudWithColors, ClipsFlatPatchesAndScreenOrder)
     }
     // Corners that are not finite paint nothing.
     {
-        PIC target = Make(kPicTypeGrey, 12, 12);
+        PIC target = picture_test::MakeLevelPicture(kPicTypeGrey, 12, 12, 0);
         GSGouraudWithColors shader;
         shader.SetTargets(&target, nullptr);
         shader.SelectWriters(kPicTypeGrey, 0);

@@ -5,6 +5,7 @@
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/thread/GSThreadActionObject.h"
 #include "picture/core/PIC.h"
+#include "picture_test_support.h"
 #include "picture/geometry/PICShearRotation.h"
 #include "picture/geometry/ResampleKernels.h"
 #include "colour/value/GSColor.h"
@@ -17,13 +18,6 @@
 
 namespace {
 
-PIC Level(std::int32_t type, std::int32_t w, std::int32_t h, std::uint8_t level)
-{
-    PIC picture;
-    EXPECT_EQ(picture.Create(type, {w, h}, 0, 0), 0);
-    EXPECT_EQ(picture.FillWithLevel(level), 0);
-    return picture;
-}
 
 double Lanczos3(double x)
 {
@@ -109,7 +103,7 @@ TEST(ShearRotation, TurnsCounterClockwiseAboutTheResult)
 {
     // A bright 6 x 6 square in a 60 x 40 picture, turned by 0.4: its centre lands where the
     // shears map it (x1 = x + y t, y2 = y - x1 s + (w - 1) s, x3 = x1 + (y2 - (w - 1) s) t).
-    PIC source = Level(kPicTypeGrey, 60, 40, 0);
+    PIC source = picture_test::MakeLevelPicture(kPicTypeGrey, 60, 40, 0);
     for (std::int32_t y = 10; y < 16; ++y)
         std::memset(source.GetWritableRow(y) + 40, 255, 6);
     PIC result;
@@ -139,7 +133,7 @@ TEST(ShearRotation, BackgroundsAndMasksAtTheBorders)
 {
     // Edge mode 1, white background, RGB without mask: the corners are white, the middle keeps
     // the picture's colour, border pixels lie in between.
-    PIC source = Level(kPicTypeRGB, 50, 30, 60);
+    PIC source = picture_test::MakeLevelPicture(kPicTypeRGB, 50, 30, 60);
     PIC result;
     ASSERT_EQ(source.RotateByShears(nullptr, result, nullptr, 0.5, 0, GSColor::RGBWhite, 1, nullptr, 0.0), 0);
     const std::uint8_t* first = result.GetRow(0);
@@ -155,7 +149,7 @@ TEST(ShearRotation, BackgroundsAndMasksAtTheBorders)
 
     // A mask with edge mode 0: the result mask is 0 outside, and wherever it lets colour through
     // the colour is the picture's own, not mixed with anything outside.
-    PIC mask = Level(kPicTypeGrey, 50, 30, 255);
+    PIC mask = picture_test::MakeLevelPicture(kPicTypeGrey, 50, 30, 255);
     PIC resultMask;
     ASSERT_EQ(source.RotateByShears(&mask, result, &resultMask, 0.5, 0, GSColor::RGBWhite, 0, Lanczos3, 3.0), 0);
     EXPECT_EQ(resultMask.GetRow(0)[0], 0);
@@ -181,7 +175,7 @@ TEST(ShearRotation, BandsGiveTheSamePixels)
         for (std::int32_t x = 0; x < 300 * 3; ++x)
             row[x] = static_cast<std::uint16_t>((x * 131 + y * 977) & 0xFFFF);
     }
-    PIC mask = Level(kPicTypeGrey | kPicDepth16, 300, 280, 0);
+    PIC mask = picture_test::MakeLevelPicture(kPicTypeGrey | kPicDepth16, 300, 280, 0);
     for (std::int32_t y = 20; y < 250; ++y)
         std::memset(mask.GetWritableRow(y) + 40, 0xFF, 400);
     PIC banded, bandedMask, single, singleMask;
