@@ -20,14 +20,13 @@ GSAttributedDrawingPath Shape(std::initializer_list<GSTPoint<float>> points, boo
     GSAttributedDrawingPath shape;
     bool first = true;
     for (GSTPoint<float> p : points) {
-        if (first)
-            EXPECT_EQ(shape.path.MoveTo(p), 0);
-        else
-            EXPECT_EQ(shape.path.AppendLineTo(p), 0);
+        const GSStatus added = first ? shape.path.MoveTo(p) : shape.path.AppendLineTo(p);
+        EXPECT_EQ(added, 0);
         first = false;
     }
-    if (closeWithFirst)
+    if (closeWithFirst) {
         EXPECT_EQ(shape.path.AppendLineTo(*points.begin()), 0);
+    }
     shape.attribute.fillColor = GSColor::RGBWhite;
     shape.attribute.lineColor = GSColor::RGBBlack;
     return shape;

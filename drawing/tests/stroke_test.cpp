@@ -182,8 +182,9 @@ TEST(Stroke, ThinLinesAndOutlines)
         drawing->SetPath(Polyline({{5, 5}, {40, 30}}));
         drawing->StrokePath(1);
         EXPECT_EQ(drawing->Count("DrawThinPolyline"), c.thin ? 1 : 0) << c.width;
-        if (c.thin)
+        if (c.thin) {
             EXPECT_FLOAT_EQ(drawing->Last("DrawThinPolyline")->opacity, c.opacity);
+        }
     }
     // Thin dashes become tone: half the alpha for dashes as long as their gaps.
     auto dashed = MakeDrawing(50, 50);

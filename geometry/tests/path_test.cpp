@@ -232,8 +232,9 @@ TEST(DrawingPath, DamagedRecordsAreRefusedWhole)
         Path path = Polyline({{7, 7}, {8, 8}});
         GSStatus status = path.Read(&file);
         EXPECT_EQ(status == 0, c.ok) << c.what;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_TRUE(path.IsEmpty()) << c.what;
+        }
     }
     // Truncated data at every length fails or reads a valid path, never anything else.
     Bytes good = HandMadeRecord({0, 2, 6, 10}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}});
@@ -241,8 +242,9 @@ TEST(DrawingPath, DamagedRecordsAreRefusedWhole)
         GSFile file;
         archive_test::Load(file, Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
         Path path;
-        if (path.Read(&file) == 0)
+        if (path.Read(&file) == 0) {
             EXPECT_TRUE(path.IsEmpty() || path.Count() == 4);
+        }
     }
 }
 

@@ -188,24 +188,39 @@ void PIC::ReadChannelAsFloats(std::int32_t y, std::int32_t step, std::int32_t ch
     }
 }
 
-void WriteChannelFromFloats(const float* input, std::int32_t y, std::int32_t step, std::int32_t channel, PIC& picture)
+namespace {
+
+// Channel `channel` of one row of `width` pixels, `step` samples apart, from floats.
+void WriteChannelRow(const float* input, std::uint8_t* row, std::int32_t width, std::int32_t step,
+                     std::int32_t channel, std::int32_t bytes)
 {
-    std::uint8_t* row = picture.GetWritableRow(y);
-    if (!row)
-        return;
-    const std::int32_t bytes = BytesPerChannelOfType(picture.GetType());
-    for (std::int32_t x = 0; x < picture.GetWidth(); ++x) {
-        const std::int64_t index = static_cast<std::int64_t>(x) * step + channel;
-        const float v = input[x];
-        if (bytes == 4) {
-            std::memcpy(row + index * 4, &v, 4);
-        } else if (bytes == 2) {
-            const auto s = static_cast<std::uint16_t>(std::isnan(v) ? 0.0f : std::min(std::max(v * 65536.0f, 0.0f), 65535.0f));
-            std::memcpy(row + index * 2, &s, 2);
-        } else {
-            row[index] = static_cast<std::uint8_t>(std::isnan(v) ? 0.0f : std::min(std::max(v * 256.0f, 0.0f), 255.0f));
+    if (bytes == 4) {
+        auto* out = reinterpret_cast<float*>(row) + channel;
+        for (std::int32_t x = 0; x < width; ++x)
+            out[static_cast<std::int64_t>(x) * step] = input[x];
+    } else if (bytes == 2) {
+        auto* out = reinterpret_cast<std::uint16_t*>(row) + channel;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const float v = input[x];
+            out[static_cast<std::int64_t>(x) * step] =
+                static_cast<std::uint16_t>(std::isnan(v) ? 0.0f : std::min(std::max(v * 65536.0f, 0.0f), 65535.0f));
+        }
+    } else {
+        std::uint8_t* out = row + channel;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const float v = input[x];
+            out[static_cast<std::int64_t>(x) * step] =
+                static_cast<std::uint8_t>(std::isnan(v) ? 0.0f : std::min(std::max(v * 256.0f, 0.0f), 255.0f));
         }
     }
+}
+
+} // namespace
+
+void WriteChannelFromFloats(const float* input, std::int32_t y, std::int32_t step, std::int32_t channel, PIC& picture)
+{
+    if (std::uint8_t* row = picture.GetWritableRow(y))
+        WriteChannelRow(input, row, picture.GetWidth(), step, channel, BytesPerChannelOfType(picture.GetType()));
 }
 
 void FillMarginRows(std::int32_t n, std::int32_t edgeMode, float value, PIC& picture)
@@ -301,6 +316,8 @@ public:
     std::int32_t edgeMode = 0;
     // Rows of the intermediates, with their margins: rowsA[j] is row j of A.
     std::vector<float*> rowsA, rowsB, rowsMaskA, rowsMaskB;
+    // Rows of the result and of the result mask, made writable once for all bands.
+    std::vector<std::uint8_t*> resultRows, resultMaskRows;
 };
 
 void ShearRotationJob::RunFirstShear(const PIC& source, const PIC* mask, const ShearRotationJob& job,
@@ -389,10 +406,12 @@ void ShearRotationJob::RunThirdShear(const ShearRotationJob& job, ShearRotationB
         const float* weights = withMask ? job.rowsMaskB[static_cast<std::size_t>(y)] + n : nullptr;
         ShiftRowResampled(job.rowsB[static_cast<std::size_t>(y)] + n, weights, job.firstWidth, job.resultWidth, shift,
                           band.colour.Data(), job.kernel, n);
-        WriteChannelFromFloats(band.colour.Data(), y, job.channels, channel, result);
+        WriteChannelRow(band.colour.Data(), job.resultRows[static_cast<std::size_t>(y)], job.resultWidth, job.channels,
+                        channel, BytesPerChannelOfType(result.GetType()));
         if (withMask && channel == 0) {
             ShiftRowResampled(weights, nullptr, job.firstWidth, job.resultWidth, shift, band.mask.Data(), job.kernel, n);
-            WriteChannelFromFloats(band.mask.Data(), y, 1, 0, *resultMask);
+            WriteChannelRow(band.mask.Data(), job.resultMaskRows[static_cast<std::size_t>(y)], job.resultWidth, 1, 0,
+                            BytesPerChannelOfType(resultMask->GetType()));
         }
     }
 }
@@ -531,6 +550,17 @@ GSStatus PIC::RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, doub
     ok = ok && result.Create(m_type, {job->resultWidth, job->resultHeight}, 0, 0) == 0;
     if (ok && sourceMask)
         ok = resultMask->Create(sourceMask->GetType(), {job->resultWidth, job->resultHeight}, 0, 0) == 0;
+    auto byteRows = [](PIC& picture, std::vector<std::uint8_t*>& rows) {
+        PICRowList list;
+        if (PIC::GetWritableRowPointers(&picture, list, 0, picture.GetHeight() - 1) != 0 ||
+            list.Count() != picture.GetHeight())
+            return false;
+        rows.assign(list.Rows(), list.Rows() + list.Count());
+        return true;
+    };
+    ok = ok && byteRows(result, job->resultRows);
+    if (ok && sourceMask)
+        ok = byteRows(*resultMask, job->resultMaskRows);
     ok = ok && CreateFloatPicture(job->a, job->firstWidth, h + 2 * n) && MakeRows(job->a, job->rowsA);
     ok = ok && CreateFloatPicture(job->b, job->firstWidth + 2 * n, job->resultHeight) && MakeRows(job->b, job->rowsB);
     if (ok && sourceMask) {

@@ -5,6 +5,7 @@
 
 #include "colour/value/GSColor.h"
 #include "picture/core/GSMemPicData.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/core/PIC.h"
 #include "picture/geometry/PICRotation.h"
 
@@ -449,6 +450,8 @@ TEST(PictureRotate, LargePicturesAreMirroredAndLeftAsTheyWere)
 {
     // 25,200,000 pixels with a mask: the remainder is kept at 45 degrees by mirroring, here where
     // the source lies. The caller's pictures come back unchanged and the turn is the one asked.
+    // The filtered rotation of so many pixels runs in bands on the pool.
+    EnableThreadPool();
     const std::int32_t w = 5000;
     const std::int32_t h = 5040;
     PIC source;
