@@ -110,30 +110,43 @@ void GSAntialiasFillDelegate::PaintEdge(std::int32_t firstPixel, std::int32_t en
 {
     if (endPixel <= firstPixel)
         return;
-    // Coverage of each pixel from the sub-row spans: the covered sub-samples of the pixel.
+    // Coverage of each pixel from the sub-row spans: the covered sub-samples of the pixel. Edge
+    // runs are short; their counts live on the stack unless a run is long.
     const std::int32_t fx = m_horizontalFactor;
     const float weight = 255.9f / static_cast<float>(fx * m_verticalFactor);
     auto* bytes = reinterpret_cast<std::uint8_t*>(m_row.Cells());
     const std::int32_t count = endPixel - firstPixel;
-    std::fill(bytes, bytes + count, std::uint8_t{0});
-    m_covered.assign(static_cast<std::size_t>(count), 0);
-    std::int32_t* covered = m_covered.data();
+    constexpr std::int32_t kLocal = 64;
+    std::int32_t local[kLocal];
+    std::int32_t* covered = local;
+    if (count > kLocal) {
+        m_covered.assign(static_cast<std::size_t>(count), 0);
+        covered = m_covered.data();
+    } else {
+        std::fill(local, local + count, 0);
+    }
     const std::int64_t left = static_cast<std::int64_t>(firstPixel) * fx;
     const std::int64_t right = static_cast<std::int64_t>(endPixel) * fx;
     for (std::int32_t k = 0; k < m_verticalFactor; ++k) {
         for (std::int32_t j = 0; j < m_counts[k]; ++j) {
-            std::int64_t a = std::max<std::int64_t>(m_spans[k][j].x, left) - left;
-            std::int64_t b = std::min<std::int64_t>(m_spans[k][j].end, right) - left;
-            while (a < b) {
-                std::int64_t pixel = a / fx;
-                std::int64_t stop = std::min<std::int64_t>(b, (pixel + 1) * fx);
-                covered[pixel] += static_cast<std::int32_t>(stop - a);
-                a = stop;
+            const std::int64_t a = std::max<std::int64_t>(m_spans[k][j].x, left) - left;
+            const std::int64_t b = std::min<std::int64_t>(m_spans[k][j].end, right) - left;
+            if (a >= b)
+                continue;
+            const std::int64_t first = a / fx;
+            const std::int64_t last = (b - 1) / fx;
+            if (first == last) {
+                covered[first] += static_cast<std::int32_t>(b - a);
+                continue;
             }
+            covered[first] += static_cast<std::int32_t>((first + 1) * fx - a);
+            for (std::int64_t p = first + 1; p < last; ++p)
+                covered[p] += fx;
+            covered[last] += static_cast<std::int32_t>(b - last * fx);
         }
     }
     for (std::int32_t i = 0; i < count; ++i) {
-        std::int32_t byte = static_cast<std::int32_t>(static_cast<float>(covered[i]) * weight);
+        const auto byte = static_cast<std::int32_t>(static_cast<float>(covered[i]) * weight);
         bytes[i] = static_cast<std::uint8_t>(byte > 255 ? 255 : byte);
     }
     GSTRect<std::int32_t> run{firstPixel, m_firstSubRow / m_verticalFactor, count, 1};
@@ -185,7 +198,14 @@ void GSAntialiasFillDelegate::EndSimpleRow()
     for (std::int32_t k = 0; k < m_verticalFactor; ++k)
         for (std::int32_t j = 0; j < m_counts[k]; ++j)
             touched[touchedCount++] = {floorDiv(m_spans[k][j].x), floorDiv(m_spans[k][j].end + fx - 1)};
-    std::sort(touched, touched + touchedCount, [](const Interval& l, const Interval& r) { return l.a < r.a; });
+    // A handful of intervals: sorted by insertion.
+    for (std::int32_t i = 1; i < touchedCount; ++i) {
+        const Interval item = touched[i];
+        std::int32_t j = i;
+        for (; j > 0 && touched[j - 1].a > item.a; --j)
+            touched[j] = touched[j - 1];
+        touched[j] = item;
+    }
     std::int32_t merged = 0;
     for (std::int32_t i = 0; i < touchedCount; ++i) {
         if (merged > 0 && touched[i].a <= touched[merged - 1].b)
