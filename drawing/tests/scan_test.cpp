@@ -273,8 +273,12 @@ public:
     }
     GSFillPolygonDrawDelegate* CreateWorkerDelegate(std::int32_t index) override
     {
+        if (missingWorkers && index % 2 == 1)
+            return nullptr;
         return m_workers[static_cast<std::size_t>(index)].get();
     }
+    // Bands whose worker delegate cannot be made are not lost: the caller scans them.
+    bool missingWorkers = false;
     std::int32_t GetRowAlignment() override { return m_alignment; }
 
 private:
@@ -299,14 +303,17 @@ TEST(BandSplit, SameSpansInOneToSixteenBands)
     for (std::int32_t mode : {0, 1}) {
         Spans reference;
         for (std::int32_t bands = 1; bands <= 16; ++bands) {
-            GSFillPolygonFloat filler(mode);
-            BandRecorder recorder(&pool, bands, bands % 3 + 1);
-            ASSERT_EQ(filler.FillPath(shape, &recorder), 0);
-            std::sort(recorder.own.begin(), recorder.own.end());
-            if (bands == 1)
-                reference = recorder.own;
-            else
-                EXPECT_EQ(recorder.own, reference) << bands << " bands, mode " << mode;
+            for (bool missing : {false, true}) {
+                GSFillPolygonFloat filler(mode);
+                BandRecorder recorder(&pool, bands, bands % 3 + 1);
+                recorder.missingWorkers = missing;
+                ASSERT_EQ(filler.FillPath(shape, &recorder), 0);
+                std::sort(recorder.own.begin(), recorder.own.end());
+                if (bands == 1 && !missing)
+                    reference = recorder.own;
+                else
+                    EXPECT_EQ(recorder.own, reference) << bands << " bands, mode " << mode << ", missing " << missing;
+            }
         }
         EXPECT_GT(reference.size(), 300u);
     }
