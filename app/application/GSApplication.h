@@ -148,6 +148,8 @@ public:
     {
         return FindResourceObject(runtimeClass, orSubclass != 0);
     }
+    // The program opens no document windows yet, so there is nothing to redraw.
+    void RedrawAllDocuments() override {}
 
 private:
     class TimedAction;

@@ -25,6 +25,7 @@ class GSObjectDictionaryKey;
 class GSColor;
 class GSDrawingMatrix;
 class GSFont;
+class GSLineStyle;
 class PIC;
 
 // The key array of a dictionary: an object array of its own type.
@@ -236,6 +237,13 @@ public:
     void SetFont(const GSString& key, const GSFont& value);
     GSFont GetFont(const GSString& key, const GSFont& defaultValue) const;
     const GSFont& GetFontRef(const GSString& key, const GSFont& defaultValue) const;
+
+    // Line styles (drawing/style/GSLineStyleDictionary.cpp). GetLineStyle answers a stored line
+    // style, else the default (callers pass GSLineStyle::UnsetStyle() to learn that none is
+    // there).
+    void SetLineStyle(const GSString& key, const GSLineStyle& value);
+    GSLineStyle GetLineStyle(const GSString& key, const GSLineStyle& defaultValue) const;
+    const GSLineStyle& GetLineStyleRef(const GSString& key, const GSLineStyle& defaultValue) const;
 
     // Pictures (picture/core/GSPICDictionary.cpp): the stored picture shares the pixel store of the
     // handle given; GetPICRef answers the stored handle, else the default.

@@ -180,6 +180,41 @@ public:
         std::destroy_at(m_data + m_count);
     }
 
+    // Removes k elements from an index on (index + k within the count); the tail moves down.
+    void RemoveRange(std::int64_t index, std::int64_t k)
+    {
+        assert(index >= 0 && k >= 0 && index + k <= m_count);
+        if (k <= 0)
+            return;
+        std::move(m_data + index + k, m_data + m_count, m_data + index);
+        DestroyElements(m_data + m_count - k, k);
+        m_count -= k;
+    }
+
+    // Keeps the first n elements (n within the count); the storage stays for later growth.
+    void Truncate(std::int64_t n)
+    {
+        assert(n >= 0 && n <= m_count);
+        DestroyElements(m_data + n, m_count - n);
+        m_count = n;
+    }
+
+    // Shrinks like Truncate or grows by value-initialised elements. 0, or 1 when memory ran out
+    // (nothing changed).
+    GSStatus SetCount(std::int64_t n)
+    {
+        if (n <= m_count) {
+            Truncate(n < 0 ? 0 : n);
+            return 0;
+        }
+        if (n > Capacity() && Reserve(n) != 0)
+            return 1;
+        for (std::int64_t i = m_count; i < n; ++i)
+            ::new (static_cast<void*>(m_data + i)) T();
+        m_count = n;
+        return 0;
+    }
+
     // Frees the heap block and empties the array completely (no storage; the next growth starts
     // again in the inline room).
     void ReleaseStorage()

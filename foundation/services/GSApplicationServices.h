@@ -50,6 +50,9 @@ public:
     // Objects kept (retained) for the life of the application, found by their class.
     virtual void AddSharedObject(GSObject* object) = 0;
     virtual GSObject* FindSharedObject(const GSRuntimeClass* runtimeClass, int orSubclass) const = 0;
+    // Redraws every open document (after a change of a drawing preference such as the screen
+    // oversampling factors).
+    virtual void RedrawAllDocuments() = 0;
 };
 
 // The registered application, or null.

@@ -51,7 +51,10 @@ public:
         return nullptr;
     }
 
+    void RedrawAllDocuments() override { ++m_redraws; }
+
     std::int64_t CountDeferredActions() const { return m_actions.GetCount(); }
+    std::int32_t CountRedraws() const { return m_redraws; }
     bool running = true;
     int idlePasses = 0;
     int armed = 0;
@@ -61,5 +64,6 @@ private:
     GSDeferredActionQueue m_actions;
     GSLockedObjectArray m_idle{64, -100};
     ObjectArray m_shared{16, 16};
+    std::int32_t m_redraws = 0;
     std::int32_t m_language = 1;
 };

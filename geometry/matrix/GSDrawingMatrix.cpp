@@ -436,6 +436,24 @@ void GSDrawingMatrix::ResetIfNaN()
         *this = kIdentity;
 }
 
+void GSDrawingMatrix::ResetIfNotFinite()
+{
+    bool bad = !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d) ||
+               !std::isfinite(tx) || !std::isfinite(ty);
+    if (!affine)
+        bad = bad || !std::isfinite(p) || !std::isfinite(q) || !std::isfinite(w);
+    if (bad)
+        *this = kIdentity;
+}
+
+float GSDrawingMatrix::GetMaxScale() const
+{
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    Decompose(&scaleX, &scaleY, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return static_cast<float>(std::max(std::fabs(scaleX), std::fabs(scaleY)));
+}
+
 void GSDrawingMatrix::RoundTranslation(bool halfUp)
 {
     double h = halfUp ? 0.5 : 0.0;
@@ -860,6 +878,8 @@ GSStatus GSDrawingMatrix::Read(GSFile* file)
         });
         result = status != 0 ? 1 : 0;
     }
-    ResetIfNaN();
+    // A matrix read from a file carries no value that is not finite: such a value would turn
+    // every drawing through it into nothing or garbage.
+    ResetIfNotFinite();
     return result;
 }

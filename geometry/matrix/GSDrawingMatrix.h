@@ -106,6 +106,9 @@ public:
     void Normalize();
     // When a used value is not a number, the whole matrix becomes the identity.
     void ResetIfNaN();
+    // When a used value is not finite (not a number or infinite), the whole matrix becomes the
+    // identity.
+    void ResetIfNotFinite();
     // tx := floor(tx + h), ty := floor(ty + h), h = 0.5 with halfUp, else 0.
     void RoundTranslation(bool halfUp);
     // The shared identity.
@@ -140,6 +143,8 @@ public:
     // Scale, angle and shear of the affine part; an affine matrix without rotation or shear gives
     // (a, d, 0, 0) with their signs.
     void DecomposeAffine(double& scaleX, double& scaleY, double& angle, double& shear) const;
+    // The larger of the absolute x and y scale factors that Decompose gives.
+    float GetMaxScale() const;
 
     // ---- transforming --------------------------------------------------------------------------
 
@@ -159,7 +164,7 @@ public:
     // a number is written as the identity. 0 on success.
     [[nodiscard]] GSStatus Write(GSFile* file);
     // The identity first, then whatever the object holds (also the older float tags and the
-    // untagged form of version 0x100); a value that is not a number makes it the identity again.
+    // untagged form of version 0x100); a value that is not finite makes it the identity again.
     // 0 on success; after a failure the values read before it are kept.
     [[nodiscard]] GSStatus Read(GSFile* file);
 

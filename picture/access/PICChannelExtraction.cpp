@@ -5,6 +5,7 @@
 #include "picture/core/GSPicture.h"
 #include "picture/core/PIC.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -97,5 +98,67 @@ GSStatus PIC::InsertChannelRow(const void* samples, std::int32_t type, std::int3
     GSPicture target(this, nullptr, false);
     target.WriteRow(point, n, buffer, nullptr,
                     static_cast<std::int32_t>(std::floor(opacity * 255.0f + 0.49f)), type, 0, 0);
+    return 0;
+}
+
+GSStatus PIC::InsertChannelPicture(const PIC& source, std::int32_t type, std::int32_t channel)
+{
+    if (channel < 0 || channel >= ChannelCountOfType(type) || type == kPicTypeBitmap || type < 0 ||
+        IsDoubleType(type) || !source.HasStore())
+        return 1;
+    // The source rows are read as grey samples of t's depth, whatever the source's own depth.
+    const std::int32_t greyType = kPicTypeGrey | BitDepthFlagsOfType(type);
+    const std::int32_t width = std::min(GetWidth(), source.GetWidth());
+    GSChannelScratch samples;
+    GSChannelScratch scratch;
+    if (samples.Reserve(static_cast<std::int64_t>(std::max(width, 1)) * BytesPerChannelOfType(type)) != 0)
+        return 1;
+    GSStatus status = 0;
+    for (std::int32_t y = GetHeight() - 1; y >= 0; --y) {
+        if (y >= source.GetHeight()) {
+            status = 1;
+            continue;
+        }
+        source.ReadPixels({0, y}, width, samples.Data(), greyType, nullptr);
+        status = InsertChannelRow(samples.Data(), type, channel, {0, y}, width, scratch, 1.0f);
+    }
+    return status;
+}
+
+GSStatus MakeIdentityClutPicture(std::int32_t level, std::int32_t depth, PIC& result)
+{
+    // Levels beyond 16 would make pictures of billions of pixels; below 2 there are no steps.
+    if (level < 2 || level > 16)
+        return 1;
+    const std::int32_t side = level * level * level;
+    if (GSStatus status = result.Create(depth | kPicTypeRGB, {side, side}, 0, 0); status != 0)
+        return status;
+    const std::int32_t steps = level * level;
+    const double e = 1.0 / (steps - 1);
+    const std::int32_t bytes = BytesPerChannelOfType(result.GetType());
+    for (std::int32_t b = 0; b < steps; ++b) {
+        for (std::int32_t g = 0; g < steps; ++g) {
+            for (std::int32_t r = 0; r < steps; ++r) {
+                const std::int64_t i = (static_cast<std::int64_t>(b) * steps + g) * steps + r;
+                std::uint8_t* row = result.GetWritableRow(static_cast<std::int32_t>(i / side));
+                if (!row)
+                    return 1;
+                const std::int64_t x = i % side;
+                const double values[3] = {r * e, g * e, b * e};
+                for (int c = 0; c < 3; ++c) {
+                    const std::int64_t at = (x * 3 + c) * bytes;
+                    if (bytes == 1) {
+                        row[at] = static_cast<std::uint8_t>(std::min(std::max(values[c] * 256.0, 0.0), 255.0));
+                    } else if (bytes == 2) {
+                        const auto v = static_cast<std::uint16_t>(std::min(std::max(values[c] * 65536.0, 0.0), 65535.0));
+                        std::memcpy(row + at, &v, 2);
+                    } else {
+                        const auto v = static_cast<float>(values[c]);
+                        std::memcpy(row + at, &v, 4);
+                    }
+                }
+            }
+        }
+    }
     return 0;
 }

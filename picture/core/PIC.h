@@ -337,6 +337,10 @@ public:
     [[nodiscard]] GSStatus InsertChannelRow(const void* samples, std::int32_t type, std::int32_t channel,
                                             const GSPixelPoint& point, std::int32_t n,
                                             GSChannelScratch& scratch, float opacity);
+    // Writes the grey source picture into channel k of this picture through the type t, row by
+    // row from the last; rows the source does not have, and every row when k is outside t's
+    // channels, are left alone with the answer 1. The answer is that of row 0.
+    [[nodiscard]] GSStatus InsertChannelPicture(const PIC& source, std::int32_t type, std::int32_t channel);
 
     // ==== mask multiplication and division =========================================================
 
@@ -396,6 +400,11 @@ public:
                                           std::int32_t flags, const GSColor& background,
                                           std::int32_t edgeMode, double (*kernel)(double),
                                           double support) const;
+    // Channel `channel` of row y as floats (8-bit v / 255, 16-bit v / 65535, floats as they are)
+    // into output[n ..], the picture's samples `step` apart; n margin samples on either side take
+    // the value (edge mode 1) or repeat the end samples (edge mode 0).
+    void ReadChannelAsFloats(std::int32_t y, std::int32_t step, std::int32_t channel, std::int32_t n,
+                             std::int32_t edgeMode, float value, float* output) const;
 
 private:
     friend class PICRowAccess;
@@ -417,6 +426,11 @@ private:
 // The destination becomes the source's pixels under the rectangle (which may reach outside the
 // source), the rest filled from the dictionary ("GSPicFillValueKey" level, else a visible
 // "GSPicFillColorKey" colour). Returns the status of the creation.
+// The identity colour lookup picture of a level n (2 .. 16): an RGB picture of the depth flags,
+// n^3 x n^3 pixels, n^2 steps a channel, red running fastest along the rows, then green, then
+// blue. The result of the creation; 1 for a level outside 2 .. 16.
+[[nodiscard]] GSStatus MakeIdentityClutPicture(std::int32_t level, std::int32_t depth, PIC& result);
+
 [[nodiscard]] GSStatus ResizePICCanvas(PIC& destination, const PIC& source, const GSPixelRect& rect,
                                        std::int16_t storage, const GSObjectDictionary* fill);
 

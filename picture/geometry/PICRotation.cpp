@@ -643,24 +643,3 @@ GSStatus PIC::RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, doub
     return status;
 }
 
-// ==== filtered rotation ===========================================================================
-
-GSStatus PIC::RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, double angle, std::int32_t flags,
-                             const GSColor& background, std::int32_t, double (*)(double), double) const
-{
-    // The filtered three-shear rotation is not built yet: until it is, the remainder angle is
-    // sampled from the nearest pixel (clockwise form: 2 pi minus the angle). The progress clock,
-    // begun by the caller, takes the three steps a channel of the filtered form.
-    PIC source(*this);
-    PIC maskSource;
-    const bool withMask = mask && mask->HasStore() && resultMask;
-    if (withMask)
-        maskSource = *mask;
-    if (source.RotateNearest(result, kTwoPi - angle, 0, background) != 0 ||
-        (withMask && maskSource.RotateNearest(*resultMask, kTwoPi - angle, 0, GSColor::Black) != 0) ||
-        (flags != 0 && StepProgressClock(3 * std::int64_t{ChannelCountOfType(source.GetType())}) == 0)) {
-        result.Release();
-        return 1;
-    }
-    return 0;
-}

@@ -148,10 +148,16 @@ void GS4PointMapping::EnterEdge(EdgeChain& chain, std::int32_t edge)
     chain.edge = edge;
     std::int32_t start = EdgeStart(edge);
     std::int32_t end = EdgeEnd(edge);
-    chain.source = CornerSource(start);
     chain.step = GetEdgeStep(start, end);
     chain.dy = m_quad[end].y - m_quad[start].y;
     chain.dx = m_quad[end].x - m_quad[start].x;
+    // The source coordinates where the current scanline crosses the edge: the scanline lies up to
+    // one line below the edge's start vertex. (Taking the vertex's own coordinates would shift
+    // every span by that fraction of a line, and a picture enlarged by a whole factor would then
+    // sample the wrong rows.)
+    const GSTPoint<double> corner = CornerSource(start);
+    const double below = m_currentY - m_quad[start].y;
+    chain.source = {corner.x + chain.step.x * below, corner.y + chain.step.y * below};
 }
 
 void GS4PointMapping::BeginScan(const GSTRect<float>& bounds)
@@ -181,9 +187,9 @@ void GS4PointMapping::BeginScan(const GSTRect<float>& bounds)
     std::int32_t edgeB = 4;
     while (edgeB < kLastEdgeB && m_quad[EdgeEnd(edgeB)].y == topY)
         ++edgeB;
+    m_currentY = std::floor(static_cast<double>(topY)) + 0.5;
     EnterEdge(m_chainA, edgeA);
     EnterEdge(m_chainB, edgeB);
-    m_currentY = std::floor(static_cast<double>(topY)) + 0.5;
 
     // Move down to the first scanline inside the bounds. The walk there is computed edge by edge
     // rather than line by line, so that a quadrilateral reaching far above the clip rectangle
@@ -208,12 +214,16 @@ void GS4PointMapping::AdvanceChain(EdgeChain& chain, double y, double lines, std
             if (steps <= remaining) {
                 y += steps;
                 remaining -= steps;
-                if (y > m_lastY)
+                if (y > m_lastY) {
                     ++chain.edge;
-                else
+                    chain.source.x += chain.step.x * steps;
+                    chain.source.y += chain.step.y * steps;
+                } else {
+                    const double savedY = m_currentY;
+                    m_currentY = y;
                     EnterEdge(chain, chain.edge + 1);
-                chain.source.x += chain.step.x;
-                chain.source.y += chain.step.y;
+                    m_currentY = savedY;
+                }
                 continue;
             }
         }
@@ -239,12 +249,12 @@ void GS4PointMapping::NextScanline()
         return;
     for (EdgeChain* chain : {&m_chainA, &m_chainB}) {
         std::int32_t lastEdge = chain == &m_chainA ? kLastEdgeA : kLastEdgeB;
-        if (chain->edge < lastEdge && m_currentY > m_quad[EdgeEnd(chain->edge)].y) {
-            if (m_currentY > m_lastY)
-                ++chain->edge;
-            else
-                EnterEdge(*chain, chain->edge + 1);
+        if (chain->edge < lastEdge && m_currentY > m_quad[EdgeEnd(chain->edge)].y && m_currentY <= m_lastY) {
+            EnterEdge(*chain, chain->edge + 1);
+            continue;
         }
+        if (chain->edge < lastEdge && m_currentY > m_quad[EdgeEnd(chain->edge)].y)
+            ++chain->edge;
         chain->source.x += chain->step.x;
         chain->source.y += chain->step.y;
     }

@@ -56,10 +56,11 @@ TEST(FourPointMapping, LinearWalkOverTheSourceRectangleItself)
         EXPECT_EQ(s.y, 0.5f + k);
         EXPECT_EQ(s.x0, 0.0f);
         EXPECT_EQ(s.x1, 10.0f);
-        // The walk starts at the corner's source coordinates and steps by (height - 0.0001) / 5
+        // The walk gives the source coordinates where each scanline (half a line below the
+        // corner, then one line further each) crosses the edge: v grows by (height - 0.0001) / 5
         // a scanline; along the span u grows by (width - 0.001) / 10 a pixel.
         EXPECT_NEAR(s.u, 0.0, 1e-12);
-        EXPECT_NEAR(s.v, k * (5 - 0.0001) / 5, 1e-12);
+        EXPECT_NEAR(s.v, (k + 0.5) * (5 - 0.0001) / 5, 1e-12);
         EXPECT_NEAR(s.du, 0.9999, 1e-6);
         EXPECT_EQ(s.dv, 0.0f);
     }
@@ -216,10 +217,10 @@ TEST(FourPointMapping, HugeCoordinatesNeverLoop)
         const GSTPoint<float> tall[4] = {{0, -1e6f}, {10, -1e6f}, {10, 1e6f}, {0, 1e6f}};
         mapping.Map({0, 0, 100, 100}, tall);
         ASSERT_EQ(mapping.spans.size(), 4u);
-        // A million scanlines down the left side: v = 1e6 (100 - 0.0001) / 2e6.
-        EXPECT_NEAR(mapping.spans[0].v, 1e6 * (100 - 0.0001) / 2e6, 1e-6);
+        // A million and a half scanlines down the left side: v = (1e6 + 0.5) (100 - 0.0001) / 2e6.
+        EXPECT_NEAR(mapping.spans[0].v, (1e6 + 0.5) * (100 - 0.0001) / 2e6, 1e-6);
         EXPECT_EQ(mapping.spans[0].y, 0.5f);
-        EXPECT_NEAR(mapping.spans[3].v, (1e6 + 3) * (100 - 0.0001) / 2e6, 1e-6);
+        EXPECT_NEAR(mapping.spans[3].v, (1e6 + 3.5) * (100 - 0.0001) / 2e6, 1e-6);
     }
     {
         RecordingMapping mapping;

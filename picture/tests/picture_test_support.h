@@ -19,6 +19,15 @@ inline PIC MakePicture(std::int32_t type, std::int32_t width, std::int32_t heigh
     return pic;
 }
 
+// A picture of the type with every sample at the level.
+inline PIC MakeLevelPicture(std::int32_t type, std::int32_t width, std::int32_t height, std::uint8_t level)
+{
+    PIC pic;
+    EXPECT_EQ(pic.Create(type, {width, height}, 0, 0), 0);
+    EXPECT_EQ(pic.FillWithLevel(level), 0);
+    return pic;
+}
+
 // Sample i of row y, read as a T.
 template <class T> T Sample(const PIC& pic, std::int32_t y, std::int32_t i)
 {

@@ -5,6 +5,7 @@
 
 #include "colour/value/GSColor.h"
 #include "picture/core/GSMemPicData.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/core/PIC.h"
 #include "picture/geometry/PICRotation.h"
 
@@ -381,10 +382,14 @@ TEST(PictureRotate, BackgroundAndMask)
         ASSERT_EQ(
             source.RotateWithMask(&mask, result, &resultMask, 0.6, interpolate, 0, red, 0, nullptr, 0.0), 0);
         ASSERT_EQ(resultMask.GetSize(), result.GetSize());
+        // The nearest rotation paints the background outside the picture; the filtered one leaves
+        // the colour there to the mask, which is 0.
         const std::uint8_t* corner = result.GetRow(0);
-        EXPECT_EQ(corner[0], 255);
-        EXPECT_EQ(corner[1], 0);
-        EXPECT_EQ(corner[2], 0);
+        if (interpolate == 0) {
+            EXPECT_EQ(corner[0], 255);
+            EXPECT_EQ(corner[1], 0);
+            EXPECT_EQ(corner[2], 0);
+        }
         EXPECT_EQ(resultMask.GetRow(0)[0], 0);
         const std::int32_t cx = result.GetWidth() / 2;
         const std::int32_t cy = result.GetHeight() / 2;
@@ -445,6 +450,8 @@ TEST(PictureRotate, LargePicturesAreMirroredAndLeftAsTheyWere)
 {
     // 25,200,000 pixels with a mask: the remainder is kept at 45 degrees by mirroring, here where
     // the source lies. The caller's pictures come back unchanged and the turn is the one asked.
+    // The filtered rotation of so many pixels runs in bands on the pool.
+    EnableThreadPool();
     const std::int32_t w = 5000;
     const std::int32_t h = 5040;
     PIC source;

@@ -1,0 +1,444 @@
+// Path fills and strokes into a 2048 x 2048 coverage picture, beside cairo (cairo_fill and
+// cairo_stroke into an A8 surface, same path, same fill rule) and pixman triangles where the shape
+// is made of triangles: a star, a circle as a 1024-gon, 20,000 small triangles, a self-intersecting
+// polygon of 10,000 vertices and a dashed stroke of a curve of 2,000 segments.
+//
+// Ours runs at the 16 x 16 quality (the one that compares with cairo's exact-area coverage) and at
+// the 4 x 4 screen quality, on the calling thread and split into bands on the worker pool. The
+// counter "coverage" is the painted area in pixels; "difference" is its relative difference from
+// cairo's in per cent (coverage sums agree within 1 %).
+
+#include "drawing/core/GSCommonDrawing.h"
+#include "drawing/core/GSOversampling.h"
+#include "drawing/fill/GSFillDelegates.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
+#include "picture/core/PIC.h"
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pixman.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kSize = 2048;
+
+// ==== the shapes ========================================================================================
+
+struct Shape
+{
+    const char* name = "";
+    std::vector<std::vector<GSTPoint<float>>> figures; // closed polygons, or polylines to stroke
+    std::int32_t fillRule = 1;                          // 1 non-zero, 0 even-odd
+    bool stroke = false;
+    std::vector<GSTPoint<float>> triangles; // the same area as triangles, for pixman (empty: none)
+};
+
+std::vector<GSTPoint<float>> Star(std::vector<GSTPoint<float>>* triangles)
+{
+    std::vector<GSTPoint<float>> star;
+    const double R = 1000.0;
+    for (int k = 0; k < 5; ++k) {
+        double a = std::numbers::pi / 2 + (k * 2 % 5) * 2 * std::numbers::pi / 5;
+        star.push_back({static_cast<float>(1024 + R * std::cos(a)), static_cast<float>(1024 - R * std::sin(a))});
+    }
+    // The filled star (non-zero) is the decagon of the outer points and the inner crossings: a fan
+    // of ten triangles around the centre.
+    const double r = R * std::cos(2 * std::numbers::pi / 5) / std::cos(std::numbers::pi / 5);
+    std::vector<GSTPoint<float>> decagon;
+    for (int k = 0; k < 10; ++k) {
+        double a = std::numbers::pi / 2 + k * std::numbers::pi / 5;
+        double radius = k % 2 == 0 ? R : r;
+        decagon.push_back({static_cast<float>(1024 + radius * std::cos(a)), static_cast<float>(1024 - radius * std::sin(a))});
+    }
+    for (int k = 0; k < 10; ++k) {
+        triangles->push_back({1024, 1024});
+        triangles->push_back(decagon[static_cast<std::size_t>(k)]);
+        triangles->push_back(decagon[static_cast<std::size_t>((k + 1) % 10)]);
+    }
+    return star;
+}
+
+const std::vector<Shape>& Shapes()
+{
+    static const std::vector<Shape> shapes = [] {
+        std::vector<Shape> all;
+        Shape star;
+        star.name = "star";
+        star.figures.push_back(Star(&star.triangles));
+        all.push_back(star);
+
+        Shape circle;
+        circle.name = "circle";
+        std::vector<GSTPoint<float>> polygon;
+        for (int k = 0; k < 1024; ++k) {
+            double a = k * 2 * std::numbers::pi / 1024;
+            polygon.push_back({static_cast<float>(1024 + 1000 * std::cos(a)), static_cast<float>(1024 + 1000 * std::sin(a))});
+        }
+        for (int k = 0; k < 1024; ++k) {
+            circle.triangles.push_back({1024, 1024});
+            circle.triangles.push_back(polygon[static_cast<std::size_t>(k)]);
+            circle.triangles.push_back(polygon[static_cast<std::size_t>((k + 1) % 1024)]);
+        }
+        circle.figures.push_back(polygon);
+        all.push_back(circle);
+
+        Shape triangles;
+        triangles.name = "triangles";
+        std::mt19937 random(12345);
+        std::uniform_real_distribution<float> where(16.0f, kSize - 40.0f);
+        std::uniform_real_distribution<float> offset(0.0f, 24.0f);
+        for (int k = 0; k < 20000; ++k) {
+            float x = where(random), y = where(random);
+            std::vector<GSTPoint<float>> t = {{x + offset(random), y + offset(random)},
+                                              {x + offset(random), y + offset(random)},
+                                              {x + offset(random), y + offset(random)}};
+            // Counter-clockwise and clockwise alike fill under the non-zero rule; overlapping
+            // triangles add up in pixman, so they are kept apart for it: each in its own cell.
+            float cx = static_cast<float>((k % 141) * 14.4 + 10), cy = static_cast<float>((k / 141) * 14.4 + 10);
+            for (auto& p : t) {
+                p.x = cx + (p.x - x) * 0.5f;
+                p.y = cy + (p.y - y) * 0.5f;
+            }
+            triangles.triangles.insert(triangles.triangles.end(), t.begin(), t.end());
+            triangles.figures.push_back(t);
+        }
+        all.push_back(triangles);
+
+        Shape tangle;
+        tangle.name = "polygon10000";
+        tangle.fillRule = 0;
+        std::vector<GSTPoint<float>> points;
+        std::uniform_real_distribution<float> anywhere(24.0f, kSize - 24.0f);
+        for (int k = 0; k < 10000; ++k)
+            points.push_back({anywhere(random), anywhere(random)});
+        tangle.figures.push_back(points);
+        all.push_back(tangle);
+
+        Shape dashed;
+        dashed.name = "dashedCurve";
+        dashed.stroke = true;
+        std::vector<GSTPoint<float>> curve;
+        for (int k = 0; k <= 2000; ++k) {
+            float x = 24.0f + k * 1.0f;
+            curve.push_back({x, static_cast<float>(1024 + 800 * std::sin(x / 97.0) * std::cos(x / 411.0))});
+        }
+        dashed.figures.push_back(curve);
+        all.push_back(dashed);
+        return all;
+    }();
+    return shapes;
+}
+
+constexpr float kLineWidth = 4.0f;
+constexpr double kDashes[2] = {10.0, 6.0};
+
+GSDrawingPath<float> PathOf(const Shape& shape)
+{
+    GSDrawingPath<float> path;
+    for (const auto& figure : shape.figures) {
+        bool first = true;
+        for (GSTPoint<float> p : figure) {
+            (void)(first ? path.MoveTo(p) : path.AppendLineTo(p));
+            first = false;
+        }
+    }
+    return path;
+}
+
+// ==== our drawing into an 8-bit coverage buffer ===========================================================
+
+class CoverageDrawing : public GSCommonDrawing
+{
+public:
+    CoverageDrawing() : m_pixels(static_cast<std::size_t>(kSize) * kSize)
+    {
+        DoSetDeviceMatrix(GSDrawingMatrix(), {0, 0, kSize, kSize});
+        (void)DoBegin();
+        DoSetClipRect(nullptr, nullptr);
+        SetFillColor(GSColor::Black);
+        SetLineColor(GSColor::Black);
+    }
+
+    void Clear() { std::memset(m_pixels.data(), 0, m_pixels.size()); }
+    double Coverage() const
+    {
+        std::uint64_t sum = 0;
+        for (std::uint8_t v : m_pixels)
+            sum += v;
+        return sum / 255.0;
+    }
+    void SetPool(GSGenericThreadActionObject* pool) { m_pool = pool; }
+
+    std::int16_t DoWantsCoverageMask() override { return 0; }
+    void DoBlendCoverageRun(void*, const GSColor&, const GSIntRect& run, const std::uint8_t* coverage) override
+    {
+        if (run.y < 0 || run.y >= kSize)
+            return;
+        std::int32_t from = std::max(run.x, 0);
+        std::int32_t to = std::min(run.x + run.width, kSize);
+        std::uint8_t* row = m_pixels.data() + static_cast<std::size_t>(run.y) * kSize;
+        const std::uint8_t* c = coverage - run.x;
+        for (std::int32_t x = from; x < to; ++x)
+            row[x] = static_cast<std::uint8_t>(row[x] + (((255 - row[x]) * c[x] + 127) * 257 >> 16));
+    }
+    void DoFillIntRect(const GSColor&, const GSIntRect& rect, float) override
+    {
+        for (std::int32_t y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, kSize); ++y)
+            std::memset(m_pixels.data() + static_cast<std::size_t>(y) * kSize + std::max(rect.x, 0), 255,
+                        static_cast<std::size_t>(std::max(0, std::min(rect.x + rect.width, kSize) - std::max(rect.x, 0))));
+    }
+    std::int32_t DoGetFillBandCount(const GSIntRect& rect, std::int64_t pointCount,
+                                    GSGenericThreadActionObject** pool) override
+    {
+        if (!m_pool)
+            return 1;
+        std::int64_t minimum = 65536;
+        if (pointCount / 128 > 1)
+            minimum /= pointCount / 128;
+        std::int32_t fy = GetQualityOversamplingY(m_quality);
+        std::int32_t bands = m_pool->SplitRows({rect.width, rect.height / std::max(1, fy)}, minimum, nullptr);
+        if (bands < 2)
+            return 1;
+        while (static_cast<std::int32_t>(m_workers.size()) < bands - 1)
+            m_workers.push_back(std::make_unique<GSAntialiasFillDelegate>());
+        *pool = m_pool;
+        return bands;
+    }
+    GSFillPolygonDrawDelegate* DoGetWorkerFillDelegate(GSFillPolygonDrawDelegate* delegate, std::int32_t index) override
+    {
+        auto* main = dynamic_cast<GSAntialiasFillDelegate*>(delegate);
+        if (!main || index >= static_cast<std::int32_t>(m_workers.size()))
+            return nullptr;
+        GSAntialiasFillDelegate* worker = m_workers[static_cast<std::size_t>(index)].get();
+        worker->SetDrawing(this);
+        worker->SetColor(main->GetColor());
+        worker->Reset(GetQualityOversamplingX(m_quality), GetQualityOversamplingY(m_quality));
+        return worker;
+    }
+
+    // Not used by these fills.
+    void DoDrawPictureRect(const GSIntRect&, const PIC&, const GSIntRect&, const PIC*, float, std::int32_t) override {}
+    void DoDrawMaskRect(const GSIntRect&, const PIC*, const GSIntRect&, const GSColor&, float, std::int32_t) override {}
+    void DoDrawPictureQuad(const GSIntRect&, const PIC&, const GSIntRect&, const GSFloatPoint*, const PIC*, float,
+                           std::int32_t) override
+    {
+    }
+    void DoDrawMaskQuad(const GSIntRect&, const PIC*, const GSIntRect&, const GSFloatPoint*, const GSColor&, float,
+                        std::int32_t) override
+    {
+    }
+    void DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity) override
+    {
+        GSDrawingPath<float> path;
+        if (path.AppendRect(rect) == 0) {
+            FillPathCore(1, &path);
+        }
+        (void)color;
+        (void)opacity;
+    }
+    void DoOutputText(GSFloatPoint, const GSString&, std::int64_t, float) override {}
+    void DoDrawThinPolyline(const GSColor&, const GSLineStyle&, const GSFloatPoint*, std::int64_t, float) override {}
+
+private:
+    std::vector<std::uint8_t> m_pixels;
+    GSGenericThreadActionObject* m_pool = nullptr;
+    std::vector<std::unique_ptr<GSAntialiasFillDelegate>> m_workers;
+};
+
+void Paint(CoverageDrawing& drawing, const Shape& shape, const GSDrawingPath<float>& path)
+{
+    drawing.SetPath(path);
+    if (shape.stroke) {
+        GSLineStyle style = GSLineStyle::ConstructWithCaps(kLineWidth, 0xFFFF, 0, 0, 0);
+        const float dashes[2] = {static_cast<float>(kDashes[0] / kLineWidth), static_cast<float>(kDashes[1] / kLineWidth)};
+        (void)style.SetDash(2, dashes, 0.0f);
+        drawing.SetLineStyle(style);
+        drawing.StrokePath(1);
+    } else {
+        drawing.SetFillRule(shape.fillRule);
+        drawing.FillPath(1);
+    }
+}
+
+// ==== cairo and pixman ===================================================================================
+
+// Sum of an 8-bit coverage surface in whole pixels.
+double SumCoverage(const std::uint8_t* data, std::int32_t stride)
+{
+    std::uint64_t sum = 0;
+    for (std::int32_t y = 0; y < kSize; ++y)
+        for (std::int32_t x = 0; x < kSize; ++x)
+            sum += data[static_cast<std::size_t>(y) * stride + x];
+    return sum / 255.0;
+}
+
+struct CairoTarget
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kSize, kSize);
+    cairo_t* cr = cairo_create(surface);
+    ~CairoTarget()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    void Clear()
+    {
+        cairo_surface_flush(surface);
+        std::memset(cairo_image_surface_get_data(surface), 0,
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * kSize);
+        cairo_surface_mark_dirty(surface);
+    }
+    double Coverage()
+    {
+        cairo_surface_flush(surface);
+        return SumCoverage(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
+    }
+    void Paint(const Shape& shape)
+    {
+        cairo_new_path(cr);
+        for (const auto& figure : shape.figures) {
+            cairo_move_to(cr, figure[0].x, figure[0].y);
+            for (std::size_t i = 1; i < figure.size(); ++i)
+                cairo_line_to(cr, figure[i].x, figure[i].y);
+            if (!shape.stroke)
+                cairo_close_path(cr);
+        }
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        if (shape.stroke) {
+            cairo_set_line_width(cr, kLineWidth);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+            cairo_set_dash(cr, kDashes, 2, 0.0);
+            cairo_stroke(cr);
+        } else {
+            cairo_set_fill_rule(cr, shape.fillRule == 1 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(cr);
+        }
+    }
+};
+
+struct PixmanTarget
+{
+    pixman_image_t* image = pixman_image_create_bits(PIXMAN_a8, kSize, kSize, nullptr, 0);
+    std::vector<pixman_triangle_t> triangles;
+    ~PixmanTarget() { pixman_image_unref(image); }
+    explicit PixmanTarget(const Shape& shape)
+    {
+        for (std::size_t i = 0; i + 2 < shape.triangles.size(); i += 3) {
+            pixman_triangle_t t;
+            t.p1 = {pixman_double_to_fixed(shape.triangles[i].x), pixman_double_to_fixed(shape.triangles[i].y)};
+            t.p2 = {pixman_double_to_fixed(shape.triangles[i + 1].x), pixman_double_to_fixed(shape.triangles[i + 1].y)};
+            t.p3 = {pixman_double_to_fixed(shape.triangles[i + 2].x), pixman_double_to_fixed(shape.triangles[i + 2].y)};
+            triangles.push_back(t);
+        }
+    }
+    void Clear()
+    {
+        std::memset(pixman_image_get_data(image), 0, static_cast<std::size_t>(pixman_image_get_stride(image)) * kSize);
+    }
+    double Coverage()
+    {
+        return SumCoverage(reinterpret_cast<const std::uint8_t*>(pixman_image_get_data(image)),
+                           pixman_image_get_stride(image));
+    }
+    void Paint() { pixman_add_triangles(image, 0, 0, static_cast<int>(triangles.size()), triangles.data()); }
+};
+
+double CairoCoverage(const Shape& shape)
+{
+    CairoTarget target;
+    target.Paint(shape);
+    return target.Coverage();
+}
+
+GSGenericThreadActionObject* Pool()
+{
+    EnableThreadPool();
+    return GetStartedThreadPool();
+}
+
+// ==== benchmarks =========================================================================================
+
+void Ours(benchmark::State& state, std::size_t shapeIndex, std::int32_t quality, bool banded)
+{
+    const Shape& shape = Shapes()[shapeIndex];
+    const GSDrawingPath<float> path = PathOf(shape);
+    CoverageDrawing drawing;
+    drawing.SetQuality(quality);
+    if (banded) {
+        drawing.UseThreadPool(true);
+        drawing.SetPool(Pool());
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        drawing.Clear();
+        state.ResumeTiming();
+        Paint(drawing, shape, path);
+    }
+    double ours = drawing.Coverage();
+    double cairo = CairoCoverage(shape);
+    state.counters["coverage"] = ours;
+    state.counters["difference"] = cairo > 0 ? 100.0 * (ours - cairo) / cairo : 0.0;
+    state.SetLabel(std::string(quality == 1 ? "16x16" : "4x4") + (banded ? " banded" : " single"));
+}
+
+void Cairo(benchmark::State& state, std::size_t shapeIndex)
+{
+    const Shape& shape = Shapes()[shapeIndex];
+    CairoTarget target;
+    for (auto _ : state) {
+        state.PauseTiming();
+        target.Clear();
+        state.ResumeTiming();
+        target.Paint(shape);
+    }
+    state.counters["coverage"] = target.Coverage();
+    state.SetLabel("cairo");
+}
+
+void Pixman(benchmark::State& state, std::size_t shapeIndex)
+{
+    const Shape& shape = Shapes()[shapeIndex];
+    PixmanTarget target(shape);
+    for (auto _ : state) {
+        state.PauseTiming();
+        target.Clear();
+        state.ResumeTiming();
+        target.Paint();
+    }
+    double coverage = target.Coverage();
+    double cairo = CairoCoverage(shape);
+    state.counters["coverage"] = coverage;
+    state.counters["difference"] = cairo > 0 ? 100.0 * (coverage - cairo) / cairo : 0.0;
+    state.SetLabel("pixman triangles");
+}
+
+int Register()
+{
+    for (std::size_t i = 0; i < Shapes().size(); ++i) {
+        const std::string name = Shapes()[i].name;
+        benchmark::RegisterBenchmark((name + "/cairo").c_str(), Cairo, i)->Unit(benchmark::kMillisecond);
+        if (!Shapes()[i].triangles.empty())
+            benchmark::RegisterBenchmark((name + "/pixman").c_str(), Pixman, i)->Unit(benchmark::kMillisecond);
+        for (std::int32_t quality : {1, -1})
+            for (bool banded : {false, true})
+                benchmark::RegisterBenchmark((name + "/ours" + (quality == 1 ? "16" : "4") + (banded ? "banded" : "")).c_str(),
+                                             Ours, i, quality, banded)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+    }
+    return 0;
+}
+
+const int registered = Register();
+
+} // namespace

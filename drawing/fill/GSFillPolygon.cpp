@@ -1,0 +1,886 @@
+// Polygon scan conversion on integer and float points, band-parallel filling and path
+// containment.
+
+#include "drawing/fill/GSFillPolygon.h"
+
+#include "foundation/thread/GSGenericThreadActionObject.h"
+#include "geometry/paths/GSPathFlattening.h"
+#include "geometry/points/GSRectHelpers.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+// ==== delegate defaults ===============================================================================
+
+GSFillPolygonDrawDelegate::~GSFillPolygonDrawDelegate() = default;
+
+GSStatus GSFillPolygonDrawDelegate::Begin(const GSTRect<std::int32_t>&)
+{
+    return 0;
+}
+
+std::int32_t GSFillPolygonDrawDelegate::GetBandCount(const GSTRect<std::int32_t>&, std::int64_t,
+                                                     GSGenericThreadActionObject**)
+{
+    return 1;
+}
+
+GSFillPolygonDrawDelegate* GSFillPolygonDrawDelegate::CreateWorkerDelegate(std::int32_t)
+{
+    return nullptr;
+}
+
+// ==== shared base =====================================================================================
+
+GSFillPolygonBase::GSFillPolygonBase(std::int32_t mode) : m_mode(0)
+{
+    SetMode(mode);
+}
+
+void GSFillPolygonBase::SetMode(std::int32_t mode)
+{
+    if (mode & 0x80) {
+        mode &= ~0x80;
+        m_rightEndAdjust = -1;
+    }
+    m_mode = mode;
+}
+
+std::int64_t GSFillPolygonBase::SubpathOf(std::int64_t i) const
+{
+    if (m_subpathCount < 32) {
+        std::int64_t k = 0;
+        while (k + 1 < m_subpathCount && m_offsets[k + 1] <= i)
+            ++k;
+        return k;
+    }
+    // The last subpath whose first point is at or before i.
+    const std::int64_t* found = std::upper_bound(m_offsets, m_offsets + m_subpathCount, i);
+    return (found - m_offsets) - 1;
+}
+
+std::int64_t GSFillPolygonBase::Successor(std::int64_t i) const
+{
+    std::int64_t k = SubpathOf(i);
+    return i + 1 < m_offsets[k + 1] ? i + 1 : m_offsets[k];
+}
+
+std::int64_t GSFillPolygonBase::Predecessor(std::int64_t i) const
+{
+    std::int64_t k = SubpathOf(i);
+    return i > m_offsets[k] ? i - 1 : m_offsets[k + 1] - 1;
+}
+
+namespace {
+
+// A coordinate as a pixel index, held inside the 32-bit range whatever its size.
+std::int64_t FloorToPixel(double x)
+{
+    double f = std::floor(x);
+    if (!(f > -4.0e9))
+        return -4000000000LL;
+    if (f > 4.0e9)
+        return 4000000000LL;
+    return static_cast<std::int64_t>(f);
+}
+
+template <class Edge> void BubbleSort(Edge* edges, std::int64_t n)
+{
+    std::int64_t end = n - 1;
+    while (end > 0) {
+        std::int64_t lastSwap = 0;
+        bool swapped = false;
+        for (std::int64_t i = 0; i < end; ++i) {
+            if (!(edges[i + 1].x >= edges[i].x)) {
+                std::swap(edges[i], edges[i + 1]);
+                lastSwap = i;
+                swapped = true;
+            }
+        }
+        if (!swapped || lastSwap == 0)
+            break;
+        end = lastSwap;
+    }
+}
+
+// Joins the clipped spans of one even-odd row: a span that starts on the pending span's last
+// pixel extends it.
+struct PendingSpan
+{
+    bool open = false;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+
+    template <class Draw> void Add(std::int64_t s, std::int64_t e, Draw&& draw)
+    {
+        if (open && s == end) {
+            end = e;
+            return;
+        }
+        if (open)
+            draw(start, end);
+        open = true;
+        start = s;
+        end = e;
+    }
+    template <class Draw> void Flush(Draw&& draw)
+    {
+        if (open)
+            draw(start, end);
+        open = false;
+    }
+};
+
+} // namespace
+
+namespace {
+
+template <class T> std::int64_t OffsetsOf(const GSDrawingPath<T>& path, GSSubpathOffsets& offsets)
+{
+    GSSubpathCounts counts;
+    std::int64_t n = path.GetSubpathPointCounts(counts);
+    offsets.Truncate(0);
+    std::int64_t sum = 0;
+    (void)offsets.Reserve(n + 1);
+    for (std::int64_t k = 0; k < n; ++k) {
+        (void)offsets.Append(sum);
+        sum += counts[k];
+    }
+    (void)offsets.Append(sum);
+    return offsets.Count() == n + 1 ? n : 0;
+}
+
+} // namespace
+
+std::int64_t SubpathOffsetsOfPath(const GSDrawingPath<float>& path, GSSubpathOffsets& offsets)
+{
+    return OffsetsOf(path, offsets);
+}
+
+std::int64_t SubpathOffsetsOfPath(const GSDrawingPath<std::int32_t>& path, GSSubpathOffsets& offsets)
+{
+    return OffsetsOf(path, offsets);
+}
+
+// ==== integer scan converter ===========================================================================
+
+GSStatus GSFillPolygon::FillPath(const GSDrawingPath<std::int32_t>& path, GSFillPolygonDrawDelegate* delegate)
+{
+    GSDrawingPath<std::int32_t> flat;
+    if (path.HasCurves())
+        FlattenPath(path, 0.5f, 0, 0.0f, flat);
+    else if (flat.Assign(path) != 0)
+        return 1;
+    GSSubpathOffsets offsets;
+    std::int64_t n = SubpathOffsetsOfPath(flat, offsets);
+    if (n < 1 || (n < 2 && offsets[1] < 3))
+        return 0;
+    return Fill(n, offsets.Data(), flat.points.Data(), delegate);
+}
+
+GSStatus GSFillPolygon::FillPolygons(std::int64_t subpathCount, const std::int64_t* pointCounts,
+                                     const GSTPoint<std::int32_t>* points, GSFillPolygonDrawDelegate* delegate)
+{
+    GSSubpathOffsets offsets;
+    std::int64_t sum = 0;
+    for (std::int64_t k = 0; k < subpathCount; ++k) {
+        if (offsets.Append(sum) != 0)
+            return 1;
+        sum += pointCounts[k];
+    }
+    if (offsets.Append(sum) != 0)
+        return 1;
+    return Fill(subpathCount, offsets.Data(), points, delegate);
+}
+
+GSStatus GSFillPolygon::FillPathWithCallback(const GSDrawingPath<std::int32_t>& path, DrawLineCallback callback,
+                                             void* user)
+{
+    DrawLineDelegate delegate(callback, user);
+    return FillPath(path, &delegate);
+}
+
+GSStatus GSFillPolygon::Fill(std::int64_t subpathCount, const std::int64_t* offsets,
+                             const GSTPoint<std::int32_t>* points, GSFillPolygonDrawDelegate* delegate)
+{
+    m_active.Truncate(0);
+    m_subpathCount = subpathCount;
+    m_offsets = offsets;
+    m_points = points;
+    m_delegate = delegate;
+    m_pointCount = subpathCount > 0 ? offsets[subpathCount] : 0;
+    if (m_pointCount > 8)
+        m_mode &= ~0x40;
+    if (m_pointCount < 1)
+        return 0;
+
+    if (delegate->WantsBounds()) {
+        std::int64_t x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+        for (std::int64_t i = 1; i < m_pointCount; ++i) {
+            x0 = std::min<std::int64_t>(x0, points[i].x);
+            y0 = std::min<std::int64_t>(y0, points[i].y);
+            x1 = std::max<std::int64_t>(x1, points[i].x);
+            y1 = std::max<std::int64_t>(y1, points[i].y);
+        }
+        std::int64_t w = x1 - x0 + 1;
+        std::int64_t h = y1 - y0 + 1;
+        GSTRect<std::int32_t> bounds{static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                                     static_cast<std::int32_t>(std::min<std::int64_t>(w, INT32_MAX)),
+                                     static_cast<std::int32_t>(std::min<std::int64_t>(h, INT32_MAX))};
+        if (IntersectIntRect(bounds, m_clip) == 0) {
+            m_pointCount = 0;
+            return 0;
+        }
+        if (GSStatus status = delegate->Begin(bounds); status != 0)
+            return status;
+    }
+
+    GSFixArray<std::int64_t, 1024> order;
+    if (order.SetCount(m_pointCount) != 0)
+        return 1;
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [points](std::int64_t a, std::int64_t b) {
+        return points[a].y != points[b].y ? points[a].y < points[b].y : points[a].x < points[b].x;
+    });
+
+    const std::int64_t clipBottom = static_cast<std::int64_t>(m_clip.y) + m_clip.height - 1;
+    const std::int64_t firstRow = std::max<std::int64_t>(m_clip.y, points[order[0]].y);
+    const std::int64_t lastRow = std::min<std::int64_t>(points[order[m_pointCount - 1]].y, clipBottom);
+
+    // Shapes of fewer than 16 points all on one row: the span from the smallest to the largest x.
+    if (m_pointCount < 16 && points[0].y >= firstRow && points[0].y <= lastRow) {
+        bool flat = true;
+        std::int64_t xs = points[0].x, xe = points[0].x;
+        for (std::int64_t i = 1; i < m_pointCount && flat; ++i) {
+            flat = points[i].y == points[0].y;
+            xs = std::min<std::int64_t>(xs, points[i].x);
+            xe = std::max<std::int64_t>(xe, points[i].x);
+        }
+        if (flat)
+            EmitSpan(points[0].y, xs, xe);
+    }
+
+    std::int64_t cursor = 0;
+    for (std::int64_t row = firstRow; row <= lastRow; ++row) {
+        std::int32_t r = static_cast<std::int32_t>(row);
+        for (std::int64_t i = m_active.Count() - 1; i >= 0; --i)
+            if (m_active[i].endRow <= r)
+                m_active.RemoveAt(i);
+        while (cursor < m_pointCount && points[order[cursor]].y <= row) {
+            AddEdges(order[cursor], r);
+            ++cursor;
+        }
+        BubbleSort(m_active.Data(), m_active.Count());
+        EmitRow(r);
+    }
+    delegate->End();
+    return 0;
+}
+
+void GSFillPolygon::AddEdges(std::int64_t v, std::int32_t row)
+{
+    for (int side = 0; side < 2; ++side) {
+        std::int64_t w = side == 0 ? Predecessor(v) : Successor(v);
+        if (!(m_points[w].y > row))
+            continue;
+        const GSTPoint<std::int32_t>& u = m_points[v];
+        const GSTPoint<std::int32_t>& lower = m_points[w];
+        Edge edge;
+        edge.upper = v;
+        edge.dxdy = (static_cast<double>(lower.x) - u.x) / (static_cast<double>(lower.y) - u.y);
+        edge.x = (static_cast<double>(row) - u.y) * edge.dxdy + u.x + static_cast<double>(0.49f);
+        edge.endRow = lower.y;
+        edge.direction = side == 0 ? -1 : 1;
+        if (m_mode & 0x40) {
+            // Walk away from u past vertices at w's height: a local bottom when the outline rises.
+            std::int64_t previous = v;
+            std::int64_t current = w;
+            for (;;) {
+                std::int64_t next = Predecessor(current) == previous ? Successor(current) : Predecessor(current);
+                if (next == v || m_points[next].y != lower.y) {
+                    if (next == v || m_points[next].y < lower.y)
+                        edge.endRow = lower.y + 1;
+                    break;
+                }
+                previous = current;
+                current = next;
+                if (current == w)
+                    break;
+            }
+        }
+        std::int64_t at = 0;
+        while (at < m_active.Count() && m_active[at].x <= edge.x)
+            ++at;
+        if (m_active.InsertAt(at, edge) != 0)
+            return;
+    }
+}
+
+void GSFillPolygon::EmitSpan(std::int32_t row, std::int64_t start, std::int64_t end)
+{
+    std::int64_t clipLeft = m_clip.x;
+    std::int64_t clipRight = static_cast<std::int64_t>(m_clip.x) + m_clip.width - 1;
+    start = std::max(start, clipLeft);
+    end = std::min(end, clipRight);
+    if (start <= end)
+        m_delegate->DrawSpan(row, static_cast<std::int32_t>(start), static_cast<std::int32_t>(end - start + 1));
+}
+
+void GSFillPolygon::EmitRow(std::int32_t row)
+{
+    Edge* edges = m_active.Data();
+    const std::int64_t n = m_active.Count();
+    if (IsNonZero()) {
+        std::int32_t sum = 0;
+        std::int64_t start = 0;
+        std::int64_t end = LLONG_MIN;
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (sum == 0)
+                start = FloorToPixel(edges[i].x);
+            else
+                end = FloorToPixel(edges[i].x) + m_rightEndAdjust;
+            edges[i].x += edges[i].dxdy;
+            sum += edges[i].direction;
+            if (sum == 0 && start <= end)
+                EmitSpan(row, start, end);
+        }
+        if (sum != 0 && start <= end)
+            EmitSpan(row, start, end);
+        return;
+    }
+    PendingSpan pending;
+    auto draw = [&](std::int64_t s, std::int64_t e) {
+        m_delegate->DrawSpan(row, static_cast<std::int32_t>(s), static_cast<std::int32_t>(e - s + 1));
+    };
+    const std::int64_t clipLeft = m_clip.x;
+    const std::int64_t clipRight = static_cast<std::int64_t>(m_clip.x) + m_clip.width - 1;
+    for (std::int64_t i = 0; i + 1 < n; i += 2) {
+        std::int64_t s = FloorToPixel(edges[i].x);
+        std::int64_t e = FloorToPixel(edges[i + 1].x) + m_rightEndAdjust;
+        edges[i].x += edges[i].dxdy;
+        edges[i + 1].x += edges[i + 1].dxdy;
+        s = std::max(s, clipLeft);
+        e = std::min(e, clipRight);
+        if (s <= e)
+            pending.Add(s, e, draw);
+    }
+    if (n % 2 != 0)
+        edges[n - 1].x += edges[n - 1].dxdy;
+    pending.Flush(draw);
+}
+
+// ==== float scan converter =============================================================================
+
+void GSFillPolygonFloat::Worker::Execute()
+{
+    Run();
+}
+
+void GSFillPolygonFloat::Worker::Run()
+{
+    if (!owner || !delegate)
+        return;
+    (void)delegate->Begin(owner->m_clip);
+    active.Truncate(0);
+    owner->ScanRows(*this);
+    delegate->End();
+}
+
+GSFillPolygonFloat::GSFillPolygonFloat(std::int32_t mode) : GSFillPolygonBase(mode)
+{
+    m_worker.owner = this;
+}
+
+GSFillPolygonFloat::~GSFillPolygonFloat()
+{
+    for (Worker* worker : m_workers)
+        worker->Release();
+}
+
+GSStatus GSFillPolygonFloat::FillPath(const GSDrawingPath<float>& path, GSFillPolygonDrawDelegate* delegate)
+{
+    GSDrawingPath<float> flat;
+    const GSDrawingPath<float>* source = &path;
+    if (path.HasCurves()) {
+        FlattenPath(path, 0.5f, 0, 0.0f, flat);
+        source = &flat;
+    }
+    GSSubpathOffsets offsets;
+    std::int64_t n = SubpathOffsetsOfPath(*source, offsets);
+    if (n < 1 || (n < 2 && offsets[1] < 3))
+        return 0;
+    Fill(n, offsets.Data(), source->points.Data(), delegate);
+    return 0;
+}
+
+void GSFillPolygonFloat::Fill(std::int64_t subpathCount, const std::int64_t* offsets, const GSTPoint<float>* points,
+                              GSFillPolygonDrawDelegate* delegate)
+{
+    VertexStorage vertices;
+    MarkStorage marks;
+    if (Prepare(subpathCount, offsets, points, delegate, vertices, marks) != 0)
+        return;
+    RunBands(delegate);
+}
+
+GSStatus GSFillPolygonFloat::Prepare(std::int64_t subpathCount, const std::int64_t* offsets,
+                                     const GSTPoint<float>* points, GSFillPolygonDrawDelegate* delegate,
+                                     VertexStorage& vertexStorage, MarkStorage& markStorage)
+{
+    m_bandCount = 1;
+    m_pool = nullptr;
+    m_vertices = nullptr;
+    m_clipFloat = ToFloatRect(m_clip);
+    m_subpathCount = subpathCount;
+    m_offsets = offsets;
+    m_points = points;
+    m_delegate = delegate;
+    m_pointCount = subpathCount > 0 ? offsets[subpathCount] : 0;
+    if (m_pointCount > 8)
+        m_mode &= ~0x40;
+    if (m_pointCount < 3)
+        return 2;
+    // A coordinate that is not finite has no place on any row: nothing of the shape is drawn.
+    for (std::int64_t i = 0; i < m_pointCount; ++i) {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) {
+            m_pointCount = 0;
+            return 2;
+        }
+    }
+
+    if (delegate && delegate->WantsBounds()) {
+        float x0 = points[0].x, y0 = points[0].y, x1 = x0 + 0.00001f, y1 = y0 + 0.00001f;
+        for (std::int64_t i = 1; i < m_pointCount; ++i) {
+            x0 = std::min(x0, points[i].x);
+            y0 = std::min(y0, points[i].y);
+            x1 = std::max(x1, points[i].x);
+            y1 = std::max(y1, points[i].y);
+        }
+        float boxHeight = y1 - y0;
+        double left = std::max<double>(x0, m_clipFloat.x);
+        double top = std::max<double>(y0, m_clipFloat.y);
+        double right = std::min<double>(x1, static_cast<double>(m_clipFloat.x) + m_clipFloat.width);
+        double bottom = std::min<double>(y1, static_cast<double>(m_clipFloat.y) + m_clipFloat.height);
+        double w = right - left;
+        double h = bottom - top;
+        if (!(w > 0.001) || !(h > 0.001)) {
+            m_pointCount = 0;
+            return 2;
+        }
+        m_clip = EnclosingIntRect({static_cast<float>(left), static_cast<float>(top), static_cast<float>(w),
+                                   static_cast<float>(h)});
+        m_clipFloat = ToFloatRect(m_clip);
+        if (boxHeight > 1.0f) {
+            m_bandCount = delegate->GetBandCount(m_clip, m_pointCount, &m_pool);
+        } else {
+            if (m_clip.width >= 1) {
+                (void)delegate->Begin(m_clip);
+                delegate->DrawSpan(m_clip.y, m_clip.x, m_clip.width);
+                delegate->End();
+            }
+            m_pointCount = 0;
+            return 2;
+        }
+    }
+
+    if (markStorage.SetCount(m_pointCount) != 0)
+        return 1;
+    std::fill(markStorage.begin(), markStorage.end(), std::uint8_t{0});
+    for (std::int64_t k = 0; k < subpathCount; ++k)
+        if (offsets[k + 1] > offsets[k])
+            markStorage[offsets[k + 1] - 1] = 1;
+    m_marks = markStorage.Data();
+
+    if (vertexStorage.SetCount(m_pointCount) != 0)
+        return 1;
+    for (std::int64_t i = 0; i < m_pointCount; ++i)
+        vertexStorage[i] = points + i;
+    std::sort(vertexStorage.begin(), vertexStorage.end(), [](const GSTPoint<float>* a, const GSTPoint<float>* b) {
+        return a->y != b->y ? a->y < b->y : a->x < b->x;
+    });
+    m_vertices = vertexStorage.Data();
+
+    // The first row is the one whose centre lies at or below the top vertex's row start: rounded
+    // down also for negative coordinates.
+    double top = std::floor(static_cast<double>(m_vertices[0]->y));
+    double bottom = std::floor(static_cast<double>(m_vertices[m_pointCount - 1]->y) + 0.49);
+    double clipTop = m_clip.y;
+    double clipEnd = static_cast<double>(m_clip.y) + m_clip.height;
+    m_worker.firstRow = static_cast<std::int32_t>(std::clamp(std::max(top, clipTop), -2147483648.0, 2147483647.0));
+    m_worker.endRow = static_cast<std::int32_t>(std::clamp(std::min(bottom, clipEnd), -2147483648.0, 2147483647.0));
+    return 0;
+}
+
+std::int64_t GSFillPolygonFloat::SuccessorF(std::int64_t i) const
+{
+    if (!IsLast(i))
+        return i + 1;
+    std::int64_t j = i;
+    while (j > 0 && !IsLast(j - 1))
+        --j;
+    return j;
+}
+
+std::int64_t GSFillPolygonFloat::PredecessorF(std::int64_t i) const
+{
+    if (i > 0 && !IsLast(i - 1))
+        return i - 1;
+    std::int64_t j = i;
+    while (!IsLast(j))
+        ++j;
+    return j;
+}
+
+bool GSFillPolygonFloat::IsLocalBottom(std::int64_t w, std::int64_t u, float tolerance) const
+{
+    const float wy = m_points[w].y;
+    std::int64_t previous = u;
+    std::int64_t current = w;
+    std::int64_t guard = m_pointCount + 1;
+    while (guard-- > 0) {
+        std::int64_t pred = PredecessorF(current);
+        std::int64_t next = pred == previous ? SuccessorF(current) : pred;
+        if (next == u)
+            return true;
+        float ny = m_points[next].y;
+        if (tolerance > 0.0f ? std::fabs(ny - wy) > tolerance : ny != wy)
+            return ny < wy;
+        previous = current;
+        current = next;
+    }
+    return false;
+}
+
+void GSFillPolygonFloat::InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::EdgeFloat, 64>& active) const
+{
+    std::int64_t at = 0;
+    const std::int64_t n = active.Count();
+    const Worker::EdgeFloat* list = active.Data();
+    while (at < n) {
+        const Worker::EdgeFloat& e = list[at];
+        if (e.x < edge.x) {
+            ++at;
+            continue;
+        }
+        if (e.x == edge.x) {
+            bool pass = e.endY == edge.endY ? e.dxdy >= edge.dxdy : e.dxdy <= edge.dxdy;
+            if (pass) {
+                ++at;
+                continue;
+            }
+        }
+        break;
+    }
+    (void)active.InsertAt(at, edge);
+}
+
+void GSFillPolygonFloat::AddEdgesAt(Worker& worker, const GSTPoint<float>* v, float y) const
+{
+    const std::int64_t i = v - m_points;
+    for (int side = 0; side < 2; ++side) {
+        std::int64_t w = side == 0 ? PredecessorF(i) : SuccessorF(i);
+        const GSTPoint<float>& lower = m_points[w];
+        if (lower.y <= y)
+            continue;
+        Worker::EdgeFloat edge;
+        edge.upper = i;
+        float dx = lower.x - v->x;
+        float dy = lower.y - v->y;
+        edge.dxdy = static_cast<double>(dx) / static_cast<double>(dy);
+        edge.x = (static_cast<double>(y) - v->y) * edge.dxdy + v->x + m_xBias;
+        edge.endY = lower.y;
+        if ((m_mode & 0x40) && IsLocalBottom(w, i, 0.0f))
+            edge.endY = lower.y + 1.0f;
+        edge.direction = side == 0 ? 1 : -1;
+        InsertEdge(edge, worker.active);
+    }
+}
+
+void GSFillPolygonFloat::ScanRows(Worker& worker) const
+{
+    if (!m_vertices)
+        return;
+    std::int64_t cursor = 0;
+    float y = static_cast<float>(worker.firstRow) + 0.5f;
+    for (std::int32_t row = worker.firstRow; row < worker.endRow; ++row, y += 1.0f) {
+        auto& active = worker.active;
+        // Edges that ended above the row centre leave; the order of the others stays.
+        std::int64_t kept = 0;
+        Worker::EdgeFloat* edges = active.Data();
+        for (std::int64_t i = 0; i < active.Count(); ++i)
+            if (edges[i].endY > y)
+                edges[kept++] = edges[i];
+        active.Truncate(kept);
+        while (cursor < m_pointCount && m_vertices[cursor]->y <= y) {
+            AddEdgesAt(worker, m_vertices[cursor], y);
+            ++cursor;
+        }
+        BubbleSort(active.Data(), active.Count());
+        EmitRow(worker, row);
+    }
+}
+
+void GSFillPolygonFloat::EmitRow(Worker& worker, std::int32_t row) const
+{
+    Worker::EdgeFloat* edges = worker.active.Data();
+    const std::int64_t n = worker.active.Count();
+    GSFillPolygonDrawDelegate* delegate = worker.delegate;
+    const std::int64_t clipLeft = m_clip.x;
+    const std::int64_t clipRight = static_cast<std::int64_t>(m_clip.x) + m_clip.width - 1;
+    auto draw = [&](std::int64_t s, std::int64_t e) {
+        s = std::max(s, clipLeft);
+        e = std::min(e, clipRight);
+        if (s <= e)
+            delegate->DrawSpan(row, static_cast<std::int32_t>(s), static_cast<std::int32_t>(e - s + 1));
+    };
+    if (IsNonZero()) {
+        std::int32_t sum = 0;
+        std::int64_t start = 0;
+        std::int64_t end = LLONG_MIN;
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (sum == 0)
+                start = FloorToPixel(edges[i].x);
+            else
+                end = FloorToPixel(edges[i].x) - 1;
+            edges[i].x += edges[i].dxdy;
+            sum += edges[i].direction;
+            if (sum == 0 && start <= end)
+                draw(start, end);
+        }
+        if (sum != 0 && start <= end)
+            draw(start, end);
+        return;
+    }
+    PendingSpan pending;
+    auto emit = [&](std::int64_t s, std::int64_t e) {
+        delegate->DrawSpan(row, static_cast<std::int32_t>(s), static_cast<std::int32_t>(e - s + 1));
+    };
+    for (std::int64_t i = 0; i + 1 < n; i += 2) {
+        std::int64_t s = std::max(FloorToPixel(edges[i].x), clipLeft);
+        std::int64_t e = std::min(FloorToPixel(edges[i + 1].x) - 1, clipRight);
+        edges[i].x += edges[i].dxdy;
+        edges[i + 1].x += edges[i + 1].dxdy;
+        if (s <= e)
+            pending.Add(s, e, emit);
+    }
+    if (n % 2 != 0)
+        edges[n - 1].x += edges[n - 1].dxdy;
+    pending.Flush(emit);
+}
+
+bool GSFillPolygonFloat::EnsureWorkers(std::int32_t n)
+{
+    try {
+        m_workers.reserve(static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    while (static_cast<std::int32_t>(m_workers.size()) < n) {
+        auto* worker = new (std::nothrow) Worker;
+        if (!worker)
+            return false;
+        worker->Retain();
+        m_workers.push_back(worker);
+    }
+    return true;
+}
+
+std::int32_t GSFillPolygonFloat::SplitBands(std::int32_t first, std::int32_t end, std::int32_t n, std::int32_t a,
+                                            std::vector<std::pair<std::int32_t, std::int32_t>>& bands)
+{
+    bands.assign(static_cast<std::size_t>(std::max(n, 1)), {0, 0});
+    if (a < 1)
+        a = 1;
+    if (n < 2) {
+        bands[0] = {first, end};
+        return 0;
+    }
+    std::int64_t H = (static_cast<std::int64_t>(end) - first) / n;
+    H -= H % a;
+    if (H == 0)
+        H = a;
+    std::int64_t cur = end;
+    std::int32_t used = 0;
+    for (std::int32_t k = n - 2; k >= 0; --k) {
+        std::int64_t top = (cur - H) - ((cur - H) % a);
+        if (top <= first)
+            break;
+        bands[static_cast<std::size_t>(k) + 1] = {static_cast<std::int32_t>(top), static_cast<std::int32_t>(cur)};
+        cur = top;
+        ++used;
+    }
+    bands[0] = {first, static_cast<std::int32_t>(cur)};
+    return used;
+}
+
+void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
+{
+    m_worker.owner = this;
+    m_worker.delegate = delegate;
+    std::int32_t n = m_bandCount;
+    if (n >= 2 && (!m_pool || m_pool->GetWorkerCount() < n - 1))
+        n = m_pool ? m_pool->GetWorkerCount() + 1 : 1;
+    // Without room for the workers every row is scanned on the calling thread.
+    if (n < 2 || !EnsureWorkers(n - 1)) {
+        m_worker.Run();
+        return;
+    }
+    const std::int32_t first = m_worker.firstRow;
+    const std::int32_t end = m_worker.endRow;
+    std::vector<std::pair<std::int32_t, std::int32_t>> bands;
+    try {
+        SplitBands(first, end, n, std::max(1, delegate->GetRowAlignment()), bands);
+    } catch (const std::bad_alloc&) {
+        m_worker.Run();
+        return;
+    }
+    // Bands whose worker delegate is missing are scanned afterwards on this thread.
+    std::vector<std::int32_t> leftOver;
+    for (std::int32_t k = n - 2; k >= 0; --k) {
+        auto [top, bottom] = bands[static_cast<std::size_t>(k) + 1];
+        if (top >= bottom)
+            continue;
+        Worker& worker = *m_workers[static_cast<std::size_t>(k)];
+        worker.owner = this;
+        worker.delegate = delegate->CreateWorkerDelegate(k);
+        worker.firstRow = top;
+        worker.endRow = bottom;
+        if (!worker.delegate) {
+            leftOver.push_back(k);
+            continue;
+        }
+        m_pool->EnqueueOnThread(k, &worker);
+    }
+    m_worker.firstRow = bands[0].first;
+    m_worker.endRow = bands[0].second;
+    m_worker.Run();
+    m_pool->WaitUntilIdle();
+    for (std::int32_t k : leftOver) {
+        m_worker.firstRow = bands[static_cast<std::size_t>(k) + 1].first;
+        m_worker.endRow = bands[static_cast<std::size_t>(k) + 1].second;
+        m_worker.Run();
+    }
+    m_worker.firstRow = first;
+    m_worker.endRow = end;
+}
+
+// ==== containment =====================================================================================
+
+GSFillPolygonHitTest::GSFillPolygonHitTest(std::int32_t mode) : m_filler(mode)
+{
+    m_filler.SetXBias(0.0);
+}
+
+GSStatus GSFillPolygonHitTest::Prepare(const GSDrawingPath<float>& container)
+{
+    m_prepared = false;
+    m_path = &container;
+    if (container.HasCurves()) {
+        m_flattened.Clear();
+        FlattenPath(container, 0.5f, 0, 0.0f, m_flattened);
+        m_path = &m_flattened;
+    }
+    std::int64_t n = SubpathOffsetsOfPath(*m_path, m_offsets);
+    if (n == 0)
+        return 0;
+    GSStatus status = m_filler.Prepare(n, m_offsets.Data(), m_path->points.Data(), nullptr, m_vertices, m_marks);
+    m_prepared = status == 0;
+    return status;
+}
+
+bool GSFillPolygonHitTest::ContainsPath(const GSDrawingPath<float>& path)
+{
+    if (!m_prepared)
+        return false;
+    for (std::int64_t i = path.Count() - 1; i >= 0; --i)
+        if (!ContainsPoint(path.points[i]))
+            return false;
+    return true;
+}
+
+bool GSFillPolygonHitTest::ContainsPoint(GSTPoint<float> p)
+{
+    if (!m_prepared || !m_filler.m_vertices || !std::isfinite(p.x) || !std::isfinite(p.y))
+        return false;
+    constexpr float kTolerance = 0.0005f;
+    const GSFillPolygonFloat& f = m_filler;
+    GSFillPolygonFloat::Worker worker;
+    auto& active = worker.active;
+    for (std::int64_t c = 0; c < f.m_pointCount && f.m_vertices[c]->y <= p.y; ++c) {
+        const GSTPoint<float>* v = f.m_vertices[c];
+        std::int64_t i = v - f.m_points;
+        for (int side = 0; side < 2; ++side) {
+            std::int64_t w = side == 0 ? f.PredecessorF(i) : f.SuccessorF(i);
+            const GSTPoint<float>& lower = f.m_points[w];
+            if (std::fabs(lower.y - v->y) < kTolerance)
+                continue;
+            if (std::fabs(lower.y - p.y) >= kTolerance) {
+                if (!(lower.y > p.y))
+                    continue;
+            } else {
+                // The lower end lies on the point's row: only a local bottom keeps the edge.
+                const float wy = lower.y;
+                std::int64_t previous = i;
+                std::int64_t current = w;
+                bool keep = false;
+                std::int64_t guard = f.m_pointCount + 1;
+                while (guard-- > 0) {
+                    std::int64_t pred = f.PredecessorF(current);
+                    std::int64_t next = pred == previous ? f.SuccessorF(current) : pred;
+                    if (next == i)
+                        break;
+                    if (std::fabs(f.m_points[next].y - wy) > kTolerance) {
+                        keep = f.m_points[next].y < wy;
+                        break;
+                    }
+                    previous = current;
+                    current = next;
+                }
+                if (!keep)
+                    continue;
+            }
+            GSFillPolygonFloat::Worker::EdgeFloat edge;
+            edge.upper = i;
+            float dx = lower.x - v->x;
+            float dy = lower.y - v->y;
+            edge.dxdy = static_cast<double>(dx) / static_cast<double>(dy);
+            edge.x = (static_cast<double>(p.y) - v->y) * edge.dxdy + v->x;
+            edge.endY = lower.y;
+            edge.direction = side == 0 ? 1 : -1;
+            f.InsertEdge(edge, active);
+        }
+    }
+    const auto* edges = active.Data();
+    const std::int64_t n = active.Count();
+    if (f.IsNonZero()) {
+        std::int32_t sum = 0;
+        float s = 0.0f;
+        float e = 0.0f;
+        for (std::int64_t k = 0; k < n; ++k) {
+            float x = static_cast<float>(edges[k].x);
+            if (sum == 0)
+                s = x;
+            sum += edges[k].direction;
+            if (sum == 0) {
+                e = x;
+                if (s <= e && s < p.x && p.x < e)
+                    return std::fabs(p.x - s) >= kTolerance && std::fabs(p.x - e) >= kTolerance;
+            }
+        }
+        if (sum != 0 && n > 0) {
+            e = static_cast<float>(edges[n - 1].x);
+            return s <= e && s < p.x && p.x < e;
+        }
+        return false;
+    }
+    for (std::int64_t k = 0; k + 1 < n; k += 2) {
+        double a = edges[k].x;
+        double b = edges[k + 1].x;
+        if (a <= b && a < p.x && p.x < b)
+            return true;
+    }
+    return false;
+}

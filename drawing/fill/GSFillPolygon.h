@@ -1,0 +1,246 @@
+#pragma once
+// Polygon scan conversion: one or more closed subpaths of points (curves already flattened) become
+// horizontal runs of pixels, row by row, handed to a draw delegate that paints, accumulates
+// antialiasing coverage, shades or records them. The scan converters never touch pixels.
+//
+// GSFillPolygon works on integer points and samples each row at its integer y (a point at y lies
+// on row y); GSFillPolygonFloat works on float points and samples each row at its centre (y + 0.5),
+// and can split its rows into bands scanned at the same time on the worker pool. Both keep an
+// active edge list sorted by x and turn the crossings of each row into spans by the fill rule.
+//
+// Fill mode word: 1 selects the non-zero winding rule, every other value the even-odd rule (so a
+// word that still carries 0x40 is filled even-odd). 0x40 lets an edge that ends at a local bottom
+// stay active one row longer (honoured for polygons of at most 8 points). 0x80, given to the
+// constructor or SetMode, is removed and makes every span of GSFillPolygon end one pixel earlier.
+
+#include "foundation/containers/GSFixArray.h"
+#include "foundation/containers/GSTPoint.h"
+#include "foundation/object/GSObject.h"
+#include "foundation/thread/GSThreadActionObject.h"
+#include "geometry/paths/GSDrawingPath.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GSGenericThreadActionObject;
+
+// The receiver of the spans.
+class GSFillPolygonDrawDelegate
+{
+public:
+    virtual ~GSFillPolygonDrawDelegate();
+    // Non-zero: the filler computes the clipped bounds and calls Begin itself.
+    virtual std::int16_t WantsBounds() { return 0; }
+    // A non-zero answer stops GSFillPolygon (the float filler goes on).
+    virtual GSStatus Begin(const GSTRect<std::int32_t>& rect);
+    // Pixels x .. x + count - 1 of the row; count >= 1 and the span lies in the clip rectangle.
+    virtual void DrawSpan(std::int32_t row, std::int32_t x, std::int32_t count) = 0;
+    virtual void End() {}
+    // The number of bands the float filler may split the rows into; a delegate that answers 2 or
+    // more stores a pool with at least answer - 1 workers.
+    virtual std::int32_t GetBandCount(const GSTRect<std::int32_t>& rect, std::int64_t pointCount,
+                                      GSGenericThreadActionObject** pool);
+    // A delegate for band worker `index` that paints into the same target independently.
+    virtual GSFillPolygonDrawDelegate* CreateWorkerDelegate(std::int32_t index);
+    // Band boundaries are multiples of it.
+    virtual std::int32_t GetRowAlignment() { return 1; }
+};
+
+class GSFillPolygonBase
+{
+public:
+    // Forwards every span to a plain callback.
+    using DrawLineCallback = void (*)(std::int32_t row, std::int32_t x, std::int32_t count, void* user);
+    class DrawLineDelegate : public GSFillPolygonDrawDelegate
+    {
+    public:
+        DrawLineDelegate(DrawLineCallback callback, void* user) : m_callback(callback), m_user(user) {}
+        void DrawSpan(std::int32_t row, std::int32_t x, std::int32_t count) override
+        {
+            m_callback(row, x, count, m_user);
+        }
+
+    private:
+        DrawLineCallback m_callback;
+        void* m_user;
+    };
+
+    explicit GSFillPolygonBase(std::int32_t mode);
+    virtual ~GSFillPolygonBase() = default;
+
+    void SetClipRect(const GSTRect<std::int32_t>& rect) { m_clip = rect; }
+    const GSTRect<std::int32_t>& GetClipRect() const { return m_clip; }
+    void SetMode(std::int32_t mode);
+    std::int32_t GetMode() const { return m_mode; }
+
+protected:
+    bool IsNonZero() const { return m_mode == 1; }
+    // The subpath that holds point i (linear below 32 subpaths, else a binary search).
+    std::int64_t SubpathOf(std::int64_t i) const;
+    // Ring neighbours inside the point's subpath.
+    std::int64_t Successor(std::int64_t i) const;
+    std::int64_t Predecessor(std::int64_t i) const;
+
+    std::int32_t m_mode;
+    std::int32_t m_rightEndAdjust = 0;
+    std::int64_t m_pointCount = 0;
+    const std::int64_t* m_offsets = nullptr;
+    std::int64_t m_subpathCount = 0;
+    GSTRect<std::int32_t> m_clip{0, 0, 2147483647, 2147483647};
+    GSFillPolygonDrawDelegate* m_delegate = nullptr;
+};
+
+using GSSubpathOffsets = GSFixArray<std::int64_t, 16>;
+
+// ==== integer points ===================================================================================
+
+class GSFillPolygon : public GSFillPolygonBase
+{
+public:
+    explicit GSFillPolygon(std::int32_t mode) : GSFillPolygonBase(mode) {}
+
+    // A flattened copy when the path has curves; fills only at least two subpaths or a first
+    // subpath of at least 3 points (else 0, nothing drawn).
+    [[nodiscard]] GSStatus FillPath(const GSDrawingPath<std::int32_t>& path, GSFillPolygonDrawDelegate* delegate);
+    // Offsets from the counts by running sums, then Fill with no minimum.
+    [[nodiscard]] GSStatus FillPolygons(std::int64_t subpathCount, const std::int64_t* pointCounts,
+                                        const GSTPoint<std::int32_t>* points, GSFillPolygonDrawDelegate* delegate);
+    [[nodiscard]] GSStatus FillPathWithCallback(const GSDrawingPath<std::int32_t>& path, DrawLineCallback callback,
+                                                void* user);
+    // 0 done; 1 out of memory; any non-zero answer of Begin.
+    [[nodiscard]] GSStatus Fill(std::int64_t subpathCount, const std::int64_t* offsets,
+                                const GSTPoint<std::int32_t>* points, GSFillPolygonDrawDelegate* delegate);
+
+private:
+    struct Edge
+    {
+        std::int64_t upper;
+        double x;
+        double dxdy;
+        std::int32_t endRow;
+        std::int32_t direction;
+    };
+
+    void AddEdges(std::int64_t v, std::int32_t row);
+    void EmitRow(std::int32_t row);
+    void EmitSpan(std::int32_t row, std::int64_t start, std::int64_t end);
+
+    const GSTPoint<std::int32_t>* m_points = nullptr;
+    GSFixArray<Edge, 128> m_active;
+};
+
+// ==== float points =====================================================================================
+
+class GSFillPolygonFloat : public GSFillPolygonBase
+{
+public:
+    // One band of rows with its own active edge list and delegate.
+    class Worker : public GSThreadActionObject
+    {
+    public:
+        Worker() = default;
+        void Execute() override;
+        void Run();
+
+        GSFillPolygonFloat* owner = nullptr;
+        GSFillPolygonDrawDelegate* delegate = nullptr;
+        std::int32_t firstRow = 0;
+        std::int32_t endRow = 0;
+
+        struct EdgeFloat
+        {
+            std::int64_t upper;
+            double x;
+            double dxdy;
+            float endY;
+            std::int32_t direction;
+        };
+        GSFixArray<EdgeFloat, 64> active;
+    };
+
+    using VertexStorage = GSFixArray<const GSTPoint<float>*, 1024>;
+    using MarkStorage = GSFixArray<std::uint8_t, 1024>;
+
+    explicit GSFillPolygonFloat(std::int32_t mode);
+    ~GSFillPolygonFloat() override;
+
+    // A flattened copy when the path has curves; fills only at least two subpaths or a first
+    // subpath of at least 3 points. Always 0.
+    GSStatus FillPath(const GSDrawingPath<float>& path, GSFillPolygonDrawDelegate* delegate);
+    // Prepare, then the rows in bands. Nothing drawn when memory runs out or nothing is left.
+    void Fill(std::int64_t subpathCount, const std::int64_t* offsets, const GSTPoint<float>* points,
+              GSFillPolygonDrawDelegate* delegate);
+    // 0 ready to scan; 1 out of memory; 2 nothing to scan (or already painted as one row). A
+    // point that is not finite leaves nothing to scan.
+    [[nodiscard]] GSStatus Prepare(std::int64_t subpathCount, const std::int64_t* offsets,
+                                   const GSTPoint<float>* points, GSFillPolygonDrawDelegate* delegate,
+                                   VertexStorage& vertexStorage, MarkStorage& markStorage);
+
+    void SetXBias(double bias) { m_xBias = bias; }
+    std::int32_t GetBandCount() const { return m_bandCount; }
+    std::int32_t GetFirstRow() const { return m_worker.firstRow; }
+    std::int32_t GetEndRow() const { return m_worker.endRow; }
+
+    // The band split of rows [first, end) into n bands with row alignment a, as the filler runs
+    // it: bands[0] is the caller's band, bands[k + 1] the band of pool thread k (empty when the
+    // shape is too short for it). Returns the number of pool bands used.
+    static std::int32_t SplitBands(std::int32_t first, std::int32_t end, std::int32_t n, std::int32_t a,
+                                   std::vector<std::pair<std::int32_t, std::int32_t>>& bands);
+
+private:
+    friend class GSFillPolygonHitTest;
+
+    void RunBands(GSFillPolygonDrawDelegate* delegate);
+    void ScanRows(Worker& worker) const;
+    void AddEdgesAt(Worker& worker, const GSTPoint<float>* v, float y) const;
+    void EmitRow(Worker& worker, std::int32_t row) const;
+    bool IsLast(std::int64_t i) const { return m_marks[i] != 0; }
+    std::int64_t SuccessorF(std::int64_t i) const;
+    std::int64_t PredecessorF(std::int64_t i) const;
+    // Whether the lower end w of an edge from u is a local bottom of the outline.
+    bool IsLocalBottom(std::int64_t w, std::int64_t u, float tolerance) const;
+    void InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::EdgeFloat, 64>& active) const;
+    bool EnsureWorkers(std::int32_t n);
+
+    Worker m_worker;
+    // Workers of the pool bands, each holding one reference of the filler: a pool thread may keep
+    // a reference to the last action it ran until it takes the next one, so the workers are
+    // released, never deleted, by the filler.
+    std::vector<Worker*> m_workers;
+    const GSTPoint<float>* const* m_vertices = nullptr;
+    const GSTPoint<float>* m_points = nullptr;
+    const std::uint8_t* m_marks = nullptr;
+    GSTRect<float> m_clipFloat{};
+    double m_xBias = 0.49;
+    GSGenericThreadActionObject* m_pool = nullptr;
+    std::int32_t m_bandCount = 1;
+};
+
+// Containment of points and paths in the area one path fills.
+class GSFillPolygonHitTest
+{
+public:
+    explicit GSFillPolygonHitTest(std::int32_t mode);
+
+    // 0 ready, 1 out of memory, 2 fewer than 3 points. The container path must stay unchanged
+    // while the tests run unless it had curves (then a flattened copy is kept).
+    [[nodiscard]] GSStatus Prepare(const GSDrawingPath<float>& container);
+    // Every point of the path (control points included) lies inside; false when unprepared.
+    bool ContainsPath(const GSDrawingPath<float>& path);
+    bool ContainsPoint(GSTPoint<float> point);
+
+private:
+    GSDrawingPath<float> m_flattened;
+    GSFillPolygonFloat m_filler;
+    GSFillPolygonFloat::VertexStorage m_vertices;
+    GSFillPolygonFloat::MarkStorage m_marks;
+    GSSubpathOffsets m_offsets;
+    const GSDrawingPath<float>* m_path = nullptr;
+    bool m_prepared = false;
+};
+
+// Subpath point counts of a path as offsets (running sums with the total appended); the number of
+// subpaths.
+std::int64_t SubpathOffsetsOfPath(const GSDrawingPath<float>& path, GSSubpathOffsets& offsets);
+std::int64_t SubpathOffsetsOfPath(const GSDrawingPath<std::int32_t>& path, GSSubpathOffsets& offsets);

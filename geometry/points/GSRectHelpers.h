@@ -1,0 +1,30 @@
+#pragma once
+// Conversions between float rectangles (user and device coordinates) and integer pixel
+// rectangles. Rectangles are (x, y, width, height).
+
+#include "foundation/containers/GSTPoint.h"
+
+#include <cstdint>
+
+// Left and top rounded down, right and bottom rounded up; a value within 0.001 of an integer
+// counts as that integer. Coordinates that are not finite give the empty rectangle (0, 0, 0, 0);
+// values beyond the 32-bit range are held at it.
+GSTRect<std::int32_t> EnclosingIntRect(const GSTRect<float>& rect);
+// floor(v + 0.49) of each edge, with the same guard against values that are not finite.
+GSTRect<std::int32_t> RoundRectToInt(const GSTRect<float>& rect);
+// The intersection in place; 1 when it is not empty, else the width and height become 0 (the
+// origin stays).
+std::int16_t IntersectIntRect(GSTRect<std::int32_t>& rect, const GSTRect<std::int32_t>& other);
+// The centre of a pixel: (x + 0.5, y + 0.5).
+GSTPoint<float> PixelCentre(GSTPoint<std::int32_t> point);
+// True when the rectangle has width or height 0 (or below).
+inline bool IsEmptyIntRect(const GSTRect<std::int32_t>& rect)
+{
+    return rect.width <= 0 || rect.height <= 0;
+}
+// The rectangle as floats, unchanged.
+inline GSTRect<float> ToFloatRect(const GSTRect<std::int32_t>& rect)
+{
+    return {static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width),
+            static_cast<float>(rect.height)};
+}
