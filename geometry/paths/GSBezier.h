@@ -20,6 +20,7 @@ public:
 
     GSBezier() = default;
     GSBezier(Point p0, Point p1, Point p2, Point p3) { Set(p0, p1, p2, p3); }
+    GSBezier(const Point* points, std::int64_t stride) { Set(points, stride); }
 
     // Pi = points[i x stride] for i = 0..3, then the coefficients.
     void Set(const Point* points, std::int64_t stride);

@@ -724,7 +724,8 @@ template <class T> GSStatus GSDrawingPath<T>::Read(GSFile* file)
         if ((kinds[i] & VPTTypeMask) != VPTCurveTo)
             continue;
         if (i + 2 >= Count() || (kinds[i] & VPTIndexMask) != 0 || (kinds[i + 1] & VPTTypeMask) != VPTCurveTo ||
-            (kinds[i + 2] & VPTTypeMask) != VPTCurveTo)
+            (kinds[i + 2] & VPTTypeMask) != VPTCurveTo || (kinds[i + 1] & VPTIndexMask) != (1 << VPTIndexShift) ||
+            (kinds[i + 2] & VPTIndexMask) != (2 << VPTIndexShift))
             valid = false;
         i += 2;
     }

@@ -75,9 +75,7 @@ bool StartsLine(const FPath& path, std::int64_t anchor)
 
 GSBezier CubicAt(const FPath& path, std::int64_t anchor)
 {
-    GSBezier bezier;
-    bezier.Set(path.points.Data() + anchor, 1);
-    return bezier;
+    return GSBezier(path.points.Data() + anchor, 1);
 }
 
 float SegmentLength(const FPath& path, std::int64_t anchor, float tolerance)
