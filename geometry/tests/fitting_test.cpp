@@ -16,6 +16,7 @@ namespace {
 
 using Path = GSDrawingPath<float>;
 using P = GSTPoint<float>;
+using path_test::LargestDistance;
 using path_test::Polyline;
 
 // n points on a circular arc of radius r from angle 0 to `sweep`.
@@ -35,20 +36,6 @@ Path FromPoints(const std::vector<P>& points)
     for (std::size_t i = 0; i < points.size(); ++i)
         EXPECT_EQ(i == 0 ? path.MoveTo(points[i]) : path.AppendLineTo(points[i]), 0);
     return path;
-}
-
-// The largest distance of the points from the path.
-float LargestDistance(const Path& path, const std::vector<P>& points)
-{
-    float largest = 0.0f;
-    for (P p : points) {
-        float best = 1e30f;
-        for (std::int64_t i = 0; i + 1 < path.Count(); i = path.NextAnchor(i))
-            if (path.TypeAt(i + 1) != VPTMoveTo)
-                best = std::min(best, path.SegmentDistanceSquared(i, p));
-        largest = std::max(largest, std::sqrt(best));
-    }
-    return largest;
 }
 
 TEST(PolynomialFit, CollinearPointsAndShortRuns)

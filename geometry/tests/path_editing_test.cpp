@@ -16,17 +16,9 @@ namespace {
 
 using Path = GSDrawingPath<float>;
 using P = GSTPoint<float>;
+using path_test::Kinds;
+using path_test::Points;
 using path_test::Polyline;
-
-std::vector<int> Kinds(const Path& path)
-{
-    return std::vector<int>(path.kinds.begin(), path.kinds.end());
-}
-
-std::vector<P> Points(const Path& path)
-{
-    return std::vector<P>(path.points.begin(), path.points.end());
-}
 
 TEST(PathEditing, ReversingKeepsSegmentsAndOrdersSubpathsBackwards)
 {

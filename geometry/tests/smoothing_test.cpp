@@ -17,17 +17,9 @@ namespace {
 
 using Path = GSDrawingPath<float>;
 using P = GSTPoint<float>;
+using path_test::Kinds;
+using path_test::Points;
 using path_test::Polyline;
-
-std::vector<int> Kinds(const Path& path)
-{
-    return std::vector<int>(path.kinds.begin(), path.kinds.end());
-}
-
-std::vector<P> Points(const Path& path)
-{
-    return std::vector<P>(path.points.begin(), path.points.end());
-}
 
 std::int64_t Segments(const Path& path)
 {
@@ -41,16 +33,7 @@ std::int64_t Segments(const Path& path)
 // The largest distance of the sample points of one path from the other.
 float Deviation(const Path& path, const Path& from)
 {
-    Path flat = path.Flattened(0.01f, false);
-    float largest = 0.0f;
-    for (const P& p : flat.points) {
-        float best = 1e30f;
-        for (std::int64_t i = 0; i + 1 < from.Count(); i = from.NextAnchor(i))
-            if (from.TypeAt(i + 1) != VPTMoveTo)
-                best = std::min(best, from.SegmentDistanceSquared(i, p));
-        largest = std::max(largest, std::sqrt(best));
-    }
-    return largest;
+    return path_test::LargestDistance(from, Points(path.Flattened(0.01f, false)));
 }
 
 TEST(SmoothCurve, ThroughThePointsOpenAndClosed)
