@@ -5,6 +5,7 @@
 #include "geometry/paths/GSBezier.h"
 
 #include "foundation/services/GSMathHelpers.h"
+#include "geometry/paths/GSDrawingPath.h"
 #include "geometry/paths/GSPathFlattening.h"
 
 #include <algorithm>
@@ -186,14 +187,7 @@ bool GSBezier::IsLineWithin(float tolerance) const
 
 GSTRect<float> GSBezier::ControlBounds() const
 {
-    float x0 = m_p[0].x, y0 = m_p[0].y, x1 = x0, y1 = y0;
-    for (int i = 1; i < 4; ++i) {
-        x0 = std::min(x0, m_p[i].x);
-        y0 = std::min(y0, m_p[i].y);
-        x1 = std::max(x1, m_p[i].x);
-        y1 = std::max(y1, m_p[i].y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    return GetPointsBounds(4, m_p);
 }
 
 namespace {
