@@ -465,9 +465,10 @@ bool GSBezierMesh::HasUsableStructure()
     if (RowCount() < 2 || ColumnCount() < 2 || rowPositions.Count() != RowCount() ||
         columnPositions.Count() != ColumnCount())
         return false;
+    // Positions are finite and ascending.
     for (const GSDynaArray<float>* positions : {&rowPositions, &columnPositions})
-        for (float p : *positions)
-            if (!std::isfinite(p))
+        for (std::int64_t i = 0; i < positions->Count(); ++i)
+            if (!std::isfinite((*positions)[i]) || (i > 0 && (*positions)[i] < (*positions)[i - 1]))
                 return false;
     auto knotsMatch = [](GSBezierMeshEntries& list, std::int64_t knots) {
         for (std::int64_t i = 0; i < list.Count(); ++i) {

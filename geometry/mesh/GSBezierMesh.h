@@ -111,8 +111,14 @@ struct MeshDrawContext
     GSTRect<float> patchBounds{};
     MeshColorTable* colorTable = nullptr;
     MeshCellColorCache* cellColorCache = nullptr;
-    // How deep the subdivision is; patches with coordinates that are not finite never become flat.
+    // How deep the subdivision is, and how many more splits the cell may take: a patch with
+    // extreme coordinates never becomes flat and short, and is painted as it is once either runs
+    // out.
     std::int32_t depth = 0;
+    std::int64_t splitsLeft = kMaxCellSplits;
+
+    // Splits of one cell: 2^18 covers 512 x 512 patches, far more than a cell on any device needs.
+    static constexpr std::int64_t kMaxCellSplits = std::int64_t{1} << 18;
 };
 
 // The painter of the flat patches of a mesh.

@@ -416,11 +416,20 @@ void GSBezierMesh::PrepareForDrawing()
 
 GSTPoint<float> GSBezierMesh::MapPoint(GSTPoint<float> uv, float* shadingOut)
 {
-    auto clamp01 = [](float v) { return v == v ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+    EnsureGrid();
+    // The span lookups take u and v within the positions (0..1 in a mesh built here); the local
+    // parameters take them unclamped, so that values outside extrapolate the border spans.
+    auto within = [](const GSDynaArray<float>& positions, float value) {
+        if (positions.Count() == 0)
+            return value;
+        return std::clamp(value, positions[0], positions[positions.Count() - 1]);
+    };
     const float u = uv.x == uv.x ? uv.x : 0.0f;
     const float v = uv.y == uv.y ? uv.y : 0.0f;
-    const float uc = clamp01(u), vc = clamp01(v);
-    EnsureGrid();
+    const GSDynaArray<float>& uPositions = gridValid ? columnPositions : gridColumnPositions;
+    const GSDynaArray<float>& vPositions = gridValid ? rowPositions : gridRowPositions;
+    const float uc = within(uPositions, std::clamp(u, 0.0f, 1.0f));
+    const float vc = within(vPositions, std::clamp(v, 0.0f, 1.0f));
     if (shadingOut)
         *shadingOut = 0.0f;
     FPoint point{};

@@ -13,9 +13,10 @@ using FPoint = GSTPoint<float>;
 
 namespace {
 
-// Subdivisions deeper than this are never needed for finite coordinates (2^24 pieces per side);
-// a patch with coordinates that are not finite stops here.
-constexpr std::int32_t kMaxDepth = 24;
+// Splits per direction beyond which a patch is painted as it is: 2^16 pieces per side are far
+// finer than any device pixel of a patch that meets the clip, and the bound keeps patches with
+// extreme coordinates from splitting without end.
+constexpr std::int32_t kMaxDepth = 16;
 
 FPoint Mix(std::initializer_list<std::pair<float, FPoint>> terms)
 {
@@ -209,17 +210,16 @@ void GSBezierMesh::SubdivideAndDraw(MeshDrawContext& context, const MeshPatch& p
                      Chord2(P[3][0], P[3][3]) <= limit;
     bool acrossFine = patch.edgeFlat[0] && patch.edgeFlat[1] && Chord2(P[0][0], P[3][0]) <= limit &&
                       Chord2(P[0][3], P[3][3]) <= limit;
-    if ((alongFine && acrossFine) || context.depth >= 2 * kMaxDepth) {
-        if (alongFine && acrossFine) {
-            if (context.delegate)
-                context.delegate->DrawFlatPatch(*this, context, patch);
-            else
-                DrawFlatPatch(context, patch);
-        }
+    if ((alongFine && acrossFine) || context.depth >= 2 * kMaxDepth || context.splitsLeft <= 0) {
+        if (context.delegate)
+            context.delegate->DrawFlatPatch(*this, context, patch);
+        else
+            DrawFlatPatch(context, patch);
         return;
     }
     context.parity = static_cast<std::int16_t>(!context.parity);
     ++context.depth;
+    --context.splitsLeft;
     MeshPatch first;
     MeshPatch second;
     if (alongFine) {

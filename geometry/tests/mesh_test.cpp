@@ -397,10 +397,25 @@ TEST(MeshPatches, SubdivisionStopsAndSharedEdges)
     painter = CountingPainter();
     mesh->SubdivideAndDraw(context, point);
     EXPECT_EQ(painter.patches, 0);
-    // Coordinates that are not numbers never become flat, and the subdivision still ends.
+    // Coordinates that are not numbers never become flat: such a patch is dropped.
     MeshPatch broken = patch;
     broken.P[1][1].x = std::nanf("");
+    painter = CountingPainter();
     mesh->SubdivideAndDraw(context, broken);
+    EXPECT_EQ(painter.patches, 0);
+    // A curved patch far larger than any device stops splitting within the cell's budget.
+    MeshPatch huge = patch;
+    for (auto& group : huge.P)
+        for (P& p : group)
+            p = {p.x * 1e9f, p.y * 1e9f};
+    huge.P[1][1].y = -3e10f;
+    huge.edgeFlat[0] = huge.edgeFlat[1] = huge.edgeFlat[2] = huge.edgeFlat[3] = 0;
+    painter = CountingPainter();
+    MeshDrawContext limited = context;
+    limited.edgeLimit = 1.0f;
+    mesh->SubdivideAndDraw(limited, huge);
+    EXPECT_GT(painter.patches, 0);
+    EXPECT_LE(painter.patches, MeshDrawContext::kMaxCellSplits + 1);
 
     // A split with a flat middle curve gives both halves the same middle points; a bent group
     // is not flat in either half.
