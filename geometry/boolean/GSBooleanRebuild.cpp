@@ -409,42 +409,52 @@ private:
         m_hidden = -1;
         m_start = 0;
         m_vertices.assign(points.size(), Vertex());
-        std::vector<std::vector<std::int64_t>> candidates(points.size());
+        // The candidate tags of every vertex, one run per vertex.
+        m_candidates.clear();
+        m_candidateStarts.assign(1, 0);
         for (std::size_t k = 0; k < points.size(); ++k) {
             m_vertices[k].X = points[k].X;
             m_vertices[k].Y = points[k].Y;
+            const std::size_t first = m_candidates.size();
             if (m_input.tags)
                 m_input.tags->ForEach(points[k].X, points[k].Y, [&](std::int64_t tag) {
                     std::int64_t canonical = CanonicalTag(tag);
-                    auto& list = candidates[k];
-                    if (canonical != 0 && std::find(list.begin(), list.end(), canonical) == list.end())
-                        list.push_back(canonical);
+                    if (canonical != 0 && std::find(m_candidates.begin() + static_cast<std::ptrdiff_t>(first),
+                                                    m_candidates.end(), canonical) == m_candidates.end())
+                        m_candidates.push_back(canonical);
                 });
+            m_candidateStarts.push_back(m_candidates.size());
         }
+        auto candidates = [&](std::int64_t k) {
+            return std::pair<const std::int64_t*, const std::int64_t*>(
+                m_candidates.data() + m_candidateStarts[static_cast<std::size_t>(k)],
+                m_candidates.data() + m_candidateStarts[static_cast<std::size_t>(k) + 1]);
+        };
         // Several input points at one position: the one that fits the neighbouring output
         // vertices (consecutive flat points of the same subpath) wins.
         for (std::int64_t k = 0; k < m_n; ++k) {
-            const auto& list = candidates[static_cast<std::size_t>(k)];
-            if (list.size() == 1) {
-                m_vertices[static_cast<std::size_t>(k)].tag = list[0];
+            auto [begin, end] = candidates(k);
+            if (end - begin == 1) {
+                m_vertices[static_cast<std::size_t>(k)].tag = *begin;
                 continue;
             }
             std::int64_t best = 0;
             int bestScore = -1;
-            for (std::int64_t c : list) {
+            for (const std::int64_t* c = begin; c != end; ++c) {
                 int score = 0;
                 for (std::int64_t neighbour : {Next(k), Prev(k)}) {
                     if (neighbour < 0)
                         continue;
-                    for (std::int64_t d : candidates[static_cast<std::size_t>(neighbour)])
-                        if (TagsAdjacent(c, d)) {
+                    auto [nb, ne] = candidates(neighbour);
+                    for (const std::int64_t* d = nb; d != ne; ++d)
+                        if (TagsAdjacent(*c, *d)) {
                             ++score;
                             break;
                         }
                 }
                 if (score > bestScore) {
                     bestScore = score;
-                    best = c;
+                    best = *c;
                 }
             }
             m_vertices[static_cast<std::size_t>(k)].tag = best;
@@ -1123,6 +1133,8 @@ private:
     SourceTable m_tables[2];
     bool m_hasTable[2] = {false, false};
     std::vector<Vertex> m_vertices;
+    std::vector<std::int64_t> m_candidates;
+    std::vector<std::size_t> m_candidateStarts;
     std::int64_t m_n = 0;
     bool m_open = false;
     std::int64_t m_start = 0;

@@ -47,24 +47,44 @@ namespace gs::boolean {
 
 void TagTable::Reserve(std::size_t n)
 {
-    m_heads.reserve(n);
     m_tags.reserve(n);
     m_next.reserve(n);
+    std::size_t slots = 16;
+    while (slots < 2 * n)
+        slots *= 2;
+    if (slots > m_slots.size())
+        Grow(slots);
+}
+
+void TagTable::Grow(std::size_t slots)
+{
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.assign(slots, Slot());
+    for (const Slot& slot : old)
+        if (slot.head >= 0)
+            m_slots[Find(slot.key)] = slot;
 }
 
 void TagTable::Add(ClipperLib::cInt X, ClipperLib::cInt Y, std::int64_t tag)
 {
-    auto index = static_cast<std::int32_t>(m_tags.size());
-    auto [slot, inserted] = m_heads.try_emplace(Key(X, Y), index);
+    if (2 * (m_tags.size() + 1) > m_slots.size())
+        Grow(std::max<std::size_t>(16, 2 * m_slots.size()));
+    const auto index = static_cast<std::int32_t>(m_tags.size());
     m_tags.push_back(tag);
     m_next.push_back(-1);
-    if (!inserted) {
-        // Keep the order of adding: walk to the last entry of the position.
-        std::int32_t i = slot->second;
-        while (m_next[static_cast<std::size_t>(i)] >= 0)
-            i = m_next[static_cast<std::size_t>(i)];
-        m_next[static_cast<std::size_t>(i)] = index;
+    m_last.push_back(index);
+    const std::uint64_t key = Key(X, Y);
+    Slot& slot = m_slots[Find(key)];
+    if (slot.head < 0) {
+        slot.key = key;
+        slot.head = index;
+        return;
     }
+    // Keep the order of adding: the head's entry remembers the last of its chain.
+    std::int32_t& last = m_last[static_cast<std::size_t>(slot.head)];
+    m_next[static_cast<std::size_t>(last)] = index;
+    last = index;
 }
 
 } // namespace gs::boolean
@@ -178,6 +198,22 @@ GSStatus GSClipper::AddPath(std::int16_t isSubject, const GSDrawingMatrix& matri
         return 1;
     }
     return 0;
+}
+
+void GSClipper::GetIntegerPolygons(std::int64_t entry, std::vector<std::vector<GSTPoint<std::int64_t>>>& out) const
+{
+    out.clear();
+    const FPath& converted = m_entries[entry].ConvertedPath();
+    GSSubpathCounts starts;
+    std::int64_t subpaths = converted.GetSubpathStarts(starts);
+    for (std::int64_t s = 0; s < subpaths; ++s) {
+        out.emplace_back();
+        for (std::int64_t i = starts[s]; i < starts[s + 1]; ++i) {
+            std::int64_t X = 0, Y = 0;
+            if (MapToInteger(converted.points[i], X, Y))
+                out.back().push_back({X, Y});
+        }
+    }
 }
 
 GSStatus GSClipper::Execute(FPath& result, std::int32_t operation, std::int32_t options)

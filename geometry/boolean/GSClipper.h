@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ClipperLib {
 class Clipper;
@@ -84,6 +85,9 @@ public:
     void PreparePath(bool closed, const GSDrawingMatrix& matrix, GSDrawingPath<float>& path) const;
 
     std::int64_t EntryCount() const { return m_entries.Count(); }
+    // The integer polygons of an entry as the library receives them, one per subpath (points that
+    // are not finite left out).
+    void GetIntegerPolygons(std::int64_t entry, std::vector<std::vector<GSTPoint<std::int64_t>>>& out) const;
     const Entry& EntryAt(std::int64_t i) const { return m_entries[i]; }
 
     // The integer grid: the mapping of a float point (non-finite coordinates answer false, values

@@ -418,19 +418,36 @@ bool NearChord(FPoint a, double dx, double dy, double length2, FPoint p, double 
 
 } // namespace
 
-std::int16_t IsWithinChord(std::int64_t n, const FPoint* p, float limit)
+namespace {
+
+// IsWithinChord that tests the inner point `first` before the others (the one that failed for the
+// previous chord usually fails again) and reports the point that failed.
+bool WithinChord(std::int64_t n, const FPoint* p, float limit, std::int64_t first, std::int64_t* failing)
 {
     if (n < 2)
-        return 1;
+        return true;
     double dx = static_cast<double>(p[n - 1].x) - p[0].x;
     double dy = static_cast<double>(p[n - 1].y) - p[0].y;
     double length2 = dx * dx + dy * dy;
     if (!(length2 > 0.0))
-        return 0;
-    for (std::int64_t i = 1; i < n - 1; ++i)
-        if (!NearChord(p[0], dx, dy, length2, p[i], limit))
-            return 0;
-    return 1;
+        return false;
+    if (first > 0 && first < n - 1 && !NearChord(p[0], dx, dy, length2, p[first], limit))
+        return false;
+    for (std::int64_t i = 1; i < n - 1; ++i) {
+        if (!NearChord(p[0], dx, dy, length2, p[i], limit)) {
+            if (failing)
+                *failing = i;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::int16_t IsWithinChord(std::int64_t n, const FPoint* p, float limit)
+{
+    return WithinChord(n, p, limit, -1, nullptr) ? 1 : 0;
 }
 
 std::int64_t ReducePolyline(std::int64_t n, const FPoint* p, FPoint* out, float tolerance)
@@ -463,7 +480,8 @@ std::int64_t ReducePolyline(std::int64_t n, const FPoint* p, FPoint* out, float 
                 break;
             }
         }
-        while (c > 2 && IsWithinChord(c, q, limit) == 0)
+        std::int64_t failing = -1;
+        while (c > 2 && !WithinChord(c, q, limit, failing, &failing))
             --c;
         s += c - 1;
     }

@@ -348,8 +348,20 @@ GSStatus GSDrawingPath<T>::SubdivideLines(std::int64_t from, std::int64_t to, fl
 
 template <class T> void GSDrawingPath<T>::CloseAllSubpaths(std::int16_t mode)
 {
-    for (std::int64_t n = SubpathIndexOfPoint(Count() - 1); n >= 0; --n)
-        (void)CloseSubpath(n, mode);
+    // Only the last subpath can close through the pending handles; every other one closes with a
+    // line, inserted from the last subpath to the first so that the starts found stay valid.
+    GSSubpathCounts starts;
+    std::int64_t n = GetSubpathStarts(starts);
+    if (n == 0)
+        return;
+    (void)CloseSubpath(n - 1, mode);
+    for (std::int64_t s = n - 2; s >= 0; --s) {
+        const std::int64_t first = starts[s];
+        const std::int64_t end = starts[s + 1];
+        if (end - first < 2 || gs::path::SamePoint(points[first], points[end - 1]))
+            continue;
+        (void)AddLinePoint(points[first], end, 0);
+    }
 }
 
 template GSStatus FPath::AppendReversed(FPath&, bool) const;

@@ -543,9 +543,10 @@ template <class T> void GSDrawingPath<T>::RefitInsertedRuns(GSDrawingPath& work,
                 } else {
                     kinds[a + 1 + n] = static_cast<std::uint8_t>(kinds[a + 1 + n] | endHigh);
                     RemovePoints(j + 1, a + 1 - j);
+                    if (work.hasCurves)
+                        hasCurves = 1;
                 }
             }
-            UpdateHasCurves();
         }
         a = j;
     }

@@ -2,6 +2,7 @@
 // eights, open lines, areas against the polygon library on the same integer polygons, and input
 // that must never break the rebuild.
 
+#include "geometry/boolean/GSBooleanRebuild_p.h"
 #include "geometry/boolean/GSClipper.h"
 #include "geometry/paths/GSDrawingPath.h"
 #include "geometry/tests/path_test_support.h"
@@ -71,21 +72,9 @@ bool IsClosedSubpath(const Path& path, std::int64_t n)
 double RawLibraryArea(const GSClipper& clipper, std::int32_t operation)
 {
     ClipperLib::Clipper raw;
-    for (std::int64_t e = 0; e < clipper.EntryCount(); ++e) {
-        const GSClipper::Entry& entry = clipper.EntryAt(e);
-        const Path& converted = entry.ConvertedPath();
-        GSSubpathCounts starts;
-        std::int64_t n = converted.GetSubpathStarts(starts);
-        for (std::int64_t s = 0; s < n; ++s) {
-            ClipperLib::Path polygon;
-            for (std::int64_t i = starts[s]; i < starts[s + 1]; ++i) {
-                std::int64_t X = 0, Y = 0;
-                if (clipper.MapToInteger(converted.points[i], X, Y))
-                    polygon.emplace_back(X, Y);
-            }
-            raw.AddPath(polygon, entry.isSubject ? ClipperLib::ptSubject : ClipperLib::ptClip, true);
-        }
-    }
+    for (std::int64_t e = 0; e < clipper.EntryCount(); ++e)
+        raw.AddPaths(gs::boolean::LibraryPolygons(clipper, e),
+                     clipper.EntryAt(e).isSubject ? ClipperLib::ptSubject : ClipperLib::ptClip, true);
     ClipperLib::ClipType types[4] = {ClipperLib::ctUnion, ClipperLib::ctIntersection, ClipperLib::ctDifference,
                                      ClipperLib::ctXor};
     auto fill = [&](std::int64_t e) {
