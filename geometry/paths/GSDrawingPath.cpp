@@ -592,11 +592,20 @@ template <class T> void GSDrawingPath<T>::Flatten(float tolerance, std::int32_t 
         return;
     const std::int64_t n = Count();
     const bool hadCurves = hasCurves != 0;
-    if (n > 2 || (options & kFlattenSplitLongLines)) {
+    if (n > 2) {
         // The flattened copy is appended behind the input points, which are then dropped.
-        std::int32_t used = n > 2 ? options : (options & (kFlattenMinimumDistance | kFlattenSplitLongLines));
-        FlattenPath(*this, tolerance, used, maximumLength, *this);
+        FlattenPath(*this, tolerance, options, maximumLength, *this);
         RemovePoints(0, n);
+    } else if (options & kFlattenSplitLongLines) {
+        // A single line is only cut into pieces of the maximum length (a failure leaves fewer
+        // pieces, the same line).
+        if constexpr (std::is_same_v<T, float>) {
+            (void)SubdivideLines(0, -1, maximumLength, 0);
+        } else {
+            FlattenPath(*this, tolerance, options & (kFlattenMinimumDistance | kFlattenSplitLongLines), maximumLength,
+                        *this);
+            RemovePoints(0, n);
+        }
     }
     if (hadCurves && (options & kFlattenKeepCurves))
         UpdateHasCurves();

@@ -168,8 +168,9 @@ public:
     // ---- flattening ------------------------------------------------------------------------------
 
     // Flattens the path in place with FlattenPath (tolerance, option bits, maximum length): when
-    // it has curves or the drop option 0x02 is given. Afterwards the curve flag is recomputed when
-    // curves were kept (0x20), else cleared.
+    // it has curves or the drop option 0x02 is given. A float path of two points or fewer is only
+    // subdivided (SubdivideLines) with the option 0x10. Afterwards the curve flag is recomputed
+    // when curves were kept (0x20), else cleared.
     void Flatten(float tolerance, std::int32_t options, float maximumLength);
     // A flattened copy (options 1 when marking, else 0; no maximum length); a path without curves
     // is copied unchanged.

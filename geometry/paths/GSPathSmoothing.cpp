@@ -1,7 +1,7 @@
 // Smoothing runs of line segments into cubics, merging neighbouring segments within a tolerance,
 // removing degenerate segments, deleting anchors and refitting runs of inserted points.
 
-#include "geometry/paths/GSDrawingPath.h"
+#include "geometry/paths/GSPathSmoothing.h"
 
 #include "foundation/containers/GSBadIndex.h"
 #include "geometry/curves/GSCurve.h"

@@ -138,8 +138,9 @@ TEST(Boolean, RectanglesAreExact)
         }
         for (std::int64_t s = 0; s < SubpathCount(run.result); ++s)
             EXPECT_TRUE(IsClosedSubpath(run.result, s));
-        if (c.op <= 3)
+        if (c.op <= 3) {
             EXPECT_NEAR(std::fabs(Area(run.result)), std::fabs(RawLibraryArea(run.clipper, c.op)), 1e-3) << c.op;
+        }
     }
 }
 

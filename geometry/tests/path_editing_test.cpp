@@ -3,6 +3,7 @@
 
 #include "geometry/paths/GSBezier.h"
 #include "geometry/paths/GSDrawingPath.h"
+#include "geometry/paths/GSPathFlattening.h"
 #include "geometry/tests/path_test_support.h"
 
 #include "foundation/containers/GSBadIndex.h"
@@ -356,6 +357,13 @@ TEST(PathEditing, SubdividingLines)
     ASSERT_EQ(mixed.SubdivideLines(2, -1, 4.0f, 0), 0);
     EXPECT_EQ(mixed.Count(), 7);
     EXPECT_EQ(mixed.KindAt(2), 1);
+    // In-place flattening of a single line (which needs the drop option to run without curves)
+    // with the split option subdivides it.
+    Path single = Polyline({{0, 0}, {10, 0}});
+    single.Flatten(0.5f, kFlattenSplitLongLines, 4.0f);
+    EXPECT_EQ(single.Count(), 2);
+    single.Flatten(0.5f, kFlattenSplitLongLines | kFlattenMinimumDistance, 4.0f);
+    EXPECT_EQ(single.Count(), 3);
     // A length that is no number or not positive changes nothing.
     Path same = Polyline({{0, 0}, {100, 0}});
     ASSERT_EQ(same.SubdivideLines(0, -1, 0.0f, 0), 0);
