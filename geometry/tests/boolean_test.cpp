@@ -365,6 +365,43 @@ TEST(Boolean, PolygonFormAndUnpreparedPaths)
     EXPECT_NEAR(result.GetBounds().x, 100.0f, 1e-4f);
 }
 
+// The rebuild on its own: a flat path with a point that its curve path does not have (its vertex
+// map cannot place it) counts that point and the rest as new vertices, which the walk places on
+// the curve path's segments; it never fails.
+TEST(Boolean, UnmappedFlatPointsCountAsNewVertices)
+{
+    GSClipper grid;
+    grid.SetBounds({0, 0, 10, 10});
+    GSClipper::Entry entry;
+    entry.path = Polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+    entry.flatPath = Polyline({{0, 0}, {10, 0}, {10, 10}, {5, 7}, {0, 10}, {0, 0}});
+    gs::boolean::TagTable tags;
+    ClipperLib::Path polygon;
+    for (std::int64_t i = 0; i + 1 < entry.flatPath.Count(); ++i) {
+        std::int64_t X = 0, Y = 0;
+        ASSERT_TRUE(grid.MapToInteger(entry.flatPath.points[i], X, Y));
+        tags.Add(X, Y, i + 1);
+        polygon.emplace_back(X, Y);
+    }
+    gs::boolean::RebuildInput input;
+    input.clipper = &grid;
+    input.tags = &tags;
+    input.sources[0] = &entry;
+    std::vector<gs::boolean::ResultPolygon> polygons{{&polygon, false}};
+    Path result;
+    ASSERT_EQ(gs::boolean::RebuildBooleanResult(input, polygons, result), 0);
+    ASSERT_EQ(SubpathCount(result), 1);
+    EXPECT_TRUE(IsClosedSubpath(result, 0));
+    for (const P& p : result.points) {
+        EXPECT_TRUE(p.x >= -1e-4f && p.x <= 10.0001f && p.y >= -1e-4f && p.y <= 10.0001f);
+    }
+    EXPECT_NEAR(std::fabs(Area(result)), 100.0, 1e-3);
+    // In polygon form the new vertices keep their own positions.
+    input.polygonOnly = true;
+    ASSERT_EQ(gs::boolean::RebuildBooleanResult(input, polygons, result), 0);
+    EXPECT_NEAR(std::fabs(Area(result)), 100.0 - 15.0, 1e-3);
+}
+
 // A random path of lines and (with curves) cubics; the points are drawn one statement at a time so
 // that every compiler makes the same path.
 Path RandomPath(std::mt19937& random, bool curves)
