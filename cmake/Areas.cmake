@@ -30,6 +30,11 @@ function(qm_add_area_dependencies area target)
     find_package(EXPAT REQUIRED)
     find_package(CURL REQUIRED)
     target_link_libraries(${target} PUBLIC ZLIB::ZLIB PRIVATE EXPAT::EXPAT CURL::libcurl)
+  elseif(area STREQUAL "geometry")
+    # Boolean operations of polygons: Clipper (polyclipping), 64-bit integer coordinates.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+    target_link_libraries(${target} PRIVATE PkgConfig::POLYCLIPPING)
   elseif(area STREQUAL "colour")
     # Colour transforms and ICC profile handles: Little CMS 2.
     find_package(PkgConfig REQUIRED)

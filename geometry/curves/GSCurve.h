@@ -122,3 +122,26 @@ void EvaluateSmooth(bool circular, std::int32_t np, std::int32_t M, const GSCurv
 // weights: null or one bias per segment; bit 0 of flags switches the clamping of outputs off.
 void EvaluateClampedSpline(std::int32_t np, std::int32_t M, const GSCurve::Point* points,
                            const float* weights, std::int32_t flags, std::int32_t stride, float* out);
+
+// ==== smooth curves through points ========================================================================
+// The smoothing that the tone curves use, for any run of points (paths, meshes).
+
+using GSSmoothCurvePoints = GSFixArray<GSTPoint<float>, 31>;
+
+// The smooth cubic curve through n points: the first point, then per following point its incoming
+// handle, outgoing handle... as three points per segment (3n - 2 points). Type 2 with the first
+// point equal to the last builds a closed curve (the handles wrap around); other types an open
+// one. clamp: null or (min, max) of the x of the outer end handles. A tension <= 0 means 1/3.
+// 0, or 1 when memory ran out.
+[[nodiscard]] GSStatus BuildSmoothCurve(std::int32_t type, std::int32_t n, const GSTPoint<float>* points,
+                                        const float* clamp, float tension, GSSmoothCurvePoints& out);
+
+// The cubic a0 + a1 x + a2 x^2 + a3 x^3 (absolute x) of segment `segment` of the monotone cubic
+// through count (2 to 4) points: inner slopes 2 / (1/s1 + 1/s2), 0 where the secants differ in sign
+// or one is flat; end slopes 1.5 x secant - 0.5 x the neighbouring slope.
+void MonotoneCubicSegment(std::int32_t count, const double* x, const double* y, std::int32_t segment, double out[4]);
+// The window of up to four positions around segment `segment` of count positions for
+// MonotoneCubicSegment: false when count < 3 or the segment is not below count - 1; else the first
+// position, the number of segments (1 to 3) and the segment's offset in the window (0 or 1).
+bool SplineWindow(std::int32_t count, std::int32_t segment, std::int32_t& start, std::int32_t& segments,
+                  std::int32_t& offset);

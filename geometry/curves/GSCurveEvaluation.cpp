@@ -659,3 +659,74 @@ void EvaluateClampedSpline(std::int32_t np, std::int32_t M, const Point* p, cons
     CurveStepper stepper;
     stepper.Sample(polygon, M, 1.0f, weights, stride, out, (flags & 1) == 0);
 }
+
+// ==== smooth curves through points ========================================================================
+
+GSStatus BuildSmoothCurve(std::int32_t type, std::int32_t n, const GSTPoint<float>* points, const float* clamp,
+                          float tension, GSSmoothCurvePoints& out)
+{
+    out.Truncate(0);
+    if (n <= 0)
+        return 0;
+    std::vector<Point> polygon = BuildSmoothControls(type == 2 ? 2 : 0, n, points, clamp, tension);
+    return out.InsertElements(0, polygon.data(), static_cast<std::int64_t>(polygon.size()));
+}
+
+void MonotoneCubicSegment(std::int32_t count, const double* x, const double* y, std::int32_t segment, double out[4])
+{
+    count = std::clamp(count, 2, 4);
+    segment = std::clamp(segment, 0, count - 2);
+    double secant[3] = {};
+    for (std::int32_t i = 0; i + 1 < count; ++i) {
+        double dx = x[i + 1] - x[i];
+        secant[i] = dx != 0.0 ? (y[i + 1] - y[i]) / dx : 0.0;
+    }
+    double slope[4] = {};
+    for (std::int32_t i = 1; i + 1 < count; ++i) {
+        double s1 = secant[i - 1];
+        double s2 = secant[i];
+        slope[i] = (s1 == 0.0 || s2 == 0.0 || (s1 < 0.0) != (s2 < 0.0)) ? 0.0 : 2.0 / (1.0 / s1 + 1.0 / s2);
+    }
+    if (count == 2) {
+        slope[0] = slope[1] = secant[0];
+    } else {
+        slope[0] = 1.5 * secant[0] - 0.5 * slope[1];
+        slope[count - 1] = 1.5 * secant[count - 2] - 0.5 * slope[count - 2];
+    }
+    // The Hermite cubic of the segment, expanded into powers of absolute x.
+    double x0 = x[segment];
+    double h = x[segment + 1] - x0;
+    double y0 = y[segment];
+    double y1 = y[segment + 1];
+    double m0 = slope[segment];
+    double m1 = slope[segment + 1];
+    double c0 = y0, c1 = m0, c2 = 0.0, c3 = 0.0;
+    if (h != 0.0) {
+        double d = (y1 - y0) / h;
+        c2 = (3.0 * d - 2.0 * m0 - m1) / h;
+        c3 = (m0 + m1 - 2.0 * d) / (h * h);
+    }
+    // c(t) with t = x - x0: substitute and collect.
+    out[0] = c0 - c1 * x0 + c2 * x0 * x0 - c3 * x0 * x0 * x0;
+    out[1] = c1 - 2.0 * c2 * x0 + 3.0 * c3 * x0 * x0;
+    out[2] = c2 - 3.0 * c3 * x0;
+    out[3] = c3;
+}
+
+bool SplineWindow(std::int32_t count, std::int32_t segment, std::int32_t& start, std::int32_t& segments,
+                  std::int32_t& offset)
+{
+    if (count < 3 || segment < 0 || segment >= count - 1)
+        return false;
+    start = segment;
+    segments = 1;
+    offset = 0;
+    if (segment > 0) {
+        --start;
+        ++segments;
+        offset = 1;
+    }
+    if (segment + 1 < count - 1)
+        ++segments;
+    return true;
+}

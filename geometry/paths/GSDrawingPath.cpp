@@ -242,6 +242,8 @@ template <class T> GSStatus GSDrawingPath<T>::GetSubpath(GSDrawingPath& out, std
 template <class T> GSDrawingPath<T> GSDrawingPath<T>::ExtractSubpath(std::int64_t n) const
 {
     GSDrawingPath out;
+    if (n < 0)
+        n = SubpathIndexOfPoint(Count() - 1);
     std::int64_t subpath = -1;
     for (std::int64_t i = 0; i < Count(); ++i) {
         if ((kinds[i] & VPTTypeMask) == VPTMoveTo && ++subpath == n) {
@@ -256,18 +258,48 @@ template <class T> GSDrawingPath<T> GSDrawingPath<T>::ExtractSubpath(std::int64_
     return out;
 }
 
-template <class T> GSStatus GSDrawingPath<T>::CloseSubpath()
+template <class T> std::int16_t GSDrawingPath<T>::CloseSubpath(std::int64_t subpath, std::int16_t mode)
 {
     if (IsEmpty())
         return 0;
-    std::int64_t start = Count() - 1;
-    while (start > 0 && (kinds[start] & VPTTypeMask) != VPTMoveTo)
-        --start;
-    Point first = points[start];
-    Point lastPoint = points[Count() - 1];
-    if (Count() - start < 2 || (first.x == lastPoint.x && first.y == lastPoint.y))
+    // The subpath's first index and its end (one past its last point).
+    std::int64_t start = -1;
+    std::int64_t end = Count();
+    std::int64_t number = -1;
+    for (std::int64_t i = 0; i < Count(); ++i) {
+        if ((kinds[i] & VPTTypeMask) != VPTMoveTo)
+            continue;
+        if (start >= 0 && (subpath >= 0 && number == subpath)) {
+            end = i;
+            break;
+        }
+        ++number;
+        if (subpath < 0 || number == subpath)
+            start = i;
+    }
+    if (start < 0 || (subpath >= 0 && number < subpath))
         return 0;
-    return AddLinePoint(first, -1, 0);
+    if (end - start < 2)
+        return 0;
+    Point first = points[start];
+    Point lastPoint = points[end - 1];
+    if (first.x == lastPoint.x && first.y == lastPoint.y)
+        return 0;
+    const bool last = end == Count();
+    const bool endSet = !(endHandle.x == kUnsetCoordinate && endHandle.y == kUnsetCoordinate);
+    const bool startSet = !(startHandle.x == kUnsetCoordinate && startHandle.y == kUnsetCoordinate);
+    if (mode != 0 && last && (endSet || startSet)) {
+        GSTPoint<float> f = ToFloat(first);
+        GSTPoint<float> l = ToFloat(lastPoint);
+        GSTPoint<float> c1 = endSet ? GSTPoint<float>{l.x + endHandle.x, l.y + endHandle.y} : l;
+        GSTPoint<float> c2 = startSet ? GSTPoint<float>{f.x + startHandle.x, f.y + startHandle.y} : f;
+        if (InsertCurve(PointFromFloat<T>(c1), PointFromFloat<T>(c2), first, -1) != 0)
+            return 0;
+        endHandle = kUnsetPoint;
+        startHandle = kUnsetPoint;
+        return 1;
+    }
+    return AddLinePoint(first, end, 0) == 0 ? 1 : 0;
 }
 
 template <class T> GSStatus GSDrawingPath<T>::AppendRect(const GSTRect<float>& rect)
@@ -560,11 +592,20 @@ template <class T> void GSDrawingPath<T>::Flatten(float tolerance, std::int32_t 
         return;
     const std::int64_t n = Count();
     const bool hadCurves = hasCurves != 0;
-    if (n > 2 || (options & kFlattenSplitLongLines)) {
+    if (n > 2) {
         // The flattened copy is appended behind the input points, which are then dropped.
-        std::int32_t used = n > 2 ? options : (options & (kFlattenMinimumDistance | kFlattenSplitLongLines));
-        FlattenPath(*this, tolerance, used, maximumLength, *this);
+        FlattenPath(*this, tolerance, options, maximumLength, *this);
         RemovePoints(0, n);
+    } else if (options & kFlattenSplitLongLines) {
+        // A single line is only cut into pieces of the maximum length (a failure leaves fewer
+        // pieces, the same line).
+        if constexpr (std::is_same_v<T, float>) {
+            (void)SubdivideLines(0, -1, maximumLength, 0);
+        } else {
+            FlattenPath(*this, tolerance, options & (kFlattenMinimumDistance | kFlattenSplitLongLines), maximumLength,
+                        *this);
+            RemovePoints(0, n);
+        }
     }
     if (hadCurves && (options & kFlattenKeepCurves))
         UpdateHasCurves();
@@ -692,7 +733,8 @@ template <class T> GSStatus GSDrawingPath<T>::Read(GSFile* file)
         if ((kinds[i] & VPTTypeMask) != VPTCurveTo)
             continue;
         if (i + 2 >= Count() || (kinds[i] & VPTIndexMask) != 0 || (kinds[i + 1] & VPTTypeMask) != VPTCurveTo ||
-            (kinds[i + 2] & VPTTypeMask) != VPTCurveTo)
+            (kinds[i + 2] & VPTTypeMask) != VPTCurveTo || (kinds[i + 1] & VPTIndexMask) != (1 << VPTIndexShift) ||
+            (kinds[i + 2] & VPTIndexMask) != (2 << VPTIndexShift))
             valid = false;
         i += 2;
     }

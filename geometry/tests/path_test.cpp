@@ -224,6 +224,8 @@ TEST(DrawingPath, DamagedRecordsAreRefusedWhole)
         {"no move-to first", {1, 1}, {{0, 0}, {1, 1}}, false},
         {"broken cubic", {0, 2, 6}, {{0, 0}, {1, 1}, {2, 2}}, false},
         {"cubic out of order", {0, 6, 2, 10}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, false},
+        {"cubic without its index cycle", {0, 2, 2, 2}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, false},
+        {"cubic ending on a first control point", {0, 2, 6, 2}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, false},
     };
     for (const Case& c : cases) {
         Bytes bytes = HandMadeRecord(c.kinds, c.points);
@@ -235,6 +237,33 @@ TEST(DrawingPath, DamagedRecordsAreRefusedWhole)
         if (!c.ok) {
             EXPECT_TRUE(path.IsEmpty()) << c.what;
         }
+    }
+    // Coordinates that are not numbers, or lie beyond the 32-bit range, read as 0.
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        Bytes bytes = HandMadeRecord({0, 1, 1}, {{nan, 1}, {inf, -inf}, {3e9f, 2}});
+        GSFile file;
+        archive_test::Load(file, bytes);
+        Path path;
+        ASSERT_EQ(path.Read(&file), 0);
+        EXPECT_EQ(path.points[0], (P{0, 1}));
+        EXPECT_EQ(path.points[1], (P{0, 0}));
+        EXPECT_EQ(path.points[2], (P{0, 2}));
+    }
+    // A count larger than the bytes that follow fails before any room is made for it.
+    {
+        Bytes bytes = archive_test::WriteClassic([&](GSFile& file) -> GSStatus {
+            GSTagWriter writer(&file);
+            GSTagWriter k(&file);
+            return writer.BeginObject(0x100) || writer.BeginTag(0) || k.BeginObject(0x100) ||
+                   file.WriteCount(2000000000) || file.WriteBytes("\0\1", 2) || writer.EndTag() || writer.EndObject();
+        });
+        GSFile file;
+        archive_test::Load(file, bytes);
+        Path path;
+        EXPECT_NE(path.Read(&file), 0);
+        EXPECT_TRUE(path.IsEmpty());
     }
     // Truncated data at every length fails or reads a valid path, never anything else.
     Bytes good = HandMadeRecord({0, 2, 6, 10}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}});
