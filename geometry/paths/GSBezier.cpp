@@ -254,16 +254,3 @@ GSTPoint<double> NearestPointOnCurve(const GSTPoint<double>* V, GSTPoint<double>
     return out;
 }
 
-float SegmentDistanceSquaredToPoint(GSTPoint<float> a, GSTPoint<float> b, GSTPoint<float> p)
-{
-    double dx = static_cast<double>(b.x) - a.x;
-    double dy = static_cast<double>(b.y) - a.y;
-    double px = static_cast<double>(p.x) - a.x;
-    double py = static_cast<double>(p.y) - a.y;
-    double length2 = dx * dx + dy * dy;
-    double t = length2 > 0.0 ? (px * dx + py * dy) / length2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    double ex = px - t * dx;
-    double ey = py - t * dy;
-    return static_cast<float>(ex * ex + ey * ey);
-}

@@ -5,6 +5,7 @@
 
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/containers/GSTPoint.h"
+#include "geometry/points/GSRectHelpers.h"
 
 #include <cstdint>
 
@@ -125,9 +126,6 @@ GSTPoint<double> NearestPointOnCurve(const GSTPoint<double>* V, GSTPoint<double>
 // control points of [0, t] and [t, 1].
 GSTPoint<double> BezierPointAndSplit(const GSTPoint<double>* W, std::int32_t degree, double t,
                                      GSTPoint<double>* left, GSTPoint<double>* right);
-// The squared distance from p to the line segment a..b (the nearer end when the foot of the
-// perpendicular lies outside it).
-float SegmentDistanceSquaredToPoint(GSTPoint<float> a, GSTPoint<float> b, GSTPoint<float> p);
 
 // ---- quadratic segments ---------------------------------------------------------------------------
 

@@ -759,31 +759,3 @@ const GSDrawingPath<float>& EmptyDrawingPath()
     return empty;
 }
 
-GSTRect<float> GetPointsBounds(std::int64_t count, const GSTPoint<float>* points)
-{
-    if (count <= 0)
-        return {};
-    float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
-    for (std::int64_t i = 1; i < count; ++i) {
-        x0 = std::min(x0, points[i].x);
-        y0 = std::min(y0, points[i].y);
-        x1 = std::max(x1, points[i].x);
-        y1 = std::max(y1, points[i].y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
-GSTRect<float> GetPointsBounds(std::int64_t count, const GSTPoint<std::int32_t>* points)
-{
-    if (count <= 0)
-        return {};
-    std::int32_t x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
-    for (std::int64_t i = 1; i < count; ++i) {
-        x0 = std::min(x0, points[i].x);
-        y0 = std::min(y0, points[i].y);
-        x1 = std::max(x1, points[i].x);
-        y1 = std::max(y1, points[i].y);
-    }
-    return {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1) - static_cast<float>(x0),
-            static_cast<float>(y1) - static_cast<float>(y0)};
-}

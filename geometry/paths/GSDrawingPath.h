@@ -19,6 +19,7 @@
 #include "foundation/containers/GSRange.h"
 #include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
+#include "geometry/points/GSRectHelpers.h"
 
 #include <cstdint>
 
@@ -341,6 +342,3 @@ std::int16_t JoinEndPoints(std::int64_t a, std::int64_t b, GSDrawingPath<float>&
 // The shared empty float path.
 const GSDrawingPath<float>& EmptyDrawingPath();
 
-// The bounding rectangle (x, y, width, height) of count points; the zero rectangle for none.
-GSTRect<float> GetPointsBounds(std::int64_t count, const GSTPoint<float>* points);
-GSTRect<float> GetPointsBounds(std::int64_t count, const GSTPoint<std::int32_t>* points);

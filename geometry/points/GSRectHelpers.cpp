@@ -1,4 +1,4 @@
-// Float and integer rectangle conversions.
+// Float and integer rectangle conversions, point bounds and the distance to a segment.
 
 #include "geometry/points/GSRectHelpers.h"
 
@@ -98,4 +98,47 @@ std::int16_t IntersectIntRect(GSTRect<std::int32_t>& rect, const GSTRect<std::in
 GSTPoint<float> PixelCentre(GSTPoint<std::int32_t> point)
 {
     return {static_cast<float>(point.x) + 0.5f, static_cast<float>(point.y) + 0.5f};
+}
+
+GSTRect<float> GetPointsBounds(std::int64_t count, const GSTPoint<float>* points)
+{
+    if (count <= 0)
+        return {};
+    float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+    for (std::int64_t i = 1; i < count; ++i) {
+        x0 = std::min(x0, points[i].x);
+        y0 = std::min(y0, points[i].y);
+        x1 = std::max(x1, points[i].x);
+        y1 = std::max(y1, points[i].y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+GSTRect<float> GetPointsBounds(std::int64_t count, const GSTPoint<std::int32_t>* points)
+{
+    if (count <= 0)
+        return {};
+    std::int32_t x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+    for (std::int64_t i = 1; i < count; ++i) {
+        x0 = std::min(x0, points[i].x);
+        y0 = std::min(y0, points[i].y);
+        x1 = std::max(x1, points[i].x);
+        y1 = std::max(y1, points[i].y);
+    }
+    return {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1) - static_cast<float>(x0),
+            static_cast<float>(y1) - static_cast<float>(y0)};
+}
+
+float SegmentDistanceSquaredToPoint(GSTPoint<float> a, GSTPoint<float> b, GSTPoint<float> p)
+{
+    double dx = static_cast<double>(b.x) - a.x;
+    double dy = static_cast<double>(b.y) - a.y;
+    double px = static_cast<double>(p.x) - a.x;
+    double py = static_cast<double>(p.y) - a.y;
+    double length2 = dx * dx + dy * dy;
+    double t = length2 > 0.0 ? (px * dx + py * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    double ex = px - t * dx;
+    double ey = py - t * dy;
+    return static_cast<float>(ex * ex + ey * ey);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between float rectangles (user and device coordinates) and integer pixel
-// rectangles. Rectangles are (x, y, width, height).
+// rectangles, the bounds of a run of points and the distance from a point to a segment.
+// Rectangles are (x, y, width, height).
 
 #include "foundation/containers/GSTPoint.h"
 
@@ -28,3 +29,10 @@ inline GSTRect<float> ToFloatRect(const GSTRect<std::int32_t>& rect)
     return {static_cast<float>(rect.x), static_cast<float>(rect.y), static_cast<float>(rect.width),
             static_cast<float>(rect.height)};
 }
+
+// The bounding rectangle (x, y, width, height) of count points; the zero rectangle for none.
+GSTRect<float> GetPointsBounds(std::int64_t count, const GSTPoint<float>* points);
+GSTRect<float> GetPointsBounds(std::int64_t count, const GSTPoint<std::int32_t>* points);
+// The squared distance from p to the line segment a..b (the nearer end when the foot of the
+// perpendicular lies outside it).
+float SegmentDistanceSquaredToPoint(GSTPoint<float> a, GSTPoint<float> b, GSTPoint<float> p);
