@@ -1,0 +1,42 @@
+#pragma once
+// What the common drawing keeps for its text runs between calls: the font layer's font and face
+// of the current drawing font, the placed glyphs of the last run, the coverage picture (grown,
+// never shrunk) and the outline path.
+
+#include "drawing/core/GSDrawingFont.h"
+#include "drawing/text/GSGlyphRun.h"
+#include "fonts/value/GSFont.h"
+#include "geometry/paths/GSDrawingPath.h"
+#include "picture/core/PIC.h"
+
+#include <memory>
+#include <vector>
+
+class GSSystemFace;
+struct GSGlyphCoverage;
+
+struct GSTextRunCache
+{
+    // The drawing font the face belongs to: its font layer's font, or its family, size and scale.
+    std::shared_ptr<const GSFont> sourceFont;
+    GSString family;
+    float size = -1.0f;
+    float horizontalScale = 0.0f;
+    bool prepared = false;
+
+    GSFont font{GSFont::kUnsetSize};
+    std::shared_ptr<GSSystemFace> face;
+
+    std::vector<GSPlacedGlyph> glyphs;
+
+    // A rendered glyph of the run with the device pixel of its coverage's first pixel.
+    struct Piece
+    {
+        const GSGlyphCoverage* coverage;
+        std::int32_t x;
+        std::int32_t y;
+    };
+    std::vector<Piece> pieces;
+    PIC coverage;
+    GSDrawingPath<float> outline{256};
+};
