@@ -35,6 +35,16 @@ constexpr double kQuickTextLimit = 300.0;
 constexpr double kShearTolerance = 0.00001;
 // A coverage picture larger than this many pixels is not made (the run is not drawn).
 constexpr std::int64_t kMaxCoveragePixels = std::int64_t{1} << 26;
+// The glyphs filled together at least, where the run may be cut into pieces.
+constexpr std::size_t kOutlinePieceGlyphs = 8;
+
+GSIntRect UnionIntRects(const GSIntRect& a, const GSIntRect& b)
+{
+    const std::int32_t left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const std::int32_t right = std::max(a.x + a.width, b.x + b.width);
+    const std::int32_t bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
 
 bool IsFinite(GSTPoint<double> p)
 {
@@ -186,28 +196,81 @@ void GSCommonDrawing::DrawTextRun(GSFloatPoint position, const GSString& text, s
 
 bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint position, float opacity)
 {
-    GSDrawingPath<float>& path = cache.outline;
-    path.Clear();
+    const std::size_t count = cache.glyphs.size();
     const float size = m_font.GetSize();
     const float width = size * m_font.GetHorizontalScale();
     const float scale = size / static_cast<float>(GSSystemFace::kOutlinePixelsPerEm);
     const float scaleX = scale * m_font.GetHorizontalScale();
-    for (const GSPlacedGlyph& g : cache.glyphs) {
-        std::shared_ptr<const GSGlyphOutline> outline = cache.face->GetOutline(g.glyph);
-        if (!outline)
+    const float unit = 1.0f / static_cast<float>(std::max(cache.face->Tables().unitsPerEm, 1));
+
+    // Every outline first: a glyph without one sends the whole run to the other route before
+    // anything is drawn. Then each glyph's device box (one pixel wider all round, for the
+    // antialiased edges).
+    cache.outlines.resize(count);
+    cache.boxes.resize(count);
+    bool empty = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const GSPlacedGlyph& g = cache.glyphs[i];
+        cache.outlines[i] = cache.face->GetOutline(g.glyph);
+        if (!cache.outlines[i])
             return false;
-        // The glyph's origin, moved to the run's position: the translation in front of the user
-        // matrix, applied to the points themselves.
-        float dx = position.x + g.origin.x * width;
-        float dy = position.y + g.origin.y * size;
-        if (AppendGlyphOutline(path, *outline, scaleX, scale, dx, dy) != 0)
-            return false;
+        empty = empty && cache.outlines[i]->IsEmpty();
+        const GSGlyphBounds b = cache.face->GetBounds(g.glyph);
+        const float x0 = position.x + (g.origin.x + b.xMin * unit) * width;
+        const float x1 = position.x + (g.origin.x + b.xMax * unit) * width;
+        const float y0 = position.y + (g.origin.y - b.yMax * unit) * size;
+        const float y1 = position.y + (g.origin.y - b.yMin * unit) * size;
+        GSIntRect box = EnclosingIntRect(TransformRectBounds(
+            {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)}, m_totalMatrix));
+        cache.boxes[i] = {box.x - 1, box.y - 1, box.width + 2, box.height + 2};
     }
-    if (path.IsEmpty())
+    if (empty)
         return false;
+
+    // The run is filled in pieces of consecutive glyphs where no pixel of the glyphs before a cut
+    // can be a pixel of a glyph after it: the pieces then paint exactly what one fill of the whole
+    // run paints, while the scan converter keeps few edges at a time. A cut is allowed where the
+    // union of the boxes before it and the union of the boxes after it are apart.
+    cache.cutAllowed.assign(count + 1, 0);
+    {
+        GSIntRect after{};
+        bool afterSet = false;
+        std::vector<GSIntRect>& suffix = cache.suffixBoxes;
+        suffix.resize(count + 1);
+        for (std::size_t i = count; i-- > 0;) {
+            after = afterSet ? UnionIntRects(after, cache.boxes[i]) : cache.boxes[i];
+            afterSet = true;
+            suffix[i] = after;
+        }
+        GSIntRect before = cache.boxes[0];
+        for (std::size_t i = 1; i < count; ++i) {
+            GSIntRect overlap = before;
+            cache.cutAllowed[i] = IntersectIntRect(overlap, suffix[i]) == 0 ? 1 : 0;
+            before = UnionIntRects(before, cache.boxes[i]);
+        }
+    }
+
+    GSDrawingPath<float>& path = cache.outline;
+    path.Clear();
     const float savedOpacity = m_opacity;
     m_opacity = opacity;
-    FillPathWithColor(m_textColor, path, 1, 1);
+    std::size_t inPiece = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (inPiece >= kOutlinePieceGlyphs && cache.cutAllowed[i] && !path.IsEmpty()) {
+            FillPathWithColor(m_textColor, path, 1, 1);
+            path.Clear();
+            inPiece = 0;
+        }
+        const GSPlacedGlyph& g = cache.glyphs[i];
+        // The glyph's origin, moved to the run's position: the translation in front of the user
+        // matrix, applied to the points themselves.
+        if (AppendGlyphOutline(path, *cache.outlines[i], scaleX, scale, position.x + g.origin.x * width,
+                               position.y + g.origin.y * size) != 0)
+            break;
+        ++inPiece;
+    }
+    if (!path.IsEmpty())
+        FillPathWithColor(m_textColor, path, 1, 1);
     m_opacity = savedOpacity;
     return true;
 }

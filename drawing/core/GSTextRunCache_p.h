@@ -3,6 +3,7 @@
 // of the current drawing font, the placed glyphs of the last run, the coverage picture (grown,
 // never shrunk) and the outline path.
 
+#include "drawing/core/GSDrawing.h"
 #include "drawing/core/GSDrawingFont.h"
 #include "drawing/text/GSGlyphRun.h"
 #include "fonts/value/GSFont.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class GSGlyphOutline;
 class GSSystemFace;
 struct GSGlyphCoverage;
 
@@ -38,5 +40,12 @@ struct GSTextRunCache
     };
     std::vector<Piece> pieces;
     PIC coverage;
+
+    // The outline route: each glyph's outline and device box, the unions of the boxes from each
+    // glyph on, and where the run may be cut into separately filled pieces.
+    std::vector<std::shared_ptr<const GSGlyphOutline>> outlines;
+    std::vector<GSIntRect> boxes;
+    std::vector<GSIntRect> suffixBoxes;
+    std::vector<std::uint8_t> cutAllowed;
     GSDrawingPath<float> outline{256};
 };

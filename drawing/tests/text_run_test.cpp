@@ -647,3 +647,44 @@ TEST_F(TextRuns, FallbacksBetweenRoutes)
     EXPECT_EQ(RouteOf(*huge), Route::Outlines);
     SetPreferOSTextOutput(0);
 }
+
+// The outline route fills long runs in pieces that share no pixel: translucent text comes out as
+// one fill of the whole run's outline paints it, overlapping glyphs and marks included.
+TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
+{
+    const char* text =
+        "Wavy fjords: AVAVAW ffffi q\xCC\x81q\xCC\x81 Tj. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D rnmrnm";
+    for (const GSDrawingMatrix& m :
+         {GSDrawingMatrix::MakeTranslation(4, 30),
+          GSDrawingMatrix::MakeRotation(0.3) * GSDrawingMatrix::MakeTranslation(4, 120)}) {
+        auto run = MakePaintDrawing(420, 130, false);
+        auto whole = MakePaintDrawing(420, 130, false);
+        for (auto* d : {run.get(), whole.get()}) {
+            d->SetQuality(1);
+            d->SetMatrix(m);
+            d->SetFont(Font("DejaVu Sans", 22.0f));
+            d->SetTextBaseline(1);
+            d->SetOpacity(0.5f);
+            d->SetTextColor(GSColor::Black);
+            d->SetFillColor(GSColor::Black);
+        }
+        run->DrawText({0, 0}, GSString(text), 0);
+        EXPECT_GT(run->Count("ScanFill"), 1) << "drawn in pieces";
+
+        GSFont font("DejaVu Sans", 22.0f, 400, 1.0f, 0);
+        std::vector<GSPlacedGlyph> placed;
+        PlaceRunGlyphs(*font.GetSystemFace(), text, static_cast<std::int64_t>(std::strlen(text)), placed);
+        GSDrawingPath<float> path;
+        for (const GSPlacedGlyph& g : placed) {
+            GSDrawingPath<float> glyph;
+            ASSERT_EQ(GetGlyphPath(font, g.glyph, glyph, true), 0);
+            glyph.Offset({g.origin.x * 22.0f, g.origin.y * 22.0f});
+            ASSERT_EQ(path.AppendPathData(glyph), 0);
+        }
+        whole->SetFillRule(1);
+        whole->SetPath(path);
+        whole->FillPath(1);
+        EXPECT_EQ(ComparePictures(run->picture, whole->picture).largest, 0);
+        EXPECT_FALSE(IsEmptyIntRect(InkBox(run->picture)));
+    }
+}
