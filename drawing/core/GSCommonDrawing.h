@@ -15,6 +15,7 @@
 class GSFillPolygonDrawDelegate;
 class GSFillPolygonFloat;
 class GSGenericThreadActionObject;
+class GSGlyphStrike;
 struct GSTextRunCache;
 
 // The tiled fill of colours that paint by drawing (a layer drawn again and again as tiles). Extended
@@ -373,6 +374,12 @@ private:
     bool DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint position, float opacity);
     // 1 painted (or nothing to paint), 0 when the glyphs cannot be rendered at this map.
     bool DrawRunCoverage(GSTextRunCache& cache, GSFloatPoint position, float opacity, bool transformed);
+    // Lays the glyphs' coverage into the run's coverage picture (holding the strike only while it
+    // does): the box of all of it and the part to paint (within the clip unless transformed);
+    // false when there is nothing to paint.
+    bool ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& strike, GSTPoint<double> origin,
+                            const GSDrawingMatrix& placement, bool transformed, GSIntRect& box,
+                            GSIntRect& visible);
     void DrawHairlineSegment(const GSColor& color, float width, GSFloatPoint from, GSFloatPoint to,
                              bool antialias, bool clipping, bool omitEnd, float opacity);
 };

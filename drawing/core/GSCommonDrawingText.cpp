@@ -277,6 +277,78 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
 
 // ==== rendered coverage ================================================================================
 
+bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& strike,
+                                         GSTPoint<double> origin, const GSDrawingMatrix& placement,
+                                         bool transformed, GSIntRect& box, GSIntRect& visible)
+{
+    // The strike is held while its coverage is looked up and laid into the run's picture.
+    GSGlyphStrike::Use use(strike);
+    const bool aligned = strike.IsAxisAligned();
+    const double size = m_font.GetSize();
+    const double width = size * m_font.GetHorizontalScale();
+    cache.pieces.clear();
+    std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (const GSPlacedGlyph& g : cache.glyphs) {
+        GSTPoint<double> p = TransformDoublePointByMatrix(
+            {origin.x + g.origin.x * width, origin.y + g.origin.y * size}, placement);
+        if (!IsFinite(p))
+            continue;
+        std::int32_t x = 0, y = 0, phaseX = 0, phaseY = 0;
+        SplitPosition(p.x, x, phaseX);
+        if (aligned)
+            y = static_cast<std::int32_t>(std::floor(p.y + 0.49));
+        else
+            SplitPosition(p.y, y, phaseY);
+        const GSGlyphCoverage* coverage = use.Find(g.glyph, phaseX, phaseY);
+        if (!coverage)
+            continue;
+        GSTextRunCache::Piece piece{coverage, x + coverage->left, y + coverage->top};
+        left = std::min(left, piece.x);
+        top = std::min(top, piece.y);
+        right = std::max(right, piece.x + coverage->width);
+        bottom = std::max(bottom, piece.y + coverage->height);
+        cache.pieces.push_back(piece);
+    }
+    if (cache.pieces.empty())
+        return false;
+    box = {left, top, right - left, bottom - top};
+    visible = box;
+    if (!transformed) {
+        GSIntRect clip;
+        GetEffectiveClipRect(&clip);
+        if (IntersectIntRect(visible, clip) == 0)
+            return false;
+    }
+    if (static_cast<std::int64_t>(visible.width) * visible.height > kMaxCoveragePixels)
+        return false;
+
+    // The coverage picture grows when a run needs more room, and never shrinks.
+    PIC& picture = cache.coverage;
+    if (picture.IsEmpty() || picture.GetWidth() < visible.width || picture.GetHeight() < visible.height) {
+        PIC grown;
+        GSPixelPoint extent{std::max(visible.width, picture.IsEmpty() ? 0 : picture.GetWidth()),
+                            std::max(visible.height, picture.IsEmpty() ? 0 : picture.GetHeight())};
+        if (grown.Create(kPicTypeGrey, extent, 0, 0) != 0)
+            return false;
+        picture = grown;
+    }
+    for (std::int32_t y = 0; y < visible.height; ++y)
+        std::fill_n(picture.GetWritableRow(y), visible.width, std::uint8_t{0});
+    for (const GSTextRunCache::Piece& piece : cache.pieces) {
+        const GSGlyphCoverage& c = *piece.coverage;
+        std::int32_t x0 = std::max(piece.x, visible.x);
+        std::int32_t x1 = std::min(piece.x + c.width, visible.x + visible.width);
+        std::int32_t y0 = std::max(piece.y, visible.y);
+        std::int32_t y1 = std::min(piece.y + c.height, visible.y + visible.height);
+        for (std::int32_t y = y0; y < y1; ++y) {
+            const std::uint8_t* source =
+                c.pixels + static_cast<std::ptrdiff_t>(y - piece.y) * c.width + (x0 - piece.x);
+            ComposeCoverage(picture.GetWritableRow(y - visible.y) + (x0 - visible.x), source, x1 - x0);
+        }
+    }
+    return true;
+}
+
 bool GSCommonDrawing::DrawRunCoverage(GSTextRunCache& cache, GSFloatPoint position, float opacity,
                                       bool transformed)
 {
@@ -318,70 +390,10 @@ bool GSCommonDrawing::DrawRunCoverage(GSTextRunCache& cache, GSFloatPoint positi
     std::shared_ptr<GSGlyphStrike> strike = cache.face->GetStrike(map[0], map[1], map[2], map[3]);
     if (!strike->IsRenderable())
         return false;
-    const bool aligned = strike->IsAxisAligned();
-
-    GSGlyphStrike::Use use(*strike);
-    cache.pieces.clear();
-    std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-    for (const GSPlacedGlyph& g : cache.glyphs) {
-        GSTPoint<double> p = TransformDoublePointByMatrix(
-            {origin.x + g.origin.x * width, origin.y + g.origin.y * size}, placement);
-        if (!IsFinite(p))
-            continue;
-        std::int32_t x = 0, y = 0, phaseX = 0, phaseY = 0;
-        SplitPosition(p.x, x, phaseX);
-        if (aligned)
-            y = static_cast<std::int32_t>(std::floor(p.y + 0.49));
-        else
-            SplitPosition(p.y, y, phaseY);
-        const GSGlyphCoverage* coverage = use.Find(g.glyph, phaseX, phaseY);
-        if (!coverage)
-            continue;
-        GSTextRunCache::Piece piece{coverage, x + coverage->left, y + coverage->top};
-        left = std::min(left, piece.x);
-        top = std::min(top, piece.y);
-        right = std::max(right, piece.x + coverage->width);
-        bottom = std::max(bottom, piece.y + coverage->height);
-        cache.pieces.push_back(piece);
-    }
-    if (cache.pieces.empty())
+    GSIntRect box{}, visible{};
+    if (!ComposeRunCoverage(cache, *strike, origin, placement, transformed, box, visible))
         return true;
-    GSIntRect box{left, top, right - left, bottom - top};
-    GSIntRect visible = box;
-    if (!transformed) {
-        GSIntRect clip;
-        GetEffectiveClipRect(&clip);
-        if (IntersectIntRect(visible, clip) == 0)
-            return true;
-    }
-    if (static_cast<std::int64_t>(visible.width) * visible.height > kMaxCoveragePixels)
-        return true;
-
-    // The coverage picture grows when a run needs more room, and never shrinks.
     PIC& picture = cache.coverage;
-    if (picture.IsEmpty() || picture.GetWidth() < visible.width || picture.GetHeight() < visible.height) {
-        PIC grown;
-        GSPixelPoint extent{std::max(visible.width, picture.IsEmpty() ? 0 : picture.GetWidth()),
-                            std::max(visible.height, picture.IsEmpty() ? 0 : picture.GetHeight())};
-        if (grown.Create(kPicTypeGrey, extent, 0, 0) != 0)
-            return true;
-        picture = grown;
-    }
-    for (std::int32_t y = 0; y < visible.height; ++y)
-        std::fill_n(picture.GetWritableRow(y), visible.width, std::uint8_t{0});
-    for (const GSTextRunCache::Piece& piece : cache.pieces) {
-        const GSGlyphCoverage& c = *piece.coverage;
-        std::int32_t x0 = std::max(piece.x, visible.x);
-        std::int32_t x1 = std::min(piece.x + c.width, visible.x + visible.width);
-        std::int32_t y0 = std::max(piece.y, visible.y);
-        std::int32_t y1 = std::min(piece.y + c.height, visible.y + visible.height);
-        for (std::int32_t y = y0; y < y1; ++y) {
-            const std::uint8_t* source =
-                c.pixels + static_cast<std::ptrdiff_t>(y - piece.y) * c.width + (x0 - piece.x);
-            ComposeCoverage(picture.GetWritableRow(y - visible.y) + (x0 - visible.x), source, x1 - x0);
-        }
-    }
-
     const GSIntRect source{0, 0, visible.width, visible.height};
     if (!transformed) {
         DoDrawMaskRect(visible, &picture, source, m_textColor, opacity, 0);

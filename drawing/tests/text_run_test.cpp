@@ -19,6 +19,7 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace drawing_test;
@@ -687,4 +688,30 @@ TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
         EXPECT_EQ(ComparePictures(run->picture, whole->picture).largest, 0);
         EXPECT_FALSE(IsEmptyIntRect(InkBox(run->picture)));
     }
+}
+
+// Drawings on several threads share the face's kept glyphs: each draws what one thread alone draws.
+TEST_F(TextRuns, ThreadsShareTheKeptGlyphs)
+{
+    GSDrawingFont font = Font("DejaVu Sans", 13.0f);
+    auto draw = [&font](PIC& out, float x) {
+        auto drawing = MakePaintDrawing(300, 30, false);
+        drawing->SetFont(font);
+        drawing->SetTextBaseline(1);
+        drawing->DrawText({x, 20}, GSString("Threads draw the same glyphs: 0123456789"), 0);
+        out = drawing->picture;
+    };
+    PIC alone;
+    draw(alone, 5.25f);
+    std::vector<PIC> pictures(6);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round)
+                draw(pictures[i], round % 2 ? 5.5f : 5.25f);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const PIC& picture : pictures)
+        EXPECT_EQ(ComparePictures(picture, alone).largest, 0);
 }
