@@ -322,6 +322,8 @@ void RunText(benchmark::State& state, std::int32_t quality, bool firstPass, bool
         state.SkipWithError("DejaVu Sans is not installed");
         return;
     }
+    // The route follows the quality alone, whatever the settings file says.
+    SetPreferOSTextOutput(0);
     std::shared_ptr<GSSystemFace> face = BenchFont().GetSystemFace();
     GreyDrawing drawing;
     drawing.SetQuality(quality);
