@@ -371,8 +371,10 @@ private:
     // false when the text was greeked (too small to draw glyphs).
     bool BeginTextOutput(GSFloatPoint& point);
     GSTextRunCache* PrepareTextRunCache();
+    // False when a glyph has no outline or the run's outline is empty (nothing drawn).
     bool DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint position, float opacity);
-    // 1 painted (or nothing to paint), 0 when the glyphs cannot be rendered at this map.
+    // False only when the glyphs cannot be rendered at this map (the run is then left to the
+    // outlines); true when the run was painted or there was nothing to paint.
     bool DrawRunCoverage(GSTextRunCache& cache, GSFloatPoint position, float opacity, bool transformed);
     // Lays the glyphs' coverage into the run's coverage picture (holding the strike only while it
     // does): the box of all of it and the part to paint (within the clip unless transformed);
@@ -380,8 +382,9 @@ private:
     bool ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& strike, GSTPoint<double> origin,
                             const GSDrawingMatrix& placement, bool transformed, GSIntRect& box,
                             GSIntRect& visible);
+    // One segment in device points; sharedEnd: its end is the start of the next segment.
     void DrawHairlineSegment(const GSColor& color, float width, GSFloatPoint from, GSFloatPoint to,
-                             bool antialias, bool clipping, bool omitEnd, float opacity);
+                             bool antialias, bool clipping, bool sharedEnd, float opacity);
 };
 
 // The setting "PreferOSTextOutput" (section "Settings"; default 1 under Wine, else 0), read once
