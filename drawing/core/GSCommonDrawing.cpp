@@ -2,6 +2,7 @@
 // text, rectangles and the entry of markers.
 
 #include "drawing/core/GSCommonDrawing.h"
+#include "drawing/core/GSTextRunCache_p.h"
 
 #include "colour/icc/GSTransformHandle.h"
 #include "colour/value/GSExtendedColorData.h"
@@ -68,6 +69,7 @@ GSStatus GSCommonDrawing::DoBegin()
     m_directConversion = 0;
     m_perspective = 1;
     m_stroking = 0;
+    m_osPaintingAllowed = 1;
     DoSetPixelFactor(1.0f);
     return 0;
 }
@@ -428,7 +430,7 @@ void GSCommonDrawing::ScaleDeviceFont(double sx, double sy)
     m_deviceFont = m_font.WithSizeAndScale(static_cast<float>(size * sy), static_cast<float>(h));
 }
 
-void GSCommonDrawing::DoDrawText(GSFloatPoint point, const GSString& text, std::int64_t length, std::int32_t)
+bool GSCommonDrawing::BeginTextOutput(GSFloatPoint& point)
 {
     DoSetPaintColorMode(m_textColorAsSet.HasIndependentComponents() ? -1 : m_textColorAsSet.GetEffectiveMode());
     if (!m_textBaseline)
@@ -437,9 +439,21 @@ void GSCommonDrawing::DoDrawText(GSFloatPoint point, const GSString& text, std::
         // Text this small is greeked: a line half the font size long stands for it.
         GSFloatPoint line[2] = {point, {point.x + 0.5f * m_font.GetSize(), point.y}};
         DoDrawThinPolyline(m_textColor, GSLineStyle(), line, 2, 1.0f);
-        return;
+        return false;
     }
-    DoOutputText(point, text, length, m_opacity);
+    return true;
+}
+
+void GSCommonDrawing::DoDrawText(GSFloatPoint point, const GSString& text, std::int64_t length, std::int32_t)
+{
+    if (BeginTextOutput(point))
+        DoOutputText(point, text, length, m_opacity);
+}
+
+void GSCommonDrawing::DoDrawGlyph(GSFloatPoint point, const GSString& text, std::int32_t glyph, std::int32_t)
+{
+    if (BeginTextOutput(point))
+        DoOutputGlyph(point, text, glyph, m_opacity);
 }
 
 // ==== rectangles =======================================================================================

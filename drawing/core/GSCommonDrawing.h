@@ -10,10 +10,13 @@
 #include "drawing/core/GSDrawing.h"
 
 #include <cstdint>
+#include <memory>
 
 class GSFillPolygonDrawDelegate;
 class GSFillPolygonFloat;
 class GSGenericThreadActionObject;
+class GSGlyphStrike;
+struct GSTextRunCache;
 
 // The tiled fill of colours that paint by drawing (a layer drawn again and again as tiles). Extended
 // colour data that paints this way answers GetInterface(kTiledFillInterfaceName) with an object of
@@ -145,6 +148,8 @@ public:
     void DoSetFont(const GSDrawingFont& font) override;
     void DoSetTextBaseline(std::int32_t on) override { m_textBaseline = on; }
     void DoDrawText(GSFloatPoint point, const GSString& text, std::int64_t length, std::int32_t options) override;
+    void DoDrawGlyph(GSFloatPoint point, const GSString& text, std::int32_t glyph,
+                     std::int32_t options) override;
 
     // ==== the operations the back ends implement ==================================================
 
@@ -168,15 +173,26 @@ public:
                                             ImageWorkInterface* work, float opacity, std::int32_t flags);
     // Fills a user-space rectangle.
     virtual void DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity) = 0;
-    virtual void DoOutputText(GSFloatPoint point, const GSString& text, std::int64_t length, float opacity) = 0;
+    // A text run at a point on its baseline (user space): by default DrawTextRun.
+    virtual void DoOutputText(GSFloatPoint point, const GSString& text, std::int64_t length, float opacity);
+    // One glyph of the current font by its index at a point on its baseline; the text holds the
+    // characters it stands for. By default DrawTextRun.
+    virtual void DoOutputGlyph(GSFloatPoint point, const GSString& text, std::int32_t glyph, float opacity);
     // Non-zero only when the back end painted the whole stroke or fill itself.
     virtual std::int16_t DoStrokePathNative(const GSColor& color, const GSLineStyle& style,
                                             const GSDrawingPath<float>& path);
     virtual std::int16_t DoFillPathNative(const GSColor& color, const GSDrawingPath<float>& path,
                                           std::int32_t fillRule);
-    // A line one device pixel wide through points given in user space.
-    virtual void DoDrawThinPolyline(const GSColor& color, const GSLineStyle& style, const GSFloatPoint* points,
-                                    std::int64_t count, float opacity) = 0;
+    // A line one device pixel wide through points given in user space: by default DrawHairlines
+    // with the style's width.
+    virtual void DoDrawThinPolyline(const GSColor& color, const GSLineStyle& style,
+                                    const GSFloatPoint* points, std::int64_t count, float opacity);
+    // The line writer of the hairlines: one segment between two device points. Without
+    // antialiasing the pixels of Bresenham's walk between the points rounded down, the end pixel
+    // left out when omitEnd is set; with antialiasing a line one pixel wide whose coverage is
+    // shared between the two pixels nearest to it. By default painted through DoFillIntRect.
+    virtual void DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, GSFloatPoint to, bool antialias,
+                                  bool omitEnd, float opacity);
     virtual void DoFillIntRect(const GSColor& color, const GSIntRect& rect, float opacity) = 0;
     // 1: finished coverage rows come through DoFillCoverageRun with a mask picture; 0: the back end
     // blends coverage bytes itself (DoBlendCoverageRun).
@@ -247,6 +263,32 @@ public:
     void DeviceCornersOfRect(const GSFloatRect& rect, GSFloatPoint* corners);
     void ApplyImageWorkAt(const PIC* picture, const GSIntRect* source, const GSFloatRect& destination,
                           ImageWorkInterface* work, std::int32_t flags);
+
+    // ==== text runs and hairlines ====================================================================
+
+    // Draws a text run of the current font in the text colour: the string (its first `length`
+    // bytes; all of it for a negative length) or, with a glyph index of 0 or more, that glyph
+    // alone, its origin at the position (user space, on the baseline). A run is drawn from glyph
+    // outlines filled like any path, or, for small or quickly drawn text, as antialiased glyph
+    // coverage rendered at the device's size and painted through a mask (see PrefersOutlineText).
+    // A sheared, mirrored or projected run is always tried as outlines first.
+    void DrawTextRun(GSFloatPoint position, const GSString& text, std::int64_t length, std::int32_t glyph,
+                     float opacity);
+    // 1 when a run of the current font under the current matrix, neither sheared nor mirrored nor
+    // projected, is drawn as outlines; 0 when it is drawn as rendered glyph coverage: with the
+    // setting "PreferOSTextOutput", with the small-text switch (ExchangeOSTextOutput) on and a
+    // device size of at most 64 pixels, below 8 pixels, or at a quality other than 1 up to 300
+    // pixels.
+    std::int16_t PrefersOutlineText();
+    // Draws the polyline through the points (user space) with lines one device pixel wide:
+    // antialiased or not by the quality, pixel by pixel where the drawing clips, nearly diagonal
+    // antialiased segments as thin strokes; a closed polyline draws its shared corner once.
+    void DrawHairlines(const GSColor& color, float width, const GSFloatPoint* points, std::int64_t count,
+                       float opacity);
+    // The OS painting switch: on after DoBegin; while it is on, a hairline of width 0 or less is
+    // antialiased at a quality of 1 or more only.
+    void SetOSPaintingAllowed(std::int16_t on) { m_osPaintingAllowed = on; }
+    std::int16_t GetOSPaintingAllowed() const { return m_osPaintingAllowed; }
 
     // ==== state readers ==============================================================================
 
@@ -319,8 +361,42 @@ protected:
     GSDrawingPath<float> m_scratch1{64};
     GSDrawingPath<float> m_scratch2{64};
     std::int16_t m_stroking = 0;
+    std::int16_t m_osPaintingAllowed = 1;
     GSClipStack m_clipStack;
+    // The face, coverage picture and outline path of the text runs, made on first use.
+    std::unique_ptr<GSTextRunCache> m_textRuns;
+
+private:
+    // The start shared by DoDrawText and DoDrawGlyph: the paint colour mode and the baseline;
+    // false when the text was greeked (too small to draw glyphs).
+    bool BeginTextOutput(GSFloatPoint& point);
+    GSTextRunCache* PrepareTextRunCache();
+    // False when a glyph has no outline or the run's outline is empty (nothing drawn).
+    bool DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint position, float opacity);
+    // False only when the glyphs cannot be rendered at this map (the run is then left to the
+    // outlines); true when the run was painted or there was nothing to paint.
+    bool DrawRunCoverage(GSTextRunCache& cache, GSFloatPoint position, float opacity, bool transformed);
+    // Lays the glyphs' coverage into the run's coverage picture (holding the strike only while it
+    // does): the box of all of it and the part to paint (within the clip unless transformed);
+    // false when there is nothing to paint.
+    bool ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& strike, GSTPoint<double> origin,
+                            const GSDrawingMatrix& placement, bool transformed, GSIntRect& box,
+                            GSIntRect& visible);
+    // One segment in device points; sharedEnd: its end is the start of the next segment.
+    void DrawHairlineSegment(const GSColor& color, float width, GSFloatPoint from, GSFloatPoint to,
+                             bool antialias, bool clipping, bool sharedEnd, float opacity);
 };
+
+// The setting "PreferOSTextOutput" (section "Settings"; default 1 under Wine, else 0), read once
+// per process on first use. A value given here takes its place (0 or 1; -1 reads the setting
+// again on the next use).
+bool GetPreferOSTextOutput();
+void SetPreferOSTextOutput(std::int32_t value);
+
+// Clips the segment from a to b to the float rectangle with the edges left, top, right and bottom
+// by the Cohen-Sutherland rules: false when nothing of it is left, else true with both points
+// moved into the rectangle.
+bool ClipSegment(float left, float top, float right, float bottom, GSFloatPoint& a, GSFloatPoint& b);
 
 // The stroke outline of every subpath of a path in one path (opaque black, no drawing).
 void StrokePathToOutline(const GSLineStyle& style, const GSDrawingPath<float>& path, float scale,

@@ -407,6 +407,11 @@ void GSDrawing::DrawTextAtPixel(GSTPoint<std::int32_t> point, const GSString& te
     DoDrawText({static_cast<float>(point.x), static_cast<float>(point.y)}, text, -1, options);
 }
 
+void GSDrawing::DoDrawGlyph(GSFloatPoint point, const GSString& text, std::int32_t, std::int32_t options)
+{
+    DoDrawText(point, text, -1, options);
+}
+
 std::int32_t GSDrawing::ExchangeInterpolationMode(std::int32_t mode)
 {
     std::int32_t previous = m_interpolationMode;

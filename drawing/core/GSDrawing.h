@@ -191,6 +191,10 @@ public:
     virtual void DoSetFont(const GSDrawingFont& font) = 0;
     virtual void DoSetTextBaseline(std::int32_t on) = 0;
     virtual void DoDrawText(GSFloatPoint point, const GSString& text, std::int64_t length, std::int32_t options) = 0;
+    // One glyph of the current font by its index (the text holds the characters it stands for,
+    // which drawings that cannot draw glyphs by index draw instead: the default).
+    virtual void DoDrawGlyph(GSFloatPoint point, const GSString& text, std::int32_t glyph,
+                             std::int32_t options);
     virtual void* DoGetOSContext();
 
     // ==== public forms ===============================================================================
@@ -380,6 +384,10 @@ public:
         DoDrawText(point, text, length, options);
     }
     void DrawTextAtPixel(GSTPoint<std::int32_t> point, const GSString& text, std::int32_t options);
+    void DrawGlyph(GSFloatPoint point, const GSString& text, std::int32_t glyph, std::int32_t options)
+    {
+        DoDrawGlyph(point, text, glyph, options);
+    }
     void* GetOSContext() { return DoGetOSContext(); }
 
     // ---- switches ----------------------------------------------------------------------------------
@@ -434,6 +442,23 @@ protected:
     std::int16_t m_hairlineOutline = 1;
     std::int16_t m_pixelExact = 0;
     std::int16_t m_osTextOutput = 0;
+};
+
+// Sets a drawing's user matrix back to the one in force when the guard was made, when the guard
+// goes out of scope (also when an exception passes).
+class RestoreDrawingMatrixGuard
+{
+public:
+    explicit RestoreDrawingMatrixGuard(GSDrawing& drawing) : m_drawing(drawing), m_matrix(drawing.GetMatrix())
+    {
+    }
+    ~RestoreDrawingMatrixGuard() { m_drawing.SetMatrix(m_matrix); }
+    RestoreDrawingMatrixGuard(const RestoreDrawingMatrixGuard&) = delete;
+    RestoreDrawingMatrixGuard& operator=(const RestoreDrawingMatrixGuard&) = delete;
+
+private:
+    GSDrawing& m_drawing;
+    GSDrawingMatrix m_matrix;
 };
 
 // The interface scale factor (screen resolution / 96 times the interface scaling); 1 until the

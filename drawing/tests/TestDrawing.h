@@ -29,6 +29,18 @@
 
 namespace drawing_test {
 
+// The share of each pixel of row y, from area.x on for area.width pixels, that the device
+// rectangle covers, as coverage bytes.
+inline void RectRowCoverage(const GSFloatRect& device, const GSIntRect& area, std::int32_t y,
+                            std::uint8_t* cover)
+{
+    float fy = std::min<float>(y + 1, device.y + device.height) - std::max<float>(y, device.y);
+    for (std::int32_t x = area.x; x < area.x + area.width; ++x) {
+        float fx = std::min<float>(x + 1, device.x + device.width) - std::max<float>(x, device.x);
+        cover[x - area.x] = static_cast<std::uint8_t>(std::clamp(fx * fy, 0.0f, 1.0f) * 255.0f + 0.5f);
+    }
+}
+
 struct Call
 {
     std::string name;
@@ -107,26 +119,39 @@ public:
 
     // ---- painting --------------------------------------------------------------------------------
 
-    // Paints coverage (0..255 per pixel) of row y from x on, clipped.
-    void PaintRow(std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* coverage, float scale,
-                  const std::uint8_t* values = nullptr)
+    // The coverage (null: full) of row y from x on, cut to the clip and to a picture of the given
+    // size and passed through the clip stack, into c; false when nothing is left. from: the first
+    // pixel kept.
+    bool ClipRow(std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* coverage,
+                 GSPixelPoint size, std::vector<std::uint8_t>& c, std::int32_t& from)
     {
         GSIntRect clip;
         GetEffectiveClipRect(&clip);
-        GSIntRect bounds{0, 0, target.GetWidth(), target.GetHeight()};
         if (clip.width == 0 && clip.height == 0)
-            return;
-        IntersectIntRect(clip, bounds);
+            return false;
+        IntersectIntRect(clip, {0, 0, size.x, size.y});
         if (y < clip.y || y >= clip.y + clip.height)
-            return;
-        std::int32_t from = std::max(x, clip.x);
+            return false;
+        from = std::max(x, clip.x);
         std::int32_t to = std::min(x + count, clip.x + clip.width);
         if (from >= to)
-            return;
-        std::vector<std::uint8_t> c(static_cast<std::size_t>(to - from));
+            return false;
+        c.resize(static_cast<std::size_t>(to - from));
         for (std::int32_t i = from; i < to; ++i)
             c[static_cast<std::size_t>(i - from)] = coverage ? coverage[i - x] : 255;
         m_clipStack.ClipCoverage(from, y, to - from, c.data());
+        return true;
+    }
+
+    // Paints coverage (0..255 per pixel) of row y from x on, clipped.
+    void PaintRow(std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* coverage,
+                  float scale, const std::uint8_t* values = nullptr)
+    {
+        std::vector<std::uint8_t> c;
+        std::int32_t from = 0;
+        if (!ClipRow(x, y, count, coverage, target.GetSize(), c, from))
+            return;
+        const std::int32_t to = from + static_cast<std::int32_t>(c.size());
         std::uint8_t* row = target.GetWritableRow(y);
         for (std::int32_t i = from; i < to; ++i) {
             float a = c[static_cast<std::size_t>(i - from)] / 255.0f * scale;
@@ -260,12 +285,7 @@ public:
         GSIntRect area = EnclosingIntRect(device);
         std::vector<std::uint8_t> cover(static_cast<std::size_t>(std::max(area.width, 0)));
         for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
-            float fy = std::min<float>(y + 1, device.y + device.height) - std::max<float>(y, device.y);
-            for (std::int32_t x = area.x; x < area.x + area.width; ++x) {
-                float fx = std::min<float>(x + 1, device.x + device.width) - std::max<float>(x, device.x);
-                cover[static_cast<std::size_t>(x - area.x)] =
-                    static_cast<std::uint8_t>(std::clamp(fx * fy, 0.0f, 1.0f) * 255.0f + 0.5f);
-            }
+            RectRowCoverage(device, area, y, cover.data());
             PaintRow(area.x, y, area.width, cover.data(), opacity * Ink(color));
         }
     }

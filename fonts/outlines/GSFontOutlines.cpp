@@ -61,6 +61,15 @@ bool GSFont::HasGlyphOutlines()
     return SupportsGlyphIndices();
 }
 
+std::shared_ptr<GSSystemFace> GSFont::GetSystemFace()
+{
+    GetMetrics();
+    GSSystemFont font;
+    if (CreateReferenceFont(font) != 0)
+        return nullptr;
+    return font.GetFace();
+}
+
 bool GSFont::SupportsGlyphIndices()
 {
     GetMetrics();

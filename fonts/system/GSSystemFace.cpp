@@ -5,6 +5,7 @@
 
 #include "fonts/opentype/GSFontDataSource.h"
 #include "fonts/outlines/GSGlyphOutline.h"
+#include "fonts/system/GSGlyphStrike.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <list>
@@ -233,6 +235,17 @@ struct GSSystemFace::Impl
                                std::pair<std::shared_ptr<const GSShapedRun>, std::list<std::string>::iterator>>
         shapes;
     mutable std::size_t shapeBytes = 0;
+
+    // The outlines at kOutlinePixelsPerEm kept so far, and their size in commands.
+    static constexpr std::size_t kOutlineCacheCommands = 1u << 18;
+    mutable std::mutex outlineLock;
+    mutable std::unordered_map<std::uint32_t, std::shared_ptr<const GSGlyphOutline>> outlines;
+    mutable std::size_t outlineCommands = 0;
+
+    // The strikes kept, the most recently asked for first.
+    static constexpr std::size_t kStrikes = 8;
+    mutable std::mutex strikeLock;
+    mutable std::list<std::shared_ptr<GSGlyphStrike>> strikes;
 };
 
 GSSystemFace::GSSystemFace(std::string path, std::int32_t index)
@@ -537,14 +550,128 @@ GSStatus GSSystemFace::AppendOutline(std::uint32_t glyph, std::int32_t ppem, flo
     return 0;
 }
 
-std::shared_ptr<const GSShapedRun> GSSystemFace::Shape(const char* text, std::int64_t length, bool ligatures) const
+std::shared_ptr<const GSGlyphOutline> GSSystemFace::GetOutline(std::uint32_t glyph) const
+{
+    const Impl& impl = *m_impl;
+    {
+        std::lock_guard<std::mutex> guard(impl.outlineLock);
+        auto found = impl.outlines.find(glyph);
+        if (found != impl.outlines.end())
+            return found->second;
+    }
+    auto outline = std::make_shared<GSGlyphOutline>();
+    if (AppendOutline(glyph, kOutlinePixelsPerEm, 1.0f, 0.0f, 0.0f, *outline) != 0)
+        return nullptr;
+    std::lock_guard<std::mutex> guard(impl.outlineLock);
+    if (impl.outlineCommands + outline->CommandCount() > Impl::kOutlineCacheCommands) {
+        impl.outlines.clear();
+        impl.outlineCommands = 0;
+    }
+    auto [it, inserted] = impl.outlines.emplace(glyph, std::move(outline));
+    if (inserted)
+        impl.outlineCommands += it->second->CommandCount() + 1;
+    return it->second;
+}
+
+std::shared_ptr<GSGlyphStrike> GSSystemFace::GetStrike(double a, double b, double c, double d) const
+{
+    const Impl& impl = *m_impl;
+    std::lock_guard<std::mutex> guard(impl.strikeLock);
+    for (auto it = impl.strikes.begin(); it != impl.strikes.end(); ++it) {
+        if ((*it)->HasMap(a, b, c, d)) {
+            impl.strikes.splice(impl.strikes.begin(), impl.strikes, it);
+            return impl.strikes.front();
+        }
+    }
+    impl.strikes.push_front(std::make_shared<GSGlyphStrike>(*this, a, b, c, d));
+    if (impl.strikes.size() > Impl::kStrikes)
+        impl.strikes.pop_back();
+    return impl.strikes.front();
+}
+
+void GSSystemFace::ClearGlyphCaches() const
+{
+    const Impl& impl = *m_impl;
+    {
+        std::lock_guard<std::mutex> guard(impl.outlineLock);
+        impl.outlines.clear();
+        impl.outlineCommands = 0;
+    }
+    {
+        std::lock_guard<std::mutex> guard(impl.strikeLock);
+        impl.strikes.clear();
+    }
+    std::lock_guard<std::mutex> guard(impl.shapeLock);
+    impl.shapes.clear();
+    impl.shapeOrder.clear();
+    impl.shapeBytes = 0;
+}
+
+GSStatus GSSystemFace::RenderGlyph(std::uint32_t glyph, const double map[4], bool axisAligned, double dx,
+                                   double dy, std::unique_ptr<std::uint8_t[]>& pixels,
+                                   GSGlyphCoverage& coverage, std::size_t& bytes) const
+{
+    bytes = 0;
+    coverage = GSGlyphCoverage();
+    std::lock_guard<std::mutex> guard(m_impl->ftLock);
+    FT_Face face = m_impl->ftFace;
+    FT_Int32 flags = FT_LOAD_NO_BITMAP;
+    auto fixed26 = [](double v) { return static_cast<FT_F26Dot6>(std::lround(v * 64.0)); };
+    if (axisAligned) {
+        // Pixels per em in x and y: FreeType's own sizes, lightly hinted.
+        FT_Set_Transform(face, nullptr, nullptr);
+        if (FT_Set_Char_Size(face, fixed26(map[0]), fixed26(map[3]), 72, 72) != 0)
+            return 1;
+        flags |= FT_LOAD_TARGET_LIGHT;
+    } else {
+        // The glyph is loaded at the em's height in pixels and mapped from there; FreeType's
+        // matrix works on y-up coordinates: (x, y) -> (a x - c y, -b x + d y) / ppem.
+        double ppem = std::max(1.0, std::round(std::hypot(map[2], map[3])));
+        if (FT_Set_Char_Size(face, 0, fixed26(ppem), 72, 72) != 0)
+            return 1;
+        auto fixed16 = [ppem](double v) { return static_cast<FT_Fixed>(std::lround(v / ppem * 65536.0)); };
+        FT_Matrix matrix{fixed16(map[0]), fixed16(-map[2]), fixed16(-map[1]), fixed16(map[3])};
+        FT_Set_Transform(face, &matrix, nullptr);
+        flags |= FT_LOAD_NO_HINTING;
+    }
+    FT_Error error = FT_Load_Glyph(face, glyph, flags);
+    // The face's other users (outlines, tables) expect no transformation.
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (error != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return 1;
+    FT_Outline_Translate(&face->glyph->outline, fixed26(dx), -fixed26(dy));
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        return 1;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0)
+        return bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ? 0 : 1;
+    std::size_t width = bitmap.width;
+    std::size_t rows = bitmap.rows;
+    pixels.reset(new (std::nothrow) std::uint8_t[width * rows]);
+    if (!pixels)
+        return 1;
+    for (std::size_t y = 0; y < rows; ++y)
+        std::memcpy(pixels.get() + y * width, bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch,
+                    width);
+    coverage.left = face->glyph->bitmap_left;
+    coverage.top = -face->glyph->bitmap_top;
+    coverage.width = static_cast<std::int32_t>(width);
+    coverage.height = static_cast<std::int32_t>(rows);
+    coverage.pixels = pixels.get();
+    bytes = width * rows;
+    return 0;
+}
+
+std::shared_ptr<const GSShapedRun> GSSystemFace::Shape(const char* text, std::int64_t length, bool ligatures,
+                                                       bool visualOrder) const
 {
     const Impl& impl = *m_impl;
     if (!text || length <= 0)
         return std::make_shared<GSShapedRun>();
     std::string key;
-    key.reserve(static_cast<std::size_t>(length) + 1);
+    key.reserve(static_cast<std::size_t>(length) + 2);
     key.push_back(ligatures ? 'L' : 'K');
+    key.push_back(visualOrder ? 'V' : 'G');
     key.append(text, static_cast<std::size_t>(length));
     {
         std::lock_guard<std::mutex> guard(impl.shapeLock);
@@ -571,7 +698,7 @@ std::shared_ptr<const GSShapedRun> GSSystemFace::Shape(const char* text, std::in
         hb_buffer_set_direction(buffer, direction == HB_DIRECTION_RTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_guess_segment_properties(buffer);
         hb_shape(m_hbFont, buffer, ligatures ? nullptr : features, ligatures ? 0 : 2);
-        if (HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer)))
+        if (!visualOrder && HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer)))
             hb_buffer_reverse(buffer);
         unsigned count = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);

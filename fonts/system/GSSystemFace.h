@@ -14,6 +14,8 @@
 #include <vector>
 
 class GSGlyphOutline;
+class GSGlyphStrike;
+struct GSGlyphCoverage;
 struct hb_font_t;
 
 // The font-wide values of the face's 'head', 'hhea', 'OS/2' and 'post' tables, in font units.
@@ -116,21 +118,46 @@ public:
     // cannot be loaded or has no outline form (a bitmap glyph).
     GSStatus AppendOutline(std::uint32_t glyph, std::int32_t ppem, float xScale, float dx, float dy,
                            GSGlyphOutline& outline) const;
+    // The pixels per em of the outlines that GetOutline keeps.
+    static constexpr std::int32_t kOutlinePixelsPerEm = 192;
+    // The glyph's unhinted outline at kOutlinePixelsPerEm, y down, its origin on the baseline;
+    // kept once loaded, so that drawing the same glyphs again does not ask FreeType. Null when
+    // the glyph has no outline (a bitmap glyph) or cannot be loaded; an empty outline for a
+    // glyph without contours (a space).
+    std::shared_ptr<const GSGlyphOutline> GetOutline(std::uint32_t glyph) const;
+
+    // ---- rendered glyphs --------------------------------------------------------------------------
+
+    // The glyphs rendered as antialiased coverage under one linear map from the em square to
+    // device pixels (see GSGlyphStrike.h); strikes are kept per map, the most recent ones first.
+    std::shared_ptr<GSGlyphStrike> GetStrike(double a, double b, double c, double d) const;
+    // Forgets every kept outline, strike and shaped text (benchmarks that time a first pass).
+    void ClearGlyphCaches() const;
 
     // ---- shaping ----------------------------------------------------------------------------------
 
     // The glyphs HarfBuzz makes of UTF-8 text, with kerning and, when `ligatures` is set, the
     // standard and contextual ligatures; the text is split into runs of one script and direction
     // and the glyphs come back in logical order. Results are kept per text, so shaping the same
-    // text again costs a look-up.
-    std::shared_ptr<const GSShapedRun> Shape(const char* text, std::int64_t length, bool ligatures) const;
+    // text again costs a look-up. With visualOrder the glyphs of a right-to-left run keep the
+    // order in which they are drawn from left to right (the runs themselves stay in logical
+    // order), as drawing needs them.
+    std::shared_ptr<const GSShapedRun> Shape(const char* text, std::int64_t length, bool ligatures,
+                                             bool visualOrder = false) const;
 
     hb_font_t* GetHBFont() const { return m_hbFont; }
 
 private:
     struct Impl;
+    friend class GSGlyphStrike;
     GSSystemFace(std::string path, std::int32_t index);
     GSStatus Load();
+    // Renders a glyph for a strike: the strike's map, then a shift of (dx, dy) pixels. 0 with the
+    // coverage (its pixels in `pixels`, their count in `bytes`), 1 when the glyph cannot be
+    // rendered.
+    GSStatus RenderGlyph(std::uint32_t glyph, const double map[4], bool axisAligned, double dx, double dy,
+                         std::unique_ptr<std::uint8_t[]>& pixels, GSGlyphCoverage& coverage,
+                         std::size_t& bytes) const;
 
     std::string m_path;
     std::int32_t m_index;

@@ -6,6 +6,7 @@
 #include "fonts/system/GSScreenMetrics.h"
 #include "fonts/system/GSSystemFont.h"
 #include "fonts/tests/FontTestSupport.h"
+#include "fonts/tests/FreeTypeReference.h"
 #include "fonts/tests/TestFontBuilder.h"
 #include "fonts/value/GSFont.h"
 #include "fonts/value/GSFontDC.h"
@@ -27,34 +28,7 @@ std::int32_t R(double x)
     return static_cast<std::int32_t>(std::floor(x + 0.5));
 }
 
-// A face opened by FreeType alone, to compare with.
-class FreeTypeFace
-{
-public:
-    FreeTypeFace(const std::string& path, int index)
-    {
-        EXPECT_EQ(FT_Init_FreeType(&m_library), 0);
-        EXPECT_EQ(FT_New_Face(m_library, path.c_str(), index, &m_face), 0);
-    }
-    ~FreeTypeFace()
-    {
-        FT_Done_Face(m_face);
-        FT_Done_FreeType(m_library);
-    }
-    FT_Face operator->() const { return m_face; }
-    FT_Face get() const { return m_face; }
-    // The advance of a character in font units, unhinted.
-    std::int32_t Advance(std::uint32_t code) const
-    {
-        FT_Fixed advance = 0;
-        FT_Get_Advance(m_face, FT_Get_Char_Index(m_face, code), FT_LOAD_NO_SCALE, &advance);
-        return static_cast<std::int32_t>(advance);
-    }
-
-private:
-    FT_Library m_library = nullptr;
-    FT_Face m_face = nullptr;
-};
+using fonttest::FreeTypeFace;
 
 GSLogFont LogFontOf(const char* family, std::int32_t height, std::int32_t width = 0)
 {

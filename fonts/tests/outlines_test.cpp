@@ -3,13 +3,10 @@
 
 #include "fonts/system/GSSystemFont.h"
 #include "fonts/tests/FontTestSupport.h"
+#include "fonts/tests/FreeTypeReference.h"
 #include "fonts/value/GSFont.h"
 
 #include <gtest/gtest.h>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include <cmath>
 #include <vector>
@@ -20,51 +17,39 @@ namespace {
 // conics raised to cubics, each contour closed with a line back to its start.
 GSGlyphOutline FreeTypeOutline(const std::string& path, int index, std::uint32_t code, std::uint32_t* glyphOut)
 {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
+    struct Sink
+    {
+        GSGlyphOutline* outline;
+        bool open = false;
+    };
     GSGlyphOutline outline;
-    if (FT_Init_FreeType(&library) != 0)
-        return outline;
-    if (FT_New_Face(library, path.c_str(), index, &face) == 0) {
-        FT_Set_Pixel_Sizes(face, 0, 192);
-        FT_UInt glyph = FT_Get_Char_Index(face, code);
-        *glyphOut = glyph;
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
-            struct Sink
-            {
-                GSGlyphOutline* outline;
-                bool open = false;
-            } sink{&outline};
-            FT_Outline_Funcs funcs{};
-            funcs.move_to = [](const FT_Vector* to, void* user) {
-                auto* s = static_cast<Sink*>(user);
-                if (s->open)
-                    s->outline->Close();
-                s->outline->MoveTo(to->x / 64.0f, -to->y / 64.0f);
-                s->open = true;
-                return 0;
-            };
-            funcs.line_to = [](const FT_Vector* to, void* user) {
-                static_cast<Sink*>(user)->outline->LineTo(to->x / 64.0f, -to->y / 64.0f);
-                return 0;
-            };
-            funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
-                static_cast<Sink*>(user)->outline->QuadraticTo(c->x / 64.0f, -c->y / 64.0f, to->x / 64.0f,
-                                                               -to->y / 64.0f);
-                return 0;
-            };
-            funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-                static_cast<Sink*>(user)->outline->CubicTo(c1->x / 64.0f, -c1->y / 64.0f, c2->x / 64.0f,
-                                                           -c2->y / 64.0f, to->x / 64.0f, -to->y / 64.0f);
-                return 0;
-            };
-            FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink);
-            if (sink.open)
-                outline.Close();
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
+    Sink sink{&outline};
+    FT_Outline_Funcs funcs{};
+    funcs.move_to = [](const FT_Vector* to, void* user) {
+        auto* s = static_cast<Sink*>(user);
+        if (s->open)
+            s->outline->Close();
+        s->outline->MoveTo(to->x / 64.0f, -to->y / 64.0f);
+        s->open = true;
+        return 0;
+    };
+    funcs.line_to = [](const FT_Vector* to, void* user) {
+        static_cast<Sink*>(user)->outline->LineTo(to->x / 64.0f, -to->y / 64.0f);
+        return 0;
+    };
+    funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+        static_cast<Sink*>(user)->outline->QuadraticTo(c->x / 64.0f, -c->y / 64.0f, to->x / 64.0f,
+                                                       -to->y / 64.0f);
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        static_cast<Sink*>(user)->outline->CubicTo(c1->x / 64.0f, -c1->y / 64.0f, c2->x / 64.0f,
+                                                   -c2->y / 64.0f, to->x / 64.0f, -to->y / 64.0f);
+        return 0;
+    };
+    fonttest::FreeTypeFace face(path, index);
+    if (face.DecomposeReferenceOutline(code, glyphOut, funcs, &sink) && sink.open)
+        outline.Close();
     return outline;
 }
 

@@ -21,11 +21,13 @@
 #include "foundation/string/GSString.h"
 
 #include <cstdint>
+#include <memory>
 
 class GSFile;
 class GSFontDC;
 class GSFontInfo;
 class GSObjectDictionary;
+class GSSystemFace;
 struct FontStyle;
 struct GSOutlineTextMetrics;
 
@@ -284,6 +286,9 @@ public:
     [[nodiscard]] GSStatus GetGlyphOutline(std::uint32_t glyph, GSGlyphOutline& outline, bool baseline);
     // Every face here gives outlines by glyph index.
     bool HasGlyphOutlines();
+    // The installed face that draws the font's glyphs, as measuring and placement use it; null
+    // when no face can be created.
+    std::shared_ptr<GSSystemFace> GetSystemFace();
     // Fills one record per byte of a byte range of UTF-8 text (widened to whole characters):
     // glyph, advance, kerning and ink box; ligatures on request.
     void PlaceGlyphs(GSRange range, const GSString& text, bool ligatures, GSGlyphEntry* records);

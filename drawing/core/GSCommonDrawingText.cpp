@@ -1,0 +1,415 @@
+// Text runs: glyph outlines filled like any path, or glyph coverage rendered at the device's size
+// and painted through a mask in the text colour.
+
+#include "drawing/core/GSCommonDrawing.h"
+#include "drawing/core/GSTextRunCache_p.h"
+
+#include "fonts/outlines/GSGlyphOutline.h"
+#include "fonts/system/GSGlyphStrike.h"
+#include "fonts/system/GSSystemFace.h"
+#include "foundation/services/GSSystemHelpers.h"
+#include "foundation/settings/GSRegistryValue.h"
+#include "geometry/points/GSRectHelpers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+std::atomic<std::int32_t> g_preferOSTextOutput{-1};
+
+// Read under the lock of GetPreferOSTextOutput only, once per process.
+GSRegistryValueLong& PreferOSTextOutputSetting()
+{
+    static GSRegistryValueLong setting("PreferOSTextOutput", "", 0);
+    return setting;
+}
+
+// The font sizes (device pixels) of the choice between outlines and rendered coverage.
+constexpr double kSmallTextLimit = 64.0;
+constexpr double kTinyTextLimit = 8.0;
+constexpr double kQuickTextLimit = 300.0;
+// Shear of at least this magnitude counts.
+constexpr double kShearTolerance = 0.00001;
+// A coverage picture larger than this many pixels is not made (the run is not drawn).
+constexpr std::int64_t kMaxCoveragePixels = std::int64_t{1} << 26;
+// The glyphs filled together at least, where the run may be cut into pieces.
+constexpr std::size_t kOutlinePieceGlyphs = 8;
+
+GSIntRect UnionIntRects(const GSIntRect& a, const GSIntRect& b)
+{
+    const std::int32_t left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const std::int32_t right = std::max(a.x + a.width, b.x + b.width);
+    const std::int32_t bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+bool IsFinite(GSTPoint<double> p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 1e9 && std::fabs(p.y) < 1e9;
+}
+
+// A device position as a whole pixel and a sub-pixel phase in quarters.
+void SplitPosition(double v, std::int32_t& pixel, std::int32_t& phase)
+{
+    double whole = std::floor(v);
+    phase = static_cast<std::int32_t>(std::floor((v - whole) * GSGlyphStrike::kPhases + 0.5));
+    pixel = static_cast<std::int32_t>(whole);
+    if (phase >= GSGlyphStrike::kPhases) {
+        phase = 0;
+        ++pixel;
+    }
+}
+
+// Overlapping glyphs add up as ink laid over ink: d + s - d s.
+void ComposeCoverage(std::uint8_t* destination, const std::uint8_t* source, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i) {
+        unsigned d = destination[i];
+        unsigned s = source[i];
+        unsigned t = d * s + 128;
+        destination[i] = static_cast<std::uint8_t>(d + s - ((t + (t >> 8)) >> 8));
+    }
+}
+
+} // namespace
+
+bool GetPreferOSTextOutput()
+{
+    std::int32_t value = g_preferOSTextOutput.load(std::memory_order_acquire);
+    if (value < 0) {
+        static std::mutex lock;
+        std::lock_guard<std::mutex> guard(lock);
+        value = g_preferOSTextOutput.load(std::memory_order_relaxed);
+        if (value < 0) {
+            GSRegistryValueLong& setting = PreferOSTextOutputSetting();
+            if (IsRunningOnWine())
+                setting.SetDefault(1);
+            value = setting.Get() != 0 ? 1 : 0;
+            g_preferOSTextOutput.store(value, std::memory_order_release);
+        }
+    }
+    return value != 0;
+}
+
+void SetPreferOSTextOutput(std::int32_t value)
+{
+    g_preferOSTextOutput.store(value < 0 ? -1 : (value != 0 ? 1 : 0), std::memory_order_release);
+}
+
+// ==== the entries ======================================================================================
+
+void GSCommonDrawing::DoOutputText(GSFloatPoint point, const GSString& text, std::int64_t length,
+                                   float opacity)
+{
+    DrawTextRun(point, text, length, -1, opacity);
+}
+
+void GSCommonDrawing::DoOutputGlyph(GSFloatPoint point, const GSString& text, std::int32_t glyph,
+                                    float opacity)
+{
+    DrawTextRun(point, text, -1, glyph, opacity);
+}
+
+std::int16_t GSCommonDrawing::PrefersOutlineText()
+{
+    if (GetPreferOSTextOutput())
+        return 0;
+    double scaleY = 1.0;
+    if (m_totalMatrix.HasTransformKinds(GSDrawingMatrix::kTransformPerspective))
+        scaleY = m_deviceScaleY;
+    else
+        m_totalMatrix.Decompose(nullptr, &scaleY, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const double size = m_font.GetSize() * std::fabs(scaleY);
+    if (m_osTextOutput != 0 && size <= kSmallTextLimit)
+        return 0;
+    if (size < kTinyTextLimit)
+        return 0;
+    if (m_quality != 1 && size <= kQuickTextLimit)
+        return 0;
+    return 1;
+}
+
+GSTextRunCache* GSCommonDrawing::PrepareTextRunCache()
+{
+    if (!m_textRuns)
+        m_textRuns = std::make_unique<GSTextRunCache>();
+    GSTextRunCache& cache = *m_textRuns;
+    const std::shared_ptr<const GSFont>& source = m_font.GetFont();
+    bool same =
+        cache.prepared &&
+        (source ? cache.sourceFont == source
+                : !cache.sourceFont && cache.family.Compare(m_font.GetFamily()) == 0 &&
+                      cache.size == m_font.GetSize() && cache.horizontalScale == m_font.GetHorizontalScale());
+    if (!same) {
+        cache.sourceFont = source;
+        cache.family = m_font.GetFamily();
+        cache.size = m_font.GetSize();
+        cache.horizontalScale = m_font.GetHorizontalScale();
+        if (source)
+            cache.font = *source;
+        else
+            cache.font = GSFont(cache.family, std::max(cache.size, 1.0f), 400, cache.horizontalScale, 0);
+        cache.face = cache.font.GetSystemFace();
+        cache.prepared = true;
+    }
+    return cache.face ? &cache : nullptr;
+}
+
+void GSCommonDrawing::DrawTextRun(GSFloatPoint position, const GSString& text, std::int64_t length,
+                                  std::int32_t glyph, float opacity)
+{
+    if (!std::isfinite(position.x) || !std::isfinite(position.y))
+        return;
+    if (!m_textColor.IsVisible() && m_ropMode != 0)
+        return;
+    // A matrix that folds the plane onto a line or a point leaves nothing of the text to see.
+    const double determinant = m_totalMatrix.a * m_totalMatrix.d - m_totalMatrix.b * m_totalMatrix.c;
+    if (!(std::fabs(determinant) >= 1e-12) || !std::isfinite(determinant))
+        return;
+    GSTextRunCache* cache = PrepareTextRunCache();
+    if (!cache)
+        return;
+    if (glyph >= 0) {
+        cache->glyphs.assign(1, GSPlacedGlyph{static_cast<std::uint32_t>(glyph), {0.0f, 0.0f}});
+    } else {
+        GSString decoded = cache->font.DecodeText(text, 0, length);
+        PlaceRunGlyphs(*cache->face, decoded.CString(), decoded.Length(), cache->glyphs);
+    }
+    if (cache->glyphs.empty())
+        return;
+
+    double scaleX = 1.0, scaleY = 1.0, shear = 0.0;
+    m_totalMatrix.Decompose(&scaleX, &scaleY, nullptr, &shear, nullptr, nullptr, nullptr, nullptr);
+    const bool transformed = std::fabs(shear) >= kShearTolerance || scaleX < 0.0 || scaleY < 0.0 ||
+                             m_totalMatrix.HasTransformKinds(GSDrawingMatrix::kTransformPerspective);
+    if (!transformed && PrefersOutlineText() == 0 && DrawRunCoverage(*cache, position, opacity, false))
+        return;
+    if (DrawRunOutlines(*cache, position, opacity))
+        return;
+    (void)DrawRunCoverage(*cache, position, opacity, transformed);
+}
+
+// ==== outlines =========================================================================================
+
+bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint position, float opacity)
+{
+    const std::size_t count = cache.glyphs.size();
+    const float size = m_font.GetSize();
+    const float width = size * m_font.GetHorizontalScale();
+    const float scale = size / static_cast<float>(GSSystemFace::kOutlinePixelsPerEm);
+    const float scaleX = scale * m_font.GetHorizontalScale();
+    const float unit = 1.0f / static_cast<float>(std::max(cache.face->Tables().unitsPerEm, 1));
+
+    // Every outline first: a glyph without one sends the whole run to the other route before
+    // anything is drawn. Then each glyph's device box (one pixel wider all round, for the
+    // antialiased edges).
+    cache.outlines.resize(count);
+    cache.boxes.resize(count);
+    bool empty = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        const GSPlacedGlyph& g = cache.glyphs[i];
+        cache.outlines[i] = cache.face->GetOutline(g.glyph);
+        if (!cache.outlines[i])
+            return false;
+        empty = empty && cache.outlines[i]->IsEmpty();
+        const GSGlyphBounds b = cache.face->GetBounds(g.glyph);
+        const float x0 = position.x + (g.origin.x + b.xMin * unit) * width;
+        const float x1 = position.x + (g.origin.x + b.xMax * unit) * width;
+        const float y0 = position.y + (g.origin.y - b.yMax * unit) * size;
+        const float y1 = position.y + (g.origin.y - b.yMin * unit) * size;
+        GSIntRect box = EnclosingIntRect(TransformRectBounds(
+            {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)}, m_totalMatrix));
+        cache.boxes[i] = {box.x - 1, box.y - 1, box.width + 2, box.height + 2};
+    }
+    if (empty)
+        return false;
+
+    // The run is filled in pieces of consecutive glyphs where no pixel of the glyphs before a cut
+    // can be a pixel of a glyph after it: the pieces then paint exactly what one fill of the whole
+    // run paints, while the scan converter keeps few edges at a time. A cut is allowed where the
+    // union of the boxes before it and the union of the boxes after it are apart.
+    cache.cutAllowed.assign(count + 1, 0);
+    {
+        GSIntRect after{};
+        bool afterSet = false;
+        std::vector<GSIntRect>& suffix = cache.suffixBoxes;
+        suffix.resize(count + 1);
+        for (std::size_t i = count; i-- > 0;) {
+            after = afterSet ? UnionIntRects(after, cache.boxes[i]) : cache.boxes[i];
+            afterSet = true;
+            suffix[i] = after;
+        }
+        GSIntRect before = cache.boxes[0];
+        for (std::size_t i = 1; i < count; ++i) {
+            GSIntRect overlap = before;
+            cache.cutAllowed[i] = IntersectIntRect(overlap, suffix[i]) == 0 ? 1 : 0;
+            before = UnionIntRects(before, cache.boxes[i]);
+        }
+    }
+
+    GSDrawingPath<float>& path = cache.outline;
+    path.Clear();
+    const float savedOpacity = m_opacity;
+    m_opacity = opacity;
+    std::size_t inPiece = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (inPiece >= kOutlinePieceGlyphs && cache.cutAllowed[i] && !path.IsEmpty()) {
+            FillPathWithColor(m_textColor, path, 1, 1);
+            path.Clear();
+            inPiece = 0;
+        }
+        const GSPlacedGlyph& g = cache.glyphs[i];
+        // The glyph's origin, moved to the run's position: the translation in front of the user
+        // matrix, applied to the points themselves.
+        if (AppendGlyphOutline(path, *cache.outlines[i], scaleX, scale, position.x + g.origin.x * width,
+                               position.y + g.origin.y * size) != 0)
+            break;
+        ++inPiece;
+    }
+    if (!path.IsEmpty())
+        FillPathWithColor(m_textColor, path, 1, 1);
+    m_opacity = savedOpacity;
+    return true;
+}
+
+// ==== rendered coverage ================================================================================
+
+bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& strike,
+                                         GSTPoint<double> origin, const GSDrawingMatrix& placement,
+                                         bool transformed, GSIntRect& box, GSIntRect& visible)
+{
+    // The strike is held while its coverage is looked up and laid into the run's picture.
+    GSGlyphStrike::Use use(strike);
+    const bool aligned = strike.IsAxisAligned();
+    const double size = m_font.GetSize();
+    const double width = size * m_font.GetHorizontalScale();
+    cache.pieces.clear();
+    std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (const GSPlacedGlyph& g : cache.glyphs) {
+        GSTPoint<double> p = TransformDoublePointByMatrix(
+            {origin.x + g.origin.x * width, origin.y + g.origin.y * size}, placement);
+        if (!IsFinite(p))
+            continue;
+        std::int32_t x = 0, y = 0, phaseX = 0, phaseY = 0;
+        SplitPosition(p.x, x, phaseX);
+        if (aligned)
+            y = static_cast<std::int32_t>(std::floor(p.y + 0.49));
+        else
+            SplitPosition(p.y, y, phaseY);
+        const GSGlyphCoverage* coverage = use.Find(g.glyph, phaseX, phaseY);
+        if (!coverage)
+            continue;
+        GSTextRunCache::Piece piece{coverage, x + coverage->left, y + coverage->top};
+        left = std::min(left, piece.x);
+        top = std::min(top, piece.y);
+        right = std::max(right, piece.x + coverage->width);
+        bottom = std::max(bottom, piece.y + coverage->height);
+        cache.pieces.push_back(piece);
+    }
+    if (cache.pieces.empty())
+        return false;
+    box = {left, top, right - left, bottom - top};
+    visible = box;
+    if (!transformed) {
+        GSIntRect clip;
+        GetEffectiveClipRect(&clip);
+        if (IntersectIntRect(visible, clip) == 0)
+            return false;
+    }
+    if (static_cast<std::int64_t>(visible.width) * visible.height > kMaxCoveragePixels)
+        return false;
+
+    // The coverage picture grows when a run needs more room, and never shrinks.
+    PIC& picture = cache.coverage;
+    if (picture.IsEmpty() || picture.GetWidth() < visible.width || picture.GetHeight() < visible.height) {
+        PIC grown;
+        GSPixelPoint extent{std::max(visible.width, picture.IsEmpty() ? 0 : picture.GetWidth()),
+                            std::max(visible.height, picture.IsEmpty() ? 0 : picture.GetHeight())};
+        if (grown.Create(kPicTypeGrey, extent, 0, 0) != 0)
+            return false;
+        picture = grown;
+    }
+    for (std::int32_t y = 0; y < visible.height; ++y)
+        std::fill_n(picture.GetWritableRow(y), visible.width, std::uint8_t{0});
+    for (const GSTextRunCache::Piece& piece : cache.pieces) {
+        const GSGlyphCoverage& c = *piece.coverage;
+        std::int32_t x0 = std::max(piece.x, visible.x);
+        std::int32_t x1 = std::min(piece.x + c.width, visible.x + visible.width);
+        std::int32_t y0 = std::max(piece.y, visible.y);
+        std::int32_t y1 = std::min(piece.y + c.height, visible.y + visible.height);
+        for (std::int32_t y = y0; y < y1; ++y) {
+            const std::uint8_t* source =
+                c.pixels + static_cast<std::ptrdiff_t>(y - piece.y) * c.width + (x0 - piece.x);
+            ComposeCoverage(picture.GetWritableRow(y - visible.y) + (x0 - visible.x), source, x1 - x0);
+        }
+    }
+    return true;
+}
+
+bool GSCommonDrawing::DrawRunCoverage(GSTextRunCache& cache, GSFloatPoint position, float opacity,
+                                      bool transformed)
+{
+    const double size = m_font.GetSize();
+    const double width = size * m_font.GetHorizontalScale();
+    // The glyphs are rendered either under the total matrix itself (upright or turned text), or,
+    // for a sheared, mirrored or projected run, upright at the device's scale and then mapped
+    // onto the run's four corners.
+    double map[4];
+    GSDrawingMatrix placement = m_totalMatrix;
+    GSTPoint<double> origin{position.x, position.y};
+    double scaleX = 1.0, scaleY = 1.0;
+    if (!transformed) {
+        const GSDrawingMatrix& m = m_totalMatrix;
+        map[0] = m.a * width;
+        map[1] = m.b * width;
+        map[2] = m.c * size;
+        map[3] = m.d * size;
+    } else {
+        if (m_totalMatrix.HasTransformKinds(GSDrawingMatrix::kTransformPerspective)) {
+            scaleX = m_deviceScaleX;
+            scaleY = m_deviceScaleY;
+        } else {
+            m_totalMatrix.Decompose(&scaleX, &scaleY, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        }
+        scaleX = std::fabs(scaleX);
+        scaleY = std::fabs(scaleY);
+        // The box is measured in pixels of that scale and divided by it again: a scale that
+        // vanishes leaves nothing to draw.
+        if (!(scaleX >= 1e-5 && scaleY >= 1e-5) || !std::isfinite(scaleX) || !std::isfinite(scaleY))
+            return true;
+        map[0] = scaleX * width;
+        map[1] = 0.0;
+        map[2] = 0.0;
+        map[3] = scaleY * size;
+        placement = GSDrawingMatrix::MakeScale(scaleX, scaleY);
+        origin = {0.0, 0.0};
+    }
+    std::shared_ptr<GSGlyphStrike> strike = cache.face->GetStrike(map[0], map[1], map[2], map[3]);
+    if (!strike->IsRenderable())
+        return false;
+    GSIntRect box{}, visible{};
+    if (!ComposeRunCoverage(cache, *strike, origin, placement, transformed, box, visible))
+        return true;
+    PIC& picture = cache.coverage;
+    const GSIntRect source{0, 0, visible.width, visible.height};
+    if (!transformed) {
+        DoDrawMaskRect(visible, &picture, source, m_textColor, opacity, 0);
+        return true;
+    }
+    // The pixel box back in the run's own units, at the run's position, through the total matrix.
+    const GSFloatRect runBox{static_cast<float>(position.x + box.x / scaleX),
+                             static_cast<float>(position.y + box.y / scaleY),
+                             static_cast<float>(box.width / scaleX), static_cast<float>(box.height / scaleY)};
+    GSFloatPoint corners[4];
+    DeviceCornersOfRect(runBox, corners);
+    GSIntRect deviceRect = EnclosingIntRect(GetPointsBounds(4, corners));
+    GSIntRect clip;
+    GetEffectiveClipRect(&clip);
+    if (IntersectIntRect(deviceRect, clip) == 0)
+        return true;
+    DoDrawMaskQuad(deviceRect, &picture, source, corners, m_textColor, opacity, 0);
+    return true;
+}

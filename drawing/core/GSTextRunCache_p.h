@@ -1,0 +1,51 @@
+#pragma once
+// What the common drawing keeps for its text runs between calls: the font layer's font and face
+// of the current drawing font, the placed glyphs of the last run, the coverage picture (grown,
+// never shrunk) and the outline path.
+
+#include "drawing/core/GSDrawing.h"
+#include "drawing/core/GSDrawingFont.h"
+#include "drawing/text/GSGlyphRun.h"
+#include "fonts/value/GSFont.h"
+#include "geometry/paths/GSDrawingPath.h"
+#include "picture/core/PIC.h"
+
+#include <memory>
+#include <vector>
+
+class GSGlyphOutline;
+class GSSystemFace;
+struct GSGlyphCoverage;
+
+struct GSTextRunCache
+{
+    // The drawing font the face belongs to: its font layer's font, or its family, size and scale.
+    std::shared_ptr<const GSFont> sourceFont;
+    GSString family;
+    float size = -1.0f;
+    float horizontalScale = 0.0f;
+    bool prepared = false;
+
+    GSFont font{GSFont::kUnsetSize};
+    std::shared_ptr<GSSystemFace> face;
+
+    std::vector<GSPlacedGlyph> glyphs;
+
+    // A rendered glyph of the run with the device pixel of its coverage's first pixel.
+    struct Piece
+    {
+        const GSGlyphCoverage* coverage;
+        std::int32_t x;
+        std::int32_t y;
+    };
+    std::vector<Piece> pieces;
+    PIC coverage;
+
+    // The outline route: each glyph's outline and device box, the unions of the boxes from each
+    // glyph on, and where the run may be cut into separately filled pieces.
+    std::vector<std::shared_ptr<const GSGlyphOutline>> outlines;
+    std::vector<GSIntRect> boxes;
+    std::vector<GSIntRect> suffixBoxes;
+    std::vector<std::uint8_t> cutAllowed;
+    GSDrawingPath<float> outline{256};
+};

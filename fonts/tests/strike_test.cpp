@@ -1,0 +1,125 @@
+// Rendered glyphs kept per face and map, against FreeType's own rendering, and the outlines kept
+// per face.
+
+#include "fonts/outlines/GSGlyphOutline.h"
+#include "fonts/system/GSGlyphStrike.h"
+#include "fonts/system/GSSystemFace.h"
+#include "fonts/tests/FontTestSupport.h"
+#include "fonts/tests/FreeTypeReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::shared_ptr<GSSystemFace> DejaVu()
+{
+    return GSSystemFace::Open(fonttest::kDejaVu + "DejaVuSans.ttf", 0);
+}
+
+// The centre of the ink in x, in pixels from the glyph origin.
+double InkCentreX(const GSGlyphCoverage& c)
+{
+    double sum = 0.0, weighted = 0.0;
+    for (std::int32_t y = 0; y < c.height; ++y)
+        for (std::int32_t x = 0; x < c.width; ++x) {
+            double v = c.pixels[y * c.width + x];
+            sum += v;
+            weighted += v * (c.left + x + 0.5);
+        }
+    return sum > 0.0 ? weighted / sum : 0.0;
+}
+
+} // namespace
+
+TEST(GlyphStrikes, UprightGlyphsAreFreeTypesLightlyHintedRendering)
+{
+    std::shared_ptr<GSSystemFace> face = DejaVu();
+    ASSERT_TRUE(face);
+    for (double ppem : {9.0, 12.0, 17.5}) {
+        SCOPED_TRACE(ppem);
+        fonttest::FreeTypeFace reference(fonttest::kDejaVu + "DejaVuSans.ttf", 0);
+        FT_Set_Char_Size(reference.get(), static_cast<FT_F26Dot6>(ppem * 64),
+                         static_cast<FT_F26Dot6>(ppem * 64), 72, 72);
+        const std::uint32_t glyph = face->GetGlyph('g');
+        ASSERT_EQ(FT_Load_Glyph(reference.get(), glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT), 0);
+        ASSERT_EQ(FT_Render_Glyph(reference->glyph, FT_RENDER_MODE_NORMAL), 0);
+        const FT_Bitmap& bitmap = reference->glyph->bitmap;
+
+        std::shared_ptr<GSGlyphStrike> strike = face->GetStrike(ppem, 0, 0, ppem);
+        ASSERT_TRUE(strike->IsAxisAligned());
+        GSGlyphStrike::Use use(*strike);
+        const GSGlyphCoverage* c = use.Find(glyph, 0, 0);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->left, reference->glyph->bitmap_left);
+        EXPECT_EQ(c->top, -reference->glyph->bitmap_top);
+        ASSERT_EQ(c->width, static_cast<std::int32_t>(bitmap.width));
+        ASSERT_EQ(c->height, static_cast<std::int32_t>(bitmap.rows));
+        for (std::int32_t y = 0; y < c->height; ++y)
+            EXPECT_EQ(std::memcmp(c->pixels + y * c->width, bitmap.buffer + y * bitmap.pitch, c->width), 0)
+                << y;
+        // Kept: the same coverage again.
+        EXPECT_EQ(use.Find(glyph, 0, 0), c);
+        // A quarter of a pixel further right per phase.
+        const GSGlyphCoverage* half = use.Find(glyph, 2, 0);
+        ASSERT_TRUE(half);
+        EXPECT_NEAR(InkCentreX(*half) - InkCentreX(*c), 0.5, 0.15);
+    }
+    // A space has no coverage; a glyph outside the face none either.
+    std::shared_ptr<GSGlyphStrike> strike = face->GetStrike(12, 0, 0, 12);
+    GSGlyphStrike::Use use(*strike);
+    EXPECT_EQ(use.Find(face->GetGlyph(' '), 0, 0), nullptr);
+    EXPECT_EQ(use.Find(0xFFFFFF, 0, 0), nullptr);
+    EXPECT_EQ(use.Find(face->GetGlyph('g'), GSGlyphStrike::kPhases, 0), nullptr);
+}
+
+TEST(GlyphStrikes, TurnedMapsAndLimits)
+{
+    std::shared_ptr<GSSystemFace> face = DejaVu();
+    const std::uint32_t glyph = face->GetGlyph('L');
+    std::shared_ptr<GSGlyphStrike> upright = face->GetStrike(20, 0, 0, 20);
+    // A quarter turn: x of the em square goes up the picture, y to the right.
+    std::shared_ptr<GSGlyphStrike> turned = face->GetStrike(0, -20, 20, 0);
+    EXPECT_FALSE(turned->IsAxisAligned());
+    const GSGlyphCoverage *a = nullptr, *b = nullptr;
+    GSGlyphStrike::Use useUpright(*upright);
+    a = useUpright.Find(glyph, 0, 0);
+    {
+        GSGlyphStrike::Use useTurned(*turned);
+        b = useTurned.Find(glyph, 0, 0);
+        ASSERT_TRUE(a && b);
+        EXPECT_NEAR(b->width, a->height, 1);
+        EXPECT_NEAR(b->height, a->width, 1);
+        // The glyph stands on the baseline: turned, it lies left of the origin and above it.
+        EXPECT_LE(b->left + b->width, 1);
+        EXPECT_LE(b->top + b->height, 1);
+    }
+    // Strikes are shared per map; maps within the quantisation are the same map.
+    EXPECT_EQ(face->GetStrike(20.0000001, 0, 0, 20), upright);
+    // Maps too large or folded are not rendered.
+    EXPECT_FALSE(face->GetStrike(3000, 0, 0, 3000)->IsRenderable());
+    EXPECT_FALSE(face->GetStrike(10, 20, 5, 10)->IsRenderable());
+    EXPECT_FALSE(face->GetStrike(0, 0, 0, 0)->IsRenderable());
+}
+
+TEST(GlyphStrikes, KeptOutlinesAreTheFaceOutlines)
+{
+    std::shared_ptr<GSSystemFace> face = DejaVu();
+    const std::uint32_t glyph = face->GetGlyph('&');
+    std::shared_ptr<const GSGlyphOutline> kept = face->GetOutline(glyph);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(face->GetOutline(glyph), kept);
+    GSGlyphOutline direct;
+    ASSERT_EQ(face->AppendOutline(glyph, GSSystemFace::kOutlinePixelsPerEm, 1.0f, 0.0f, 0.0f, direct), 0);
+    ASSERT_EQ(direct.CommandCount(), kept->CommandCount());
+    for (std::size_t i = 0; i < direct.CommandCount(); ++i) {
+        EXPECT_EQ(direct.Commands()[i].kind, kept->Commands()[i].kind);
+        EXPECT_EQ(direct.Commands()[i].points[0].x, kept->Commands()[i].points[0].x);
+    }
+    EXPECT_EQ(face->GetOutline(0xFFFFFF), nullptr);
+    // After the caches are cleared the outline is loaded again.
+    face->ClearGlyphCaches();
+    EXPECT_NE(face->GetOutline(glyph), kept);
+}
