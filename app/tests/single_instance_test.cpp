@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -116,4 +117,56 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAndAForeignFileIsLeftAlone)
         platform::InstanceListener::Claim::Failed);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(TestFolder::ReadFile(path), "not a socket");
+}
+
+// Without a runtime folder the socket lives in a folder of /tmp that only this user may enter;
+// a folder there that others can enter, or a link in its place, is refused rather than used.
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheSocketFolderIsPrivate)
+{
+    unsetenv("XDG_RUNTIME_DIR");
+    const std::string name = "quillmere-test-" + std::to_string(::getpid());
+    const std::string socketPath = platform::InstanceSocketPath(name);
+    const std::string privateFolder = socketPath.substr(0, socketPath.rfind('/'));
+    ASSERT_EQ(privateFolder.rfind("/tmp/", 0), 0u);
+    {
+        std::unique_ptr<platform::InstanceListener> listener;
+        std::string error;
+        ASSERT_EQ(platform::InstanceListener::ClaimInstance(name, listener, &error),
+                  platform::InstanceListener::Claim::First)
+            << error;
+        struct stat info;
+        ASSERT_EQ(::lstat(privateFolder.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        ASSERT_TRUE(listener->Start([](const std::u16string&, std::uint64_t) {}));
+        // A start of the same user is answered and hands over.
+        EXPECT_TRUE(platform::HandOverToRunningInstance(name, u"x", 1, 2000));
+    }
+    struct Case
+    {
+        const char* what;
+        bool link;
+        mode_t mode;
+    };
+    for (const Case& c : {Case{"open to others", false, 0755}, Case{"a link", true, 0700}}) {
+        ASSERT_EQ(::rmdir(privateFolder.c_str()), 0) << c.what;
+        if (c.link)
+            ASSERT_EQ(::symlink(folder.Path().c_str(), privateFolder.c_str()), 0);
+        else
+            ASSERT_EQ(::mkdir(privateFolder.c_str(), c.mode), 0);
+        if (!c.link)
+            ASSERT_EQ(::chmod(privateFolder.c_str(), c.mode), 0);
+        std::unique_ptr<platform::InstanceListener> listener;
+        std::string error;
+        EXPECT_EQ(platform::InstanceListener::ClaimInstance(name, listener, &error),
+                  platform::InstanceListener::Claim::Failed)
+            << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_FALSE(TestFolder::Exists(folder.Path() + "/" + name + ".socket")) << c.what;
+        if (c.link) {
+            ASSERT_EQ(::unlink(privateFolder.c_str()), 0);
+            ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
+        }
+    }
+    EXPECT_EQ(::rmdir(privateFolder.c_str()), 0);
 }

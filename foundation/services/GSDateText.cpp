@@ -243,8 +243,10 @@ GSStatus GSDate::Parse(const GSString& patternText, const GSString& textIn)
             break;
         case 'Y':
         case 'y':
-            // Two-digit years lie in this century; a year the text does not give is 2000. Once
-            // the text is used up, no digit is left for a year further on in the pattern either.
+            // Two-digit years lie in this century; a year the text does not give is 2000. The walk
+            // goes on past the end of the text so that "7.3" reads as "7.3." does: stopping there
+            // would leave the year at -1, a date no calendar shows, only because no separator was
+            // typed after the month.
             y = ReadNumber(text, at, value) ? (value <= 99 ? value + 2000 : value) : 2000;
             break;
         case 'H':

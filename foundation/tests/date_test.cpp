@@ -601,7 +601,7 @@ TEST(GSDateParse, ReadsNumbersWherePatternPutsThem)
         {"%d-%m-%Y", "7 3 2024", GSDate(7, 3, 2024, 0, 0, 0, 0)},
         // Names and unsupported directives read nothing.
         {"%A, %B %d %m %Y", "Thursday, March 7 3 2024", GSDate(7, 3, 2024, 0, 0, 0, 0)},
-        // A year the text no longer gives is 2000.
+        // A year the text no longer gives is 2000, also when the text ends right after the month.
         {"%d.%m.%Y", "7.3.", GSDate(7, 3, 2000, 0, 0, 0, 0)},
         {"%d.%m.%Y", "7.3", GSDate(7, 3, 2000, 0, 0, 0, 0)},
         {"%d.%m.%Y", "29.2.00", GSDate(29, 2, 2000, 0, 0, 0, 0)},

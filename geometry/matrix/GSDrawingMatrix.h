@@ -89,6 +89,13 @@ public:
     // only when uniform is set.
     static GSDrawingMatrix MakeSegmentToSegment(GSTPoint<float> a0, GSTPoint<float> a1, GSTPoint<float> b0,
                                                 GSTPoint<float> b1, bool uniform);
+    // The similarity (uniform scale, rotation, translation) that carries source0 onto target0 and
+    // source0-source1 onto target0-target1: the uniform segment-to-segment mapping.
+    static GSDrawingMatrix MakeTwoPointMapping(GSTPoint<float> source0, GSTPoint<float> source1,
+                                               GSTPoint<float> target0, GSTPoint<float> target1)
+    {
+        return MakeSegmentToSegment(source0, source1, target0, target1, true);
+    }
 
     // ---- combination and inversion -------------------------------------------------------------
 

@@ -119,6 +119,8 @@ GSStatus GSBezierMesh::Read(GSFile* file)
     if (status != 0)
         return status;
     // A mesh whose curves and positions do not fit together has no cells; it is refused (what
-    // was read stays).
-    return HasUsableStructure() ? 0 : 1;
+    // was read stays). An empty mesh, as a new one is written, reads back as it was.
+    const bool empty = RowCount() == 0 && ColumnCount() == 0 && rowPositions.Count() == 0 &&
+                       columnPositions.Count() == 0;
+    return empty || HasUsableStructure() ? 0 : 1;
 }

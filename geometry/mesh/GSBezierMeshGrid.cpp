@@ -5,6 +5,7 @@
 #include "geometry/mesh/GSBezierMesh.h"
 
 #include "foundation/containers/GSBadIndex.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
 #include "geometry/paths/GSBezier.h"
 
 #include <algorithm>
@@ -52,37 +53,6 @@ FPoint SegmentPoint(const GSBezierMeshEntry& entry, std::int64_t segment, float 
 {
     return GSBezier(entry.GetSegmentPoints(segment), 1).PointAt(t);
 }
-
-// The similarity that carries a0 onto b0 and a1 onto b1 (uniform scale, rotation, translation);
-// scale 1 and the target's rotation alone when the source points are closer than 1e-5.
-struct Similarity
-{
-    FPoint a0{}, b0{};
-    double re = 1.0, im = 0.0;
-
-    Similarity(FPoint from0, FPoint from1, FPoint to0, FPoint to1) : a0(from0), b0(to0)
-    {
-        double ax = static_cast<double>(from1.x) - from0.x, ay = static_cast<double>(from1.y) - from0.y;
-        double bx = static_cast<double>(to1.x) - to0.x, by = static_cast<double>(to1.y) - to0.y;
-        double a2 = ax * ax + ay * ay;
-        if (std::sqrt(a2) >= 1e-5) {
-            re = (bx * ax + by * ay) / a2;
-            im = (by * ax - bx * ay) / a2;
-        } else {
-            double b = std::sqrt(bx * bx + by * by);
-            if (b > 0.0) {
-                re = bx / b;
-                im = by / b;
-            }
-        }
-    }
-
-    FPoint operator()(FPoint p) const
-    {
-        double x = static_cast<double>(p.x) - a0.x, y = static_cast<double>(p.y) - a0.y;
-        return {static_cast<float>(b0.x + re * x - im * y), static_cast<float>(b0.y + im * x + re * y)};
-    }
-};
 
 struct SampleLocation
 {
@@ -301,9 +271,10 @@ void GSBezierMesh::BuildIrregularGrid(const GSDynaArray<FPoint>& rowSamples)
                 for (std::int64_t q = 0; q < count; ++q)
                     if (blended.Append(Lerp(rowK[s + q], rowK1[s + q], o)) != 0)
                         return;
-                Similarity onto(blended[0], blended[count - 1], targets[c - 1], targets[c]);
+                GSDrawingMatrix onto = GSDrawingMatrix::MakeTwoPointMapping(blended[0], blended[count - 1],
+                                                                            targets[c - 1], targets[c]);
                 for (std::int64_t q = c == 1 ? 0 : 1; q < count; ++q)
-                    if (gridPoints.Append(onto(blended[q])) != 0)
+                    if (gridPoints.Append(TransformPointByMatrix(blended[q], onto)) != 0)
                         return;
                 s += count - 1;
             }

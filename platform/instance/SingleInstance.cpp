@@ -115,6 +115,39 @@ int Connect(const std::string& path)
     return descriptor;
 }
 
+// True when the process at the other end of a connected socket runs as this user: instances
+// of other users are neither handed our command line nor allowed to hand us theirs.
+bool PeerIsThisUser(int descriptor)
+{
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
+           peer.uid == ::getuid();
+}
+
+// The private folder that holds the socket when there is no runtime folder: made for this user
+// alone (0700). An existing one is used only when it is a real folder of this user that nobody
+// else can enter; anything else there (a link, another user's folder) is refused.
+bool PrivateSocketFolder(const std::string& folder, std::string* why)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        *why = "cannot make " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) != 0) {
+        *why = folder + " is not a private folder of this user";
+        return false;
+    }
+    return true;
+}
+
+std::string FallbackFolder(const std::string& name)
+{
+    return "/tmp/" + name + "-" + std::to_string(::getuid());
+}
+
 } // namespace
 
 struct InstanceListener::Impl
@@ -160,10 +193,11 @@ struct InstanceListener::Impl
                 return;
             if (entries[0].revents & POLLIN) {
                 int connection = ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
-                if (connection >= 0) {
+                if (connection >= 0 && PeerIsThisUser(connection)) {
                     Serve(connection);
-                    ::close(connection);
                 }
+                if (connection >= 0)
+                    ::close(connection);
             }
         }
     }
@@ -174,7 +208,7 @@ std::string InstanceSocketPath(const std::string& name)
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/')
         return std::string(runtime) + "/" + name + ".socket";
-    return "/tmp/" + name + "-" + std::to_string(::getuid()) + ".socket";
+    return FallbackFolder(name) + "/" + name + ".socket";
 }
 
 InstanceListener::Claim InstanceListener::ClaimInstance(const std::string& name,
@@ -190,6 +224,10 @@ InstanceListener::Claim InstanceListener::ClaimInstance(const std::string& name,
     sockaddr_un address;
     if (!MakeAddress(path, address))
         return fail("the socket path is too long: " + path);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string why;
+    if (!(runtime && runtime[0] == '/') && !PrivateSocketFolder(FallbackFolder(name), &why))
+        return fail(why);
     for (int attempt = 0; attempt < 2; ++attempt) {
         int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (descriptor < 0)
@@ -216,7 +254,10 @@ InstanceListener::Claim InstanceListener::ClaimInstance(const std::string& name,
         int probe = Connect(path);
         int connectError = errno;
         if (probe >= 0) {
+            bool ours = PeerIsThisUser(probe);
             ::close(probe);
+            if (!ours)
+                return fail(path + " is answered by a process of another user");
             return Claim::Running;
         }
         struct stat info;
@@ -274,6 +315,10 @@ bool HandOverToRunningInstance(const std::string& name, const std::u16string& te
     int descriptor = Connect(path);
     if (descriptor < 0)
         return false;
+    if (!PeerIsThisUser(descriptor)) {
+        ::close(descriptor);
+        return false;
+    }
     std::vector<std::uint8_t> record;
     PutLittle(record, data, 8);
     PutLittle(record, (std::uint64_t(text.size()) + 1) * 2, 4);

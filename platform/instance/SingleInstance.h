@@ -1,8 +1,9 @@
 #pragma once
 // One running instance per user: the first instance listens on a Unix-domain socket in
-// $XDG_RUNTIME_DIR (/tmp with the user id in the name without it); a later start finds it there
-// and hands its command line over instead of running. A socket that nobody answers on was left by
-// an instance that crashed: it is replaced.
+// $XDG_RUNTIME_DIR (without it, in a folder of /tmp named with the user id that only this user
+// may enter); a later start finds it there and hands its command line over instead of running.
+// A socket that nobody answers on was left by an instance that crashed: it is replaced. Both
+// ends check that the other runs as the same user.
 //
 // The hand-over carries the record of the platform's data-copy message, field by field in
 // little-endian byte order: a 64-bit data word (the sender's show command), the 32-bit byte count

@@ -1,11 +1,12 @@
-// Copies through the archive for every class of the program that can be created by name: the
+// Copies through the archive for every class of the program that can be created by name (this
+// test sits in the top layer's test program, so that every layer's classes are loaded): the
 // clone (GSObject::Clone and GSObject::CopyThroughArchive) must be of the same class and archive
 // to exactly the bytes of the original, in compact and in classic sessions.
 //
 // With QM_WRITE_ARCHIVE_SEEDS set to a folder, the test also writes there one seed of the archive
 // fuzz target per class (its first byte 0 reads a session, then the classic session holding the
 // default object), so that the fuzzer reaches every class's Read:
-//   QM_WRITE_ARCHIVE_SEEDS=fuzz/seeds/fuzz_archive build/check/foundation_tests --gtest_filter='ArchiveClone.*'
+//   QM_WRITE_ARCHIVE_SEEDS=fuzz/seeds/fuzz_archive build/check/app_tests --gtest_filter='ArchiveClone.*'
 
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSObject.h"
@@ -58,18 +59,17 @@ struct Held
     GSObject* object;
 };
 
-// True when the class belongs to the program's library rather than to the test program, whose
-// own test classes fail on purpose: its factory lies in the library that makes tree nodes.
+// True when the class belongs to the program rather than to the test program, whose own test
+// classes fail on purpose.
 bool IsProgramClass(const GSRuntimeClass* record)
 {
-    const GSRuntimeClass* known = GSRuntimeClass::FindByName("GSRetainingTree");
-    Dl_info library{};
+    // The program's classes live in its layer libraries (libquillmere_<layer>.so); classes that
+    // tests define for themselves live in the test program and are left out.
     Dl_info info{};
-    if (!known || !known->GetFactory() || !record->GetFactory() ||
-        dladdr(reinterpret_cast<void*>(known->GetFactory()), &library) == 0 ||
-        dladdr(reinterpret_cast<void*>(record->GetFactory()), &info) == 0)
+    if (!record->GetFactory() || dladdr(reinterpret_cast<void*>(record->GetFactory()), &info) == 0 ||
+        !info.dli_fname)
         return false;
-    return library.dli_fbase == info.dli_fbase;
+    return std::string(info.dli_fname).find("libquillmere_") != std::string::npos;
 }
 
 // Writes the seed of the archive fuzz target for one class (see above).
@@ -85,6 +85,14 @@ void WriteFuzzSeed(const char* folder, const char* className, const Bytes& sessi
     EXPECT_TRUE(written) << path;
 }
 
+// Classes whose archive form settles a field when it is read: their first copy may differ from a
+// new object, and from then on every copy must archive to the first copy's bytes.
+bool SettlesWhenRead(const char* className)
+{
+    // A font read from an archive always measures at the reference height.
+    return std::string(className) == "GSFontObject";
+}
+
 } // namespace
 
 TEST(ArchiveClone, EveryCreatableClassClonesToTheSameArchiveBytes)
@@ -97,10 +105,12 @@ TEST(ArchiveClone, EveryCreatableClassClonesToTheSameArchiveBytes)
         const GSRuntimeClass* record = GSRuntimeClass::RegisteredAt(i);
         if (!IsProgramClass(record))
             continue;
-        Held original(record->CreateObject());
-        if (!original.object)
+        Held created(record->CreateObject());
+        if (!created.object)
             continue;
         SCOPED_TRACE(record->Name());
+        Held settled(SettlesWhenRead(record->Name()) ? created.object->Clone() : nullptr);
+        const Held& original = settled.object ? settled : created;
 
         Held clone(original.object->Clone());
         ASSERT_NE(clone.object, nullptr) << "Clone failed";
