@@ -135,15 +135,18 @@ template <class T, bool Cubic> inline Grid FetchAround(PixelSampler* s, const GS
         s->RemapEdges<T>(x, y);
     x = SafeCoordinate(x) - 0.5f;
     y = SafeCoordinate(y) - 0.5f;
-    const float flx = std::floor(x);
-    const float fly = std::floor(y);
+    // floor, exact for the range SafeCoordinate keeps.
+    auto ix = static_cast<std::int32_t>(x);
+    ix -= x < static_cast<float>(ix) ? 1 : 0;
+    auto iy = static_cast<std::int32_t>(y);
+    iy -= y < static_cast<float>(iy) ? 1 : 0;
+    const auto flx = static_cast<float>(ix);
+    const auto fly = static_cast<float>(iy);
     Grid g;
     g.fx = x - flx;
     g.fy = y - fly;
     g.kx = static_cast<std::int32_t>(g.fx * 255.99f);
     g.ky = static_cast<std::int32_t>(g.fy * 255.99f);
-    const auto ix = static_cast<std::int32_t>(flx);
-    const auto iy = static_cast<std::int32_t>(fly);
     if constexpr (Cubic)
         s->Fetcher<T>().Fetch(ix - 1, iy - 1);
     else
@@ -191,43 +194,59 @@ inline float MaskedSums(const PixelNeighbourhood<T>& f, const Grid& g, std::int3
     return N;
 }
 
-// The opaque value of channel c (block without mask values).
-template <class T, bool Cubic, bool IntWeights>
-inline T OpaqueChannel(const PixelNeighbourhood<T>& f, const Grid& g, std::int32_t stride, std::int32_t c)
+// The opaque values of C channels from channel `first` on (block without mask values), written to
+// out. The channels are computed into locals before anything is stored, so that the stores (bytes
+// may alias anything) do not make the block's row pointers be read again.
+template <class T, int C, bool Cubic, bool IntWeights>
+inline void OpaquePixel(const PixelNeighbourhood<T>& f, const Grid& g, std::int32_t stride,
+                        std::int32_t first, T* out)
 {
+    T result[C];
     if constexpr (!Cubic) {
-        const float a0 = (1.0f - g.fx) * static_cast<float>(f.rows[0][c]) +
-                         g.fx * static_cast<float>(f.rows[0][stride + c]);
-        const float a1 = (1.0f - g.fx) * static_cast<float>(f.rows[1][c]) +
-                         g.fx * static_cast<float>(f.rows[1][stride + c]);
-        return StoreLinear<T>(a0 + g.fy * (a1 - a0));
+        const T* r0 = f.rows[0] + first;
+        const T* r1 = f.rows[1] + first;
+        const float gx = 1.0f - g.fx;
+        for (int c = 0; c < C; ++c) {
+            const float a0 = gx * static_cast<float>(r0[c]) + g.fx * static_cast<float>(r0[stride + c]);
+            const float a1 = gx * static_cast<float>(r1[c]) + g.fx * static_cast<float>(r1[stride + c]);
+            result[c] = StoreLinear<T>(a0 + g.fy * (a1 - a0));
+        }
     } else if constexpr (IntWeights) {
         const std::int32_t* wx = CubicWeightTableInt[g.kx];
         const std::int32_t* wy = CubicWeightTableInt[g.ky];
-        std::int32_t v = 0;
+        std::int32_t v[C] = {};
         for (int r = 0; r < 4; ++r) {
-            const T* p = f.rows[r] + c;
-            const std::int32_t s =
-                (wx[0] * p[0] + wx[1] * p[stride] + wx[2] * p[2 * stride] + wx[3] * p[3 * stride]) >> 8;
-            v += wy[r] * s;
+            const T* p = f.rows[r] + first;
+            for (int c = 0; c < C; ++c) {
+                const std::int32_t s = (wx[0] * p[c] + wx[1] * p[stride + c] + wx[2] * p[2 * stride + c] +
+                                        wx[3] * p[3 * stride + c]) >>
+                                       8;
+                v[c] += wy[r] * s;
+            }
         }
-        v >>= 8;
-        if constexpr (std::is_same_v<T, std::uint8_t>)
-            return ByteClampTable[v];
-        else
-            return ClampWord(v);
+        for (int c = 0; c < C; ++c) {
+            if constexpr (std::is_same_v<T, std::uint8_t>)
+                result[c] = ByteClampTable[v[c] >> 8];
+            else
+                result[c] = ClampWord(v[c] >> 8);
+        }
     } else {
         const float* wx = CubicWeightTable[g.kx];
         const float* wy = CubicWeightTable[g.ky];
-        float v = 0.0f;
+        float v[C] = {};
         for (int r = 0; r < 4; ++r) {
-            const T* p = f.rows[r] + c;
-            v += wy[r] *
-                 (wx[0] * static_cast<float>(p[0]) + wx[1] * static_cast<float>(p[stride]) +
-                  wx[2] * static_cast<float>(p[2 * stride]) + wx[3] * static_cast<float>(p[3 * stride]));
+            const T* p = f.rows[r] + first;
+            for (int c = 0; c < C; ++c)
+                v[c] +=
+                    wy[r] * (wx[0] * static_cast<float>(p[c]) + wx[1] * static_cast<float>(p[stride + c]) +
+                             wx[2] * static_cast<float>(p[2 * stride + c]) +
+                             wx[3] * static_cast<float>(p[3 * stride + c]));
         }
-        return StoreCubicFloat<T>(v);
+        for (int c = 0; c < C; ++c)
+            result[c] = StoreCubicFloat<T>(v[c]);
     }
+    for (int c = 0; c < C; ++c)
+        out[c] = result[c];
 }
 
 // One sample function per layout: T the value type, C the channels, Cubic or bilinear, integer
@@ -240,9 +259,8 @@ void SampleLayout(PixelSampler* s, const GSTPoint<float>* position, void* pixel,
     const PixelNeighbourhood<T>& f = s->Fetcher<T>();
     T* out = static_cast<T*>(pixel);
     if (!f.maskRows[0]) {
+        OpaquePixel<T, C, Cubic, IntWeights>(f, g, C, 0, out);
         WriteFullCoverage<T>(coverage);
-        for (int c = 0; c < C; ++c)
-            out[c] = OpaqueChannel<T, Cubic, IntWeights>(f, g, C, c);
         return;
     }
     float q[C];
@@ -302,7 +320,7 @@ void SampleChannel(PixelSampler* s, const GSTPoint<float>* position, void* value
     T* out = static_cast<T*>(value);
     const std::int32_t stride = f.valuesPerPixel;
     if (!f.maskRows[0]) {
-        *out = OpaqueChannel<T, true, IntWeights>(f, g, stride, s->channel);
+        OpaquePixel<T, 1, true, IntWeights>(f, g, stride, s->channel, out);
         return;
     }
     float q[1];

@@ -2,6 +2,7 @@
 // sample layout against a double-precision reference.
 
 #include "foundation/services/GSMathTables.h"
+#include "picture/sampling/NearestPixelSource.h"
 #include "picture/sampling/PixelSampler.h"
 #include "picture/tests/picture_test_support.h"
 #include "pixel/types/GSPictureTypes.h"
@@ -669,6 +670,70 @@ TEST(PixelSampler, PositionsThatAreNotNumbersStayOutside)
         fn(&s, &p, &v, &cov);
         EXPECT_EQ(cov, 0);
     }
+}
+
+// ==== nearest pixel source and weighted interpolation ==========================================
+
+TEST(NearestPixelSource, PixelsUnderPositionsAndTheOutside)
+{
+    PIC pic = MakeIndexPicture(kPicTypeRGB, 6, 4);
+    NearestPixelSource source;
+    source.Setup(pic, nullptr, GSColor(1, 7, 8, 9, 255, 0));
+    std::uint8_t out[3] = {};
+    source.Sample({5.999f, 0.0f}, out, nullptr);
+    EXPECT_EQ(out[0], 50);
+    EXPECT_EQ(out[1], 150);
+    source.Sample({2.7f, 3.2f}, out, nullptr);
+    EXPECT_EQ(out[0], 23);
+    source.Sample({6.0f, 0.0f}, out, nullptr);
+    EXPECT_EQ(out[0], 7);
+    EXPECT_EQ(out[2], 9);
+
+    // With a mask: its value comes along; outside, the mask value is 0 and the pixel is kept.
+    PIC mask;
+    ASSERT_EQ(mask.Create(kPicTypeGrey, {6, 4}, 0, 0), 0);
+    ASSERT_EQ(mask.FillWithLevel(200), 0);
+    source.Setup(pic, &mask, GSColor(1, 7, 8, 9, 255, 0));
+    std::uint8_t m = 1;
+    source.Sample({1.5f, 1.5f}, out, &m);
+    EXPECT_EQ(m, 200);
+    EXPECT_EQ(out[0], 11);
+    m = 1;
+    source.Sample({-0.5f, 1.5f}, out, &m);
+    EXPECT_EQ(m, 0);
+    EXPECT_EQ(out[0], 11);
+
+    // Every position of an unreadable picture is outside.
+    PIC bitmap;
+    ASSERT_EQ(bitmap.Create(kPicTypeBitmap, {16, 2}, 0, 1), 0);
+    source.Setup(bitmap, nullptr, GSColor(0, 33, 0, 0, 255, 0));
+    source.Sample({1.0f, 1.0f}, out, nullptr);
+    EXPECT_EQ(out[0], 33);
+}
+
+TEST(WeightedInterpolation, StepsWeightsAndMissingNeighbours)
+{
+    const std::uint8_t values[] = {10, 21, 0, 40, 61, 0};
+    EXPECT_EQ(InterpolateWeighted8(0.5f, 0.0f, values, 1, 3, nullptr, 0, 0), 15);
+    EXPECT_EQ(InterpolateWeighted8(0.0f, 0.5f, values, 1, 3, nullptr, 0, 0), 25);
+    EXPECT_EQ(InterpolateWeighted8(0.5f, 0.5f, values, 1, 3, nullptr, 0, 0), 15 + (50 - 15) / 2);
+    // A position on the last column reads nothing right of it (the step would leave the row).
+    EXPECT_EQ(InterpolateWeighted8(0.0f, 0.0f, values + 1, 1000000, 1000000, nullptr, 0, 0), 21);
+    const std::uint8_t weights[] = {255, 0, 0, 255, 255, 0};
+    for (float fx : {0.1f, 0.5f, 0.9f})
+        EXPECT_EQ(InterpolateWeighted8(fx, 0.0f, values, 1, 3, weights, 1, 3), 10);
+    // The lower row enters by fy.
+    EXPECT_EQ(InterpolateWeighted8(0.5f, 0.75f, values, 1, 3, weights, 1, 3),
+              static_cast<int>(std::floor((0.125f * 10 + 0.375f * 40 + 0.375f * 61) / 0.875f + 0.49f)));
+    const std::uint8_t none[] = {0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(InterpolateWeighted8(0.5f, 0.5f, values, 1, 3, none, 1, 3), 0);
+    const std::uint16_t words[] = {1000, 3001};
+    EXPECT_EQ(InterpolateWeighted16(0.25f, 0.0f, words, 1, 0, nullptr, 0, 0), 1500);
+    const float floats[] = {0.25f, 0.75f};
+    EXPECT_FLOAT_EQ(InterpolateWeightedFloat(0.3f, 0.0f, floats, 1, 0, nullptr, 0, 0), 0.4f);
+    const float halfWeights[] = {1.0f, 0.5f};
+    EXPECT_FLOAT_EQ(InterpolateWeightedFloat(0.5f, 0.0f, floats, 1, 0, halfWeights, 1, 0),
+                    (0.5f * 0.25f + 0.25f * 0.75f) / 0.75f);
 }
 
 } // namespace
