@@ -4,6 +4,7 @@
 
 #include "foundation/services/GSMathTables.h"
 #include "picture/core/GSMemPicData.h"
+#include "picture/sampling/SampleUnit_p.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <cmath>
@@ -67,19 +68,6 @@ void NearestPixelSource::Sample(GSTPoint<float> position, void* pixel, void* mas
 
 namespace {
 
-inline float WeightUnit(std::uint8_t v)
-{
-    return ByteToUnitTable[v];
-}
-inline float WeightUnit(std::uint16_t v)
-{
-    return WordToUnitTable[v];
-}
-inline float WeightUnit(float v)
-{
-    return v;
-}
-
 template <class T>
 T InterpolateWeighted(float fx, float fy, const T* a, std::int32_t right, std::int32_t down, const T* w,
                       std::int32_t wRight, std::int32_t wDown)
@@ -108,7 +96,7 @@ T InterpolateWeighted(float fx, float fy, const T* a, std::int32_t right, std::i
     float sum = 0.0f;
     float total = 0.0f;
     auto add = [&](T value, T weight, float share) {
-        const float k = WeightUnit(weight) * share;
+        const float k = SampleUnit(weight) * share;
         sum += k * static_cast<float>(value);
         total += k;
     };

@@ -5,6 +5,7 @@
 #include "picture/sampling/PixelSampler.h"
 
 #include "foundation/services/GSMathTables.h"
+#include "picture/sampling/SampleUnit_p.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <algorithm>
@@ -14,20 +15,6 @@
 namespace {
 
 template <class T> constexpr bool kInteger = std::numeric_limits<T>::is_integer;
-
-// A mask value as a unit float.
-inline float Unit(std::uint8_t v)
-{
-    return ByteToUnitTable[v];
-}
-inline float Unit(std::uint16_t v)
-{
-    return WordToUnitTable[v];
-}
-inline float Unit(float v)
-{
-    return v;
-}
 
 // Keeps a position within the range of an int32 grid position; a NaN goes far outside the
 // picture, where every edge mode has an answer.
@@ -182,7 +169,7 @@ inline float MaskedSums(const PixelNeighbourhood<T>& f, const Grid& g, std::int3
         float rowN = 0.0f;
         float rowQ[C] = {};
         for (int k = 0; k < n; ++k) {
-            const float a = Unit(m[k]) * wx[k];
+            const float a = SampleUnit(m[k]) * wx[k];
             rowN += a;
             for (int c = 0; c < C; ++c)
                 rowQ[c] += a * static_cast<float>(p[k * stride + c]);
