@@ -191,6 +191,9 @@ public:
 
     SmoothMask(const PIC& mask, float w, float h) : m_w(w), m_h(h)
     {
+        // One-channel masks only: the sampler writes a whole pixel of the picture's layout.
+        if (ChannelCountOfType(mask.GetType()) != 1)
+            return;
         const GSColor black(0, 0, 255, 0, 0, 0);
         m_sample = m_sampler.Setup(mask, nullptr, kSampleBicubic, black);
     }
@@ -204,11 +207,10 @@ public:
     Value At(const std::uint8_t*, float u, float v) { return Sample(u, v); }
     Value Sample(float u, float v)
     {
-        // Room for a pixel of any layout the sampler serves; the mask's value is the first.
-        M pixel[5] = {};
+        M value{};
         const GSTPoint<float> position{u, v};
-        m_sample(&m_sampler, &position, pixel, nullptr);
-        return pixel[0];
+        m_sample(&m_sampler, &position, &value, nullptr);
+        return value;
     }
 
 private:

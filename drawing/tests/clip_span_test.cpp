@@ -630,6 +630,16 @@ TEST(ClipSpanDriver, EmptyStacksSkippedMasksAndOrder)
     EXPECT_EQ(both.start, 10);
     EXPECT_EQ(both.count, 5);
     EXPECT_EQ(both.values[12], 128);
+    // Masks of several channels (not expected, but pictures of any type can be pushed) are read
+    // one value a pixel, also when sampled smoothly.
+    for (std::int32_t type : {kPicTypeScreen64, kPicTypeRGB, 0x1002}) {
+        PIC wide;
+        ASSERT_EQ(wide.Create(type, {6, 6}, 0, 1), 0);
+        GSClipStack s;
+        s.SetQuality(1);
+        s.PushMask(GSDrawingMatrix(), wide, 0);
+        EXPECT_EQ(Clip(s, -3, 2, std::vector<std::uint8_t>(12, 255)).count, 6) << type;
+    }
     // A 64-bit float mask is applied by its own renderer.
     PIC deep;
     if (deep.Create(0x800, {4, 4}, 0, 0) == 0) {
