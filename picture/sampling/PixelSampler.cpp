@@ -16,6 +16,20 @@ namespace {
 
 template <class T> constexpr bool kInteger = std::numeric_limits<T>::is_integer;
 
+// A value as a float; bytes through the ramp table, a load instead of a conversion.
+inline float ToFloat(std::uint8_t v)
+{
+    return RampTable[v];
+}
+inline float ToFloat(std::uint16_t v)
+{
+    return static_cast<float>(v);
+}
+inline float ToFloat(float v)
+{
+    return v;
+}
+
 // Keeps a position within the range of an int32 grid position; a NaN goes far outside the
 // picture, where every edge mode has an answer.
 inline float SafeCoordinate(float v)
@@ -172,7 +186,7 @@ inline float MaskedSums(const PixelNeighbourhood<T>& f, const Grid& g, std::int3
             const float a = SampleUnit(m[k]) * wx[k];
             rowN += a;
             for (int c = 0; c < C; ++c)
-                rowQ[c] += a * static_cast<float>(p[k * stride + c]);
+                rowQ[c] += a * ToFloat(p[k * stride + c]);
         }
         N += wy[r] * rowN;
         for (int c = 0; c < C; ++c)
@@ -194,8 +208,8 @@ inline void OpaquePixel(const PixelNeighbourhood<T>& f, const Grid& g, std::int3
         const T* r1 = f.rows[1] + first;
         const float gx = 1.0f - g.fx;
         for (int c = 0; c < C; ++c) {
-            const float a0 = gx * static_cast<float>(r0[c]) + g.fx * static_cast<float>(r0[stride + c]);
-            const float a1 = gx * static_cast<float>(r1[c]) + g.fx * static_cast<float>(r1[stride + c]);
+            const float a0 = gx * ToFloat(r0[c]) + g.fx * ToFloat(r0[stride + c]);
+            const float a1 = gx * ToFloat(r1[c]) + g.fx * ToFloat(r1[stride + c]);
             result[c] = StoreLinear<T>(a0 + g.fy * (a1 - a0));
         }
     } else if constexpr (IntWeights) {
@@ -224,10 +238,8 @@ inline void OpaquePixel(const PixelNeighbourhood<T>& f, const Grid& g, std::int3
         for (int r = 0; r < 4; ++r) {
             const T* p = f.rows[r] + first;
             for (int c = 0; c < C; ++c)
-                v[c] +=
-                    wy[r] * (wx[0] * static_cast<float>(p[c]) + wx[1] * static_cast<float>(p[stride + c]) +
-                             wx[2] * static_cast<float>(p[2 * stride + c]) +
-                             wx[3] * static_cast<float>(p[3 * stride + c]));
+                v[c] += wy[r] * (wx[0] * ToFloat(p[c]) + wx[1] * ToFloat(p[stride + c]) +
+                                 wx[2] * ToFloat(p[2 * stride + c]) + wx[3] * ToFloat(p[3 * stride + c]));
         }
         for (int c = 0; c < C; ++c)
             result[c] = StoreCubicFloat<T>(v[c]);
