@@ -15,6 +15,7 @@
 #include "foundation/containers/GSTPoint.h"
 #include "geometry/matrix/GSDrawingMatrix.h"
 #include "picture/sampling/PixelNeighbourhood.h"
+#include "platform/system/CpuFeatures.h"
 
 #include <cstdint>
 
@@ -78,6 +79,11 @@ public:
     std::int32_t channel = 0;
     std::int16_t composite = 1;
 };
+
+// Chooses the sample functions' instruction-set variant for the processor's features (once at
+// start-up, through SelectPixelKernels; the first set-up chooses for this processor when nothing
+// did).
+void SelectSamplerKernels(const platform::CpuFeatures& features);
 
 template <> inline PixelNeighbourhood8& PixelSampler::Fetcher<std::uint8_t>()
 {

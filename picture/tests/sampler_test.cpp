@@ -4,8 +4,10 @@
 #include "foundation/services/GSMathTables.h"
 #include "picture/sampling/NearestPixelSource.h"
 #include "picture/sampling/PixelSampler.h"
+#include "picture/sampling/PixelSampler_p.h"
 #include "picture/tests/picture_test_support.h"
 #include "pixel/types/GSPictureTypes.h"
+#include "platform/system/CpuFeatures.h"
 
 #include <gtest/gtest.h>
 
@@ -432,6 +434,56 @@ TEST(PixelSampler, EveryLayoutMatchesTheDoubleReferenceInEveryEdgeMode)
                                 }
                             }
                         }
+    }
+}
+
+TEST(PixelSampler, TheVectorVariantWritesWhatTheReferenceWrites)
+{
+    if (!platform::GetCpuFeatures().HasAVX2Kernels())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    const SamplerKernelTable& reference = gs::kernels::baseline::SamplerTable();
+    const SamplerKernelTable& vector = gs::kernels::avx2::SamplerTable();
+    struct Case
+    {
+        std::int32_t type;
+        SampleLayoutId layout;
+        int bytes;
+    };
+    const Case cases[] = {{0, kLayoutGrey8, 1},       {1, kLayoutRGB8, 1},        {2, kLayoutCMYK8, 1},
+                          {-32, kLayoutQuad8, 1},     {-64, kLayoutQuad16, 2},    {0x1000, kLayoutFloat1, 4},
+                          {0x1011, kLayoutFloat2, 4}, {0x1001, kLayoutFloat3, 4}, {0x1002, kLayoutFloat4, 4},
+                          {0x2000, kLayoutGrey16, 2}, {0x2001, kLayoutRGB16, 2},  {0x2002, kLayoutCMYK16, 2}};
+    std::mt19937 rng(77);
+    for (const Case& c : cases) {
+        PIC pic, mask;
+        ASSERT_EQ(pic.Create(c.type, {9, 7}, 0, 0), 0);
+        FillRandom(pic, c.bytes, rng);
+        ASSERT_EQ(mask.Create(c.bytes == 1 ? 0 : c.bytes == 2 ? 0x2000 : 0x1000, {9, 7}, 0, 0), 0);
+        FillRandom(mask, c.bytes, rng);
+        for (bool withMask : {false, true})
+            for (std::int32_t flags : {0, 1, 32, 33, 64, 65, 128, 129, 17}) {
+                PixelSampler s;
+                ASSERT_NE(s.Setup(pic, withMask ? &mask : nullptr, flags, GSColor(1, 10, 200, 30, 255, 0)),
+                          nullptr);
+                const bool cubic = flags & 1;
+                SampleFunc a = cubic ? reference.layouts[c.layout].cubic : reference.layouts[c.layout].linear;
+                SampleFunc b = cubic ? vector.layouts[c.layout].cubic : vector.layouts[c.layout].linear;
+                std::uniform_real_distribution<float> pos(-3.0f, 12.0f);
+                for (int i = 0; i < 300; ++i) {
+                    const GSTPoint<float> p{pos(rng), pos(rng) * 0.8f};
+                    alignas(8) std::uint8_t one[32], two[32], covOne[8], covTwo[8];
+                    std::memset(one, 0x5A, sizeof one);
+                    std::memset(two, 0x5A, sizeof two);
+                    void* cov1 = i % 2 ? covOne : nullptr;
+                    void* cov2 = i % 2 ? covTwo : nullptr;
+                    a(&s, &p, one, cov1);
+                    b(&s, &p, two, cov2);
+                    ASSERT_EQ(std::memcmp(one, two, sizeof one), 0)
+                        << c.type << " flags " << flags << " at " << p.x;
+                    if (cov1)
+                        ASSERT_EQ(std::memcmp(covOne, covTwo, static_cast<std::size_t>(c.bytes)), 0);
+                }
+            }
     }
 }
 
