@@ -37,26 +37,146 @@ GSTRect<std::int32_t> _GCCPath::GetBounds()
     return m_bounds;
 }
 
-const GSRegion& _GCCPath::GetRegion(const GSTRect<std::int32_t>& deviceClip)
+namespace {
+
+// Whether the rectangle holds the other (an empty other is held by anything).
+bool ContainsRect(const GSTRect<std::int32_t>& outer, const GSTRect<std::int32_t>& inner)
 {
-    if (m_regionBuilt.load(std::memory_order_acquire))
-        return m_region;
-    GSTRect<std::int32_t> bounds = GetBounds();
+    if (IsEmptyIntRect(inner))
+        return true;
+    return static_cast<std::int64_t>(inner.x) >= outer.x && static_cast<std::int64_t>(inner.y) >= outer.y &&
+           static_cast<std::int64_t>(inner.x) + inner.width <=
+               static_cast<std::int64_t>(outer.x) + outer.width &&
+           static_cast<std::int64_t>(inner.y) + inner.height <=
+               static_cast<std::int64_t>(outer.y) + outer.height;
+}
+
+GSTRect<std::int32_t> UnionRect(const GSTRect<std::int32_t>& a, const GSTRect<std::int32_t>& b)
+{
+    if (IsEmptyIntRect(a))
+        return b;
+    if (IsEmptyIntRect(b))
+        return a;
+    const std::int64_t left = std::min(a.x, b.x);
+    const std::int64_t top = std::min(a.y, b.y);
+    const std::int64_t right = std::max<std::int64_t>(static_cast<std::int64_t>(a.x) + a.width,
+                                                      static_cast<std::int64_t>(b.x) + b.width);
+    const std::int64_t bottom = std::max<std::int64_t>(static_cast<std::int64_t>(a.y) + a.height,
+                                                       static_cast<std::int64_t>(b.y) + b.height);
+    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+            static_cast<std::int32_t>(std::min<std::int64_t>(right - left, INT32_MAX)),
+            static_cast<std::int32_t>(std::min<std::int64_t>(bottom - top, INT32_MAX))};
+}
+
+std::int32_t ScaledCoordinate(std::int64_t v, std::int64_t factor)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v * factor, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+const GSRegion* _GCCPath::GetRegion(const GSTRect<std::int32_t>& rect)
+{
+    const BuiltRegion* built = m_region.load(std::memory_order_acquire);
+    if (built && ContainsRect(built->rect, rect))
+        return &built->region;
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_regionBuilt.load(std::memory_order_relaxed)) {
-        GSTRect<std::int32_t> rect = deviceClip;
-        IntersectIntRect(rect, bounds);
-        std::int64_t fx = GetQualityOversamplingX(quality);
-        std::int64_t fy = GetQualityOversamplingY(quality);
-        m_region.SetBounds({static_cast<std::int32_t>(std::clamp<std::int64_t>(rect.x * fx, INT32_MIN, INT32_MAX)),
-                            static_cast<std::int32_t>(std::clamp<std::int64_t>(rect.y * fy, INT32_MIN, INT32_MAX)),
-                            static_cast<std::int32_t>(std::min<std::int64_t>(rect.width * fx, INT32_MAX)),
-                            static_cast<std::int32_t>(std::min<std::int64_t>(rect.height * fy, INT32_MAX))});
-        if (!IsEmptyIntRect(rect))
-            m_region.SetFromFloatPath(path, fillMode);
-        m_regionBuilt.store(1, std::memory_order_release);
+    built = m_region.load(std::memory_order_relaxed);
+    if (built && ContainsRect(built->rect, rect))
+        return &built->region;
+    // The first build, or one for a wider device rectangle than the last: the union of both, so
+    // that rectangles used in turn do not build again and again.
+    const GSTRect<std::int32_t> cover = built ? UnionRect(built->rect, rect) : rect;
+    auto fresh = std::unique_ptr<BuiltRegion>(new (std::nothrow) BuiltRegion);
+    if (!fresh)
+        return nullptr;
+    fresh->rect = cover;
+    const std::int64_t fx = GetQualityOversamplingX(quality);
+    const std::int64_t fy = GetQualityOversamplingY(quality);
+    fresh->region.SetBounds(
+        {ScaledCoordinate(cover.x, fx), ScaledCoordinate(cover.y, fy),
+         static_cast<std::int32_t>(std::min<std::int64_t>(cover.width * fx, INT32_MAX)),
+         static_cast<std::int32_t>(std::min<std::int64_t>(cover.height * fy, INT32_MAX))});
+    if (!IsEmptyIntRect(cover) && fresh->region.SetFromFloatPath(path, fillMode) != 0)
+        return nullptr; // a partial region would clip wrongly; the next run tries again
+    try {
+        m_builtRegions.push_back(nullptr);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return m_region;
+    m_builtRegions.back() = std::move(fresh);
+    m_region.store(m_builtRegions.back().get(), std::memory_order_release);
+    return &m_builtRegions.back()->region;
+}
+
+GSStatus _GCCPath::Assign(const _GCCPath& other)
+{
+    if (this == &other)
+        return 0;
+    GSStatus status = path.Assign(other.path);
+    fillMode = other.fillMode;
+    quality = other.quality;
+    inverted = other.inverted;
+    std::lock_guard<std::mutex> guard(m_lock);
+    // The bounds travel with the path; the copy of a path that failed has none to compute.
+    if (status != 0) {
+        path.Clear();
+        m_bounds = {};
+        m_boundsValid.store(1, std::memory_order_release);
+    } else {
+        m_bounds = other.m_bounds;
+        m_boundsValid.store(other.m_boundsValid.load(std::memory_order_acquire), std::memory_order_release);
+    }
+    m_region.store(nullptr, std::memory_order_release);
+    m_builtRegions.clear();
+    const BuiltRegion* source = other.m_region.load(std::memory_order_acquire);
+    if (source && status == 0) {
+        auto copy = std::unique_ptr<BuiltRegion>(new (std::nothrow) BuiltRegion);
+        bool copied = false;
+        if (copy) {
+            copy->rect = source->rect;
+            copy->region.SetBounds(source->region.GetBounds());
+            copied = copy->region.Assign(source->region) == 0;
+        }
+        if (copied) {
+            try {
+                m_builtRegions.push_back(std::move(copy));
+                m_region.store(m_builtRegions.back().get(), std::memory_order_release);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        // Otherwise no region: it is built again from the path at its next use.
+    }
+    return status;
+}
+
+namespace {
+
+// Assigns n entries, from the last down when the target lies above the source, so that an
+// overlapping range moves without overwriting entries still to be read.
+template <class Entry> void CopyEntries(const Entry* source, Entry* target, std::int64_t n)
+{
+    if (source == target || n <= 0)
+        return;
+    if (target > source) {
+        for (std::int64_t i = n - 1; i >= 0; --i)
+            target[i] = source[i];
+    } else {
+        for (std::int64_t i = 0; i < n; ++i)
+            target[i] = source[i];
+    }
+}
+
+} // namespace
+
+void CopyClipMaskEntries(const _GCCPIC* source, _GCCPIC* target, std::int64_t n)
+{
+    CopyEntries(source, target, n);
+}
+
+void CopyClipPathEntries(const _GCCPath* source, _GCCPath* target, std::int64_t n)
+{
+    CopyEntries(source, target, n);
 }
 
 // ==== the stack ======================================================================================
@@ -151,82 +271,18 @@ GSTRect<std::int32_t> GSClipStack::GetBounds()
     return r;
 }
 
-namespace {
-
-// A mask sample as 0..255: 8-bit directly, 16-bit by its high byte, float clamped.
-std::int32_t MaskSample(const PIC& mask, std::int32_t x, std::int32_t y)
-{
-    const std::uint8_t* row = mask.GetRow(y);
-    if (!row)
-        return 0;
-    std::int32_t type = mask.GetType();
-    if (IsFloatType(type)) {
-        float v;
-        std::memcpy(&v, row + static_cast<std::size_t>(x) * 4, 4);
-        if (!(v > 0.0f))
-            return 0;
-        return v >= 1.0f ? 255 : static_cast<std::int32_t>(v * 255.0f + 0.5f);
-    }
-    if (Is16BitType(type)) {
-        std::uint16_t v;
-        std::memcpy(&v, row + static_cast<std::size_t>(x) * 2, 2);
-        return v >> 8;
-    }
-    if (type == kPicTypeBitmap)
-        return (row[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
-    return row[x];
-}
-
-} // namespace
-
 void GSClipStack::ClipCoverage(std::int32_t x, std::int32_t y, std::int32_t count, std::uint8_t* coverage)
 {
-    for (const auto& held : m_masks) {
-        const _GCCPIC& entry = *held;
-        const std::int32_t w = entry.mask.GetWidth();
-        const std::int32_t h = entry.mask.GetHeight();
-        for (std::int32_t i = 0; i < count; ++i) {
-            GSTPoint<float> p = TransformPointByMatrix({static_cast<float>(x + i) + 0.5f, static_cast<float>(y) + 0.5f},
-                                                       entry.inverse);
-            double mx = std::floor(p.x);
-            double my = std::floor(p.y);
-            std::int32_t m = 0;
-            if (mx >= 0 && my >= 0 && mx < w && my < h)
-                m = MaskSample(entry.mask, static_cast<std::int32_t>(mx), static_cast<std::int32_t>(my));
-            if (entry.inverted)
-                m = 255 - m;
-            coverage[i] = static_cast<std::uint8_t>((coverage[i] * m + 127) / 255);
-        }
+    if (count <= 0)
+        return;
+    GSTPoint<std::int32_t> visible{};
+    std::int32_t visibleCount = 0;
+    (void)ClipSpan<std::uint8_t>({x, y}, count, coverage, 0, visible, visibleCount);
+    if (visibleCount <= 0) {
+        std::fill(coverage, coverage + count, std::uint8_t(0));
+        return;
     }
-    for (const auto& held : m_paths) {
-        _GCCPath& entry = *held;
-        const std::int64_t fx = GetQualityOversamplingX(entry.quality);
-        const std::int64_t fy = GetQualityOversamplingY(entry.quality);
-        const GSRegion& region = entry.GetRegion(m_deviceClip);
-        // Covered sub-samples per pixel.
-        std::vector<std::int32_t> covered(static_cast<std::size_t>(count), 0);
-        const std::int64_t left = static_cast<std::int64_t>(x) * fx;
-        const std::int64_t right = (static_cast<std::int64_t>(x) + count) * fx;
-        GSRegionEnumerator runs(&region);
-        for (std::int64_t sub = 0; sub < fy; ++sub) {
-            std::int64_t row = static_cast<std::int64_t>(y) * fy + sub;
-            runs.Seek({static_cast<std::int32_t>(std::clamp<std::int64_t>(left, INT32_MIN, INT32_MAX)),
-                       static_cast<std::int32_t>(std::clamp<std::int64_t>(row, INT32_MIN, INT32_MAX))});
-            for (; runs.IsValid() && runs.Current().y == row; runs.Next()) {
-                std::int64_t a = std::max<std::int64_t>(runs.Current().x0, left);
-                std::int64_t b = std::min<std::int64_t>(static_cast<std::int64_t>(runs.Current().x1) + 1, right);
-                for (std::int64_t s = a; s < b; ++s)
-                    ++covered[static_cast<std::size_t>((s - left) / fx)];
-                if (runs.Current().x1 >= right)
-                    break;
-            }
-        }
-        const std::int64_t full = fx * fy;
-        for (std::int32_t i = 0; i < count; ++i) {
-            std::int64_t c = covered[static_cast<std::size_t>(i)];
-            if (entry.inverted)
-                c = full - c;
-            coverage[i] = static_cast<std::uint8_t>((coverage[i] * c + full / 2) / full);
-        }
-    }
+    const std::int32_t first = visible.x - x;
+    std::fill(coverage, coverage + first, std::uint8_t(0));
+    std::fill(coverage + first + visibleCount, coverage + count, std::uint8_t(0));
 }

@@ -18,7 +18,8 @@ void GSRegion::AddScannedSpan(std::int32_t row, std::int32_t x, std::int32_t cou
             return;
         }
     }
-    (void)m_spans.Append({row, x, end});
+    if (m_spans.Append({row, x, end}) != 0)
+        m_lostSpan = true;
 }
 
 void GSRegion::ScannedSpan(std::int32_t row, std::int32_t x, std::int32_t count, void* region)
@@ -38,9 +39,10 @@ void GSRegion::SetFromPath(const GSDrawingPath<std::int32_t>& path, std::int32_t
     (void)filler.FillPathWithCallback(path, &GSRegion::ScannedSpan, this);
 }
 
-void GSRegion::SetFromFloatPath(const GSDrawingPath<float>& path, std::int32_t mode)
+GSStatus GSRegion::SetFromFloatPath(const GSDrawingPath<float>& path, std::int32_t mode)
 {
     m_spans.Truncate(0);
+    m_lostSpan = false;
     if (!path.IsEmpty()) {
         GSTRect<std::int32_t> box = EnclosingIntRect(path.GetBounds());
         (void)m_spans.Reserve(std::min<std::int64_t>(box.height, 1 << 20));
@@ -48,13 +50,20 @@ void GSRegion::SetFromFloatPath(const GSDrawingPath<float>& path, std::int32_t m
     GSFillPolygonFloat filler(mode);
     filler.SetClipRect(m_bounds);
     GSFillPolygonBase::DrawLineDelegate delegate(&GSRegion::ScannedSpan, this);
+    // The scan converter's own answer only tells whether it drew; lost runs are what matter here.
     (void)filler.FillPath(path, &delegate);
+    return m_lostSpan ? 1 : 0;
 }
 
-void GSRegion::Assign(const GSRegion& other)
+GSStatus GSRegion::Assign(const GSRegion& other)
 {
-    if (this != &other)
-        (void)m_spans.Assign(other.m_spans);
+    if (this == &other)
+        return 0;
+    if (m_spans.Assign(other.m_spans) != 0) {
+        m_spans.Truncate(0);
+        return 1;
+    }
+    return 0;
 }
 
 std::int16_t GSRegion::IsEqual(const GSRegion& other) const
@@ -82,10 +91,10 @@ std::int64_t GSRegion::InsertSpan(std::int64_t start, const GSRegionSpan& s)
     std::int64_t i;
     if (start < 0) {
         const GSRegionSpan* begin = m_spans.Data();
-        const GSRegionSpan* found = std::lower_bound(
-            begin, begin + m_spans.Count(), s, [](const GSRegionSpan& a, const GSRegionSpan& b) {
-                return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
-            });
+        const GSRegionSpan* found = std::lower_bound(begin, begin + m_spans.Count(), s,
+                                                     [](const GSRegionSpan& a, const GSRegionSpan& b) {
+                                                         return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
+                                                     });
         i = FirstOfRow(found - begin);
         // lower_bound may land on a later row; back to the first run of s's row when there is one.
         while (i > 0 && m_spans[i - 1].y == s.y)

@@ -44,10 +44,12 @@ public:
 
     // Replaces the runs by the pixels of the path (integer scan conversion, fill mode word).
     void SetFromPath(const GSDrawingPath<std::int32_t>& path, std::int32_t mode);
-    // The same with the float scan converter (rows sampled at their centres).
-    void SetFromFloatPath(const GSDrawingPath<float>& path, std::int32_t mode);
-    // Copies the other region's runs; the bounds stay.
-    void Assign(const GSRegion& other);
+    // The same with the float scan converter (rows sampled at their centres). 0, or 1 when memory
+    // ran out for the runs: the region then holds only part of the path.
+    [[nodiscard]] GSStatus SetFromFloatPath(const GSDrawingPath<float>& path, std::int32_t mode);
+    // Copies the other region's runs; the bounds stay. 0, or 1 when memory ran out: the region
+    // then holds no runs.
+    [[nodiscard]] GSStatus Assign(const GSRegion& other);
     std::int16_t IsEqual(const GSRegion& other) const;
 
     void Union(const GSRegion& other);
@@ -75,6 +77,8 @@ private:
 
     GSTRect<std::int32_t> m_bounds{-1073741823, -1073741823, 2147483647, 2147483647};
     GSFixArray<GSRegionSpan, 32> m_spans;
+    // Set while a build from a path lost a run for want of memory.
+    bool m_lostSpan = false;
 };
 
 // A cursor over the runs of one region.

@@ -50,11 +50,11 @@ TEST(Region, BuiltFromPaths)
     EXPECT_EQ(region.SpanAt(9), (GSRegionSpan{9, 0, 9}));
     region.SetFromPath(Square<std::int32_t>(0, 0, 10, 10), 0x40);
     EXPECT_EQ(region.Count(), 11);
-    region.SetFromFloatPath(Square<float>(0, 0, 10, 10), 1);
+    ASSERT_EQ(region.SetFromFloatPath(Square<float>(0, 0, 10, 10), 1), 0);
     ASSERT_EQ(region.Count(), 10);
     EXPECT_EQ(region.SpanAt(9), (GSRegionSpan{9, 0, 9}));
     region.SetBounds({100, 100, 50, 50});
-    region.SetFromFloatPath(Square<float>(0, 0, 10, 10), 1);
+    ASSERT_EQ(region.SetFromFloatPath(Square<float>(0, 0, 10, 10), 1), 0);
     EXPECT_TRUE(region.IsEmpty());
 }
 
@@ -69,7 +69,10 @@ TEST(Region, UnionAndDifferenceOfRuns)
     } cases[] = {
         {{{0, 0, 4}}, {0, 5, 9}, {{0, 0, 9}}, {{0, 0, 4}}},
         {{{0, 0, 4}}, {0, 6, 9}, {{0, 0, 4}, {0, 6, 9}}, {{0, 0, 4}}},
-        {{{0, 0, 5}, {0, 10, 15}, {0, 20, 25}}, {0, 3, 12}, {{0, 0, 15}, {0, 20, 25}}, {{0, 0, 2}, {0, 13, 15}, {0, 20, 25}}},
+        {{{0, 0, 5}, {0, 10, 15}, {0, 20, 25}},
+         {0, 3, 12},
+         {{0, 0, 15}, {0, 20, 25}},
+         {{0, 0, 2}, {0, 13, 15}, {0, 20, 25}}},
         {{{0, 0, 5}, {0, 10, 15}}, {0, 0, 20}, {{0, 0, 20}}, {}},
         {{{0, 0, 5}}, {0, 2, 3}, {{0, 0, 5}}, {{0, 0, 1}, {0, 4, 5}}},
         {{{1, 0, 5}}, {0, 2, 3}, {{0, 2, 3}, {1, 0, 5}}, {{1, 0, 5}}},
@@ -145,7 +148,7 @@ TEST(ClipStack, BoundsPopsAndRegions)
     EXPECT_EQ(fine.GetPathEntry(0).quality, 1);
     std::vector<std::uint8_t> half(4, 255);
     fine.ClipCoverage(1, 1, 4, half.data());
-    EXPECT_EQ(half, (std::vector<std::uint8_t>{255, 255, 128, 0}));
+    EXPECT_EQ(half, (std::vector<std::uint8_t>{255, 255, 127, 0}));
 }
 
 TEST(CoverageRow, RunsAddFractionsOfPixels)

@@ -16,6 +16,7 @@ alignas(16) float WordToUnitTable[65536];
 alignas(16) std::int32_t Sqrt16Table[65536];
 alignas(16) std::int32_t Sqrt8Table[256];
 alignas(16) std::uint8_t ScaleByteTable[256][512];
+alignas(16) std::uint8_t ByteClampTableStorage[1024];
 
 namespace {
 
@@ -69,6 +70,8 @@ GSStatus BuildMathTables()
         }
         ScaleByteTable[l][511] = 0;
     }
+    for (int v = -256; v < 768; ++v)
+        ByteClampTable[v] = static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
     return 0;
 }
 

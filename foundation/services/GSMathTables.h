@@ -32,6 +32,11 @@ extern std::int32_t Sqrt8Table[256];
 // column of each row is not used.
 extern std::uint8_t ScaleByteTable[256][512];
 
+// Bytes of integer results -256..767, read as ByteClampTable[v]: 0 below 0, v for 0..255, 255
+// above; it turns an overshooting interpolation into a byte without branches.
+extern std::uint8_t ByteClampTableStorage[1024];
+inline std::uint8_t* const ByteClampTable = ByteClampTableStorage + 256;
+
 // Fills every table; answers 0. Running it again rebuilds the same contents (start-up only: no
 // other thread may read the tables meanwhile).
 [[nodiscard]] GSStatus BuildMathTables();

@@ -6,6 +6,7 @@
 #include "picture/blend/GSRasterOperation.h"
 #include "picture/geometry/PICResample.h"
 #include "picture/masks/GSMaskKernels.h"
+#include "picture/sampling/PixelSampler.h"
 
 void SelectPixelKernels(const platform::CpuFeatures& features)
 {
@@ -13,4 +14,5 @@ void SelectPixelKernels(const platform::CpuFeatures& features)
     SelectMaskKernels(features);
     SelectResampleRowKernels(features);
     SelectBlendKernels(features);
+    SelectSamplerKernels(features);
 }
