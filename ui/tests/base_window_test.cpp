@@ -3,6 +3,7 @@
 
 #include "foundation/archive/GSObjectDictionary.h"
 #include "ui/tests/WindowTestSupport.h"
+#include "ui/window/GSNativeWindow.h"
 #include "ui/window/GSWindowFrames.h"
 
 #include <cmath>
@@ -370,6 +371,64 @@ TEST_F(BaseWindowTest, CenterOnScreenAndTitles)
     window.SetTitle(GSString("Ébauche"));
     EXPECT_EQ(window.GetWindowText(), u"Ébauche");
     EXPECT_EQ(window.GetTitle().ByteView(), "Ébauche");
+}
+
+} // namespace
+
+namespace {
+
+TEST(InterfaceMetrics, TitleBarHeights)
+{
+    struct Case
+    {
+        bool compact;
+        float lineHeight, scale;
+        std::int32_t expect;
+    };
+    const Case cases[] = {
+        {false, 13.0f, 1.0f, 21}, {true, 13.0f, 1.0f, 17}, {false, 13.4f, 1.5f, 25}, {true, 16.6f, 2.0f, 25},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TitleBarHeightFor(c.compact, c.lineHeight, c.scale), c.expect) << c.lineHeight << "@" << c.scale;
+}
+
+TEST_F(BaseWindowTest, StylesOfBareWindows)
+{
+    TestBaseWindow top, child, grandChild;
+    ASSERT_TRUE(top.CreateAt(nullptr, Rect::FromSize(0, 0, 300, 300)));
+    ASSERT_TRUE(child.CreateAt(&top, Rect::FromSize(10, 10, 100, 100)));
+    ASSERT_TRUE(grandChild.CreateAt(&child, Rect::FromSize(10, 10, 20, 20)));
+    const WindowHandle c = child.GetSafeHwnd();
+
+    SetResizableStyle(c, true); // never on a child
+    EXPECT_FALSE(IsResizableStyle(c));
+    SetResizableStyle(top.GetSafeHwnd(), false);
+    EXPECT_FALSE(IsResizableStyle(top.GetSafeHwnd()));
+    SetResizableStyle(top.GetSafeHwnd(), true);
+    EXPECT_TRUE(IsResizableStyle(top.GetSafeHwnd()));
+
+    EXPECT_EQ(GetTopLevelOf(grandChild.GetSafeHwnd()), top.GetSafeHwnd());
+    EXPECT_EQ(grandChild.GetTopLevelWindow(), &top);
+    EXPECT_TRUE(IsDescendantOf(grandChild.GetSafeHwnd(), top.GetSafeHwnd()));
+    EXPECT_TRUE(IsDescendantOf(grandChild.GetSafeHwnd(), kNoWindow));
+    EXPECT_FALSE(IsDescendantOf(kNoWindow, kNoWindow));
+    EXPECT_TRUE(top.ContainsNativeWindow(&grandChild));
+    EXPECT_FALSE(child.ContainsNativeWindow(&top));
+
+    const Point inside = ClientToScreen(grandChild.GetSafeHwnd(), Point{2, 2});
+    EXPECT_EQ(GetDeepestWindowAtScreenPoint(inside), grandChild.GetSafeHwnd());
+    grandChild.SetMouseTransparent(true);
+    EXPECT_EQ(GetDeepestWindowAtScreenPoint(inside), c);
+    grandChild.SetMouseTransparent(false);
+    EXPECT_TRUE(IsWindowEnabled(grandChild.GetSafeHwnd()));
+
+    SetChildStyle(c, true); // already a child: unchanged
+    EXPECT_TRUE(IsChildStyle(c));
+    ShowAllNativeWindows({c, grandChild.GetSafeHwnd()}, false);
+    EXPECT_FALSE(IsNativeVisible(c, false));
+    EXPECT_FALSE(IsNativeVisible(grandChild.GetSafeHwnd(), true));
+    ShowAllNativeWindows({c}, true);
+    EXPECT_TRUE(IsNativeVisible(c, true));
 }
 
 } // namespace

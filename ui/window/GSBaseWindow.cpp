@@ -6,6 +6,7 @@
 #include "foundation/archive/GSObjectDictionary.h"
 #include "ui/framework/CWinApp.h"
 #include "ui/framework/CWnd.h"
+#include "ui/window/GSNativeWindow.h"
 #include "ui/window/GSScrollerControl.h"
 #include "ui/window/GSWindowFrames.h"
 
@@ -35,12 +36,6 @@ void CollectDescendants(WindowHandle window, bool visibleOnly, std::vector<Windo
     }
 }
 
-std::int32_t BarThickness(std::int32_t bar, bool own)
-{
-    (void)bar; // both bars have the system's one thickness
-    std::int32_t t = GetScrollBarThickness();
-    return own ? t * 3 / 4 : t;
-}
 
 } // namespace
 
@@ -103,52 +98,32 @@ bool GSBaseWindow::IsActive() const
 
 bool GSBaseWindow::IsMinimized() const
 {
-    WindowHandle self = GetNativeHandle();
-    return self && platform::IsMinimized(self);
+    return IsNativeMinimized(GetNativeHandle());
 }
 
 void GSBaseWindow::Minimize()
 {
-    if (WindowHandle self = GetNativeHandle())
-        SendWindowMessage(self, msg::SysCommand, kSysCommandMinimize, -1);
+    MinimizeNativeWindow(GetNativeHandle());
 }
 
 bool GSBaseWindow::IsMaximized() const
 {
-    WindowHandle self = GetNativeHandle();
-    return self && platform::IsMaximized(self);
+    return IsNativeMaximized(GetNativeHandle());
 }
 
 void GSBaseWindow::Maximize()
 {
-    if (WindowHandle self = GetNativeHandle())
-        SendWindowMessage(self, msg::SysCommand, kSysCommandMaximize, -1);
+    MaximizeNativeWindow(GetNativeHandle());
 }
 
 void GSBaseWindow::Restore()
 {
-    if (WindowHandle self = GetNativeHandle())
-        SendWindowMessage(self, msg::SysCommand, kSysCommandRestore, 0);
+    RestoreNativeWindow(GetNativeHandle());
 }
 
 void GSBaseWindow::SetAlpha(float alpha)
 {
-    WindowHandle self = GetNativeHandle();
-    if (!self)
-        return;
-    const std::uint32_t ex = GetWindowExStyle(self);
-    if (std::isnan(alpha) || alpha == 1.0f) {
-        if (ex & kExStyleLayered)
-            (void)SetWindowExStyle(self, ex & ~kExStyleLayered);
-        (void)SetWindowOpacity(self, 1.0f);
-        return;
-    }
-    // Out-of-range values are clamped rather than wrapped round the byte.
-    alpha = std::clamp(alpha, 0.0f, 1.0f);
-    if (!(ex & kExStyleLayered))
-        (void)SetWindowExStyle(self, ex | kExStyleLayered);
-    const std::uint32_t byte = std::uint32_t(Rd(alpha * 255.0f)) & 0xFF;
-    (void)SetWindowOpacity(self, float(byte) / 255.0f);
+    SetNativeAlpha(GetNativeHandle(), alpha);
 }
 
 GSFrame GSBaseWindow::GetClientFrame(bool screen) const
@@ -174,16 +149,12 @@ void GSBaseWindow::ParentDidResize(std::int16_t) {}
 
 void GSBaseWindow::SetTitle(const GSString& text)
 {
-    if (WindowHandle self = GetNativeHandle())
-        (void)SetWindowText(self, text.ToBSTR()); // a refused title keeps the old one
+    SetNativeTitle(GetNativeHandle(), text);
 }
 
 GSString GSBaseWindow::GetTitle() const
 {
-    WindowHandle self = GetNativeHandle();
-    if (!self)
-        return GSString();
-    return GSString::FromBSTR(GetWindowText(self));
+    return GetNativeTitle(GetNativeHandle());
 }
 
 std::int32_t GSBaseWindow::QueryPoint(Point)
@@ -258,10 +229,8 @@ CWnd* GSBaseWindow::GetFirstChildWindow() const
 
 CWnd* GSBaseWindow::GetTopLevelWindow() const
 {
-    for (WindowHandle h = GetNativeHandle(); h; h = GetParentWindow(h))
-        if ((GetWindowStyle(h) & kStyleCaption) == kStyleCaption)
-            return CWnd::FromHandle(h);
-    return nullptr;
+    WindowHandle top = GetTopLevelOf(GetNativeHandle());
+    return top ? CWnd::FromHandle(top) : nullptr;
 }
 
 void GSBaseWindow::Close()
@@ -321,12 +290,7 @@ void GSBaseWindow::SetFocus()
 
 void GSBaseWindow::SetMouseTransparent(bool on)
 {
-    WindowHandle self = GetNativeHandle();
-    if (!self)
-        return;
-    const std::uint32_t ex = GetWindowExStyle(self);
-    (void)SetWindowExStyle(self, on ? ex | kExStyleTransparent : ex & ~kExStyleTransparent);
-    (void)EnableWindow(self, !on);
+    SetNativeMouseTransparent(GetNativeHandle(), on);
 }
 
 void GSBaseWindow::CenterOverOwner()
@@ -868,7 +832,7 @@ std::int16_t GSBaseWindow::ShowOwnScrollBar(std::int32_t bar)
     if (bar != kHorizontalBar && bar != kVerticalBar)
         return 1;
     const GSFrame f = GetWindowFrame(false);
-    const std::int32_t t = BarThickness(bar, true);
+    const std::int32_t t = ::GetScrollBarThickness(this, bar);
     const GSFrame frame = ComputeScrollBarFrame(bar, f, true);
     const bool room = MakeRoomForScrollBar(bar, frame);
     if (std::int16_t status = CreateOwnScrollBar(bar, frame); status != 0)
@@ -918,7 +882,7 @@ std::int16_t GSBaseWindow::HideOwnScrollBar(std::int32_t bar)
     GSScrollerControl* control = GetOwnScrollBar(bar);
     if (!control)
         return 0;
-    const std::int32_t t = BarThickness(bar, true);
+    const std::int32_t t = ::GetScrollBarThickness(this, bar);
     const bool give = ReturnScrollBarRoom(bar, GetScrollBarFrame(bar));
     if (m_stateFlags & kOwnScrollBars) {
         (bar == kVerticalBar ? m_verticalBar : m_horizontalBar) = nullptr;
@@ -998,7 +962,7 @@ void GSBaseWindow::PositionScrollBars()
 
 GSFrame GSBaseWindow::ComputeScrollBarFrame(std::int32_t bar, const GSFrame& f, bool inside) const
 {
-    const std::int32_t t = BarThickness(bar, (m_stateFlags & kOwnScrollBars) != 0);
+    const std::int32_t t = ::GetScrollBarThickness(this, bar);
     GSFrame frame = bar == kHorizontalBar
                         ? GSFrame{f.x + m_horizontalBarInset, f.y + f.height, f.width - m_horizontalBarInset, t}
                         : GSFrame{f.x + f.width, f.y + m_verticalBarInset, t, f.height - m_verticalBarInset};
