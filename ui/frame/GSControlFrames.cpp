@@ -305,20 +305,8 @@ GSIntRect DrawLineFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRec
 
 GSIntRect DrawRaisedFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bool innerShadow, bool threeD)
 {
-    if (!threeD) {
-        GSIntRect content = Inset(rect, 1);
-        if (!drawing)
-            return content;
-        drawing->SetDrawMode(1);
-        Hairline(*drawing);
-        drawing->SetLineColor(GetFrameShadowColor(false));
-        drawing->FramePixelRect(rect);
-        if (fill) {
-            drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
-            drawing->FillIntRect(content);
-        }
-        return content;
-    }
+    if (!threeD)
+        return DrawFlatFrame(drawing, rect, fill, false);
     GSIntRect r = rect;
     if (drawing) {
         drawing->SetDrawMode(1);
