@@ -29,9 +29,7 @@ bool IsEmptyRect(const GSIntRect& r)
 
 GSIntRect Inset(const GSIntRect& r, std::int32_t n)
 {
-    if (IsEmptyRect(r))
-        return r;
-    return GSIntRect{r.x + n, r.y + n, r.width - 2 * n, r.height - 2 * n};
+    return InsetIntRectBy(r, n);
 }
 
 void Hairline(GSDrawing& drawing)
@@ -64,6 +62,13 @@ GSColor Face()
 } // namespace
 
 // ---- kinds and insets ----------------------------------------------------------------------------------
+
+GSIntRect InsetIntRectBy(const GSIntRect& r, std::int32_t n)
+{
+    if (IsEmptyRect(r))
+        return r;
+    return GSIntRect{r.x + n, r.y + n, r.width - 2 * n, r.height - 2 * n};
+}
 
 std::int32_t SplitFrameKind(std::int32_t kind, std::int32_t* sideMask)
 {

@@ -40,6 +40,8 @@ struct GSFrameInsets
 std::int32_t SplitFrameKind(std::int32_t kind, std::int32_t* sideMask);
 GSFrameInsets GetFrameInsets(std::int32_t kind, const GSIntRect& rect);
 GSFrameInsets GetSideMaskInsets(const GSIntRect& rect, std::int32_t sideMask);
+// The rectangle inset by n on every side; an empty rectangle (0 x 0) stays as it is.
+GSIntRect InsetIntRectBy(const GSIntRect& rect, std::int32_t n);
 // Insets the rectangle by the kind's border (outward: grows it instead).
 GSIntRect InsetRectByFrame(const GSIntRect& rect, std::int32_t kind, bool outward);
 
