@@ -20,12 +20,10 @@ class GSCell;
 class GSHasBeenDeleted
 {
 public:
-    virtual ~GSHasBeenDeleted()
-    {
-        if (m_deletedFlag)
-            *m_deletedFlag = 1;
-    }
-    void SetDeletedFlag(std::int16_t* flag) { m_deletedFlag = flag; }
+    // Writes 1 into the flag a caller pointed at.
+    virtual ~GSHasBeenDeleted();
+    // A caller's local flag (null: none). The caller takes the pointer back before its flag goes.
+    void SetDeletedFlag(std::int16_t* flag);
 
 private:
     std::int16_t* m_deletedFlag = nullptr;

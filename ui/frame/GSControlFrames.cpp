@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -54,10 +56,6 @@ void StrokeBevel(GSDrawing& drawing, const GSIntRect& r, const GSColor& topLeft,
     drawing.StrokePath(1);
 }
 
-GSColor Face()
-{
-    return GetSystemFrameColor(kColor3DFace);
-}
 
 } // namespace
 
@@ -136,76 +134,154 @@ GSColor GetSystemFrameColor(std::int32_t index)
     return color;
 }
 
+namespace {
+
+// The frame colours are asked for many times per paint; each is computed once per state of the
+// interface theme (its change count, the dark switch and the interface scale).
+enum ColourSlot : std::int32_t {
+    kSlotMix05, kSlotMix18, kSlotMix20, kSlotMix27, kSlotMix47, kSlotMix67, kSlotMixScaledShadow,
+    kSlotSystem15, kSlotSystem16, kSlotSystem20, kSlotSystem21, kSlotSystem22,
+    kSlotBackground, kSlotWindowBackground, kSlotField, kSlotEditField,
+    kSlotFrameKinds, // 256 slots of GetUIFrameColor by kind & 0xFF
+    kSlotCount = kSlotFrameKinds + 256,
+};
+
+struct ColourCache
+{
+    std::uint64_t stamp = ~0ull;
+    GSColor colours[kSlotCount];
+    bool valid[kSlotCount] = {};
+};
+
+std::uint64_t ThemeStamp()
+{
+    const float scale = GetUIScaleFactor();
+    std::uint32_t scaleBits = 0;
+    static_assert(sizeof(scaleBits) == sizeof(scale));
+    std::memcpy(&scaleBits, &scale, sizeof(scale));
+    return (std::uint64_t(std::uint32_t(GetUIColorChangeCount())) << 32) ^ (std::uint64_t(scaleBits) << 1) ^
+           (IsDarkInterface() ? 1u : 0u);
+}
+
+template <class Compute> const GSColor& Cached(std::int32_t slot, Compute&& compute)
+{
+    static ColourCache cache;
+    const std::uint64_t stamp = ThemeStamp();
+    if (stamp != cache.stamp) {
+        cache.stamp = stamp;
+        std::fill(std::begin(cache.valid), std::end(cache.valid), false);
+    }
+    if (!cache.valid[slot]) {
+        cache.colours[slot] = compute();
+        cache.valid[slot] = true;
+    }
+    return cache.colours[slot];
+}
+
+const GSColor& Mix(std::int32_t slot, float level)
+{
+    return Cached(slot, [level] {
+        return GSColor(GetUIBackgroundColor(nullptr)).MixedCopy(GSColor(GetUITextColor(nullptr)), level);
+    });
+}
+
+const GSColor& System(std::int32_t index)
+{
+    const std::int32_t slot = index == 15   ? kSlotSystem15
+                              : index == 16 ? kSlotSystem16
+                              : index == 20 ? kSlotSystem20
+                              : index == 21 ? kSlotSystem21
+                                            : kSlotSystem22;
+    return Cached(slot, [index] { return GetSystemFrameColor(index); });
+}
+
+const GSColor& WindowBackground()
+{
+    return Cached(kSlotWindowBackground, [] { return GSColor(GetUIWindowBackgroundColor(nullptr)); });
+}
+
+const GSColor& Face()
+{
+    return System(kColor3DFace);
+}
+
+} // namespace
+
 GSColor GetUIMixColor(float level)
 {
     return GSColor(GetUIBackgroundColor(nullptr)).MixedCopy(GSColor(GetUITextColor(nullptr)), level);
 }
 
-GSColor GetUIFrameColor(std::int32_t kind)
+const GSColor& GetUIFrameColor(std::int32_t kind)
 {
-    return GSColor(GetUIFaintTextColor(kind, nullptr));
+    return Cached(kSlotFrameKinds + (kind & 0xFF), [kind] { return GSColor(GetUIFaintTextColor(kind, nullptr)); });
 }
 
-GSColor GetUIFrameColorDefault()
+const GSColor& GetUIFrameColorDefault()
 {
     return GetUIFrameColor(16);
 }
 
-GSColor GetFrameFaceColor()
+const GSColor& GetFrameFaceColor()
 {
-    return IsDarkInterface() ? GetUIMixColor(0.2f) : GetSystemFrameColor(kColor3DFace);
+    return IsDarkInterface() ? Mix(kSlotMix20, 0.2f) : System(kColor3DFace);
 }
 
-GSColor GetFramePressedFaceColor()
+const GSColor& GetFramePressedFaceColor()
 {
-    return IsDarkInterface() ? GetUIMixColor(0.47f) : GetSystemFrameColor(kColor3DFace);
+    return IsDarkInterface() ? Mix(kSlotMix47, 0.47f) : System(kColor3DFace);
 }
 
-GSColor GetFrameHotFaceColor()
+const GSColor& GetFrameHotFaceColor()
 {
-    return IsDarkInterface() ? GetUIMixColor(0.27f) : GetSystemFrameColor(kColor3DFace);
+    return IsDarkInterface() ? Mix(kSlotMix27, 0.27f) : System(kColor3DFace);
 }
 
-GSColor GetFrameDarkShadowColor()
+const GSColor& GetFrameDarkShadowColor()
 {
-    return IsDarkInterface() ? GetUIMixColor(0.67f) : GetSystemFrameColor(kColor3DDarkShadow);
+    return IsDarkInterface() ? Mix(kSlotMix67, 0.67f) : System(kColor3DDarkShadow);
 }
 
-GSColor GetFrameShadowColor(bool scaled)
+const GSColor& GetFrameShadowColor(bool scaled)
 {
     if (!IsDarkInterface())
-        return GetSystemFrameColor(kColor3DShadow);
-    return GetUIMixColor(scaled ? std::min(0.47f * GetUIScaleFactor(), 1.0f) : 0.47f);
+        return System(kColor3DShadow);
+    if (!scaled)
+        return Mix(kSlotMix47, 0.47f);
+    return Mix(kSlotMixScaledShadow, std::min(0.47f * GetUIScaleFactor(), 1.0f));
 }
 
-GSColor GetFrameHighlightColor()
+const GSColor& GetFrameHighlightColor()
 {
-    return IsDarkInterface() ? GSColor(GetUIBackgroundColor(nullptr)) : GetSystemFrameColor(kColor3DHighlight);
+    if (!IsDarkInterface())
+        return System(kColor3DHighlight);
+    return Cached(kSlotBackground, [] { return GSColor(GetUIBackgroundColor(nullptr)); });
 }
 
-GSColor GetFrameFieldColor()
+const GSColor& GetFrameFieldColor()
 {
-    return IsDarkInterface() ? GetUIMixColor(0.18f) : GSColor(GSColor::kRGB, 212, 208, 200, 0, 255);
+    if (IsDarkInterface())
+        return Mix(kSlotMix18, 0.18f);
+    return Cached(kSlotField, [] { return GSColor(GSColor::kRGB, 212, 208, 200, 0, 255); });
 }
 
-GSColor GetFrameLightColor()
+const GSColor& GetFrameLightColor()
 {
-    return IsDarkInterface() ? GetUIMixColor(0.2f) : GetSystemFrameColor(kColor3DLight);
+    return IsDarkInterface() ? Mix(kSlotMix20, 0.2f) : System(kColor3DLight);
 }
 
-GSColor GetButtonFillColor(std::int32_t state)
+const GSColor& GetButtonFillColor(std::int32_t state)
 {
-    float level = 0.05f;
     if (!(state & kFrameStateEnabled))
-        level = 0.05f;
-    else if (state & (kFrameStatePressed | kFrameStateMouseDown))
-        level = 0.18f;
-    else if ((state & kFrameStateActive) && (state & kFrameStateSliderHover))
-        level = 0.27f;
-    return GetUIMixColor(level);
+        return Mix(kSlotMix05, 0.05f);
+    if (state & (kFrameStatePressed | kFrameStateMouseDown))
+        return Mix(kSlotMix18, 0.18f);
+    if ((state & kFrameStateActive) && (state & kFrameStateSliderHover))
+        return Mix(kSlotMix27, 0.27f);
+    return Mix(kSlotMix05, 0.05f);
 }
 
-GSColor GetButtonLineColor(std::int32_t state)
+const GSColor& GetButtonLineColor(std::int32_t state)
 {
     return GetUIFrameColor(state);
 }
@@ -228,7 +304,7 @@ void FillParentBackground(GSDrawing* drawing, GSBaseWindow* window, const GSIntR
         return;
     // Without the platform's themes the parent's background is the interface window background.
     (void)window;
-    drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+    drawing->SetFillColor(WindowBackground());
     drawing->FillIntRect(rect);
 }
 
@@ -237,7 +313,7 @@ void FillEditBackground(GSDrawing* drawing, GSBaseWindow* window, const GSIntRec
     (void)window;
     if (!drawing)
         return;
-    drawing->SetFillColor(GSColor(GetUIColor(0, nullptr)));
+    drawing->SetFillColor(Cached(kSlotEditField, [] { return GSColor(GetUIColor(0, nullptr)); }));
     drawing->FillIntRect(rect);
 }
 
@@ -325,7 +401,7 @@ GSIntRect DrawRaisedFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, 
     r = Inset(r, 1);
     if (innerShadow) {
         if (drawing) {
-            const GSColor shadow = GetFrameShadowColor(false);
+            const GSColor& shadow = GetFrameShadowColor(false);
             const std::int32_t right = r.x + r.width - 1, bottom = r.y + r.height - 1;
             drawing->SetLineColor(shadow);
             drawing->MoveToPixel({right, r.y});
@@ -370,7 +446,7 @@ GSIntRect DrawFlatFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bo
     drawing->SetLineColor(GetFrameShadowColor(false));
     drawing->FramePixelRect(rect);
     if (fill) {
-        drawing->SetFillColor(alternative ? GetFrameHotFaceColor() : GSColor(GetUIWindowBackgroundColor(nullptr)));
+        drawing->SetFillColor(alternative ? GetFrameHotFaceColor() : WindowBackground());
         drawing->FillIntRect(content);
     }
     return content;
@@ -449,7 +525,7 @@ GSIntRect DrawRulerFieldFlat(GSDrawing* drawing, const GSIntRect& rect, std::int
     drawing->SetFillReferenceRect(GSFloatRect{float(rect.x), float(rect.y), float(rect.width), float(rect.height)});
     if (!(state & kFrameStateNotDimmed))
         drawing->SetOpacity(0.5f);
-    drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+    drawing->SetFillColor(WindowBackground());
     drawing->FillIntRect(rect);
     drawing->SetOpacity(0.5f);
     Hairline(*drawing);

@@ -48,22 +48,23 @@ GSIntRect InsetRectByFrame(const GSIntRect& rect, std::int32_t kind, bool outwar
 // Whether the window is drawn in the dark interface (always without a window while it is on).
 bool DarkInterfaceAppliesTo(GSBaseWindow* window);
 
-// The classic frame colours of the current interface (copies).
-GSColor GetFrameFaceColor();
-GSColor GetFramePressedFaceColor();
-GSColor GetFrameHotFaceColor();
-GSColor GetFrameDarkShadowColor();
-GSColor GetFrameShadowColor(bool scaled);
-GSColor GetFrameHighlightColor();
-GSColor GetFrameFieldColor();
-GSColor GetFrameLightColor();
+// The classic frame colours of the current interface, kept until the interface theme changes
+// (copy what is kept longer than the next call).
+const GSColor& GetFrameFaceColor();
+const GSColor& GetFramePressedFaceColor();
+const GSColor& GetFrameHotFaceColor();
+const GSColor& GetFrameDarkShadowColor();
+const GSColor& GetFrameShadowColor(bool scaled);
+const GSColor& GetFrameHighlightColor();
+const GSColor& GetFrameFieldColor();
+const GSColor& GetFrameLightColor();
 // The interface background blended toward the interface text colour by a level.
 GSColor GetUIMixColor(float level);
 // The interface frame colour of a state kind (the foreground blended toward the background).
-GSColor GetUIFrameColor(std::int32_t kind);
-GSColor GetUIFrameColorDefault();
-GSColor GetButtonFillColor(std::int32_t state);
-GSColor GetButtonLineColor(std::int32_t state);
+const GSColor& GetUIFrameColor(std::int32_t kind);
+const GSColor& GetUIFrameColorDefault();
+const GSColor& GetButtonFillColor(std::int32_t state);
+const GSColor& GetButtonLineColor(std::int32_t state);
 // A system colour of the light interface (COLOR_3DFACE 15 ...) as an RGB colour.
 GSColor GetSystemFrameColor(std::int32_t index);
 

@@ -113,7 +113,7 @@ void SetNativeFrame(WindowHandle window, const GSFrame& frame, bool screen, GSOb
     const std::int32_t repaint = context ? context->GetLong(kBaseWindowRedrawKey, 1) : 1;
     if (!IsWindowVisible(window)) {
         (void)SetWindowPosition(window, kNoWindow, RectFromFrame(target),
-                                kPosNoActivate | kPosNoZOrder | (repaint ? 0 : kPosNoRedraw));
+                                kPosNoActivate | kPosNoZOrder | (repaint ? 0u : std::uint32_t(kPosNoRedraw)));
         return;
     }
     if (batch && batch->Defer(window, RectFromFrame(target), kPosNoZOrder | kPosNoActivate))
