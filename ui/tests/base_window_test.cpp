@@ -317,8 +317,9 @@ TEST_F(BaseWindowTest, AnchoredLayoutFollowsTheParent)
         EXPECT_EQ(child.GetWindowFrame(false), c.expect) << c.name;
         // The parent is asked to repaint where the child was and is (a child pushed out of the
         // parent's client area leaves nothing to repaint there).
-        if (c.expect.width > 0)
+        if (c.expect.width > 0) {
             EXPECT_FALSE(GetUpdateRegion(parent.GetSafeHwnd()).IsEmpty()) << c.name;
+        }
     }
 }
 

@@ -53,8 +53,9 @@ protected:
         WindowClass edit;
         edit.name = "EDIT";
         edit.procedure = &EditProcedure;
-        if (!FindWindowClass("EDIT"))
+        if (!FindWindowClass("EDIT")) {
             ASSERT_TRUE(RegisterWindowClass(edit));
+        }
         ASSERT_TRUE(root.CreateAt(nullptr, Rect::FromSize(0, 0, 400, 300), kStylePopup));
     }
     WindowHandle Edit(WindowHandle parent, std::uint32_t extra = kStyleVisible | kStyleTabStop)
@@ -117,8 +118,9 @@ TEST_F(FocusTest, EditClassNamesAndControlIds)
     WindowClass longer;
     longer.name = "EditBox";
     longer.procedure = &DefaultWindowProcedure;
-    if (!FindWindowClass("EditBox"))
+    if (!FindWindowClass("EditBox")) {
         ASSERT_TRUE(RegisterWindowClass(longer));
+    }
     CreateParams p;
     p.className = "EditBox";
     p.style = kStyleChild | kStyleVisible;

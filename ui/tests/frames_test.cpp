@@ -112,8 +112,9 @@ TEST(ControlFrames, LineFramesDrawTheirRingsAndStateRings)
         const std::int32_t frameRings = c.enabled && c.state ? c.rings - 2 : c.rings;
         EXPECT_GE(PaintedRunFromLeft(drawing->picture, 5, 15), frameRings)
             << "kind " << c.kind << " state " << c.state << " enabled " << c.enabled;
-        if (!c.enabled || !c.state)
+        if (!c.enabled || !c.state) {
             EXPECT_EQ(PaintedRunFromLeft(drawing->picture, 5, 15), c.rings) << "kind " << c.kind;
+        }
         EXPECT_EQ(content.x, 5 + c.rings);
         EXPECT_EQ(content.width, 30 - 2 * c.rings);
     }
