@@ -6,6 +6,7 @@
 #include "foundation/object/GSActionObject.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/thread/GSTimerService.h"
+#include "ui/window/GSEventDelegates.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,34 @@ TEST_F(IdleActionsTest, IdleActionsStartAndStop)
     application.PerformIdleActions();
     EXPECT_EQ(Performed().size(), 2u);
     action->Release();
+}
+
+} // namespace
+
+namespace {
+
+class EventRecorder : public GSNotificationDelegate
+{
+public:
+    void HandleNotification(const GSString&, void*, void*) override { ++count; }
+    int count = 0;
+};
+
+TEST_F(IdleActionsTest, DeferredEventNotificationsOfOneNameArriveOnce)
+{
+    EventRecorder recorder;
+    recorder.Observe(GetEventNotificationCenter(), "PointerPicked", nullptr);
+    PostEventNotification(true, "PointerPicked", nullptr, nullptr);
+    Advance(50);
+    PostEventNotification(true, "PointerPicked", nullptr, nullptr);
+    EXPECT_EQ(recorder.count, 0);
+    Advance(100);
+    EXPECT_EQ(recorder.count, 1);
+    Advance(500);
+    EXPECT_EQ(recorder.count, 1);
+    PostEventNotification(false, "PointerPicked", nullptr, nullptr);
+    EXPECT_EQ(recorder.count, 2);
+    recorder.StopObservingAll(GetEventNotificationCenter());
 }
 
 } // namespace
