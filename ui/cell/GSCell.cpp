@@ -4,6 +4,7 @@
 
 #include "colour/theme/GSUITheme.h"
 #include "fonts/system/GSScreenMetrics.h"
+#include "ui/frame/GSMarks.h"
 #include "ui/framework/CWnd.h"
 #include "ui/window/GSBaseWindow.h"
 #include "ui/window/GSWindowFrames.h"
@@ -27,11 +28,6 @@ std::int32_t Px(float v)
 GSIntRect GSCellDelegate::GetCellFrame(GSCell*)
 {
     return GSIntRect{};
-}
-
-std::int32_t GetPopupIndicatorWidth()
-{
-    return Px(12.0f * GetUIScaleFactor());
 }
 
 GSCell::GSCell() = default;
@@ -464,12 +460,10 @@ std::int32_t GSCell::GetBezelStyle() const
 
 GSIntRect GSCell::GetPopupPartRect(const GSIntRect& frame) const
 {
-    const std::int32_t w = GetPopupIndicatorWidth();
-    if (frame.width < w || frame.height <= 0)
-        return GSIntRect{frame.x + frame.width, frame.y, 0, frame.height}; // does not fit
-    if (m_flags & kFlagIndicatorLeading)
-        return GSIntRect{frame.x, frame.y, w, frame.height};
-    return GSIntRect{frame.x + frame.width - w, frame.y, w, frame.height};
+    const GSIntRect part = GetPopupArrowRect(frame, GetBezelStyle());
+    if (!PopupArrowFits(GSTSize<std::int32_t>{frame.width, frame.height}, part.width, 1))
+        return GSIntRect{frame.x + frame.width, frame.y, 0, frame.height}; // no room: an empty part
+    return part;
 }
 
 GSIntRect GSCell::GetPopupContentRect(const GSIntRect& rect) const

@@ -229,6 +229,3 @@ private:
     std::uint32_t m_flags = kFlagDoubleClickOpens | kFlagDragSource | kFlagActOnPress | kFlagHasPopupPart;
     std::uint32_t m_options = kOptionFillWhenHovered | kOptionMayBeMixed;
 };
-
-// The width of a pop-up bezel's indicator part at the current interface scale.
-std::int32_t GetPopupIndicatorWidth();

@@ -3,9 +3,23 @@
 // compared as the drawing tests compare theirs (QM_UPDATE_FIXTURES=1 writes them anew,
 // QM_TEST_PICTURES=<folder> keeps a copy of every compared picture to look at).
 
+#include "colour/theme/GSUITheme.h"
 #include "drawing/tests/PictureFixtures.h"
 
 namespace ui_test {
+
+// Switches the dark interface on or off for a scope (the default setting is on).
+class DarkInterfaceScope
+{
+public:
+    explicit DarkInterfaceScope(bool dark) : m_was(IsDarkInterface()) { SetDarkInterface(dark); }
+    ~DarkInterfaceScope() { SetDarkInterface(m_was); }
+    DarkInterfaceScope(const DarkInterfaceScope&) = delete;
+    DarkInterfaceScope& operator=(const DarkInterfaceScope&) = delete;
+
+private:
+    bool m_was;
+};
 
 inline std::string UIFixturePath(const std::string& name)
 {

@@ -327,8 +327,7 @@ TEST_F(ButtonTest, AnAutoRepeatingButtonDeletedByItsActionStopsItsTimer)
 TEST(ButtonCells, SheetsInTheLightAndDarkInterface)
 {
     for (bool dark : {false, true}) {
-        const bool was = IsDarkInterface();
-        SetDarkInterface(dark);
+        ui_test::DarkInterfaceScope scope(dark);
         auto drawing = drawing_test::MakePaintDrawing(6 * 34 + 4, 3 * 24 + 4, true);
         drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
         drawing->FillIntRect(GSIntRect{0, 0, 6 * 34 + 4, 3 * 24 + 4});
@@ -344,7 +343,6 @@ TEST(ButtonCells, SheetsInTheLightAndDarkInterface)
                 cell.Draw(drawing.get(), GSIntRect{4 + m * 34, 4 + s * 24, 30, 20}, nullptr);
             }
         ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "buttons_dark" : "buttons_light", 24, 0.5);
-        SetDarkInterface(was);
     }
 }
 

@@ -14,16 +14,7 @@ namespace {
 
 using drawing_test::MakePaintDrawing;
 
-// Switches the dark interface on for a scope.
-class DarkInterfaceScope
-{
-public:
-    explicit DarkInterfaceScope(bool dark) : m_was(IsDarkInterface()) { SetDarkInterface(dark); }
-    ~DarkInterfaceScope() { SetDarkInterface(m_was); }
-
-private:
-    bool m_was;
-};
+using ui_test::DarkInterfaceScope;
 
 TEST(ControlFrames, InsetsOfEveryKind)
 {
