@@ -2,6 +2,7 @@
 
 #include "ui/cell/GSButtonCell.h"
 
+#include "ui/frame/GSToolbarItems.h"
 #include "ui/window/GSBaseWindow.h"
 
 #include <atomic>
@@ -206,22 +207,16 @@ void GSButtonCell::Draw(GSDrawing* drawing, const GSIntRect& rect, void* context
         case kModeToolAlways: {
             if (m_toggledLook)
                 state |= 0x80;
-            // A tool button shows its bezel when hovered, pressed or on (mode 5 always).
-            const bool drawn = m_mode == kModeToolAlways || (state & 0x23) != 0;
-            if (drawn) {
-                const std::int32_t kind = (state & 0x21) ? 6 : 7;
-                content = DrawControlFrame(drawing, GetWindow(), kind, content, 1, (state & 0x21) ? 1 : 0,
-                                           dim ? 0 : 1);
-            }
-            const std::int32_t inset = m_bezelInset >= 0 ? m_bezelInset : (drawn ? -1 : 3);
-            if (inset >= 0)
-                content = InsetIntRectBy(content, inset);
+            // Without pictures the bezel is always drawn (a hover picture would replace it).
+            content = DrawToolbarButton(drawing, GetWindow(), content, state, 0, dim ? 0 : 1);
+            if (m_bezelInset >= 0)
+                content = InsetIntRectBy(content, m_bezelInset);
             break;
         }
         case kModePush:
         case kModePushVariant: {
             const std::int32_t pushState = GetDrawState() | (m_defaultButton ? 0x40 : 0);
-            content = DrawControlFrame(drawing, GetWindow(), 9, content, 0, pushState, dim ? 0 : 1);
+            content = DrawCellButton(drawing, GetWindow(), content, m_mode == kModePushVariant ? 1 : 0, pushState);
             break;
         }
         case kModeCustom:

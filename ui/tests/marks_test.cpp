@@ -124,3 +124,60 @@ TEST(Marks, ChevronsInTheLightInterface)
 }
 
 } // namespace
+
+#include "ui/frame/GSToolbarItems.h"
+
+namespace {
+
+TEST(ToolbarItems, ContentRectanglesAndThemeParts)
+{
+    EXPECT_EQ(DrawToolbarButtonFlat(nullptr, nullptr, GSIntRect{0, 0, 12, 12}, 0), (GSIntRect{3, 3, 6, 6}));
+    EXPECT_EQ(DrawToolbarButtonFlat(nullptr, nullptr, GSIntRect{0, 0, 11, 30}, 3), (GSIntRect{2, 2, 7, 26}));
+    EXPECT_EQ(GetCaptionButtonPart(3, 0), 0);
+    EXPECT_EQ(GetCaptionButtonPart(1, 1), 17);
+    EXPECT_EQ(GetCaptionButtonPart(1, 0), 15);
+    struct Case
+    {
+        std::int32_t state, themeState;
+    };
+    for (const Case& c : {Case{0x00, 4}, Case{0x28, 3}, Case{0x0A, 2}, Case{0x0C, 1}, Case{0x08, 5}})
+        EXPECT_EQ(GetCaptionButtonState(c.state), c.themeState) << c.state;
+    // Without a window theme nothing is drawn, and the answer says so.
+    auto drawing = drawing_test::MakePaintDrawing(20, 20, true);
+    EXPECT_EQ(DrawCaptionButton(drawing.get(), nullptr, GSFloatRect{0, 0, 20, 20}, 0, 0x0C), 0);
+    EXPECT_EQ(DrawCaptionButton(drawing.get(), nullptr, GSFloatRect{0, 0, 20, 20}, 3, 0x0C), 0);
+    EXPECT_TRUE(PaintedRows(drawing->picture, 10).empty());
+    EXPECT_EQ(GetCaptionFrameInsets(1), (GSFrameInsets{1, 1, 2, 2}));
+}
+
+TEST(ToolbarItems, BackgroundCellLines)
+{
+    ui_test::DarkInterfaceScope light(false);
+    auto tall = drawing_test::MakePaintDrawing(10, 30, true);
+    DrawBackgroundCell(tall.get(), nullptr, GSIntRect{0, 0, 10, 30}, 4);
+    // The black line on the right is darker than the left edge, which has the white line.
+    const std::uint8_t* row = tall->picture.GetRow(15);
+    EXPECT_LT(row[9 * 3], row[0 * 3]);
+    auto wide = drawing_test::MakePaintDrawing(30, 10, true);
+    DrawBackgroundCell(wide.get(), nullptr, GSIntRect{0, 0, 30, 10}, 4);
+    EXPECT_LT(wide->picture.GetRow(9)[15 * 3], wide->picture.GetRow(0)[15 * 3]);
+}
+
+TEST(ToolbarItems, ItemsAndCheckBoxesInBothInterfaces)
+{
+    for (bool dark : {false, true}) {
+        ui_test::DarkInterfaceScope scope(dark);
+        auto drawing = drawing_test::MakePaintDrawing(6 * 24 + 4, 28, true);
+        drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+        drawing->FillIntRect(GSIntRect{0, 0, 6 * 24 + 4, 28});
+        DrawToolbarButtonFlat(drawing.get(), nullptr, GSIntRect{2, 2, 20, 20}, 1);
+        DrawToolbarButtonFlat(drawing.get(), nullptr, GSIntRect{26, 2, 20, 20}, 3);
+        DrawCellButton(drawing.get(), nullptr, GSIntRect{50, 2, 20, 20}, 0, 0x1C);
+        DrawCheckBox(drawing.get(), nullptr, 1, GSIntRect{76, 4, 16, 16}, 1, 0x18);
+        DrawCheckBox(drawing.get(), nullptr, 1, GSIntRect{100, 4, 16, 16}, 2, 0x18);
+        FillHoverHighlight(drawing.get(), nullptr, GSIntRect{122, 2, 20, 20}, 1);
+        ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "items_dark" : "items_light", 24, 0.5);
+    }
+}
+
+} // namespace
