@@ -128,7 +128,7 @@ bool DarkInterfaceAppliesTo(GSBaseWindow* window)
 
 GSColor GetSystemFrameColor(std::int32_t index)
 {
-    GSColor color(GSColor::kSystemColor, std::uint8_t(index), 0, 0, 0, 255);
+    GSColor color(GSColor::kSystemColor, std::uint8_t(index), 255, 0, 0, 0);
     color.ResolveSystemColor();
     color.SetAlpha(1.0f); // resolving keeps the channels only
     return color;
@@ -262,7 +262,7 @@ const GSColor& GetFrameFieldColor()
 {
     if (IsDarkInterface())
         return Mix(kSlotMix18, 0.18f);
-    return Cached(kSlotField, [] { return GSColor(GSColor::kRGB, 212, 208, 200, 0, 255); });
+    return Cached(kSlotField, [] { return GSColor(GSColor::kRGB, 212, 208, 200, 255, 0); });
 }
 
 const GSColor& GetFrameLightColor()

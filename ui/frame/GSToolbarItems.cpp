@@ -152,7 +152,7 @@ GSIntRect DrawBackgroundCell(GSDrawing* drawing, GSBaseWindow*, const GSIntRect&
     if (!drawing)
         return rect;
     const GSColor window = GSColor(GetUIWindowBackgroundColor(nullptr)).ConvertedCopy(GSColor::kRGB, false);
-    const GSColor base = GSColor(GSColor::kRGB, 0, 7, 153, 0, 255).MixedCopy(window, 0.95);
+    const GSColor base = GSColor(GSColor::kRGB, 0, 7, 153, 255, 0).MixedCopy(window, 0.95);
     const float opacity = drawing->GetOpacity();
     if (!(options & 0x04))
         drawing->SetOpacity(0.75f);
