@@ -4,7 +4,7 @@
 
 #include "fonts/system/GSScreenMetrics.h"
 #include "fonts/value/GSFont.h"
-#include "foundation/settings/GSSettingsStore.h"
+#include "foundation/settings/GSDeclaredSettings.h"
 #include "ui/framework/CWinApp.h"
 #include "ui/framework/CWnd.h"
 #include "ui/window/GSBaseWindow.h"
@@ -259,42 +259,12 @@ WindowHandle GetDeepestWindowAtScreenPoint(Point point)
 
 namespace {
 
-struct MetricSettings
-{
-    std::optional<std::int32_t> resizer, snap;
-    std::optional<bool> panelsAfterFullScreen, titleBarSmall;
-};
-MetricSettings& Settings()
-{
-    static MetricSettings settings;
-    return settings;
-}
-
 std::int32_t RoundUI(float v)
 {
     return std::int32_t(std::floor(v + 0.49f));
 }
 
-std::int32_t CachedInt(std::optional<std::int32_t>& slot, const char* key, std::int32_t fallback)
-{
-    if (!slot)
-        slot = GetSettingInt(GSString("UI"), GSString(key), fallback);
-    return *slot;
-}
-
-bool CachedBool(std::optional<bool>& slot, const char* key)
-{
-    if (!slot)
-        slot = GetSettingInt(GSString("UI"), GSString(key), 0) != 0;
-    return *slot;
-}
-
 } // namespace
-
-void ForgetInterfaceMetrics()
-{
-    Settings() = MetricSettings{};
-}
 
 float GetUIScale()
 {
@@ -312,22 +282,22 @@ float GetScreenScale()
 
 std::int32_t GetResizerSize()
 {
-    return RoundUI(float(CachedInt(Settings().resizer, "ResizerSize", 4)) * GetUIScale());
+    return RoundUI(float(gsResizerSize.Get()) * GetUIScale());
 }
 
 std::int32_t GetWindowSnapDistance()
 {
-    return RoundUI(float(CachedInt(Settings().snap, "WindowSnap", 12)) * GetUIScale());
+    return RoundUI(float(gsWindowSnap.Get()) * GetUIScale());
 }
 
 bool ShowsPanelsAfterFullScreen()
 {
-    return CachedBool(Settings().panelsAfterFullScreen, "ShowPanelsAfterFullScreen");
+    return gsShowPanelsAfterFullScreen.Get() != 0;
 }
 
 const GSFont& GetTitleBarFont(bool compact)
 {
-    if (compact && CachedBool(Settings().titleBarSmall, "TitleBarSmall"))
+    if (compact && gsTitleBarSmall.Get() != 0)
         return GSFont::GetSmallFont();
     return GSFont::GetStandardFont();
 }

@@ -60,7 +60,7 @@ void RedrawMainWindow();
 // transparent to the pointer.
 platform::WindowHandle GetDeepestWindowAtScreenPoint(platform::Point point);
 
-// ---- interface metrics (device pixels; settings of section "UI", read once) ------------------------
+// ---- interface metrics (device pixels; the declared settings of section "UI") ---------------------
 
 float GetUIScale();
 float GetScreenScale();
@@ -78,5 +78,3 @@ std::int32_t GetVerticalScrollBarWidth();
 std::int32_t GetScrollBarThickness(const GSBaseWindow* window, std::int32_t bar);
 // There is no desktop compositor to ask here: always false.
 bool IsDesktopCompositionEnabled();
-// The settings are read again on their next use.
-void ForgetInterfaceMetrics();
