@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,15 @@ void EnlargeExact(const std::uint8_t* s, std::uint8_t* d, std::int32_t count, st
         FillPixel<N>(d, s, left);
 }
 
+// Every r-th pixel (R a constant, 0 for any other r).
+template <int N, int R>
+void Decimate(const std::uint8_t* s, std::uint8_t* d, std::int32_t count, std::int32_t r)
+{
+    const std::int64_t step = static_cast<std::int64_t>(R ? R : r) * N;
+    for (std::int32_t i = 0; i < count; ++i, d += N, s += step)
+        CopyPixel<N>(d, s);
+}
+
 template <int N> void* ScalePixels(const GSRowScaler& sc, const void* src, void* dst, std::int32_t count)
 {
     const std::int32_t k = sc.exactFactor;
@@ -85,25 +95,33 @@ template <int N> void* ScalePixels(const GSRowScaler& sc, const void* src, void*
     if (sc.twoDst <= 0)
         return dst; // a destination length of 0: nothing to draw
     if (const std::int32_t r = sc.reduceFactor; r >= 1) {
-        const std::int64_t step = static_cast<std::int64_t>(r) * N;
-        for (std::int32_t i = 0; i < count; ++i, d += N, s += step)
-            CopyPixel<N>(d, s);
-        return dst;
-    }
-    RowRunWalk walk(sc);
-    if (sc.enlarging) {
-        // Runs of equal destination pixels: fill each source pixel's repeats at once.
-        std::int32_t i = 0;
-        while (i < count) {
-            std::int32_t run = 1;
-            while (i + run < count && walk.Next() == 0)
-                ++run;
-            d = FillPixel<N>(d, s, run);
-            s += N;
-            i += run;
+        switch (r) {
+        case 2:
+            Decimate<N, 2>(s, d, count, r);
+            break;
+        case 3:
+            Decimate<N, 3>(s, d, count, r);
+            break;
+        case 4:
+            Decimate<N, 4>(s, d, count, r);
+            break;
+        default:
+            Decimate<N, 0>(s, d, count, r);
+            break;
         }
         return dst;
     }
+    if (RowFixedWalk::Fits(sc, count)) {
+        // Source pixel of destination pixel i >= 1: the integer part of start + (i - 1) step.
+        const RowFixedWalk walk(sc);
+        CopyPixel<N>(d, s);
+        std::uint64_t position = walk.Start();
+        const std::uint64_t step = walk.Step();
+        for (std::int32_t i = 1; i < count; ++i, position += step)
+            CopyPixel<N>(d + static_cast<std::size_t>(i) * N, s + (position >> 32) * N);
+        return dst;
+    }
+    RowRunWalk walk(sc);
     for (std::int32_t i = 0; i < count; ++i, d += N) {
         CopyPixel<N>(d, s);
         s += static_cast<std::int64_t>(walk.Next()) * N;
@@ -229,41 +247,171 @@ void AccumulatePixels(const GSRowScaler& sc, const void* src, void* accRow, std:
 }
 
 // ---- block reduction --------------------------------------------------------------------------------
+//
+// A block's sum is formed in two passes over a stretch of the span: the b rows are added column by
+// column into one row of column sums (contiguous, so it vectorises), then each destination pixel
+// adds the column sums of its run. Integer sums are exact whatever the order; float sums are formed
+// in single precision. The stretch is short enough for the column sums to stay in the first-level
+// cache.
 
 template <class T> inline const T* RowAt(const T* s, std::int64_t stride, std::int32_t j)
 {
     return reinterpret_cast<const T*>(reinterpret_cast<const std::uint8_t*>(s) + stride * j);
 }
 
-// Runs of the error walk over b rows; the mean divides in single precision for one sample a
-// pixel and multiplies by the single-precision reciprocal for more.
-template <class T, int C>
-void ReduceWalk(const GSRowScaler& sc, const T* s, std::int32_t count, std::int32_t b, std::int64_t stride, T* d)
+// The most source pixels of one stretch.
+constexpr std::int32_t kStretchPixels = 512;
+
+// Division of numbers below 2^31 by a fixed divisor through one multiplication: with
+// L = ceil(log2 d), S = 31 + L and m = ceil(2^S / d), floor(n m / 2^S) = floor(n / d) for every
+// n < 2^31 (m d lies within 2^S + 2^L), and n m stays below 2^64.
+struct FixedDivisor
 {
-    using Wide = typename SampleTraits<T>::Wide;
-    RowRunWalk walk(sc);
-    for (std::int32_t i = 0; i < count; ++i, d += C) {
-        const std::int32_t run = walk.Next();
-        Wide sums[C] = {};
-        for (std::int32_t j = 0; j < b; ++j) {
-            const T* row = RowAt(s, stride, j);
-            for (std::int32_t t = 0; t < run; ++t)
-                for (int c = 0; c < C; ++c)
-                    sums[c] += row[t * C + c];
-        }
-        s += static_cast<std::int64_t>(run) * C;
-        const float n = static_cast<float>(static_cast<std::int64_t>(b) * run);
-        if constexpr (C == 1) {
-            d[0] = TruncateTo<T>(static_cast<float>(sums[0]) / n);
+    std::uint64_t m = 1;
+    std::int32_t shift = 31;
+    explicit FixedDivisor(std::uint32_t d)
+    {
+        std::int32_t l = 0;
+        while ((std::uint64_t{1} << l) < d)
+            ++l;
+        shift = 31 + l;
+        m = ((std::uint64_t{1} << shift) + d - 1) / d;
+    }
+    std::uint32_t operator()(std::uint64_t n) const { return static_cast<std::uint32_t>((n * m) >> shift); }
+};
+
+// How a block sum becomes a sample: the reduction factor k (0 for the error walk), the rows b.
+template <class T, int C> struct BlockMean
+{
+    std::int32_t k;
+    std::int32_t b;
+    float reciprocal;     // single-precision 1 / (b k) on a reduction factor
+    FixedDivisor divisor; // 3 b, for integer samples with k = 3 (whose sums stay below 2^31)
+
+    BlockMean(std::int32_t factor, std::int32_t rows)
+        : k(factor), b(rows),
+          reciprocal(factor ? 1.0f / static_cast<float>(static_cast<std::int64_t>(rows) * factor) : 0.0f),
+          divisor(static_cast<std::uint32_t>(3 * rows))
+    {
+    }
+
+    // The mean of a block of the reduction factor.
+    template <class Sum> T Fixed(Sum sum) const
+    {
+        if constexpr (std::is_same_v<T, float>) {
+            return sum * reciprocal;
         } else {
-            const float reciprocal = 1.0f / n;
-            for (int c = 0; c < C; ++c)
-                d[c] = TruncateTo<T>(static_cast<float>(sums[c]) * reciprocal);
+            if (k == 2 && b == 2)
+                return static_cast<T>(sum >> 2);
+            if (k == 3) {
+                if constexpr (sizeof(Sum) == 8)
+                    return static_cast<T>(sum / (3 * static_cast<std::uint64_t>(b))); // sums of any size
+                else
+                    return static_cast<T>(divisor(sum));
+            }
+            return static_cast<T>(static_cast<float>(sum) * reciprocal);
+        }
+    }
+
+    // The mean of a block of n columns in the error walk: one sample divides in single precision,
+    // more multiply by the single-precision reciprocal.
+    template <class Sum> static T Walk(Sum sum, float n)
+    {
+        if constexpr (C == 1)
+            return TruncateTo<T>(static_cast<float>(sum) / n);
+        else
+            return TruncateTo<T>(static_cast<float>(sum) * (1.0f / n));
+    }
+};
+
+// Column sums of `pixels` pixels over b rows.
+template <class T, int C, class Col>
+void SumColumns(const T* s, std::int32_t pixels, std::int32_t b, std::int64_t stride, Col* __restrict cols)
+{
+    const std::int32_t n = pixels * C;
+    for (std::int32_t e = 0; e < n; ++e)
+        cols[e] = static_cast<Col>(s[e]);
+    for (std::int32_t j = 1; j < b; ++j) {
+        const T* __restrict row = RowAt(s, stride, j);
+        for (std::int32_t e = 0; e < n; ++e)
+            cols[e] += static_cast<Col>(row[e]);
+    }
+}
+
+// Reduction factor K (a constant, 0 for any other k).
+template <class T, int C, int K, class Col>
+void ReduceFixed(const T* s, std::int32_t count, std::int32_t k, std::int32_t b, std::int64_t stride, T* d)
+{
+    const std::int32_t run = K ? K : k;
+    const BlockMean<T, C> mean(run, b);
+    const std::int32_t perStretch = run >= kStretchPixels ? 1 : kStretchPixels / run;
+    Col cols[kStretchPixels * C];
+    std::vector<Col> wide; // columns of a run longer than a stretch
+    for (std::int32_t i = 0; i < count; i += perStretch) {
+        const std::int32_t n = count - i < perStretch ? count - i : perStretch;
+        Col* c = cols;
+        if (run > kStretchPixels) {
+            wide.resize(static_cast<std::size_t>(run) * C);
+            c = wide.data();
+        }
+        SumColumns<T, C>(s + static_cast<std::int64_t>(i) * run * C, n * run, b, stride, c);
+        for (std::int32_t x = 0; x < n; ++x, c += static_cast<std::int64_t>(run) * C, d += C) {
+            Col sums[C];
+            for (int ch = 0; ch < C; ++ch)
+                sums[ch] = c[ch];
+            for (std::int32_t t = 1; t < run; ++t)
+                for (int ch = 0; ch < C; ++ch)
+                    sums[ch] += c[t * C + ch];
+            for (int ch = 0; ch < C; ++ch)
+                d[ch] = mean.Fixed(sums[ch]);
         }
     }
 }
 
-// 2 x 2 boxes.
+// The error walk: runs of the decision variable.
+template <class T, int C, class Col>
+void ReduceWalk(const GSRowScaler& sc, const T* s, std::int32_t count, std::int32_t b, std::int64_t stride, T* d)
+{
+    RowRunWalk walk(sc);
+    Col cols[kStretchPixels * C];
+    std::vector<Col> wide;
+    std::int32_t runs[kStretchPixels];
+    std::int32_t pending = 0; // a run taken from the walk and not yet reduced
+    for (std::int32_t i = 0; i < count;) {
+        // The destination pixels whose runs fit into one stretch (at least one).
+        std::int32_t n = 0;
+        std::int64_t extent = 0;
+        while (i + n < count && n < kStretchPixels) {
+            const std::int32_t run = pending ? pending : walk.Next();
+            pending = 0;
+            if (n > 0 && extent + run > kStretchPixels) {
+                pending = run;
+                break;
+            }
+            runs[n++] = run;
+            extent += run;
+        }
+        Col* c = cols;
+        if (extent > kStretchPixels) {
+            wide.resize(static_cast<std::size_t>(extent) * C);
+            c = wide.data();
+        }
+        SumColumns<T, C>(s, static_cast<std::int32_t>(extent), b, stride, c);
+        for (std::int32_t x = 0; x < n; ++x, d += C) {
+            Col sums[C] = {};
+            for (std::int32_t t = 0; t < runs[x]; ++t, c += C)
+                for (int ch = 0; ch < C; ++ch)
+                    sums[ch] += c[ch];
+            const float blockPixels = static_cast<float>(static_cast<std::int64_t>(b) * runs[x]);
+            for (int ch = 0; ch < C; ++ch)
+                d[ch] = BlockMean<T, C>::Walk(sums[ch], blockPixels);
+        }
+        s += extent * C;
+        i += n;
+    }
+}
+
+// 2 x 2 boxes, straight from the two rows.
 template <class T, int C> void ReduceBox2(const T* s, std::int32_t count, std::int64_t stride, T* d)
 {
     const T* s1 = RowAt(s, stride, 1);
@@ -277,113 +425,51 @@ template <class T, int C> void ReduceBox2(const T* s, std::int32_t count, std::i
     }
 }
 
-// 3 x 3 boxes.
-template <class T, int C> void ReduceBox3(const T* s, std::int32_t count, std::int64_t stride, T* d)
+template <class T, int C, class Col>
+void ReduceWithColumns(const GSRowScaler& sc, const T* s, std::int32_t count, std::int32_t b, std::int64_t stride,
+                       T* d)
 {
-    const T* s1 = RowAt(s, stride, 1);
-    const T* s2 = RowAt(s, stride, 2);
-    for (std::int32_t i = 0; i < count; ++i, s += 3 * C, s1 += 3 * C, s2 += 3 * C, d += C) {
-        for (int c = 0; c < C; ++c) {
-            if constexpr (std::is_same_v<T, float>) {
-                const float sum = s[c] + s[C + c] + s[2 * C + c] + s1[c] + s1[C + c] + s1[2 * C + c] + s2[c] +
-                                  s2[C + c] + s2[2 * C + c];
-                d[c] = sum * (1.0f / 9.0f);
-            } else {
-                const std::uint32_t sum = static_cast<std::uint32_t>(s[c]) + s[C + c] + s[2 * C + c] + s1[c] +
-                                          s1[C + c] + s1[2 * C + c] + s2[c] + s2[C + c] + s2[2 * C + c];
-                d[c] = static_cast<T>(sum / 9u);
-            }
-        }
+    switch (const std::int32_t k = sc.reduceFactor) {
+    case 0:
+        return ReduceWalk<T, C, Col>(sc, s, count, b, stride, d);
+    case 2:
+        return ReduceFixed<T, C, 2, Col>(s, count, k, b, stride, d);
+    case 3:
+        return ReduceFixed<T, C, 3, Col>(s, count, k, b, stride, d);
+    case 4:
+        return ReduceFixed<T, C, 4, Col>(s, count, k, b, stride, d);
+    default:
+        return ReduceFixed<T, C, 0, Col>(s, count, k, b, stride, d);
     }
-}
-
-// K columns (2 or 3) over any number of rows: 2 multiplies by the single-precision 1 / (2 b); 3
-// divides integers by 3 b and multiplies floats by the single-precision 1 / (3 b).
-template <class T, int C, int K>
-void ReduceColumns(const T* s, std::int32_t count, std::int32_t b, std::int64_t stride, T* d)
-{
-    using Wide = typename SampleTraits<T>::Wide;
-    const float reciprocal = 1.0f / static_cast<float>(K * b);
-    const Wide divisor = static_cast<Wide>(K * b);
-    for (std::int32_t i = 0; i < count; ++i, s += K * C, d += C) {
-        Wide sums[C] = {};
-        for (std::int32_t j = 0; j < b; ++j) {
-            const T* row = RowAt(s, stride, j);
-            for (int t = 0; t < K; ++t)
-                for (int c = 0; c < C; ++c)
-                    sums[c] += row[t * C + c];
-        }
-        for (int c = 0; c < C; ++c) {
-            if constexpr (K == 3 && !std::is_same_v<T, float>)
-                d[c] = static_cast<T>(sums[c] / divisor);
-            else
-                d[c] = TruncateTo<T>(static_cast<float>(sums[c]) * reciprocal);
-        }
-    }
-}
-
-// Any k (also 1 over several rows, and 4): column sums of each row collected in the scratch row,
-// then every entry times the single-precision 1 / (b k). 8-bit rows sum in int32; 16-bit rows
-// add each row's integer sum as a float; float rows sum in float.
-template <class T, int C, int K>
-void ReduceGeneral(const T* s, std::int32_t count, std::int32_t k, std::int32_t b, std::int64_t stride,
-                   typename SampleTraits<T>::Scratch* acc, T* d)
-{
-    using Scratch = typename SampleTraits<T>::Scratch;
-    const std::int32_t run = K ? K : k;
-    const std::int64_t n = static_cast<std::int64_t>(count) * C;
-    for (std::int32_t j = 0; j < b; ++j) {
-        const T* row = RowAt(s, stride, j);
-        Scratch* a = acc;
-        for (std::int32_t i = 0; i < count; ++i, row += static_cast<std::int64_t>(run) * C, a += C) {
-            for (int c = 0; c < C; ++c) {
-                typename SampleTraits<T>::Wide sum = row[c];
-                for (std::int32_t t = 1; t < run; ++t)
-                    sum += row[static_cast<std::int64_t>(t) * C + c];
-                if (j == 0)
-                    a[c] = static_cast<Scratch>(sum);
-                else
-                    a[c] += static_cast<Scratch>(sum);
-            }
-        }
-    }
-    const float reciprocal = 1.0f / static_cast<float>(static_cast<std::int64_t>(b) * run);
-    for (std::int64_t e = 0; e < n; ++e)
-        d[e] = TruncateTo<T>(static_cast<float>(acc[e]) * reciprocal);
 }
 
 template <class T, int C>
 void ReducePixels(const GSRowScaler& sc, const void* src, std::int32_t count, std::int32_t b,
-                  std::int64_t stride, void* accRow, void* dst)
+                  std::int64_t stride, void*, void* dst)
 {
-    using Scratch = typename SampleTraits<T>::Scratch;
     const T* s = static_cast<const T*>(src);
     T* d = static_cast<T*>(dst);
-    auto* acc = static_cast<Scratch*>(accRow);
     if (count <= 0 || b < 1)
         return;
     const std::int32_t k = sc.reduceFactor;
-    if (k == 0)
-        return ReduceWalk<T, C>(sc, s, count, b, stride, d);
     if (k == 1 && b == 1) {
         if (src != dst)
             std::memmove(dst, src, static_cast<std::size_t>(count) * C * sizeof(T));
         return;
     }
-    if (k == 2)
-        return b == 2 ? ReduceBox2<T, C>(s, count, stride, d) : ReduceColumns<T, C, 2>(s, count, b, stride, d);
-    if (k == 3)
-        return b == 3 ? ReduceBox3<T, C>(s, count, stride, d) : ReduceColumns<T, C, 3>(s, count, b, stride, d);
-    if (k == 4)
-        return ReduceGeneral<T, C, 4>(s, count, k, b, stride, acc, d);
-    return ReduceGeneral<T, C, 0>(s, count, k, b, stride, acc, d);
-}
-
-template <class T, int C>
-void ReduceEntry(const GSRowScaler& sc, const void* src, std::int32_t count, std::int32_t rows,
-                 std::int64_t rowStride, void* acc, void* dst)
-{
-    ReducePixels<T, C>(sc, src, count, rows, rowStride, acc, dst);
+    if (k == 2 && b == 2)
+        return ReduceBox2<T, C>(s, count, stride, d);
+    if constexpr (std::is_same_v<T, float>) {
+        ReduceWithColumns<T, C, float>(sc, s, count, b, stride, d);
+    } else {
+        // 32-bit sums while a whole block of the largest samples stays below 2^31.
+        constexpr std::uint64_t largest = std::is_same_v<T, std::uint8_t> ? 255 : 65535;
+        const std::uint64_t longestRun = k ? static_cast<std::uint64_t>(k) : sc.twoSrc / sc.twoDst + 1;
+        if (static_cast<std::uint64_t>(b) * longestRun * largest < 0x80000000u)
+            ReduceWithColumns<T, C, std::uint32_t>(sc, s, count, b, stride, d);
+        else
+            ReduceWithColumns<T, C, std::uint64_t>(sc, s, count, b, stride, d);
+    }
 }
 
 template <class T> constexpr int BytesOf = static_cast<int>(sizeof(T));
@@ -392,7 +478,7 @@ template <class T, int... C> constexpr void FillFormat(RowScaleKernelTable& t, i
 {
     ((t.scale[format][C - 1] = &ScalePixels<C * BytesOf<T>>), ...);
     ((t.accumulate[format][C - 1] = &AccumulatePixels<T, C>), ...);
-    ((t.reduce[format][C - 1] = &ReduceEntry<T, C>), ...);
+    ((t.reduce[format][C - 1] = &ReducePixels<T, C>), ...);
 }
 
 RowScaleKernelTable MakeTable()

@@ -56,6 +56,43 @@ private:
     bool m_plain = true;
 };
 
+// The source positions of an error walk as 32.32 fixed point, for rows of count pixels where
+// (count + 1) x 2 dst < 2^32:
+// after the walk's first step the position advances by ceil(2^32 src / dst) a destination pixel
+// from the walk's fraction (rounded up). The error of position i is below (i + 1) / 2^32, less
+// than the 1 / (2 dst) that separates the exact positions, so the
+// integer parts are exactly the walk's source pixels.
+class RowFixedWalk
+{
+public:
+    // Whether count destination pixels from the stepper's state can be walked this way.
+    static bool Fits(const GSRowStepper& s, std::int32_t count)
+    {
+        return s.twoDst > 0 && s.error >= -s.twoDst &&
+               (static_cast<std::uint64_t>(count) + 1) * static_cast<std::uint64_t>(s.twoDst) < (1ull << 32);
+    }
+
+    // The source pixel of the first destination pixel is 0; Start() returns the fixed position
+    // of the second, from which every later one is Step() further on.
+    explicit RowFixedWalk(const GSRowStepper& s)
+    {
+        RowRunWalk walk(s);
+        const std::uint64_t first = static_cast<std::uint64_t>(walk.Next());
+        const auto twoDst = static_cast<std::uint64_t>(s.twoDst);
+        // The walk's carry after its first step: the fraction carry / (2 dst) of the position.
+        const auto carry =
+            static_cast<std::uint64_t>(s.error - static_cast<std::int64_t>(first) * s.twoDst + s.twoDst);
+        m_start = (first << 32) + ((carry << 32) + twoDst - 1) / twoDst;
+        m_step = ((static_cast<std::uint64_t>(s.twoSrc) << 32) + twoDst - 1) / twoDst;
+    }
+    std::uint64_t Start() const { return m_start; }
+    std::uint64_t Step() const { return m_step; }
+
+private:
+    std::uint64_t m_start;
+    std::uint64_t m_step;
+};
+
 using ScalePixelsFn = void* (*)(const GSRowScaler& s, const void* src, void* dst, std::int32_t count);
 using AccumulatePixelsFn = void (*)(const GSRowScaler& s, const void* src, void* acc, std::int32_t count);
 using ReducePixelsFn = void (*)(const GSRowScaler& s, const void* src, std::int32_t count, std::int32_t rows,

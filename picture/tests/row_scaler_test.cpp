@@ -318,6 +318,34 @@ TEST(RowScaler, PointSamplingMatchesTheMappingOnEveryLayout)
     }
 }
 
+// Rows of tens of thousands of pixels: the fast position stepping of long rows must land on the
+// same source pixels as the decision variable, also past where it stops being exact (where the
+// walk takes over).
+TEST(RowScaler, LongRowsKeepTheirSourcePixels)
+{
+    std::mt19937 rng(23);
+    const Layout l{1, 4};
+    for (auto [src, dst] : {std::pair{50001, 40000}, {29999, 45000}, {100003, 60000}, {70001, 99999}}) {
+        GSRowScaler s;
+        s.SetupForPixels(src, dst, 4);
+        const Mapping m = MappingOf(s, src, dst);
+        const auto source = RandomRow(l, src, rng, true);
+        for (std::int32_t n : {0, 1, dst / 2 + 1, dst - 1}) {
+            SCOPED_TRACE(std::to_string(src) + " -> " + std::to_string(dst) + " from " + std::to_string(n));
+            const std::int32_t sx = s.Restart(n);
+            const std::int32_t count = dst - n;
+            std::vector<std::uint32_t> out(count);
+            const auto* row = static_cast<const std::uint32_t*>(
+                s.ScaleRow(1, source.data() + static_cast<std::size_t>(sx) * 4, out.data(), count, 0, nullptr));
+            for (std::int32_t i = 0; i < count; ++i) {
+                std::uint32_t expected;
+                std::memcpy(&expected, source.data() + m.Index(n + i) * 4, 4);
+                ASSERT_EQ(row[i], expected) << "destination " << n + i;
+            }
+        }
+    }
+}
+
 TEST(RowScaler, ExactEnlargementWritesOnlyItsCount)
 {
     // Factor 3 restarted at 4, 7 pixels: span pixels 0, 0, 1, 1, 1, 2, 2.
