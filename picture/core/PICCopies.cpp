@@ -57,8 +57,8 @@ GSStatus PIC::CreateResized(const PIC& source, const GSPixelPoint& size, std::in
     if (mode == 0) {
         status = ConvertPICRect(keep, &sourceRect, *this, &destinationRect, 1008, nullptr);
     } else if (mode == -1) {
-        // The copy drawn through an OS picture drawing comes with the drawing engine.
-        status = 1;
+        // Drawn as a picture drawing of quality -1 draws it: block means where both axes reduce.
+        status = DrawPICRectScaled(keep, sourceRect, *this, destinationRect, 1008, nullptr, -1);
     } else {
         ResampleKernel kernel = nullptr;
         double radius = 0.0;
