@@ -212,40 +212,34 @@ std::int32_t LargestDifference(Image& a, Image& b)
     return worst;
 }
 
-void Nearest(benchmark::State& state)
+// One comparison: case range(0) of the cases, on range(1) threads for both sides.
+template <class Ours, std::size_t N>
+void Compare(benchmark::State& state, const Case (&cases)[N], bool average, const char* peer)
 {
-    const Case& c = kNearest[state.range(0)];
+    const Case& c = cases[state.range(0)];
     const int threads = static_cast<int>(state.range(1));
-    static std::unique_ptr<Pair> pairs[std::size(kNearest)];
+    static std::unique_ptr<Pair> pairs[N];
     auto& p = pairs[state.range(0)];
     if (!p)
         p = std::make_unique<Pair>(c);
-    OurNearest ours{&p->source, &p->ours};
-    Pixman theirs{&p->source, &p->theirs, false};
+    Ours ours{&p->source, &p->ours};
+    Pixman theirs{&p->source, &p->theirs, average};
     bench::RunPair(
-        state, "pixman NEAREST", [&] { Bands(threads, c.dw, c.dh, ours); },
-        [&] { Bands(threads, c.dw, c.dh, theirs); });
-    state.SetLabel(std::string(c.name) + " / pixman NEAREST");
+        state, peer, [&] { Bands(threads, c.dw, c.dh, ours); }, [&] { Bands(threads, c.dw, c.dh, theirs); });
+    state.SetLabel(std::string(c.name) + " / " + peer);
+    if (average && c.sw % c.dw == 0 && c.sh % c.dh == 0)
+        state.counters["diff"] = LargestDifference(p->ours, p->theirs);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.dw) * c.dh);
+}
+
+void Nearest(benchmark::State& state)
+{
+    Compare<OurNearest>(state, kNearest, false, "pixman NEAREST");
 }
 
 void Average(benchmark::State& state)
 {
-    const Case& c = kAverage[state.range(0)];
-    const int threads = static_cast<int>(state.range(1));
-    static std::unique_ptr<Pair> pairs[std::size(kAverage)];
-    auto& p = pairs[state.range(0)];
-    if (!p)
-        p = std::make_unique<Pair>(c);
-    OurAverage ours{&p->source, &p->ours};
-    Pixman theirs{&p->source, &p->theirs, true};
-    bench::RunPair(
-        state, "pixman SEPARABLE_CONVOLUTION BOX", [&] { Bands(threads, c.dw, c.dh, ours); },
-        [&] { Bands(threads, c.dw, c.dh, theirs); });
-    state.SetLabel(std::string(c.name) + " / pixman BOX");
-    if (c.sw % c.dw == 0 && c.sh % c.dh == 0)
-        state.counters["diff"] = LargestDifference(p->ours, p->theirs);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.dw) * c.dh);
+    Compare<OurAverage>(state, kAverage, true, "pixman SEPARABLE_CONVOLUTION BOX");
 }
 
 void Cases(benchmark::internal::Benchmark* b, std::int64_t count)

@@ -96,8 +96,8 @@ public:
                        std::int32_t bitOffset) const;
     // Reducing scalers: one destination row of `count` pixels, each the mean of its run over `rows`
     // (>= 1) source rows rowStride bytes apart starting at src. acc is scratch of count x
-    // samplesPerPixel entries (int32 for 8-bit rows, float otherwise). Nothing happens for sample
-    // counts outside 1..5 or on a scaler that does not reduce.
+    // samplesPerPixel entries (int32 for 8-bit rows, float otherwise) that the kernels may use.
+    // Nothing happens for sample counts outside 1..5 or on a scaler that does not reduce.
     void ReduceBlock(std::int32_t samplesPerPixel, const void* src, std::int32_t count, std::int32_t rows,
                      std::int64_t rowStride, void* acc, void* dst) const;
 

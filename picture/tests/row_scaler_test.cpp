@@ -160,8 +160,9 @@ TEST(RowStepper, ModesAndWorkedExamples)
                 EXPECT_EQ(v.PeekRunLength(nullptr), n);
                 (void)v.PeekRunLength(&peeked);
                 EXPECT_EQ(v.NextRunLength(), n);
-                if (c.reduce == 0 && c.exact == 0)
+                if (c.reduce == 0 && c.exact == 0) {
                     EXPECT_EQ(v.error, peeked);
+                }
             }
         }
     }
@@ -307,8 +308,9 @@ TEST(RowScaler, PointSamplingMatchesTheMappingOnEveryLayout)
                 std::vector<std::uint8_t> out(static_cast<std::size_t>(count) * pb, 0xA5);
                 const auto* row =
                     static_cast<const std::uint8_t*>(s.ScaleRow(l.samples, span.data(), out.data(), count, 0, nullptr));
-                if (src == dst)
+                if (src == dst) {
                     EXPECT_EQ(row, span.data());
+                }
                 for (std::int32_t i = 0; i < count; ++i)
                     ASSERT_EQ(0, std::memcmp(row + static_cast<std::ptrdiff_t>(i) * pb,
                                              source.data() + m.Index(n + i) * pb, pb))
