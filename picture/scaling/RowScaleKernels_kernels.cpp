@@ -117,7 +117,15 @@ template <int N> void* ScalePixels(const GSRowScaler& sc, const void* src, void*
         CopyPixel<N>(d, s);
         std::uint64_t position = walk.Start();
         const std::uint64_t step = walk.Step();
-        for (std::int32_t i = 1; i < count; ++i, position += step)
+        std::int32_t i = 1;
+        // Four pixels a step: their positions are independent of one another.
+        for (; i + 4 <= count; i += 4, position += 4 * step) {
+            CopyPixel<N>(d + static_cast<std::size_t>(i) * N, s + (position >> 32) * N);
+            CopyPixel<N>(d + static_cast<std::size_t>(i + 1) * N, s + ((position + step) >> 32) * N);
+            CopyPixel<N>(d + static_cast<std::size_t>(i + 2) * N, s + ((position + 2 * step) >> 32) * N);
+            CopyPixel<N>(d + static_cast<std::size_t>(i + 3) * N, s + ((position + 3 * step) >> 32) * N);
+        }
+        for (; i < count; ++i, position += step)
             CopyPixel<N>(d + static_cast<std::size_t>(i) * N, s + (position >> 32) * N);
         return dst;
     }
@@ -339,7 +347,7 @@ void SumColumns(const T* s, std::int32_t pixels, std::int32_t b, std::int64_t st
 }
 
 // Reduction factor K (a constant, 0 for any other k).
-template <class T, int C, int K, class Col>
+template <class T, int C, int K, class Col, class Sum>
 void ReduceFixed(const T* s, std::int32_t count, std::int32_t k, std::int32_t b, std::int64_t stride, T* d)
 {
     const std::int32_t run = K ? K : k;
@@ -356,7 +364,7 @@ void ReduceFixed(const T* s, std::int32_t count, std::int32_t k, std::int32_t b,
         }
         SumColumns<T, C>(s + static_cast<std::int64_t>(i) * run * C, n * run, b, stride, c);
         for (std::int32_t x = 0; x < n; ++x, c += static_cast<std::int64_t>(run) * C, d += C) {
-            Col sums[C];
+            Sum sums[C];
             for (int ch = 0; ch < C; ++ch)
                 sums[ch] = c[ch];
             for (std::int32_t t = 1; t < run; ++t)
@@ -368,11 +376,39 @@ void ReduceFixed(const T* s, std::int32_t count, std::int32_t k, std::int32_t b,
     }
 }
 
+// Means of n blocks of the error walk from their column sums: runs of Q or Q + 1 columns (Q a
+// constant; 0 for runs of any length).
+template <class T, int C, int Q, class Col, class Sum>
+void WalkBlocks(const Col* c, const std::int32_t* runs, std::int32_t n, std::int32_t b, T* d)
+{
+    for (std::int32_t x = 0; x < n; ++x, d += C) {
+        const std::int32_t run = runs[x];
+        Sum sums[C] = {};
+        if (Q != 0 && (run == Q || run == Q + 1)) {
+            for (int t = 0; t < Q; ++t)
+                for (int ch = 0; ch < C; ++ch)
+                    sums[ch] += c[t * C + ch];
+            if (run > Q)
+                for (int ch = 0; ch < C; ++ch)
+                    sums[ch] += c[Q * C + ch];
+        } else {
+            for (std::int32_t t = 0; t < run; ++t)
+                for (int ch = 0; ch < C; ++ch)
+                    sums[ch] += c[t * C + ch];
+        }
+        c += static_cast<std::int64_t>(run) * C;
+        const float blockPixels = static_cast<float>(static_cast<std::int64_t>(b) * run);
+        for (int ch = 0; ch < C; ++ch)
+            d[ch] = BlockMean<T, C>::Walk(sums[ch], blockPixels);
+    }
+}
+
 // The error walk: runs of the decision variable.
-template <class T, int C, class Col>
+template <class T, int C, class Col, class Sum>
 void ReduceWalk(const GSRowScaler& sc, const T* s, std::int32_t count, std::int32_t b, std::int64_t stride, T* d)
 {
     RowRunWalk walk(sc);
+    const std::int32_t whole = sc.twoSrc / sc.twoDst; // every run is whole or whole + 1
     Col cols[kStretchPixels * C];
     std::vector<Col> wide;
     std::int32_t runs[kStretchPixels];
@@ -397,15 +433,21 @@ void ReduceWalk(const GSRowScaler& sc, const T* s, std::int32_t count, std::int3
             c = wide.data();
         }
         SumColumns<T, C>(s, static_cast<std::int32_t>(extent), b, stride, c);
-        for (std::int32_t x = 0; x < n; ++x, d += C) {
-            Col sums[C] = {};
-            for (std::int32_t t = 0; t < runs[x]; ++t, c += C)
-                for (int ch = 0; ch < C; ++ch)
-                    sums[ch] += c[ch];
-            const float blockPixels = static_cast<float>(static_cast<std::int64_t>(b) * runs[x]);
-            for (int ch = 0; ch < C; ++ch)
-                d[ch] = BlockMean<T, C>::Walk(sums[ch], blockPixels);
+        switch (whole) {
+        case 1:
+            WalkBlocks<T, C, 1, Col, Sum>(c, runs, n, b, d);
+            break;
+        case 2:
+            WalkBlocks<T, C, 2, Col, Sum>(c, runs, n, b, d);
+            break;
+        case 3:
+            WalkBlocks<T, C, 3, Col, Sum>(c, runs, n, b, d);
+            break;
+        default:
+            WalkBlocks<T, C, 0, Col, Sum>(c, runs, n, b, d);
+            break;
         }
+        d += static_cast<std::int64_t>(n) * C;
         s += extent * C;
         i += n;
     }
@@ -425,21 +467,21 @@ template <class T, int C> void ReduceBox2(const T* s, std::int32_t count, std::i
     }
 }
 
-template <class T, int C, class Col>
+template <class T, int C, class Col, class Sum>
 void ReduceWithColumns(const GSRowScaler& sc, const T* s, std::int32_t count, std::int32_t b, std::int64_t stride,
                        T* d)
 {
     switch (const std::int32_t k = sc.reduceFactor) {
     case 0:
-        return ReduceWalk<T, C, Col>(sc, s, count, b, stride, d);
+        return ReduceWalk<T, C, Col, Sum>(sc, s, count, b, stride, d);
     case 2:
-        return ReduceFixed<T, C, 2, Col>(s, count, k, b, stride, d);
+        return ReduceFixed<T, C, 2, Col, Sum>(s, count, k, b, stride, d);
     case 3:
-        return ReduceFixed<T, C, 3, Col>(s, count, k, b, stride, d);
+        return ReduceFixed<T, C, 3, Col, Sum>(s, count, k, b, stride, d);
     case 4:
-        return ReduceFixed<T, C, 4, Col>(s, count, k, b, stride, d);
+        return ReduceFixed<T, C, 4, Col, Sum>(s, count, k, b, stride, d);
     default:
-        return ReduceFixed<T, C, 0, Col>(s, count, k, b, stride, d);
+        return ReduceFixed<T, C, 0, Col, Sum>(s, count, k, b, stride, d);
     }
 }
 
@@ -460,15 +502,18 @@ void ReducePixels(const GSRowScaler& sc, const void* src, std::int32_t count, st
     if (k == 2 && b == 2)
         return ReduceBox2<T, C>(s, count, stride, d);
     if constexpr (std::is_same_v<T, float>) {
-        ReduceWithColumns<T, C, float>(sc, s, count, b, stride, d);
+        ReduceWithColumns<T, C, float, float>(sc, s, count, b, stride, d);
     } else {
-        // 32-bit sums while a whole block of the largest samples stays below 2^31.
+        // Column sums as narrow as b rows of the largest sample allow, block sums in 32 bits while
+        // a whole block stays below 2^31.
         constexpr std::uint64_t largest = std::is_same_v<T, std::uint8_t> ? 255 : 65535;
         const std::uint64_t longestRun = k ? static_cast<std::uint64_t>(k) : sc.twoSrc / sc.twoDst + 1;
-        if (static_cast<std::uint64_t>(b) * longestRun * largest < 0x80000000u)
-            ReduceWithColumns<T, C, std::uint32_t>(sc, s, count, b, stride, d);
+        if (static_cast<std::uint64_t>(b) * longestRun * largest >= 0x80000000u)
+            ReduceWithColumns<T, C, std::uint64_t, std::uint64_t>(sc, s, count, b, stride, d);
+        else if (static_cast<std::uint64_t>(b) * largest <= 0xFFFF)
+            ReduceWithColumns<T, C, std::uint16_t, std::uint32_t>(sc, s, count, b, stride, d);
         else
-            ReduceWithColumns<T, C, std::uint64_t>(sc, s, count, b, stride, d);
+            ReduceWithColumns<T, C, std::uint32_t, std::uint32_t>(sc, s, count, b, stride, d);
     }
 }
 
