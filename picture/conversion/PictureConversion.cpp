@@ -103,6 +103,10 @@ void WriteConvertedRow(std::int32_t sourceType, const std::uint8_t* s, std::int3
         }
         return;
     }
+    if (sourceType == destinationType && sourceType != kPicTypeBitmap && !transform) {
+        std::memcpy(d + to.byteOffset, s, static_cast<std::size_t>(width) * StoredBytesPerPixelOfType(sourceType));
+        return;
+    }
     // Bitmap rows need their bit offsets; calibration does not change bitmap formulas.
     const bool bits = sourceType == kPicTypeBitmap || destinationType == kPicTypeBitmap;
     const std::int32_t sourceBits = calibrated || bits ? sourceBit : -1;
@@ -172,24 +176,45 @@ struct ScaledRows
         const PixelFormat f = FormatOfType(sourceType);
         const bool bitmap = f.bitmap;
         const std::int32_t width = map.visible.width;
+        // Layouts the row scalers take as samples: 1 to 5 samples of 8, 16 or 32 bits. Averaging
+        // needs them (packed 15- and 16-bit screen pixels are no samples); other layouts are point
+        // sampled pixel by pixel through the scaled column indexes.
+        const bool samples = !bitmap && f.channels >= 1 && f.channels <= 5 &&
+                             (f.sampleBytes == 1 || f.sampleBytes == 2 || f.sampleBytes == 4) &&
+                             f.pixelBytes == f.channels * f.sampleBytes;
+        const bool averaging = average && (bitmap || (samples && sourceType != -15 && sourceType != -16));
         // Point-sampled bitmap rows are written in whole bytes and words past the row's last bit.
         const std::size_t rowBytes = bitmap ? static_cast<std::size_t>(width) / 8 + 16
                                             : static_cast<std::size_t>(width) * f.pixelBytes;
         std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[rowBytes]);
         std::unique_ptr<std::uint8_t[]> grey(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(width)]);
         std::unique_ptr<std::int32_t[]> acc;
-        if (average)
+        if (averaging)
             acc.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(width) * std::max(f.channels, 1)]);
-        if (!row || !grey || (average && !acc))
+        if (!row || !grey || (averaging && !acc))
             return false;
         GSRowScaler h;
-        h.SetupForPixels(source->GetWidth(), map.scaledSize.x, bitmap ? 1 : f.sampleBytes);
+        h.SetupForPixels(source->GetWidth(), map.scaledSize.x, samples ? f.sampleBytes : bitmap ? 1 : 4);
         const std::int32_t sx = h.Restart(map.offset.x);
         GSRowStepper v;
         v.SetupForRepeats(source->GetHeight(), map.scaledSize.y);
         std::int32_t sy = v.Restart(map.offset.y + first);
         const RowPosition from = PositionOf(sourceType, sx);
         const bool reducing = map.scaledSize.y < source->GetHeight();
+        // Other layouts: the source column of each destination pixel, counted from sx.
+        std::unique_ptr<std::int32_t[]> columns;
+        if (!bitmap && !samples) {
+            const std::int32_t span = source->GetWidth() - sx;
+            std::unique_ptr<std::int32_t[]> ramp(new (std::nothrow) std::int32_t[static_cast<std::size_t>(span)]);
+            columns.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(width)]);
+            if (!ramp || !columns)
+                return false;
+            for (std::int32_t i = 0; i < span; ++i)
+                ramp[i] = i;
+            const auto* picked = static_cast<const std::int32_t*>(h.ScaleRow(1, ramp.get(), columns.get(), width, 0, nullptr));
+            if (picked != columns.get())
+                std::memcpy(columns.get(), picked, static_cast<std::size_t>(width) * sizeof(std::int32_t));
+        }
 
         // The scaled row of source row sy: its type, pixels and bit offset.
         std::int32_t workType = sourceType;
@@ -198,7 +223,16 @@ struct ScaledRows
             if (!s)
                 return false;
             s += from.byteOffset;
-            if (!average) {
+            if (columns) {
+                bit = 0;
+                for (std::int32_t i = 0; i < width; ++i)
+                    std::memcpy(row.get() + static_cast<std::size_t>(i) * f.pixelBytes,
+                                s + static_cast<std::int64_t>(columns[i]) * f.pixelBytes,
+                                static_cast<std::size_t>(f.pixelBytes));
+                out = row.get();
+                return true;
+            }
+            if (!averaging) {
                 out = static_cast<const std::uint8_t*>(
                     h.ScaleRow(bitmap ? 0 : f.channels, s, row.get(), width, from.bitOffset, &bit));
                 return out != nullptr;
@@ -236,7 +270,7 @@ struct ScaledRows
         std::int32_t bit = 0;
         if (reducing) {
             for (std::int32_t i = first; i < end; ++i) {
-                const std::int32_t rows = average ? v.PeekRunLength(nullptr) : 1;
+                const std::int32_t rows = averaging ? v.PeekRunLength(nullptr) : 1;
                 if (!scaleRow(rows, scaled, bit) || !writeRow(scaled, bit, i))
                     return false;
                 sy += v.NextRunLength();

@@ -172,6 +172,30 @@ TEST(ScaledCopies, DrawnCopiesAverageAndConvertedCopiesTakeNearestPixels)
 }
 
 // Bitmaps resampled: enlarged bit for bit, reduced to the mean of their blocks through matrix 1.
+// Pixels the row scalers do not take as samples (64-bit floats, packed 16-bit screen pixels) are
+// copied whole from their nearest source pixel, also when the copy is drawn with smoothing.
+TEST(ScaledCopies, OtherPixelLayoutsTakeNearestPixels)
+{
+    for (std::int32_t type : {kPicTypeRGB | kPicDepthDouble, kPicTypeGrey | kPicDepthDouble, -16}) {
+        SCOPED_TRACE(type);
+        PIC source = Make(type, 7, 5);
+        const std::int32_t pixel = StoredBytesPerPixelOfType(type);
+        for (std::int32_t y = 0; y < 5; ++y)
+            for (std::int32_t i = 0; i < 7 * pixel; ++i)
+                source.GetWritableRow(y)[i] = static_cast<std::uint8_t>(i * 13 + y * 71);
+        for (std::int32_t mode : {-1, 0})
+            for (GSPixelPoint size : {GSPixelPoint{3, 2}, {15, 11}}) {
+                PIC copy;
+                ASSERT_EQ(copy.CreateResized(source, size, mode, 0), 0);
+                for (std::int32_t y = 0; y < size.y; ++y)
+                    for (std::int32_t x = 0; x < size.x; ++x)
+                        ASSERT_EQ(0, std::memcmp(copy.GetRow(y) + x * pixel,
+                                                 source.GetRow(y * 5 / size.y) + (x * 7 / size.x) * pixel, pixel))
+                            << mode << ": " << x << "," << y;
+            }
+    }
+}
+
 TEST(ScaledCopies, BitmapsResample)
 {
     PIC bits = Make(kPicTypeBitmap, 10, 6);
