@@ -173,10 +173,11 @@ TEST(ScaledCopies, DrawnCopiesAverageAndConvertedCopiesTakeNearestPixels)
 
 // Bitmaps resampled: enlarged bit for bit, reduced to the mean of their blocks through matrix 1.
 // Pixels the row scalers do not take as samples (64-bit floats, packed 16-bit screen pixels) are
-// copied whole from their nearest source pixel, also when the copy is drawn with smoothing.
+// copied whole from their nearest source pixel, also when the copy is drawn with smoothing; and
+// the converted copy of an HSV picture is made too.
 TEST(ScaledCopies, OtherPixelLayoutsTakeNearestPixels)
 {
-    for (std::int32_t type : {kPicTypeRGB | kPicDepthDouble, kPicTypeGrey | kPicDepthDouble, -16}) {
+    for (std::int32_t type : {kPicTypeRGB | kPicDepthDouble, kPicTypeGrey | kPicDepthDouble, -16, kPicTypeHSV}) {
         SCOPED_TRACE(type);
         PIC source = Make(type, 7, 5);
         const std::int32_t pixel = StoredBytesPerPixelOfType(type);
@@ -185,6 +186,8 @@ TEST(ScaledCopies, OtherPixelLayoutsTakeNearestPixels)
                 source.GetWritableRow(y)[i] = static_cast<std::uint8_t>(i * 13 + y * 71);
         for (std::int32_t mode : {-1, 0})
             for (GSPixelPoint size : {GSPixelPoint{3, 2}, {15, 11}}) {
+                if (type == kPicTypeHSV && mode == -1)
+                    continue; // HSV samples are averaged like any others when drawn
                 PIC copy;
                 ASSERT_EQ(copy.CreateResized(source, size, mode, 0), 0);
                 for (std::int32_t y = 0; y < size.y; ++y)
