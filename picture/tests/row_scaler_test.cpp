@@ -548,6 +548,24 @@ TEST(RowScaler, BlockReductionMatchesBlockMeansOnEveryLayout)
     }
 }
 
+// Blocks whose sums pass 2^31 (tens of thousands of 16-bit samples) keep their means.
+TEST(RowScaler, HugeBlocksDoNotOverflow)
+{
+    GSRowScaler s;
+    s.SetupForPixels(40000, 1, 2);
+    ASSERT_EQ(s.ReduceFactor(), 40000);
+    const std::vector<std::uint16_t> rows(80000, 65535);
+    std::vector<float> scratch(1);
+    std::uint16_t out[1] = {};
+    s.ReduceBlock(1, rows.data(), 1, 2, 80000, scratch.data(), out);
+    EXPECT_EQ(out[0], 65535);
+    s.SetupForPixels(120000, 1, 1);
+    const std::vector<std::uint8_t> bytes(120000, 255);
+    std::int32_t acc[1] = {};
+    s.AccumulateRow(1, bytes.data(), acc, 1, 0);
+    EXPECT_EQ(acc[0], 255);
+}
+
 TEST(RowScaler, BlockReductionWorkedExamples)
 {
     GSRowScaler s;
