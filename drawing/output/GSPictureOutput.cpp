@@ -304,6 +304,12 @@ void GSPictureOutput::WriteConvertedRow(std::int32_t sourceType, std::int32_t si
         ConvertPixelRow(sourceType, source, m_targetType, target, count, 0, startBit, targetBit, nullptr);
         return;
     }
+    // Dithered rows of the target's own model that need no blending are dithered straight into it.
+    if (dither && !mask && !alpha && !targetMask && target && opacity == 1.0f && (mode == 0 || mode == 1) &&
+        m_bytesPerPixel == m_channelCount && ColorModelOfType(sourceType) == m_targetType) {
+        m_dither.DitherRow(m_channelCount, false, source, target, count);
+        return;
+    }
     if (m_targetType == kPicTypeBitmap) {
         WriteRowIntoBitmap(sourceType, sizeOrStartBit, source, count, mask, opacity, target, targetMask);
         return;
