@@ -8,6 +8,7 @@
 
 #include "colour/conversion/PixelRowConversion.h"
 #include "picture/blend/GSRasterOperation.h"
+#include "drawing/tests/PictureFixtures.h"
 #include "picture/core/PIC.h"
 #include "picture/dither/GSDitherState.h"
 
@@ -55,15 +56,7 @@ PIC RandomPicture(std::int32_t type, std::int32_t width, std::int32_t height, st
     return picture;
 }
 
-bool SameRows(const PIC& a, const PIC& b)
-{
-    if (a.GetSize() != b.GetSize() || a.GetType() != b.GetType())
-        return false;
-    for (std::int32_t y = 0; y < a.GetHeight(); ++y)
-        if (std::memcmp(a.GetRow(y), b.GetRow(y), static_cast<std::size_t>(a.GetPackedRowBytes())) != 0)
-            return false;
-    return true;
-}
+using drawing_test::SameRows;
 
 GSPictureOutput* MakeOutput(std::int32_t type)
 {
