@@ -8,6 +8,7 @@
 #include "bench/PairTiming.h"
 #include "bench/PrivatePool.h"
 #include "drawing/output/GSPictureOutput.h"
+#include "drawing/picture/GSPictureDrawing.h"
 #include "picture/core/PIC.h"
 #include "picture/dither/GSDitherState.h"
 
@@ -140,5 +141,65 @@ void OrderedDither(benchmark::State& state, bool banded)
 
 BENCHMARK_CAPTURE(OrderedDither, single, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OrderedDither, banded, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A colour painted through an 8-bit coverage mask into an 8-bit RGB picture by the picture drawing
+// (the mask stretched 1:1 onto the picture, normal mode, opacity 1), beside pixman compositing the
+// same solid colour through the same a8 mask OVER an x8r8g8b8 image. Single-threaded and banded
+// (the drawing on the pool, pixman one composite per band on the same pool).
+void ColourThroughMask(benchmark::State& state, bool banded)
+{
+    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(kWidth) * kHeight);
+    for (std::int32_t y = 0; y < kHeight; ++y)
+        for (std::int32_t x = 0; x < kWidth; ++x)
+            coverage[static_cast<std::size_t>(y) * kWidth + x] = static_cast<std::uint8_t>((x * 3 + y * 5) & 0xff);
+    PIC mask;
+    if (mask.CreateWithBuffer(kPicTypeGrey, {kWidth, kHeight}, kWidth, coverage.data(), 0) != 0) {
+        state.SkipWithError("no mask");
+        return;
+    }
+    PIC picture;
+    if (picture.Create(kPicTypeRGB, {kWidth, kHeight}, 0, 1) != 0) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    auto* drawing = static_cast<GSPictureDrawing*>(CreatePictureBackEndDrawing(&picture, nullptr, nullptr));
+    drawing->DoSetDeviceMatrix(GSDrawingMatrix(), {0, 0, 0, 0});
+    (void)drawing->DoBegin();
+    (void)drawing->DoSetClipRect(nullptr, nullptr);
+    if (banded)
+        drawing->SetThreadPool(&bench::PrivatePool());
+    const GSColor colour(1, 200, 40, 90, 255, 0);
+    auto ours = [&] {
+        drawing->DoDrawMaskRect({0, 0, kWidth, kHeight}, &mask, {0, 0, kWidth, kHeight}, colour, 1.0f, 0);
+    };
+
+    std::vector<std::uint32_t> bits(static_cast<std::size_t>(kWidth) * kHeight, 0xffffffffu);
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, bits.data(), kWidth * 4);
+    pixman_image_t* alpha = pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight,
+                                                     reinterpret_cast<std::uint32_t*>(coverage.data()), kWidth);
+    const pixman_color_t solid{static_cast<std::uint16_t>(200 * 257), static_cast<std::uint16_t>(40 * 257),
+                               static_cast<std::uint16_t>(90 * 257), 0xffff};
+    pixman_image_t* fill = pixman_image_create_solid_fill(&solid);
+    auto peer = [&] {
+        auto band = [&](std::int32_t first, std::int32_t end) {
+            pixman_image_composite32(PIXMAN_OP_OVER, fill, alpha, target, 0, 0, 0, first, 0, first, kWidth, end - first);
+        };
+        Rows(banded, band);
+    };
+    bench::RunPair(state, "pixman OVER solid through a8", ours, peer);
+    pixman_image_unref(fill);
+    pixman_image_unref(alpha);
+    pixman_image_unref(target);
+    drawing->SetThreadPool(nullptr);
+    drawing->DoEnd();
+    delete drawing;
+}
+
+BENCHMARK_CAPTURE(ColourThroughMask, single, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColourThroughMask, banded, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

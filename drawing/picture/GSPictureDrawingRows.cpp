@@ -277,10 +277,13 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
         for (std::int32_t i = 0; i < width; ++i) {
             const double dx = (area.x + i - destination.x + 0.5) * maskSource.width / destination.width;
             context.maskColumns[static_cast<std::size_t>(i)] =
-                std::clamp(maskSource.x + static_cast<std::int32_t>(std::floor(dx)), maskSource.x,
-                           maskSource.x + maskSource.width - 1);
+                std::clamp(std::clamp(maskSource.x + static_cast<std::int32_t>(std::floor(dx)), maskSource.x,
+                                      maskSource.x + maskSource.width - 1),
+                           0, maskPicture->GetWidth() - 1);
         }
     }
+    const bool direct = maskPicture && !invert && maskPicture->GetType() == (kPicTypeGrey | depth) &&
+                        context.maskColumns[static_cast<std::size_t>(width - 1)] - context.maskColumns[0] == width - 1;
     std::int32_t lastMaskRow = -1;
     float lastCoverage = -1.0f;
 
@@ -289,21 +292,35 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
         const void* rowMask = nullptr;
         if (maskPicture) {
             const double dy = (y - destination.y + 0.5) * maskSource.height / destination.height;
-            const std::int32_t my = std::clamp(maskSource.y + static_cast<std::int32_t>(std::floor(dy)), maskSource.y,
-                                               maskSource.y + maskSource.height - 1);
-            if (my != lastMaskRow && my >= 0 && my < maskPicture->GetHeight()) {
-                ConvertPixelRow(maskPicture->GetType(), maskPicture->GetRow(my), kPicTypeGrey | depth,
-                                maskSourceRow.data(), maskPicture->GetWidth(), 0, -1, -1, nullptr);
-                for (std::int32_t i = 0; i < width; ++i)
-                    std::memcpy(maskRow + static_cast<std::size_t>(i) * sample,
-                                maskSourceRow.data() +
-                                    static_cast<std::size_t>(context.maskColumns[static_cast<std::size_t>(i)]) * sample,
-                                static_cast<std::size_t>(sample));
-                if (invert)
-                    InvertCoverage(depth, maskRow, width);
-                lastMaskRow = my;
+            const std::int32_t my =
+                std::clamp(std::clamp(maskSource.y + static_cast<std::int32_t>(std::floor(dy)), maskSource.y,
+                                      maskSource.y + maskSource.height - 1),
+                           0, maskPicture->GetHeight() - 1);
+            const std::uint8_t* sourceRow = maskPicture->GetRow(my);
+            if (!sourceRow) {
+                // No pixels can be had: nothing is painted in this row.
+                ++position.y;
+                continue;
             }
-            rowMask = maskRow;
+            if (direct) {
+                // A mask of the working depth drawn at its own width is read where it lies.
+                rowMask = sourceRow + static_cast<std::size_t>(context.maskColumns[0]) * sample;
+            } else {
+                if (my != lastMaskRow) {
+                    ConvertPixelRow(maskPicture->GetType(), sourceRow, kPicTypeGrey | depth, maskSourceRow.data(),
+                                    maskPicture->GetWidth(), 0, -1, -1, nullptr);
+                    for (std::int32_t i = 0; i < width; ++i)
+                        std::memcpy(maskRow + static_cast<std::size_t>(i) * sample,
+                                    maskSourceRow.data() +
+                                        static_cast<std::size_t>(context.maskColumns[static_cast<std::size_t>(i)]) *
+                                            sample,
+                                    static_cast<std::size_t>(sample));
+                    if (invert)
+                        InvertCoverage(depth, maskRow, width);
+                    lastMaskRow = my;
+                }
+                rowMask = maskRow;
+            }
         } else if (edges) {
             const GSFloatRect& f = edges->rect;
             float c = folded;

@@ -282,6 +282,12 @@ TEST(PictureDrawing, MasksScaledInvertedAndThroughTheDrawingHooks)
         EXPECT_EQ(picture.GetRow(2)[6], topRight) << invert;
         EXPECT_EQ(picture.GetRow(7)[7], bottomRight) << invert;
     }
+    // A source rectangle reaching beyond the mask reads its edge pixels, never beside it.
+    PIC picture = FilledPicture(kPicTypeGrey, 8, 8, 255);
+    auto drawing = MakeDrawing(&picture, nullptr);
+    drawing->DoDrawMaskRect({0, 0, 8, 8}, &mask, {-2, -2, 6, 6}, GSColor::RGBBlack, 1.0f, 0);
+    EXPECT_NEAR(picture.GetRow(0)[0], 55, 1);
+    EXPECT_EQ(picture.GetRow(7)[7], 0);
 }
 
 // The same operations painted as one band and as sixteen on every target type give the same
