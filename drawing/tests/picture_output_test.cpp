@@ -177,6 +177,7 @@ TEST(PictureOutput, EveryTypeIntoEveryTypeMatchesTheReference)
     } variants[] = {
         {false, false, false, 1.0f, 1},  // direct conversion
         {true, false, true, 1.0f, 1},    // mask row, target mask updated
+        {true, false, false, 1.0f, 1},   // mask row into an opaque target
         {false, false, false, 0.5f, 2},  // opacity, multiply
         {true, true, true, 0.75f, 1},    // alpha row into the target mask
         {true, true, true, 1.0f, 0x41},  // alpha row, target mask left alone
