@@ -3,13 +3,16 @@
 #include "fonts/system/GSScreenMetrics.h"
 
 #include "foundation/settings/GSDeclaredSettings.h"
+#include "platform/window/core/WindowSystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,4 +112,19 @@ std::int32_t ScaleForUI(std::int32_t n)
 {
     float scaled = static_cast<float>(n) * GetUIScaleFactor() + 0.49f;
     return static_cast<std::int32_t>(std::floor(scaled));
+}
+
+GSTRect<std::int32_t> GetMonitorsBounds()
+{
+    std::vector<platform::MonitorInfo> monitors = platform::GetMonitors();
+    if (monitors.empty())
+        monitors.push_back(platform::GetMonitorForRect({}));
+    platform::Rect all = monitors.front().bounds;
+    for (const platform::MonitorInfo& monitor : monitors) {
+        all.left = std::min(all.left, monitor.bounds.left);
+        all.top = std::min(all.top, monitor.bounds.top);
+        all.right = std::max(all.right, monitor.bounds.right);
+        all.bottom = std::max(all.bottom, monitor.bounds.bottom);
+    }
+    return {all.left, all.top, all.right - all.left, all.bottom - all.top};
 }

@@ -32,3 +32,7 @@ void SetScreenResolution(float x, float y);
 void ReadScreenResolutionSetting();
 // The given resolution when both values lie strictly between 16 and 32768, else the screen's.
 GSTPoint<float> GetDocumentResolutionOrScreen(float x, float y);
+
+// The union of the rectangles of all display monitors (x, y, width, height), as the window system
+// reports them; one monitor of the screen's size when none is reported.
+GSTRect<std::int32_t> GetMonitorsBounds();

@@ -3,6 +3,9 @@
 
 #include "fonts/system/GSScreenMetrics.h"
 #include "foundation/settings/GSDeclaredSettings.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/window/core/WindowSystem.h"
+#include "platform/window/headless/HeadlessBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,22 @@ TEST_F(ScreenResolutionTest, DocumentResolutionWithinItsRange)
         EXPECT_FLOAT_EQ(r.x, c.outX) << c.x << " " << c.y;
         EXPECT_FLOAT_EQ(r.y, c.outY) << c.x << " " << c.y;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The monitors' union, with one monitor left of and above the main one.
+TEST(ScreenMetrics, MonitorsBoundsAreTheUnionOfTheMonitors)
+{
+    platform::HeadlessBackend backend{1024, 768};
+    backend.SetMonitors({platform::MonitorInfo{{0, 0, 1024, 768}, {0, 0, 1024, 740}, 1.0f, true},
+                         platform::MonitorInfo{{-800, -100, 0, 500}, {-800, -100, 0, 500}, 1.0f, false}});
+    platform::MessageLoop loop(&backend.Clock());
+    ASSERT_TRUE(platform::StartWindowSystem(loop, backend));
+    EXPECT_EQ(GetMonitorsBounds(), (GSTRect<std::int32_t>{-800, -100, 1824, 868}));
+    platform::StopWindowSystem();
 }
 
 } // namespace
