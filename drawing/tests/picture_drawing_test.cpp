@@ -3,6 +3,7 @@
 // and bit rows shifted along), colour rectangles with partial edges, masks, inversion, and the
 // same pixels from one band and from sixteen on every target type.
 
+#include "colour/conversion/PixelRowConversion.h"
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/picture/GSPictureDrawing.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
@@ -288,6 +289,29 @@ TEST(PictureDrawing, MasksScaledInvertedAndThroughTheDrawingHooks)
     drawing->DoDrawMaskRect({0, 0, 8, 8}, &mask, {-2, -2, 6, 6}, GSColor::RGBBlack, 1.0f, 0);
     EXPECT_NEAR(picture.GetRow(0)[0], 55, 1);
     EXPECT_EQ(picture.GetRow(7)[7], 0);
+}
+
+// A drawing into a mask alone paints coverage: the colour's alpha and the opacity.
+TEST(PictureDrawing, IntoAMaskAlone)
+{
+    for (std::int32_t depth : {0, kPicDepth16, kPicDepthFloat}) {
+        PIC mask = FilledPicture(kPicTypeGrey | depth, 10, 4, 0);
+        auto drawing = MakeDrawing(nullptr, &mask);
+        std::int32_t mode = 0;
+        std::int16_t flag = 0;
+        drawing->DoGetColorMode(&mode, &flag);
+        EXPECT_EQ(mode, -1);
+        EXPECT_EQ(flag, 1);
+        drawing->DoFillIntRect(GSColor::RGBBlack, {2, 1, 5, 2}, 0.5f);
+        float values[10];
+        ConvertPixelRow(kPicTypeGrey | depth, mask.GetRow(1), kPicTypeGrey | kPicDepthFloat, values, 10, 0, -1, -1,
+                        nullptr);
+        EXPECT_NEAR(values[1], 0.0f, 0.01f) << depth;
+        EXPECT_NEAR(values[3], 0.5f, 0.01f) << depth;
+        ConvertPixelRow(kPicTypeGrey | depth, mask.GetRow(3), kPicTypeGrey | kPicDepthFloat, values, 10, 0, -1, -1,
+                        nullptr);
+        EXPECT_NEAR(values[3], 0.0f, 0.01f) << depth;
+    }
 }
 
 // The same operations painted as one band and as sixteen on every target type give the same
