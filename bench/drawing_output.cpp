@@ -94,9 +94,16 @@ double PixmanError(const std::vector<std::uint32_t>& bits)
     return sum / static_cast<double>(n);
 }
 
-void OrderedDither(benchmark::State& state, bool banded)
+void OrderedDither(benchmark::State& state, bool banded, bool words)
 {
     const Pixels& p = SourcePixels();
+    // The same pixels as 16-bit samples for the 16-bit runs.
+    std::vector<std::uint16_t> deep;
+    if (words) {
+        deep.resize(p.rgb.size());
+        for (std::size_t i = 0; i < deep.size(); ++i)
+            deep[i] = static_cast<std::uint16_t>(std::lround(p.rgb[i] * 65535.0f));
+    }
     PIC picture;
     if (picture.Create(kPicTypeRGB, {kWidth, kHeight}, 0, 1) != 0) {
         state.SkipWithError("no picture");
@@ -110,9 +117,13 @@ void OrderedDither(benchmark::State& state, bool banded)
             output->SetQuality(1);
             output->SetDitherMatrix(ScreenDitherMatrix);
             output->BeginRow(nullptr, {0, first});
-            for (std::int32_t y = first; y < end; ++y)
-                output->WriteRGBRowFloat(p.rgb.data() + static_cast<std::size_t>(y) * kWidth * 3, kWidth, nullptr,
-                                         1.0f, nullptr);
+            for (std::int32_t y = first; y < end; ++y) {
+                const std::size_t row = static_cast<std::size_t>(y) * kWidth * 3;
+                if (words)
+                    output->WriteRGBRow16(deep.data() + row, kWidth, nullptr, 1.0f, nullptr);
+                else
+                    output->WriteRGBRowFloat(p.rgb.data() + row, kWidth, nullptr, 1.0f, nullptr);
+            }
             output->EndRows();
             output->Release();
         };
@@ -139,8 +150,11 @@ void OrderedDither(benchmark::State& state, bool banded)
     pixman_image_unref(target);
 }
 
-BENCHMARK_CAPTURE(OrderedDither, single, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OrderedDither, banded, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrderedDither, single, false, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrderedDither, banded, true, false)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Our rows as 16-bit samples (pixman has no 16-bit RGB format here: it reads the float pixels).
+BENCHMARK_CAPTURE(OrderedDither, single16, false, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OrderedDither, banded16, true, true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
