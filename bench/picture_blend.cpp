@@ -334,8 +334,10 @@ Agreement Difference16(const Case& c)
 // ---- the benchmarks ----------------------------------------------------------------------------------
 
 // range(0): the case, range(1): the threads. Ours and pixman's in turn (bench/PairTiming.h), each
-// composing onto a destination of its own again and again (the kernels take no shortcut by the
-// values, so the drifting pixels time alike).
+// composing onto a destination of its own again and again, the buffers made once (no page is
+// touched for the first time while timed). After the first passes the destination settles: its
+// alpha climbs to where each pixel's mask byte leaves it. Both sides skip or copy runs of mask 0
+// or 255 without the arithmetic; such runs are rare in the random mask.
 void Blend8(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];
