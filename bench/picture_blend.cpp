@@ -18,6 +18,9 @@
 // format (PIXMAN_rgba_float, 16 bytes a pixel) is the nearest, and memcpy copies our 8 bytes a
 // pixel.
 //
+// NormalThroughMaskAgainstMemcpy times normal through a mask and the memcpy in turn, for the
+// goal of staying within twice the memcpy's time on a machine that other work shares.
+//
 // Our side works in bands on the private pool of the benchmarks (15 workers and the calling
 // thread) for the 16-thread runs; pixman's bands are the same, each composed through images over
 // its rows. The two sides of each pair run in turn (bench/PairTiming.h): the time shown is ours,
@@ -382,6 +385,22 @@ void Blend16(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ours.size() * 2));
 }
 
+// Normal through a mask beside a memcpy of the same bytes (the source pixels onto a buffer of
+// their size), in turn as the pairs above are, so that a busy machine slows both alike:
+// "peer/ours" is the memcpy's time over ours (0.5 is twice the memcpy's time). range(0): the
+// threads.
+void NormalThroughMaskAgainstMemcpy(benchmark::State& state)
+{
+    Pixels8& p = Shared8();
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<std::uint8_t> ours = p.destination, copied(p.opaqueSource.size());
+    Ours8 ourBand{&kCases[0], p.opaqueSource.data(), p.mask.data(), ours.data()};
+    Copy copyBand{p.opaqueSource.data(), copied.data(), static_cast<std::size_t>(kSize) * 4};
+    bench::RunPair(
+        state, "memcpy", [&] { Rows(threads, ourBand); }, [&] { Rows(threads, copyBand); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ours.size()));
+}
+
 // range(0): bytes a pixel (4 or 8), range(1): the threads.
 void Memcpy(benchmark::State& state)
 {
@@ -408,4 +427,5 @@ void Cases(benchmark::internal::Benchmark* b)
 
 BENCHMARK(Memcpy)->ArgNames({"bytes", "threads"})->Args({4, 1})->Args({4, kThreads})->Args({8, 1})->Args({8, kThreads})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Blend8)->Apply(Cases);
+BENCHMARK(NormalThroughMaskAgainstMemcpy)->ArgName("threads")->Arg(1)->Arg(kThreads)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Blend16)->Apply(Cases);
