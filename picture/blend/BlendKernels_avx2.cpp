@@ -47,6 +47,55 @@ inline __m256i PixelsOf(__m256i c0, __m256i c1, __m256i c2, __m256i c3)
     return _mm256_shuffle_epi8(bytes, order);
 }
 
+// Normal at opacity 1 over eight opaque destination pixels, in integers: with the source weight a
+// (0..255) each component becomes (s a + d (255 - a) + 124) / 255 and the alpha stays 255. For an
+// opaque destination the arithmetic of the reference gives exactly these values: e = a / 255,
+// t = 1, and s e + d (1 - e) + 0.49 is (s a + d (255 - a)) / 255 + 0.49 within far less than the
+// distance of that sum's fractions (multiples of 1/255 plus 0.49) to the next whole number, so
+// that truncating it is dividing s a + d (255 - a) + 124.95 by 255, which is the same for the
+// whole number 124. The bytes are worked as 16-bit numbers, the pixels 0, 1, 4, 5 in one vector
+// and 2, 3, 6, 7 in the other (the order of the unpacking instructions); weightsLow and
+// weightsHigh hold each pixel's a in its four lanes. The products and their sum stay below 65536,
+// and the division by 255 is a multiplication by 0x8081 keeping bits 23 and up, exact for every
+// 16-bit number.
+inline __m256i NormalOverOpaque(__m256i sp, __m256i dp, __m256i weightsLow, __m256i weightsHigh)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i offset = _mm256_set1_epi16(124);
+    const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
+    const auto half = [&](__m256i s, __m256i d, __m256i a) {
+        const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, a),
+                                                              _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a))),
+                                             offset);
+        return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 7);
+    };
+    const __m256i low = half(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero), weightsLow);
+    const __m256i high = half(_mm256_unpackhi_epi8(sp, zero), _mm256_unpackhi_epi8(dp, zero), weightsHigh);
+    return _mm256_or_si256(_mm256_packus_epi16(low, high), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// Each pixel's weight byte in the four 16-bit lanes of its components, in the order of
+// NormalOverOpaque: from eight mask bytes repeated in both halves of a vector (pixel i in byte i),
+// or from the alpha bytes of the source pixels.
+inline void MaskWeightsOf(__m256i mask, __m256i& low, __m256i& high)
+{
+    const char z = -128;
+    low = _mm256_shuffle_epi8(mask, _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, 4, z, 4, z, 4, z, 4,
+                                                     z, 5, z, 5, z, 5, z, 5, z));
+    high = _mm256_shuffle_epi8(mask, _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z, 6, z, 6, z, 6, z, 6,
+                                                      z, 7, z, 7, z, 7, z, 7, z));
+}
+
+inline void AlphaWeightsOf(__m256i sp, __m256i& low, __m256i& high)
+{
+    const char z = -128;
+    low = _mm256_shuffle_epi8(sp, _mm256_setr_epi8(3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z, 3, z, 3, z, 3, z, 3, z,
+                                                   7, z, 7, z, 7, z, 7, z));
+    high = _mm256_shuffle_epi8(sp, _mm256_setr_epi8(11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z, 11, z, 11, z,
+                                                    11, z, 11, z, 15, z, 15, z, 15, z, 15, z));
+}
+
 // How far ahead of the pixels in work the source and destination rows are asked into the cache
 // (bytes): the arithmetic keeps the core busy, and the loads of the next pixels would otherwise
 // wait for memory.
@@ -63,7 +112,8 @@ constexpr std::int64_t kAhead = 1024;
 // last place, so that a component lies between 0.49 and 255.5), and the limits are left out
 // (kInside). A pixel whose weight e is 0 comes out unchanged, and one whose e is 1 at opacity 1
 // takes the source colour with alpha 255: runs of eight such pixels (the empty and full parts of
-// a mask or of a layer's alpha) are skipped or copied without the arithmetic.
+// a mask or of a layer's alpha) are skipped or copied without the arithmetic. At opacity 1, eight
+// pixels over an opaque destination are composed in integers (NormalOverOpaque).
 template <Weight W, bool kWriteAlpha, bool kOpacityOne, bool kInside>
 void Normal8Quad(const BlendRow<std::uint8_t>& r)
 {
@@ -100,6 +150,15 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                                                         : _mm256_or_si256(colour, _mm256_and_si256(alphaBytes, _mm256_loadu_si256(to))));
                     continue;
                 }
+                if constexpr (kOpacityOne) {
+                    const __m256i dp = _mm256_loadu_si256(to);
+                    if (_mm256_testc_si256(dp, alphaBytes)) {
+                        __m256i low, high;
+                        MaskWeightsOf(_mm256_set1_epi64x(static_cast<long long>(m)), low, high);
+                        _mm256_storeu_si256(to, NormalOverOpaque(sp, dp, low, high));
+                        continue;
+                    }
+                }
                 a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(m)));
             } else {
                 if (_mm256_testz_si256(sp, alphaBytes))
@@ -107,6 +166,15 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                 if (kOpacityOne && _mm256_testc_si256(sp, alphaBytes)) {
                     _mm256_storeu_si256(to, kWriteAlpha ? sp : _mm256_blendv_epi8(sp, _mm256_loadu_si256(to), alphaBytes));
                     continue;
+                }
+                if constexpr (kOpacityOne) {
+                    const __m256i dp = _mm256_loadu_si256(to);
+                    if (_mm256_testc_si256(dp, alphaBytes)) {
+                        __m256i low, high;
+                        AlphaWeightsOf(sp, low, high);
+                        _mm256_storeu_si256(to, NormalOverOpaque(sp, dp, low, high));
+                        continue;
+                    }
                 }
                 a = _mm256_srli_epi32(sp, 24);
             }
