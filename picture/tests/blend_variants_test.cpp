@@ -190,6 +190,18 @@ struct RestoreKernels
     ~RestoreKernels() { SelectPixelKernels(platform::GetCpuFeatures()); }
 };
 
+// Rows of count four-byte pixels (zero), with a mask row and a separate alpha row of count bytes.
+Rows<std::uint8_t> FourBytePixelRows(std::int32_t count)
+{
+    const auto n = static_cast<std::size_t>(count);
+    Rows<std::uint8_t> rows;
+    rows.src.resize(4 * n);
+    rows.dst.resize(4 * n);
+    rows.srcAlpha.resize(n);
+    rows.dstAlpha.resize(n);
+    return rows;
+}
+
 // The instruction-set variants to compare with the reference.
 std::vector<const BlendKernelTable*> Variants()
 {
@@ -320,12 +332,8 @@ TEST(BlendVariants, EightBitNormalOverFourBytePixelsEqualsTheReference)
                         for (std::int32_t count : widths) {
                             const Scenario sc{1 | (random.Below(2) ? ROPFlagBGR : 0u), {3, 4, 4}, weightRow,
                                               AlphaRow::Interleaved, writeAlpha, opacity, count};
-                            Rows<std::uint8_t> input;
+                            Rows<std::uint8_t> input = FourBytePixelRows(count);
                             const auto n = static_cast<std::size_t>(count);
-                            input.src.resize(4 * n);
-                            input.dst.resize(4 * n);
-                            input.srcAlpha.resize(n);
-                            input.dstAlpha.resize(n);
                             for (std::size_t i = 0; i < n; ++i) {
                                 for (std::size_t k = 0; k < 3; ++k) {
                                     input.src[4 * i + k] = RandomSample<std::uint8_t>(random);
@@ -355,11 +363,7 @@ TEST(BlendVariants, EightBitNormalThroughAMaskEqualsTheReferenceForEveryAlphaPai
     const std::uint8_t components[][2] = {{0, 255}, {255, 0}, {128, 127}, {1, 254}, {200, 13}, {77, 77}, {255, 255}, {3, 131}};
     constexpr std::int32_t kPerPair = sizeof components / sizeof components[0];
     constexpr std::int32_t kCount = 256 * 256 * kPerPair;
-    Rows<std::uint8_t> input;
-    input.src.resize(4 * static_cast<std::size_t>(kCount));
-    input.dst.resize(4 * static_cast<std::size_t>(kCount));
-    input.srcAlpha.resize(kCount);
-    input.dstAlpha.resize(kCount);
+    Rows<std::uint8_t> input = FourBytePixelRows(kCount);
     // Pixel p holds pair p / kPerPair: its mask byte a and destination alpha b both change within
     // each block of eight pixels.
     for (std::int32_t p = 0; p < kCount; ++p) {
@@ -388,11 +392,7 @@ TEST(BlendVariants, EightBitNormalOverAnOpaqueBackdropEqualsTheReferenceForEvery
 {
     RestoreKernels restore;
     constexpr std::int32_t kCount = 256 * 256;
-    Rows<std::uint8_t> input;
-    input.src.resize(4 * static_cast<std::size_t>(kCount));
-    input.dst.resize(4 * static_cast<std::size_t>(kCount));
-    input.srcAlpha.resize(kCount);
-    input.dstAlpha.resize(kCount);
+    Rows<std::uint8_t> input = FourBytePixelRows(kCount);
     for (std::int32_t p = 0; p < kCount; ++p) {
         const auto weight = static_cast<std::uint8_t>(p & 255);
         const auto s = static_cast<std::uint8_t>(p >> 8);
