@@ -21,10 +21,11 @@
 // NormalThroughMaskAgainstMemcpy times normal through a mask and the memcpy in turn, for the
 // goal of staying within twice the memcpy's time on a machine that other work shares.
 //
-// Our side works in bands on the private pool of the benchmarks (15 workers and the calling
-// thread) for the 16-thread runs; pixman's bands are the same, each composed through images over
-// its rows. The two sides of each pair run in turn (bench/PairTiming.h): the time shown is ours,
-// "peer_ms" pixman's and "peer/ours" the ratio (above 1 when we are faster).
+// Our side works in chunks of rows on the private pool of the benchmarks (15 workers and the
+// calling thread) for the 16-thread runs, each thread taking the next chunk; pixman's chunks are
+// the same, each composed through images over its rows. The two sides of each pair run in turn
+// (bench/PairTiming.h): the time shown is ours, "peer_ms" pixman's and "peer/ours" the ratio
+// (above 1 when we are faster).
 
 #include "bench/PairTiming.h"
 #include "bench/PrivatePool.h"
@@ -34,6 +35,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -64,19 +66,33 @@ const Case kCases[] = {
 };
 
 
-// Runs band(first row, end row) over the picture's rows, on this thread or in bands of the pool.
+// Runs band(first row, end row) over the picture's rows, on this thread or on the pool's 16
+// threads, each taking the next chunk of rows until none is left: on a machine that other work
+// shares, a thread that is held up leaves its rows to the others instead of making every thread
+// wait for its fixed band.
+constexpr std::int32_t kChunkRows = 16;
+
 template <class Band> void Rows(int threads, Band& band)
 {
-    GSTRect<std::int32_t> all{0, 0, kSize, kSize};
     if (threads == 1) {
         band(0, kSize);
         return;
     }
-    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>* rect, void* data) -> std::uint16_t {
-        (*static_cast<Band*>(data))(rect->y, rect->y + rect->height);
-        return 0;
+    struct Work
+    {
+        Band* band;
+        std::atomic<std::int32_t> next{0};
+    } work{&band};
+    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>*, void* data) -> std::uint16_t {
+        auto* w = static_cast<Work*>(data);
+        for (;;) {
+            const std::int32_t first = w->next.fetch_add(kChunkRows, std::memory_order_relaxed);
+            if (first >= kSize)
+                return 0;
+            (*w->band)(first, std::min(first + kChunkRows, kSize));
+        }
     };
-    (void)bench::PrivatePool().RunOnRectBands(all, kSize * 16, callback, &band); // every band answers 0
+    (void)bench::PrivatePool().RunParallel(threads, callback, &work); // every task answers 0
 }
 
 // ---- the pixels ------------------------------------------------------------------------------------------

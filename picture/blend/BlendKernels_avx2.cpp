@@ -20,7 +20,8 @@ namespace {
 bool IsQuadLayout(const BlendRow<std::uint8_t>& r)
 {
     return r.channels == 3 && r.srcStep == 4 && r.dstStep == 4 && r.dstAlpha == r.dst + 3 &&
-           r.dstAlphaStep == 4 && (!r.srcAlpha || r.srcAlphaStep == 1 || (r.srcAlpha == r.src + 3 && r.srcAlphaStep == 4));
+           r.dstAlphaStep == 4 &&
+           (!r.srcAlpha || r.srcAlphaStep == 1 || (r.srcAlpha == r.src + 3 && r.srcAlphaStep == 4));
 }
 
 // Where the source weight comes from: the opacity alone, a mask row, or the source pixels' alpha.
@@ -31,9 +32,10 @@ inline __m256i ComponentOf(__m256i pixels, int k)
 {
     const char z = -128; // a shuffle index with the top bit set writes 0
     const char b = static_cast<char>(k);
-    const __m256i select = _mm256_setr_epi8(b, z, z, z, static_cast<char>(b + 4), z, z, z, static_cast<char>(b + 8), z, z,
-                                            z, static_cast<char>(b + 12), z, z, z, b, z, z, z, static_cast<char>(b + 4), z, z,
-                                            z, static_cast<char>(b + 8), z, z, z, static_cast<char>(b + 12), z, z, z);
+    const __m256i select =
+        _mm256_setr_epi8(b, z, z, z, static_cast<char>(b + 4), z, z, z, static_cast<char>(b + 8), z, z, z,
+                         static_cast<char>(b + 12), z, z, z, b, z, z, z, static_cast<char>(b + 4), z, z, z,
+                         static_cast<char>(b + 8), z, z, z, static_cast<char>(b + 12), z, z, z);
     return _mm256_shuffle_epi8(pixels, select);
 }
 
@@ -42,8 +44,8 @@ inline __m256i ComponentOf(__m256i pixels, int k)
 inline __m256i PixelsOf(__m256i c0, __m256i c1, __m256i c2, __m256i c3)
 {
     const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(c0, c1), _mm256_packus_epi32(c2, c3));
-    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
-                                           13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12,
+                                           1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     return _mm256_shuffle_epi8(bytes, order);
 }
 
@@ -65,9 +67,9 @@ inline __m256i NormalOverOpaque(__m256i sp, __m256i dp, __m256i weightsLow, __m2
     const __m256i offset = _mm256_set1_epi16(124);
     const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
     const auto half = [&](__m256i s, __m256i d, __m256i a) {
-        const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, a),
-                                                              _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a))),
-                                             offset);
+        const __m256i sum = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a))),
+            offset);
         return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 7);
     };
     const __m256i low = half(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero), weightsLow);
@@ -81,19 +83,19 @@ inline __m256i NormalOverOpaque(__m256i sp, __m256i dp, __m256i weightsLow, __m2
 inline void MaskWeightsOf(__m256i mask, __m256i& low, __m256i& high)
 {
     const char z = -128;
-    low = _mm256_shuffle_epi8(mask, _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, 4, z, 4, z, 4, z, 4,
-                                                     z, 5, z, 5, z, 5, z, 5, z));
-    high = _mm256_shuffle_epi8(mask, _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z, 6, z, 6, z, 6, z, 6,
-                                                      z, 7, z, 7, z, 7, z, 7, z));
+    low = _mm256_shuffle_epi8(mask, _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, 4, z, 4,
+                                                     z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z));
+    high = _mm256_shuffle_epi8(mask, _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z, 6, z, 6,
+                                                      z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z));
 }
 
 inline void AlphaWeightsOf(__m256i sp, __m256i& low, __m256i& high)
 {
     const char z = -128;
-    low = _mm256_shuffle_epi8(sp, _mm256_setr_epi8(3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z, 3, z, 3, z, 3, z, 3, z,
-                                                   7, z, 7, z, 7, z, 7, z));
-    high = _mm256_shuffle_epi8(sp, _mm256_setr_epi8(11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z, 11, z, 11, z,
-                                                    11, z, 11, z, 15, z, 15, z, 15, z, 15, z));
+    low = _mm256_shuffle_epi8(sp, _mm256_setr_epi8(3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z, 3, z, 3, z,
+                                                   3, z, 3, z, 7, z, 7, z, 7, z, 7, z));
+    high = _mm256_shuffle_epi8(sp, _mm256_setr_epi8(11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z,
+                                                    11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z));
 }
 
 // How far ahead of the pixels in work the source and destination rows are asked into the cache
@@ -133,9 +135,12 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
     std::int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         auto* const to = reinterpret_cast<__m256i*>(dst + 4 * static_cast<std::int64_t>(i));
-        _mm_prefetch(reinterpret_cast<const char*>(src + 4 * static_cast<std::int64_t>(i) + kAhead), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(dst + 4 * static_cast<std::int64_t>(i) + kAhead), _MM_HINT_T0);
-        const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * static_cast<std::int64_t>(i)));
+        _mm_prefetch(reinterpret_cast<const char*>(src + 4 * static_cast<std::int64_t>(i) + kAhead),
+                     _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(dst + 4 * static_cast<std::int64_t>(i) + kAhead),
+                     _MM_HINT_T0);
+        const __m256i sp =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * static_cast<std::int64_t>(i)));
         __m256 e = opacity;
         if constexpr (W != Weight::Opacity) {
             __m256i a;
@@ -146,8 +151,10 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                     continue;
                 if (kOpacityOne && m == ~std::uint64_t{0}) {
                     const __m256i colour = _mm256_andnot_si256(alphaBytes, sp);
-                    _mm256_storeu_si256(to, kWriteAlpha ? _mm256_or_si256(colour, alphaBytes)
-                                                        : _mm256_or_si256(colour, _mm256_and_si256(alphaBytes, _mm256_loadu_si256(to))));
+                    _mm256_storeu_si256(
+                        to, kWriteAlpha ? _mm256_or_si256(colour, alphaBytes)
+                                        : _mm256_or_si256(
+                                              colour, _mm256_and_si256(alphaBytes, _mm256_loadu_si256(to))));
                     continue;
                 }
                 if constexpr (kOpacityOne) {
@@ -164,7 +171,8 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                 if (_mm256_testz_si256(sp, alphaBytes))
                     continue;
                 if (kOpacityOne && _mm256_testc_si256(sp, alphaBytes)) {
-                    _mm256_storeu_si256(to, kWriteAlpha ? sp : _mm256_blendv_epi8(sp, _mm256_loadu_si256(to), alphaBytes));
+                    _mm256_storeu_si256(
+                        to, kWriteAlpha ? sp : _mm256_blendv_epi8(sp, _mm256_loadu_si256(to), alphaBytes));
                     continue;
                 }
                 if constexpr (kOpacityOne) {
@@ -203,15 +211,18 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                 v = _mm256_min_ps(top, _mm256_max_ps(zero, v));
             c[n] = _mm256_cvttps_epi32(v);
         }
-        const __m256i alpha = kWriteAlpha ? _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half)) : b;
+        const __m256i alpha =
+            kWriteAlpha ? _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half)) : b;
         const __m256i out = PixelsOf(c[0], c[1], c[2], alpha);
         // Where t is 0 the colour is kept. Inside 0..1 that happens only where the destination is
         // transparent and the weight 0, so that the alpha (0) is kept with it; an opacity below 0
         // can make t 0 over any alpha, which then becomes 0.
         if constexpr (kInside) {
-            _mm256_storeu_si256(to, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dp), _mm256_castsi256_ps(out), live)));
+            _mm256_storeu_si256(to, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dp),
+                                                                         _mm256_castsi256_ps(out), live)));
         } else {
-            const __m256i keep = _mm256_andnot_si256(_mm256_castps_si256(live), _mm256_set1_epi32(0x00FFFFFF));
+            const __m256i keep =
+                _mm256_andnot_si256(_mm256_castps_si256(live), _mm256_set1_epi32(0x00FFFFFF));
             _mm256_storeu_si256(to, _mm256_blendv_epi8(out, dp, keep));
         }
     }
