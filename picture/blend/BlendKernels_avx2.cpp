@@ -77,6 +77,18 @@ inline __m256i NormalOverOpaque(__m256i sp, __m256i dp, __m256i weightsLow, __m2
     return _mm256_or_si256(_mm256_packus_epi16(low, high), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
+// Normal at opacity 1 over eight transparent destination pixels, weights a (0..255 in 32-bit
+// lanes): the reference's t is e itself, so that a pixel with a weight takes the source colour
+// (weights 1 and 0) and the alpha a (e x 255 + 0.49 truncated), and one without keeps its colour
+// (t = 0) and its alpha 0.
+template <bool kWriteAlpha> inline __m256i NormalOverClear(__m256i sp, __m256i dp, __m256i a)
+{
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i none = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+    const __m256i taken = _mm256_and_si256(_mm256_blendv_epi8(sp, dp, none), colour);
+    return kWriteAlpha ? _mm256_or_si256(taken, _mm256_slli_epi32(a, 24)) : taken;
+}
+
 // Each pixel's weight byte in the four 16-bit lanes of its components, in the order of
 // NormalOverOpaque: from eight mask bytes repeated in both halves of a vector (pixel i in byte i),
 // or from the alpha bytes of the source pixels.
@@ -115,7 +127,8 @@ constexpr std::int64_t kAhead = 1024;
 // (kInside). A pixel whose weight e is 0 comes out unchanged, and one whose e is 1 at opacity 1
 // takes the source colour with alpha 255: runs of eight such pixels (the empty and full parts of
 // a mask or of a layer's alpha) are skipped or copied without the arithmetic. At opacity 1, eight
-// pixels over an opaque destination are composed in integers (NormalOverOpaque).
+// pixels over an opaque destination are composed in integers (NormalOverOpaque), and eight over
+// a transparent one take the source where it has a weight (NormalOverClear).
 template <Weight W, bool kWriteAlpha, bool kOpacityOne, bool kInside>
 void Normal8Quad(const BlendRow<std::uint8_t>& r)
 {
@@ -157,6 +170,7 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                                               colour, _mm256_and_si256(alphaBytes, _mm256_loadu_si256(to))));
                     continue;
                 }
+                a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(m)));
                 if constexpr (kOpacityOne) {
                     const __m256i dp = _mm256_loadu_si256(to);
                     if (_mm256_testc_si256(dp, alphaBytes)) {
@@ -165,8 +179,11 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                         _mm256_storeu_si256(to, NormalOverOpaque(sp, dp, low, high));
                         continue;
                     }
+                    if (_mm256_testz_si256(dp, alphaBytes)) {
+                        _mm256_storeu_si256(to, NormalOverClear<kWriteAlpha>(sp, dp, a));
+                        continue;
+                    }
                 }
-                a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(m)));
             } else {
                 if (_mm256_testz_si256(sp, alphaBytes))
                     continue;
@@ -175,6 +192,7 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                         to, kWriteAlpha ? sp : _mm256_blendv_epi8(sp, _mm256_loadu_si256(to), alphaBytes));
                     continue;
                 }
+                a = _mm256_srli_epi32(sp, 24);
                 if constexpr (kOpacityOne) {
                     const __m256i dp = _mm256_loadu_si256(to);
                     if (_mm256_testc_si256(dp, alphaBytes)) {
@@ -183,8 +201,11 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                         _mm256_storeu_si256(to, NormalOverOpaque(sp, dp, low, high));
                         continue;
                     }
+                    if (_mm256_testz_si256(dp, alphaBytes)) {
+                        _mm256_storeu_si256(to, NormalOverClear<kWriteAlpha>(sp, dp, a));
+                        continue;
+                    }
                 }
-                a = _mm256_srli_epi32(sp, 24);
             }
             e = _mm256_mul_ps(_mm256_cvtepi32_ps(a), k);
             if constexpr (!kOpacityOne)

@@ -386,27 +386,31 @@ TEST(BlendVariants, EightBitNormalThroughAMaskEqualsTheReferenceForEveryAlphaPai
     }
 }
 
-// Over an opaque backdrop at opacity 1: every weight with every source component, the weight
-// changing from pixel to pixel, through a mask row and through the source pixels' own alpha.
-TEST(BlendVariants, EightBitNormalOverAnOpaqueBackdropEqualsTheReferenceForEveryWeight)
+// Over an opaque and over a transparent backdrop at opacity 1: every weight with every source
+// component, the weight changing from pixel to pixel, through a mask row and through the source
+// pixels' own alpha.
+TEST(BlendVariants, EightBitNormalOverAnOpaqueOrClearBackdropEqualsTheReferenceForEveryWeight)
 {
     RestoreKernels restore;
     constexpr std::int32_t kCount = 256 * 256;
     Rows<std::uint8_t> input = FourBytePixelRows(kCount);
-    for (std::int32_t p = 0; p < kCount; ++p) {
-        const auto weight = static_cast<std::uint8_t>(p & 255);
-        const auto s = static_cast<std::uint8_t>(p >> 8);
-        const std::size_t at = 4 * static_cast<std::size_t>(p);
-        const std::uint8_t src[4] = {s, static_cast<std::uint8_t>(255 - s), s, weight};
-        const std::uint8_t dst[4] = {static_cast<std::uint8_t>(p * 7), s, static_cast<std::uint8_t>(255 - weight), 255};
-        std::memcpy(&input.src[at], src, 4);
-        std::memcpy(&input.dst[at], dst, 4);
-        input.srcAlpha[static_cast<std::size_t>(p)] = weight;
-    }
-    for (AlphaRow weights : {AlphaRow::Separate, AlphaRow::Interleaved}) {
-        for (bool writeAlpha : {true, false}) {
-            const Scenario sc{1, {3, 4, 4}, weights, AlphaRow::Interleaved, writeAlpha, 1.0f, kCount};
-            ASSERT_EQ(DifferenceFromReference(sc, input), "");
+    for (const std::uint8_t backdrop : {255, 0}) {
+        for (std::int32_t p = 0; p < kCount; ++p) {
+            const auto weight = static_cast<std::uint8_t>(p & 255);
+            const auto s = static_cast<std::uint8_t>(p >> 8);
+            const std::size_t at = 4 * static_cast<std::size_t>(p);
+            const std::uint8_t src[4] = {s, static_cast<std::uint8_t>(255 - s), s, weight};
+            const std::uint8_t dst[4] = {static_cast<std::uint8_t>(p * 7), s,
+                                         static_cast<std::uint8_t>(255 - weight), backdrop};
+            std::memcpy(&input.src[at], src, 4);
+            std::memcpy(&input.dst[at], dst, 4);
+            input.srcAlpha[static_cast<std::size_t>(p)] = weight;
+        }
+        for (AlphaRow weights : {AlphaRow::Separate, AlphaRow::Interleaved}) {
+            for (bool writeAlpha : {true, false}) {
+                const Scenario sc{1, {3, 4, 4}, weights, AlphaRow::Interleaved, writeAlpha, 1.0f, kCount};
+                ASSERT_EQ(DifferenceFromReference(sc, input), "") << "backdrop alpha " << +backdrop;
+            }
         }
     }
 }
