@@ -154,64 +154,58 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                      _MM_HINT_T0);
         const __m256i sp =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * static_cast<std::int64_t>(i)));
+        const __m256i dp = _mm256_loadu_si256(to);
         __m256 e = opacity;
         if constexpr (W != Weight::Opacity) {
+            // The runs are told apart with one test each in the common case: the mask bytes all 0
+            // or all 255 (m + 1 is then 0 or 1), the destination alphas all 255 or all 0 (vptest
+            // sets both flags).
             __m256i a;
+            std::uint64_t m = 0;
             if constexpr (W == Weight::Mask) {
-                std::uint64_t m;
                 std::memcpy(&m, mask + i, sizeof m);
-                if (m == 0)
-                    continue;
-                if (kOpacityOne && m == ~std::uint64_t{0}) {
-                    const __m256i colour = _mm256_andnot_si256(alphaBytes, sp);
-                    _mm256_storeu_si256(
-                        to, kWriteAlpha ? _mm256_or_si256(colour, alphaBytes)
-                                        : _mm256_or_si256(
-                                              colour, _mm256_and_si256(alphaBytes, _mm256_loadu_si256(to))));
-                    continue;
+                if (m + 1 <= 1) [[unlikely]] {
+                    if (m == 0)
+                        continue;
+                    if constexpr (kOpacityOne) {
+                        const __m256i colour = _mm256_andnot_si256(alphaBytes, sp);
+                        _mm256_storeu_si256(
+                            to, _mm256_or_si256(colour,
+                                                kWriteAlpha ? alphaBytes : _mm256_and_si256(alphaBytes, dp)));
+                        continue;
+                    }
                 }
                 a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(m)));
-                if constexpr (kOpacityOne) {
-                    const __m256i dp = _mm256_loadu_si256(to);
-                    if (_mm256_testc_si256(dp, alphaBytes)) {
-                        __m256i low, high;
-                        MaskWeightsOf(_mm256_set1_epi64x(static_cast<long long>(m)), low, high);
-                        _mm256_storeu_si256(to, NormalOverOpaque(sp, dp, low, high));
-                        continue;
-                    }
-                    if (_mm256_testz_si256(dp, alphaBytes)) {
-                        _mm256_storeu_si256(to, NormalOverClear<kWriteAlpha>(sp, dp, a));
-                        continue;
-                    }
-                }
             } else {
-                if (_mm256_testz_si256(sp, alphaBytes))
-                    continue;
-                if (kOpacityOne && _mm256_testc_si256(sp, alphaBytes)) {
-                    _mm256_storeu_si256(
-                        to, kWriteAlpha ? sp : _mm256_blendv_epi8(sp, _mm256_loadu_si256(to), alphaBytes));
-                    continue;
+                if (!_mm256_testnzc_si256(sp, alphaBytes)) [[unlikely]] {
+                    if (_mm256_testz_si256(sp, alphaBytes))
+                        continue;
+                    if constexpr (kOpacityOne) {
+                        _mm256_storeu_si256(to, kWriteAlpha ? sp : _mm256_blendv_epi8(sp, dp, alphaBytes));
+                        continue;
+                    }
                 }
                 a = _mm256_srli_epi32(sp, 24);
-                if constexpr (kOpacityOne) {
-                    const __m256i dp = _mm256_loadu_si256(to);
+            }
+            if constexpr (kOpacityOne) {
+                if (!_mm256_testnzc_si256(dp, alphaBytes)) [[unlikely]] {
                     if (_mm256_testc_si256(dp, alphaBytes)) {
                         __m256i low, high;
-                        AlphaWeightsOf(sp, low, high);
+                        if constexpr (W == Weight::Mask)
+                            MaskWeightsOf(_mm256_set1_epi64x(static_cast<long long>(m)), low, high);
+                        else
+                            AlphaWeightsOf(sp, low, high);
                         _mm256_storeu_si256(to, NormalOverOpaque(sp, dp, low, high));
-                        continue;
-                    }
-                    if (_mm256_testz_si256(dp, alphaBytes)) {
+                    } else {
                         _mm256_storeu_si256(to, NormalOverClear<kWriteAlpha>(sp, dp, a));
-                        continue;
                     }
+                    continue;
                 }
             }
             e = _mm256_mul_ps(_mm256_cvtepi32_ps(a), k);
             if constexpr (!kOpacityOne)
                 e = _mm256_mul_ps(opacity, e);
         }
-        const __m256i dp = _mm256_loadu_si256(to);
         const __m256i b = _mm256_srli_epi32(dp, 24);
         const __m256 q = _mm256_mul_ps(_mm256_sub_ps(one, e), _mm256_mul_ps(_mm256_cvtepi32_ps(b), k));
         __m256 t = _mm256_add_ps(q, e);
