@@ -355,8 +355,10 @@ Agreement Difference16(const Case& c)
 // range(0): the case, range(1): the threads. Ours and pixman's in turn (bench/PairTiming.h), each
 // composing onto a destination of its own again and again, the buffers made once (no page is
 // touched for the first time while timed). After the first passes the destination settles: its
-// alpha climbs to where each pixel's mask byte leaves it. Both sides skip or copy runs of mask 0
-// or 255 without the arithmetic; such runs are rare in the random mask.
+// alpha climbs to where each pixel's mask byte leaves it (about half of the pixels end opaque,
+// scattered). Both sides skip or copy runs of mask 0 or 255 without the arithmetic, and ours
+// takes shorter forms for runs of eight opaque or transparent destination pixels; such runs are
+// rare here (about one run of eight in a hundred).
 void Blend8(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];

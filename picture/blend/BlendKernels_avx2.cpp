@@ -3,7 +3,9 @@
 // Beside the bodies compiled for AVX2, normal mode at 8 bits has a hand-written path for the
 // layout of layers with alpha: pixels of four bytes (three components and the alpha), the source
 // weighted by its own alpha, by a mask row or by the opacity alone, eight pixels at a time. It
-// computes the arithmetic of the reference in the same order, so its results are the reference's.
+// computes the arithmetic of the reference in the same order, so its results are the reference's;
+// over opaque and over transparent destinations at opacity 1 it takes integer forms that give the
+// same values for every input.
 
 #define QM_KERNEL_SET avx2
 #include "picture/blend/BlendKernelBodies_p.h"
@@ -55,7 +57,7 @@ inline __m256i PixelsOf(__m256i c0, __m256i c1, __m256i c2, __m256i c3)
 // t = 1, and s e + d (1 - e) + 0.49 is (s a + d (255 - a)) / 255 + 0.49 within far less than the
 // distance of that sum's fractions (multiples of 1/255 plus 0.49) to the next whole number, so
 // that truncating it is dividing s a + d (255 - a) + 124.95 by 255, which is the same for the
-// whole number 124. The bytes are worked as 16-bit numbers, the pixels 0, 1, 4, 5 in one vector
+// whole number 124 (checked for every weight, source and destination byte). The bytes are worked as 16-bit numbers, the pixels 0, 1, 4, 5 in one vector
 // and 2, 3, 6, 7 in the other (the order of the unpacking instructions); weightsLow and
 // weightsHigh hold each pixel's a in its four lanes. The products and their sum stay below 65536,
 // and the division by 255 is a multiplication by 0x8081 keeping bits 23 and up, exact for every
