@@ -743,6 +743,11 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
     const std::int64_t low = std::max<std::int64_t>(m_clip.x, coverage.SpanStart());
     const std::int64_t high =
         std::max(low, std::min<std::int64_t>(static_cast<std::int64_t>(m_clip.x) + m_clip.width, coverage.SpanEnd()));
+    const GSPixelRowCoverage::StepCells cells = coverage.GetStepCells();
+    const auto lowX = static_cast<double>(low);
+    const auto highX = static_cast<double>(high);
+    const auto startX = static_cast<double>(cells.spanStart);
+    const bool startsRightOfZero = cells.spanStart >= 0;
     for (std::int64_t i = 0; i < n; ++i) {
         Worker::EdgeFloat& e = edges[i];
         double x = e.x;
@@ -754,17 +759,45 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
             e.x = x;
             continue;
         }
-        auto first = static_cast<std::int32_t>(std::clamp(FastFloorToPixel(x), low, high));
-        std::int32_t p = first;
-        for (std::int32_t k = 0;;) {
-            coverage.AddStep(p, sign);
+        // Steps of one edge fall into few cells: each cell's share is summed in registers and
+        // written when the next step leaves the cell. Cut to [low, high] before the floor, which
+        // is the same as cutting the floor (and sends NaN to low, as FloorToPixel does).
+        // With the cells starting at or right of 0, v - span start is exact (both are multiples
+        // of the ulp of v, and the difference is no larger than v) and not negative, so that
+        // truncation is the floor.
+        auto stepAt = [&](double v) {
+            v = v > lowX ? v : lowX;
+            v = v < highX ? v : highX;
+            if (startsRightOfZero)
+                return static_cast<std::int32_t>(v - startX);
+            auto i = static_cast<std::int32_t>(v);
+            return i - (v < static_cast<double>(i) ? 1 : 0) - cells.spanStart;
+        };
+        const std::int32_t first = stepAt(x);
+        std::int32_t q = first;
+        std::int32_t cell = q >> cells.shift;
+        std::int32_t right = q & cells.mask;
+        std::int32_t steps = 1;
+        for (std::int32_t k = 1; k < count; ++k) {
             x += dxdy;
-            if (++k == count)
-                break;
-            p = static_cast<std::int32_t>(std::clamp(FastFloorToPixel(x), low, high));
+            q = stepAt(x);
+            const std::int32_t c = q >> cells.shift;
+            if (c != cell) {
+                cells.deltas[cell] += sign * (steps * cells.fx - right);
+                cells.deltas[cell + 1] += sign * right;
+                cell = c;
+                right = 0;
+                steps = 0;
+            }
+            right += q & cells.mask;
+            ++steps;
         }
+        cells.deltas[cell] += sign * (steps * cells.fx - right);
+        cells.deltas[cell + 1] += sign * right;
+        x += dxdy;
+        const std::int32_t p = q + cells.spanStart;
         e.x = x;
-        coverage.Mark(std::min(first, p), std::max(first, p));
+        coverage.Mark(std::min(first + cells.spanStart, p), std::max(first + cells.spanStart, p));
     }
     return count;
 }

@@ -69,6 +69,19 @@ public:
         d[0] += sign * (m_fx - o);
         d[1] += sign * o;
     }
+    // What a caller needs to add steps itself, cell by cell: a step at sub-pixel p adds
+    // sign x (fx - o) to deltas[c] and sign x o to deltas[c + 1], with q = p - spanStart,
+    // c = q >> shift and o = q & mask.
+    struct StepCells
+    {
+        std::int32_t* deltas;
+        std::int32_t spanStart;
+        std::int32_t mask;
+        std::int32_t shift;
+        std::int32_t fx;
+    };
+    StepCells GetStepCells() { return {m_deltas.data(), m_spanStart, m_xMask, m_xShift, m_fx}; }
+
     // Marks the cells changed by steps at sub-pixels from .. to (inclusive, from <= to).
     void Mark(std::int32_t from, std::int32_t to)
     {
