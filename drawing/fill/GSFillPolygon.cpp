@@ -89,22 +89,21 @@ std::int64_t FloorToPixel(double x)
     return static_cast<std::int64_t>(f);
 }
 
-template <class Edge> void BubbleSort(Edge* edges, std::int64_t n)
+// Sorts the active edges by x, keeping the order of equal ones: the order that bubble passes
+// (swapping a pair when the second x is smaller) reach, in one pass over a list that the previous
+// row left nearly sorted.
+template <class Edge> void SortByX(Edge* edges, std::int64_t n)
 {
-    std::int64_t end = n - 1;
-    while (end > 0) {
-        std::int64_t lastSwap = 0;
-        bool swapped = false;
-        for (std::int64_t i = 0; i < end; ++i) {
-            if (!(edges[i + 1].x >= edges[i].x)) {
-                std::swap(edges[i], edges[i + 1]);
-                lastSwap = i;
-                swapped = true;
-            }
-        }
-        if (!swapped || lastSwap == 0)
-            break;
-        end = lastSwap;
+    for (std::int64_t i = 1; i < n; ++i) {
+        if (edges[i].x >= edges[i - 1].x)
+            continue;
+        const Edge moving = edges[i];
+        std::int64_t j = i;
+        do {
+            edges[j] = edges[j - 1];
+            --j;
+        } while (j > 0 && moving.x < edges[j - 1].x);
+        edges[j] = moving;
     }
 }
 
@@ -275,7 +274,7 @@ GSStatus GSFillPolygon::Fill(std::int64_t subpathCount, const std::int64_t* offs
             AddEdges(order[cursor], r);
             ++cursor;
         }
-        BubbleSort(m_active.Data(), m_active.Count());
+        SortByX(m_active.Data(), m_active.Count());
         EmitRow(r);
     }
     delegate->End();
@@ -387,6 +386,7 @@ void GSFillPolygonFloat::Worker::Run()
         return;
     (void)delegate->Begin(owner->m_clip);
     active.Truncate(0);
+    nextEnd = std::numeric_limits<float>::infinity();
     owner->ScanRows(*this);
     delegate->End();
 }
@@ -597,6 +597,7 @@ void GSFillPolygonFloat::AddEdgesAt(Worker& worker, const GSTPoint<float>* v, fl
         if ((m_mode & 0x40) && IsLocalBottom(w, i, 0.0f))
             edge.endY = lower.y + 1.0f;
         edge.direction = side == 0 ? 1 : -1;
+        worker.nextEnd = std::min(worker.nextEnd, edge.endY);
         InsertEdge(edge, worker.active);
     }
 }
@@ -605,18 +606,25 @@ void GSFillPolygonFloat::AdvanceTo(Worker& worker, std::int64_t& cursor, float y
 {
     auto& active = worker.active;
     // Edges that ended above the row centre leave; the order of the others stays.
-    std::int64_t kept = 0;
-    Worker::EdgeFloat* edges = active.Data();
-    const std::int64_t n = active.Count();
-    for (std::int64_t i = 0; i < n; ++i)
-        if (edges[i].endY > y)
-            edges[kept++] = edges[i];
-    active.Truncate(kept);
+    if (!(worker.nextEnd > y)) {
+        std::int64_t kept = 0;
+        Worker::EdgeFloat* edges = active.Data();
+        const std::int64_t n = active.Count();
+        float nextEnd = std::numeric_limits<float>::infinity();
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (edges[i].endY > y) {
+                nextEnd = std::min(nextEnd, edges[i].endY);
+                edges[kept++] = edges[i];
+            }
+        }
+        active.Truncate(kept);
+        worker.nextEnd = nextEnd;
+    }
     while (cursor < m_pointCount && m_vertices[cursor]->y <= y) {
         AddEdgesAt(worker, m_vertices[cursor], y);
         ++cursor;
     }
-    BubbleSort(active.Data(), active.Count());
+    SortByX(active.Data(), active.Count());
 }
 
 void GSFillPolygonFloat::ScanRows(Worker& worker) const
@@ -697,9 +705,8 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
     Worker::EdgeFloat* edges = worker.active.Data();
     const std::int64_t n = worker.active.Count();
     // The sub-rows up to the next one that reaches a vertex or sees an edge end.
-    float event = cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity();
-    for (std::int64_t i = 0; i < n; ++i)
-        event = std::min(event, edges[i].endY);
+    const float event =
+        std::min(worker.nextEnd, cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity());
     std::int32_t count = 1;
     for (float next = y + 1.0f; count < limit && next < event; next += 1.0f)
         ++count;

@@ -20,6 +20,7 @@
 #include "geometry/paths/GSDrawingPath.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -165,6 +166,8 @@ public:
             std::int32_t direction;
         };
         GSFixArray<EdgeFloat, 64> active;
+        // The smallest end y of the active edges (no edge leaves while the row centre is above).
+        float nextEnd = std::numeric_limits<float>::infinity();
         // How each active edge bounds the spans of a pixel row summed at once: +1 starts them,
         // -1 ends them, 0 neither.
         GSFixArray<std::int8_t, 64> roles;

@@ -132,7 +132,7 @@ TEST(SummedCoverage, EqualsFloatCellsOfEverySpan)
     GSGenericThreadActionObject pool;
     pool.StartThreads(7);
     const Factors factors[] = {{16, 16, 1}, {4, 4, -1}, {8, 2, 0}, {1, 4, 0}};
-    const GSTRect<std::int32_t> clips[] = {{0, 0, 64, 48}, {5, 3, 50, 37}};
+    const GSTRect<std::int32_t> clips[] = {{0, 0, 64, 48}, {5, 3, 50, 37}, {-6, -2, 60, 46}};
     std::int32_t compared = 0;
     for (const auto& [name, figures] : Shapes()) {
         for (const Factors& f : factors) {
