@@ -707,9 +707,13 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
     // The sub-rows up to the next one that reaches a vertex or sees an edge end.
     const float event =
         std::min(worker.nextEnd, cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity());
-    std::int32_t count = 1;
-    for (float next = y + 1.0f; count < limit && next < event; next += 1.0f)
-        ++count;
+    std::int32_t count = limit;
+    // Below 2^23 row centres are exact in float: y + k is what k additions of 1 give.
+    if (!(std::fabs(y) < 8388608.0f && y + static_cast<float>(limit - 1) < event)) {
+        count = 1;
+        for (float next = y + 1.0f; count < limit && next < event; next += 1.0f)
+            ++count;
+    }
     if (count < 2)
         return 0;
     if (n == 0)
