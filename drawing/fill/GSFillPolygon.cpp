@@ -784,28 +784,37 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
             auto i = static_cast<std::int32_t>(v);
             return i - (v < static_cast<double>(i) ? 1 : 0) - cells.spanStart;
         };
-        const std::int32_t first = stepAt(x);
-        std::int32_t q = first;
-        std::int32_t cell = q >> cells.shift;
-        std::int32_t right = q & cells.mask;
-        std::int32_t steps = 1;
-        for (std::int32_t k = 1; k < count; ++k) {
-            x += dxdy;
-            q = stepAt(x);
-            const std::int32_t c = q >> cells.shift;
-            if (c != cell) {
-                cells.deltas[cell] += sign * (steps * cells.fx - right);
-                cells.deltas[cell + 1] += sign * right;
-                cell = c;
-                right = 0;
-                steps = 0;
+        auto walk = [&](auto stepOf) {
+            const std::int32_t firstStep = stepOf(x);
+            std::int32_t step = firstStep;
+            std::int32_t cell = step >> cells.shift;
+            std::int32_t right = step & cells.mask;
+            std::int32_t inCell = 1;
+            for (std::int32_t k = 1; k < count; ++k) {
+                x += dxdy;
+                step = stepOf(x);
+                const std::int32_t c = step >> cells.shift;
+                if (c != cell) {
+                    cells.deltas[cell] += sign * (inCell * cells.fx - right);
+                    cells.deltas[cell + 1] += sign * right;
+                    cell = c;
+                    right = 0;
+                    inCell = 0;
+                }
+                right += step & cells.mask;
+                ++inCell;
             }
-            right += q & cells.mask;
-            ++steps;
-        }
-        cells.deltas[cell] += sign * (steps * cells.fx - right);
-        cells.deltas[cell + 1] += sign * right;
-        x += dxdy;
+            cells.deltas[cell] += sign * (inCell * cells.fx - right);
+            cells.deltas[cell + 1] += sign * right;
+            x += dxdy;
+            return std::pair<std::int32_t, std::int32_t>{firstStep, step};
+        };
+        // An edge that stays well inside [low, high] on every sub-row needs no cutting (x moves
+        // one way, so the first and the last sub-row bound it).
+        const double lastX = x + steps * dxdy;
+        const double margin = 1e-6 * (1.0 + std::fabs(x) + std::fabs(lastX));
+        const bool inside = startsRightOfZero && std::min(x, lastX) > lowX + margin && std::max(x, lastX) < highX - margin;
+        const auto [first, q] = inside ? walk([&](double v) { return static_cast<std::int32_t>(v - startX); }) : walk(stepAt);
         const std::int32_t p = q + cells.spanStart;
         e.x = x;
         coverage.Mark(std::min(first + cells.spanStart, p), std::max(first + cells.spanStart, p));
