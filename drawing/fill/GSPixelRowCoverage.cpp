@@ -44,6 +44,7 @@ GSStatus GSPixelRowCoverage::Begin(std::int32_t x, std::int32_t width)
         // Steps at the span's right end write one cell past it.
         m_deltas.resize(static_cast<std::size_t>(cells) + 2);
         m_touched.resize(static_cast<std::size_t>((cells + 2 + 63) / 64));
+        m_touchedWords.resize((m_touched.size() + 63) / 64);
         m_bytes.resize(static_cast<std::size_t>(cells) + 2);
     } catch (const std::bad_alloc&) {
         return 1;
@@ -52,6 +53,7 @@ GSStatus GSPixelRowCoverage::Begin(std::int32_t x, std::int32_t width)
     if (m_lastCell >= 0) {
         std::fill(m_deltas.begin(), m_deltas.end(), 0);
         std::fill(m_touched.begin(), m_touched.end(), std::uint64_t{0});
+        std::fill(m_touchedWords.begin(), m_touchedWords.end(), std::uint64_t{0});
     }
     m_firstCell = INT32_MAX;
     m_lastCell = -1;

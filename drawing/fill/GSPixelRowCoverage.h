@@ -94,14 +94,18 @@ public:
         const std::int32_t w1 = last >> 6;
         const std::uint64_t head = ~std::uint64_t{0} << (first & 63);
         const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (last & 63));
+        std::uint64_t* words = m_touchedWords.data();
         if (w0 == w1) {
             bits[w0] |= head & tail;
+            words[w0 >> 6] |= std::uint64_t{1} << (w0 & 63);
             return;
         }
         bits[w0] |= head;
         for (std::int32_t w = w0 + 1; w < w1; ++w)
             bits[w] = ~std::uint64_t{0};
         bits[w1] |= tail;
+        for (std::int32_t w = w0; w <= w1; ++w)
+            words[w >> 6] |= std::uint64_t{1} << (w & 63);
     }
 
     // Finishes the row: the pixels from the leftmost to the rightmost covered one are handed to
@@ -134,6 +138,9 @@ private:
     std::int32_t m_lastCell = -1;
     std::vector<std::int32_t> m_deltas;
     std::vector<std::uint64_t> m_touched;
+    // One bit per word of m_touched that has a bit set, so that long untouched stretches are
+    // skipped 4096 cells at a time.
+    std::vector<std::uint64_t> m_touchedWords;
     std::vector<std::uint8_t> m_bytes;
     // Byte of each count 0 .. F x Y.
     std::vector<std::uint8_t> m_byteOfCount;
@@ -149,6 +156,7 @@ template <class Sink> void GSPixelRowCoverage::FinishRow(Sink& sink)
     const std::uint8_t* byteOf = m_byteOfCount.data();
     std::int32_t* deltas = m_deltas.data();
     std::uint64_t* bits = m_touched.data();
+    std::uint64_t* words = m_touchedWords.data();
     // The byte run being built: cells from `start` (at bytes[0]) up to the last one with
     // coverage; -1 while there is none.
     std::int32_t start = -1;
@@ -186,7 +194,18 @@ template <class Sink> void GSPixelRowCoverage::FinishRow(Sink& sink)
     while ((scan >> 6) <= lastWord) {
         const std::uint64_t w = bits[scan >> 6] & (~std::uint64_t{0} << (scan & 63));
         if (w == 0) {
-            scan = ((scan >> 6) + 1) << 6;
+            // On to the next word with a touched cell.
+            std::int32_t next = (scan >> 6) + 1;
+            if (next > lastWord)
+                break;
+            std::uint64_t marked = words[next >> 6] & (~std::uint64_t{0} << (next & 63));
+            while (marked == 0 && ((next >> 6) + 1) << 6 <= lastWord) {
+                next = ((next >> 6) + 1) << 6;
+                marked = words[next >> 6];
+            }
+            if (marked == 0)
+                break;
+            scan = ((next & ~63) + std::countr_zero(marked)) << 6;
             continue;
         }
         const std::int32_t from = (scan & ~63) + std::countr_zero(w);
@@ -222,6 +241,7 @@ template <class Sink> void GSPixelRowCoverage::FinishRow(Sink& sink)
     }
     flush();
     std::fill(bits + (m_firstCell >> 6), bits + lastWord + 1, std::uint64_t{0});
+    std::fill(words + (m_firstCell >> 12), words + (lastWord >> 6) + 1, std::uint64_t{0});
     m_firstCell = INT32_MAX;
     m_lastCell = -1;
 }

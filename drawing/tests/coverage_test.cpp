@@ -120,6 +120,76 @@ std::string FirstDifference(const TestDrawing& a, const TestDrawing& b)
     return "";
 }
 
+// The runs a finished row hands out: solid ones as a byte count of 0 and value 255.
+struct PaintedRun
+{
+    bool solid;
+    std::int32_t x;
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const PaintedRun&) const = default;
+};
+
+struct RunSink
+{
+    void Solid(std::int32_t x, std::int32_t count) { runs.push_back({true, x, std::vector<std::uint8_t>(count, 255)}); }
+    void Coverage(std::int32_t x, std::int32_t count, const std::uint8_t* bytes)
+    {
+        runs.push_back({false, x, std::vector<std::uint8_t>(bytes, bytes + count)});
+    }
+    std::vector<PaintedRun> runs;
+};
+
+std::vector<std::uint8_t> Bytes(std::int32_t count, std::uint8_t value)
+{
+    return std::vector<std::uint8_t>(static_cast<std::size_t>(count), value);
+}
+
+TEST(PixelRowCoverage, RunsOfAFinishedRow)
+{
+    struct Case
+    {
+        const char* what;
+        std::int32_t fx, fy, begin, width;
+        std::vector<std::pair<std::int32_t, std::int32_t>> spans; // x, count
+        std::vector<PaintedRun> runs;
+    };
+    const std::vector<Case> cases = {
+        {"short whole pixels stay coverage", 4, 1, 0, 64, {{0, 16}}, {{false, 0, Bytes(4, 255)}}},
+        {"partial pixels at both ends", 4, 1, 0, 64, {{2, 8}}, {{false, 0, {127, 255, 127}}}},
+        {"a long whole stretch is solid", 1, 1, 0, 200, {{10, 100}}, {{false, 10, {255, 255}}, {true, 12, Bytes(98, 255)}}},
+        {"a long empty stretch splits the runs, also thousands of cells apart", 1, 1, 0, 20000,
+         {{5, 1}, {15000, 2}}, {{false, 5, {255}}, {false, 15000, {255, 255}}}},
+        {"a short empty stretch stays in the run", 1, 1, 0, 100, {{5, 1}, {9, 1}}, {{false, 5, {255, 0, 0, 0, 255}}}},
+        {"a long partly covered stretch keeps its count", 1, 2, 0, 9000, {{100, 5000}},
+         {{false, 100, Bytes(5000, 127)}}},
+        {"cells left of the device origin", 4, 4, -40, 80, {{-40, 6}, {-40, 6}}, {{false, -10, {127, 63}}}},
+        {"spans outside the cells are cut", 2, 1, 4, 8, {{0, 40}}, {{false, 2, {255, 255, 255, 255}}}},
+    };
+    for (const Case& c : cases) {
+        GSPixelRowCoverage row;
+        row.SetFactors(c.fx, c.fy);
+        ASSERT_EQ(row.Begin(c.begin, c.width), 0) << c.what;
+        for (int pass = 0; pass < 2; ++pass) {
+            // The second pass shows that a finished row leaves every cell clear.
+            row.StartRow(3);
+            for (auto [x, count] : c.spans)
+                row.AddSpan(x, count);
+            RunSink sink;
+            row.FinishRow(sink);
+            EXPECT_EQ(sink.runs, c.runs) << c.what << ", pass " << pass;
+            EXPECT_FALSE(row.HasRow());
+        }
+        RunSink none;
+        row.StartRow(4);
+        row.FinishRow(none);
+        EXPECT_TRUE(none.runs.empty()) << c.what;
+    }
+    GSPixelRowCoverage failing;
+    failing.SetFactors(4, 4);
+    EXPECT_EQ(failing.Begin(0, -1), 1);
+    EXPECT_FALSE(failing.IsReady());
+}
+
 struct Factors
 {
     std::int32_t fx;
