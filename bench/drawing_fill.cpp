@@ -407,8 +407,8 @@ void Versus(benchmark::State& state, std::size_t shapeIndex, std::int32_t qualit
         });
     state.counters["coverage"] = ours;
     state.counters["difference"] = cairo > 0 ? 100.0 * (ours - cairo) / cairo : 0.0;
-    if (pixman)
-        state.counters["peer_difference"] = cairo > 0 ? 100.0 * (peerCoverage - cairo) / cairo : 0.0;
+    // The same counters for every benchmark (0 for cairo itself), so that tables line up.
+    state.counters["peer_difference"] = cairo > 0 ? 100.0 * (peerCoverage - cairo) / cairo : 0.0;
     state.SetLabel(std::string(quality == 1 ? "16x16" : "4x4") + (banded ? " banded" : " single") + " vs " + peer);
 }
 

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <type_traits>
+#include <utility>
 
 // ==== delegate defaults ===============================================================================
 
@@ -784,27 +786,31 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
             auto i = static_cast<std::int32_t>(v);
             return i - (v < static_cast<double>(i) ? 1 : 0) - cells.spanStart;
         };
-        auto walk = [&](auto stepOf) {
+        // The shift is a constant for the usual factors, so that the compiler folds it.
+        auto walk = [&](auto stepOf, auto shift) {
+            const std::int32_t sh = shift;
+            const std::int32_t fx = 1 << sh;
+            const std::int32_t mask = fx - 1;
             const std::int32_t firstStep = stepOf(x);
             std::int32_t step = firstStep;
-            std::int32_t cell = step >> cells.shift;
-            std::int32_t right = step & cells.mask;
+            std::int32_t cell = step >> sh;
+            std::int32_t right = step & mask;
             std::int32_t inCell = 1;
             for (std::int32_t k = 1; k < count; ++k) {
                 x += dxdy;
                 step = stepOf(x);
-                const std::int32_t c = step >> cells.shift;
+                const std::int32_t c = step >> sh;
                 if (c != cell) {
-                    cells.deltas[cell] += sign * (inCell * cells.fx - right);
+                    cells.deltas[cell] += sign * (inCell * fx - right);
                     cells.deltas[cell + 1] += sign * right;
                     cell = c;
                     right = 0;
                     inCell = 0;
                 }
-                right += step & cells.mask;
+                right += step & mask;
                 ++inCell;
             }
-            cells.deltas[cell] += sign * (inCell * cells.fx - right);
+            cells.deltas[cell] += sign * (inCell * fx - right);
             cells.deltas[cell + 1] += sign * right;
             x += dxdy;
             return std::pair<std::int32_t, std::int32_t>{firstStep, step};
@@ -814,7 +820,11 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
         const double lastX = x + steps * dxdy;
         const double margin = 1e-6 * (1.0 + std::fabs(x) + std::fabs(lastX));
         const bool inside = startsRightOfZero && std::min(x, lastX) > lowX + margin && std::max(x, lastX) < highX - margin;
-        const auto [first, q] = inside ? walk([&](double v) { return static_cast<std::int32_t>(v - startX); }) : walk(stepAt);
+        auto uncut = [&](double v) { return static_cast<std::int32_t>(v - startX); };
+        auto run = [&](auto shift) { return inside ? walk(uncut, shift) : walk(stepAt, shift); };
+        const auto [first, q] = cells.shift == 4   ? run(std::integral_constant<std::int32_t, 4>{})
+                                : cells.shift == 2 ? run(std::integral_constant<std::int32_t, 2>{})
+                                                   : run(cells.shift);
         const std::int32_t p = q + cells.spanStart;
         e.x = x;
         coverage.Mark(std::min(first + cells.spanStart, p), std::max(first + cells.spanStart, p));
