@@ -155,6 +155,7 @@ template <class Sink> void GSPixelRowCoverage::FinishRow(Sink& sink)
     std::uint8_t* bytes = m_bytes.data();
     const std::uint8_t* byteOf = m_byteOfCount.data();
     std::int32_t* deltas = m_deltas.data();
+    const std::int32_t full = m_full;
     std::uint64_t* bits = m_touched.data();
     std::uint64_t* words = m_touchedWords.data();
     // The byte run being built: cells from `start` (at bytes[0]) up to the last one with
@@ -168,7 +169,7 @@ template <class Sink> void GSPixelRowCoverage::FinishRow(Sink& sink)
     };
     // A stretch of untouched cells with one count throughout.
     auto stretch = [&](std::int32_t cell, std::int32_t count, std::int32_t covered) {
-        const std::uint8_t value = byteOf[std::clamp(covered, 0, m_full)];
+        const std::uint8_t value = byteOf[std::clamp(covered, 0, full)];
         if (value == 0) {
             if (count >= kLongRun)
                 flush();
@@ -176,7 +177,7 @@ template <class Sink> void GSPixelRowCoverage::FinishRow(Sink& sink)
                 std::memset(bytes + (cell - start), 0, static_cast<std::size_t>(count));
             return;
         }
-        if (covered >= m_full && count >= kLongRun) {
+        if (covered >= full && count >= kLongRun) {
             flush();
             sink.Solid(pixelOfCell0 + cell, count);
             return;
@@ -223,19 +224,27 @@ template <class Sink> void GSPixelRowCoverage::FinishRow(Sink& sink)
             if ((to >> 6) > lastWord)
                 break;
         }
-        for (std::int32_t c = from; c < to; ++c) {
+        std::int32_t c = from;
+        // Cells without coverage before the run starts are left out.
+        for (; start < 0 && c < to; ++c) {
             sum += deltas[c];
             deltas[c] = 0;
-            const std::uint8_t value = byteOf[std::clamp(sum, 0, m_full)];
-            if (start < 0) {
-                if (value == 0)
-                    continue;
+            const std::uint8_t value = byteOf[std::clamp(sum, 0, full)];
+            if (value != 0) {
                 start = c;
-            }
-            bytes[c - start] = value;
-            if (value != 0)
+                bytes[0] = value;
                 end = c + 1;
+            }
         }
+        std::int32_t last = end;
+        for (; c < to; ++c) {
+            sum += deltas[c];
+            deltas[c] = 0;
+            const std::uint8_t value = byteOf[std::clamp(sum, 0, full)];
+            bytes[c - start] = value;
+            last = value != 0 ? c + 1 : last;
+        }
+        end = last;
         cell = to;
         scan = to;
     }
