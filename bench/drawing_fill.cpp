@@ -206,8 +206,10 @@ public:
         std::int64_t minimum = 65536;
         if (pointCount / 128 > 1)
             minimum /= pointCount / 128;
-        std::int32_t fy = GetQualityOversamplingY(m_quality);
-        std::int32_t bands = m_pool->SplitRows({rect.width, rect.height / std::max(1, fy)}, minimum, nullptr);
+        // The rectangle is in oversampled units; the split counts device pixels.
+        std::int32_t fx = std::max(1, GetQualityOversamplingX(m_quality));
+        std::int32_t fy = std::max(1, GetQualityOversamplingY(m_quality));
+        std::int32_t bands = m_pool->SplitRows({rect.width / fx, rect.height / fy}, minimum, nullptr);
         if (bands < 2)
             return 1;
         while (static_cast<std::int32_t>(m_workers.size()) < bands - 1)
