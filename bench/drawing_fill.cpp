@@ -194,9 +194,12 @@ public:
     }
     void DoFillIntRect(const GSColor&, const GSIntRect& rect, float) override
     {
+        // The C library's memset, as pixman's fills use it, rather than the string instruction
+        // that the compiler puts in its place.
+        static void* (*const volatile fill)(void*, int, std::size_t) = std::memset;
         for (std::int32_t y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, kSize); ++y)
-            std::memset(m_pixels.data() + static_cast<std::size_t>(y) * kSize + std::max(rect.x, 0), 255,
-                        static_cast<std::size_t>(std::max(0, std::min(rect.x + rect.width, kSize) - std::max(rect.x, 0))));
+            fill(m_pixels.data() + static_cast<std::size_t>(y) * kSize + std::max(rect.x, 0), 255,
+                 static_cast<std::size_t>(std::max(0, std::min(rect.x + rect.width, kSize) - std::max(rect.x, 0))));
     }
     std::int32_t DoGetFillBandCount(const GSIntRect& rect, std::int64_t pointCount,
                                     GSGenericThreadActionObject** pool) override
