@@ -783,8 +783,8 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
             v = v < highX ? v : highX;
             if (startsRightOfZero)
                 return static_cast<std::int32_t>(v - startX);
-            auto i = static_cast<std::int32_t>(v);
-            return i - (v < static_cast<double>(i) ? 1 : 0) - cells.spanStart;
+            auto whole = static_cast<std::int32_t>(v);
+            return whole - (v < static_cast<double>(whole) ? 1 : 0) - cells.spanStart;
         };
         // The shift is a constant for the usual factors, so that the compiler folds it.
         auto walk = [&](auto stepOf, auto shift) {
