@@ -2,6 +2,7 @@
 // fills rectangles and paints colours through masks.
 
 #include "drawing/picture/GSPictureDrawing.h"
+#include "drawing/picture/GSPictureDrawing_p.h"
 
 #include "colour/conversion/PixelRowConversion.h"
 #include "geometry/points/GSRectHelpers.h"
@@ -16,18 +17,6 @@ namespace {
 std::int32_t MaskBytesOfDepth(std::int32_t depth)
 {
     return depth == kPicDepth16 ? 2 : depth == kPicDepthFloat ? 4 : 1;
-}
-
-// Makes the buffer hold at least `bytes`; false when it cannot.
-bool Reserve(std::vector<std::uint8_t>& buffer, std::size_t bytes)
-{
-    try {
-        if (buffer.size() < bytes)
-            buffer.resize(bytes);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
 }
 
 // Fills count coverage values of the depth with c (0..1); 8-bit and 16-bit values round as
@@ -74,66 +63,25 @@ void InvertCoverage(std::int32_t depth, void* row, std::int32_t count)
     }
 }
 
-// Multiplies deep coverage values by clip bytes (255 = keep).
-void ApplyClipBytes(std::int32_t depth, void* row, const std::uint8_t* clip, std::int32_t count)
-{
-    if (depth == kPicDepthFloat) {
-        auto* v = static_cast<float*>(row);
-        for (std::int32_t i = 0; i < count; ++i)
-            v[i] *= clip[i] * (1.0f / 255.0f);
-    } else {
-        auto* v = static_cast<std::uint16_t*>(row);
-        for (std::int32_t i = 0; i < count; ++i)
-            v[i] = static_cast<std::uint16_t>(v[i] * clip[i] / 255u);
-    }
-}
-
-bool IsZeroCoverage(std::int32_t depth, const std::uint8_t* row, std::int32_t i)
-{
-    if (depth == kPicDepthFloat) {
-        float v;
-        std::memcpy(&v, row + static_cast<std::size_t>(i) * 4, 4);
-        return !(v > 0.0f);
-    }
-    if (depth == kPicDepth16) {
-        std::uint16_t v;
-        std::memcpy(&v, row + static_cast<std::size_t>(i) * 2, 2);
-        return v == 0;
-    }
-    return row[i] == 0;
-}
-
 } // namespace
 
 // ==== row writing =================================================================================
 
-// The clip stack's coverage of a row: multiplies count coverage values of the depth from x on row
-// y by the clip and narrows the run to the part that is not clipped away. False when nothing is
-// left or the clip cannot be computed (nothing is painted then, never the row unclipped).
-static bool ClipRowCoverage(GSClipStack& clip, GSPDBandContext& context, std::int32_t depth, std::int32_t& x,
-                            std::int32_t y, std::int32_t& count, std::uint8_t* coverage, std::int32_t& cut)
+// The clip stack's coverage of a row: multiplies count coverage values of the sample type from x
+// on row y by the clip and narrows the run to the part still visible (its values then start at
+// the answer). Null when nothing is left.
+template <class T>
+static std::uint8_t* ClipRowCoverage(GSClipStack& clip, std::int32_t& x, std::int32_t y, std::int32_t& count,
+                                     std::uint8_t* coverage)
 {
-    cut = 0;
-    if (depth == 0) {
-        clip.ClipCoverage(x, y, count, coverage);
-    } else {
-        if (!Reserve(context.clipBytes, static_cast<std::size_t>(count)))
-            return false;
-        std::fill_n(context.clipBytes.data(), count, std::uint8_t{255});
-        clip.ClipCoverage(x, y, count, context.clipBytes.data());
-        ApplyClipBytes(depth, coverage, context.clipBytes.data(), count);
-    }
-    std::int32_t first = 0, last = count - 1;
-    while (first <= last && IsZeroCoverage(depth, coverage, first))
-        ++first;
-    while (last >= first && IsZeroCoverage(depth, coverage, last))
-        --last;
-    if (first > last)
-        return false;
-    cut = first;
-    x += first;
-    count = last - first + 1;
-    return true;
+    GSTPoint<std::int32_t> visible{};
+    std::int32_t visibleCount = 0;
+    T* first = clip.ClipSpan<T>({x, y}, count, reinterpret_cast<T*>(coverage), 0, visible, visibleCount);
+    if (visibleCount <= 0)
+        return nullptr;
+    x = visible.x;
+    count = visibleCount;
+    return reinterpret_cast<std::uint8_t*>(first);
 }
 
 void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job, GSTPoint<std::int32_t>& start,
@@ -155,15 +103,17 @@ void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job
             continue;
         if (clipping) {
             const std::size_t bytes = static_cast<std::size_t>(count) * job.maskBytes;
-            if (!Reserve(context.clipRow, bytes))
+            if (!ReserveBandBuffer(context.clipRow, bytes))
                 continue;
             std::uint8_t* clip = context.clipRow.data();
             if (m)
                 std::memcpy(clip, m, bytes);
             else
                 FillCoverage(depth, clip, count, 1.0f);
-            std::int32_t cut = 0;
-            if (!ClipRowCoverage(m_clipStack, context, depth, x, start.y, count, clip, cut)) {
+            std::uint8_t* visible = depth == kPicDepthFloat ? ClipRowCoverage<float>(m_clipStack, x, start.y, count, clip)
+                                    : depth == kPicDepth16 ? ClipRowCoverage<std::uint16_t>(m_clipStack, x, start.y, count, clip)
+                                                           : ClipRowCoverage<std::uint8_t>(m_clipStack, x, start.y, count, clip);
+            if (!visible) {
                 if (!job.beginPerRow) {
                     // The run continues below this row.
                     output->EndRows();
@@ -175,7 +125,8 @@ void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job
                 output->EndRows();
                 output->BeginRow(job.beginSource, {x, start.y});
             }
-            // The source, alpha and mask rows start at the first pixel left.
+            // The source and alpha rows start at the first pixel left.
+            const std::int32_t cut = x - start.x;
             if (job.writer) {
                 src += static_cast<std::int64_t>(cut) * job.maskBytes * job.channels;
             } else {
@@ -185,7 +136,7 @@ void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job
             }
             if (alpha)
                 alpha += static_cast<std::int64_t>(cut) * job.maskBytes;
-            m = clip + static_cast<std::int64_t>(cut) * job.maskBytes;
+            m = visible;
         }
         if (job.beginPerRow)
             output->BeginRow(job.beginSource, {x, start.y});
@@ -227,8 +178,8 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
     // Room for an alpha sample after each pixel, which rendered colours write before it is moved out.
     const std::size_t colourBytes = static_cast<std::size_t>(width) * (channels + 1) * sample;
     const std::size_t maskBytes = static_cast<std::size_t>(width) * sample;
-    if (!Reserve(context.colorRow, colourBytes) || !Reserve(context.maskRow, maskBytes) ||
-        !Reserve(context.alphaRow, maskBytes))
+    if (!ReserveBandBuffer(context.colorRow, colourBytes) || !ReserveBandBuffer(context.maskRow, maskBytes) ||
+        !ReserveBandBuffer(context.alphaRow, maskBytes))
         return;
 
     GSPDRowJob job;
@@ -442,20 +393,6 @@ void GSPictureDrawing::DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* ma
                                       const GSColor& color, float opacity, std::int32_t flags)
 {
     DrawMaskWithColor(nullptr, mask, source, deviceRect, color, opacity, flags != 0);
-}
-
-void GSPictureDrawing::DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
-                                         const PIC* coverage)
-{
-    // A band's fill delegate names its context; the drawing's own delegates name none.
-    GSPDBandContext& context = conversion ? *static_cast<GSPDBandContext*>(conversion) : m_band0;
-    GSIntRect area = run;
-    if (IntersectIntRect(area, m_deviceClip) == 0)
-        return;
-    if (coverage)
-        PaintColorRows(context, color, area, coverage, {0, 0, run.width, run.height}, run, m_opacity, false, nullptr);
-    else
-        PaintColorRows(context, color, area, nullptr, {}, {}, m_opacity, false, nullptr);
 }
 
 // Pictures drawn into the picture, scaled or through four corners, are not painted by this back end
