@@ -191,11 +191,14 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
     job.opacity = opacity;
 
     // Colour source: extended data renders each row at its place, a plain colour is written once.
+    // Colours go to the target through the drawing's transforms, unless they are converted directly.
+    const GSColorTransformSet* transforms =
+        IsColorManagementOn() && !GetDirectConversion() ? &GetColorTransformTable() : nullptr;
     const bool rendered = color.HasIndependentComponents();
     std::uint8_t* colourRow = context.colorRow.data();
     std::uint8_t* maskRow = context.maskRow.data();
     if (!rendered) {
-        (void)color.FillPixels(workingType, nullptr, false, colourRow, width);
+        (void)color.FillPixels(workingType, transforms, false, colourRow, width);
         if (m_ropMode == 0 && m_maskPicture && color.HasTransparency(1)) {
             // Copy into a target with alpha: the colour's alpha replaces the target's.
             FillCoverage(depth, context.alphaRow.data(), width, color.GetAlpha());
@@ -293,7 +296,7 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
         if (rendered) {
             const std::int32_t at[2] = {area.x, y};
             const std::int32_t sampling = m_osPaintingAllowed ? 0 : (m_quality == -1 ? 1 : m_quality);
-            rowMask = color.FillPixelsSeparateAlpha(workingType, nullptr, true, colourRow, context.alphaRow.data(),
+            rowMask = color.FillPixelsSeparateAlpha(workingType, transforms, true, colourRow, context.alphaRow.data(),
                                                     width, rowMask, at, sampling);
         }
         WriteRows(context, job, position, 1, colourRow, rowMask);
