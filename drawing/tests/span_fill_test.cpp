@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -376,6 +377,89 @@ TEST(SpanFill, OneBandAndSixteenBandsGiveTheSameFills)
         paint(true, many, manyMask);
         EXPECT_TRUE(SameRows(one, many)) << type;
         EXPECT_TRUE(SameRows(oneMask, manyMask)) << type;
+    }
+}
+
+// Rows of 16-bit and float coverage written through the clip stack: a clip path that leaves the
+// right part writes that part with its own source and mask values, and a clip mask multiplies the
+// coverage at the row's depth (the same as writing the row with the mask's values as coverage).
+TEST(RowClip, DeepRowsClippedAtTheirOwnDepth)
+{
+    const std::int32_t width = 40;
+    struct Case
+    {
+        std::int32_t depth;
+        GSPictureRowWriter writer;
+        std::int32_t bytes;
+    } cases[] = {{kPicDepth16, &GSPictureOutput::WriteRGBRow16, 2}, {kPicDepthFloat, &GSPictureOutput::WriteRGBRowFloat, 4}};
+    for (const Case& c : cases) {
+        const std::int32_t type = kPicTypeRGB | c.depth;
+        // Source, mask and clip mask values as fractions.
+        std::vector<float> source(width * 3), mask(width), ramp(width);
+        for (std::int32_t i = 0; i < width; ++i) {
+            for (int k = 0; k < 3; ++k)
+                source[static_cast<std::size_t>(3 * i + k)] = static_cast<float>((i * 7 + k * 50) % 256) / 255.0f;
+            mask[static_cast<std::size_t>(i)] = static_cast<float>(80 + 4 * i) / 255.0f;
+            ramp[static_cast<std::size_t>(i)] = static_cast<float>(40 + 5 * i) / 255.0f;
+        }
+        auto packed = [&](const std::vector<float>& values) {
+            std::vector<std::uint8_t> out(values.size() * static_cast<std::size_t>(c.bytes));
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (c.depth == kPicDepthFloat) {
+                    std::memcpy(out.data() + 4 * i, &values[i], 4);
+                } else {
+                    const auto v = static_cast<std::uint16_t>(std::lround(values[i] * 65535.0f));
+                    std::memcpy(out.data() + 2 * i, &v, 2);
+                }
+            }
+            return out;
+        };
+        std::vector<float> product(width);
+        for (std::int32_t i = 0; i < width; ++i)
+            product[static_cast<std::size_t>(i)] = mask[static_cast<std::size_t>(i)] * ramp[static_cast<std::size_t>(i)];
+        const auto sourceRow = packed(source), maskRow = packed(mask), productRow = packed(product);
+        PIC clipMask;
+        ASSERT_EQ(clipMask.Create(kPicTypeGrey, {width, 4}, 0, 0), 0);
+        for (std::int32_t y = 0; y < 4; ++y)
+            for (std::int32_t x = 0; x < width; ++x)
+                clipMask.GetWritableRow(y)[x] = static_cast<std::uint8_t>(40 + 5 * x);
+
+        // 0: plain with the mask, 1: through a clip path from x = 13, 2: through the clip mask,
+        // 3: plain with mask x clip mask as coverage.
+        PIC results[4];
+        for (int variant = 0; variant < 4; ++variant) {
+            results[variant] = Filled(type, width, 4, 200);
+            auto drawing = MakeDrawing(&results[variant], nullptr);
+            if (variant == 1) {
+                GSDrawingPath<float> path;
+                ASSERT_EQ(path.AppendRect({13.0f, 0.0f, 100.0f, 4.0f}), 0);
+                drawing->PushClipPath(path, 0, 0);
+            } else if (variant == 2) {
+                drawing->PushClipMask(clipMask, 0);
+            }
+            GSPDRowJob job;
+            job.writer = c.writer;
+            job.channels = 3;
+            job.workingType = type;
+            job.maskBytes = c.bytes;
+            job.count = width;
+            GSTPoint<std::int32_t> start{0, 1};
+            drawing->WriteRows(drawing->BandContext(0), job, start, 2, sourceRow.data(),
+                               variant == 3 ? productRow.data() : maskRow.data());
+            EXPECT_EQ(start.y, 3);
+        }
+        const PIC plain = To8Bit(results[0]), cut = To8Bit(results[1]), soft = To8Bit(results[2]),
+                  expected = To8Bit(results[3]), untouched = To8Bit(Filled(type, width, 4, 200));
+        for (std::int32_t y = 0; y < 4; ++y)
+            for (std::int32_t x = 0; x < width; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    const bool written = y >= 1 && y < 3;
+                    const std::int32_t at = 3 * x + k;
+                    EXPECT_EQ(cut.GetRow(y)[at], written && x >= 13 ? plain.GetRow(y)[at] : untouched.GetRow(y)[at])
+                        << c.depth << " " << x << " " << y;
+                    EXPECT_NEAR(soft.GetRow(y)[at], expected.GetRow(y)[at], 1) << c.depth << " " << x << " " << y;
+                }
+        EXPECT_NE(std::memcmp(soft.GetRow(1), plain.GetRow(1), width * 3), 0);
     }
 }
 
