@@ -350,23 +350,36 @@ TEST(SpanFill, ScenesOnEveryPictureTypeMatchTheirReferences)
     }
 }
 
-// Fills split into sixteen bands paint the same pixels as one band, clipped and with target mask.
+// Fills split into sixteen bands paint the same pixels as one band, clipped and with target mask;
+// solid fills on every type, and fills through the general painter on a few.
 TEST(SpanFill, OneBandAndSixteenBandsGiveTheSameFills)
 {
     const PIC clipMask = RampMask(500, 400);
-    for (std::int32_t type : kAllTypes) {
+    struct Case
+    {
+        std::int32_t type;
+        bool general;
+    };
+    std::vector<Case> cases;
+    for (std::int32_t type : kAllTypes)
+        cases.push_back({type, false});
+    for (std::int32_t type : {kPicTypeRGB, kPicTypeCMYK | kPicDepth16, kPicTypeGrey | kPicDepthFloat})
+        cases.push_back({type, true});
+    for (const Case& c : cases) {
+        const std::int32_t type = c.type;
+        auto colour = [&](const GSColor& plain) { return c.general ? PaintingItself(plain) : plain; };
         auto paint = [&](bool banded, PIC& picture, PIC& mask) {
             auto drawing = MakeDrawing(&picture, &mask);
             if (banded)
                 drawing->SetThreadPool(&drawing_test::BandTestPool());
             drawing->DoSetQuality(1);
-            drawing->SetFillColor(GSColor(1, 30, 60, 200, 150, 0));
+            drawing->SetFillColor(colour(GSColor(1, 30, 60, 200, 150, 0)));
             AppendStar(*drawing, {250.0f, 200.0f}, 240.0f, 90.0f);
             drawing->FillPath(1);
             drawing->PushClipPath(CirclePath({260.0f, 190.0f}, 170.0f), 0, 0);
             drawing->PushClipMask(clipMask, 0);
             drawing->DoSetQuality(0);
-            drawing->SetFillColor(GSColor(1, 250, 120, 10, 255, 0));
+            drawing->SetFillColor(colour(GSColor(1, 250, 120, 10, 255, 0)));
             drawing->FillEllipse({250.0f, 200.0f}, 230.0f, 170.0f);
             drawing->SetThreadPool(nullptr);
             drawing->DoEnd();
@@ -375,8 +388,8 @@ TEST(SpanFill, OneBandAndSixteenBandsGiveTheSameFills)
         PIC many = Filled(type, 500, 400, 255), manyMask = Filled(kPicTypeGrey | BitDepthFlagsOfType(type), 500, 400, 128);
         paint(false, one, oneMask);
         paint(true, many, manyMask);
-        EXPECT_TRUE(SameRows(one, many)) << type;
-        EXPECT_TRUE(SameRows(oneMask, manyMask)) << type;
+        EXPECT_TRUE(SameRows(one, many)) << type << " " << c.general;
+        EXPECT_TRUE(SameRows(oneMask, manyMask)) << type << " " << c.general;
     }
 }
 
