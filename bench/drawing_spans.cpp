@@ -1,8 +1,9 @@
 // A filled path painted through the picture drawing's span painter into an RGBA picture of 8 bits
 // (RGB pixels with their alpha in the mask picture), beside pixman_composite_trapezoids (the same
 // path as trapezoids, OVER an a8r8g8b8 image with an a8 mask format, the same translucent colour).
-// Shapes: a five-pointed star and a circle as a 1024-gon, both 2000 pixels across in a 2048 x 2048
-// picture. Ours at the 16 x 16 and 4 x 4 antialiasing qualities, on the calling thread and in
+// Shapes: a five-pointed star (for pixman a fan of triangles split into trapezoids) and a circle as
+// a 1024-gon (for pixman the trapezoids between its vertex heights), both 2000 pixels across in a
+// 2048 x 2048 picture. Ours at the 16 x 16 and 4 x 4 antialiasing qualities, on the calling thread and in
 // bands on the worker pool; pixman on one thread. Both sides run in turn in each iteration
 // (bench/PairTiming.h): the time is ours, "peer_ms" pixman's, "peer/ours" above 1 when we are
 // faster.
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,12 +32,13 @@ struct Shape
     const char* name;
     std::vector<GSTPoint<float>> outline; // filled with the non-zero rule
     std::vector<GSTPoint<float>> triangles; // the same area as triangles
+    bool convex = false;                     // pixman gets the outline as a sweep's trapezoids
 };
 
 std::vector<Shape> MakeShapes()
 {
     std::vector<Shape> shapes;
-    Shape star{"star", {}, {}};
+    Shape star{"star", {}, {}, false};
     const double R = 1000.0;
     for (int k = 0; k < 5; ++k) {
         const double a = std::numbers::pi / 2 + (k * 2 % 5) * 2 * std::numbers::pi / 5;
@@ -53,7 +56,7 @@ std::vector<Shape> MakeShapes()
         star.triangles.insert(star.triangles.end(), {{1024, 1024}, decagon[k], decagon[(k + 1) % 10]});
     shapes.push_back(star);
 
-    Shape circle{"circle", {}, {}};
+    Shape circle{"circle", {}, {}, true};
     for (int k = 0; k < 1024; ++k) {
         const double a = k * 2 * std::numbers::pi / 1024;
         circle.outline.push_back(
@@ -98,6 +101,38 @@ void AppendTrapezoids(GSTPoint<float> a, GSTPoint<float> b, GSTPoint<float> c, s
     }
 }
 
+// A convex polygon as one trapezoid between each two neighbouring vertex heights (the form a
+// sweep tessellator gives, and the one pixman rasterises fastest).
+void AppendConvexTrapezoids(const std::vector<GSTPoint<float>>& polygon, std::vector<pixman_trapezoid_t>& out)
+{
+    std::vector<float> heights;
+    for (GSTPoint<float> p : polygon)
+        heights.push_back(p.y);
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    const std::size_t n = polygon.size();
+    for (std::size_t h = 0; h + 1 < heights.size(); ++h) {
+        const float middle = (heights[h] + heights[h + 1]) / 2;
+        std::vector<std::pair<float, pixman_line_fixed_t>> crossing;
+        for (std::size_t i = 0; i < n; ++i) {
+            GSTPoint<float> a = polygon[i], b = polygon[(i + 1) % n];
+            if ((a.y <= middle) == (b.y <= middle))
+                continue;
+            if (a.y > b.y)
+                std::swap(a, b);
+            const float x = a.x + (middle - a.y) / (b.y - a.y) * (b.x - a.x);
+            crossing.push_back({x, {{pixman_double_to_fixed(a.x), pixman_double_to_fixed(a.y)},
+                                    {pixman_double_to_fixed(b.x), pixman_double_to_fixed(b.y)}}});
+        }
+        if (crossing.size() != 2)
+            continue;
+        if (crossing[0].first > crossing[1].first)
+            std::swap(crossing[0], crossing[1]);
+        out.push_back({pixman_double_to_fixed(heights[h]), pixman_double_to_fixed(heights[h + 1]), crossing[0].second,
+                       crossing[1].second});
+    }
+}
+
 // The colour of both sides: RGB 0.2, 0.45, 0.85 at alpha 0.8.
 constexpr float kRed = 0.2f, kGreen = 0.45f, kBlue = 0.85f, kAlpha = 0.8f;
 
@@ -115,6 +150,10 @@ struct PixmanSide
         const pixman_color_t colour{channel(kRed), channel(kGreen), channel(kBlue),
                                     static_cast<std::uint16_t>(kAlpha * 65535.0f)};
         source = pixman_image_create_solid_fill(&colour);
+        if (shape.convex) {
+            AppendConvexTrapezoids(shape.outline, traps);
+            return;
+        }
         for (std::size_t i = 0; i + 2 < shape.triangles.size(); i += 3)
             AppendTrapezoids(shape.triangles[i], shape.triangles[i + 1], shape.triangles[i + 2], traps);
     }
