@@ -30,9 +30,9 @@ constexpr std::int32_t kSize = 2048;
 struct Shape
 {
     const char* name;
-    std::vector<GSTPoint<float>> outline; // filled with the non-zero rule
+    std::vector<GSTPoint<float>> outline;   // filled with the non-zero rule
     std::vector<GSTPoint<float>> triangles; // the same area as triangles
-    bool convex = false;                     // pixman gets the outline as a sweep's trapezoids
+    bool convex = false;                    // pixman gets the outline as a sweep's trapezoids
 };
 
 std::vector<Shape> MakeShapes()
@@ -42,7 +42,8 @@ std::vector<Shape> MakeShapes()
     const double R = 1000.0;
     for (int k = 0; k < 5; ++k) {
         const double a = std::numbers::pi / 2 + (k * 2 % 5) * 2 * std::numbers::pi / 5;
-        star.outline.push_back({static_cast<float>(1024 + R * std::cos(a)), static_cast<float>(1024 - R * std::sin(a))});
+        star.outline.push_back(
+            {static_cast<float>(1024 + R * std::cos(a)), static_cast<float>(1024 - R * std::sin(a))});
     }
     // The filled star is the decagon of the outer points and the inner crossings: a fan.
     const double r = R * std::cos(2 * std::numbers::pi / 5) / std::cos(std::numbers::pi / 5);
@@ -50,7 +51,8 @@ std::vector<Shape> MakeShapes()
     for (int k = 0; k < 10; ++k) {
         const double a = std::numbers::pi / 2 + k * std::numbers::pi / 5;
         const double radius = k % 2 == 0 ? R : r;
-        decagon.push_back({static_cast<float>(1024 + radius * std::cos(a)), static_cast<float>(1024 - radius * std::sin(a))});
+        decagon.push_back({static_cast<float>(1024 + radius * std::cos(a)),
+                           static_cast<float>(1024 - radius * std::sin(a))});
     }
     for (int k = 0; k < 10; ++k)
         star.triangles.insert(star.triangles.end(), {{1024, 1024}, decagon[k], decagon[(k + 1) % 10]});
@@ -63,7 +65,8 @@ std::vector<Shape> MakeShapes()
             {static_cast<float>(1024 + 1000 * std::cos(a)), static_cast<float>(1024 + 1000 * std::sin(a))});
     }
     for (int k = 0; k < 1024; ++k)
-        circle.triangles.insert(circle.triangles.end(), {{1024, 1024}, circle.outline[k], circle.outline[(k + 1) % 1024]});
+        circle.triangles.insert(circle.triangles.end(),
+                                {{1024, 1024}, circle.outline[k], circle.outline[(k + 1) % 1024]});
     shapes.push_back(circle);
     return shapes;
 }
@@ -75,7 +78,8 @@ const std::vector<Shape>& Shapes()
 }
 
 // A triangle as (at most) two trapezoids split at its middle vertex.
-void AppendTrapezoids(GSTPoint<float> a, GSTPoint<float> b, GSTPoint<float> c, std::vector<pixman_trapezoid_t>& out)
+void AppendTrapezoids(GSTPoint<float> a, GSTPoint<float> b, GSTPoint<float> c,
+                      std::vector<pixman_trapezoid_t>& out)
 {
     GSTPoint<float> p[3] = {a, b, c};
     std::sort(p, p + 3, [](auto u, auto v) { return u.y < v.y; });
@@ -91,13 +95,13 @@ void AppendTrapezoids(GSTPoint<float> a, GSTPoint<float> b, GSTPoint<float> c, s
     const pixman_line_fixed_t longEdge = line(p[0], p[2]);
     if (p[1].y > p[0].y) {
         const pixman_line_fixed_t upper = line(p[0], p[1]);
-        out.push_back({pixman_double_to_fixed(p[0].y), pixman_double_to_fixed(p[1].y), middleLeft ? upper : longEdge,
-                       middleLeft ? longEdge : upper});
+        out.push_back({pixman_double_to_fixed(p[0].y), pixman_double_to_fixed(p[1].y),
+                       middleLeft ? upper : longEdge, middleLeft ? longEdge : upper});
     }
     if (p[2].y > p[1].y) {
         const pixman_line_fixed_t lower = line(p[1], p[2]);
-        out.push_back({pixman_double_to_fixed(p[1].y), pixman_double_to_fixed(p[2].y), middleLeft ? lower : longEdge,
-                       middleLeft ? longEdge : lower});
+        out.push_back({pixman_double_to_fixed(p[1].y), pixman_double_to_fixed(p[2].y),
+                       middleLeft ? lower : longEdge, middleLeft ? longEdge : lower});
     }
 }
 
@@ -121,15 +125,16 @@ void AppendConvexTrapezoids(const std::vector<GSTPoint<float>>& polygon, std::ve
             if (a.y > b.y)
                 std::swap(a, b);
             const float x = a.x + (middle - a.y) / (b.y - a.y) * (b.x - a.x);
-            crossing.push_back({x, {{pixman_double_to_fixed(a.x), pixman_double_to_fixed(a.y)},
-                                    {pixman_double_to_fixed(b.x), pixman_double_to_fixed(b.y)}}});
+            crossing.push_back({x,
+                                {{pixman_double_to_fixed(a.x), pixman_double_to_fixed(a.y)},
+                                 {pixman_double_to_fixed(b.x), pixman_double_to_fixed(b.y)}}});
         }
         if (crossing.size() != 2)
             continue;
         if (crossing[0].first > crossing[1].first)
             std::swap(crossing[0], crossing[1]);
-        out.push_back({pixman_double_to_fixed(heights[h]), pixman_double_to_fixed(heights[h + 1]), crossing[0].second,
-                       crossing[1].second});
+        out.push_back({pixman_double_to_fixed(heights[h]), pixman_double_to_fixed(heights[h + 1]),
+                       crossing[0].second, crossing[1].second});
     }
 }
 
@@ -138,7 +143,8 @@ constexpr float kRed = 0.2f, kGreen = 0.45f, kBlue = 0.85f, kAlpha = 0.8f;
 
 struct PixmanSide
 {
-    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(static_cast<std::size_t>(kSize) * kSize, 0xFFFFFFFFu);
+    std::vector<std::uint32_t> pixels =
+        std::vector<std::uint32_t>(static_cast<std::size_t>(kSize) * kSize, 0xFFFFFFFFu);
     pixman_image_t* target =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize, pixels.data(), kSize * 4);
     pixman_image_t* source = nullptr;
@@ -218,7 +224,8 @@ void SpanFill(benchmark::State& state, std::size_t shapeIndex, std::int32_t qual
     const Shape& shape = Shapes()[shapeIndex];
     OurSide ours(shape, quality, banded);
     PixmanSide pixman(shape);
-    bench::RunPair(state, "pixman_composite_trapezoids", [&] { ours.Paint(); }, [&] { pixman.Paint(); });
+    bench::RunPair(
+        state, "pixman_composite_trapezoids", [&] { ours.Paint(); }, [&] { pixman.Paint(); });
 }
 
 void Register()

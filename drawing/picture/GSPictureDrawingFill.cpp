@@ -84,27 +84,28 @@ template <class T> void WidenCoverage(const std::uint8_t* bytes, T* out, std::in
     }
 }
 
-void Blend(std::int32_t channels, const std::uint8_t* src, const std::uint8_t* srcAlpha, std::int32_t srcAlphaStep,
-           std::uint8_t* dst, std::uint8_t* dstAlpha, std::int32_t dstStep, std::int32_t count, float opacity,
-           std::uint32_t mode)
+void Blend(std::int32_t channels, const std::uint8_t* src, const std::uint8_t* srcAlpha,
+           std::int32_t srcAlphaStep, std::uint8_t* dst, std::uint8_t* dstAlpha, std::int32_t dstStep,
+           std::int32_t count, float opacity, std::uint32_t mode)
 {
-    GSRasterOperation8(channels, src, srcAlpha, 0, srcAlphaStep, dst, dstAlpha, dstStep, 1, dstAlpha ? 1 : 0, count,
-                       opacity, mode);
+    GSRasterOperation8(channels, src, srcAlpha, 0, srcAlphaStep, dst, dstAlpha, dstStep, 1, dstAlpha ? 1 : 0,
+                       count, opacity, mode);
 }
 
-void Blend(std::int32_t channels, const std::uint16_t* src, const std::uint16_t* srcAlpha, std::int32_t srcAlphaStep,
-           std::uint16_t* dst, std::uint16_t* dstAlpha, std::int32_t dstStep, std::int32_t count, float opacity,
-           std::uint32_t mode)
+void Blend(std::int32_t channels, const std::uint16_t* src, const std::uint16_t* srcAlpha,
+           std::int32_t srcAlphaStep, std::uint16_t* dst, std::uint16_t* dstAlpha, std::int32_t dstStep,
+           std::int32_t count, float opacity, std::uint32_t mode)
 {
     GSRasterOperation16(channels, src, srcAlpha, 0, srcAlphaStep, dst, dstAlpha, dstStep, 1, dstAlpha ? 1 : 0,
                         count, opacity, mode);
 }
 
-void Blend(std::int32_t channels, const float* src, const float* srcAlpha, std::int32_t srcAlphaStep, float* dst,
-           float* dstAlpha, std::int32_t dstStep, std::int32_t count, float opacity, std::uint32_t mode)
+void Blend(std::int32_t channels, const float* src, const float* srcAlpha, std::int32_t srcAlphaStep,
+           float* dst, float* dstAlpha, std::int32_t dstStep, std::int32_t count, float opacity,
+           std::uint32_t mode)
 {
-    GSRasterOperationFloat(channels, src, srcAlpha, 0, srcAlphaStep, dst, dstAlpha, dstStep, 1, dstAlpha ? 1 : 0,
-                           count, opacity, mode);
+    GSRasterOperationFloat(channels, src, srcAlpha, 0, srcAlphaStep, dst, dstAlpha, dstStep, 1,
+                           dstAlpha ? 1 : 0, count, opacity, mode);
 }
 
 } // namespace
@@ -169,7 +170,8 @@ void GSPictureDrawing::DoFillCoverageRun(void* conversion, const GSColor& color,
     if (IntersectIntRect(area, m_deviceClip) == 0)
         return;
     if (coverage)
-        PaintColorRows(context, color, area, coverage, {0, 0, run.width, run.height}, run, m_opacity, false, nullptr);
+        PaintColorRows(context, color, area, coverage, {0, 0, run.width, run.height}, run, m_opacity, false,
+                       nullptr);
     else
         PaintColorRows(context, color, area, nullptr, {}, {}, m_opacity, false, nullptr);
 }
@@ -184,7 +186,8 @@ void GSPictureDrawing::DoBlendCoverageRun(void* conversion, const GSColor& color
     PaintSolidSpan(conversion ? *static_cast<GSPDBandContext*>(conversion) : m_band0, run, coverage);
 }
 
-void GSPictureDrawing::PaintSolidSpan(GSPDBandContext& context, const GSIntRect& span, const std::uint8_t* coverage)
+void GSPictureDrawing::PaintSolidSpan(GSPDBandContext& context, const GSIntRect& span,
+                                      const std::uint8_t* coverage)
 {
     if (m_solid.depth == kPicDepthFloat)
         PaintSolidSpanAt<float>(context, span, coverage);
@@ -195,19 +198,21 @@ void GSPictureDrawing::PaintSolidSpan(GSPDBandContext& context, const GSIntRect&
 }
 
 template <class T>
-void GSPictureDrawing::PaintSolidSpanAt(GSPDBandContext& context, const GSIntRect& span, const std::uint8_t* coverage)
+void GSPictureDrawing::PaintSolidSpanAt(GSPDBandContext& context, const GSIntRect& span,
+                                        const std::uint8_t* coverage)
 {
     GSPictureOutput* output = context.output;
     if (!output || !m_colorPicture || span.width <= 0 || span.height <= 0)
         return;
     // The span within the device clip and the target.
     const std::int32_t y = span.y;
-    if (y < m_deviceClip.y || y >= m_deviceClip.y + m_deviceClip.height || y < 0 || y >= m_colorPicture->GetHeight())
+    if (y < m_deviceClip.y || y >= m_deviceClip.y + m_deviceClip.height || y < 0 ||
+        y >= m_colorPicture->GetHeight())
         return;
     const std::int64_t left = std::max<std::int64_t>({span.x, m_deviceClip.x, 0});
-    const std::int64_t right = std::min<std::int64_t>({static_cast<std::int64_t>(span.x) + span.width,
-                                                       static_cast<std::int64_t>(m_deviceClip.x) + m_deviceClip.width,
-                                                       m_colorPicture->GetWidth()});
+    const std::int64_t right = std::min<std::int64_t>(
+        {static_cast<std::int64_t>(span.x) + span.width,
+         static_cast<std::int64_t>(m_deviceClip.x) + m_deviceClip.width, m_colorPicture->GetWidth()});
     if (right <= left)
         return;
     if (coverage)
@@ -321,7 +326,8 @@ void GSPictureDrawing::PaintSolidSpanAt(GSPDBandContext& context, const GSIntRec
 }
 
 template void GSPictureDrawing::PaintSolidSpanAt<std::uint8_t>(GSPDBandContext&, const GSIntRect&,
-                                                              const std::uint8_t*);
-template void GSPictureDrawing::PaintSolidSpanAt<std::uint16_t>(GSPDBandContext&, const GSIntRect&,
                                                                const std::uint8_t*);
-template void GSPictureDrawing::PaintSolidSpanAt<float>(GSPDBandContext&, const GSIntRect&, const std::uint8_t*);
+template void GSPictureDrawing::PaintSolidSpanAt<std::uint16_t>(GSPDBandContext&, const GSIntRect&,
+                                                                const std::uint8_t*);
+template void GSPictureDrawing::PaintSolidSpanAt<float>(GSPDBandContext&, const GSIntRect&,
+                                                        const std::uint8_t*);

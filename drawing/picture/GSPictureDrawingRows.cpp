@@ -110,9 +110,10 @@ void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job
                 std::memcpy(clip, m, bytes);
             else
                 FillCoverage(depth, clip, count, 1.0f);
-            std::uint8_t* visible = depth == kPicDepthFloat ? ClipRowCoverage<float>(m_clipStack, x, start.y, count, clip)
-                                    : depth == kPicDepth16 ? ClipRowCoverage<std::uint16_t>(m_clipStack, x, start.y, count, clip)
-                                                           : ClipRowCoverage<std::uint8_t>(m_clipStack, x, start.y, count, clip);
+            std::uint8_t* visible =
+                depth == kPicDepthFloat ? ClipRowCoverage<float>(m_clipStack, x, start.y, count, clip)
+                : depth == kPicDepth16  ? ClipRowCoverage<std::uint16_t>(m_clipStack, x, start.y, count, clip)
+                                        : ClipRowCoverage<std::uint8_t>(m_clipStack, x, start.y, count, clip);
             if (!visible) {
                 if (!job.beginPerRow) {
                     // The run continues below this row.

@@ -43,8 +43,8 @@ PIC To8Bit(const PIC& picture)
     PIC out;
     EXPECT_EQ(out.Create(type, picture.GetSize(), 0, 0), 0);
     for (std::int32_t y = 0; y < picture.GetHeight(); ++y)
-        ConvertPixelRow(picture.GetType(), picture.GetRow(y), type, out.GetWritableRow(y), picture.GetWidth(), 0, -1,
-                        -1, nullptr);
+        ConvertPixelRow(picture.GetType(), picture.GetRow(y), type, out.GetWritableRow(y), picture.GetWidth(),
+                        0, -1, -1, nullptr);
     return out;
 }
 
@@ -65,7 +65,9 @@ class PlainPaintingFill : public GSExtendedColorData
 public:
     PlainPaintingFill() = default;
     explicit PlainPaintingFill(const GSColor& colour) : m_colour(colour) {}
-    PlainPaintingFill(const PlainPaintingFill& other) : GSExtendedColorData(other), m_colour(other.m_colour) {}
+    PlainPaintingFill(const PlainPaintingFill& other) : GSExtendedColorData(other), m_colour(other.m_colour)
+    {
+    }
     GSExtendedColorData* Clone() const override { return new PlainPaintingFill(*this); }
     std::int32_t GetColorMode() const override { return -1; }
     bool IsVisible(const GSColor&) const override { return true; }
@@ -75,8 +77,8 @@ public:
         return nullptr;
     }
     std::int16_t RenderSpan(const GSColor&, std::int32_t type, const GSColorTransformSet* transforms,
-                            std::int16_t alphaMode, std::uint8_t* out, std::int32_t count, const std::int32_t*,
-                            std::int32_t) const override
+                            std::int16_t alphaMode, std::uint8_t* out, std::int32_t count,
+                            const std::int32_t*, std::int32_t) const override
     {
         (void)m_colour.FillPixels(type, transforms, alphaMode != 0, out, count);
         return 0;
@@ -215,12 +217,15 @@ TEST(SpanFill, SolidSpansMatchTheGeneralPainter)
                     drawing->FillEllipse({30.0f, 30.0f}, 25.0f, 15.5f);
                     drawing->DoEnd();
                 };
-                PIC solid = Filled(type, 60, 50, 230), solidMask = Filled(kPicTypeGrey | BitDepthFlagsOfType(type), 60, 50, 90);
-                PIC general = Filled(type, 60, 50, 230), generalMask = Filled(kPicTypeGrey | BitDepthFlagsOfType(type), 60, 50, 90);
+                PIC solid = Filled(type, 60, 50, 230),
+                    solidMask = Filled(kPicTypeGrey | BitDepthFlagsOfType(type), 60, 50, 90);
+                PIC general = Filled(type, 60, 50, 230),
+                    generalMask = Filled(kPicTypeGrey | BitDepthFlagsOfType(type), 60, 50, 90);
                 paint(true, solid, solidMask);
                 paint(false, general, generalMask);
                 EXPECT_LE(LargestDifference(solid, general), 2) << type << " " << withMask << " " << quality;
-                EXPECT_LE(LargestDifference(solidMask, generalMask), 2) << type << " " << withMask << " " << quality;
+                EXPECT_LE(LargestDifference(solidMask, generalMask), 2)
+                    << type << " " << withMask << " " << quality;
                 EXPECT_GT(LargestDifference(solid, Filled(type, 60, 50, 230)), 50) << type;
             }
         }
@@ -320,7 +325,8 @@ TEST(SpanFill, ScenesOnEveryPictureTypeMatchTheirReferences)
 
             static const char* const kModels[] = {"grey", "rgb", "cmyk"};
             const std::int32_t model = ColorModelOfType(type);
-            const std::string name = std::string("span_fill_") + (model == kPicTypeLab ? "lab" : kModels[model]) +
+            const std::string name = std::string("span_fill_") +
+                                     (model == kPicTypeLab ? "lab" : kModels[model]) +
                                      (withMask ? "_masked" : "");
             PIC eight = To8Bit(picture);
             if (model == kPicTypeCMYK) {
@@ -328,8 +334,8 @@ TEST(SpanFill, ScenesOnEveryPictureTypeMatchTheirReferences)
                 PIC rgb;
                 ASSERT_EQ(rgb.Create(kPicTypeRGB, eight.GetSize(), 0, 0), 0);
                 for (std::int32_t y = 0; y < eight.GetHeight(); ++y)
-                    ConvertPixelRow(kPicTypeCMYK, eight.GetRow(y), kPicTypeRGB, rgb.GetWritableRow(y), 64, 0, -1, -1,
-                                    nullptr);
+                    ConvertPixelRow(kPicTypeCMYK, eight.GetRow(y), kPicTypeRGB, rgb.GetWritableRow(y), 64, 0,
+                                    -1, -1, nullptr);
                 eight = rgb;
             } else if (model == kPicTypeLab) {
                 // Kept as its L, a and b bytes.
@@ -384,8 +390,10 @@ TEST(SpanFill, OneBandAndSixteenBandsGiveTheSameFills)
             drawing->SetThreadPool(nullptr);
             drawing->DoEnd();
         };
-        PIC one = Filled(type, 500, 400, 255), oneMask = Filled(kPicTypeGrey | BitDepthFlagsOfType(type), 500, 400, 128);
-        PIC many = Filled(type, 500, 400, 255), manyMask = Filled(kPicTypeGrey | BitDepthFlagsOfType(type), 500, 400, 128);
+        PIC one = Filled(type, 500, 400, 255),
+            oneMask = Filled(kPicTypeGrey | BitDepthFlagsOfType(type), 500, 400, 128);
+        PIC many = Filled(type, 500, 400, 255),
+            manyMask = Filled(kPicTypeGrey | BitDepthFlagsOfType(type), 500, 400, 128);
         paint(false, one, oneMask);
         paint(true, many, manyMask);
         EXPECT_TRUE(SameRows(one, many)) << type << " " << c.general;
@@ -404,14 +412,16 @@ TEST(RowClip, DeepRowsClippedAtTheirOwnDepth)
         std::int32_t depth;
         GSPictureRowWriter writer;
         std::int32_t bytes;
-    } cases[] = {{kPicDepth16, &GSPictureOutput::WriteRGBRow16, 2}, {kPicDepthFloat, &GSPictureOutput::WriteRGBRowFloat, 4}};
+    } cases[] = {{kPicDepth16, &GSPictureOutput::WriteRGBRow16, 2},
+                 {kPicDepthFloat, &GSPictureOutput::WriteRGBRowFloat, 4}};
     for (const Case& c : cases) {
         const std::int32_t type = kPicTypeRGB | c.depth;
         // Source, mask and clip mask values as fractions.
         std::vector<float> source(width * 3), mask(width), ramp(width);
         for (std::int32_t i = 0; i < width; ++i) {
             for (int k = 0; k < 3; ++k)
-                source[static_cast<std::size_t>(3 * i + k)] = static_cast<float>((i * 7 + k * 50) % 256) / 255.0f;
+                source[static_cast<std::size_t>(3 * i + k)] =
+                    static_cast<float>((i * 7 + k * 50) % 256) / 255.0f;
             mask[static_cast<std::size_t>(i)] = static_cast<float>(80 + 4 * i) / 255.0f;
             ramp[static_cast<std::size_t>(i)] = static_cast<float>(40 + 5 * i) / 255.0f;
         }
@@ -429,7 +439,8 @@ TEST(RowClip, DeepRowsClippedAtTheirOwnDepth)
         };
         std::vector<float> product(width);
         for (std::int32_t i = 0; i < width; ++i)
-            product[static_cast<std::size_t>(i)] = mask[static_cast<std::size_t>(i)] * ramp[static_cast<std::size_t>(i)];
+            product[static_cast<std::size_t>(i)] =
+                mask[static_cast<std::size_t>(i)] * ramp[static_cast<std::size_t>(i)];
         const auto sourceRow = packed(source), maskRow = packed(mask), productRow = packed(product);
         PIC clipMask;
         ASSERT_EQ(clipMask.Create(kPicTypeGrey, {width, 4}, 0, 0), 0);
@@ -468,9 +479,11 @@ TEST(RowClip, DeepRowsClippedAtTheirOwnDepth)
                 for (int k = 0; k < 3; ++k) {
                     const bool written = y >= 1 && y < 3;
                     const std::int32_t at = 3 * x + k;
-                    EXPECT_EQ(cut.GetRow(y)[at], written && x >= 13 ? plain.GetRow(y)[at] : untouched.GetRow(y)[at])
+                    EXPECT_EQ(cut.GetRow(y)[at],
+                              written && x >= 13 ? plain.GetRow(y)[at] : untouched.GetRow(y)[at])
                         << c.depth << " " << x << " " << y;
-                    EXPECT_NEAR(soft.GetRow(y)[at], expected.GetRow(y)[at], 1) << c.depth << " " << x << " " << y;
+                    EXPECT_NEAR(soft.GetRow(y)[at], expected.GetRow(y)[at], 1)
+                        << c.depth << " " << x << " " << y;
                 }
         EXPECT_NE(std::memcmp(soft.GetRow(1), plain.GetRow(1), width * 3), 0);
     }
