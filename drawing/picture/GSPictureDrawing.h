@@ -42,8 +42,6 @@ struct GSPDBandContext
     std::vector<std::uint8_t> maskRow;
     std::vector<std::uint8_t> alphaRow;
     std::vector<std::uint8_t> clipRow;
-    // Source columns of the scaled mask.
-    std::vector<std::int32_t> maskColumns;
     // The fill delegates of the band; their conversion pointer names this context.
     GSAntialiasFillDelegate antialiasDelegate;
     GSCommonDrawingFillDelegate plainDelegate;

@@ -6,6 +6,7 @@
 
 #include "colour/conversion/PixelRowConversion.h"
 #include "geometry/points/GSRectHelpers.h"
+#include "picture/scaling/GSRowScaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,60 +217,84 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
         job.opacity = 1.0f;
     }
 
-    // Mask columns: the nearest source column of each pixel.
+    // Mask scaling: the row scalers map the mask's source rectangle onto the destination, both
+    // restarted at the area's offset in it, so that bands and partial repaints sample the same
+    // mask pixels as one whole pass. Source pixels beyond the mask read its edge pixels.
     const PIC* maskPicture = mask && mask->HasStore() && maskSource.width > 0 && maskSource.height > 0 &&
                                      destination.width > 0 && destination.height > 0
                                  ? mask
                                  : nullptr;
-    std::vector<std::uint8_t> maskSourceRow;
+    GSRowScaler columns;
+    GSRowStepper rows;
+    std::int32_t firstColumn = 0;
+    std::int32_t sourceRow = 0;
+    std::vector<std::uint8_t> convertedRow, clampedRow;
+    bool inside = false, direct = false;
     if (maskPicture) {
+        columns.SetupForPixels(maskSource.width, destination.width, sample);
+        firstColumn = columns.Restart(area.x - destination.x);
+        rows.SetupForRepeats(maskSource.height, destination.height);
+        sourceRow = rows.Restart(area.y - destination.y);
+        inside = maskSource.x >= 0 && maskSource.x + static_cast<std::int64_t>(maskSource.width) <=
+                                          maskPicture->GetWidth();
         try {
-            context.maskColumns.resize(static_cast<std::size_t>(width));
-            maskSourceRow.resize(static_cast<std::size_t>(maskPicture->GetWidth()) * sample);
+            convertedRow.resize(static_cast<std::size_t>(maskPicture->GetWidth()) * sample);
+            if (!inside)
+                clampedRow.resize(static_cast<std::size_t>(maskSource.width) * sample);
         } catch (const std::bad_alloc&) {
             return;
         }
-        for (std::int32_t i = 0; i < width; ++i) {
-            const double dx = (area.x + i - destination.x + 0.5) * maskSource.width / destination.width;
-            context.maskColumns[static_cast<std::size_t>(i)] =
-                std::clamp(std::clamp(maskSource.x + static_cast<std::int32_t>(std::floor(dx)), maskSource.x,
-                                      maskSource.x + maskSource.width - 1),
-                           0, maskPicture->GetWidth() - 1);
-        }
+        // A mask of the working depth drawn at its own width is read where it lies.
+        direct = inside && !invert && maskPicture->GetType() == (kPicTypeGrey | depth) &&
+                 maskSource.width == destination.width;
     }
-    const bool direct = maskPicture && !invert && maskPicture->GetType() == (kPicTypeGrey | depth) &&
-                        context.maskColumns[static_cast<std::size_t>(width - 1)] - context.maskColumns[0] == width - 1;
     std::int32_t lastMaskRow = -1;
     float lastCoverage = -1.0f;
 
     GSTPoint<std::int32_t> position{area.x, area.y};
-    for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
+    const std::int32_t end = area.y + area.height;
+    for (std::int32_t y = area.y; y < end;) {
         const void* rowMask = nullptr;
+        std::int32_t repeat = 1;
         if (maskPicture) {
-            const double dy = (y - destination.y + 0.5) * maskSource.height / destination.height;
-            const std::int32_t my =
-                std::clamp(std::clamp(maskSource.y + static_cast<std::int32_t>(std::floor(dy)), maskSource.y,
-                                      maskSource.y + maskSource.height - 1),
-                           0, maskPicture->GetHeight() - 1);
-            const std::uint8_t* sourceRow = maskPicture->GetRow(my);
-            if (!sourceRow) {
-                // No pixels can be had: nothing is painted in this row.
-                ++position.y;
+            // Enlarging: the row stands for as many destination rows as its source row repeats;
+            // reducing: one destination row, the stepper moving on by its run.
+            const std::int32_t step = rows.IsEnlarging() ? 1 : std::max(1, rows.NextRunLength());
+            if (rows.IsEnlarging())
+                repeat = std::clamp(rows.NextRepeatCount(), 1, end - y);
+            const std::int32_t my = std::clamp(maskSource.y + sourceRow, 0, maskPicture->GetHeight() - 1);
+            sourceRow += step;
+            const std::uint8_t* pixels = maskPicture->GetRow(my);
+            if (!pixels) {
+                // No pixels can be had: nothing is painted in these rows.
+                position.y += repeat;
+                y += repeat;
                 continue;
             }
             if (direct) {
-                // A mask of the working depth drawn at its own width is read where it lies.
-                rowMask = sourceRow + static_cast<std::size_t>(context.maskColumns[0]) * sample;
+                rowMask = pixels + static_cast<std::size_t>(maskSource.x + firstColumn) * sample;
             } else {
                 if (my != lastMaskRow) {
-                    ConvertPixelRow(maskPicture->GetType(), sourceRow, kPicTypeGrey | depth, maskSourceRow.data(),
-                                    maskPicture->GetWidth(), 0, -1, -1, nullptr);
-                    for (std::int32_t i = 0; i < width; ++i)
-                        std::memcpy(maskRow + static_cast<std::size_t>(i) * sample,
-                                    maskSourceRow.data() +
-                                        static_cast<std::size_t>(context.maskColumns[static_cast<std::size_t>(i)]) *
-                                            sample,
-                                    static_cast<std::size_t>(sample));
+                    const std::uint8_t* grey = pixels;
+                    if (maskPicture->GetType() != (kPicTypeGrey | depth)) {
+                        ConvertPixelRow(maskPicture->GetType(), pixels, kPicTypeGrey | depth, convertedRow.data(),
+                                        maskPicture->GetWidth(), 0, -1, -1, nullptr);
+                        grey = convertedRow.data();
+                    }
+                    const std::uint8_t* base = grey + static_cast<std::ptrdiff_t>(maskSource.x) * sample;
+                    if (!inside) {
+                        for (std::int32_t i = 0; i < maskSource.width; ++i) {
+                            const std::int32_t column = std::clamp(maskSource.x + i, 0, maskPicture->GetWidth() - 1);
+                            std::memcpy(clampedRow.data() + static_cast<std::size_t>(i) * sample,
+                                        grey + static_cast<std::size_t>(column) * sample,
+                                        static_cast<std::size_t>(sample));
+                        }
+                        base = clampedRow.data();
+                    }
+                    const void* scaled = columns.ScaleRow(1, base + static_cast<std::size_t>(firstColumn) * sample,
+                                                          maskRow, width, 0, nullptr);
+                    if (scaled != maskRow)
+                        std::memcpy(maskRow, scaled, static_cast<std::size_t>(width) * sample);
                     if (invert)
                         InvertCoverage(depth, maskRow, width);
                     lastMaskRow = my;
@@ -295,12 +320,19 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
             }
         }
         if (rendered) {
-            const std::int32_t at[2] = {area.x, y};
+            // Rendered colours are rendered at each row's place.
             const std::int32_t sampling = m_osPaintingAllowed ? 0 : (m_quality == -1 ? 1 : m_quality);
-            rowMask = color.FillPixelsSeparateAlpha(workingType, transforms, true, colourRow, context.alphaRow.data(),
-                                                    width, rowMask, at, sampling);
+            for (std::int32_t k = 0; k < repeat; ++k) {
+                const std::int32_t at[2] = {area.x, y + k};
+                const void* alpha = color.FillPixelsSeparateAlpha(workingType, transforms, true, colourRow,
+                                                                  context.alphaRow.data(), width, rowMask, at,
+                                                                  sampling);
+                WriteRows(context, job, position, 1, colourRow, alpha);
+            }
+        } else {
+            WriteRows(context, job, position, repeat, colourRow, rowMask);
         }
-        WriteRows(context, job, position, 1, colourRow, rowMask);
+        y += repeat;
     }
     context.output->EndRows();
 }

@@ -489,4 +489,59 @@ TEST(RowClip, DeepRowsClippedAtTheirOwnDepth)
     }
 }
 
+// Masks painted scaled sample the pixel floor(i x source / destination) of each axis, reduced or
+// enlarged, from any starting place of the destination; one band and sixteen give the same pixels.
+TEST(MaskScaling, PointSampledInBandsAndParts)
+{
+    struct Case
+    {
+        GSIntRect source;
+        GSIntRect destination;
+    } cases[] = {
+        {{0, 0, 1000, 700}, {3, 2, 613, 411}}, // reduced by about 1.6
+        {{0, 0, 1000, 700}, {0, 0, 500, 350}}, // reduced by 2 exactly
+        {{10, 20, 97, 61}, {5, 7, 611, 409}},  // enlarged by about 6.5
+        {{0, 0, 100, 70}, {0, 0, 600, 420}},   // enlarged by 6 exactly
+    };
+    PIC mask;
+    ASSERT_EQ(mask.Create(kPicTypeGrey, {1000, 700}, 0, 0), 0);
+    for (std::int32_t y = 0; y < 700; ++y)
+        for (std::int32_t x = 0; x < 1000; ++x)
+            mask.GetWritableRow(y)[x] = static_cast<std::uint8_t>((x * 7 + y * 13 + (x * y) % 17) % 256);
+    for (const Case& c : cases) {
+        PIC one = Filled(kPicTypeGrey, 620, 420, 255), many = Filled(kPicTypeGrey, 620, 420, 255);
+        PIC part = Filled(kPicTypeGrey, 620, 420, 255);
+        for (int variant = 0; variant < 3; ++variant) {
+            PIC& picture = variant == 0 ? one : variant == 1 ? many : part;
+            auto drawing = MakeDrawing(&picture, nullptr);
+            if (variant == 1)
+                drawing->SetThreadPool(&drawing_test::BandTestPool());
+            if (variant == 2) {
+                // A partial repaint: only a rectangle inside the destination.
+                const GSFloatRect limit{100.0f, 150.0f, 211.0f, 97.0f};
+                (void)drawing->DoSetClipRect(nullptr, &limit);
+            }
+            drawing->DoDrawMaskRect(c.destination, &mask, c.source, GSColor::RGBBlack, 1.0f, 0);
+            drawing->SetThreadPool(nullptr);
+            drawing->DoEnd();
+        }
+        EXPECT_TRUE(SameRows(one, many));
+        const GSIntRect& d = c.destination;
+        const GSIntRect& s = c.source;
+        for (std::int32_t y = 0; y < 420; ++y)
+            for (std::int32_t x = 0; x < 620; ++x) {
+                const bool in = x >= d.x && x < d.x + d.width && y >= d.y && y < d.y + d.height;
+                std::int32_t expected = 255;
+                if (in) {
+                    const std::int64_t mx = s.x + static_cast<std::int64_t>(x - d.x) * s.width / d.width;
+                    const std::int64_t my = s.y + static_cast<std::int64_t>(y - d.y) * s.height / d.height;
+                    expected = 255 - mask.GetRow(static_cast<std::int32_t>(my))[mx];
+                }
+                ASSERT_NEAR(one.GetRow(y)[x], expected, 1) << x << " " << y;
+                const bool inPart = x >= 100 && x < 311 && y >= 150 && y < 247;
+                ASSERT_EQ(part.GetRow(y)[x], inPart ? one.GetRow(y)[x] : 255) << x << " " << y;
+            }
+    }
+}
+
 } // namespace
