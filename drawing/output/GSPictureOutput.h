@@ -104,6 +104,11 @@ public:
                           std::int16_t omitEnd);
     // The colour picture's pixel at the point (x / 8 for bitmaps); null without a colour picture.
     virtual std::uint8_t* GetPixelAddress(GSTPoint<std::int32_t> point);
+    // The mask picture's sample at the point; null without a mask picture.
+    std::uint8_t* GetMaskPixelAddress(GSTPoint<std::int32_t> point)
+    {
+        return m_maskPicture ? m_maskWriter.GetPixelAddress({point.x, point.y}) : nullptr;
+    }
 
     // ==== the common row path =======================================================================
 
