@@ -1,0 +1,782 @@
+// The screen drawing: direct painting into the window, compositing through the back buffer, the
+// flush, the window passes and the screen palette.
+
+#include "drawing/screen/GSScreenDrawing.h"
+
+#include "drawing/core/GSDrawingPasses.h"
+#include "drawing/output/GSPictureOutput.h"
+#include "drawing/screen/GSScreenPictureOutputs.h"
+#include "geometry/points/GSRectHelpers.h"
+#include "picture/core/GSMemPicData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace {
+
+GSScreenDrawing* g_shared = nullptr;
+GSScreenPalette g_palette;
+bool g_hasPalette = false;
+
+platform::Rect ToPlatformRect(const GSIntRect& r)
+{
+    return platform::Rect::FromSize(r.x, r.y, r.width, r.height);
+}
+
+bool IsEmpty(const GSIntRect& r)
+{
+    return r.width <= 0 || r.height <= 0;
+}
+
+// The union; an empty operand leaves the other.
+GSIntRect Unite(const GSIntRect& a, const GSIntRect& b)
+{
+    if (IsEmpty(a))
+        return b;
+    if (IsEmpty(b))
+        return a;
+    const std::int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const std::int32_t x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Contains(const GSIntRect& outer, const GSIntRect& inner)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// A window pixel (premultiplied BGRA, opaque) of a back-buffer pixel of the type, and back.
+std::uint32_t PixelOfBuffer(std::int32_t type, const std::uint8_t* p)
+{
+    switch (type) {
+    case kPicTypeScreen24:
+    case kPicTypeScreen32:
+        return 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+    case kPicTypeScreen16:
+    case kPicTypeScreen15: {
+        const std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+        const bool six = type == kPicTypeScreen16;
+        const std::uint32_t r = six ? (v >> 11) & 31 : (v >> 10) & 31;
+        const std::uint32_t g = six ? ((v >> 5) & 63) * 255 / 63 : ((v >> 5) & 31) * 255 / 31;
+        const std::uint32_t b = v & 31;
+        return 0xFF000000u | (r * 255 / 31) << 16 | g << 8 | (b * 255 / 31);
+    }
+    case kPicTypeScreen8: {
+        const GSScreenPaletteEntry& e = g_palette.entries[p[0]];
+        return 0xFF000000u | std::uint32_t(e.red) << 16 | std::uint32_t(e.green) << 8 | e.blue;
+    }
+    default:
+        return 0xFF000000u;
+    }
+}
+
+void StorePixelInBuffer(std::int32_t type, std::uint32_t pixel, std::uint8_t* p, std::int32_t x, std::int32_t y)
+{
+    const std::uint8_t r = std::uint8_t(pixel >> 16), g = std::uint8_t(pixel >> 8), b = std::uint8_t(pixel);
+    switch (type) {
+    case kPicTypeScreen24:
+    case kPicTypeScreen32:
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
+        break;
+    case kPicTypeScreen16:
+    case kPicTypeScreen15: {
+        const std::uint16_t v = GSScreen16PictureOutput::TablePixel(y, x, r, g, b);
+        p[0] = std::uint8_t(v);
+        p[1] = std::uint8_t(v >> 8);
+        break;
+    }
+    case kPicTypeScreen8:
+        p[0] = GSScreen8PictureOutput::TablePixel(y, x, r, g, b);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+// ==== the direct route ====================================================================================
+
+void GSScreenDrawingHelp::Attach(platform::PaintContext* context)
+{
+    Begin(context);
+    m_context = context;
+    m_clip = {};
+}
+
+void GSScreenDrawingHelp::Detach()
+{
+    End();
+    m_context = nullptr;
+}
+
+bool GSScreenDrawingHelp::CanDrawColor(const GSColor& colour) const
+{
+    return m_context && colour.GetMode() != 15 && GSBasicOSDrawingHelp::CanDrawColor(colour);
+}
+
+std::uint32_t GSScreenDrawingHelp::SurfacePixel(const GSColor& colour) const
+{
+    const std::uint32_t packed = ToCOLORREF(colour);
+    return 0xFF000000u | (packed & 0xFF) << 16 | (packed & 0xFF00) | (packed >> 16 & 0xFF);
+}
+
+void GSScreenDrawingHelp::FillClipped(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                                      std::uint32_t pixel)
+{
+    GSIntRect r{x, y, width, height};
+    if (IntersectIntRect(r, m_clip) == 0)
+        return;
+    platform::FillRect(*m_context, ToPlatformRect(r), pixel);
+}
+
+bool GSScreenDrawingHelp::FillRectDevice(const GSColor& colour, const GSIntRect& rect)
+{
+    if (!m_context)
+        return false;
+    FillClipped(rect.x, rect.y, rect.width, rect.height, SurfacePixel(colour));
+    return true;
+}
+
+bool GSScreenDrawingHelp::PolylineDevice(const GSColor& colour, const GSLineStyle& style,
+                                         const GSTPoint<std::int32_t>* points, std::int64_t count)
+{
+    // One-pixel solid pens only; the end point of each segment is left out, as pens draw.
+    if (!m_context || style.GetWidth() > 1.0f || style.HasDashes())
+        return false;
+    const std::uint32_t pixel = SurfacePixel(colour);
+    for (std::int64_t i = 0; i + 1 < count; ++i) {
+        const GSTPoint<std::int32_t> a = points[i], b = points[i + 1];
+        if (a.y == b.y) {
+            const std::int32_t x0 = a.x < b.x ? a.x : b.x + 1;
+            FillClipped(x0, a.y, std::abs(b.x - a.x), 1, pixel);
+        } else if (a.x == b.x) {
+            const std::int32_t y0 = a.y < b.y ? a.y : b.y + 1;
+            FillClipped(a.x, y0, 1, std::abs(b.y - a.y), pixel);
+        } else {
+            // Bresenham's walk from a to b without b.
+            const std::int32_t dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+            const std::int32_t sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+            std::int32_t e = dx + dy, x = a.x, y = a.y;
+            while (x != b.x || y != b.y) {
+                FillClipped(x, y, 1, 1, pixel);
+                const std::int32_t e2 = 2 * e;
+                if (e2 >= dy) {
+                    e += dy;
+                    x += sx;
+                }
+                if (e2 <= dx) {
+                    e += dx;
+                    y += sy;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// ==== the drawing =========================================================================================
+
+GSScreenDrawing::GSScreenDrawing()
+{
+    m_help.memoryBlit = 1;
+}
+
+GSScreenDrawing::~GSScreenDrawing()
+{
+    if (m_help.GetContext())
+        m_help.Detach();
+    if (m_ownsContext)
+        platform::ReleaseContext(m_ownContext);
+    if (m_output) {
+        m_output->SetPictures(nullptr, nullptr);
+        m_output->Release();
+    }
+}
+
+void GSScreenDrawing::SetWindow(const GSScreenWindow* window)
+{
+    m_hasWindow = window != nullptr;
+    m_window = window ? *window : GSScreenWindow();
+}
+
+void GSScreenDrawing::SetPictureOutput(GSPictureOutput* output)
+{
+    if (output == m_output)
+        return;
+    if (output)
+        output->Retain();
+    if (m_output) {
+        m_output->SetPictures(nullptr, nullptr);
+        m_output->Release();
+    }
+    m_output = output;
+}
+
+bool GSScreenDrawing::GrowBackBuffer()
+{
+    const GSTSize<std::int32_t> need = m_window.DevicePixelSize();
+    if (need.width <= 0 || need.height <= 0)
+        return !m_backBuffer.IsEmpty();
+    if (!m_backBuffer.IsEmpty() && m_backBuffer.GetWidth() >= need.width && m_backBuffer.GetHeight() >= need.height)
+        return true;
+    const std::int32_t width = std::max(m_backBuffer.IsEmpty() ? 0 : m_backBuffer.GetWidth(), need.width);
+    const std::int32_t height = std::max(m_backBuffer.IsEmpty() ? 0 : m_backBuffer.GetHeight(), need.height);
+    if (m_output)
+        m_output->SetPictures(nullptr, nullptr);
+    m_backBuffer.Release();
+    if (m_backBuffer.Create(kPicTypeScreen, {width, height}, 1, 0) != 0) {
+        m_allocationFailed = 1;
+        return false;
+    }
+    return true;
+}
+
+PIC* GSScreenDrawing::GetScreenPicture()
+{
+    if (!m_hasWindow)
+        return &m_backBuffer;
+    return GrowBackBuffer() ? &m_backBuffer : nullptr;
+}
+
+void GSScreenDrawing::SetColorCurves(const GSCurve* red, const GSCurve* green, const GSCurve* blue)
+{
+    m_help.SetOutputCurves(red, green, blue);
+}
+
+GSStatus GSScreenDrawing::DoBegin()
+{
+    const GSStatus status = GSCommonDrawing::DoBegin();
+    m_ditherMatrix = nullptr;
+    m_scale = m_hasWindow ? m_window.Scale() : 1;
+    m_dirty = {};
+    m_allocationFailed = 0;
+    platform::PaintContext* context = m_hasWindow ? m_window.paintContext : nullptr;
+    if (!context && m_hasWindow && m_window.handle != platform::kNoWindow) {
+        if (platform::GetDrawingContext(m_window.handle, m_ownContext, true)) {
+            m_ownsContext = true;
+            context = &m_ownContext;
+        }
+    }
+    m_help.Attach(context);
+    m_help.SetClipStack(&m_clipStack);
+    m_help.SetClip(m_deviceClip);
+    m_help.SetMatrix(m_totalMatrix);
+    return status;
+}
+
+void GSScreenDrawing::DoEnd()
+{
+    DoFlush(0);
+    if (m_backBegun) {
+        m_back.DoEnd();
+        m_back.SetTarget(nullptr, nullptr, nullptr);
+        m_back.SetOutput(nullptr);
+        m_backBegun = 0;
+    }
+    // The output lets go of the back buffer between passes, so that its pixels count as unshared.
+    if (m_output)
+        m_output->SetPictures(nullptr, nullptr);
+    m_help.Detach();
+    if (m_ownsContext) {
+        platform::ReleaseContext(m_ownContext);
+        m_ownContext = platform::PaintContext();
+        m_ownsContext = false;
+    }
+    m_hasWindow = false;
+    m_window = GSScreenWindow();
+    GSCommonDrawing::DoEnd();
+}
+
+void GSScreenDrawing::DoSetDeviceMatrix(const GSDrawingMatrix& matrix, const GSIntRect& bounds)
+{
+    GSIntRect use = bounds;
+    if (use.width == 0 && use.height == 0 && m_hasWindow)
+        use = m_window.contentFrame;
+    GSCommonDrawing::DoSetDeviceMatrix(matrix, use);
+    m_help.SetMatrix(m_totalMatrix);
+}
+
+void GSScreenDrawing::DoSetColorTransform(std::int32_t mode, const GSTransformHandle& transform)
+{
+    m_help.SetColorTransform(mode, transform);
+    GSCommonDrawing::DoSetColorTransform(mode, transform);
+}
+
+void GSScreenDrawing::DoSetDitherMatrix(const std::uint16_t* table)
+{
+    m_ditherMatrix = table;
+    if (m_backBegun)
+        m_back.DoSetDitherMatrix(table);
+}
+
+void GSScreenDrawing::DoSetMatrix(const GSDrawingMatrix& matrix)
+{
+    GSCommonDrawing::DoSetMatrix(matrix);
+    m_help.SetMatrix(m_totalMatrix);
+}
+
+void GSScreenDrawing::DoSetQuality(std::int32_t quality)
+{
+    GSCommonDrawing::DoSetQuality(quality);
+    if (m_backBegun)
+        m_back.DoSetQuality(quality);
+    m_help.SetQuality(quality);
+}
+
+void GSScreenDrawing::DoSetOpacity(float opacity)
+{
+    GSCommonDrawing::DoSetOpacity(opacity);
+    m_help.SetOpacity(static_cast<std::int32_t>(std::floor(opacity * 255.0f + 0.49f)));
+}
+
+void GSScreenDrawing::DoSetROPMode(std::int32_t mode)
+{
+    GSCommonDrawing::DoSetROPMode(mode);
+    m_help.SetROPMode(mode);
+}
+
+void GSScreenDrawing::DoSetDrawMode(std::int32_t mode)
+{
+    GSCommonDrawing::DoSetDrawMode(mode);
+    m_help.SetDrawMode(mode);
+}
+
+GSIntRect* GSScreenDrawing::DoSetClipRect(GSIntRect* previous, const GSFloatRect* rect)
+{
+    GSIntRect* answer = GSCommonDrawing::DoSetClipRect(previous, rect);
+    m_help.SetClip(m_deviceClip);
+    return answer;
+}
+
+void GSScreenDrawing::DoSetDeviceClipRect(const GSFloatRect& rect)
+{
+    GSCommonDrawing::DoSetDeviceClipRect(rect);
+    m_help.SetClip(m_deviceClip);
+}
+
+// ==== the back buffer =======================================================================================
+
+GSIntRect GSScreenDrawing::ToBuffer(const GSIntRect& rect) const
+{
+    const GSIntRect frame = m_hasWindow ? m_window.contentFrame : GSIntRect{};
+    return {m_scale * (rect.x - frame.x), m_scale * (rect.y - frame.y), m_scale * rect.width, m_scale * rect.height};
+}
+
+GSStatus GSScreenDrawing::EnsureBackBufferDrawing()
+{
+    if (m_backBegun)
+        return 0;
+    if (m_hasWindow && !GrowBackBuffer())
+        m_allocationFailed = 1;
+    if (!m_output)
+        SetPictureOutput(CreatePictureOutput(kPicTypeScreen));
+    if (m_allocationFailed || !m_output || m_backBuffer.IsEmpty())
+        return 1;
+    GSIntRect device = m_deviceBounds;
+    device = {device.x * m_scale, device.y * m_scale, device.width * m_scale, device.height * m_scale};
+    if (device.width != 0 || device.height != 0) {
+        const GSIntRect frame = m_hasWindow ? m_window.contentFrame : GSIntRect{};
+        device.x -= frame.x * m_scale;
+        device.y -= frame.y * m_scale;
+    }
+    m_back.SetOutput(m_output);
+    m_back.SetTarget(&m_backBuffer, nullptr, nullptr);
+    m_back.DoSetDeviceMatrix(GSDrawingMatrix(), device);
+    for (std::int32_t kind : {1, 0, 12, 2})
+        m_back.DoSetColorTransform(kind, GetColorTransform(kind));
+    (void)m_back.DoSetClipRect(nullptr, nullptr);
+    m_back.SetThreadPool(GetThreadPool());
+    if (m_back.DoBegin() != 0) {
+        m_back.SetTarget(nullptr, nullptr, nullptr);
+        m_back.SetOutput(nullptr);
+        return 1;
+    }
+    const GSTPoint<std::int32_t> scroll = m_hasWindow ? m_window.scroll : GSTPoint<std::int32_t>{};
+    m_back.DoSetDitherOrigin({m_ditherOrigin.x - scroll.x * m_scale, m_ditherOrigin.y - scroll.y * m_scale});
+    m_back.DoSetDitherMatrix(m_ditherMatrix);
+    m_back.DoSetQuality(m_quality);
+    m_backClip = m_back.GetDeviceClipRect();
+    m_backBegun = 1;
+    return 0;
+}
+
+bool GSScreenDrawing::BeginComposite(const GSIntRect& deviceRect)
+{
+    if (EnsureBackBufferDrawing() != 0)
+        return false;
+    GSIntRect clip = ToBuffer(m_deviceClip);
+    if (IntersectIntRect(clip, {0, 0, m_backBuffer.GetWidth(), m_backBuffer.GetHeight()}) == 0)
+        return false;
+    if (clip.x != m_backClip.x || clip.y != m_backClip.y || clip.width != m_backClip.width ||
+        clip.height != m_backClip.height) {
+        m_back.DoSetDeviceClipRect(ToFloatRect(clip));
+        m_backClip = clip;
+    }
+    GSIntRect area = ToBuffer(deviceRect);
+    if (IntersectIntRect(area, clip) == 0)
+        return false;
+    // The window's pixels of the part not yet mirrored.
+    if (IsEmpty(m_dirty)) {
+        ReadWindowInto(area);
+        m_dirty = area;
+    } else if (!Contains(m_dirty, area)) {
+        const GSIntRect grown = Unite(m_dirty, area);
+        struct Reader
+        {
+            GSScreenDrawing* self;
+        } reader{this};
+        ForEachRectPartOutside(
+            grown, m_dirty,
+            [](const GSFloatRect& part, void* user) {
+                static_cast<Reader*>(user)->self->ReadWindowInto(EnclosingIntRect(part));
+            },
+            &reader);
+        m_dirty = grown;
+    }
+    return true;
+}
+
+void GSScreenDrawing::ReadWindowInto(const GSIntRect& area)
+{
+    if (!m_hasWindow || IsEmpty(area) || m_window.handle == platform::kNoWindow)
+        return;
+    const GSIntRect frame = m_window.contentFrame;
+    const std::int32_t s = m_scale;
+    // The window pixels that cover the area.
+    const std::int32_t x0 = area.x / s, y0 = area.y / s;
+    const std::int32_t x1 = (area.x + area.width + s - 1) / s, y1 = (area.y + area.height + s - 1) / s;
+    const std::int32_t w = x1 - x0, h = y1 - y0;
+    std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h), 0xFF000000u);
+    if (!platform::ReadWindowPixels(m_window.handle, platform::Rect::FromSize(frame.x + x0, frame.y + y0, w, h),
+                                    platform::PixelBuffer{pixels.data(), w, h, w}))
+        return;
+    GSMemPicData* store = m_backBuffer.GetStore();
+    const std::int32_t type = m_backBuffer.GetType();
+    const std::int32_t bytes = BytesPerPixelOfType(type);
+    for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
+        std::uint8_t* row = store->GetWritableRow(y);
+        const std::uint32_t* source = pixels.data() + std::size_t(y / s - y0) * std::size_t(w);
+        for (std::int32_t x = area.x; x < area.x + area.width; ++x)
+            StorePixelInBuffer(type, source[x / s - x0], row + std::int64_t(x) * bytes, x, y);
+    }
+}
+
+void GSScreenDrawing::DoFlush(std::int16_t)
+{
+    if (m_dirty.width == 0 && m_dirty.height == 0)
+        return;
+    const GSIntRect dirty = m_dirty;
+    m_dirty = {};
+    platform::PaintContext* context = m_help.GetContext();
+    if (!context || m_backBuffer.IsEmpty() || !m_hasWindow)
+        return;
+    const std::int32_t s = m_scale;
+    const GSIntRect frame = m_window.contentFrame;
+    const GSIntRect target{(frame.x * s + dirty.x) / s, (frame.y * s + dirty.y) / s, dirty.width / s,
+                           dirty.height / s};
+    if (IsEmpty(target))
+        return;
+    GSMemPicData* store = m_backBuffer.GetStore();
+    const std::int32_t type = m_backBuffer.GetType();
+    const std::int32_t bytes = BytesPerPixelOfType(type);
+    std::vector<std::uint32_t> pixels(std::size_t(dirty.width) * std::size_t(dirty.height));
+    for (std::int32_t y = 0; y < dirty.height; ++y) {
+        const std::uint8_t* row = store->GetRow(dirty.y + y) + std::int64_t(dirty.x) * bytes;
+        std::uint32_t* out = pixels.data() + std::size_t(y) * std::size_t(dirty.width);
+        if (type == kPicTypeScreen24) {
+            for (std::int32_t x = 0; x < dirty.width; ++x, row += 3)
+                out[x] = 0xFF000000u | std::uint32_t(row[2]) << 16 | std::uint32_t(row[1]) << 8 | row[0];
+        } else {
+            for (std::int32_t x = 0; x < dirty.width; ++x, row += bytes)
+                out[x] = PixelOfBuffer(type, row);
+        }
+    }
+    platform::BlitPixels(*context, ToPlatformRect(target),
+                         platform::ConstPixelBuffer{pixels.data(), dirty.width, dirty.height, dirty.width},
+                         platform::Rect::FromSize(0, 0, dirty.width, dirty.height), platform::BlitMode::Copy);
+}
+
+void GSScreenDrawing::BeforeDirectPainting()
+{
+    if (!IsEmpty(m_dirty))
+        DoFlush(0);
+}
+
+bool GSScreenDrawing::PaintsDirect(const GSColor& color, float opacity) const
+{
+    return std::floor(opacity * 255.0f + 0.49f) >= 255.0f && m_help.CanDrawColor(color) && m_drawMode != 3;
+}
+
+// ==== the hooks ===========================================================================================
+
+void GSScreenDrawing::DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
+                                        const PIC* mask, float opacity, std::int32_t flags)
+{
+    if (BeginComposite(deviceRect))
+        m_back.DoDrawPictureRect(ToBuffer(deviceRect), picture, source, mask, opacity, flags);
+}
+
+void GSScreenDrawing::DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
+                                     const GSColor& color, float opacity, std::int32_t flags)
+{
+    if (BeginComposite(deviceRect))
+        m_back.DoDrawMaskRect(ToBuffer(deviceRect), mask, source, color, opacity, flags);
+}
+
+namespace {
+
+void CornersToBuffer(const GSFloatPoint* corners, GSFloatPoint* out, const GSIntRect& frame, std::int32_t s)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = {float(s) * (corners[i].x - float(frame.x)), float(s) * (corners[i].y - float(frame.y))};
+}
+
+} // namespace
+
+void GSScreenDrawing::DoDrawPictureQuad(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
+                                        const GSFloatPoint* corners, const PIC* mask, float opacity,
+                                        std::int32_t flags)
+{
+    if (!corners || !BeginComposite(deviceRect))
+        return;
+    GSFloatPoint converted[4];
+    CornersToBuffer(corners, converted, m_window.contentFrame, m_scale);
+    m_back.DoDrawPictureQuad(ToBuffer(deviceRect), picture, source, converted, mask, opacity, flags);
+}
+
+void GSScreenDrawing::DoDrawMaskQuad(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
+                                     const GSFloatPoint* corners, const GSColor& color, float opacity,
+                                     std::int32_t flags)
+{
+    if (!corners || !BeginComposite(deviceRect))
+        return;
+    GSFloatPoint converted[4];
+    CornersToBuffer(corners, converted, m_window.contentFrame, m_scale);
+    m_back.DoDrawMaskQuad(ToBuffer(deviceRect), mask, source, converted, color, opacity, flags);
+}
+
+void GSScreenDrawing::DoFillIntRect(const GSColor& color, const GSIntRect& rect, float opacity)
+{
+    if (IsEmpty(rect))
+        return;
+    if (PaintsDirect(color, opacity)) {
+        BeforeDirectPainting();
+        if (m_help.FillRect(color, rect, false) != 0)
+            return;
+    }
+    if (BeginComposite(rect))
+        m_back.DoFillIntRect(color, ToBuffer(rect), opacity);
+}
+
+void GSScreenDrawing::DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity)
+{
+    const GSFloatRect device = TransformRectBounds(rect, m_totalMatrix);
+    const GSIntRect enclosing = EnclosingIntRect(device);
+    // Whole pixels of an axis-aligned rectangle go straight to the window.
+    const bool whole = !m_rotated && std::fabs(device.x - float(enclosing.x)) < 1e-3f &&
+                       std::fabs(device.y - float(enclosing.y)) < 1e-3f &&
+                       std::fabs(device.width - float(enclosing.width)) < 1e-3f &&
+                       std::fabs(device.height - float(enclosing.height)) < 1e-3f;
+    if (whole && PaintsDirect(color, opacity)) {
+        BeforeDirectPainting();
+        if (m_help.FillRect(color, enclosing, false) != 0)
+            return;
+    }
+    if (!BeginComposite(enclosing))
+        return;
+    const float s = float(m_scale);
+    const GSIntRect frame = m_window.contentFrame;
+    const GSFloatRect buffer{s * (device.x - float(frame.x)), s * (device.y - float(frame.y)), s * device.width,
+                             s * device.height};
+    m_back.DrawColorRect(nullptr, buffer, color, opacity, false);
+}
+
+void GSScreenDrawing::DoDrawThinPolyline(const GSColor& color, const GSLineStyle& style, const GSFloatPoint* points,
+                                         std::int64_t count, float opacity)
+{
+    // Aliased one-pixel lines in an opaque plain colour go straight to the window.
+    if (m_quality != 1 && m_quality != -1 && PaintsDirect(color, opacity) && style.GetWidth() <= 1.0f) {
+        BeforeDirectPainting();
+        if (m_help.DrawPolyline(color, style, points, count, false) != 0)
+            return;
+    }
+    GSCommonDrawing::DoDrawThinPolyline(color, style, points, count, opacity);
+}
+
+void GSScreenDrawing::DoBlendCoverageRun(void*, const GSColor& color, const GSIntRect& run,
+                                         const std::uint8_t* coverage)
+{
+    if (IsEmpty(run) || !BeginComposite(run))
+        return;
+    PIC mask;
+    if (mask.CreateWithBuffer(kPicTypeGrey, {run.width, 1}, run.width, const_cast<std::uint8_t*>(coverage), 0) != 0)
+        return;
+    m_back.DoDrawMaskRect(ToBuffer(run), &mask, {0, 0, run.width, 1}, color, m_opacity, 0);
+}
+
+// ==== the service =========================================================================================
+
+namespace {
+
+void SetBusy(GSDrawing* drawing, bool busy)
+{
+    if (auto* screen = dynamic_cast<GSScreenDrawing*>(drawing)) {
+        if (busy)
+            screen->MarkInUse();
+        else
+            screen->ClearInUse();
+    }
+}
+
+bool EndShared(GSDrawing* drawing)
+{
+    if (!g_shared || drawing != g_shared)
+        return false;
+    std::lock_guard<std::mutex> lock(g_shared->GetMutex());
+    g_shared->ClearInUse();
+    g_shared->EndDrawing();
+    return true;
+}
+
+void RegisterHooks()
+{
+    static const bool registered = [] {
+        GSScreenDrawingHooks hooks;
+        hooks.setBusy = &SetBusy;
+        hooks.endShared = &EndShared;
+        SetScreenDrawingHooks(hooks);
+        return true;
+    }();
+    (void)registered;
+}
+
+GSDrawingMatrix WindowDeviceMatrix(const GSScreenWindow& window)
+{
+    return GSDrawingMatrix::MakeScale(window.zoom, window.zoom) *
+           GSDrawingMatrix::MakeTranslation(window.contentFrame.x - window.scroll.x,
+                                            window.contentFrame.y - window.scroll.y);
+}
+
+GSIntRect WindowDeviceBounds(const GSScreenWindow& window)
+{
+    return IsEmpty(window.paintBounds) ? window.contentFrame : window.paintBounds;
+}
+
+} // namespace
+
+GSStatus InitScreenDrawing()
+{
+    RegisterHooks();
+    if (!g_shared)
+        g_shared = new (std::nothrow) GSScreenDrawing();
+    if (!g_shared)
+        return 1;
+    g_shared->UseThreadPool(true);
+    SetScreenBitsPerPixel(platform::GetScreenBitsPerPixel());
+    g_hasPalette = false;
+    if (GetScreenBitsPerPixel() == 8) {
+        std::uint8_t cube[216 * 3];
+        for (int i = 0; i < 216; ++i) {
+            cube[3 * i] = std::uint8_t(0x33 * (i / 36));
+            cube[3 * i + 1] = std::uint8_t(0x33 * (i / 6 % 6));
+            cube[3 * i + 2] = std::uint8_t(0x33 * (i % 6));
+        }
+        g_palette = CreateScreenPalette(cube, 216, 0, nullptr);
+        g_hasPalette = true;
+        GSScreen8PictureOutput::SetPaletteBase(g_palette.start);
+    }
+    GSPictureOutput* output = CreatePictureOutput(kPicTypeScreen);
+    if (!output)
+        return 1;
+    g_shared->SetPictureOutput(output);
+    return 0;
+}
+
+void ShutdownScreenDrawing()
+{
+    g_hasPalette = false;
+    delete g_shared;
+    g_shared = nullptr;
+}
+
+GSScreenDrawing* GetSharedScreenDrawing()
+{
+    return g_shared;
+}
+
+GSDrawing* BeginScreenWindowDrawing(const GSScreenWindow& window)
+{
+    RegisterHooks();
+    const GSDrawingMatrix matrix = WindowDeviceMatrix(window);
+    const GSIntRect bounds = WindowDeviceBounds(window);
+    if (GSScreenDrawing* shared = g_shared) {
+        std::lock_guard<std::mutex> lock(shared->GetMutex());
+        if (!shared->IsInUse()) {
+            shared->SetWindow(&window);
+            PIC* back = shared->GetScreenPicture();
+            if (back && !(back->HasStore() && back->GetStore()->IsShared())) {
+                shared->DoSetDeviceMatrix(matrix, bounds);
+                shared->MarkInUse();
+                GSDrawing* begun = StartDrawingPass(shared, true, false);
+                if (!begun) {
+                    shared->ClearInUse();
+                    shared->SetWindow(nullptr);
+                }
+                return begun;
+            }
+            shared->SetWindow(nullptr);
+        }
+    }
+    auto* own = new (std::nothrow) GSScreenDrawing();
+    if (!own)
+        return nullptr;
+    GSPictureOutput* output = CreatePictureOutput(kPicTypeScreen);
+    if (!output) {
+        delete own;
+        return nullptr;
+    }
+    own->SetPictureOutput(output);
+    own->SetWindow(&window);
+    own->UseThreadPool(true);
+    own->DoSetDeviceMatrix(matrix, bounds);
+    own->MarkInUse();
+    return StartDrawingPass(own, true, true);
+}
+
+GSScreenPalette CreateScreenPalette(const std::uint8_t* colors, std::int32_t count, std::int32_t staticColors,
+                                    const GSScreenPaletteEntry* systemPalette)
+{
+    GSScreenPalette palette;
+    count = std::clamp(count, 0, 254);
+    if (staticColors <= 0 || !systemPalette) {
+        palette.start = 1;
+        for (std::int32_t i = 1; i < 255; ++i)
+            palette.entries[i].flags = kPaletteNoCollapse;
+        palette.entries[255] = {255, 255, 255, 0};
+        palette.entries[0] = {0, 0, 0, 0};
+    } else {
+        const std::int32_t n = std::clamp(staticColors / 2, 0, 127);
+        palette.start = std::int16_t(n);
+        for (std::int32_t i = 0; i < 256; ++i) {
+            palette.entries[i] = systemPalette[i];
+            palette.entries[i].flags = (i < n || i >= 256 - n) ? 0 : kPaletteNoCollapse;
+        }
+        count = std::min(count, 256 - 2 * n);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        GSScreenPaletteEntry& e = palette.entries[palette.start + i];
+        e = {colors[3 * i], colors[3 * i + 1], colors[3 * i + 2], kPaletteNoCollapse};
+    }
+    return palette;
+}
+
+const GSScreenPalette* GetScreenPalette()
+{
+    return g_hasPalette ? &g_palette : nullptr;
+}

@@ -1,0 +1,304 @@
+// The screen drawing on the headless window system: plain colours straight into the window,
+// composited work through the back buffer with the dirty rectangle flushed in the caller's order,
+// the shared and private drawings of nested passes, the growing back buffer, the device scale,
+// the window's device matrix and the screen palette.
+
+#include "drawing/core/GSDrawingPasses.h"
+#include "drawing/screen/GSScreenDrawing.h"
+#include "drawing/screen/GSScreenPictureOutputs.h"
+#include "geometry/points/GSRectHelpers.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/window/headless/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+std::intptr_t PlainProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+{
+    if (message == msg::Paint) {
+        PaintContext context;
+        if (BeginPaint(window, context))
+            EndPaint(context);
+        return 0;
+    }
+    return DefaultWindowProcedure(window, message, wParam, lParam);
+}
+
+GSColor RGB(float r, float g, float b)
+{
+    GSColor c = GSColor::RGBBlack;
+    c.SetComponent(0, r);
+    c.SetComponent(1, g);
+    c.SetComponent(2, b);
+    return c;
+}
+
+class ScreenDrawingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartWindowSystem(loop, backend));
+        if (!FindWindowClass("ScreenTest")) {
+            WindowClass windowClass;
+            windowClass.name = "ScreenTest";
+            windowClass.procedure = &PlainProcedure;
+            ASSERT_TRUE(RegisterWindowClass(windowClass));
+        }
+        CreateParams params;
+        params.className = "ScreenTest";
+        params.style = kStylePopup | kStyleVisible;
+        params.frame = Rect::FromSize(10, 10, 64, 48);
+        window = CreateWindow(params);
+        ASSERT_NE(window, kNoWindow);
+        ASSERT_EQ(InitScreenDrawing(), 0);
+        target.handle = window;
+        target.contentFrame = {0, 0, 64, 48};
+    }
+    void TearDown() override
+    {
+        ShutdownScreenDrawing();
+        StopWindowSystem();
+    }
+    std::uint32_t Pixel(std::int32_t x, std::int32_t y)
+    {
+        std::uint32_t p = 0;
+        EXPECT_TRUE(ReadWindowPixels(window, Rect::FromSize(x, y, 1, 1), PixelBuffer{&p, 1, 1, 1}));
+        return p;
+    }
+    void Clear(std::uint32_t pixel)
+    {
+        PaintContext context;
+        ASSERT_TRUE(GetDrawingContext(window, context));
+        FillRect(context, Rect::FromSize(0, 0, 64, 48), pixel);
+        ReleaseContext(context);
+    }
+
+    HeadlessBackend backend{800, 600};
+    MessageLoop loop;
+    WindowHandle window = kNoWindow;
+    GSScreenWindow target;
+};
+
+TEST_F(ScreenDrawingTest, PlainColoursGoStraightToTheWindow)
+{
+    Clear(0xFF000000u);
+    GSDrawing* drawing = BeginScreenWindowDrawing(target);
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing, GetSharedScreenDrawing());
+    drawing->SetFillColor(RGB(1, 0, 0));
+    drawing->FillIntRect({4, 4, 10, 6});
+    drawing->SetLineColor(RGB(0, 0, 1));
+    drawing->FramePixelRect({20, 20, 8, 8});
+    drawing->SetFillColor(RGB(0, 1, 0));
+    drawing->FillRect({30.0f, 2.0f, 4.0f, 3.0f});
+    auto* screen = GetSharedScreenDrawing();
+    EXPECT_FALSE(screen->HasBegunBackBufferDrawing()) << "opaque plain colours never composite";
+    EXPECT_EQ(screen->GetDirtyRect().width, 0);
+    EndWindowDrawing(drawing);
+    EXPECT_FALSE(screen->IsInUse());
+
+    EXPECT_EQ(Pixel(4, 4), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(13, 9), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(14, 9), 0xFF000000u);
+    EXPECT_EQ(Pixel(20, 20), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(27, 27), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(21, 21), 0xFF000000u) << "a frame, not a fill";
+    EXPECT_EQ(Pixel(33, 4), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(34, 4), 0xFF000000u);
+}
+
+// Composited work blends with what the window shows and lands in the order it was drawn.
+TEST_F(ScreenDrawingTest, CompositedWorkIsFlushedInOrder)
+{
+    Clear(0xFFFFFFFFu);
+    GSDrawing* drawing = BeginScreenWindowDrawing(target);
+    ASSERT_NE(drawing, nullptr);
+    auto* screen = GetSharedScreenDrawing();
+    drawing->SetFillColor(RGB(0, 0, 1));
+    drawing->FillIntRect({0, 0, 8, 8}); // direct
+    drawing->SetOpacity(0.5f);
+    drawing->SetFillColor(RGB(1, 0, 0));
+    drawing->FillIntRect({4, 4, 12, 12}); // composited over blue and white
+    EXPECT_TRUE(screen->HasBegunBackBufferDrawing());
+    const GSIntRect dirty = screen->GetDirtyRect();
+    EXPECT_EQ(dirty.x, 4);
+    EXPECT_EQ(dirty.y, 4);
+    EXPECT_EQ(dirty.width, 12);
+    EXPECT_EQ(dirty.height, 12);
+    drawing->SetOpacity(1.0f);
+    drawing->SetFillColor(RGB(0, 1, 0));
+    drawing->FillIntRect({10, 10, 2, 2}); // direct again: the composited area goes first
+    EXPECT_EQ(screen->GetDirtyRect().width, 0);
+    EndWindowDrawing(drawing);
+
+    const std::uint32_t overBlue = Pixel(5, 5);
+    EXPECT_NEAR(int(overBlue >> 16 & 0xFF), 128, 2);
+    EXPECT_EQ(overBlue & 0xFF00, 0u);
+    EXPECT_NEAR(int(overBlue & 0xFF), 128, 2);
+    const std::uint32_t overWhite = Pixel(14, 14);
+    EXPECT_EQ(overWhite >> 16 & 0xFF, 0xFFu);
+    EXPECT_NEAR(int(overWhite >> 8 & 0xFF), 128, 2);
+    EXPECT_EQ(Pixel(10, 10), 0xFF00FF00u) << "the later direct fill stays on top";
+    EXPECT_EQ(Pixel(1, 1), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(20, 20), 0xFFFFFFFFu);
+}
+
+TEST_F(ScreenDrawingTest, AntialiasedShapesComposite)
+{
+    Clear(0xFFFFFFFFu);
+    GSDrawing* drawing = BeginScreenWindowDrawing(target);
+    ASSERT_NE(drawing, nullptr);
+    drawing->SetQuality(1);
+    drawing->SetFillColor(RGB(0, 0, 0));
+    drawing->FillEllipse({32.0f, 24.0f}, 10.0f, 10.0f);
+    EndWindowDrawing(drawing);
+    EXPECT_EQ(Pixel(32, 24), 0xFF000000u);
+    EXPECT_EQ(Pixel(5, 5), 0xFFFFFFFFu);
+    // Edge pixels are grey.
+    int partial = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int grey = int(Pixel(36 + i, 16 + i) & 0xFF);
+        partial += grey > 20 && grey < 235;
+    }
+    EXPECT_GE(partial, 1);
+}
+
+TEST_F(ScreenDrawingTest, NestedPassesGetAPrivateDrawing)
+{
+    GSDrawing* first = BeginScreenWindowDrawing(target);
+    GSDrawing* second = BeginScreenWindowDrawing(target);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first, GetSharedScreenDrawing());
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(GetSharedScreenDrawing()->IsInUse());
+    second->SetOpacity(0.5f);
+    second->SetFillColor(RGB(1, 0, 0));
+    second->FillIntRect({0, 0, 4, 4});
+    EndWindowDrawing(second); // deleted with its own back buffer
+    EXPECT_TRUE(GetSharedScreenDrawing()->IsInUse());
+    EXPECT_FALSE(GetSharedScreenDrawing()->HasBegunBackBufferDrawing());
+    EndWindowDrawing(first);
+    EXPECT_FALSE(GetSharedScreenDrawing()->IsInUse());
+
+    // Pixels held by someone else send the next pass to a private drawing too.
+    PIC held(*GetSharedScreenDrawing()->GetScreenPicture());
+    GSDrawing* third = BeginScreenWindowDrawing(target);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, GetSharedScreenDrawing());
+    EndWindowDrawing(third);
+    held.Release();
+    GSDrawing* fourth = BeginScreenWindowDrawing(target);
+    EXPECT_EQ(fourth, GetSharedScreenDrawing());
+    EndWindowDrawing(fourth);
+    EndWindowDrawing(nullptr);
+}
+
+TEST_F(ScreenDrawingTest, BackBufferOnlyGrows)
+{
+    GSScreenDrawing drawing;
+    GSScreenWindow wide;
+    wide.contentFrame = {0, 0, 1000, 800};
+    drawing.SetWindow(&wide);
+    ASSERT_NE(drawing.GetScreenPicture(), nullptr);
+    GSScreenWindow tall;
+    tall.contentFrame = {0, 0, 300, 1200};
+    drawing.SetWindow(&tall);
+    PIC* back = drawing.GetScreenPicture();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetWidth(), 1000);
+    EXPECT_EQ(back->GetHeight(), 1200);
+    EXPECT_EQ(back->GetType(), kPicTypeScreen24);
+}
+
+// Scale 2: a mask painted into the window rectangle (10, 10, 5, 5) lands in the back-buffer
+// rectangle (20, 20, 10, 10) and the flush copies it back to (10, 10, 5, 5).
+TEST_F(ScreenDrawingTest, DeviceScaleOfTheBackBuffer)
+{
+    Clear(0xFFFFFFFFu);
+    target.deviceScale = 2.0f;
+    GSDrawing* drawing = BeginScreenWindowDrawing(target);
+    ASSERT_NE(drawing, nullptr);
+    auto* screen = GetSharedScreenDrawing();
+    EXPECT_EQ(screen->GetScale(), 2);
+    PIC mask(kPicTypeGrey, {5, 5}, false);
+    for (int y = 0; y < 5; ++y)
+        std::fill_n(mask.GetWritableRow(y), 5, std::uint8_t(255));
+    drawing->DrawMaskIntRect(&mask, nullptr, {10, 10, 5, 5}, RGB(0, 0, 0), 0);
+    const GSIntRect dirty = screen->GetDirtyRect();
+    EXPECT_EQ(dirty.x, 20);
+    EXPECT_EQ(dirty.y, 20);
+    EXPECT_EQ(dirty.width, 10);
+    EXPECT_EQ(dirty.height, 10);
+    drawing->Flush();
+    EXPECT_EQ(screen->GetDirtyRect().width, 0);
+    EXPECT_EQ(Pixel(10, 10), 0xFF000000u);
+    EXPECT_EQ(Pixel(14, 14), 0xFF000000u);
+    EXPECT_EQ(Pixel(15, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(9, 9), 0xFFFFFFFFu);
+    EndWindowDrawing(drawing);
+}
+
+TEST_F(ScreenDrawingTest, WindowDeviceMatrixAndClip)
+{
+    target.zoom = 2.0f;
+    target.contentFrame = {10, 20, 40, 20};
+    target.scroll = {4, 6};
+    GSDrawing* drawing = BeginScreenWindowDrawing(target);
+    ASSERT_NE(drawing, nullptr);
+    const GSFloatPoint p = TransformPointByMatrix({1.0f, 1.0f}, drawing->GetTotalMatrix());
+    EXPECT_FLOAT_EQ(p.x, 8.0f);
+    EXPECT_FLOAT_EQ(p.y, 16.0f);
+    EndWindowDrawing(drawing);
+
+    // Direct painting keeps to the paint bounds.
+    Clear(0xFF000000u);
+    target = GSScreenWindow();
+    target.handle = window;
+    target.contentFrame = {0, 0, 64, 48};
+    target.paintBounds = {0, 0, 16, 16};
+    drawing = BeginScreenWindowDrawing(target);
+    ASSERT_NE(drawing, nullptr);
+    drawing->SetFillColor(RGB(1, 1, 1));
+    drawing->FillIntRect({0, 0, 64, 48});
+    EndWindowDrawing(drawing);
+    EXPECT_EQ(Pixel(15, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(16, 16), 0xFF000000u);
+}
+
+TEST(ScreenPalette, CubeAmongTheSystemColours)
+{
+    std::uint8_t cube[216 * 3];
+    for (int i = 0; i < 216; ++i) {
+        cube[3 * i] = std::uint8_t(0x33 * (i / 36));
+        cube[3 * i + 1] = std::uint8_t(0x33 * (i / 6 % 6));
+        cube[3 * i + 2] = std::uint8_t(0x33 * (i % 6));
+    }
+    const GSScreenPalette plain = CreateScreenPalette(cube, 216, 0, nullptr);
+    EXPECT_EQ(plain.start, 1);
+    EXPECT_EQ(plain.entries[1].red, 0);
+    EXPECT_EQ(plain.entries[216].blue, 0xFF);
+    EXPECT_EQ(plain.entries[255].red, 255);
+    EXPECT_EQ(plain.entries[255].flags, 0);
+    EXPECT_EQ(plain.entries[0].flags, 0);
+    EXPECT_EQ(plain.entries[230].flags, kPaletteNoCollapse);
+
+    GSScreenPaletteEntry system[256];
+    for (int i = 0; i < 256; ++i)
+        system[i] = {std::uint8_t(i), 1, 2, 0};
+    const GSScreenPalette withStatic = CreateScreenPalette(cube, 216, 20, system);
+    EXPECT_EQ(withStatic.start, 10);
+    EXPECT_EQ(withStatic.entries[9].red, 9);
+    EXPECT_EQ(withStatic.entries[9].flags, 0);
+    EXPECT_EQ(withStatic.entries[10].green, 0);
+    EXPECT_EQ(withStatic.entries[225].red, 0xFF);
+    EXPECT_EQ(withStatic.entries[226].red, 226);
+    EXPECT_EQ(withStatic.entries[226].flags, kPaletteNoCollapse);
+    EXPECT_EQ(withStatic.entries[250].flags, 0);
+}
+
+} // namespace
