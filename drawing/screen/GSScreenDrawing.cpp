@@ -143,43 +143,6 @@ bool GSScreenDrawingHelp::FillRectDevice(const GSColor& colour, const GSIntRect&
     return true;
 }
 
-bool GSScreenDrawingHelp::PolylineDevice(const GSColor& colour, const GSLineStyle& style,
-                                         const GSTPoint<std::int32_t>* points, std::int64_t count)
-{
-    // One-pixel solid pens only; the end point of each segment is left out, as pens draw.
-    if (!m_context || style.GetWidth() > 1.0f || style.HasDashes())
-        return false;
-    const std::uint32_t pixel = SurfacePixel(colour);
-    for (std::int64_t i = 0; i + 1 < count; ++i) {
-        const GSTPoint<std::int32_t> a = points[i], b = points[i + 1];
-        if (a.y == b.y) {
-            const std::int32_t x0 = a.x < b.x ? a.x : b.x + 1;
-            FillClipped(x0, a.y, std::abs(b.x - a.x), 1, pixel);
-        } else if (a.x == b.x) {
-            const std::int32_t y0 = a.y < b.y ? a.y : b.y + 1;
-            FillClipped(a.x, y0, 1, std::abs(b.y - a.y), pixel);
-        } else {
-            // Bresenham's walk from a to b without b.
-            const std::int32_t dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-            const std::int32_t sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-            std::int32_t e = dx + dy, x = a.x, y = a.y;
-            while (x != b.x || y != b.y) {
-                FillClipped(x, y, 1, 1, pixel);
-                const std::int32_t e2 = 2 * e;
-                if (e2 >= dy) {
-                    e += dy;
-                    x += sx;
-                }
-                if (e2 <= dx) {
-                    e += dx;
-                    y += sy;
-                }
-            }
-        }
-    }
-    return true;
-}
-
 // ==== the drawing =========================================================================================
 
 GSScreenDrawing::GSScreenDrawing()
@@ -595,18 +558,6 @@ void GSScreenDrawing::DoFillRectWithColor(const GSColor& color, const GSFloatRec
     const GSFloatRect buffer{s * (device.x - float(frame.x)), s * (device.y - float(frame.y)), s * device.width,
                              s * device.height};
     m_back.DrawColorRect(nullptr, buffer, color, opacity, false);
-}
-
-void GSScreenDrawing::DoDrawThinPolyline(const GSColor& color, const GSLineStyle& style, const GSFloatPoint* points,
-                                         std::int64_t count, float opacity)
-{
-    // Aliased one-pixel lines in an opaque plain colour go straight to the window.
-    if (m_quality != 1 && m_quality != -1 && PaintsDirect(color, opacity) && style.GetWidth() <= 1.0f) {
-        BeforeDirectPainting();
-        if (m_help.DrawPolyline(color, style, points, count, false) != 0)
-            return;
-    }
-    GSCommonDrawing::DoDrawThinPolyline(color, style, points, count, opacity);
 }
 
 void GSScreenDrawing::DoBlendCoverageRun(void*, const GSColor& color, const GSIntRect& run,

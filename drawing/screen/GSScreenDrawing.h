@@ -52,8 +52,8 @@ struct GSScreenWindow
 };
 
 // The direct route: plain colours painted into a window's paint context, clipped by the drawing's
-// clip rectangle and the context's clip. Rectangles and one-pixel solid polylines are painted;
-// polygons and text are declined (the common drawing composites them).
+// clip rectangle and the context's clip. Rectangles are painted (aliased hairlines reach it as
+// runs of rectangles); polygons and text are declined (the common drawing composites them).
 class GSScreenDrawingHelp : public GSOSDrawingHelp
 {
 public:
@@ -65,8 +65,6 @@ public:
 
     bool CanDrawColor(const GSColor& colour) const override;
     bool FillRectDevice(const GSColor& colour, const GSIntRect& rect) override;
-    bool PolylineDevice(const GSColor& colour, const GSLineStyle& style, const GSTPoint<std::int32_t>* points,
-                        std::int64_t count) override;
     bool PolyPolygonDevice(const GSColor&, const GSTPoint<std::int32_t>*, const std::int64_t*, std::int64_t,
                            std::int32_t) override
     {
@@ -146,8 +144,6 @@ public:
                         std::int32_t flags) override;
     void DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity) override;
     void DoFillIntRect(const GSColor& color, const GSIntRect& rect, float opacity) override;
-    void DoDrawThinPolyline(const GSColor& color, const GSLineStyle& style, const GSFloatPoint* points,
-                            std::int64_t count, float opacity) override;
     std::int16_t DoWantsCoverageMask() override { return 0; }
     void DoBlendCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
                             const std::uint8_t* coverage) override;
