@@ -106,7 +106,6 @@ void GSScreenDrawingHelp::Attach(platform::PaintContext* context)
 {
     Begin(context);
     m_context = context;
-    m_clip = {};
 }
 
 void GSScreenDrawingHelp::Detach()
@@ -117,30 +116,17 @@ void GSScreenDrawingHelp::Detach()
 
 bool GSScreenDrawingHelp::CanDrawColor(const GSColor& colour) const
 {
-    return m_context && colour.GetMode() != 15 && GSBasicOSDrawingHelp::CanDrawColor(colour);
+    if (!m_context || colour.GetMode() == 15 || colour.IsOutOfRange())
+        return false;
+    if (colour.GetExtendedData() && colour.HasIndependentComponents())
+        return false;
+    return !(m_clipStack && m_clipStack->IsClipping()) && m_ropMode <= 1 && m_drawMode != 3;
 }
 
 std::uint32_t GSScreenDrawingHelp::SurfacePixel(const GSColor& colour) const
 {
     const std::uint32_t packed = ToCOLORREF(colour);
     return 0xFF000000u | (packed & 0xFF) << 16 | (packed & 0xFF00) | (packed >> 16 & 0xFF);
-}
-
-void GSScreenDrawingHelp::FillClipped(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                                      std::uint32_t pixel)
-{
-    GSIntRect r{x, y, width, height};
-    if (IntersectIntRect(r, m_clip) == 0)
-        return;
-    platform::FillRect(*m_context, ToPlatformRect(r), pixel);
-}
-
-bool GSScreenDrawingHelp::FillRectDevice(const GSColor& colour, const GSIntRect& rect)
-{
-    if (!m_context)
-        return false;
-    FillClipped(rect.x, rect.y, rect.width, rect.height, SurfacePixel(colour));
-    return true;
 }
 
 // ==== the drawing =========================================================================================
@@ -209,6 +195,7 @@ PIC* GSScreenDrawing::GetScreenPicture()
 
 void GSScreenDrawing::SetColorCurves(const GSCurve* red, const GSCurve* green, const GSCurve* blue)
 {
+    m_pixelValid = false;
     m_help.SetOutputCurves(red, green, blue);
 }
 
@@ -228,8 +215,8 @@ GSStatus GSScreenDrawing::DoBegin()
     }
     m_help.Attach(context);
     m_help.SetClipStack(&m_clipStack);
-    m_help.SetClip(m_deviceClip);
     m_help.SetMatrix(m_totalMatrix);
+    m_pixelValid = false;
     return status;
 }
 
@@ -267,6 +254,7 @@ void GSScreenDrawing::DoSetDeviceMatrix(const GSDrawingMatrix& matrix, const GSI
 
 void GSScreenDrawing::DoSetColorTransform(std::int32_t mode, const GSTransformHandle& transform)
 {
+    m_pixelValid = false;
     m_help.SetColorTransform(mode, transform);
     GSCommonDrawing::DoSetColorTransform(mode, transform);
 }
@@ -308,19 +296,17 @@ void GSScreenDrawing::DoSetDrawMode(std::int32_t mode)
 {
     GSCommonDrawing::DoSetDrawMode(mode);
     m_help.SetDrawMode(mode);
+    m_pixelValid = false;
 }
 
 GSIntRect* GSScreenDrawing::DoSetClipRect(GSIntRect* previous, const GSFloatRect* rect)
 {
-    GSIntRect* answer = GSCommonDrawing::DoSetClipRect(previous, rect);
-    m_help.SetClip(m_deviceClip);
-    return answer;
+    return GSCommonDrawing::DoSetClipRect(previous, rect);
 }
 
 void GSScreenDrawing::DoSetDeviceClipRect(const GSFloatRect& rect)
 {
     GSCommonDrawing::DoSetDeviceClipRect(rect);
-    m_help.SetClip(m_deviceClip);
 }
 
 // ==== the back buffer =======================================================================================
@@ -415,7 +401,8 @@ void GSScreenDrawing::ReadWindowInto(const GSIntRect& area)
     const std::int32_t x0 = area.x / s, y0 = area.y / s;
     const std::int32_t x1 = (area.x + area.width + s - 1) / s, y1 = (area.y + area.height + s - 1) / s;
     const std::int32_t w = x1 - x0, h = y1 - y0;
-    std::vector<std::uint32_t> pixels(std::size_t(w) * std::size_t(h), 0xFF000000u);
+    std::vector<std::uint32_t>& pixels = m_rowPixels;
+    pixels.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
     if (!platform::ReadWindowPixels(m_window.handle, platform::Rect::FromSize(frame.x + x0, frame.y + y0, w, h),
                                     platform::PixelBuffer{pixels.data(), w, h, w}))
         return;
@@ -425,6 +412,16 @@ void GSScreenDrawing::ReadWindowInto(const GSIntRect& area)
     for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
         std::uint8_t* row = store->GetWritableRow(y);
         const std::uint32_t* source = pixels.data() + std::size_t(y / s - y0) * std::size_t(w);
+        if (type == kPicTypeScreen24 && s == 1) {
+            std::uint8_t* p = row + std::int64_t(area.x) * 3;
+            for (std::int32_t x = 0; x < area.width; ++x, p += 3) {
+                const std::uint32_t v = source[x];
+                p[0] = std::uint8_t(v);
+                p[1] = std::uint8_t(v >> 8);
+                p[2] = std::uint8_t(v >> 16);
+            }
+            continue;
+        }
         for (std::int32_t x = area.x; x < area.x + area.width; ++x)
             StorePixelInBuffer(type, source[x / s - x0], row + std::int64_t(x) * bytes, x, y);
     }
@@ -448,7 +445,8 @@ void GSScreenDrawing::DoFlush(std::int16_t)
     GSMemPicData* store = m_backBuffer.GetStore();
     const std::int32_t type = m_backBuffer.GetType();
     const std::int32_t bytes = BytesPerPixelOfType(type);
-    std::vector<std::uint32_t> pixels(std::size_t(dirty.width) * std::size_t(dirty.height));
+    std::vector<std::uint32_t>& pixels = m_rowPixels;
+    pixels.resize(std::size_t(dirty.width) * std::size_t(dirty.height));
     for (std::int32_t y = 0; y < dirty.height; ++y) {
         const std::uint8_t* row = store->GetRow(dirty.y + y) + std::int64_t(dirty.x) * bytes;
         std::uint32_t* out = pixels.data() + std::size_t(y) * std::size_t(dirty.width);
@@ -471,9 +469,48 @@ void GSScreenDrawing::BeforeDirectPainting()
         DoFlush(0);
 }
 
-bool GSScreenDrawing::PaintsDirect(const GSColor& color, float opacity) const
+bool GSScreenDrawing::PaintsDirect(const GSColor& color, float opacity, std::uint32_t& pixel, std::uint32_t& alpha)
 {
-    return std::floor(opacity * 255.0f + 0.49f) >= 255.0f && m_help.CanDrawColor(color) && m_drawMode != 3;
+    if (!m_help.CanDrawColor(color))
+        return false;
+    const float weight = std::clamp(opacity * color.GetAlpha(), 0.0f, 1.0f);
+    alpha = static_cast<std::uint32_t>(std::floor(weight * 255.0f + 0.49f));
+    if (!m_pixelValid || !m_pixelColor.IsEqual(color, false)) {
+        m_pixelColor = color;
+        m_pixel = m_help.SurfacePixel(color);
+        m_pixelValid = true;
+    }
+    pixel = m_pixel;
+    return true;
+}
+
+namespace {
+
+// The premultiplied window pixel of an opaque pixel at an opacity byte.
+std::uint32_t Premultiplied(std::uint32_t pixel, std::uint32_t alpha)
+{
+    const std::uint32_t rb = ((pixel & 0xFF00FFu) * alpha + 0x800080u);
+    const std::uint32_t g = ((pixel & 0x00FF00u) * alpha + 0x008000u);
+    return alpha << 24 | (((rb + (rb >> 8 & 0xFF00FFu)) >> 8) & 0xFF00FFu) |
+           (((g + (g >> 8 & 0x00FF00u)) >> 8) & 0x00FF00u);
+}
+
+} // namespace
+
+void GSScreenDrawing::FillDirect(const GSIntRect& rect, std::uint32_t pixel, std::uint32_t alpha)
+{
+    GSIntRect area = rect;
+    if (alpha == 0 || IntersectIntRect(area, m_deviceClip) == 0)
+        return;
+    BeforeDirectPainting();
+    platform::PaintContext& context = *m_help.GetContext();
+    if (alpha >= 255) {
+        platform::FillRect(context, ToPlatformRect(area), pixel);
+        return;
+    }
+    const std::uint32_t one = Premultiplied(pixel, alpha);
+    platform::BlitPixels(context, ToPlatformRect(area), platform::ConstPixelBuffer{&one, 1, 1, 1},
+                         platform::Rect::FromSize(0, 0, 1, 1), platform::BlitMode::SourceOver);
 }
 
 // ==== the hooks ===========================================================================================
@@ -528,10 +565,10 @@ void GSScreenDrawing::DoFillIntRect(const GSColor& color, const GSIntRect& rect,
 {
     if (IsEmpty(rect))
         return;
-    if (PaintsDirect(color, opacity)) {
-        BeforeDirectPainting();
-        if (m_help.FillRect(color, rect, false) != 0)
-            return;
+    std::uint32_t pixel = 0, alpha = 0;
+    if (PaintsDirect(color, opacity, pixel, alpha)) {
+        FillDirect(rect, pixel, alpha);
+        return;
     }
     if (BeginComposite(rect))
         m_back.DoFillIntRect(color, ToBuffer(rect), opacity);
@@ -546,10 +583,10 @@ void GSScreenDrawing::DoFillRectWithColor(const GSColor& color, const GSFloatRec
                        std::fabs(device.y - float(enclosing.y)) < 1e-3f &&
                        std::fabs(device.width - float(enclosing.width)) < 1e-3f &&
                        std::fabs(device.height - float(enclosing.height)) < 1e-3f;
-    if (whole && PaintsDirect(color, opacity)) {
-        BeforeDirectPainting();
-        if (m_help.FillRect(color, enclosing, false) != 0)
-            return;
+    std::uint32_t pixel = 0, alpha = 0;
+    if (whole && PaintsDirect(color, opacity, pixel, alpha)) {
+        FillDirect(enclosing, pixel, alpha);
+        return;
     }
     if (!BeginComposite(enclosing))
         return;
@@ -563,7 +600,25 @@ void GSScreenDrawing::DoFillRectWithColor(const GSColor& color, const GSFloatRec
 void GSScreenDrawing::DoBlendCoverageRun(void*, const GSColor& color, const GSIntRect& run,
                                          const std::uint8_t* coverage)
 {
-    if (IsEmpty(run) || !BeginComposite(run))
+    if (IsEmpty(run))
+        return;
+    std::uint32_t pixel = 0, alpha = 0;
+    if (PaintsDirect(color, m_opacity, pixel, alpha)) {
+        // Plain colours are blended straight into the window, source over.
+        GSIntRect area = run;
+        if (alpha == 0 || IntersectIntRect(area, m_deviceClip) == 0)
+            return;
+        BeforeDirectPainting();
+        const std::uint8_t* cov = coverage + (area.x - run.x);
+        m_rowPixels.resize(std::size_t(area.width));
+        for (std::int32_t i = 0; i < area.width; ++i)
+            m_rowPixels[std::size_t(i)] = Premultiplied(pixel, (cov[i] * alpha + 127) / 255);
+        platform::BlitPixels(*m_help.GetContext(), ToPlatformRect(area),
+                             platform::ConstPixelBuffer{m_rowPixels.data(), area.width, 1, area.width},
+                             platform::Rect::FromSize(0, 0, area.width, 1), platform::BlitMode::SourceOver);
+        return;
+    }
+    if (!BeginComposite(run))
         return;
     PIC mask;
     if (mask.CreateWithBuffer(kPicTypeGrey, {run.width, 1}, run.width, const_cast<std::uint8_t*>(coverage), 0) != 0)

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 class GSPictureOutput;
 
@@ -51,33 +52,24 @@ struct GSScreenWindow
     }
 };
 
-// The direct route: plain colours painted into a window's paint context, clipped by the drawing's
-// clip rectangle and the context's clip. Rectangles are painted (aliased hairlines reach it as
-// runs of rectangles); polygons and text are declined (the common drawing composites them).
+// The direct route's state: the window's paint context, the drawing's state that decides whether
+// a colour can be painted straight into the window (opacity, modes, clip stack), and the colour
+// conversion of plain colours into window pixels (colour transforms, tone curves).
 class GSScreenDrawingHelp : public GSOSDrawingHelp
 {
 public:
     void Attach(platform::PaintContext* context);
     void Detach();
     platform::PaintContext* GetContext() const { return m_context; }
-    // Client coordinates; empty: nothing is painted.
-    void SetClip(const GSIntRect& rect) { m_clip = rect; }
 
+    // Colours without extended data, in range, with a context attached (the drawing's opacity
+    // and alpha are the caller's to weigh).
     bool CanDrawColor(const GSColor& colour) const override;
-    bool FillRectDevice(const GSColor& colour, const GSIntRect& rect) override;
-    bool PolyPolygonDevice(const GSColor&, const GSTPoint<std::int32_t>*, const std::int64_t*, std::int64_t,
-                           std::int32_t) override
-    {
-        return false;
-    }
-    // The colour as a window pixel (opaque, premultiplied BGRA).
+    // The colour as an opaque window pixel (premultiplied BGRA).
     std::uint32_t SurfacePixel(const GSColor& colour) const;
 
 private:
-    void FillClipped(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::uint32_t pixel);
-
     platform::PaintContext* m_context = nullptr;
-    GSIntRect m_clip{};
 };
 
 class GSScreenDrawing : public GSCommonDrawing
@@ -158,8 +150,11 @@ private:
     void ReadWindowInto(const GSIntRect& area);
     // Flushes the dirty rectangle before painting straight into the window.
     void BeforeDirectPainting();
-    // Whether a colour at an opacity may go straight into the window.
-    bool PaintsDirect(const GSColor& color, float opacity) const;
+    // Whether a plain colour may be painted or blended straight into the window: its opaque
+    // window pixel and its opacity byte (opacity times alpha) go out.
+    bool PaintsDirect(const GSColor& color, float opacity, std::uint32_t& pixel, std::uint32_t& alpha);
+    // Paints the device rectangle (clipped) in the window pixel at the opacity byte.
+    void FillDirect(const GSIntRect& rect, std::uint32_t pixel, std::uint32_t alpha);
     bool GrowBackBuffer();
 
     const std::uint16_t* m_ditherMatrix = nullptr;
@@ -176,6 +171,12 @@ private:
     GSScreenDrawingHelp m_help;
     std::int16_t m_inUse = 0;
     std::mutex m_mutex;
+    // The last plain colour's window pixel.
+    GSColor m_pixelColor;
+    std::uint32_t m_pixel = 0;
+    bool m_pixelValid = false;
+    // Rows handed to the window system (flushes, reads, blended runs).
+    std::vector<std::uint32_t> m_rowPixels;
     // The context taken for a pass without a paint context.
     platform::PaintContext m_ownContext;
     bool m_ownsContext = false;

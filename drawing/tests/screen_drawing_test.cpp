@@ -111,7 +111,8 @@ TEST_F(ScreenDrawingTest, PlainColoursGoStraightToTheWindow)
     EXPECT_EQ(Pixel(34, 4), 0xFF000000u);
 }
 
-// Composited work blends with what the window shows and lands in the order it was drawn.
+// Composited work blends with what the window shows and lands in the order it was drawn; plain
+// colours at partial opacity blend straight into the window.
 TEST_F(ScreenDrawingTest, CompositedWorkIsFlushedInOrder)
 {
     Clear(0xFFFFFFFFu);
@@ -121,8 +122,13 @@ TEST_F(ScreenDrawingTest, CompositedWorkIsFlushedInOrder)
     drawing->SetFillColor(RGB(0, 0, 1));
     drawing->FillIntRect({0, 0, 8, 8}); // direct
     drawing->SetOpacity(0.5f);
-    drawing->SetFillColor(RGB(1, 0, 0));
-    drawing->FillIntRect({4, 4, 12, 12}); // composited over blue and white
+    drawing->SetFillColor(RGB(0, 0, 0));
+    drawing->FillIntRect({40, 0, 4, 4}); // blended straight into the window
+    EXPECT_FALSE(screen->HasBegunBackBufferDrawing());
+    PIC mask(kPicTypeGrey, {12, 12}, false);
+    for (int y = 0; y < 12; ++y)
+        std::fill_n(mask.GetWritableRow(y), 12, std::uint8_t(255));
+    drawing->DrawMaskIntRect(&mask, nullptr, {4, 4, 12, 12}, RGB(1, 0, 0), 0); // composited
     EXPECT_TRUE(screen->HasBegunBackBufferDrawing());
     const GSIntRect dirty = screen->GetDirtyRect();
     EXPECT_EQ(dirty.x, 4);
@@ -145,6 +151,9 @@ TEST_F(ScreenDrawingTest, CompositedWorkIsFlushedInOrder)
     EXPECT_EQ(Pixel(10, 10), 0xFF00FF00u) << "the later direct fill stays on top";
     EXPECT_EQ(Pixel(1, 1), 0xFF0000FFu);
     EXPECT_EQ(Pixel(20, 20), 0xFFFFFFFFu);
+    const std::uint32_t grey = Pixel(41, 1);
+    EXPECT_NEAR(int(grey & 0xFF), 128, 2);
+    EXPECT_EQ(grey >> 24, 0xFFu);
 }
 
 TEST_F(ScreenDrawingTest, AntialiasedShapesComposite)
