@@ -116,7 +116,7 @@ void GSScreenDrawingHelp::Detach()
 
 bool GSScreenDrawingHelp::CanDrawColor(const GSColor& colour) const
 {
-    if (!m_context || colour.GetMode() == 15 || colour.IsOutOfRange())
+    if (!m_context || colour.IsOutOfRange())
         return false;
     if (colour.GetExtendedData() && colour.HasIndependentComponents())
         return false;
@@ -497,20 +497,93 @@ std::uint32_t Premultiplied(std::uint32_t pixel, std::uint32_t alpha)
 
 } // namespace
 
+void GSScreenDrawing::BlendSpan(std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* coverage,
+                                std::uint32_t pixel, std::uint32_t alpha)
+{
+    platform::PaintContext& context = *m_help.GetContext();
+    platform::PixelSurface* surface = context.surface;
+    if (!surface || count <= 0)
+        return;
+    const std::int32_t sy = y + context.origin.y;
+    if (sy < 0 || sy >= surface->Height())
+        return;
+    const std::int32_t sx0 = x + context.origin.x;
+    std::uint32_t* row = surface->Row(sy);
+    const std::uint32_t full = Premultiplied(pixel, alpha);
+    for (const platform::Rect& clip : context.clip.Rects()) {
+        if (sy < clip.top || sy >= clip.bottom)
+            continue;
+        const std::int32_t from = std::max({sx0, clip.left, 0});
+        const std::int32_t to = std::min({sx0 + count, clip.right, surface->Width()});
+        for (std::int32_t i = from; i < to; ++i) {
+            std::uint32_t source = full;
+            if (coverage) {
+                const std::uint32_t c = coverage[i - sx0];
+                if (c == 0)
+                    continue;
+                if (c != 255)
+                    source = Premultiplied(pixel, (c * alpha + 127) / 255);
+            }
+            const std::uint32_t inverse = 255 - (source >> 24);
+            const std::uint32_t d = row[i];
+            std::uint32_t rb = (d & 0xFF00FFu) * inverse + 0x800080u;
+            std::uint32_t ag = (d >> 8 & 0xFF00FFu) * inverse + 0x800080u;
+            rb = ((rb + (rb >> 8 & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+            ag = (ag + (ag >> 8 & 0xFF00FFu)) & 0xFF00FF00u;
+            row[i] = source + (rb | ag);
+        }
+    }
+}
+
 void GSScreenDrawing::FillDirect(const GSIntRect& rect, std::uint32_t pixel, std::uint32_t alpha)
 {
     GSIntRect area = rect;
     if (alpha == 0 || IntersectIntRect(area, m_deviceClip) == 0)
         return;
     BeforeDirectPainting();
-    platform::PaintContext& context = *m_help.GetContext();
     if (alpha >= 255) {
-        platform::FillRect(context, ToPlatformRect(area), pixel);
+        platform::FillRect(*m_help.GetContext(), ToPlatformRect(area), pixel);
         return;
     }
-    const std::uint32_t one = Premultiplied(pixel, alpha);
-    platform::BlitPixels(context, ToPlatformRect(area), platform::ConstPixelBuffer{&one, 1, 1, 1},
-                         platform::Rect::FromSize(0, 0, 1, 1), platform::BlitMode::SourceOver);
+    for (std::int32_t y = area.y; y < area.y + area.height; ++y)
+        BlendSpan(area.x, y, area.width, nullptr, pixel, alpha);
+}
+
+void GSScreenDrawing::FillFloatRectDirect(const GSFloatRect& device, std::uint32_t pixel, std::uint32_t alpha)
+{
+    const GSFloatRect clip = ToFloatRect(m_deviceClip);
+    const float left = std::max(device.x, clip.x), top = std::max(device.y, clip.y);
+    const float right = std::min(device.x + device.width, clip.x + clip.width);
+    const float bottom = std::min(device.y + device.height, clip.y + clip.height);
+    if (!(right > left && bottom > top) || alpha == 0)
+        return;
+    GSFloatRect f{left, top, right - left, bottom - top};
+    if (m_quality != -1 && m_quality != 1) {
+        FillDirect(RoundRectToInt(f), pixel, alpha);
+        return;
+    }
+    const GSIntRect r = EnclosingIntRect(f);
+    if (IsEmpty(r))
+        return;
+    // Coverage of a pixel column or row: its overlap with the rectangle.
+    const auto overlap = [](std::int32_t i, float from, float to) {
+        return std::clamp(std::min(to, float(i + 1)) - std::max(from, float(i)), 0.0f, 1.0f);
+    };
+    BeforeDirectPainting();
+    m_rowCoverage.resize(std::size_t(r.width));
+    for (std::int32_t x = 0; x < r.width; ++x)
+        m_rowCoverage[std::size_t(x)] = overlap(r.x + x, f.x, f.x + f.width);
+    std::vector<std::uint8_t> bytes(std::size_t(r.width));
+    for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
+        const float rowCoverage = overlap(y, f.y, f.y + f.height);
+        bool whole = rowCoverage >= 1.0f;
+        for (std::int32_t x = 0; x < r.width; ++x) {
+            const float c = m_rowCoverage[std::size_t(x)] * rowCoverage;
+            bytes[std::size_t(x)] = static_cast<std::uint8_t>(std::floor(c * 255.0f + 0.49f));
+            whole = whole && bytes[std::size_t(x)] == 255;
+        }
+        BlendSpan(r.x, y, r.width, whole ? nullptr : bytes.data(), pixel, alpha);
+    }
 }
 
 // ==== the hooks ===========================================================================================
@@ -584,8 +657,11 @@ void GSScreenDrawing::DoFillRectWithColor(const GSColor& color, const GSFloatRec
                        std::fabs(device.width - float(enclosing.width)) < 1e-3f &&
                        std::fabs(device.height - float(enclosing.height)) < 1e-3f;
     std::uint32_t pixel = 0, alpha = 0;
-    if (whole && PaintsDirect(color, opacity, pixel, alpha)) {
-        FillDirect(enclosing, pixel, alpha);
+    if (!m_rotated && PaintsDirect(color, opacity, pixel, alpha)) {
+        if (whole)
+            FillDirect(enclosing, pixel, alpha);
+        else
+            FillFloatRectDirect(device, pixel, alpha);
         return;
     }
     if (!BeginComposite(enclosing))
@@ -595,6 +671,30 @@ void GSScreenDrawing::DoFillRectWithColor(const GSColor& color, const GSFloatRec
     const GSFloatRect buffer{s * (device.x - float(frame.x)), s * (device.y - float(frame.y)), s * device.width,
                              s * device.height};
     m_back.DrawColorRect(nullptr, buffer, color, opacity, false);
+}
+
+void GSScreenDrawing::DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, GSFloatPoint to, bool antialias,
+                                       bool omitEnd, float opacity)
+{
+    std::uint32_t pixel = 0, alpha = 0;
+    const float x0 = std::floor(from.x), y0 = std::floor(from.y), x1 = std::floor(to.x), y1 = std::floor(to.y);
+    const bool axisAligned = x0 == x1 || y0 == y1;
+    if (antialias || !axisAligned || std::fabs(x0) > 1e9f || std::fabs(y0) > 1e9f || std::fabs(x1) > 1e9f ||
+        std::fabs(y1) > 1e9f || !PaintsDirect(color, opacity, pixel, alpha)) {
+        GSCommonDrawing::DoDrawDeviceLine(color, from, to, antialias, omitEnd, opacity);
+        return;
+    }
+    auto a = GSTPoint<std::int32_t>{std::int32_t(x0), std::int32_t(y0)};
+    auto b = GSTPoint<std::int32_t>{std::int32_t(x1), std::int32_t(y1)};
+    // The end pixel left out: the span stops one pixel short of it.
+    if (omitEnd && (a.x != b.x || a.y != b.y)) {
+        if (a.x == b.x)
+            b.y += b.y > a.y ? -1 : 1;
+        else
+            b.x += b.x > a.x ? -1 : 1;
+    }
+    const GSIntRect span{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x) + 1, std::abs(b.y - a.y) + 1};
+    FillDirect(span, pixel, alpha);
 }
 
 void GSScreenDrawing::DoBlendCoverageRun(void*, const GSColor& color, const GSIntRect& run,
@@ -609,13 +709,7 @@ void GSScreenDrawing::DoBlendCoverageRun(void*, const GSColor& color, const GSIn
         if (alpha == 0 || IntersectIntRect(area, m_deviceClip) == 0)
             return;
         BeforeDirectPainting();
-        const std::uint8_t* cov = coverage + (area.x - run.x);
-        m_rowPixels.resize(std::size_t(area.width));
-        for (std::int32_t i = 0; i < area.width; ++i)
-            m_rowPixels[std::size_t(i)] = Premultiplied(pixel, (cov[i] * alpha + 127) / 255);
-        platform::BlitPixels(*m_help.GetContext(), ToPlatformRect(area),
-                             platform::ConstPixelBuffer{m_rowPixels.data(), area.width, 1, area.width},
-                             platform::Rect::FromSize(0, 0, area.width, 1), platform::BlitMode::SourceOver);
+        BlendSpan(area.x, area.y, area.width, coverage + (area.x - run.x), pixel, alpha);
         return;
     }
     if (!BeginComposite(run))

@@ -136,6 +136,10 @@ public:
                         std::int32_t flags) override;
     void DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity) override;
     void DoFillIntRect(const GSColor& color, const GSIntRect& rect, float opacity) override;
+    // Aliased horizontal and vertical lines in a plain colour: one rectangle straight into the
+    // window (the same pixels as the walk).
+    void DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, GSFloatPoint to, bool antialias, bool omitEnd,
+                          float opacity) override;
     std::int16_t DoWantsCoverageMask() override { return 0; }
     void DoBlendCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
                             const std::uint8_t* coverage) override;
@@ -155,6 +159,14 @@ private:
     bool PaintsDirect(const GSColor& color, float opacity, std::uint32_t& pixel, std::uint32_t& alpha);
     // Paints the device rectangle (clipped) in the window pixel at the opacity byte.
     void FillDirect(const GSIntRect& rect, std::uint32_t pixel, std::uint32_t alpha);
+    // Blends a span of one row (already within the clip rectangle) source over into the window's
+    // pixels, each at the opacity byte times its coverage byte (null: full coverage), within the
+    // paint context's clip.
+    void BlendSpan(std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* coverage,
+                   std::uint32_t pixel, std::uint32_t alpha);
+    // A float device rectangle straight into the window: rounded to whole pixels at the hard-edged
+    // qualities, edge pixels with their partial coverage at the antialiasing ones.
+    void FillFloatRectDirect(const GSFloatRect& device, std::uint32_t pixel, std::uint32_t alpha);
     bool GrowBackBuffer();
 
     const std::uint16_t* m_ditherMatrix = nullptr;
@@ -177,6 +189,7 @@ private:
     bool m_pixelValid = false;
     // Rows handed to the window system (flushes, reads, blended runs).
     std::vector<std::uint32_t> m_rowPixels;
+    std::vector<float> m_rowCoverage;
     // The context taken for a pass without a paint context.
     platform::PaintContext m_ownContext;
     bool m_ownsContext = false;
