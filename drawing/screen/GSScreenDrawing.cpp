@@ -570,19 +570,27 @@ void GSScreenDrawing::FillFloatRectDirect(const GSFloatRect& device, std::uint32
         return std::clamp(std::min(to, float(i + 1)) - std::max(from, float(i)), 0.0f, 1.0f);
     };
     BeforeDirectPainting();
+    // The coverage bytes of a whole row, then of the partial top and bottom rows.
     m_rowCoverage.resize(std::size_t(r.width));
-    for (std::int32_t x = 0; x < r.width; ++x)
+    m_coverageBytes.resize(std::size_t(r.width) * 2);
+    std::uint8_t* inner = m_coverageBytes.data();
+    std::uint8_t* partial = inner + r.width;
+    bool innerWhole = true;
+    for (std::int32_t x = 0; x < r.width; ++x) {
         m_rowCoverage[std::size_t(x)] = overlap(r.x + x, f.x, f.x + f.width);
-    std::vector<std::uint8_t> bytes(std::size_t(r.width));
+        inner[x] = static_cast<std::uint8_t>(std::floor(m_rowCoverage[std::size_t(x)] * 255.0f + 0.49f));
+        innerWhole = innerWhole && inner[x] == 255;
+    }
     for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
         const float rowCoverage = overlap(y, f.y, f.y + f.height);
-        bool whole = rowCoverage >= 1.0f;
-        for (std::int32_t x = 0; x < r.width; ++x) {
-            const float c = m_rowCoverage[std::size_t(x)] * rowCoverage;
-            bytes[std::size_t(x)] = static_cast<std::uint8_t>(std::floor(c * 255.0f + 0.49f));
-            whole = whole && bytes[std::size_t(x)] == 255;
+        if (rowCoverage >= 1.0f) {
+            BlendSpan(r.x, y, r.width, innerWhole ? nullptr : inner, pixel, alpha);
+            continue;
         }
-        BlendSpan(r.x, y, r.width, whole ? nullptr : bytes.data(), pixel, alpha);
+        for (std::int32_t x = 0; x < r.width; ++x)
+            partial[x] = static_cast<std::uint8_t>(
+                std::floor(m_rowCoverage[std::size_t(x)] * rowCoverage * 255.0f + 0.49f));
+        BlendSpan(r.x, y, r.width, partial, pixel, alpha);
     }
 }
 
@@ -679,9 +687,43 @@ void GSScreenDrawing::DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, 
     std::uint32_t pixel = 0, alpha = 0;
     const float x0 = std::floor(from.x), y0 = std::floor(from.y), x1 = std::floor(to.x), y1 = std::floor(to.y);
     const bool axisAligned = x0 == x1 || y0 == y1;
-    if (antialias || !axisAligned || std::fabs(x0) > 1e9f || std::fabs(y0) > 1e9f || std::fabs(x1) > 1e9f ||
-        std::fabs(y1) > 1e9f || !PaintsDirect(color, opacity, pixel, alpha)) {
+    const bool finite = std::fabs(x0) <= 1e9f && std::fabs(y0) <= 1e9f && std::fabs(x1) <= 1e9f &&
+                        std::fabs(y1) <= 1e9f;
+    if (!finite || (!antialias && !axisAligned) || !PaintsDirect(color, opacity, pixel, alpha)) {
         GSCommonDrawing::DoDrawDeviceLine(color, from, to, antialias, omitEnd, opacity);
+        return;
+    }
+    if (antialias) {
+        // Along the major direction one step per pixel; the line's crossing of that pixel column
+        // (or row) shares its coverage between the two pixels whose centres bracket it.
+        BeforeDirectPainting();
+        const float weighted = std::clamp(opacity * color.GetAlpha(), 0.0f, 1.0f);
+        const double dx = static_cast<double>(to.x) - from.x;
+        const double dy = static_cast<double>(to.y) - from.y;
+        const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+        const double major0 = xMajor ? from.x : from.y, major1 = xMajor ? to.x : to.y;
+        const double minor0 = xMajor ? from.y : from.x;
+        const double slope = xMajor ? (dx != 0.0 ? dy / dx : 0.0) : (dy != 0.0 ? dx / dy : 0.0);
+        const auto first = static_cast<std::int32_t>(std::floor(std::min(major0, major1)));
+        const auto last = static_cast<std::int32_t>(std::floor(std::max(major0, major1)));
+        const GSIntRect& clip = m_deviceClip;
+        for (std::int32_t m = first; m <= last; ++m) {
+            const double minor = minor0 + slope * (m + 0.5 - major0) - 0.5;
+            const double base = std::floor(minor);
+            const float far = static_cast<float>(minor - base);
+            const auto near = static_cast<std::int32_t>(base);
+            for (std::int32_t k = 0; k < 2; ++k) {
+                const float weight = k == 0 ? 1.0f - far : far;
+                if (weight <= 0.0f)
+                    continue;
+                const std::int32_t px = xMajor ? m : near + k, py = xMajor ? near + k : m;
+                if (px < clip.x || py < clip.y || px >= clip.x + clip.width || py >= clip.y + clip.height)
+                    continue;
+                const auto a = static_cast<std::uint32_t>(std::floor(weighted * weight * 255.0f + 0.49f));
+                if (a != 0)
+                    BlendSpan(px, py, 1, nullptr, pixel, a);
+            }
+        }
         return;
     }
     auto a = GSTPoint<std::int32_t>{std::int32_t(x0), std::int32_t(y0)};

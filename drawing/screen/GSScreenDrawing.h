@@ -136,8 +136,8 @@ public:
                         std::int32_t flags) override;
     void DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity) override;
     void DoFillIntRect(const GSColor& color, const GSIntRect& rect, float opacity) override;
-    // Aliased horizontal and vertical lines in a plain colour: one rectangle straight into the
-    // window (the same pixels as the walk).
+    // Lines in a plain colour straight into the window: aliased horizontal and vertical ones as
+    // one rectangle (the same pixels as the walk), antialiased ones pixel pair by pixel pair.
     void DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, GSFloatPoint to, bool antialias, bool omitEnd,
                           float opacity) override;
     std::int16_t DoWantsCoverageMask() override { return 0; }
@@ -190,6 +190,7 @@ private:
     // Rows handed to the window system (flushes, reads, blended runs).
     std::vector<std::uint32_t> m_rowPixels;
     std::vector<float> m_rowCoverage;
+    std::vector<std::uint8_t> m_coverageBytes;
     // The context taken for a pass without a paint context.
     platform::PaintContext m_ownContext;
     bool m_ownsContext = false;
