@@ -515,14 +515,31 @@ void GSScreenDrawing::BlendSpan(std::int32_t x, std::int32_t y, std::int32_t cou
             continue;
         const std::int32_t from = std::max({sx0, clip.left, 0});
         const std::int32_t to = std::min({sx0 + count, clip.right, surface->Width()});
+        if (!coverage && alpha >= 255) {
+            platform::FillRow(row + from, to - from, full);
+            continue;
+        }
         for (std::int32_t i = from; i < to; ++i) {
             std::uint32_t source = full;
             if (coverage) {
                 const std::uint32_t c = coverage[i - sx0];
                 if (c == 0)
                     continue;
+                if (c == 255 && alpha >= 255) {
+                    // A run of full coverage in an opaque colour is filled.
+                    std::int32_t end = i + 1;
+                    while (end < to && coverage[end - sx0] == 255)
+                        ++end;
+                    platform::FillRow(row + i, end - i, full);
+                    i = end - 1;
+                    continue;
+                }
                 if (c != 255)
                     source = Premultiplied(pixel, (c * alpha + 127) / 255);
+            }
+            if (source >= 0xFF000000u) {
+                row[i] = source;
+                continue;
             }
             const std::uint32_t inverse = 255 - (source >> 24);
             const std::uint32_t d = row[i];
@@ -707,6 +724,21 @@ void GSScreenDrawing::DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, 
         const auto first = static_cast<std::int32_t>(std::floor(std::min(major0, major1)));
         const auto last = static_cast<std::int32_t>(std::floor(std::max(major0, major1)));
         const GSIntRect& clip = m_deviceClip;
+        if (slope == 0.0) {
+            // Horizontal or vertical: the same two weights all along, painted as two spans.
+            const double minor = minor0 - 0.5;
+            const double base = std::floor(minor);
+            const float far = static_cast<float>(minor - base);
+            for (std::int32_t k = 0; k < 2; ++k) {
+                const float weight = k == 0 ? 1.0f - far : far;
+                const auto a = static_cast<std::uint32_t>(std::floor(weighted * weight * 255.0f + 0.49f));
+                const GSIntRect span = xMajor ? GSIntRect{first, std::int32_t(base) + k, last - first + 1, 1}
+                                              : GSIntRect{std::int32_t(base) + k, first, 1, last - first + 1};
+                if (weight > 0.0f && a != 0)
+                    FillDirect(span, pixel, a);
+            }
+            return;
+        }
         for (std::int32_t m = first; m <= last; ++m) {
             const double minor = minor0 + slope * (m + 0.5 - major0) - 0.5;
             const double base = std::floor(minor);
