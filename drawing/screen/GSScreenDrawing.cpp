@@ -120,7 +120,7 @@ bool GSScreenDrawingHelp::CanDrawColor(const GSColor& colour) const
         return false;
     if (colour.GetExtendedData() && colour.HasIndependentComponents())
         return false;
-    return !(m_clipStack && m_clipStack->IsClipping()) && m_ropMode <= 1 && m_drawMode != 3;
+    return m_ropMode <= 1 && m_drawMode != 3;
 }
 
 std::uint32_t GSScreenDrawingHelp::SurfacePixel(const GSColor& colour) const
@@ -507,6 +507,16 @@ void GSScreenDrawing::BlendSpan(std::int32_t x, std::int32_t y, std::int32_t cou
     const std::int32_t sy = y + context.origin.y;
     if (sy < 0 || sy >= surface->Height())
         return;
+    // Clip paths and clip pictures weigh the coverage.
+    if (m_clipStack.IsClipping()) {
+        m_clipBytes.resize(std::size_t(count));
+        if (coverage)
+            std::copy_n(coverage, count, m_clipBytes.data());
+        else
+            std::fill_n(m_clipBytes.data(), count, std::uint8_t(255));
+        m_clipStack.ClipCoverage(x, y, count, m_clipBytes.data());
+        coverage = m_clipBytes.data();
+    }
     const std::int32_t sx0 = x + context.origin.x;
     std::uint32_t* row = surface->Row(sy);
     const std::uint32_t full = Premultiplied(pixel, alpha);
@@ -558,7 +568,7 @@ void GSScreenDrawing::FillDirect(const GSIntRect& rect, std::uint32_t pixel, std
     if (alpha == 0 || IntersectIntRect(area, m_deviceClip) == 0)
         return;
     BeforeDirectPainting();
-    if (alpha >= 255) {
+    if (alpha >= 255 && !m_clipStack.IsClipping()) {
         platform::FillRect(*m_help.GetContext(), ToPlatformRect(area), pixel);
         return;
     }

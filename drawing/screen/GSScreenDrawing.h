@@ -62,8 +62,8 @@ public:
     void Detach();
     platform::PaintContext* GetContext() const { return m_context; }
 
-    // Colours without extended data, in range, with a context attached (the drawing's opacity
-    // and alpha are the caller's to weigh).
+    // Colours without extended data, in range, with a context attached, in the plain modes (the
+    // drawing's opacity and alpha and its clip stack are the caller's to weigh).
     bool CanDrawColor(const GSColor& colour) const override;
     // The colour as an opaque window pixel (premultiplied BGRA).
     std::uint32_t SurfacePixel(const GSColor& colour) const;
@@ -160,8 +160,8 @@ private:
     // Paints the device rectangle (clipped) in the window pixel at the opacity byte.
     void FillDirect(const GSIntRect& rect, std::uint32_t pixel, std::uint32_t alpha);
     // Blends a span of one row (already within the clip rectangle) source over into the window's
-    // pixels, each at the opacity byte times its coverage byte (null: full coverage), within the
-    // paint context's clip.
+    // pixels, each at the opacity byte times its coverage byte (null: full coverage) and the clip
+    // stack's coverage, within the paint context's clip.
     void BlendSpan(std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* coverage,
                    std::uint32_t pixel, std::uint32_t alpha);
     // A float device rectangle straight into the window: rounded to whole pixels at the hard-edged
@@ -191,6 +191,7 @@ private:
     std::vector<std::uint32_t> m_rowPixels;
     std::vector<float> m_rowCoverage;
     std::vector<std::uint8_t> m_coverageBytes;
+    std::vector<std::uint8_t> m_clipBytes;
     // The context taken for a pass without a paint context.
     platform::PaintContext m_ownContext;
     bool m_ownsContext = false;

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace platform;
 
 namespace {
@@ -277,6 +280,63 @@ TEST_F(ScreenDrawingTest, WindowDeviceMatrixAndClip)
     EndWindowDrawing(drawing);
     EXPECT_EQ(Pixel(15, 15), 0xFFFFFFFFu);
     EXPECT_EQ(Pixel(16, 16), 0xFF000000u);
+}
+
+// A scene of antialiased shapes, fractional rectangles, hairlines and clipped fills.
+void PaintScene(GSDrawing* drawing)
+{
+    drawing->SetFillColor(RGB(1, 1, 1));
+    drawing->FillIntRect({0, 0, 64, 48});
+    drawing->SetQuality(1);
+    drawing->SetFillColor(RGB(0.1f, 0.2f, 0.3f));
+    drawing->FillEllipse({20.0f, 20.0f}, 12.0f, 9.0f);
+    drawing->SetOpacity(0.7f);
+    drawing->SetFillColor(RGB(1, 0, 0));
+    drawing->FillRect({30.5f, 5.25f, 20.5f, 10.5f});
+    drawing->SetOpacity(1.0f);
+    drawing->SetLineColor(RGB(0, 0.5f, 0));
+    drawing->FramePixelRect({5, 30, 40, 12});
+    drawing->MoveTo({50.0f, 20.0f});
+    (void)drawing->LineTo({62.0f, 45.0f});
+    drawing->StrokePath(1);
+    GSDrawingPath<float> clip;
+    (void)clip.AppendRect({10.0f, 33.0f, 30.0f, 6.0f});
+    drawing->PushClipPath(clip, 0, 0);
+    drawing->SetFillColor(RGB(0, 0, 1));
+    drawing->FillEllipse({25.0f, 36.0f}, 20.0f, 20.0f);
+    drawing->PopClipPath();
+}
+
+// The direct route paints what the picture drawing paints into a picture.
+TEST_F(ScreenDrawingTest, TheDirectRouteMatchesThePictureDrawing)
+{
+    GSDrawing* drawing = BeginScreenWindowDrawing(target);
+    ASSERT_NE(drawing, nullptr);
+    PaintScene(drawing);
+    EXPECT_FALSE(GetSharedScreenDrawing()->HasBegunBackBufferDrawing());
+    EndWindowDrawing(drawing);
+
+    PIC picture(kPicTypeRGB, {64, 48}, false);
+    GSDrawing* reference = CreateOSPictureDrawing(&picture, nullptr, nullptr);
+    ASSERT_NE(reference, nullptr);
+    PaintScene(reference);
+    EndWindowDrawing(reference);
+
+    int largest = 0;
+    for (std::int32_t y = 0; y < 48; ++y)
+        for (std::int32_t x = 0; x < 64; ++x) {
+            const std::uint32_t p = Pixel(x, y);
+            const std::uint8_t* q = picture.GetRow(y) + 3 * x;
+            const int d = std::max({std::abs(int(p >> 16 & 0xFF) - q[0]), std::abs(int(p >> 8 & 0xFF) - q[1]),
+                                    std::abs(int(p & 0xFF) - q[2])});
+            largest = std::max(largest, d);
+            EXPECT_LE(d, 3) << x << "," << y;
+        }
+    EXPECT_LE(largest, 3);
+    // The clipped fill stays inside its clip.
+    EXPECT_EQ(Pixel(25, 36), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(25, 40) & 0xFF, 0xFFu);
+    EXPECT_NE(Pixel(25, 40), 0xFF0000FFu);
 }
 
 TEST(ScreenPalette, CubeAmongTheSystemColours)
