@@ -224,6 +224,12 @@ void GSScreenDrawing::DoEnd()
 {
     DoFlush(0);
     if (m_backBegun) {
+        for (const ClipEntry& entry : m_clips) {
+            if (entry.mask)
+                m_back.DoPopClipMask();
+            else
+                m_back.DoPopClipPath();
+        }
         m_back.DoEnd();
         m_back.SetTarget(nullptr, nullptr, nullptr);
         m_back.SetOutput(nullptr);
@@ -240,6 +246,12 @@ void GSScreenDrawing::DoEnd()
     }
     m_hasWindow = false;
     m_window = GSScreenWindow();
+    // Entries left pushed at the end of the pass go with it.
+    while (m_clipStack.PathCount() > 0)
+        m_clipStack.PopPath();
+    while (m_clipStack.MaskCount() > 0)
+        m_clipStack.PopMask();
+    m_clips.clear();
     GSCommonDrawing::DoEnd();
 }
 
@@ -309,6 +321,71 @@ void GSScreenDrawing::DoSetDeviceClipRect(const GSFloatRect& rect)
     GSCommonDrawing::DoSetDeviceClipRect(rect);
 }
 
+// ==== clip entries ====
+
+void GSScreenDrawing::PushOnBack(const ClipEntry& entry)
+{
+    const GSIntRect frame = m_hasWindow ? m_window.contentFrame : GSIntRect{};
+    m_back.DoSetMatrix(entry.matrix * GSDrawingMatrix::MakeTranslation(-frame.x, -frame.y) *
+                       GSDrawingMatrix::MakeScale(m_scale, m_scale));
+    if (entry.mask)
+        m_back.DoPushClipMask(entry.picture, entry.flag);
+    else
+        m_back.DoPushClipPath(entry.path, entry.fillRule, entry.flag);
+    m_back.DoSetMatrix(GSDrawingMatrix());
+}
+
+void GSScreenDrawing::PopEntry(bool mask)
+{
+    for (auto it = m_clips.rbegin(); it != m_clips.rend(); ++it)
+        if (it->mask == mask) {
+            m_clips.erase(std::next(it).base());
+            break;
+        }
+}
+
+void GSScreenDrawing::DoPushClipMask(const PIC& mask, std::int16_t flag)
+{
+    GSCommonDrawing::DoPushClipMask(mask, flag);
+    ClipEntry entry;
+    entry.mask = true;
+    entry.picture = mask;
+    entry.matrix = m_totalMatrix;
+    entry.flag = flag;
+    m_clips.push_back(std::move(entry));
+    if (m_backBegun)
+        PushOnBack(m_clips.back());
+}
+
+void GSScreenDrawing::DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule, std::int16_t invert)
+{
+    GSCommonDrawing::DoPushClipPath(path, fillRule, invert);
+    ClipEntry entry;
+    entry.path = path;
+    entry.matrix = m_totalMatrix;
+    entry.fillRule = fillRule;
+    entry.flag = invert;
+    m_clips.push_back(std::move(entry));
+    if (m_backBegun)
+        PushOnBack(m_clips.back());
+}
+
+void GSScreenDrawing::DoPopClipMask()
+{
+    GSCommonDrawing::DoPopClipMask();
+    PopEntry(true);
+    if (m_backBegun)
+        m_back.DoPopClipMask();
+}
+
+void GSScreenDrawing::DoPopClipPath()
+{
+    GSCommonDrawing::DoPopClipPath();
+    PopEntry(false);
+    if (m_backBegun)
+        m_back.DoPopClipPath();
+}
+
 // ==== the back buffer =======================================================================================
 
 GSIntRect GSScreenDrawing::ToBuffer(const GSIntRect& rect) const
@@ -351,6 +428,8 @@ GSStatus GSScreenDrawing::EnsureBackBufferDrawing()
     m_back.DoSetDitherMatrix(m_ditherMatrix);
     m_back.DoSetQuality(m_quality);
     m_backClip = m_back.GetDeviceClipRect();
+    for (const ClipEntry& entry : m_clips)
+        PushOnBack(entry);
     m_backBegun = 1;
     return 0;
 }

@@ -120,6 +120,11 @@ public:
     void DoSetDeviceClipRect(const GSFloatRect& rect) override;
     void DoSetDrawMode(std::int32_t mode) override;
     void* DoGetOSContext() override { return m_help.GetContext(); }
+    // Clip entries also go to the back-buffer drawing (now or when it begins), in its pixels.
+    void DoPushClipMask(const PIC& mask, std::int16_t flag) override;
+    void DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule, std::int16_t invert) override;
+    void DoPopClipMask() override;
+    void DoPopClipPath() override;
     void DoSetChangeTracking(bool) override {}
     void DoMarkChanged(const GSIntRect&) override {}
 
@@ -168,6 +173,20 @@ private:
     // qualities, edge pixels with their partial coverage at the antialiasing ones.
     void FillFloatRectDirect(const GSFloatRect& device, std::uint32_t pixel, std::uint32_t alpha);
     bool GrowBackBuffer();
+
+    // A clip entry as it was pushed (user space, with the total matrix of that moment).
+    struct ClipEntry
+    {
+        bool mask = false;
+        GSDrawingPath<float> path;
+        PIC picture;
+        GSDrawingMatrix matrix;
+        std::int32_t fillRule = 0;
+        std::int16_t flag = 0;
+    };
+    void PushOnBack(const ClipEntry& entry);
+    void PopEntry(bool mask);
+    std::vector<ClipEntry> m_clips;
 
     const std::uint16_t* m_ditherMatrix = nullptr;
     PIC m_backBuffer;

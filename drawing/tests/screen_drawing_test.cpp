@@ -255,6 +255,35 @@ TEST_F(ScreenDrawingTest, DeviceScaleOfTheBackBuffer)
     EndWindowDrawing(drawing);
 }
 
+// Composited work keeps to clip paths pushed before and after the back buffer was begun.
+TEST_F(ScreenDrawingTest, CompositedWorkKeepsToTheClipStack)
+{
+    Clear(0xFFFFFFFFu);
+    target.contentFrame = {4, 2, 56, 40};
+    GSDrawing* drawing = BeginScreenWindowDrawing(target);
+    ASSERT_NE(drawing, nullptr);
+    PIC mask(kPicTypeGrey, {20, 20}, false);
+    for (int y = 0; y < 20; ++y)
+        std::fill_n(mask.GetWritableRow(y), 20, std::uint8_t(255));
+    GSDrawingPath<float> left;
+    (void)left.AppendRect({0.0f, 0.0f, 10.0f, 30.0f});
+    drawing->PushClipPath(left, 0, 0); // user space: window pixels 4 .. 13
+    drawing->DrawMaskIntRect(&mask, nullptr, {0, 0, 20, 20}, RGB(0, 0, 0), 0);
+    GSDrawingPath<float> top;
+    (void)top.AppendRect({0.0f, 0.0f, 30.0f, 5.0f});
+    drawing->PushClipPath(top, 0, 0); // both: window rows 2 .. 6
+    drawing->DrawMaskIntRect(&mask, nullptr, {0, 0, 20, 20}, RGB(1, 0, 0), 0);
+    drawing->PopClipPath();
+    drawing->PopClipPath();
+    EndWindowDrawing(drawing);
+    EXPECT_EQ(Pixel(5, 3), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(13, 10), 0xFF000000u);
+    EXPECT_EQ(Pixel(14, 10), 0xFFFFFFFFu) << "outside the first clip path";
+    EXPECT_EQ(Pixel(14, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(5, 8), 0xFF000000u) << "outside the second clip path";
+    EXPECT_EQ(Pixel(3, 3), 0xFFFFFFFFu) << "left of the content frame";
+}
+
 TEST_F(ScreenDrawingTest, WindowDeviceMatrixAndClip)
 {
     target.zoom = 2.0f;
