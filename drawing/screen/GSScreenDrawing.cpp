@@ -235,9 +235,12 @@ void GSScreenDrawing::DoEnd()
         m_back.SetOutput(nullptr);
         m_backBegun = 0;
     }
-    // The output lets go of the back buffer between passes, so that its pixels count as unshared.
+    // The outputs let go of the back buffer between passes, so that its pixels count as unshared.
     if (m_output)
         m_output->SetPictures(nullptr, nullptr);
+    for (std::int32_t band = 1; band <= m_back.GetExtraBandCount(); ++band)
+        if (GSPictureOutput* output = m_back.BandContext(band).output)
+            output->SetPictures(nullptr, nullptr);
     m_help.Detach();
     if (m_ownsContext) {
         platform::ReleaseContext(m_ownContext);

@@ -6,6 +6,7 @@
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/screen/GSScreenDrawing.h"
 #include "drawing/screen/GSScreenPictureOutputs.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
 #include "geometry/points/GSRectHelpers.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/window/headless/HeadlessBackend.h"
@@ -208,6 +209,36 @@ TEST_F(ScreenDrawingTest, NestedPassesGetAPrivateDrawing)
     EXPECT_EQ(fourth, GetSharedScreenDrawing());
     EndWindowDrawing(fourth);
     EndWindowDrawing(nullptr);
+}
+
+// Work spread over bands leaves the back buffer unshared: the next pass gets the shared drawing.
+TEST_F(ScreenDrawingTest, BandedCompositingKeepsTheSharedDrawing)
+{
+    CreateParams params;
+    params.className = "ScreenTest";
+    params.style = kStylePopup | kStyleVisible;
+    params.frame = Rect::FromSize(100, 10, 400, 300);
+    GSScreenWindow large;
+    large.handle = CreateWindow(params);
+    ASSERT_NE(large.handle, kNoWindow);
+    large.contentFrame = {0, 0, 400, 300};
+    PIC mask(kPicTypeGrey, {400, 300}, false);
+    for (int y = 0; y < 300; ++y)
+        std::fill_n(mask.GetWritableRow(y), 400, std::uint8_t(128));
+    GSGenericThreadActionObject pool;
+    pool.StartThreads(3);
+    for (int pass = 0; pass < 2; ++pass) {
+        GSDrawing* drawing = BeginScreenWindowDrawing(large);
+        ASSERT_NE(drawing, nullptr);
+        EXPECT_EQ(drawing, GetSharedScreenDrawing()) << pass;
+        drawing->SetThreadPool(&pool);
+        drawing->DrawMaskIntRect(&mask, nullptr, {0, 0, 400, 300}, RGB(0, 0, 0), 0);
+        EndWindowDrawing(drawing);
+    }
+    pool.StopThreads();
+    std::uint32_t p = 0;
+    ASSERT_TRUE(ReadWindowPixels(large.handle, Rect::FromSize(200, 150, 1, 1), PixelBuffer{&p, 1, 1, 1}));
+    EXPECT_LT(p & 0xFF, 100u) << "two passes at half coverage";
 }
 
 TEST_F(ScreenDrawingTest, BackBufferOnlyGrows)
