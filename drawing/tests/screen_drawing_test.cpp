@@ -7,6 +7,7 @@
 #include "drawing/screen/GSScreenDrawing.h"
 #include "drawing/screen/GSScreenPictureOutputs.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
+#include "picture/core/GSMemPicData.h"
 #include "geometry/points/GSRectHelpers.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/window/headless/HeadlessBackend.h"
@@ -239,6 +240,37 @@ TEST_F(ScreenDrawingTest, BandedCompositingKeepsTheSharedDrawing)
     std::uint32_t p = 0;
     ASSERT_TRUE(ReadWindowPixels(large.handle, Rect::FromSize(200, 150, 1, 1), PixelBuffer{&p, 1, 1, 1}));
     EXPECT_LT(p & 0xFF, 100u) << "two passes at half coverage";
+}
+
+// On a 16-bit display the back buffer holds 5-6-5 pixels, written opaquely where the mask is
+// set: the window's pixels read into it come back out within the format's steps.
+TEST_F(ScreenDrawingTest, SixteenBitBackBuffer)
+{
+    ShutdownScreenDrawing();
+    const std::int32_t wasBits = ::GetScreenBitsPerPixel();
+    ::SetScreenBitsPerPixel(16);
+    Clear(0xFF3366CCu);
+    GSDrawing* drawing = BeginScreenWindowDrawing(target);
+    ASSERT_NE(drawing, nullptr);
+    PIC mask(kPicTypeGrey, {10, 10}, false);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            mask.GetWritableRow(y)[x] = x < 5 ? 255 : 0;
+    drawing->DrawMaskIntRect(&mask, nullptr, {2, 2, 10, 10}, RGB(1, 1, 1), 0);
+    EndWindowDrawing(drawing);
+    ::SetScreenBitsPerPixel(wasBits);
+    for (std::int32_t y = 2; y < 12; ++y)
+        for (std::int32_t x = 2; x < 12; ++x) {
+            const std::uint32_t p = Pixel(x, y);
+            if (x < 7) {
+                EXPECT_EQ(p, 0xFFFFFFFFu) << x << "," << y;
+                continue;
+            }
+            EXPECT_NEAR(int(p >> 16 & 0xFF), 0x33, 8) << x << "," << y;
+            EXPECT_NEAR(int(p >> 8 & 0xFF), 0x66, 4);
+            EXPECT_NEAR(int(p & 0xFF), 0xCC, 8);
+        }
+    EXPECT_EQ(Pixel(20, 20), 0xFF3366CCu);
 }
 
 TEST_F(ScreenDrawingTest, BackBufferOnlyGrows)
