@@ -715,6 +715,24 @@ void GSScreenDrawing::DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& 
 void GSScreenDrawing::DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
                                      const GSColor& color, float opacity, std::int32_t flags)
 {
+    // An 8-bit mask at its own size (text runs, coverage pictures) in a plain colour is blended
+    // straight into the window.
+    std::uint32_t pixel = 0, alpha = 0;
+    if (flags == 0 && mask && mask->HasStore() && mask->GetType() == kPicTypeGrey &&
+        source.width == deviceRect.width && source.height == deviceRect.height && source.x >= 0 && source.y >= 0 &&
+        source.x + source.width <= mask->GetWidth() && source.y + source.height <= mask->GetHeight() &&
+        PaintsDirect(color, opacity, pixel, alpha)) {
+        GSIntRect area = deviceRect;
+        if (alpha == 0 || IntersectIntRect(area, m_deviceClip) == 0)
+            return;
+        BeforeDirectPainting();
+        for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
+            const std::uint8_t* row = mask->GetRow(source.y + (y - deviceRect.y));
+            if (row)
+                BlendSpan(area.x, y, area.width, row + source.x + (area.x - deviceRect.x), pixel, alpha);
+        }
+        return;
+    }
     if (BeginComposite(deviceRect))
         m_back.DoDrawMaskRect(ToBuffer(deviceRect), mask, source, color, opacity, flags);
 }

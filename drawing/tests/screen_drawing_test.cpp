@@ -130,10 +130,9 @@ TEST_F(ScreenDrawingTest, CompositedWorkIsFlushedInOrder)
     drawing->SetFillColor(RGB(0, 0, 0));
     drawing->FillIntRect({40, 0, 4, 4}); // blended straight into the window
     EXPECT_FALSE(screen->HasBegunBackBufferDrawing());
-    PIC mask(kPicTypeGrey, {12, 12}, false);
-    for (int y = 0; y < 12; ++y)
-        std::fill_n(mask.GetWritableRow(y), 12, std::uint8_t(255));
-    drawing->DrawMaskIntRect(&mask, nullptr, {4, 4, 12, 12}, RGB(1, 0, 0), 0); // composited
+    PIC mask(kPicTypeGrey, {1, 1}, false);
+    mask.GetWritableRow(0)[0] = 255;
+    drawing->DrawMaskIntRect(&mask, nullptr, {4, 4, 12, 12}, RGB(1, 0, 0), 0); // stretched: composited
     EXPECT_TRUE(screen->HasBegunBackBufferDrawing());
     const GSIntRect dirty = screen->GetDirtyRect();
     EXPECT_EQ(dirty.x, 4);
@@ -223,9 +222,9 @@ TEST_F(ScreenDrawingTest, BandedCompositingKeepsTheSharedDrawing)
     large.handle = CreateWindow(params);
     ASSERT_NE(large.handle, kNoWindow);
     large.contentFrame = {0, 0, 400, 300};
-    PIC mask(kPicTypeGrey, {400, 300}, false);
-    for (int y = 0; y < 300; ++y)
-        std::fill_n(mask.GetWritableRow(y), 400, std::uint8_t(128));
+    PIC mask(kPicTypeGrey, {200, 150}, false); // stretched: composited
+    for (int y = 0; y < 150; ++y)
+        std::fill_n(mask.GetWritableRow(y), 200, std::uint8_t(128));
     GSGenericThreadActionObject pool;
     pool.StartThreads(3);
     for (int pass = 0; pass < 2; ++pass) {
@@ -252,10 +251,9 @@ TEST_F(ScreenDrawingTest, SixteenBitBackBuffer)
     Clear(0xFF3366CCu);
     GSDrawing* drawing = BeginScreenWindowDrawing(target);
     ASSERT_NE(drawing, nullptr);
-    PIC mask(kPicTypeGrey, {10, 10}, false);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x)
-            mask.GetWritableRow(y)[x] = x < 5 ? 255 : 0;
+    PIC mask(kPicTypeGrey, {2, 1}, false); // stretched: composited
+    mask.GetWritableRow(0)[0] = 255;
+    mask.GetWritableRow(0)[1] = 0;
     drawing->DrawMaskIntRect(&mask, nullptr, {2, 2, 10, 10}, RGB(1, 1, 1), 0);
     EndWindowDrawing(drawing);
     ::SetScreenBitsPerPixel(wasBits);
@@ -300,10 +298,9 @@ TEST_F(ScreenDrawingTest, DeviceScaleOfTheBackBuffer)
     ASSERT_NE(drawing, nullptr);
     auto* screen = GetSharedScreenDrawing();
     EXPECT_EQ(screen->GetScale(), 2);
-    PIC mask(kPicTypeGrey, {5, 5}, false);
-    for (int y = 0; y < 5; ++y)
-        std::fill_n(mask.GetWritableRow(y), 5, std::uint8_t(255));
-    drawing->DrawMaskIntRect(&mask, nullptr, {10, 10, 5, 5}, RGB(0, 0, 0), 0);
+    PIC mask(kPicTypeGrey, {1, 1}, false);
+    mask.GetWritableRow(0)[0] = 255;
+    drawing->DrawMaskIntRect(&mask, nullptr, {10, 10, 5, 5}, RGB(0, 0, 0), 0); // stretched: composited
     const GSIntRect dirty = screen->GetDirtyRect();
     EXPECT_EQ(dirty.x, 20);
     EXPECT_EQ(dirty.y, 20);
@@ -325,9 +322,9 @@ TEST_F(ScreenDrawingTest, CompositedWorkKeepsToTheClipStack)
     target.contentFrame = {4, 2, 56, 40};
     GSDrawing* drawing = BeginScreenWindowDrawing(target);
     ASSERT_NE(drawing, nullptr);
-    PIC mask(kPicTypeGrey, {20, 20}, false);
-    for (int y = 0; y < 20; ++y)
-        std::fill_n(mask.GetWritableRow(y), 20, std::uint8_t(255));
+    PIC mask(kPicTypeGrey, {2, 2}, false); // stretched: composited
+    for (int y = 0; y < 2; ++y)
+        std::fill_n(mask.GetWritableRow(y), 2, std::uint8_t(255));
     GSDrawingPath<float> left;
     (void)left.AppendRect({0.0f, 0.0f, 10.0f, 30.0f});
     drawing->PushClipPath(left, 0, 0); // user space: window pixels 4 .. 13
@@ -385,6 +382,11 @@ void PaintScene(GSDrawing* drawing)
     drawing->SetOpacity(0.7f);
     drawing->SetFillColor(RGB(1, 0, 0));
     drawing->FillRect({30.5f, 5.25f, 20.5f, 10.5f});
+    PIC ramp(kPicTypeGrey, {16, 6}, false);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 16; ++x)
+            ramp.GetWritableRow(y)[x] = std::uint8_t(x * 17);
+    drawing->DrawMaskIntRect(&ramp, nullptr, {44, 24, 16, 6}, RGB(0.5f, 0, 0.5f), 0);
     drawing->SetOpacity(1.0f);
     drawing->SetLineColor(RGB(0, 0.5f, 0));
     drawing->FramePixelRect({5, 30, 40, 12});
