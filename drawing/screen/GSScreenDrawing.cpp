@@ -118,7 +118,8 @@ bool GSScreenDrawingHelp::CanDrawColor(const GSColor& colour) const
 {
     if (!m_context || colour.IsOutOfRange())
         return false;
-    if (colour.GetExtendedData() && colour.HasIndependentComponents())
+    // Colours that carry more than their components (patterns, gradients, spot data) composite.
+    if (colour.GetExtendedData())
         return false;
     return m_ropMode <= 1 && m_drawMode != 3;
 }

@@ -1,10 +1,11 @@
 #pragma once
-// The drawing back end for windows. Opaque plain-colour work (rectangle fills, hairlines) goes
-// straight into the window's backing store through the window system's paint context; everything
-// that needs compositing (pictures, masks painted with a colour, antialiased edges, partial
-// opacity) is painted by an embedded picture drawing into an off-screen back buffer in the
-// screen's pixel format. The area composited since the last flush is the dirty rectangle; DoFlush
-// copies it to the window.
+// The drawing back end for windows. Work in a plain colour (rectangle fills, hairlines, the
+// coverage of filled paths and of text, translucent or not, also under clip paths) goes straight
+// into the window's backing store through the window system's paint context; everything else
+// (pictures, scaled masks, colours with patterns or other extended data, inverting and raster
+// modes) is painted by an embedded picture drawing into an off-screen back buffer in the screen's
+// pixel format. The area composited since the last flush is the dirty rectangle; DoFlush copies
+// it to the window.
 //
 // The back buffer mirrors the window only inside the dirty rectangle: before compositing into an
 // area, the window's pixels of that area are read into the back buffer, and before painting
