@@ -315,16 +315,6 @@ void GSScreenDrawing::DoSetDrawMode(std::int32_t mode)
     m_pixelValid = false;
 }
 
-GSIntRect* GSScreenDrawing::DoSetClipRect(GSIntRect* previous, const GSFloatRect* rect)
-{
-    return GSCommonDrawing::DoSetClipRect(previous, rect);
-}
-
-void GSScreenDrawing::DoSetDeviceClipRect(const GSFloatRect& rect)
-{
-    GSCommonDrawing::DoSetDeviceClipRect(rect);
-}
-
 // ==== clip entries ====
 
 void GSScreenDrawing::PushOnBack(const ClipEntry& entry)

@@ -117,8 +117,6 @@ public:
     void DoSetOpacity(float opacity) override;
     void DoSetROPMode(std::int32_t mode) override;
     void DoFlush(std::int16_t on) override;
-    GSIntRect* DoSetClipRect(GSIntRect* previous, const GSFloatRect* rect) override;
-    void DoSetDeviceClipRect(const GSFloatRect& rect) override;
     void DoSetDrawMode(std::int32_t mode) override;
     void* DoGetOSContext() override { return m_help.GetContext(); }
     // Clip entries also go to the back-buffer drawing (now or when it begins), in its pixels.
