@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -72,6 +73,44 @@ void ComposeCoverage(std::uint8_t* destination, const std::uint8_t* source, std:
         unsigned t = d * s + 128;
         destination[i] = static_cast<std::uint8_t>(d + s - ((t + (t >> 8)) >> 8));
     }
+}
+
+constexpr std::int32_t kBlock = GSGlyphCoverage::kRowAlignment;
+
+// The same for one block of bytes, in 16-bit lanes (d s + 128 stays below 65536): written so that
+// the compiler makes vector instructions of it.
+inline void ComposeCoverageBlock(std::uint8_t* destination, const std::uint8_t* source)
+{
+    std::uint8_t result[kBlock];
+    for (std::int32_t i = 0; i < kBlock; ++i) {
+        const std::uint16_t d = destination[i];
+        const std::uint16_t s = source[i];
+        const std::uint16_t t = static_cast<std::uint16_t>(d * s + 128);
+        result[i] = static_cast<std::uint8_t>(d + s - ((t + (t >> 8)) >> 8));
+    }
+    std::memcpy(destination, result, kBlock);
+}
+
+// Composes `count` bytes. `readable` bytes of the source may be read, those past `count` being 0,
+// and the destination has room for `count` rounded up to whole blocks: as many whole blocks as
+// fit are composed at once (a source byte of 0 leaves its destination byte as it was), the rest
+// byte by byte.
+void ComposeCoverageRow(std::uint8_t* destination, const std::uint8_t* source, std::int32_t count,
+                        std::int32_t readable)
+{
+    std::int32_t i = 0;
+    for (; i + kBlock <= readable && i < count; i += kBlock)
+        ComposeCoverageBlock(destination + i, source + i);
+    if (i < count)
+        ComposeCoverage(destination + i, source + i, count - i);
+}
+
+// A point through an affine matrix inline; other matrices through the geometry layer.
+GSTPoint<double> TransformPoint(GSTPoint<double> p, const GSDrawingMatrix& m)
+{
+    if (!m.affine)
+        return TransformDoublePointByMatrix(p, m);
+    return {m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty};
 }
 
 } // namespace
@@ -289,8 +328,7 @@ bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& s
     cache.pieces.clear();
     std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
     for (const GSPlacedGlyph& g : cache.glyphs) {
-        GSTPoint<double> p = TransformDoublePointByMatrix(
-            {origin.x + g.origin.x * width, origin.y + g.origin.y * size}, placement);
+        GSTPoint<double> p = TransformPoint({origin.x + g.origin.x * width, origin.y + g.origin.y * size}, placement);
         if (!IsFinite(p))
             continue;
         std::int32_t x = 0, y = 0, phaseX = 0, phaseY = 0;
@@ -322,29 +360,39 @@ bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& s
     if (static_cast<std::int64_t>(visible.width) * visible.height > kMaxCoveragePixels)
         return false;
 
-    // The coverage picture grows when a run needs more room, and never shrinks.
+    // The coverage picture grows when a run needs more room, and never shrinks. Its rows have a
+    // block to spare, so that glyph rows can be composed in whole blocks.
     PIC& picture = cache.coverage;
-    if (picture.IsEmpty() || picture.GetWidth() < visible.width || picture.GetHeight() < visible.height) {
+    const std::int32_t neededWidth = visible.width + kBlock;
+    if (picture.IsEmpty() || picture.GetWidth() < neededWidth || picture.GetHeight() < visible.height) {
         PIC grown;
-        GSPixelPoint extent{std::max(visible.width, picture.IsEmpty() ? 0 : picture.GetWidth()),
+        GSPixelPoint extent{std::max(neededWidth, picture.IsEmpty() ? 0 : picture.GetWidth()),
                             std::max(visible.height, picture.IsEmpty() ? 0 : picture.GetHeight())};
         if (grown.Create(kPicTypeGrey, extent, 0, 0) != 0)
             return false;
         picture = grown;
     }
+    std::uint8_t* bits = picture.GetWritableBits();
+    if (!bits)
+        return false;
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(picture.GetRowBytes());
     for (std::int32_t y = 0; y < visible.height; ++y)
-        std::fill_n(picture.GetWritableRow(y), visible.width, std::uint8_t{0});
+        std::memset(bits + y * rowBytes, 0, static_cast<std::size_t>(visible.width));
     for (const GSTextRunCache::Piece& piece : cache.pieces) {
         const GSGlyphCoverage& c = *piece.coverage;
-        std::int32_t x0 = std::max(piece.x, visible.x);
-        std::int32_t x1 = std::min(piece.x + c.width, visible.x + visible.width);
-        std::int32_t y0 = std::max(piece.y, visible.y);
-        std::int32_t y1 = std::min(piece.y + c.height, visible.y + visible.height);
-        for (std::int32_t y = y0; y < y1; ++y) {
-            const std::uint8_t* source =
-                c.pixels + static_cast<std::ptrdiff_t>(y - piece.y) * c.width + (x0 - piece.x);
-            ComposeCoverage(picture.GetWritableRow(y - visible.y) + (x0 - visible.x), source, x1 - x0);
-        }
+        const std::int32_t x0 = std::max(piece.x, visible.x);
+        const std::int32_t x1 = std::min(piece.x + c.width, visible.x + visible.width);
+        const std::int32_t y0 = std::max(piece.y, visible.y);
+        const std::int32_t y1 = std::min(piece.y + c.height, visible.y + visible.height);
+        if (x0 >= x1)
+            continue;
+        // Whole blocks may be read up to the row's end only when the row is not cut on the right
+        // (the bytes past the cut are not 0).
+        const std::int32_t readable = x1 == piece.x + c.width ? c.stride - (x0 - piece.x) : x1 - x0;
+        const std::uint8_t* source = c.pixels + static_cast<std::ptrdiff_t>(y0 - piece.y) * c.stride + (x0 - piece.x);
+        std::uint8_t* destination = bits + (y0 - visible.y) * rowBytes + (x0 - visible.x);
+        for (std::int32_t y = y0; y < y1; ++y, source += c.stride, destination += rowBytes)
+            ComposeCoverageRow(destination, source, x1 - x0, readable);
     }
     return true;
 }

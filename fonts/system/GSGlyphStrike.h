@@ -23,15 +23,19 @@
 
 class GSSystemFace;
 
-// The coverage of one rendered glyph: width x height bytes (0 none, 255 full), row after row; the
-// first pixel lies `left` pixels right of and `top` pixels below the glyph's origin (top is
-// negative for pixels above the baseline).
+// The coverage of one rendered glyph: width x height bytes (0 none, 255 full), row after row,
+// each row `stride` bytes apart; the first pixel lies `left` pixels right of and `top` pixels
+// below the glyph's origin (top is negative for pixels above the baseline). The stride is a
+// multiple of kRowAlignment and the bytes past the width are 0, so that a row may be read in
+// whole blocks of that many bytes.
 struct GSGlyphCoverage
 {
+    static constexpr std::int32_t kRowAlignment = 16;
     std::int32_t left = 0;
     std::int32_t top = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    std::int32_t stride = 0;
     const std::uint8_t* pixels = nullptr;
 };
 

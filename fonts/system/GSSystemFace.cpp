@@ -645,20 +645,25 @@ GSStatus GSSystemFace::RenderGlyph(std::uint32_t glyph, const double map[4], boo
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0)
         return bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ? 0 : 1;
-    std::size_t width = bitmap.width;
-    std::size_t rows = bitmap.rows;
-    pixels.reset(new (std::nothrow) std::uint8_t[width * rows]);
+    const std::size_t width = bitmap.width;
+    const std::size_t rows = bitmap.rows;
+    constexpr std::size_t align = GSGlyphCoverage::kRowAlignment;
+    const std::size_t stride = (width + align - 1) / align * align;
+    pixels.reset(new (std::nothrow) std::uint8_t[stride * rows]);
     if (!pixels)
         return 1;
-    for (std::size_t y = 0; y < rows; ++y)
-        std::memcpy(pixels.get() + y * width, bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch,
-                    width);
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::uint8_t* row = pixels.get() + y * stride;
+        std::memcpy(row, bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch, width);
+        std::memset(row + width, 0, stride - width);
+    }
     coverage.left = face->glyph->bitmap_left;
     coverage.top = -face->glyph->bitmap_top;
     coverage.width = static_cast<std::int32_t>(width);
     coverage.height = static_cast<std::int32_t>(rows);
+    coverage.stride = static_cast<std::int32_t>(stride);
     coverage.pixels = pixels.get();
-    bytes = width * rows;
+    bytes = stride * rows;
     return 0;
 }
 

@@ -25,7 +25,7 @@ double InkCentreX(const GSGlyphCoverage& c)
     double sum = 0.0, weighted = 0.0;
     for (std::int32_t y = 0; y < c.height; ++y)
         for (std::int32_t x = 0; x < c.width; ++x) {
-            double v = c.pixels[y * c.width + x];
+            double v = c.pixels[y * c.stride + x];
             sum += v;
             weighted += v * (c.left + x + 0.5);
         }
@@ -58,8 +58,14 @@ TEST(GlyphStrikes, UprightGlyphsAreFreeTypesLightlyHintedRendering)
         ASSERT_EQ(c->width, static_cast<std::int32_t>(bitmap.width));
         ASSERT_EQ(c->height, static_cast<std::int32_t>(bitmap.rows));
         for (std::int32_t y = 0; y < c->height; ++y)
-            EXPECT_EQ(std::memcmp(c->pixels + y * c->width, bitmap.buffer + y * bitmap.pitch, c->width), 0)
+            {
+            EXPECT_EQ(std::memcmp(c->pixels + y * c->stride, bitmap.buffer + y * bitmap.pitch, c->width), 0)
                 << y;
+            // The rows are padded with empty coverage to whole blocks.
+            EXPECT_EQ(c->stride % GSGlyphCoverage::kRowAlignment, 0);
+            for (std::int32_t x = c->width; x < c->stride; ++x)
+                EXPECT_EQ(c->pixels[y * c->stride + x], 0) << x;
+        }
         // Kept: the same coverage again.
         EXPECT_EQ(use.Find(glyph, 0, 0), c);
         // A quarter of a pixel further right per phase.
