@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 class GSSystemFace;
 
@@ -48,7 +47,8 @@ public:
     // The largest map (pixels per em in either direction) that is rendered; glyphs of larger maps
     // answer no coverage, and their text is drawn from outlines.
     static constexpr double kMaxPixelsPerEm = 2048.0;
-    // Coverage bytes a strike keeps before it starts afresh at the beginning of the next Use.
+    // The bytes a strike keeps (coverage and the tables that find it) before it starts afresh at
+    // the beginning of the next Use.
     static constexpr std::size_t kByteBudget = 8u << 20;
 
     GSGlyphStrike(const GSSystemFace& face, double a, double b, double c, double d);
@@ -90,14 +90,27 @@ private:
     {
         GSGlyphCoverage coverage;
         std::unique_ptr<std::uint8_t[]> pixels;
+        bool tried = false;
         bool rendered = false;
+    };
+    // The entries of one glyph, one per sub-pixel position; the glyphs in pages of 256 glyph
+    // numbers, made as glyphs are asked for, so that a lookup is a few array reads.
+    struct GlyphEntries
+    {
+        Entry phases[kPhases * kPhases];
+    };
+    static constexpr std::uint32_t kPageBits = 8;
+    struct Page
+    {
+        std::unique_ptr<GlyphEntries> glyphs[1u << kPageBits];
     };
 
     const GSSystemFace& m_face;
     double m_map[4];
     bool m_axisAligned;
     bool m_renderable;
+    std::uint32_t m_glyphCount;
     std::mutex m_lock;
-    std::unordered_map<std::uint64_t, Entry> m_glyphs;
+    std::unique_ptr<std::unique_ptr<Page>[]> m_pages;
     std::size_t m_bytes = 0;
 };

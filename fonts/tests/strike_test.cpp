@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,6 +110,38 @@ TEST(GlyphStrikes, TurnedMapsAndLimits)
     EXPECT_FALSE(face->GetStrike(3000, 0, 0, 3000)->IsRenderable());
     EXPECT_FALSE(face->GetStrike(10, 20, 5, 10)->IsRenderable());
     EXPECT_FALSE(face->GetStrike(0, 0, 0, 0)->IsRenderable());
+}
+
+// A strike that has grown past its budget starts afresh at the next Use: the glyphs asked for then
+// are rendered again, the same as before, and those of the Use that grew it stay valid until it ends.
+TEST(GlyphStrikes, StrikePastItsBudgetStartsAfresh)
+{
+    std::shared_ptr<GSSystemFace> face = DejaVu();
+    std::shared_ptr<GSGlyphStrike> strike = face->GetStrike(1800, 0, 0, 1800);
+    std::vector<std::uint32_t> glyphs;
+    for (char c : std::string("WM@%&QBD"))
+        glyphs.push_back(face->GetGlyph(static_cast<unsigned char>(c)));
+    std::vector<std::vector<std::uint8_t>> first;
+    std::size_t bytes = 0;
+    {
+        GSGlyphStrike::Use use(*strike);
+        std::vector<const GSGlyphCoverage*> held;
+        for (std::uint32_t glyph : glyphs) {
+            const GSGlyphCoverage* c = use.Find(glyph, 1, 0);
+            ASSERT_TRUE(c);
+            held.push_back(c);
+            bytes += static_cast<std::size_t>(c->stride) * c->height;
+        }
+        ASSERT_GT(bytes, GSGlyphStrike::kByteBudget) << "the glyphs must pass the budget";
+        for (const GSGlyphCoverage* c : held)
+            first.emplace_back(c->pixels, c->pixels + static_cast<std::size_t>(c->stride) * c->height);
+    }
+    GSGlyphStrike::Use use(*strike);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const GSGlyphCoverage* c = use.Find(glyphs[i], 1, 0);
+        ASSERT_TRUE(c);
+        EXPECT_TRUE(std::equal(first[i].begin(), first[i].end(), c->pixels)) << i;
+    }
 }
 
 TEST(GlyphStrikes, KeptOutlinesAreTheFaceOutlines)
