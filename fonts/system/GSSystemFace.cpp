@@ -120,6 +120,8 @@ FaceCache& Faces()
 
 // A packed glyph box (four 16-bit values); all bits set marks a box not computed yet.
 constexpr std::uint64_t kBoundsUnknown = ~std::uint64_t{0};
+// An advance not asked for yet (HarfBuzz's advances are far smaller).
+constexpr std::int32_t kAdvanceUnknown = std::numeric_limits<std::int32_t>::min();
 
 std::uint64_t PackBounds(const GSGlyphBounds& b)
 {
@@ -225,6 +227,8 @@ struct GSSystemFace::Impl
     std::int64_t directorySize = 0;
     std::unique_ptr<std::atomic<std::uint64_t>[]> bounds;
     std::int32_t boundsCount = 0;
+    // The glyphs' advances (font units) once asked for; kAdvanceUnknown before.
+    std::unique_ptr<std::atomic<std::int32_t>[]> advances;
 
     // The shaped texts kept, least recently used first.
     static constexpr std::size_t kShapeCacheEntries = 256;
@@ -403,8 +407,11 @@ GSStatus GSSystemFace::Load()
 
     impl.boundsCount = std::max(t.numGlyphs, 0);
     impl.bounds = std::make_unique<std::atomic<std::uint64_t>[]>(static_cast<std::size_t>(impl.boundsCount));
-    for (std::int32_t i = 0; i < impl.boundsCount; ++i)
+    impl.advances = std::make_unique<std::atomic<std::int32_t>[]>(static_cast<std::size_t>(impl.boundsCount));
+    for (std::int32_t i = 0; i < impl.boundsCount; ++i) {
         impl.bounds[static_cast<std::size_t>(i)].store(kBoundsUnknown, std::memory_order_relaxed);
+        impl.advances[static_cast<std::size_t>(i)].store(kAdvanceUnknown, std::memory_order_relaxed);
+    }
     return 0;
 }
 
@@ -450,7 +457,16 @@ std::uint32_t GSSystemFace::GetGlyph(std::uint32_t codePoint) const
 
 std::int32_t GSSystemFace::GetAdvance(std::uint32_t glyph) const
 {
-    return hb_font_get_glyph_h_advance(m_hbFont, glyph);
+    // Measuring asks for the same few advances over and over: each is kept once HarfBuzz gave it.
+    const Impl& impl = *m_impl;
+    if (glyph >= static_cast<std::uint32_t>(impl.boundsCount))
+        return hb_font_get_glyph_h_advance(m_hbFont, glyph);
+    std::int32_t advance = impl.advances[glyph].load(std::memory_order_relaxed);
+    if (advance == kAdvanceUnknown) {
+        advance = hb_font_get_glyph_h_advance(m_hbFont, glyph);
+        impl.advances[glyph].store(advance, std::memory_order_relaxed);
+    }
+    return advance;
 }
 
 GSGlyphBounds GSSystemFace::GetBounds(std::uint32_t glyph) const

@@ -144,6 +144,26 @@ TEST(GlyphStrikes, StrikePastItsBudgetStartsAfresh)
     }
 }
 
+// The advances a face keeps once asked for are the font's own (FreeType's unscaled advances), for
+// every glyph and whichever order they are asked in; a glyph past the face's glyphs is answered
+// too, without being kept.
+TEST(GlyphStrikes, KeptAdvancesAreTheFontsAdvances)
+{
+    std::shared_ptr<GSSystemFace> face = DejaVu();
+    fonttest::FreeTypeFace reference(fonttest::kDejaVu + "DejaVuSans.ttf", 0);
+    const std::uint32_t count = static_cast<std::uint32_t>(face->Tables().numGlyphs);
+    ASSERT_GT(count, 1000u);
+    for (int round = 0; round < 2; ++round) {
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint32_t glyph = (k * 7919u) % count; // every glyph, out of order
+            FT_Fixed expected = 0;
+            ASSERT_EQ(FT_Get_Advance(reference.get(), glyph, FT_LOAD_NO_SCALE, &expected), 0);
+            ASSERT_EQ(face->GetAdvance(glyph), expected) << glyph << " round " << round;
+        }
+    }
+    EXPECT_EQ(face->GetAdvance(count + 10), face->GetAdvance(count + 10));
+}
+
 TEST(GlyphStrikes, KeptOutlinesAreTheFaceOutlines)
 {
     std::shared_ptr<GSSystemFace> face = DejaVu();
