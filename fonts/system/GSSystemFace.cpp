@@ -122,6 +122,8 @@ FaceCache& Faces()
 constexpr std::uint64_t kBoundsUnknown = ~std::uint64_t{0};
 // An advance not asked for yet (HarfBuzz's advances are far smaller).
 constexpr std::int32_t kAdvanceUnknown = std::numeric_limits<std::int32_t>::min();
+// A character's glyph not asked for yet (glyph numbers are below 65536).
+constexpr std::uint32_t kGlyphUnknown = ~std::uint32_t{0};
 
 std::uint64_t PackBounds(const GSGlyphBounds& b)
 {
@@ -229,6 +231,9 @@ struct GSSystemFace::Impl
     std::int32_t boundsCount = 0;
     // The glyphs' advances (font units) once asked for; kAdvanceUnknown before.
     std::unique_ptr<std::atomic<std::int32_t>[]> advances;
+    // The glyphs of the first 256 code points once asked for; kGlyphUnknown before.
+    static constexpr std::uint32_t kKeptCodePoints = 256;
+    mutable std::atomic<std::uint32_t> latinGlyphs[kKeptCodePoints];
 
     // The shaped texts kept, least recently used first.
     static constexpr std::size_t kShapeCacheEntries = 256;
@@ -407,6 +412,8 @@ GSStatus GSSystemFace::Load()
 
     impl.boundsCount = std::max(t.numGlyphs, 0);
     impl.bounds = std::make_unique<std::atomic<std::uint64_t>[]>(static_cast<std::size_t>(impl.boundsCount));
+    for (std::atomic<std::uint32_t>& glyph : impl.latinGlyphs)
+        glyph.store(kGlyphUnknown, std::memory_order_relaxed);
     impl.advances = std::make_unique<std::atomic<std::int32_t>[]>(static_cast<std::size_t>(impl.boundsCount));
     for (std::int32_t i = 0; i < impl.boundsCount; ++i) {
         impl.bounds[static_cast<std::size_t>(i)].store(kBoundsUnknown, std::memory_order_relaxed);
@@ -449,9 +456,19 @@ GSStatus GSSystemFace::ReadTable(std::uint32_t tag, std::int64_t offset, std::in
 
 std::uint32_t GSSystemFace::GetGlyph(std::uint32_t codePoint) const
 {
+    // The first code points (most of what is measured) are kept once HarfBuzz mapped them.
+    std::atomic<std::uint32_t>* kept =
+        codePoint < Impl::kKeptCodePoints ? &m_impl->latinGlyphs[codePoint] : nullptr;
+    if (kept) {
+        std::uint32_t glyph = kept->load(std::memory_order_relaxed);
+        if (glyph != kGlyphUnknown)
+            return glyph;
+    }
     hb_codepoint_t glyph = 0;
     if (!hb_font_get_nominal_glyph(m_hbFont, codePoint, &glyph))
-        return 0;
+        glyph = 0;
+    if (kept)
+        kept->store(glyph, std::memory_order_relaxed);
     return glyph;
 }
 

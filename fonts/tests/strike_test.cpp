@@ -164,6 +164,17 @@ TEST(GlyphStrikes, KeptAdvancesAreTheFontsAdvances)
     EXPECT_EQ(face->GetAdvance(count + 10), face->GetAdvance(count + 10));
 }
 
+// The glyphs a face keeps for the first code points are FreeType's glyphs of those characters,
+// asked once or again, and the characters past them are mapped as before.
+TEST(GlyphStrikes, KeptCharacterGlyphsAreTheFontsGlyphs)
+{
+    std::shared_ptr<GSSystemFace> face = DejaVu();
+    fonttest::FreeTypeFace reference(fonttest::kDejaVu + "DejaVuSans.ttf", 0);
+    for (int round = 0; round < 2; ++round)
+        for (std::uint32_t code = 0; code < 0x300; ++code)
+            ASSERT_EQ(face->GetGlyph(code), FT_Get_Char_Index(reference.get(), code)) << code << " round " << round;
+}
+
 TEST(GlyphStrikes, KeptOutlinesAreTheFaceOutlines)
 {
     std::shared_ptr<GSSystemFace> face = DejaVu();
