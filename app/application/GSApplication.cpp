@@ -44,6 +44,9 @@ public:
         return m_timer.IsSet();
     }
     GSActionObject* Action() const { return m_action; }
+    bool IsFiring() const { return m_firing; }
+    // A firing entry that was replaced is removed once its action has returned.
+    void Drop() { m_dropped = true; }
 
     void TimerFired(GSTimerId, std::uint32_t, std::uint64_t) override
     {
@@ -51,9 +54,9 @@ public:
             return;
         m_firing = true;
         m_action->Retain();
-        std::int16_t done = m_action->PerformQueued();
         GSActionObject* action = m_action;
-        if (done != 0) {
+        std::int16_t done = action->PerformQueued();
+        if (done != 0 || m_dropped) {
             m_application.RemoveTimedAction(this); // deletes this object
         } else {
             m_firing = false;
@@ -66,6 +69,7 @@ private:
     GSActionObject* m_action;
     GSTimerHandle m_timer;
     bool m_firing = false;
+    bool m_dropped = false;
 };
 
 class GSApplication::DeferredTimer final : public GSTimerDelegate
@@ -195,11 +199,17 @@ void GSApplication::AddTimedAction(GSActionObject* action, std::uint32_t interva
     if (replaceSameKind) {
         std::vector<TimedAction*> same;
         for (TimedAction* entry : m_timedActions)
-            if (entry->Action()->IsMemberOfClass(action->GetRuntimeClass()))
+            if (action->IsEqualAction(entry->Action()))
                 same.push_back(entry);
         for (TimedAction* entry : same) {
-            entry->Action()->ClearQueued();
-            RemoveTimedAction(entry);
+            if (entry->Action() != action)
+                entry->Action()->ClearQueued();
+            // The entry whose action is being performed (and is posting this one) is not deleted
+            // under its own feet: it goes when the action returns.
+            if (entry->IsFiring())
+                entry->Drop();
+            else
+                RemoveTimedAction(entry);
         }
     }
     auto entry = std::make_unique<TimedAction>(*this, action);

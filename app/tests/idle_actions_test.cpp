@@ -6,6 +6,7 @@
 #include "foundation/object/GSActionObject.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/thread/GSTimerService.h"
+#include "ui/window/GSEventDelegates.h"
 
 #include <gtest/gtest.h>
 
@@ -171,3 +172,120 @@ TEST(ForwardedCommandLine, SplitsAtBlanksOutsideQuotes)
         EXPECT_EQ(got, c.arguments) << c.line;
     }
 }
+
+namespace {
+
+// A posting action equal to another when both carry the same key.
+class KeyedAction : public LoggingAction
+{
+    GS_DECLARE_RUNTIME_CLASS(KeyedAction)
+
+public:
+    explicit KeyedAction(std::string label = {}, int key = 0) : LoggingAction(std::move(label)), m_key(key) {}
+    bool IsEqualAction(const GSActionObject* other) const override
+    {
+        return GSActionObject::IsEqualAction(other) && static_cast<const KeyedAction*>(other)->m_key == m_key;
+    }
+
+private:
+    int m_key;
+};
+GS_IMPLEMENT_RUNTIME_CLASS(KeyedAction, LoggingAction)
+
+TEST_F(IdleActionsTest, PostedActionsReplaceTheEqualOnesThatWait)
+{
+    auto* a = new KeyedAction("a", 1);
+    auto* b = new KeyedAction("b", 1);
+    auto* c = new KeyedAction("c", 2);
+    for (GSActionObject* action : {static_cast<GSActionObject*>(a), static_cast<GSActionObject*>(b)})
+        action->Retain(); // looked at after the queue let them go
+    a->PostAction(100);
+    c->PostAction(100);
+    EXPECT_TRUE(a->IsQueued());
+    b->PostAction(100); // drops a (equal key), keeps c
+    EXPECT_FALSE(a->IsQueued());
+    EXPECT_TRUE(b->IsQueued());
+    Advance(100);
+    EXPECT_EQ(Performed(), (std::vector<std::string>{"c", "b"}));
+    EXPECT_FALSE(b->IsQueued());
+    a->Release();
+    b->Release();
+
+    // The same action posted twice within its delay runs once; kept others run each.
+    g_log.clear();
+    auto* d = new KeyedAction("d", 3);
+    d->Retain();
+    d->PostAction(50);
+    d->PostAction(50);
+    Advance(50);
+    EXPECT_EQ(Performed(), (std::vector<std::string>{"d"}));
+    d->PostActionKeepingOthers(10);
+    d->PostActionKeepingOthers(10);
+    Advance(10);
+    EXPECT_EQ(Performed(), (std::vector<std::string>{"d", "d", "d"}));
+    d->Release();
+}
+
+TEST_F(IdleActionsTest, AnActionThatPostsItselfAgainWhileItRunsRunsAgainLater)
+{
+    auto* action = new LoggingAction("again");
+    int runs = 0;
+    action->onPerform = [&] {
+        if (++runs < 3)
+            action->PostAction(20); // replaces the entry that is running it
+    };
+    action->PostAction(20);
+    for (int i = 0; i < 5; ++i)
+        Advance(20);
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(application.CountTimedActions(), 0);
+    EXPECT_EQ(g_log.back(), "~again");
+}
+
+TEST_F(IdleActionsTest, IdleActionsStartAndStop)
+{
+    auto* action = new LoggingAction("idle");
+    action->Retain();
+    action->StartIdleAction();
+    EXPECT_TRUE(action->IsIdleActionRunning());
+    application.PerformIdleActions();
+    application.PerformIdleActions();
+    EXPECT_EQ(Performed().size(), 2u);
+    action->StopIdleAction(true);
+    EXPECT_FALSE(action->IsIdleActionRunning());
+    EXPECT_FALSE(application.IsIdleAction(action));
+    action->StopIdleAction(true); // not listed: nothing happens
+    application.PerformIdleActions();
+    EXPECT_EQ(Performed().size(), 2u);
+    action->Release();
+}
+
+} // namespace
+
+namespace {
+
+class EventRecorder : public GSNotificationDelegate
+{
+public:
+    void HandleNotification(const GSString&, void*, void*) override { ++count; }
+    int count = 0;
+};
+
+TEST_F(IdleActionsTest, DeferredEventNotificationsOfOneNameArriveOnce)
+{
+    EventRecorder recorder;
+    recorder.Observe(GetEventNotificationCenter(), "PointerPicked", nullptr);
+    PostEventNotification(true, "PointerPicked", nullptr, nullptr);
+    Advance(50);
+    PostEventNotification(true, "PointerPicked", nullptr, nullptr);
+    EXPECT_EQ(recorder.count, 0);
+    Advance(100);
+    EXPECT_EQ(recorder.count, 1);
+    Advance(500);
+    EXPECT_EQ(recorder.count, 1);
+    PostEventNotification(false, "PointerPicked", nullptr, nullptr);
+    EXPECT_EQ(recorder.count, 2);
+    recorder.StopObservingAll(GetEventNotificationCenter());
+}
+
+} // namespace

@@ -150,12 +150,12 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheSocketFolderIsPrivate)
     };
     for (const Case& c : {Case{"open to others", false, 0755}, Case{"a link", true, 0700}}) {
         ASSERT_EQ(::rmdir(privateFolder.c_str()), 0) << c.what;
-        if (c.link)
+        if (c.link) {
             ASSERT_EQ(::symlink(folder.Path().c_str(), privateFolder.c_str()), 0);
-        else
+        } else {
             ASSERT_EQ(::mkdir(privateFolder.c_str(), c.mode), 0);
-        if (!c.link)
             ASSERT_EQ(::chmod(privateFolder.c_str(), c.mode), 0);
+        }
         std::unique_ptr<platform::InstanceListener> listener;
         std::string error;
         EXPECT_EQ(platform::InstanceListener::ClaimInstance(name, listener, &error),

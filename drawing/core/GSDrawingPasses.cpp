@@ -1,5 +1,6 @@
 #include "drawing/core/GSDrawingPasses.h"
 
+#include "drawing/picture/GSPictureDrawing.h"
 #include "geometry/matrix/GSDrawingMatrix.h"
 #include "picture/core/PIC.h"
 
@@ -8,7 +9,8 @@
 
 namespace {
 
-std::atomic<GSOSPictureDrawingFactory> g_pictureFactory{nullptr};
+// The picture back end until another is registered.
+std::atomic<GSOSPictureDrawingFactory> g_pictureFactory{&CreatePictureBackEndDrawing};
 
 std::mutex g_screenHooksLock;
 GSScreenDrawingHooks g_screenHooks;

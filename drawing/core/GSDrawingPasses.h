@@ -40,7 +40,8 @@ GSDrawing* CreateOSPictureDrawing(PIC* picture, PIC* mask, GSICCProfile* profile
 // ---- back-end registration ----------------------------------------------------------------------
 
 // Makes the back end's drawing into the picture (its picture output, the picture, the mask and the
-// profile), or null.
+// profile), or null. The picture drawing (CreatePictureBackEndDrawing) serves until another factory
+// is set; null leaves no back end.
 using GSOSPictureDrawingFactory = GSDrawing* (*)(PIC* picture, PIC* mask, GSICCProfile* profile);
 void SetOSPictureDrawingFactory(GSOSPictureDrawingFactory factory);
 

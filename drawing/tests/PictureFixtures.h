@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,6 +109,17 @@ inline void ExpectMatchesFixture(const PIC& drawn, const std::string& name, std:
     ASSERT_TRUE(d.sameShape) << name;
     EXPECT_LE(d.largest, largest) << name;
     EXPECT_LE(d.mean, mean) << name;
+}
+
+// Same type, size and packed row bytes.
+inline bool SameRows(const PIC& a, const PIC& b)
+{
+    if (a.GetSize() != b.GetSize() || a.GetType() != b.GetType())
+        return false;
+    for (std::int32_t y = 0; y < a.GetHeight(); ++y)
+        if (std::memcmp(a.GetRow(y), b.GetRow(y), static_cast<std::size_t>(a.GetPackedRowBytes())) != 0)
+            return false;
+    return true;
 }
 
 } // namespace drawing_test

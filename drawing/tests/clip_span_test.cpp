@@ -115,9 +115,10 @@ TYPED_TEST(RegionMasking, KeepsCoveredPixelsZeroesGapsAndNarrows)
             continue;
         for (std::int32_t p = c.x; p < c.x + c.count; ++p) {
             const bool zeroed = std::find(c.zero.begin(), c.zero.end(), p) != c.zero.end();
-            if (p >= start.x && p < start.x + count)
+            if (p >= start.x && p < start.x + count) {
                 EXPECT_EQ(values[static_cast<std::size_t>(p - c.x)], zeroed ? C(0) : Full<C>())
                     << "pixel " << p;
+            }
         }
     }
 }
@@ -381,8 +382,9 @@ TEST(MaskEntries, RunsMissingOrCrossingTheMask)
         // A run on a row the mask does not reach.
         Clipped<std::uint8_t> miss = Clip(stack, 0, 2, std::vector<std::uint8_t>(50, 9));
         EXPECT_EQ(miss.count, inverted ? 50 : 0);
-        if (inverted)
+        if (inverted) {
             EXPECT_EQ(miss.values, std::vector<std::uint8_t>(50, 9));
+        }
         // A run across the mask: non-inverted, it is cut to the mask's columns 20..29.
         Clipped<std::uint8_t> cross = Clip(stack, 0, 7, std::vector<std::uint8_t>(50, 200));
         if (!inverted) {

@@ -4,6 +4,7 @@
 
 #include "TestDrawing.h"
 #include "drawing/core/GSDrawingPasses.h"
+#include "drawing/picture/GSPictureDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        SetOSPictureDrawingFactory(nullptr);
+        SetOSPictureDrawingFactory(CreatePictureBackEndDrawing);
         SetScreenDrawingHooks({});
     }
 };
@@ -164,6 +165,7 @@ TEST_F(DrawingPass, PictureDrawings)
     ASSERT_EQ(picture.FillWithLevel(7), 0);
 
     // No picture back end: nothing is handed out.
+    SetOSPictureDrawingFactory(nullptr);
     EXPECT_EQ(CreateOSPictureDrawing(&picture, nullptr, nullptr), nullptr);
 
     SetOSPictureDrawingFactory(MakePictureDrawing);

@@ -35,3 +35,40 @@ void GSActionObject::RemovePendingAction(GSActionObject* action)
     if (GSApplicationServices* application = GetApplicationServices())
         application->RemoveDeferredAction(action);
 }
+
+void GSActionObject::PostAction(std::uint32_t delay)
+{
+    GSApplicationServices* application = GetApplicationServices();
+    if (!application)
+        return;
+    m_flags |= kQueued;
+    application->AddTimedAction(this, delay, true);
+}
+
+void GSActionObject::PostActionKeepingOthers(std::uint32_t delay)
+{
+    GSApplicationServices* application = GetApplicationServices();
+    if (!application)
+        return;
+    m_flags |= kQueued;
+    application->AddTimedAction(this, delay, false);
+}
+
+void GSActionObject::StartIdleAction()
+{
+    GSApplicationServices* application = GetApplicationServices();
+    if (!application)
+        return;
+    m_flags |= kIdle;
+    application->AddIdleAction(this);
+}
+
+void GSActionObject::StopIdleAction(bool onlyIfListed)
+{
+    m_flags &= ~std::uint32_t(kIdle);
+    GSApplicationServices* application = GetApplicationServices();
+    if (!application)
+        return;
+    if (!onlyIfListed || application->IsIdleAction(this))
+        application->RemoveIdleAction(this);
+}

@@ -38,7 +38,7 @@ public:
     // The pass's last step: posts "AppIsIdle" and lets the program do its own idle refresh.
     virtual void IdlePassDidEnd() = 0;
     // Performs an action (retained meanwhile) after a delay in milliseconds; with replaceSameKind
-    // the waiting actions of exactly the same class are dropped first.
+    // the waiting actions that IsEqualAction calls equal to it are dropped first.
     virtual void AddTimedAction(GSActionObject* action, std::uint32_t interval, bool replaceSameKind) = 0;
     // Called after every dispatched message: while deferred actions wait, a 100 ms timer makes
     // sure they run even when the loop never idles.

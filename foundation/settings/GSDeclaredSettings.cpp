@@ -59,6 +59,7 @@ GSRegistryValueFloat gsListTitleBackground("ListTitleBackground", "UI", 0.15f);
 // ---- drawing and path input -------------------------------------------------------------------------
 
 GSRegistryValueFloat gsScaling("Scaling", "UI", 0.0f);
+GSRegistryValueString gsScreenResolution("ScreenResolution", "", GSString());
 GSRegistryValueBool gsDrawCloseUp("DrawCloseUp", "", 0);
 GSRegistryValueFloat gsDrawMinimumMouseOffset("DrawMinimumMouseOffset", "", 2.0f);
 
@@ -246,6 +247,7 @@ std::span<const GSDeclaredSetting> GetDeclaredSettings()
         {"enum", &gsInfoBoxSmall},
         {"float", &gsListTitleBackground},
         {"float", &gsScaling},
+        {"text", &gsScreenResolution},
         {"bool", &gsDrawCloseUp},
         {"float", &gsDrawMinimumMouseOffset},
         {"bool", &gsColorDrawShowKind},

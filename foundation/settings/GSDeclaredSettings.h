@@ -114,6 +114,9 @@ extern GSRegistryValueFloat gsListTitleBackground;
 // screen drawing (GSScreenDrawing): user-interface scale applied on top of the screen's scale (DPI / 96); 0.5
 // or less means none
 extern GSRegistryValueFloat gsScaling;
+// screen metrics: the resolution at which documents are shown at real size, "x;y" in pixels per inch
+// (each written with "%f"; "," or "." as decimal separator when read)
+extern GSRegistryValueString gsScreenResolution;
 // point accumulators of drawn paths
 extern GSRegistryValueBool gsDrawCloseUp;
 // point accumulators of drawn paths

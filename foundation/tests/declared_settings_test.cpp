@@ -79,6 +79,7 @@ const Row kTable[] = {
     {"InfoBoxSmall", "Settings", "enum", "0", "-", "-"},
     {"ListTitleBackground", "UI", "float", "0.15", "-", "-"},
     {"Scaling", "UI", "float", "0", "-", "-"},
+    {"ScreenResolution", "Settings", "text", "empty", "-", "-"},
     {"DrawCloseUp", "Settings", "bool", "0", "-", "-"},
     {"DrawMinimumMouseOffset", "Settings", "float", "2", "-", "-"},
     {"ColorDrawShowKind", "Settings", "bool", "1", "-", "-"},
@@ -226,8 +227,8 @@ template <class Setting> void ExpectPlace(const Setting& setting, const Row& row
 TEST_F(DeclaredSettingsTest, EveryDeclarationMatchesTheTable)
 {
     auto declared = GetDeclaredSettings();
-    ASSERT_EQ(declared.size(), 159u);
-    ASSERT_EQ(std::size(kTable), 159u);
+    ASSERT_EQ(declared.size(), 160u);
+    ASSERT_EQ(std::size(kTable), 160u);
     for (std::size_t i = 0; i < declared.size(); ++i) {
         const Row& row = kTable[i];
         const GSDeclaredSetting& setting = declared[i];

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -185,6 +189,35 @@ TEST(MathHelpers, RandomSequence)
     SetRandomSeed(7);
     EXPECT_EQ(NextRandom(), first);
     EXPECT_LE(first, 0x7FFFFFFFu);
+    SetRandomSeed(saved);
+}
+
+// Band workers seed their dithering from the shared generator at the same time: every value of the
+// sequence is handed out exactly once, none twice and none lost.
+TEST(MathHelpers, RandomDrawsFromManyThreadsShareOneSequence)
+{
+    const std::uint32_t saved = GetRandomSeed();
+    constexpr int kThreads = 8, kDraws = 20000;
+    SetRandomSeed(99);
+    std::vector<std::uint32_t> expected(kThreads * kDraws);
+    for (auto& v : expected)
+        v = NextRandom();
+    SetRandomSeed(99);
+    std::vector<std::vector<std::uint32_t>> drawn(kThreads, std::vector<std::uint32_t>(kDraws));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&drawn, t] {
+            for (auto& v : drawn[static_cast<std::size_t>(t)])
+                v = NextRandom();
+        });
+    for (auto& thread : threads)
+        thread.join();
+    std::vector<std::uint32_t> all;
+    for (const auto& d : drawn)
+        all.insert(all.end(), d.begin(), d.end());
+    std::sort(all.begin(), all.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
     SetRandomSeed(saved);
 }
 

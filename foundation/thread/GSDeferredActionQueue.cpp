@@ -46,8 +46,16 @@ void GSDeferredActionQueue::Add(GSActionObject* action)
 
 void GSDeferredActionQueue::Remove(GSActionObject* action)
 {
-    if (action)
-        m_actions.Remove(action);
+    if (!action)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_performingLock);
+        if (action == m_performing && !m_performingRemoved) {
+            m_performingRemoved = true; // its entry left the queue when Run took it
+            return;
+        }
+    }
+    m_actions.Remove(action);
 }
 
 void GSDeferredActionQueue::RemoveAll()
@@ -71,7 +79,15 @@ void GSDeferredActionQueue::Run()
         HeldObject held;
         if (!m_actions.GetRetainedItem(0, held.object))
             break;
-        m_actions.Remove(held.object);
-        static_cast<GSActionObject*>(held.object)->Perform();
+        auto* action = static_cast<GSActionObject*>(held.object);
+        m_actions.Remove(action);
+        {
+            std::lock_guard<std::mutex> lock(m_performingLock);
+            m_performing = action;
+            m_performingRemoved = false;
+        }
+        action->Perform();
+        std::lock_guard<std::mutex> lock(m_performingLock);
+        m_performing = nullptr;
     }
 }

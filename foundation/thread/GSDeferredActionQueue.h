@@ -6,6 +6,7 @@
 #include "foundation/containers/GSLockedObjectArray.h"
 
 #include <cstdint>
+#include <mutex>
 
 class GSActionObject;
 
@@ -20,7 +21,9 @@ public:
 
     // Appends an action (retained); null is ignored.
     void Add(GSActionObject* action);
-    // Removes the first occurrence of an action (released).
+    // Removes the first occurrence of an action (released). An action that removes itself while
+    // Run performs it removes the entry it is performed from, which Run took out already: another
+    // entry of the same action stays queued.
     void Remove(GSActionObject* action);
     // Main thread: takes the first action out of the queue and performs it, again and again until
     // the queue is empty; actions added meanwhile, also by other threads, run in the same call
@@ -34,4 +37,8 @@ public:
 private:
     GSLockedObjectArray m_actions{64, -100};
     bool m_running = false;
+    // The action Run performs, and whether its own entry's removal has been taken as done.
+    std::mutex m_performingLock;
+    GSActionObject* m_performing = nullptr;
+    bool m_performingRemoved = false;
 };

@@ -13,6 +13,8 @@
 #include "picture/core/GSMemPicData.h"
 #include "picture/dither/DitherToBitmap.h"
 #include "picture/dither/GSDitherState.h"
+#include "picture/scaling/GSRowScaler.h"
+#include "picture/scaling/ScaledRectMapping.h"
 
 #include <algorithm>
 #include <atomic>
@@ -75,6 +77,44 @@ RowPosition PositionOf(std::int32_t type, std::int32_t x)
     return {static_cast<std::int64_t>(x) * StoredBytesPerPixelOfType(type), 0};
 }
 
+// One row of width pixels of sourceType (a bitmap row from sourceBit of s[0]) converted into the
+// destination row d at pixel x of destination row y: through the ordered dither of the matrix for
+// bitmap destinations of other sources (the row as grey against the threshold at the destination
+// pixel's matrix position; grey holds width bytes), else through the row converter.
+void WriteConvertedRow(std::int32_t sourceType, const std::uint8_t* s, std::int32_t sourceBit,
+                       std::int32_t destinationType, std::uint8_t* d, std::int32_t x, std::int32_t y,
+                       std::int32_t width, bool calibrated, const GSTransformHandle* transform,
+                       const std::uint16_t* matrix, std::uint8_t* grey)
+{
+    const RowPosition to = PositionOf(destinationType, x);
+    if (matrix && destinationType == kPicTypeBitmap && sourceType != kPicTypeBitmap) {
+        std::memset(grey, 255, static_cast<std::size_t>(width));
+        ConvertPixelRow(sourceType, s, kPicTypeGrey, grey, width, 0, calibrated ? sourceBit : -1, -1, transform);
+        const std::uint16_t* thresholds = matrix + (y & 7) * 8;
+        d += to.byteOffset;
+        for (std::int32_t i = 0; i < width; ++i) {
+            const std::int32_t bit = to.bitOffset + i;
+            const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (bit & 7));
+            std::uint8_t& byte = d[bit >> 3];
+            if (grey[i] < thresholds[(x + i) & 7])
+                byte = static_cast<std::uint8_t>(byte | mask);
+            else
+                byte = static_cast<std::uint8_t>(byte & ~mask);
+        }
+        return;
+    }
+    if (sourceType == destinationType && sourceType != kPicTypeBitmap && !transform) {
+        std::memcpy(d + to.byteOffset, s, static_cast<std::size_t>(width) * StoredBytesPerPixelOfType(sourceType));
+        return;
+    }
+    // Bitmap rows need their bit offsets; calibration does not change bitmap formulas.
+    const bool bits = sourceType == kPicTypeBitmap || destinationType == kPicTypeBitmap;
+    const std::int32_t sourceBits = calibrated || bits ? sourceBit : -1;
+    const std::int32_t destinationBits = calibrated || bits ? to.bitOffset : -1;
+    ConvertPixelRow(sourceType, s, destinationType, d + to.byteOffset, width, 0, sourceBits, destinationBits,
+                    transform);
+}
+
 // Row-by-row conversion of clipped, equal-size rectangles between two pictures.
 struct RowConversion
 {
@@ -89,39 +129,14 @@ struct RowConversion
 
     [[nodiscard]] bool ConvertRow(std::int32_t i, std::uint8_t* grey) const
     {
-        const std::int32_t sourceType = source->GetType();
-        const std::int32_t destinationType = destination->GetType();
         const std::uint8_t* s = source->GetRow(sourceRect.y + i);
         std::uint8_t* d = destination->GetWritableRow(destinationRect.y + i);
         if (!s || !d)
             return false;
-        const RowPosition from = PositionOf(sourceType, sourceRect.x);
-        const RowPosition to = PositionOf(destinationType, destinationRect.x);
-        const std::int32_t width = sourceRect.width;
-        if (matrix) {
-            // Ordered dither: grey against the threshold at the destination pixel's matrix position.
-            std::memset(grey, 255, static_cast<std::size_t>(width));
-            ConvertPixelRow(sourceType, s + from.byteOffset, kPicTypeGrey, grey, width, 0,
-                            calibrated ? from.bitOffset : -1, -1, transform);
-            const std::uint16_t* thresholds = matrix + ((destinationRect.y + i) & 7) * 8;
-            d += to.byteOffset;
-            for (std::int32_t x = 0; x < width; ++x) {
-                const std::int32_t bit = to.bitOffset + x;
-                const std::uint8_t mask = static_cast<std::uint8_t>(0x80 >> (bit & 7));
-                std::uint8_t& byte = d[bit >> 3];
-                if (grey[x] < thresholds[(destinationRect.x + x) & 7])
-                    byte = static_cast<std::uint8_t>(byte | mask);
-                else
-                    byte = static_cast<std::uint8_t>(byte & ~mask);
-            }
-            return true;
-        }
-        // Bitmap rows need their bit offsets; calibration does not change bitmap formulas.
-        const bool bits = sourceType == kPicTypeBitmap || destinationType == kPicTypeBitmap;
-        const std::int32_t sourceBits = calibrated || bits ? from.bitOffset : -1;
-        const std::int32_t destinationBits = calibrated || bits ? to.bitOffset : -1;
-        ConvertPixelRow(sourceType, s + from.byteOffset, destinationType, d + to.byteOffset, width, 0,
-                        sourceBits, destinationBits, transform);
+        const RowPosition from = PositionOf(source->GetType(), sourceRect.x);
+        WriteConvertedRow(source->GetType(), s + from.byteOffset, from.bitOffset, destination->GetType(), d,
+                          destinationRect.x, destinationRect.y + i, sourceRect.width, calibrated, transform,
+                          matrix, grey);
         return true;
     }
 
@@ -136,6 +151,143 @@ struct RowConversion
         for (std::int32_t i = first; i < end; ++i)
             if (!ConvertRow(i, grey.get()))
                 return false;
+        return true;
+    }
+};
+
+// A source rectangle stretched onto a destination rectangle of another size, as a picture drawing
+// draws it: the whole picture is mapped onto its scaled size by the row scalers, restarted at the
+// visible part's offset (so that every band samples the pixels of one whole pass), nearest pixels
+// by default, area averages when smoothing and both axes reduce (bitmaps then average to grey).
+// Each scaled row is converted into the destination as a row of the same size is.
+struct ScaledRows
+{
+    const PIC* source;
+    PIC* destination;
+    ScaledRectMapping map;
+    bool average;
+    bool calibrated;
+    const GSTransformHandle* transform;
+    const std::uint16_t* matrix;
+
+    bool operator()(std::int32_t first, std::int32_t end) const
+    {
+        const std::int32_t sourceType = source->GetType();
+        const PixelFormat f = FormatOfType(sourceType);
+        const bool bitmap = f.bitmap;
+        const std::int32_t width = map.visible.width;
+        // Layouts the row scalers take as samples: 1 to 5 samples of 8, 16 or 32 bits. Averaging
+        // needs them (packed 15- and 16-bit screen pixels are no samples); other layouts are point
+        // sampled pixel by pixel through the scaled column indexes.
+        const bool samples = !bitmap && f.channels >= 1 && f.channels <= 5 &&
+                             (f.sampleBytes == 1 || f.sampleBytes == 2 || f.sampleBytes == 4) &&
+                             f.pixelBytes == f.channels * f.sampleBytes;
+        const bool averaging = average && (bitmap || (samples && sourceType != -15 && sourceType != -16));
+        // Point-sampled bitmap rows are written in whole bytes and words past the row's last bit.
+        const std::size_t rowBytes = bitmap ? static_cast<std::size_t>(width) / 8 + 16
+                                            : static_cast<std::size_t>(width) * f.pixelBytes;
+        std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[rowBytes]);
+        std::unique_ptr<std::uint8_t[]> grey(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(width)]);
+        std::unique_ptr<std::int32_t[]> acc;
+        if (averaging)
+            acc.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(width) * std::max(f.channels, 1)]);
+        if (!row || !grey || (averaging && !acc))
+            return false;
+        GSRowScaler h;
+        h.SetupForPixels(source->GetWidth(), map.scaledSize.x, samples ? f.sampleBytes : bitmap ? 1 : 4);
+        const std::int32_t sx = h.Restart(map.offset.x);
+        GSRowStepper v;
+        v.SetupForRepeats(source->GetHeight(), map.scaledSize.y);
+        std::int32_t sy = v.Restart(map.offset.y + first);
+        const RowPosition from = PositionOf(sourceType, sx);
+        const bool reducing = map.scaledSize.y < source->GetHeight();
+        // Other layouts: the source column of each destination pixel, counted from sx.
+        std::unique_ptr<std::int32_t[]> columns;
+        if (!bitmap && !samples) {
+            const std::int32_t span = source->GetWidth() - sx;
+            std::unique_ptr<std::int32_t[]> ramp(new (std::nothrow) std::int32_t[static_cast<std::size_t>(span)]);
+            columns.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(width)]);
+            if (!ramp || !columns)
+                return false;
+            for (std::int32_t i = 0; i < span; ++i)
+                ramp[i] = i;
+            const auto* picked = static_cast<const std::int32_t*>(h.ScaleRow(1, ramp.get(), columns.get(), width, 0, nullptr));
+            if (picked != columns.get())
+                std::memcpy(columns.get(), picked, static_cast<std::size_t>(width) * sizeof(std::int32_t));
+        }
+
+        // The scaled row of source row sy: its type, pixels and bit offset.
+        std::int32_t workType = sourceType;
+        auto scaleRow = [&](std::int32_t rows, const std::uint8_t*& out, std::int32_t& bit) -> bool {
+            const std::uint8_t* s = source->GetRow(sy);
+            if (!s)
+                return false;
+            s += from.byteOffset;
+            if (columns) {
+                bit = 0;
+                for (std::int32_t i = 0; i < width; ++i)
+                    std::memcpy(row.get() + static_cast<std::size_t>(i) * f.pixelBytes,
+                                s + static_cast<std::int64_t>(columns[i]) * f.pixelBytes,
+                                static_cast<std::size_t>(f.pixelBytes));
+                out = row.get();
+                return true;
+            }
+            if (!averaging) {
+                out = static_cast<const std::uint8_t*>(
+                    h.ScaleRow(bitmap ? 0 : f.channels, s, row.get(), width, from.bitOffset, &bit));
+                return out != nullptr;
+            }
+            bit = 0;
+            if (!bitmap) {
+                h.ReduceBlock(f.channels, s, width, rows, source->GetRowBytes(), acc.get(), row.get());
+                out = row.get();
+                return true;
+            }
+            // Bitmap rows average to grey: clear bits 255, set bits 0.
+            std::fill(acc.get(), acc.get() + width, 0);
+            for (std::int32_t j = 0; j < rows; ++j) {
+                const std::uint8_t* r = j == 0 ? s : source->GetRow(sy + j);
+                if (!r)
+                    return false;
+                h.AccumulateRow(0, j == 0 ? r : r + from.byteOffset, acc.get(), width, from.bitOffset);
+            }
+            for (std::int32_t i = 0; i < width; ++i)
+                row[i] = static_cast<std::uint8_t>(acc[i] / rows);
+            workType = kPicTypeGrey;
+            out = row.get();
+            return true;
+        };
+        auto writeRow = [&](const std::uint8_t* s, std::int32_t bit, std::int32_t i) -> bool {
+            std::uint8_t* d = destination->GetWritableRow(map.visible.y + i);
+            if (!d)
+                return false;
+            WriteConvertedRow(workType, s, bit, destination->GetType(), d, map.visible.x, map.visible.y + i, width,
+                              calibrated, transform, matrix, grey.get());
+            return true;
+        };
+
+        const std::uint8_t* scaled = nullptr;
+        std::int32_t bit = 0;
+        if (reducing) {
+            for (std::int32_t i = first; i < end; ++i) {
+                const std::int32_t rows = averaging ? v.PeekRunLength(nullptr) : 1;
+                if (!scaleRow(rows, scaled, bit) || !writeRow(scaled, bit, i))
+                    return false;
+                sy += v.NextRunLength();
+            }
+            return true;
+        }
+        for (std::int32_t i = first; i < end; ++sy) {
+            const std::int32_t repeats = std::min(v.NextRepeatCount(), end - i);
+            if (repeats <= 0)
+                continue;
+            if (!scaleRow(1, scaled, bit))
+                return false;
+            for (std::int32_t t = 0; t < repeats; ++t)
+                if (!writeRow(scaled, bit, i + t))
+                    return false;
+            i += repeats;
+        }
         return true;
     }
 };
@@ -223,6 +375,9 @@ struct RowCopy
 [[nodiscard]] GSStatus DiffuseIntoBitmap(const PIC& source, GSPixelRect sourceRect, PIC& destination,
                                          GSPixelRect destinationRect, std::int32_t index)
 {
+    // Indexes from 23 on name no diffusion method: nothing to make.
+    if (index > 22)
+        return 1;
     if (sourceRect.width == destinationRect.width && sourceRect.height == destinationRect.height) {
         if (!ClipRectPair(source, sourceRect, destination, destinationRect))
             return 0;
@@ -397,12 +552,11 @@ GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& d
         return RunRows(sr.width, sr.height, rows) ? 0 : 1;
     }
 
-    // What remains the drawing engine does: it converts (through the transform, or between the
-    // standard profiles when calibrated), applies the threshold matrix and scales. Until it is
-    // available, rectangles of one size are converted here row by row with the fixed formulas and
-    // the threshold matrix; scaled rectangles cannot be drawn (1).
+    // What remains is drawn as a picture drawing draws it: converted (through the transform, or
+    // between the standard profiles when calibrated), through the threshold matrix of an ordered
+    // dither (which smooths reductions), and scaled when the rectangles differ in size.
     if (!sameSize)
-        return 1;
+        return DrawPICRectScaled(source, sr, destination, dr, mode, transform, index <= 8 ? -1 : -2);
     if (&source == &destination)
         return MoveInsidePicture(destination, sr, dr, calibrated);
     if (!ClipRectPair(source, sr, destination, dr))
@@ -413,6 +567,30 @@ GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& d
     if (destinationType == kPicTypeBitmap && sourceType != kPicTypeBitmap && index <= 8)
         rows.matrix = DitherMatrixTable[index];
     return RunRows(sr.width, sr.height, rows) ? 0 : 1;
+}
+
+GSStatus DrawPICRectScaled(const PIC& source, const GSPixelRect& sourceRect, PIC& destination,
+                           const GSPixelRect& destinationRect, std::int32_t mode, const GSTransformHandle* transform,
+                           std::int32_t quality)
+{
+    if (!source.HasStore() || !destination.HasStore())
+        return 0;
+    ScaledRectMapping map;
+    if (!MapScaledRect(destination.GetBounds(), source.GetSize(), sourceRect, destinationRect, map))
+        return 0;
+    // Holds the source's pixels while the destination is made unique (they may be one picture).
+    const PIC keep(source);
+    if (destination.MakeUnique() != 0 || !destination.HasStore())
+        return 1;
+    const std::int32_t index = mode >= 0 ? mode : -1 - mode;
+    // The threshold matrix applies to bitmap destinations of rows that are not bitmaps (an averaged
+    // bitmap's rows are grey).
+    const std::uint16_t* matrix =
+        destination.GetType() == kPicTypeBitmap && index <= 8 ? DitherMatrixTable[index] : nullptr;
+    const bool average = (quality == -1 || quality == 1) && map.scaledSize.x < keep.GetWidth() &&
+                         map.scaledSize.y < keep.GetHeight();
+    ScaledRows rows{&keep, &destination, map, average, mode >= 0, transform, matrix};
+    return RunRows(map.visible.width, map.visible.height, rows) ? 0 : 1;
 }
 
 GSStatus ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,

@@ -24,11 +24,22 @@
 class GSICCProfile;
 class GSTransformHandle;
 
-// 0 done (also when there was nothing to do); 1 the destination could not be made writable or the
-// conversion needs drawing that is not available.
+// Rectangles of different sizes are drawn scaled (DrawPICRectScaled; smoothed reductions for the
+// ordered dithers 0..8). 0 done (also when there was nothing to do); 1 the destination could not be
+// made writable or the working rows could not be had.
 [[nodiscard]] GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
                                       const GSPixelRect* destinationRect, std::int32_t mode,
                                       const GSTransformHandle* transform);
+
+// The source rectangle stretched onto the destination rectangle (clipped to the destination) as a
+// picture drawing of the quality draws it: nearest pixels, or, for qualities -1 and 1 when both
+// axes reduce, the mean of each pixel's block (a bitmap source then averages to grey, which a
+// bitmap destination takes through the mode's threshold matrix). The mode's calibration, dither
+// index and the transform apply as for ConvertPICRect. 0 done (also when nothing is visible); 1
+// when the destination cannot be made writable or the working rows cannot be had.
+[[nodiscard]] GSStatus DrawPICRectScaled(const PIC& source, const GSPixelRect& sourceRect, PIC& destination,
+                                         const GSPixelRect& destinationRect, std::int32_t mode,
+                                         const GSTransformHandle* transform, std::int32_t quality);
 
 // kind 1: a missing destination profile is replaced by the standard profile of the destination's
 // colour model; kind 2: no colour management (the mode is complemented). The result of

@@ -5,6 +5,8 @@
 #include "picture/core/GSPicCodecs.h"
 #include "foundation/services/GSMessageLog.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,9 @@ GS_IMPLEMENT_RUNTIME_CLASS(GSMemPicData, GSObject)
 GS_IMPLEMENT_RUNTIME_CLASS(GSSystemPicData, GSMemPicData)
 
 namespace {
+
+// The display's bits per pixel, stored by start-up.
+std::atomic<std::int32_t> g_screenBitsPerPixel{32};
 
 // The number of the message posted for a type that has no pixel size.
 constexpr int kUnallocatableTypeMessage = 49016;
@@ -38,7 +43,12 @@ void PostUnallocatableType()
 
 std::int32_t GetScreenBitsPerPixel()
 {
-    return 32;
+    return g_screenBitsPerPixel.load(std::memory_order_relaxed);
+}
+
+void SetScreenBitsPerPixel(std::int32_t bits)
+{
+    g_screenBitsPerPixel.store(std::max(bits, 8), std::memory_order_relaxed);
 }
 
 // ==== construction and destruction =========================================================================

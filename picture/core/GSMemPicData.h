@@ -274,8 +274,10 @@ private:
     GSBitmapInfo* m_bitmapInfo = nullptr;
 };
 
-// The screen's bits per pixel: 32.
+// The display's bits per pixel: 32 until start-up stores the display's value.
 std::int32_t GetScreenBitsPerPixel();
+// Stores the larger of the bits and 8.
+void SetScreenBitsPerPixel(std::int32_t bits);
 
 // ==== registered decoders of compressed copies ===========================================================
 

@@ -55,10 +55,13 @@ GSStatus PIC::CreateResized(const PIC& source, const GSPixelPoint& size, std::in
     GSPixelRect destinationRect = GetBounds();
     GSStatus status = 1;
     if (mode == 0) {
-        status = ConvertPICRect(keep, &sourceRect, *this, &destinationRect, 1008, nullptr);
+        // A conversion between rectangles of one type, scaled: nearest pixels. Drawn directly, so
+        // that pictures of every model are copied (the conversion leaves HIS, HSV and XYZ
+        // rectangles of different sizes alone, which would hand back unwritten pixels).
+        status = DrawPICRectScaled(keep, sourceRect, *this, destinationRect, 1008, nullptr, -2);
     } else if (mode == -1) {
-        // The copy drawn through an OS picture drawing comes with the drawing engine.
-        status = 1;
+        // Drawn as a picture drawing of quality -1 draws it: block means where both axes reduce.
+        status = DrawPICRectScaled(keep, sourceRect, *this, destinationRect, 1008, nullptr, -1);
     } else {
         ResampleKernel kernel = nullptr;
         double radius = 0.0;

@@ -3,6 +3,8 @@
 #include "picture/dither/DitherToBitmap.h"
 
 #include "colour/conversion/PixelRowConversion.h"
+#include "picture/conversion/PictureConversion.h"
+#include "picture/scaling/GSRowScaler.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,12 +40,6 @@ GSPixelRect ClipToPicture(const PIC& picture, GSPixelRect area)
     if (x1 <= x0 || y1 <= y0)
         return {0, 0, 0, 0};
     return {x0, y0, static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)};
-}
-
-// The source row (or column) that target position t of n shows, of a source extent of m.
-std::int32_t Nearest(std::int64_t t, std::int64_t n, std::int64_t m)
-{
-    return static_cast<std::int32_t>(t * m / n);
 }
 
 } // namespace
@@ -167,42 +163,23 @@ GSStatus DitherToBitmap(const PIC& source, const GSPixelRect& sourceArea, PIC& t
 {
     if (!target.HasStore())
         return 0;
-    const bool bitmapSource = source.GetType() == kPicTypeBitmap;
-    if (!bitmapSource && !IsDiffusionMethod(method))
-        return 1; // an ordered dither: drawn by the drawing engine
     const GSPixelRect area = ClipToPicture(source, sourceArea);
     const std::int32_t tw = std::min(targetSize.x, target.GetWidth());
     const std::int32_t th = std::min(targetSize.y, target.GetHeight());
     if (area.width <= 0 || tw <= 0 || th <= 0 || !source.HasStore())
         return 1;
-    // Rows map nearest source rows over the whole target size asked for.
-    const std::int64_t fullWidth = std::max(targetSize.x, 1), fullHeight = std::max(targetSize.y, 1);
 
-    if (bitmapSource) {
-        std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow)
-                                                 std::uint8_t[(static_cast<std::size_t>(tw) + 7) / 8]);
-        if (!bits)
-            return 1;
-        for (std::int32_t y = 0; y < th; ++y) {
-            const std::uint8_t* row = source.GetRow(area.y + Nearest(y, fullHeight, area.height));
-            std::uint8_t* out = target.GetWritableRow(y);
-            if (!row || !out)
-                return 1;
-            if (area.width == fullWidth) {
-                ConvertPixelRow(kPicTypeBitmap, row, kPicTypeBitmap, out, tw, 0, area.x, 0, nullptr);
-                continue;
-            }
-            std::memset(bits.get(), 0, (static_cast<std::size_t>(tw) + 7) / 8);
-            for (std::int32_t x = 0; x < tw; ++x) {
-                std::int64_t p = area.x + Nearest(x, fullWidth, area.width);
-                if (row[p >> 3] & (0x80 >> (p & 7)))
-                    SetBit(bits.get(), x);
-            }
-            ConvertPixelRow(kPicTypeBitmap, bits.get(), kPicTypeBitmap, out, tw, 0, 0, 0, nullptr);
-        }
-        return 0;
+    // A bitmap source, the ordered dithers and the other methods are drawn: the area stretched
+    // onto the target size by nearest pixels, through the method's threshold matrix (0..8), a
+    // bitmap copied as bits, other methods thresholded at the middle. Uncalibrated, as the
+    // diffusion below.
+    if (source.GetType() == kPicTypeBitmap || !IsDiffusionMethod(method)) {
+        const GSPixelRect whole{0, 0, targetSize.x, targetSize.y};
+        return DrawPICRectScaled(source, area, target, whole, -1 - std::max(method, 0), nullptr, -2);
     }
 
+    // Error diffusion of grey rows, scaled by the row scalers to the whole target size asked for:
+    // nearest columns and rows, an enlarged row diffused again for each of its repeats.
     DiffusionKernel kernel(method);
     std::unique_ptr<std::uint8_t[]> grey(new (std::nothrow)
                                              std::uint8_t[static_cast<std::size_t>(area.width)]);
@@ -211,28 +188,48 @@ GSStatus DitherToBitmap(const PIC& source, const GSPixelRect& sourceArea, PIC& t
                                              std::uint8_t[(static_cast<std::size_t>(tw) + 7) / 8]);
     if (!grey || !scaled || !bits || kernel.AllocBuffers(tw) != 0)
         return 1;
+    GSRowScaler h;
+    h.SetupForPixels(area.width, targetSize.x, 1);
+    (void)h.Restart(0); // the first column of the area
+    GSRowStepper v;
+    v.SetupForRepeats(area.height, targetSize.y);
+    std::int32_t sy = v.Restart(0);
+    const bool reducing = targetSize.y < area.height;
     const std::int64_t sourcePixel = StoredBytesPerPixelOfType(source.GetType());
-    std::int32_t lastRow = -1;
+    const std::uint8_t* row = nullptr;
+    std::int32_t rowOf = -1;
+    std::int32_t repeats = 0;
     for (std::int32_t y = 0; y < th; ++y) {
-        const std::int32_t sy = area.y + Nearest(y, fullHeight, area.height);
-        if (sy != lastRow) {
-            const std::uint8_t* row = source.GetRow(sy);
-            if (!row)
+        if (!reducing) {
+            // The next source row once the current one has been used for all its repeats.
+            while (repeats == 0) {
+                repeats = v.NextRepeatCount();
+                if (repeats == 0)
+                    ++sy;
+            }
+        }
+        if (sy != rowOf) {
+            const std::uint8_t* s = source.GetRow(area.y + sy);
+            if (!s)
                 return 1;
             // Types without a grey form read as white.
             std::memset(grey.get(), 255, static_cast<std::size_t>(area.width));
-            ConvertPixelRow(source.GetType(), row + area.x * sourcePixel, kPicTypeGrey, grey.get(),
-                            area.width, 0, -1, -1, nullptr);
-            for (std::int32_t x = 0; x < tw; ++x)
-                scaled[x] = grey[Nearest(x, fullWidth, area.width)];
-            lastRow = sy;
+            ConvertPixelRow(source.GetType(), s + area.x * sourcePixel, kPicTypeGrey, grey.get(), area.width, 0,
+                            -1, -1, nullptr);
+            row = static_cast<const std::uint8_t*>(h.ScaleRow(1, grey.get(), scaled.get(), tw, 0, nullptr));
+            rowOf = sy;
         }
         std::uint8_t* out = target.GetWritableRow(y);
         if (!out)
             return 1;
-        kernel.DiffuseRow(scaled.get(), tw, y % 2, bits.get());
+        kernel.DiffuseRow(row, tw, y % 2, bits.get());
         // Only the target's own pixels change (the row's padding bits stay as they are).
         ConvertPixelRow(kPicTypeBitmap, bits.get(), kPicTypeBitmap, out, tw, 0, 0, 0, nullptr);
+        if (reducing) {
+            sy += v.NextRunLength();
+        } else if (--repeats == 0) {
+            ++sy;
+        }
     }
     return 0;
 }

@@ -4,17 +4,17 @@
 // 64). Output rows are packed bitmap rows, the leftmost pixel in the most significant bit, a set
 // bit dark; the bits after a row's last pixel in its last byte are cleared.
 //
-// The ordered dithers (methods 0 to 8: a threshold matrix applied by a picture drawing) need the
-// drawing engine and are not available yet: DitherToBitmap answers 1 for them.
+// Methods 0 to 8 are ordered dithers through the threshold matrices of DitherMatrixTable, at the
+// target pixel's position in the 8 x 8 matrix; other methods threshold at the middle.
 
 #include "picture/core/PIC.h"
 
 #include <cstdint>
 
-// Draws the source area into the target's rectangle (0, 0, targetSize), scaled to that size when
-// the sizes differ (nearest source row and column). A bitmap source is copied unchanged, whatever
-// the method. Nothing happens (0) when the target has no pixels. 0 on success; 1 when the working
-// rows cannot be had, the area is empty or the method needs the drawing engine.
+// Draws the source area (clipped to the source) into the target's rectangle (0, 0, targetSize),
+// scaled to that size when the sizes differ (nearest source row and column). A bitmap source is
+// copied unchanged, whatever the method. Nothing happens (0) when the target has no pixels. 0 on
+// success; 1 when the working rows cannot be had or the area is empty.
 [[nodiscard]] GSStatus DitherToBitmap(const PIC& source, const GSPixelRect& sourceArea, PIC& target,
                                       const GSPixelPoint& targetSize, std::int32_t method);
 

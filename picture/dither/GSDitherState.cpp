@@ -57,6 +57,33 @@ std::uint8_t ScaleAlphaFloat(float value)
     return w >= 255.0f ? 255 : static_cast<std::uint8_t>(w);
 }
 
+// Thresholds 0..255 as fractions of a step (t / 255), looked up rather than divided per pixel.
+struct ThresholdFractions
+{
+    float values[256];
+    ThresholdFractions()
+    {
+        for (int t = 0; t < 256; ++t)
+            values[t] = static_cast<float>(t) / 255.0f;
+    }
+};
+const ThresholdFractions kThresholdFractions;
+
+// DitherSampleFloat without the calls of floor: below 0 (and NaN) nothing, from 255 on full, and
+// between them the truncation is the floor.
+inline std::uint8_t DitherFloatSample(float value, float threshold)
+{
+    const float w = value * 255.0f;
+    if (!(w > 0.0f))
+        return 0;
+    if (w >= 255.0f)
+        return 255;
+    std::int32_t i = static_cast<std::int32_t>(w);
+    if (w - static_cast<float>(i) > threshold)
+        ++i;
+    return static_cast<std::uint8_t>(i > 255 ? 255 : i);
+}
+
 } // namespace
 
 std::uint8_t DitherSample16(std::uint16_t value, std::int32_t threshold)
@@ -155,9 +182,10 @@ void GSDitherState::DitherFloatRow(std::int32_t channels, bool alpha, const floa
         // With noise the low byte of the entry moves by -64..63; without, the whole entry counts.
         std::int32_t threshold =
             noise ? (NextNoise() + (*matrixPosition & 0xFF) - 64) & 0xFF : *matrixPosition;
-        float g = static_cast<float>(threshold) / 255.0f;
+        const float g = threshold >= 0 && threshold < 256 ? kThresholdFractions.values[threshold]
+                                                          : static_cast<float>(threshold) / 255.0f;
         for (std::int32_t c = 0; c < channels; ++c)
-            destination[c] = DitherSampleFloat(source[c], g);
+            destination[c] = DitherFloatSample(source[c], g);
         if (alpha)
             destination[channels] = ScaleAlphaFloat(source[channels]);
         Advance();

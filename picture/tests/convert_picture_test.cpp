@@ -297,12 +297,9 @@ TEST(PictureConversion, DitherMatrixTable)
         EXPECT_EQ(DitherMatrixTable[8][i], 128);
 }
 
-TEST(PictureConversion, ScaledDrawingIsNotAvailableYet)
+TEST(PictureConversion, DestinationWithoutPixels)
 {
     PIC source = Make(kPicTypeRGB, 4, 4);
-    PIC destination = Make(kPicTypeGrey, 8, 8);
-    GSPixelRect dr{0, 0, 8, 8};
-    EXPECT_EQ(ConvertPICRect(source, nullptr, destination, &dr, 0, nullptr), 1);
     // A destination without pixels: nothing to do.
     PIC empty;
     EXPECT_EQ(ConvertPICRect(source, nullptr, empty, nullptr, 0, nullptr), 0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -155,3 +156,28 @@ TEST(DitherState, FloatRowsAndTheNoise)
 }
 
 } // namespace
+
+// Float rows give what DitherSampleFloat gives for each sample and its cell's threshold, also for
+// samples below 0, above 1, not a number, and just below and at the steps; thresholds above 255 never
+// round up.
+TEST(DitherState, FloatRowsAgreeWithTheSampleRule)
+{
+    const float samples[] = {-2.0f,          -0.001f,         0.0f,           0.5f / 255.0f, 1e-9f,
+                             254.5f / 255.0f, 254.99f / 255.0f, 1.0f,           1.5f,          std::nanf(""),
+                             100.0f / 255.0f, 17.25f / 255.0f, 0.999999f,      3.0f / 255.0f, 200.7f / 255.0f,
+                             0.25f};
+    std::uint16_t table[64];
+    for (int i = 0; i < 64; ++i)
+        table[i] = static_cast<std::uint16_t>(i == 5 ? 300 : i * 4);
+    GSDitherState state;
+    state.SetTargetType(kPicTypeGrey);
+    state.SetMatrix(table);
+    ASSERT_EQ(state.BeginSource(kPicTypeGrey | kPicDepthFloat), 1);
+    state.SetPosition({0, 0});
+    std::uint8_t out[16];
+    state.DitherRowWithoutNoise(1, false, samples, out, 16);
+    for (int i = 0; i < 16; ++i) {
+        const int entry = table[i % 8];
+        EXPECT_EQ(out[i], DitherSampleFloat(samples[i], static_cast<float>(entry) / 255.0f)) << i;
+    }
+}

@@ -71,10 +71,15 @@ TEST(PictureCopies, ResampledCopies)
             for (int i = 0; i < 51; ++i)
                 ASSERT_NEAR(resized.GetRow(y)[i], 90, 1) << i << "," << y;
     }
-    // The resize drawn through an OS picture drawing is not available: nothing is left behind.
-    PIC drawn;
-    EXPECT_NE(drawn.CreateResized(flat, {10, 10}, -1, 0), 0);
-    EXPECT_FALSE(drawn.HasStore());
+    // Drawn (mode -1) and converted (mode 0): a flat picture stays flat.
+    for (std::int32_t mode : {-1, 0}) {
+        PIC drawn;
+        ASSERT_EQ(drawn.CreateResized(flat, {10, 10}, mode, 0), 0);
+        ASSERT_EQ(drawn.GetSize(), (GSPixelPoint{10, 10}));
+        for (int y = 0; y < 10; ++y)
+            for (int i = 0; i < 30; ++i)
+                ASSERT_EQ(drawn.GetRow(y)[i], 90) << mode << ": " << i << "," << y;
+    }
 }
 
 TEST(PictureCopies, ResizeWithMask)

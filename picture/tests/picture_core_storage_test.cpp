@@ -457,3 +457,17 @@ TEST(PixelStorage, ClonesCopyPixelsOrShareTheCompressedCopy)
 }
 
 } // namespace
+
+// A screen-type picture takes the display's depth as start-up stored it; a depth below 8 is kept
+// as 8.
+TEST(PixelStorage, ScreenPicturesFollowTheDisplayDepth)
+{
+    EXPECT_EQ(GetScreenBitsPerPixel(), 32);
+    SetScreenBitsPerPixel(4);
+    EXPECT_EQ(GetScreenBitsPerPixel(), 8);
+    SetScreenBitsPerPixel(16);
+    PIC screen;
+    ASSERT_EQ(screen.Create(kPicTypeScreen, {5, 2}, 0, 0), 0);
+    EXPECT_EQ(screen.GetType(), -16);
+    SetScreenBitsPerPixel(32);
+}

@@ -480,8 +480,9 @@ TEST(PixelSampler, TheVectorVariantWritesWhatTheReferenceWrites)
                     b(&s, &p, two, cov2);
                     ASSERT_EQ(std::memcmp(one, two, sizeof one), 0)
                         << c.type << " flags " << flags << " at " << p.x;
-                    if (cov1)
+                    if (cov1) {
                         ASSERT_EQ(std::memcmp(covOne, covTwo, static_cast<std::size_t>(c.bytes)), 0);
+                    }
                 }
             }
     }
@@ -533,10 +534,12 @@ TEST(PixelSampler, CubicOvershootIsClampedForIntegersButNotForFloats)
         ff(&sf, &p, &v, nullptr);
         low = std::min(low, v);
         high = std::max(high, v);
-        if (v < 0.0f)
+        if (v < 0.0f) {
             EXPECT_EQ(b, 0) << x;
-        if (v > 1.0f)
+        }
+        if (v > 1.0f) {
             EXPECT_EQ(b, 255) << x;
+        }
     }
     EXPECT_LT(low, -0.02f);
     EXPECT_GT(high, 1.02f);

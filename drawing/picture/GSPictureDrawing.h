@@ -1,0 +1,211 @@
+#pragma once
+// GSPictureDrawing: the back end of the drawing interface that rasterises into pixels held in
+// memory, a target colour picture and, optionally, a target mask picture (the target's alpha).
+// GSCommonDrawing keeps the state and builds the geometry; this class paints rows: it produces the
+// colour and coverage rows of each operation and hands every finished row to a picture output,
+// which converts, blends and dithers it into the target. Larger operations are split into
+// horizontal bands painted at the same time, band 0 on the calling thread and each further band on
+// one worker of the drawing's pool, each band with its own context (output, row buffers, fill
+// delegates), so that bands share nothing writable.
+//
+// GSOSPictureDrawing is what callers receive (CreateOSPictureDrawing); a drawing is used by one
+// thread at a time and borrows its target pictures for the length of a pass.
+
+#include "drawing/core/GSCommonDrawing.h"
+#include "drawing/fill/GSFillDelegates.h"
+#include "drawing/output/GSPictureOutput.h"
+#include "foundation/containers/GSFixArray.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class GSPictureDrawing;
+
+// What one band of a painting operation owns.
+struct GSPDBandContext
+{
+    GSPDBandContext();
+    ~GSPDBandContext();
+    GSPDBandContext(const GSPDBandContext&) = delete;
+    GSPDBandContext& operator=(const GSPDBandContext&) = delete;
+
+    // Retains the output (releasing the previous one).
+    void SetOutput(GSPictureOutput* output);
+
+    // The band's picture output, retained.
+    GSPictureOutput* output = nullptr;
+    // Row buffers, kept from row to row and from operation to operation.
+    std::vector<std::uint8_t> coverageRow;
+    std::vector<std::uint8_t> colorRow;
+    std::vector<std::uint8_t> maskRow;
+    std::vector<std::uint8_t> alphaRow;
+    std::vector<std::uint8_t> clipRow;
+    // The clip of a row of 16-bit or float coverage, as bytes.
+    std::vector<std::uint8_t> clipBytes;
+    // Source columns of the scaled mask.
+    std::vector<std::int32_t> maskColumns;
+    // The fill delegates of the band; their conversion pointer names this context.
+    GSAntialiasFillDelegate antialiasDelegate;
+    GSCommonDrawingFillDelegate plainDelegate;
+};
+
+// A finished row's description for GSPictureDrawing::WriteRows.
+struct GSPDRowJob
+{
+    // Every row framed by BeginRow and EndRows (else the operation began the run itself).
+    std::int16_t beginPerRow = 1;
+    // The output's writer for the working type; null: a bitmap row through WriteBitRow.
+    GSPictureRowWriter writer = nullptr;
+    // The source picture handed to BeginRow when rows are framed.
+    const PIC* beginSource = nullptr;
+    // Channels of the colour row; with the bytes per mask value the bytes of a source pixel.
+    std::int32_t channels = 1;
+    std::int32_t workingType = 0;
+    // 4 (float masks), 2 (16-bit masks) or 1.
+    std::int32_t maskBytes = 1;
+    // The bit of the first pixel of a bitmap row.
+    std::int32_t startBit = 0;
+    float opacity = 1.0f;
+    std::int32_t count = 0;
+    // Source alpha written into the target's mask picture, or null.
+    const void* alpha = nullptr;
+};
+
+class GSPictureDrawing : public GSCommonDrawing
+{
+public:
+    GSPictureDrawing();
+    ~GSPictureDrawing() override;
+
+    // ==== set-up ====================================================================================
+
+    // Pictures without pixels count as none; the profile object is retained (the previous one
+    // released).
+    void SetTarget(PIC* colour, PIC* mask, GSObject* profile);
+    PIC* GetTargetPicture() const { return m_colorPicture; }
+    PIC* GetTargetMask() const { return m_maskPicture; }
+    // The band-0 output (retained; the previous one released), its mode word computed.
+    void SetOutput(GSPictureOutput* output);
+    GSPictureOutput* GetOutput() const { return m_band0.output; }
+    // Computes the output's mode word from the separation plate, the target's colour model and the
+    // channel mask (cut to the target's channels and stored back).
+    void UpdateOutputMode(GSPictureOutput* output);
+
+    // ==== bands =====================================================================================
+
+    // The number of bands (at least 1) for the rectangle with at least `minimum` pixels a band;
+    // the band rectangles are appended to `out` when given. Afterwards the contexts of bands 1 ..
+    // n-1 are ready: their outputs attached and set like the band-0 output.
+    std::int32_t PrepareBands(const GSIntRect& rect, std::int64_t minimum, std::vector<GSIntRect>* out);
+    // The context of band index (0: the drawing's own).
+    GSPDBandContext& BandContext(std::int32_t index);
+    std::int32_t GetExtraBandCount() const { return static_cast<std::int32_t>(m_extraBands.size()); }
+
+    // Paints the rectangle in bands: body(context, band rectangle) for each band, band 0 on the
+    // calling thread, band k on worker k - 1, and returns when all are done.
+    using BandBody = std::function<void(GSPDBandContext&, const GSIntRect&)>;
+    void RunBands(const GSIntRect& rect, std::int64_t minimum, const BandBody& body);
+
+    // ==== rows ======================================================================================
+
+    // Writes rowCount rows, all from the same source, mask and alpha rows, from the start point
+    // down (start.y is advanced by rowCount): clipped by the clip stack (which may shorten a row
+    // at either end) and written through the context's output.
+    void WriteRows(GSPDBandContext& context, const GSPDRowJob& job, GSTPoint<std::int32_t>& start,
+                   std::int32_t rowCount, const void* source, const void* mask);
+
+    // ==== colour painting ===========================================================================
+
+    // Paints a float device rectangle in a colour, edge pixels with their partial coverage at the
+    // antialiasing qualities; snap rounds the rectangle to whole pixels first. The affected
+    // rectangle goes to out.
+    void DrawColorRect(GSIntRect* out, const GSFloatRect& rect, const GSColor& color, float opacity, bool snap);
+    // Paints the colour through the mask picture stretched onto the destination rectangle (its
+    // source rectangle of the mask); invert paints where the mask is 0.
+    void DrawMaskWithColor(GSIntRect* out, const PIC* mask, const GSIntRect& source, const GSIntRect& destination,
+                           const GSColor& color, float opacity, bool invert);
+
+    // ==== the operations of GSDrawing and GSCommonDrawing ==========================================
+
+    GSStatus DoBegin() override;
+    void DoEnd() override;
+    void DoSetDeviceMatrix(const GSDrawingMatrix& matrix, const GSIntRect& bounds) override;
+    void DoGetColorMode(std::int32_t* mode, std::int16_t* flag) override;
+    void DoSetDitherOrigin(GSTPoint<std::int32_t> origin) override;
+    void DoSetDitherMatrix(const std::uint16_t* table) override;
+    const std::uint16_t* DoGetDitherMatrix() override { return m_ditherMatrix; }
+    void DoSetQuality(std::int32_t quality) override;
+    void DoSetROPMode(std::int32_t mode) override;
+    void DoSetChannelMask(std::uint32_t mask) override;
+    std::uint32_t DoGetChannelMask() override { return m_channelMask; }
+    void DoSetSeparationPlate(std::int16_t on, const GSString& plateName) override;
+
+    void DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source, const PIC* mask,
+                           float opacity, std::int32_t flags) override;
+    void DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source, const GSColor& color,
+                        float opacity, std::int32_t flags) override;
+    void DoDrawPictureQuad(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
+                           const GSFloatPoint* corners, const PIC* mask, float opacity, std::int32_t flags) override;
+    void DoDrawMaskQuad(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
+                        const GSFloatPoint* corners, const GSColor& color, float opacity,
+                        std::int32_t flags) override;
+    void DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity) override;
+    void DoFillIntRect(const GSColor& color, const GSIntRect& rect, float opacity) override;
+    void DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run, const PIC* coverage) override;
+    std::int32_t DoGetFillBandCount(const GSIntRect& rect, std::int64_t pointCount,
+                                    GSGenericThreadActionObject** pool) override;
+    GSFillPolygonDrawDelegate* DoGetWorkerFillDelegate(GSFillPolygonDrawDelegate* delegate,
+                                                       std::int32_t index) override;
+    // Before each painting operation: the band-0 output's mode word takes the channel selection or,
+    // for a colour on a CMYK target that the separation switch accepts, the keep-zero flag.
+    void DoSetPaintColorMode(std::int32_t kind) override;
+
+protected:
+    // The working type of a colour painted into the target: the target's type (screen types as
+    // RGB, bitmaps as grey); without a colour target the mask picture's type; without both grey.
+    std::int32_t ColorWorkingType() const;
+    // The coverage of a rectangle's edge pixels: the columns at the ends and the rows at the top
+    // and bottom of the band.
+    struct RectEdges
+    {
+        GSFloatRect rect{};
+        float left = 1.0f;
+        float right = 1.0f;
+    };
+    // The general colour painter: the area (device pixels) painted in the colour on the context,
+    // through the mask picture scaled from its source rectangle onto the destination rectangle
+    // (nearest pixels; null: no mask), or with the partial coverage of a rectangle's edges.
+    void PaintColorRows(GSPDBandContext& context, const GSColor& color, const GSIntRect& area, const PIC* mask,
+                        const GSIntRect& maskSource, const GSIntRect& destination, float opacity, bool invert,
+                        const RectEdges* edges);
+    void DrawColorRectBand(GSPDBandContext& context, const GSColor& color, const GSFloatRect& band, float opacity);
+
+    PIC* m_colorPicture = nullptr;
+    PIC* m_maskPicture = nullptr;
+    GSObject* m_profile = nullptr;
+    std::uint32_t m_channelMask = 0;
+    const std::uint16_t* m_ditherMatrix = nullptr;
+    GSPDBandContext m_band0;
+    std::vector<std::unique_ptr<GSPDBandContext>> m_extraBands;
+};
+
+// The drawing into a picture that callers receive; the picture's pixels are drawn by the picture
+// drawing (there is no operating-system bitmap here). Begins nest: only the outermost begin and
+// end start and finish the pass.
+class GSOSPictureDrawing : public GSPictureDrawing
+{
+public:
+    GSStatus DoBegin() override;
+    void DoEnd() override;
+    std::int32_t GetBeginCount() const { return m_beginCount; }
+
+private:
+    std::int32_t m_beginCount = 0;
+};
+
+// A drawing into the picture (and its mask and profile; either may be null) with its picture
+// output, not begun; null when no output serves the picture's type or the pixels cannot be made
+// writable.
+GSDrawing* CreatePictureBackEndDrawing(PIC* picture, PIC* mask, GSICCProfile* profile);

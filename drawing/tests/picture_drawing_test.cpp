@@ -1,0 +1,391 @@
+// The picture drawing: its state hooks and the output's mode word, band preparation on a pool,
+// row writing through the clip stack (rows shortened at either end with their source, mask, alpha
+// and bit rows shifted along), colour rectangles with partial edges, masks, inversion, and the
+// same pixels from one band and from sixteen on every target type.
+
+#include "colour/conversion/PixelRowConversion.h"
+#include "drawing/core/GSDrawingPasses.h"
+#include "drawing/picture/GSPictureDrawing.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
+#include "drawing/tests/PictureFixtures.h"
+#include "picture/core/PIC.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace {
+
+// A drawing into the pictures, begun, with the identity device matrix over the whole target.
+std::unique_ptr<GSPictureDrawing> MakeDrawing(PIC* picture, PIC* mask)
+{
+    auto* drawing = static_cast<GSPictureDrawing*>(CreatePictureBackEndDrawing(picture, mask, nullptr));
+    EXPECT_NE(drawing, nullptr);
+    drawing->DoSetDeviceMatrix(GSDrawingMatrix(), {0, 0, 0, 0});
+    EXPECT_EQ(drawing->DoBegin(), 0);
+    (void)drawing->DoSetClipRect(nullptr, nullptr);
+    return std::unique_ptr<GSPictureDrawing>(drawing);
+}
+
+// A pool of its own for the banded runs: 15 workers.
+GSGenericThreadActionObject& TestPool()
+{
+    static GSGenericThreadActionObject* pool = [] {
+        auto* p = new GSGenericThreadActionObject();
+        p->Retain();
+        p->StartThreads(15);
+        return p;
+    }();
+    return *pool;
+}
+
+PIC FilledPicture(std::int32_t type, std::int32_t width, std::int32_t height, std::int32_t level)
+{
+    PIC picture;
+    EXPECT_EQ(picture.Create(type, {width, height}, 0, 0), 0);
+    EXPECT_EQ(picture.FillWithLevel(level), 0);
+    return picture;
+}
+
+using drawing_test::SameRows;
+
+TEST(PictureDrawing, ModeWordFromTargetChannelsAndPlate)
+{
+    struct Case
+    {
+        std::int32_t type;
+        std::uint32_t channelMask;
+        std::uint32_t word;
+        std::uint32_t storedMask;
+    } cases[] = {
+        {kPicTypeRGB, 0, 0, 0},
+        {kPicTypeRGB, 0xFF, 0x7u << 16, 0x7},          // cut to the target's channels
+        {kPicTypeCMYK, 0x3, 0x4000u | (0x3u << 16), 0x3}, // CMYK mirrors the modes
+        {kPicTypeCMYK | kPicDepth16, 0, 0x4000u, 0},
+        {kPicTypeLab, 0x1, 0x800u | (0x1u << 16), 0x1},
+        {kPicTypeGrey | kPicDepthFloat, 0x6, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PIC picture = FilledPicture(c.type, 4, 4, 255);
+        auto drawing = MakeDrawing(&picture, nullptr);
+        drawing->DoSetChannelMask(c.channelMask);
+        EXPECT_EQ(drawing->GetOutput()->GetBlendFlags(), c.word) << c.type;
+        EXPECT_EQ(drawing->DoGetChannelMask(), c.storedMask) << c.type;
+    }
+    // A named separation plate mirrors the modes and selects no channels.
+    PIC rgb = FilledPicture(kPicTypeRGB, 4, 4, 255);
+    auto drawing = MakeDrawing(&rgb, nullptr);
+    drawing->DoSetChannelMask(0x1);
+    drawing->DoSetSeparationPlate(1, GSString("Cyan"));
+    EXPECT_EQ(drawing->GetOutput()->GetBlendFlags(), 0x4000u);
+}
+
+TEST(PictureDrawing, StateHooks)
+{
+    PIC picture = FilledPicture(kPicTypeRGB, 20, 10, 255);
+    PIC mask = FilledPicture(kPicTypeGrey, 20, 10, 255);
+    {
+        auto drawing = MakeDrawing(&picture, nullptr);
+        drawing->DoSetROPMode(0);
+        EXPECT_EQ(drawing->DoGetROPMode(), 1); // no target alpha: copy is normal
+        EXPECT_EQ(drawing->GetOutput()->GetBlendMode(), 1);
+        std::int32_t mode = 0;
+        std::int16_t flag = 1;
+        drawing->DoGetColorMode(&mode, &flag);
+        EXPECT_EQ(mode, kPicTypeRGB);
+        EXPECT_EQ(flag, 0);
+        drawing->DoSetQuality(1);
+        EXPECT_EQ(drawing->GetOutput()->GetQuality(), 1);
+        drawing->DoSetDitherMatrix(ScreenDitherMatrix);
+        EXPECT_EQ(drawing->DoGetDitherMatrix(), ScreenDitherMatrix);
+        EXPECT_EQ(drawing->GetOutput()->GetDitherState().matrix, ScreenDitherMatrix);
+    }
+    {
+        auto drawing = MakeDrawing(&picture, &mask);
+        drawing->DoSetROPMode(0);
+        EXPECT_EQ(drawing->DoGetROPMode(), 0);
+        // The device rectangle: the whole target for an empty one, the part inside it, or nothing.
+        GSIntRect bounds;
+        drawing->DoSetDeviceMatrix(GSDrawingMatrix(), {15, 5, 30, 30});
+        drawing->DoGetDeviceMatrix(nullptr, &bounds);
+        EXPECT_EQ(bounds, (GSIntRect{15, 5, 5, 5}));
+        drawing->DoSetDeviceMatrix(GSDrawingMatrix(), {40, 40, 5, 5});
+        drawing->DoGetDeviceMatrix(nullptr, &bounds);
+        EXPECT_EQ(bounds, (GSIntRect{0, 0, 0, 0}));
+        drawing->DoFillIntRect(GSColor::RGBBlack, {0, 0, 20, 10}, 1.0f);
+        EXPECT_EQ(picture.GetRow(3)[3], 255); // nothing is visible
+    }
+}
+
+TEST(PictureDrawing, BandsOnAPool)
+{
+    PIC picture = FilledPicture(kPicTypeGrey, 4000, 4000, 0);
+    auto drawing = MakeDrawing(&picture, nullptr);
+    std::vector<GSIntRect> bands;
+    EXPECT_EQ(drawing->PrepareBands({0, 0, 10, 10}, 16384, &bands), 1);
+    GSGenericThreadActionObject pool;
+    pool.StartThreads(7);
+    drawing->SetThreadPool(&pool);
+    bands.clear();
+    ASSERT_EQ(drawing->PrepareBands({0, 0, 4000, 4000}, 16384, &bands), 8);
+    ASSERT_EQ(bands.size(), 8u);
+    for (std::int32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(bands[static_cast<std::size_t>(i)], (GSIntRect{0, 500 * i, 4000, 500})) << i;
+    EXPECT_EQ(drawing->GetExtraBandCount(), 7);
+    // Every extra band's output is set like the drawing's own.
+    drawing->DoSetQuality(1);
+    drawing->DoSetROPMode(12);
+    ASSERT_EQ(drawing->PrepareBands({0, 0, 4000, 4000}, 16384, nullptr), 8);
+    for (std::int32_t k = 1; k < 8; ++k) {
+        GSPictureOutput* output = drawing->BandContext(k).output;
+        EXPECT_EQ(output->GetColorPicture(), &picture);
+        EXPECT_EQ(output->GetQuality(), 1);
+        EXPECT_EQ(output->GetBlendMode(), 12);
+    }
+    // Fewer bands later reuse the first contexts.
+    GSPDBandContext* first = &drawing->BandContext(1);
+    EXPECT_EQ(drawing->PrepareBands({0, 0, 4000, 12}, 16384, nullptr), 3);
+    EXPECT_EQ(drawing->GetExtraBandCount(), 7);
+    EXPECT_EQ(&drawing->BandContext(1), first);
+    EXPECT_EQ(drawing->DoGetWorkerFillDelegate(&drawing->BandContext(0).plainDelegate, 7), nullptr);
+    drawing->SetThreadPool(nullptr);
+}
+
+// Rows written through a clip that leaves only the right part: the visible part starts at the
+// first visible pixel with its own source, mask and alpha values (a fault here shifts them).
+TEST(PictureDrawing, ClippedRowsKeepTheirSourceMaskAndAlphaInPlace)
+{
+    const std::int32_t width = 40;
+    std::vector<std::uint8_t> source(width * 3), mask(width), alpha(width);
+    for (std::int32_t i = 0; i < width; ++i) {
+        source[static_cast<std::size_t>(3 * i)] = static_cast<std::uint8_t>(6 * i);
+        source[static_cast<std::size_t>(3 * i + 1)] = static_cast<std::uint8_t>(255 - 6 * i);
+        source[static_cast<std::size_t>(3 * i + 2)] = static_cast<std::uint8_t>(i * 37);
+        mask[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(100 + 3 * i);
+        alpha[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(250 - 5 * i);
+    }
+    auto write = [&](bool clip, PIC& picture, PIC& targetMask) {
+        auto drawing = MakeDrawing(&picture, &targetMask);
+        if (clip) {
+            GSDrawingPath<float> path;
+            ASSERT_EQ(path.AppendRect({17.0f, 0.0f, 100.0f, 10.0f}), 0);
+            drawing->PushClipPath(path, 0, 0);
+        }
+        GSPDRowJob job;
+        job.writer = &GSPictureOutput::WriteRGBRow8;
+        job.channels = 3;
+        job.workingType = kPicTypeRGB;
+        job.count = width;
+        job.opacity = 0.9f;
+        job.alpha = alpha.data();
+        GSTPoint<std::int32_t> start{0, 2};
+        drawing->WriteRows(drawing->BandContext(0), job, start, 3, source.data(), mask.data());
+        EXPECT_EQ(start.y, 5);
+    };
+    PIC plain = FilledPicture(kPicTypeRGB, width, 8, 200), plainMask = FilledPicture(kPicTypeGrey, width, 8, 60);
+    PIC clipped = FilledPicture(kPicTypeRGB, width, 8, 200), clippedMask = FilledPicture(kPicTypeGrey, width, 8, 60);
+    write(false, plain, plainMask);
+    write(true, clipped, clippedMask);
+    for (std::int32_t y = 0; y < 8; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            const bool painted = y >= 2 && y < 5 && x >= 17;
+            const std::uint8_t* c = clipped.GetPixelAddress({x, y});
+            const std::uint8_t* p = painted ? plain.GetPixelAddress({x, y}) : nullptr;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(c[k], painted ? p[k] : 200) << x << " " << y;
+            EXPECT_EQ(clippedMask.GetRow(y)[x], painted ? plainMask.GetRow(y)[x] : 60) << x << " " << y;
+        }
+}
+
+// Bit rows cut at the left: the start bit moves within its byte and on into the next bytes.
+TEST(PictureDrawing, ClippedBitRowsAdvanceTheirStartBit)
+{
+    const std::int32_t width = 48;
+    std::vector<std::uint8_t> bits(8);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<std::uint8_t>(0x5A ^ (i * 29));
+    for (std::int32_t clipLeft : {3, 10, 17}) {
+        for (std::int32_t startBit : {0, 5}) {
+            PIC plain = FilledPicture(kPicTypeGrey, width, 2, 128), clipped = FilledPicture(kPicTypeGrey, width, 2, 128);
+            for (bool clip : {false, true}) {
+                auto drawing = MakeDrawing(clip ? &clipped : &plain, nullptr);
+                if (clip) {
+                    GSDrawingPath<float> path;
+                    ASSERT_EQ(path.AppendRect({static_cast<float>(clipLeft), 0.0f, 100.0f, 2.0f}), 0);
+                    drawing->PushClipPath(path, 0, 0);
+                }
+                GSPDRowJob job;
+                job.writer = nullptr;
+                job.workingType = kPicTypeBitmap;
+                job.startBit = startBit;
+                job.count = 40;
+                GSTPoint<std::int32_t> start{0, 0};
+                drawing->WriteRows(drawing->BandContext(0), job, start, 1, bits.data(), nullptr);
+            }
+            for (std::int32_t x = 0; x < width; ++x)
+                EXPECT_EQ(clipped.GetRow(0)[x], x >= clipLeft && x < 40 ? plain.GetRow(0)[x] : 128)
+                    << clipLeft << " " << startBit << " " << x;
+        }
+    }
+}
+
+TEST(PictureDrawing, RectanglesWithPartialEdges)
+{
+    struct Case
+    {
+        std::int32_t quality;
+        int left, right;
+    } cases[] = {{1, 64, 64}, {-1, 64, 64}, {0, 0, 0}}; // coverage 0.75 of black on white: 64
+    for (const Case& c : cases) {
+        PIC picture = FilledPicture(kPicTypeGrey, 16, 2, 255);
+        auto drawing = MakeDrawing(&picture, nullptr);
+        drawing->DoSetQuality(c.quality);
+        drawing->DoFillRectWithColor(GSColor::RGBBlack, {10.25f, 0.0f, 1.5f, 1.0f}, 1.0f);
+        EXPECT_NEAR(picture.GetRow(0)[10], c.left, 1) << c.quality;
+        EXPECT_NEAR(picture.GetRow(0)[11], c.right, 1) << c.quality;
+        EXPECT_EQ(picture.GetRow(0)[9], 255);
+        EXPECT_EQ(picture.GetRow(0)[12], 255);
+        EXPECT_EQ(picture.GetRow(1)[10], 255);
+    }
+    // Whole pixels: the opacity reaches the output as it is.
+    PIC picture = FilledPicture(kPicTypeGrey, 8, 8, 255);
+    auto drawing = MakeDrawing(&picture, nullptr);
+    drawing->DoSetQuality(1);
+    drawing->DoFillRectWithColor(GSColor::RGBBlack, {2, 2, 3, 3}, 0.5f);
+    EXPECT_NEAR(picture.GetRow(3)[3], 128, 1);
+    EXPECT_EQ(picture.GetRow(1)[3], 255);
+    // Draw mode 3 inverts whatever the colour.
+    drawing->SetDrawMode(3);
+    drawing->DoFillRectWithColor(GSColor::RGBBlack, {0, 0, 8, 8}, 1.0f);
+    EXPECT_EQ(picture.GetRow(0)[0], 0);
+    EXPECT_NEAR(picture.GetRow(3)[3], 127, 1);
+    drawing->SetDrawMode(1);
+    // Outside the device clip nothing is painted.
+    drawing->DoFillIntRect(GSColor::RGBWhite, {20, 20, 4, 4}, 1.0f);
+}
+
+TEST(PictureDrawing, MasksScaledInvertedAndThroughTheDrawingHooks)
+{
+    PIC mask = FilledPicture(kPicTypeGrey, 2, 2, 0);
+    mask.GetWritableRow(0)[0] = 200;
+    mask.GetWritableRow(1)[1] = 255;
+    for (bool invert : {false, true}) {
+        PIC picture = FilledPicture(kPicTypeGrey, 8, 8, 255);
+        auto drawing = MakeDrawing(&picture, nullptr);
+        drawing->DoDrawMaskRect({0, 0, 8, 8}, &mask, {0, 0, 2, 2}, GSColor::RGBBlack, 1.0f, invert ? 1 : 0);
+        // Each mask pixel covers 4 x 4 pixels.
+        const int topLeft = invert ? 200 : 55;       // coverage 200, or 55 inverted
+        const int topRight = invert ? 0 : 255;       // coverage 0, or 255 inverted
+        const int bottomRight = invert ? 255 : 0;
+        EXPECT_NEAR(picture.GetRow(1)[2], topLeft, 1) << invert;
+        EXPECT_EQ(picture.GetRow(2)[6], topRight) << invert;
+        EXPECT_EQ(picture.GetRow(7)[7], bottomRight) << invert;
+    }
+    // A source rectangle reaching beyond the mask reads its edge pixels, never beside it.
+    PIC picture = FilledPicture(kPicTypeGrey, 8, 8, 255);
+    auto drawing = MakeDrawing(&picture, nullptr);
+    drawing->DoDrawMaskRect({0, 0, 8, 8}, &mask, {-2, -2, 6, 6}, GSColor::RGBBlack, 1.0f, 0);
+    EXPECT_NEAR(picture.GetRow(0)[0], 55, 1);
+    EXPECT_EQ(picture.GetRow(7)[7], 0);
+}
+
+// A drawing into a mask alone paints coverage: the colour's alpha and the opacity.
+TEST(PictureDrawing, IntoAMaskAlone)
+{
+    for (std::int32_t depth : {0, kPicDepth16, kPicDepthFloat}) {
+        PIC mask = FilledPicture(kPicTypeGrey | depth, 10, 4, 0);
+        auto drawing = MakeDrawing(nullptr, &mask);
+        std::int32_t mode = 0;
+        std::int16_t flag = 0;
+        drawing->DoGetColorMode(&mode, &flag);
+        EXPECT_EQ(mode, -1);
+        EXPECT_EQ(flag, 1);
+        drawing->DoFillIntRect(GSColor::RGBBlack, {2, 1, 5, 2}, 0.5f);
+        float values[10];
+        ConvertPixelRow(kPicTypeGrey | depth, mask.GetRow(1), kPicTypeGrey | kPicDepthFloat, values, 10, 0, -1, -1,
+                        nullptr);
+        EXPECT_NEAR(values[1], 0.0f, 0.01f) << depth;
+        EXPECT_NEAR(values[3], 0.5f, 0.01f) << depth;
+        ConvertPixelRow(kPicTypeGrey | depth, mask.GetRow(3), kPicTypeGrey | kPicDepthFloat, values, 10, 0, -1, -1,
+                        nullptr);
+        EXPECT_NEAR(values[3], 0.0f, 0.01f) << depth;
+    }
+}
+
+// The same operations painted as one band and as sixteen on every target type give the same
+// pixels; with a target mask too.
+TEST(PictureDrawing, OneBandAndSixteenBandsGiveTheSamePixels)
+{
+    const std::int32_t types[] = {kPicTypeGrey, kPicTypeRGB, kPicTypeCMYK, kPicTypeLab,
+                                  kPicTypeRGB | kPicDepth16, kPicTypeCMYK | kPicDepth16,
+                                  kPicTypeRGB | kPicDepthFloat, kPicTypeLab | kPicDepthFloat, kPicTypeBitmap};
+    PIC mask;
+    ASSERT_EQ(mask.Create(kPicTypeGrey, {64, 64}, 0, 0), 0);
+    for (std::int32_t y = 0; y < 64; ++y)
+        for (std::int32_t x = 0; x < 64; ++x)
+            mask.GetWritableRow(y)[x] = static_cast<std::uint8_t>((x * 4) ^ (y * 3));
+    for (std::int32_t type : types) {
+        for (bool withMask : {false, true}) {
+            auto paint = [&](bool banded, PIC& picture, PIC& targetMask) {
+                auto drawing = MakeDrawing(&picture, withMask && type != kPicTypeBitmap ? &targetMask : nullptr);
+                if (banded)
+                    drawing->SetThreadPool(&TestPool());
+                drawing->DoSetQuality(1);
+                GSColor blue(1, 30, 60, 200, 180, 0);
+                drawing->SetFillColor(blue);
+                drawing->FillEllipse({300.0f, 250.0f}, 280.0f, 200.0f);
+                drawing->DoSetROPMode(2);
+                drawing->DoFillRectWithColor(GSColor(1, 250, 120, 10, 255, 0), {20.3f, 30.6f, 500.5f, 400.2f}, 0.6f);
+                drawing->DoSetROPMode(1);
+                drawing->DoDrawMaskRect({10, 10, 580, 460}, &mask, {0, 0, 64, 64}, GSColor(1, 0, 255, 0, 255, 0), 0.8f,
+                                        0);
+                drawing->SetThreadPool(nullptr);
+                drawing->DoEnd();
+            };
+            PIC one = FilledPicture(type, 600, 480, 255), oneMask = FilledPicture(kPicTypeGrey, 600, 480, 128);
+            PIC many = FilledPicture(type, 600, 480, 255), manyMask = FilledPicture(kPicTypeGrey, 600, 480, 128);
+            paint(false, one, oneMask);
+            paint(true, many, manyMask);
+            EXPECT_TRUE(SameRows(one, many)) << type << " " << withMask;
+            EXPECT_TRUE(SameRows(oneMask, manyMask)) << type << " " << withMask;
+            EXPECT_FALSE(SameRows(one, FilledPicture(type, 600, 480, 255))) << type;
+        }
+    }
+}
+
+// What callers receive: a drawing made for the picture's type, begun and ended in nested pairs,
+// drawing through the ordinary drawing operations.
+TEST(PictureDrawing, DrawingsHandedToCallers)
+{
+    PIC picture = FilledPicture(kPicTypeRGB, 64, 48, 255);
+    GSDrawing* drawing = CreateOSPictureDrawing(&picture, nullptr, nullptr);
+    ASSERT_NE(drawing, nullptr);
+    auto* os = dynamic_cast<GSOSPictureDrawing*>(drawing);
+    ASSERT_NE(os, nullptr);
+    EXPECT_EQ(os->GetBeginCount(), 1);
+    EXPECT_EQ(os->DoBegin(), 0);
+    EXPECT_EQ(os->GetBeginCount(), 2);
+    os->DoEnd();
+    EXPECT_EQ(os->GetBeginCount(), 1);
+    drawing->SetQuality(1);
+    drawing->SetFillColor(GSColor(1, 255, 0, 0, 255, 0));
+    drawing->FillEllipse({32.0f, 24.0f}, 20.0f, 15.0f);
+    EndWindowDrawing(drawing);
+    const std::uint8_t* centre = picture.GetPixelAddress({32, 24});
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[1], 0);
+    const std::uint8_t* corner = picture.GetPixelAddress({1, 1});
+    EXPECT_EQ(corner[1], 255);
+    const std::uint8_t* edge = picture.GetPixelAddress({12, 24});
+    EXPECT_GT(edge[1], 0);
+    EXPECT_LT(edge[1], 255);
+
+    // Types without an output give no drawing.
+    PIC xyz;
+    ASSERT_EQ(xyz.Create(kPicTypeXYZ, {4, 4}, 0, 0), 0);
+    EXPECT_EQ(CreateOSPictureDrawing(&xyz, nullptr, nullptr), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,545 @@
+// The cell base: state, draw state, press tracking, hover and the shared drawing helpers.
+
+#include "ui/cell/GSCell.h"
+
+#include "colour/theme/GSUITheme.h"
+#include "fonts/system/GSScreenMetrics.h"
+#include "ui/frame/GSMarks.h"
+#include "ui/framework/CWnd.h"
+#include "ui/window/GSBaseWindow.h"
+#include "ui/window/GSWindowFrames.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace platform;
+
+GS_IMPLEMENT_ABSTRACT_RUNTIME_CLASS(GSCell, GSObject)
+
+namespace {
+
+std::int32_t Px(float v)
+{
+    return std::int32_t(std::floor(v + 0.49f));
+}
+
+} // namespace
+
+GSIntRect GSCellDelegate::GetCellFrame(GSCell*)
+{
+    return GSIntRect{};
+}
+
+GSCell::GSCell() = default;
+
+GSCell::~GSCell() = default; // GSHasBeenDeleted marks the flag of a caller that waits on this cell
+
+// ---- state ----------------------------------------------------------------------------------------------
+
+std::int32_t GSCell::GetFrameKind() const
+{
+    std::int32_t kind = std::int32_t((m_flags & kFrameKindMask) >> kFrameKindShift);
+    return (kind & 0x100) ? kind - 0x200 : kind; // 9-bit signed
+}
+
+void GSCell::SetFrameKind(std::int32_t kind)
+{
+    m_flags = (m_flags & ~std::uint32_t(kFrameKindMask)) | ((std::uint32_t(kind) & 0x1FF) << kFrameKindShift);
+}
+
+void GSCell::SetSize(const GSTSize<std::int32_t>& size, std::int16_t notify)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    if (notify)
+        (void)SendAction(kCellActionSizeChanged);
+}
+
+void GSCell::SetFlag16(std::int16_t on)
+{
+    SetFlagBit(kFlagPopupBezel, on != 0);
+    if (on) {
+        m_flags |= kFlagHoverTracking;
+        if (!(m_flags & (kFlagPopupStyle16 | kFlagPopupStyle24)))
+            m_options |= kOptionFlat;
+    }
+}
+
+void GSCell::SetDoubleClickOpens(std::int16_t on)
+{
+    SetFlagBit(kFlagDoubleClickOpens, on != 0);
+    if (on)
+        m_flags &= ~std::uint32_t(kFlagDoubleClickEdits);
+}
+
+void GSCell::SetDoubleClickEdits(std::int16_t on)
+{
+    SetFlagBit(kFlagDoubleClickEdits, on != 0);
+    if (on)
+        m_flags &= ~std::uint32_t(kFlagDoubleClickOpens);
+}
+
+void GSCell::SetHover(std::int16_t on, std::int16_t redraw)
+{
+    if (IsHovered() == (on != 0))
+        return;
+    SetFlagBit(kFlagHover, on != 0);
+    if (redraw)
+        SetNeedsDisplay(nullptr);
+}
+
+void GSCell::SetMouseDown(std::int16_t on, std::int16_t redraw)
+{
+    if (((m_flags & kFlagMouseDown) != 0) == (on != 0))
+        return;
+    SetFlagBit(kFlagMouseDown, on != 0);
+    if (redraw)
+        SetNeedsDisplay(nullptr);
+}
+
+std::int16_t GSCell::DrawsOwnFrame(std::int32_t)
+{
+    std::int32_t part = SplitFrameKind(GetFrameKind(), nullptr);
+    if ((part & ~0x40) == 6 || (part & ~0x40) == 9)
+        return 0;
+    if (m_flags & kFlagPopupBezel)
+        return (m_flags & kFlagPopupStyle16) ? 0 : 1;
+    return (part & (0x20 | 0x40 | 0x80)) ? 1 : 0;
+}
+
+void GSCell::SetDisabledState(std::int32_t state, std::int16_t redraw)
+{
+    if (state == m_disabledState)
+        return;
+    m_disabledState = state;
+    m_flags &= ~std::uint32_t(kFlagHover);
+    if (redraw)
+        SetNeedsDisplay(nullptr);
+}
+
+void GSCell::SetHighlighted(std::int16_t on, std::int16_t redraw)
+{
+    if (IsHighlighted() == (on != 0))
+        return;
+    if (on) {
+        m_flags |= kFlagHighlighted;
+        if (redraw)
+            SetNeedsDisplay(nullptr);
+    } else {
+        if (redraw)
+            SetNeedsDisplay(nullptr); // the old area first
+        m_flags &= ~std::uint32_t(kFlagHighlighted);
+    }
+}
+
+void GSCell::SetMixed(std::int16_t on, std::int16_t redraw)
+{
+    if ((IsMixed() != 0) == (on != 0))
+        return;
+    SetOptionBit(kOptionMixed, on != 0);
+    if (redraw)
+        SetNeedsDisplay(nullptr);
+}
+
+std::int16_t GSCell::IsMixed() const
+{
+    return (m_options & kOptionMayBeMixed) && (m_options & kOptionMixed) ? 1 : 0;
+}
+
+std::int16_t GSCell::IsDrawnDisabled(std::int32_t dimOverride) const
+{
+    if (m_disabledState != 0)
+        return std::int16_t(m_disabledState);
+    std::int32_t dim = std::int32_t(m_options & kOptionDimMask);
+    if (dim & 4)
+        dim -= 8; // 3-bit signed
+    if (dimOverride != 0)
+        dim = dimOverride;
+    if ((dim == 1 || dim == 2) && m_window && !m_window->IsActive())
+        return 1;
+    return 0;
+}
+
+std::int32_t GSCell::GetDrawState() const
+{
+    std::int32_t state = 0;
+    if (IsHighlighted())
+        state |= 0x01;
+    if (IsHovered())
+        state |= 0x02;
+    if (!m_window || m_window->IsActive())
+        state |= 0x04;
+    if (m_disabledState == 0)
+        state |= 0x08;
+    if (IsDrawnDisabled(0) == 0)
+        state |= 0x10;
+    if (m_flags & kFlagMouseDown)
+        state |= 0x20;
+    return state;
+}
+
+std::int32_t GSCell::GetEffectiveDrawState() const
+{
+    if (m_forcedDrawState == -1)
+        return GetDrawState();
+    std::int32_t state = m_forcedDrawState;
+    if (m_disabledState != 0)
+        state &= ~0x18;
+    else if (IsDrawnDisabled(0))
+        state &= ~0x10;
+    return state;
+}
+
+// ---- actions and redrawing -----------------------------------------------------------------------------
+
+std::int32_t GSCell::SendAction(std::int32_t kind)
+{
+    return m_delegate ? m_delegate->CellAction(kind, this) : 0;
+}
+
+bool GSCell::SendActionSurviving(std::int32_t kind, std::int32_t* answer)
+{
+    GSDeletionGuard guard(*this);
+    const std::int32_t result = SendAction(kind);
+    if (guard.Deleted())
+        return false;
+    if (answer)
+        *answer = result;
+    return true;
+}
+
+void GSCell::SetNeedsDisplay(const GSIntRect* rect)
+{
+    if (!m_window) {
+        (void)SendAction(kCellActionRedraw);
+        return;
+    }
+    if (rect) {
+        m_window->Invalidate(rect, false);
+        return;
+    }
+    if (m_delegate) {
+        const GSIntRect frame = m_delegate->GetCellFrame(this);
+        m_window->Invalidate(&frame, false);
+        return;
+    }
+    m_window->Invalidate(nullptr, false);
+}
+
+void GSCell::UpdateWindowNow()
+{
+    if (m_window)
+        m_window->UpdateWindowAndChildren();
+}
+
+GSIntRect GSCell::GetFrame()
+{
+    return m_delegate ? m_delegate->GetCellFrame(this) : GSIntRect{};
+}
+
+GSIntRect GSCell::GetContentFrame()
+{
+    GSIntRect frame = GetFrame();
+    if (frame.width == 0 && frame.height == 0)
+        return frame;
+    return InsetRectByFrame(frame, GetFrameKind(), false);
+}
+
+Point GSCell::ScreenToWindow(Point screen) const
+{
+    WindowHandle h = m_window ? m_window->GetNativeHandle() : kNoWindow;
+    return h ? platform::ScreenToClient(h, screen) : screen;
+}
+
+Point GSCell::WindowToScreen(Point point) const
+{
+    WindowHandle h = m_window ? m_window->GetNativeHandle() : kNoWindow;
+    return h ? platform::ClientToScreen(h, point) : point;
+}
+
+void GSCell::CopyCellSettings(std::int16_t withHost, GSCell& target) const
+{
+    target.SetFrameKind(GetFrameKind());
+    target.SetFlag16((m_flags & kFlagPopupBezel) ? 1 : 0);
+    target.SetDoubleClickOpens((m_flags & kFlagDoubleClickOpens) ? 1 : 0);
+    for (std::uint32_t bit : {kFlagDragSource, kFlagPopupStyle24, kFlagActOnPress, kFlagHasPopupPart,
+                              kFlagIndicator26, kFlagHoverTracking})
+        target.SetFlagBit(bit, (m_flags & bit) != 0);
+    target.m_options = (target.m_options & ~0x1C00u) | (m_options & 0x1C00u);
+    if (withHost)
+        target.SetHost(m_window, m_delegate);
+}
+
+void GSCell::CopyStateTo(GSCell& target) const
+{
+    target.SetDisabledState(m_disabledState, 0);
+    target.SetHighlighted(IsHighlighted() ? 1 : 0, 0);
+    target.SetFlagBit(kFlagHover, IsHovered());
+    target.SetFlagBit(kFlagMouseDown, (m_flags & kFlagMouseDown) != 0);
+}
+
+// ---- input ------------------------------------------------------------------------------------------------
+
+void GSCell::OpenMenu(const GSIntRect& frame)
+{
+    ShowMenu(frame, WindowToScreen(Point{frame.x, frame.y + frame.height}));
+}
+
+std::int16_t GSCell::TrackToggle(const GSIntRect& frame, const GSEvent& event)
+{
+    const bool was = IsHighlighted();
+    SetHighlighted(was ? 0 : 1, 1);
+    if (m_options & kOptionActAtOnce) {
+        if (!SendActionSurviving(kCellActionFinal))
+            return 0;
+        SwallowUntilRelease();
+        return 1;
+    }
+    bool dragging = false;
+    GSEvent e;
+    while (IsLeftButtonDown() && GetNextInputEvent(e, true)) {
+        if (e.kind == kEventLeftRelease)
+            break;
+        if (e.kind != kEventLeftDrag)
+            continue;
+        if (!dragging) {
+            if (!IsBeyondDragThreshold(event.screen, e.screen, event.pointerKind))
+                continue;
+            dragging = true;
+            if (!SendActionSurviving(kCellActionIntermediate))
+                return 0;
+            UpdateWindowNow();
+        }
+        const bool state = IntRectContains(frame, ScreenToWindow(e.screen)) ? !was : was;
+        if (state != IsHighlighted()) {
+            SetHighlighted(state ? 1 : 0, 1);
+            UpdateWindowNow();
+            if (!SendActionSurviving(kCellActionIntermediate))
+                return 0;
+        }
+    }
+    if (IsHighlighted() != was && !SendActionSurviving(kCellActionFinal))
+        return 0;
+    return 1;
+}
+
+std::int16_t GSCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
+{
+    // A disabled or invisible cell takes no input.
+    if (m_disabledState != 0)
+        return 0;
+    std::int16_t handled = 0;
+    const Point point = ScreenToWindow(event.screen);
+    bool actOnPress = false;
+
+    if ((m_flags & kFlagPopupBezel) && m_disabledState != 2) {
+        GSIntRect r = InsetRectByFrame(frame, GetFrameKind(), false);
+        actOnPress = (m_flags & kFlagActOnPress) && !(m_flags & kFlagToggle);
+        if (m_flags & kFlagHasPopupPart)
+            r = GetPopupPartRect(r);
+        if (event.kind == kEventLeftPress) {
+            if (r.width <= 0) {
+                actOnPress = true;
+            } else if (IntRectContains(r, point)) {
+                handled = 1;
+                if (!(m_flags & kFlagBusy)) {
+                    m_flags |= kFlagBusy;
+                    SetNeedsDisplay(&frame);
+                    UpdateWindowNow();
+                    GSDeletionGuard guard(*this);
+                    OpenMenu(frame);
+                    if (guard.Deleted())
+                        return 1;
+                    m_flags &= ~std::uint32_t(kFlagBusy | kFlagOverIndicator);
+                    SetNeedsDisplay(&frame);
+                }
+            }
+        } else if (event.kind == kEventMove && (m_flags & (kFlagPopupStyle16 | kFlagPopupStyle24))) {
+            const bool over = IntRectContains(r, point);
+            if (over != ((m_flags & kFlagOverIndicator) != 0)) {
+                SetFlagBit(kFlagOverIndicator, over);
+                SetNeedsDisplay(&r);
+            }
+        }
+    }
+    if ((m_flags & kFlagHoverTracking) && event.kind == kEventMove)
+        SetHover(IntRectContains(frame, point) ? 1 : 0, 1);
+    if (handled)
+        return 1;
+
+    if (event.kind == kEventLeftPress && event.clickCount > 1) {
+        if ((m_flags & kFlagDoubleClickOpens) && (m_flags & kFlagHasPopupPart)) {
+            GSDeletionGuard guard(*this);
+            std::int16_t result = HandleDoubleClick();
+            if (guard.Deleted() || result != 0)
+                return guard.Deleted() ? 1 : result;
+        } else if (m_flags & kFlagDoubleClickEdits) {
+            (void)BeginEditingAt(frame, point);
+            return 1;
+        }
+    }
+
+    if ((m_flags & kFlagDragSource) && event.kind == kEventLeftPress && event.clickCount == 1) {
+        NoteInputEvent(event);
+        bool dragTried = false;
+        GSEvent e;
+        // Waiting for each next event: the loop never spins while nothing comes.
+        while (GetNextInputEvent(e, true)) {
+            if (e.kind == kEventLeftDrag && !dragTried &&
+                IsBeyondDragThreshold(event.screen, e.screen, event.pointerKind)) {
+                dragTried = true;
+                std::int16_t result = 0;
+                GSDeletionGuard guard(*this);
+                handled = StartDrag(frame, e, &result);
+                if (guard.Deleted() || handled)
+                    return 1;
+            }
+            if (e.kind == kEventLeftRelease) {
+                if (handled)
+                    return 1;
+                break;
+            }
+            if (!IsLeftButtonDown())
+                break;
+        }
+        if (m_flags & kFlagToggle) {
+            SetHighlighted(IsHighlighted() ? 0 : 1, 1);
+            if (!SendActionSurviving(kCellActionFinal))
+                return 1;
+            handled = 1;
+        }
+        if (actOnPress) {
+            if ((m_flags & kFlagDoubleClickOpens) && WaitForSecondClick(event))
+                return 1;
+            OpenMenu(frame);
+            return 1;
+        }
+        return handled;
+    }
+
+    if ((m_flags & kFlagToggle) && event.kind == kEventLeftPress) {
+        NoteInputEvent(event);
+        if (IsLeftButtonDown()) {
+            handled = TrackToggle(frame, event);
+            if (handled == 0)
+                return 1; // the cell went with its action
+        }
+        if (actOnPress) {
+            OpenMenu(frame);
+            return 1;
+        }
+        return handled;
+    }
+
+    if (event.kind == kEventLeftPress && actOnPress) {
+        OpenMenu(frame);
+        return 1;
+    }
+
+    if (event.kind == kEventKeyDown && (m_flags & kFlagToggle) && (m_flags & kFlagKeyboardOperable) &&
+        event.keyCode == 32) {
+        SetHighlighted(IsHighlighted() ? 0 : 1, 1);
+        (void)SendActionSurviving(kCellActionFinal);
+        return 1;
+    }
+    return handled;
+}
+
+// ---- geometry ------------------------------------------------------------------------------------------
+
+std::int32_t GSCell::GetBezelStyle() const
+{
+    std::int32_t style = (m_flags & kFlagPopupStyle16) ? 16 : (m_flags & kFlagPopupStyle24) ? 24 : 8;
+    if (m_flags & kFlagIndicatorLeading)
+        style += 2;
+    if (m_flags & kFlagIndicator26)
+        style += 1;
+    return style;
+}
+
+GSIntRect GSCell::GetPopupPartRect(const GSIntRect& frame) const
+{
+    const GSIntRect part = GetPopupArrowRect(frame, GetBezelStyle());
+    if (!PopupArrowFits(GSTSize<std::int32_t>{frame.width, frame.height}, part.width, 1))
+        return GSIntRect{frame.x + frame.width, frame.y, 0, frame.height}; // no room: an empty part
+    return part;
+}
+
+GSIntRect GSCell::GetPopupContentRect(const GSIntRect& rect) const
+{
+    if (!(m_flags & kFlagPopupBezel) || m_disabledState == 2)
+        return rect;
+    const GSIntRect part = GetPopupPartRect(rect);
+    if (part.width <= 0)
+        return rect;
+    GSIntRect r = rect;
+    r.width -= part.width;
+    if (m_flags & kFlagIndicatorLeading)
+        r.x += part.width;
+    return r;
+}
+
+GSIntRect GSCell::GetContentRect(const GSIntRect& frame)
+{
+    if (m_flags & kFlagPopupStyle16)
+        return InsetRectByFrame(GetPopupContentRect(frame), GetFrameKind(), false);
+    return GetPopupContentRect(InsetRectByFrame(frame, GetFrameKind(), false));
+}
+
+GSIntRect GSCell::FitRectToAspect(std::int16_t centre, float aspect, const GSIntRect& rect)
+{
+    GSIntRect r = rect;
+    if (!(aspect > 0.0f))
+        return r;
+    const std::int32_t h = Px(float(r.width) / aspect);
+    if (r.height >= h) {
+        if (centre)
+            r.y += (r.height - h) / 2;
+        r.height = h;
+    } else {
+        const std::int32_t w = Px(float(r.height) * aspect);
+        if (centre)
+            r.x += (r.width - w) / 2;
+        r.width = w;
+    }
+    return r;
+}
+
+// ---- drawing --------------------------------------------------------------------------------------------
+
+GSColor GSCell::GetBackgroundColor() const
+{
+    const std::int32_t state = GetEffectiveDrawState();
+    if (!(m_options & kOptionFlat))
+        return GSColor(GetUIColor(state, nullptr));
+    GSColor color(GetUIColor(state & ~3, nullptr));
+    const float weights[4] = {0.0f, 0.25f, 0.125f, 0.375f};
+    const float w = weights[state & 3];
+    if (w > 0.0f)
+        color = color.MixedCopy(GSColor(GetUITextColorFor(state & ~3, nullptr)), w);
+    return color;
+}
+
+GSColor GSCell::GetTextColor() const
+{
+    std::int32_t state = GetEffectiveDrawState();
+    if (m_options & kOptionFlat)
+        state &= ~3;
+    return GSColor(GetUITextColorFor(state, nullptr));
+}
+
+GSIntRect GSCell::DrawBezel(GSDrawing* drawing, const GSIntRect& rect, std::int16_t noFill)
+{
+    std::int32_t kind = GetFrameKind();
+    if ((m_flags & kFlagPopupBezel) && !(SplitFrameKind(kind, nullptr) & (0x20 | 0x40 | 0x80)))
+        kind += 0x40;
+    const std::int32_t state = (IsHighlighted() ? 1 : 0) + (IsHovered() ? 2 : 0);
+    GSIntRect content =
+        DrawControlFrame(drawing, m_window, kind, rect, 0, state, IsDrawnDisabled(0) ? 0 : 1);
+    if (!noFill && drawing && (m_options & kOptionFillWhenHovered) && (IsHovered() || IsHighlighted())) {
+        drawing->SetFillColor(GetBackgroundColor());
+        drawing->FillIntRect(content);
+    }
+    return content;
+}

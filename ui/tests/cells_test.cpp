@@ -1,0 +1,349 @@
+// Cells in a host window on the headless window system: draw states, toggling by click, drag and
+// key, the host's mapping of state and value, button cells with momentary and auto-repeating
+// presses, drag sources, and cells destroyed by their own actions.
+
+#include "colour/theme/GSUITheme.h"
+#include "drawing/tests/PaintTestDrawing.h"
+#include "ui/cell/GSButtonCell.h"
+#include "ui/cell/GSCellUserWindow.h"
+#include "ui/tests/UIPictureFixtures.h"
+#include "ui/tests/WindowTestSupport.h"
+
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+// A cell that draws nothing and counts what reaches it.
+class TestCell : public GSCell
+{
+public:
+    void Draw(GSDrawing*, const GSIntRect&, void*) override {}
+    std::int16_t StartDrag(const GSIntRect&, const GSEvent&, std::int16_t*) override
+    {
+        ++drags;
+        return 1;
+    }
+    std::int16_t HandleDoubleClick() override
+    {
+        ++doubleClicks;
+        return 1;
+    }
+    std::int16_t BeginEditingAt(const GSIntRect&, Point) override
+    {
+        ++edits;
+        return 1;
+    }
+    void ShowMenu(const GSIntRect&, Point) override { ++menus; }
+    int drags = 0, doubleClicks = 0, edits = 0, menus = 0;
+};
+
+TEST(Cells, DrawStatesAndFrameKinds)
+{
+    TestCell cell;
+    EXPECT_EQ(cell.GetDrawState(), 0x1C); // no host: active; enabled
+    cell.SetHighlighted(1, 0);
+    cell.SetHover(1, 0);
+    cell.SetMouseDown(1, 0);
+    EXPECT_EQ(cell.GetDrawState(), 0x3F);
+    cell.SetDisabledState(GSCell::kDisabled, 0);
+    EXPECT_FALSE(cell.IsHovered()) << "disabling clears the hover";
+    cell.SetForcedDrawState(0x3F);
+    EXPECT_EQ(cell.GetEffectiveDrawState(), 0x27);
+
+    cell.SetStyleBits(0);
+    EXPECT_EQ(cell.GetFrameKind(), 16);
+    cell.SetStyleBits(1);
+    EXPECT_EQ(cell.GetFrameKind(), 80);
+    cell.SetFrameKind(-3);
+    EXPECT_EQ(cell.GetFrameKind(), -3);
+    cell.SetDoubleClickEdits(1);
+    EXPECT_FALSE(cell.GetFlags() & GSCell::kFlagDoubleClickOpens);
+    cell.SetFlag16(1);
+    EXPECT_TRUE(cell.GetFlags() & GSCell::kFlagHoverTracking);
+    EXPECT_TRUE(cell.GetOptions() & GSCell::kOptionFlat);
+}
+
+TEST(Cells, FitRectToAspect)
+{
+    struct Case
+    {
+        std::int16_t centre;
+        float aspect;
+        GSIntRect rect, expect;
+    };
+    const Case cases[] = {
+        {1, 2.0f, {0, 0, 100, 100}, {0, 25, 100, 50}},
+        {0, 2.0f, {0, 0, 100, 100}, {0, 0, 100, 50}},
+        {1, 0.5f, {10, 10, 100, 100}, {35, 10, 50, 100}},
+        {1, 1.0f, {0, 0, 30, 20}, {5, 0, 20, 20}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GSCell::FitRectToAspect(c.centre, c.aspect, c.rect), c.expect) << c.aspect;
+}
+
+class CellHostTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_TRUE(parent.CreateAt(nullptr, Rect::FromSize(0, 0, 400, 300), kStylePopup));
+        host = std::make_unique<GSCellUserWindow>(7);
+        ASSERT_TRUE(host->CreateInParent(&parent, Rect::FromSize(20, 20, 100, 20)));
+        cell.SetFlagBit(GSCell::kFlagDragSource, false);
+        cell.SetFlagBit(GSCell::kFlagToggle, true);
+        host->SetCell(&cell, 0);
+        host->SetActionHandler([this](std::int32_t kind, GSCellUserWindow*) {
+            actions.push_back(kind);
+            return 0;
+        });
+    }
+    void TearDown() override
+    {
+        host.reset();
+        WindowTest::TearDown();
+    }
+    Point Screen(Point client) const { return ClientToScreen(host->GetSafeHwnd(), client); }
+
+    TestBaseWindow parent;
+    TestCell cell;
+    std::unique_ptr<GSCellUserWindow> host;
+    std::vector<std::int32_t> actions;
+};
+
+TEST_F(CellHostTest, AClickTogglesAndSendsOneFinalAction)
+{
+    Click(host->GetSafeHwnd(), Point{50, 10});
+    EXPECT_TRUE(cell.IsHighlighted());
+    EXPECT_EQ(actions, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(host->GetIntValue(), 1);
+    backend.Virtual().Advance(1000); // not a double click
+    Click(host->GetSafeHwnd(), Point{50, 10});
+    EXPECT_FALSE(cell.IsHighlighted());
+    EXPECT_EQ(actions, (std::vector<std::int32_t>{0, 0}));
+}
+
+TEST_F(CellHostTest, DraggingOutAndReleasingOutsideRestoresWithoutAFinalAction)
+{
+    InjectMouseButton(MouseButton::Left, true, Screen({50, 10}));
+    InjectMouseMove(Screen({50, 12}));  // inside the drag threshold
+    InjectMouseMove(Screen({50, 60}));  // out, beyond the threshold
+    InjectMouseMove(Screen({52, 10}));  // back in
+    InjectMouseMove(Screen({150, 10})); // out again
+    InjectMouseButton(MouseButton::Left, false, Screen({150, 10}));
+    Pump();
+    EXPECT_FALSE(cell.IsHighlighted());
+    // Action 1 when the drag began, then on each change of state.
+    EXPECT_EQ(actions, (std::vector<std::int32_t>{1, 1, 1, 1}));
+}
+
+TEST_F(CellHostTest, TheSpaceKeyTogglesKeyboardOperableToggleCellsOnly)
+{
+    (void)SetFocus(host->GetSafeHwnd());
+    InjectKey(' ', true, 0, false, u' ');
+    InjectKey(' ', false);
+    Pump();
+    EXPECT_FALSE(cell.IsHighlighted());
+    cell.SetFlagBit(GSCell::kFlagKeyboardOperable, true);
+    InjectKey(' ', true, 0, false, u' ');
+    InjectKey(' ', false);
+    Pump();
+    EXPECT_TRUE(cell.IsHighlighted());
+    EXPECT_EQ(actions, (std::vector<std::int32_t>{0}));
+}
+
+TEST_F(CellHostTest, HostMapsFramesStatesAndRequests)
+{
+    host->SetInset(3);
+    EXPECT_EQ(host->GetCellFrame(&cell), (GSIntRect{3, 3, 94, 14}));
+    EXPECT_EQ(host->CellAction(100, &cell), 0);
+    EXPECT_EQ(host->CellAction(150, &cell), 50);
+    EXPECT_TRUE(actions.empty()) << "host requests never reach the control's handler";
+
+    host->SetState(1);
+    EXPECT_EQ(host->GetState(), 1);
+    EXPECT_EQ(host->GetControlBaseState(), 0);
+    EXPECT_TRUE(IsWindowEnabled(host->GetSafeHwnd()));
+    Click(host->GetSafeHwnd(), Point{50, 10});
+    EXPECT_FALSE(cell.IsHighlighted()) << "a disabled cell refuses clicks";
+    EXPECT_TRUE(actions.empty());
+    host->SetState(2);
+    EXPECT_EQ(host->GetControlBaseState(), 2);
+    EXPECT_FALSE(IsWindowVisible(host->GetSafeHwnd()));
+
+    // Values: mixed only where allowed; a non-toggle cell answers 0.
+    host->SetState(0);
+    host->SetIntValue(GSCellUserWindow::kMixedValue);
+    EXPECT_NE(host->GetIntValue(), GSCellUserWindow::kMixedValue);
+    host->SetAllowsMixed(1);
+    host->SetIntValue(GSCellUserWindow::kMixedValue);
+    EXPECT_EQ(host->GetIntValue(), GSCellUserWindow::kMixedValue);
+    host->SetIntValue(1);
+    EXPECT_EQ(host->GetIntValue(), 1);
+    cell.SetFlagBit(GSCell::kFlagToggle, false);
+    EXPECT_EQ(host->GetIntValue(), 0);
+}
+
+TEST_F(CellHostTest, DoubleClicksAndDragSources)
+{
+    cell.SetFlagBit(GSCell::kFlagToggle, false);
+    cell.SetFlagBit(GSCell::kFlagDragSource, true);
+    // A press that is released without moving starts no drag (and never spins).
+    Click(host->GetSafeHwnd(), Point{50, 10});
+    EXPECT_EQ(cell.drags, 0);
+    backend.Virtual().Advance(1000);
+    // A press dragged beyond the threshold starts one drag.
+    InjectMouseButton(MouseButton::Left, true, Screen({50, 10}));
+    InjectMouseMove(Screen({80, 10}));
+    InjectMouseMove(Screen({90, 10}));
+    InjectMouseButton(MouseButton::Left, false, Screen({90, 10}));
+    Pump();
+    EXPECT_EQ(cell.drags, 1);
+
+    cell.SetFlagBit(GSCell::kFlagDragSource, false);
+    backend.Virtual().Advance(1000);
+    Click(host->GetSafeHwnd(), Point{50, 10});
+    Click(host->GetSafeHwnd(), Point{50, 10}); // the second press is a double click
+    EXPECT_EQ(cell.doubleClicks, 1);
+    cell.SetDoubleClickEdits(1);
+    backend.Virtual().Advance(1000);
+    Click(host->GetSafeHwnd(), Point{50, 10});
+    Click(host->GetSafeHwnd(), Point{50, 10});
+    EXPECT_EQ(cell.edits, 1);
+}
+
+TEST_F(CellHostTest, ACellDestroyedByItsOwnActionIsNotTouchedAgain)
+{
+    // The control and its cell are deleted by the action of the click; the address sanitizer
+    // reports any later use.
+    auto* ownHost = new GSCellUserWindow(8);
+    auto* ownCell = new TestCell;
+    ownCell->SetFlagBit(GSCell::kFlagDragSource, false);
+    ownCell->SetFlagBit(GSCell::kFlagToggle, true);
+    ASSERT_TRUE(ownHost->CreateInParent(&parent, Rect::FromSize(20, 60, 100, 20)));
+    ownHost->SetCell(ownCell, 0);
+    int finals = 0;
+    ownHost->SetActionHandler([&](std::int32_t kind, GSCellUserWindow* control) {
+        if (kind == 0) {
+            ++finals;
+            delete control->GetCell();
+            delete control;
+        }
+        return 0;
+    });
+    const WindowHandle h = ownHost->GetSafeHwnd();
+    Click(h, Point{50, 10});
+    EXPECT_EQ(finals, 1);
+    EXPECT_FALSE(IsWindow(h));
+}
+
+// A button cell host for the button tests.
+class ButtonTest : public CellHostTest
+{
+protected:
+    void SetUp() override
+    {
+        CellHostTest::SetUp();
+        host->SetCell(&button, 0);
+    }
+    GSButtonCell button{GSString("OK")};
+};
+
+TEST_F(ButtonTest, APushButtonClickSendsItsActionAndLetsGo)
+{
+    button.MakePushButton();
+    Click(host->GetSafeHwnd(), Point{50, 10});
+    EXPECT_EQ(actions, (std::vector<std::int32_t>{1, 0}));
+    EXPECT_FALSE(button.IsHighlighted()) << "momentary";
+    EXPECT_FALSE(button.GetFlags() & GSCell::kFlagMouseDown);
+
+    // Released outside: the press is withdrawn without a final action.
+    actions.clear();
+    InjectMouseButton(MouseButton::Left, true, Screen({50, 10}));
+    InjectMouseMove(Screen({50, 80}));
+    InjectMouseButton(MouseButton::Left, false, Screen({50, 80}));
+    Pump();
+    EXPECT_EQ(actions, (std::vector<std::int32_t>{1, 1}));
+}
+
+TEST_F(ButtonTest, AutoRepeatActsAfterTheDelayThenAtTheInterval)
+{
+    button.SetAutoRepeat(500, 125);
+    std::vector<std::uint64_t> times;
+    const std::uint64_t start = backend.Virtual().Now();
+    host->SetActionHandler([&](std::int32_t kind, GSCellUserWindow*) {
+        actions.push_back(kind);
+        times.push_back(backend.Virtual().Now() - start);
+        if (times.size() == 4)
+            InjectMouseButton(MouseButton::Left, false, Screen({50, 10}));
+        return 0;
+    });
+    InjectMouseButton(MouseButton::Left, true, Screen({50, 10}));
+    Pump();
+    EXPECT_EQ(actions, (std::vector<std::int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(times, (std::vector<std::uint64_t>{0, 500, 625, 750}));
+    EXPECT_FALSE(button.GetFlags() & GSCell::kFlagMouseDown);
+}
+
+TEST_F(ButtonTest, AnActionResultEndsTheTrackingWithoutAFinalAction)
+{
+    host->SetActionHandler([&](std::int32_t kind, GSCellUserWindow*) {
+        actions.push_back(kind);
+        button.SetActionResult(5);
+        return 0;
+    });
+    Click(host->GetSafeHwnd(), Point{50, 10});
+    EXPECT_EQ(actions, (std::vector<std::int32_t>{1}));
+}
+
+TEST_F(ButtonTest, AnAutoRepeatingButtonDeletedByItsActionStopsItsTimer)
+{
+    auto* ownHost = new GSCellUserWindow(9);
+    auto* ownButton = new GSButtonCell(GSString("+"));
+    ownButton->SetAutoRepeat(500, 125);
+    ASSERT_TRUE(ownHost->CreateInParent(&parent, Rect::FromSize(20, 60, 100, 20)));
+    ownHost->SetCell(ownButton, 0);
+    int calls = 0;
+    ownHost->SetActionHandler([&](std::int32_t, GSCellUserWindow* control) {
+        if (++calls == 2) {
+            delete control->GetCell();
+            delete control;
+        }
+        return 0;
+    });
+    InjectMouseButton(MouseButton::Left, true, ClientToScreen(ownHost->GetSafeHwnd(), Point{50, 10}));
+    Pump();
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(GSButtonCell::LastActionDestroyedCell());
+    InjectMouseButton(MouseButton::Left, false, Point{70, 70});
+    backend.Virtual().Advance(2000);
+    Pump();
+    EXPECT_EQ(calls, 2) << "no timer left behind";
+}
+
+// Buttons of every mode and state, in the light and dark interface.
+TEST(ButtonCells, SheetsInTheLightAndDarkInterface)
+{
+    for (bool dark : {false, true}) {
+        ui_test::DarkInterfaceScope scope(dark);
+        auto drawing = drawing_test::MakePaintDrawing(6 * 34 + 4, 3 * 24 + 4, true);
+        drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+        drawing->FillIntRect(GSIntRect{0, 0, 6 * 34 + 4, 3 * 24 + 4});
+        const std::int32_t modes[] = {1, 2, 3, 4, 5, 6};
+        for (int m = 0; m < 6; ++m)
+            for (int s = 0; s < 3; ++s) {
+                GSButtonCell cell;
+                cell.SetMode(modes[m]);
+                if (s == 1)
+                    cell.SetHighlighted(1, 0);
+                if (s == 2)
+                    cell.SetDisabledState(GSCell::kDisabled, 0);
+                cell.Draw(drawing.get(), GSIntRect{4 + m * 34, 4 + s * 24, 30, 20}, nullptr);
+            }
+        ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "buttons_dark" : "buttons_light", 24, 0.5);
+    }
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// Control frames: the border widths of every kind, the content rectangles, the rings of line
+// frames, the sides of edit frames, and a sheet of frames in the light and dark interface compared
+// with reference pictures.
+
+#include "colour/theme/GSUITheme.h"
+#include "drawing/tests/PaintTestDrawing.h"
+#include "ui/frame/GSControlFrames.h"
+#include "ui/frame/GSRoundedPaths.h"
+#include "ui/tests/UIPictureFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using drawing_test::MakePaintDrawing;
+
+using ui_test::DarkInterfaceScope;
+
+TEST(ControlFrames, InsetsOfEveryKind)
+{
+    const GSIntRect r{0, 0, 40, 20};
+    struct Case
+    {
+        std::int32_t kind;
+        GSFrameInsets insets;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0, 0}},    {1, {1, 1, 1, 1}},    {2, {2, 2, 2, 2}},    {3, {3, 3, 3, 3}},
+        {5, {2, 2, 2, 2}},    {6, {1, 1, 2, 2}},    {7, {1, 1, 1, 1}},    {9, {2, 2, 2, 2}},
+        {10, {2, 2, 2, 2}},   {16, {1, 1, 1, 1}},   {0x11, {0, 1, 1, 1}}, {0x1F, {0, 0, 0, 0}},
+        {0x16, {1, 0, 0, 1}}, {38, {1, 1, 2, 2}},   {0x42, {0, 0, 0, 0}}, {0x43, {0, 0, 0, 0}},
+        {0x49, {0, 0, 0, 0}}, {0x4A, {0, 0, 0, 0}}, {65, {1, 1, 1, 1}},   {144, {1, 1, 1, 1}},
+        {77, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetFrameInsets(c.kind, r), c.insets) << "kind " << c.kind;
+    EXPECT_EQ(GetFrameInsets(16, GSIntRect{}), (GSFrameInsets{0, 0, 0, 0})); // an empty edit frame
+    EXPECT_EQ(InsetRectByFrame(r, 6, false), (GSIntRect{1, 1, 37, 17}));
+    EXPECT_EQ(InsetRectByFrame(r, 6, true), (GSIntRect{-1, -1, 43, 23}));
+    std::int32_t mask = -1;
+    EXPECT_EQ(SplitFrameKind(0x5B, &mask), 0x50);
+    EXPECT_EQ(mask, 0xB);
+    EXPECT_EQ(SplitFrameKind(0x42, &mask), 0x42);
+    EXPECT_EQ(mask, 0);
+}
+
+TEST(ControlFrames, ContentRectanglesMatchTheInsets)
+{
+    const GSIntRect r{10, 10, 60, 24};
+    for (bool dark : {false, true}) {
+        DarkInterfaceScope scope(dark);
+        for (std::int32_t kind : {1, 2, 3, 4, 5, 7, 16, 0x11, 0x1A, 36, 37}) {
+            auto drawing = MakePaintDrawing(80, 44, true);
+            const GSIntRect content = DrawControlFrame(drawing.get(), nullptr, kind, r, 0, 0, 1);
+            EXPECT_EQ(content, InsetRectByFrame(r, kind, false)) << "kind " << kind << (dark ? " dark" : "");
+            // Nothing is drawn outside the rectangle.
+            for (std::int32_t x = 0; x < 80; ++x)
+                EXPECT_EQ(drawing->picture.GetRow(9)[x * 3], 255) << "kind " << kind;
+        }
+    }
+    // Kinds without a border give the rectangle back; kind 32 paints the parent background.
+    auto drawing = MakePaintDrawing(80, 44, true);
+    EXPECT_EQ(DrawControlFrame(drawing.get(), nullptr, 0, r, 1, 0, 1), r);
+    EXPECT_EQ(drawing->picture.GetRow(20)[30 * 3], 255);
+    EXPECT_EQ(DrawControlFrame(drawing.get(), nullptr, 32, r, 0, 0, 1), r);
+    EXPECT_NE(drawing->picture.GetRow(20)[30 * 3], 255);
+    // Rounded buttons answer inset 2 whatever their recorded insets.
+    EXPECT_EQ(DrawControlFrame(drawing.get(), nullptr, 38, r, 0, 0, 1), (GSIntRect{12, 12, 56, 20}));
+    EXPECT_EQ(DrawControlFrame(drawing.get(), nullptr, 39, r, 0, 0, 1), (GSIntRect{12, 12, 56, 20}));
+    // A push button in the dark interface is a rounded shape with content inset 3.
+    DarkInterfaceScope dark(true);
+    EXPECT_EQ(DrawControlFrame(nullptr, nullptr, 9, r, 0, 0, 1), (GSIntRect{13, 13, 54, 18}));
+}
+
+// The number of painted (not white) pixels from the left edge along row y.
+std::int32_t PaintedRunFromLeft(const PIC& picture, std::int32_t x0, std::int32_t y)
+{
+    std::int32_t n = 0;
+    const std::uint8_t* row = picture.GetRow(y);
+    while (x0 + n < picture.GetWidth() && row[(x0 + n) * 3] != 255)
+        ++n;
+    return n;
+}
+
+TEST(ControlFrames, LineFramesDrawTheirRingsAndStateRings)
+{
+    struct Case
+    {
+        std::int32_t kind, state;
+        bool enabled;
+        std::int32_t rings;
+    };
+    const Case cases[] = {
+        {1, 0, true, 1}, {1, 0, false, 0}, {1, 0x08, false, 2}, {2, 0, true, 2},
+        {3, 0, true, 3}, {3, 0, false, 2}, {1, 0x08, true, 3},
+    };
+    for (const Case& c : cases) {
+        auto drawing = MakePaintDrawing(40, 30, true);
+        const GSIntRect content =
+            DrawControlFrame(drawing.get(), nullptr, c.kind, GSIntRect{5, 5, 30, 20}, 0, c.state, c.enabled);
+        // Rings in the frame colour are all painted; the state rings of an enabled frame take the
+        // state colour, which may be the field's own.
+        const std::int32_t frameRings = c.enabled && c.state ? c.rings - 2 : c.rings;
+        EXPECT_GE(PaintedRunFromLeft(drawing->picture, 5, 15), frameRings)
+            << "kind " << c.kind << " state " << c.state << " enabled " << c.enabled;
+        if (!c.enabled || !c.state) {
+            EXPECT_EQ(PaintedRunFromLeft(drawing->picture, 5, 15), c.rings) << "kind " << c.kind;
+        }
+        EXPECT_EQ(content.x, 5 + c.rings);
+        EXPECT_EQ(content.width, 30 - 2 * c.rings);
+    }
+}
+
+TEST(ControlFrames, EditFramesLeaveOutTheMaskedSides)
+{
+    auto drawing = MakePaintDrawing(40, 30, true);
+    const GSIntRect content = DrawControlFrame(drawing.get(), nullptr, 0x11, GSIntRect{5, 5, 30, 20}, 0, 0, 1);
+    EXPECT_EQ(content, (GSIntRect{5, 6, 29, 18})); // unchanged on the left
+    const PIC& p = drawing->picture;
+    EXPECT_EQ(p.GetRow(15)[5 * 3], 255) << "left side drawn";
+    EXPECT_NE(p.GetRow(15)[34 * 3], 255) << "right side missing";
+    EXPECT_NE(p.GetRow(5)[20 * 3], 255) << "top side missing";
+    EXPECT_NE(p.GetRow(24)[20 * 3], 255) << "bottom side missing";
+    EXPECT_EQ(p.GetRow(15)[20 * 3], 255) << "inside painted";
+}
+
+TEST(ControlFrames, ButtonFillFollowsTheState)
+{
+    DarkInterfaceScope scope(true);
+    const GSColor normal = GetButtonFillColor(0x18);
+    const GSColor pressed = GetButtonFillColor(0x19);
+    const GSColor hover = GetButtonFillColor(0x18 | 0x04 | 0x40);
+    const GSColor disabled = GetButtonFillColor(0x01);
+    EXPECT_TRUE(normal.IsEqual(disabled, 0));
+    EXPECT_FALSE(normal.IsEqual(pressed, 0));
+    EXPECT_FALSE(pressed.IsEqual(hover, 0));
+    EXPECT_TRUE(GetUIMixColor(0.0f).IsEqual(GSColor(GetUIBackgroundColor(nullptr)), 0));
+}
+
+TEST(RoundedPaths, CornersFollowTheSideMask)
+{
+    GSDrawingPath<float> all, left, open;
+    ASSERT_EQ(AppendRoundedRect(all, GSTRect<float>{0, 0, 20, 10}, 2, 3, 15), 0);
+    EXPECT_EQ(all.Count(), 1 + 4 + 4 * 3); // move, four sides, four corners
+    EXPECT_EQ(all.PointAt(0), (GSTPoint<float>{2, 0}));
+    EXPECT_EQ(all.PointAt(all.Count() - 1), all.PointAt(0));
+    EXPECT_NEAR(all.PointAt(2).x, 20 - 0.44822f * 2, 1e-5);
+    ASSERT_EQ(AppendRoundedRect(left, GSTRect<float>{0, 0, 20, 10}, 2, 3, 14), 0);
+    EXPECT_EQ(left.Count(), 1 + 4 + 2 * 3); // square left corners
+    EXPECT_EQ(left.PointAt(0), (GSTPoint<float>{0, 0}));
+    ASSERT_EQ(AppendOpenRect(open, 1, GSTRect<float>{0, 0, 20, 10}), 0);
+    ASSERT_EQ(open.Count(), 4);
+    EXPECT_EQ(open.PointAt(0), (GSTPoint<float>{20, 0}));
+    EXPECT_EQ(open.PointAt(3), (GSTPoint<float>{0, 0}));
+}
+
+// A sheet of frames: kinds across, normal and pressed down.
+void DrawFrameSheet(GSDrawing* drawing)
+{
+    const std::int32_t kinds[] = {1, 2, 4, 5, 6, 7, 9, 10, 0x11, 36, 37, 38};
+    std::int32_t x = 4;
+    for (std::int32_t kind : kinds) {
+        DrawControlFrame(drawing, nullptr, kind, GSIntRect{x, 4, 24, 16}, 0, 0x18, 1);
+        DrawControlFrame(drawing, nullptr, kind, GSIntRect{x, 24, 24, 16}, 1, 0x19, 1);
+        DrawControlFrame(drawing, nullptr, kind, GSIntRect{x, 44, 24, 16}, 0, 0, 0);
+        x += 28;
+    }
+}
+
+TEST(ControlFrames, SheetsInTheLightAndDarkInterface)
+{
+    for (bool dark : {false, true}) {
+        DarkInterfaceScope scope(dark);
+        auto drawing = MakePaintDrawing(12 * 28 + 4, 64, true);
+        drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+        drawing->FillIntRect(GSIntRect{0, 0, 12 * 28 + 4, 64});
+        DrawFrameSheet(drawing.get());
+        ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "frames_dark" : "frames_light", 24, 0.5);
+    }
+}
+
+} // namespace
