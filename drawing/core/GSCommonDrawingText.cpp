@@ -37,7 +37,7 @@ constexpr double kShearTolerance = 0.00001;
 // A coverage picture larger than this many pixels is not made (the run is not drawn).
 constexpr std::int64_t kMaxCoveragePixels = std::int64_t{1} << 26;
 // The glyphs filled together at least, where the run may be cut into pieces.
-constexpr std::size_t kOutlinePieceGlyphs = 8;
+constexpr std::size_t kOutlinePieceGlyphs = 1;
 
 GSIntRect UnionIntRects(const GSIntRect& a, const GSIntRect& b)
 {
@@ -240,11 +240,12 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     const float width = size * m_font.GetHorizontalScale();
     const float scale = size / static_cast<float>(GSSystemFace::kOutlinePixelsPerEm);
     const float scaleX = scale * m_font.GetHorizontalScale();
-    const float unit = 1.0f / static_cast<float>(std::max(cache.face->Tables().unitsPerEm, 1));
 
     // Every outline first: a glyph without one sends the whole run to the other route before
-    // anything is drawn. Then each glyph's device box (one pixel wider all round, for the
-    // antialiased edges).
+    // anything is drawn. Then the device pixels each glyph's fill may paint: the box of its
+    // outline's points (which holds the flattened outline) through the total matrix, widened by
+    // an eighth of a pixel against rounding and the scan converter's sampling offset.
+    const bool affine = m_totalMatrix.affine;
     cache.outlines.resize(count);
     cache.boxes.resize(count);
     bool empty = true;
@@ -253,15 +254,23 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
         cache.outlines[i] = cache.face->GetOutline(g.glyph);
         if (!cache.outlines[i])
             return false;
-        empty = empty && cache.outlines[i]->IsEmpty();
-        const GSGlyphBounds b = cache.face->GetBounds(g.glyph);
-        const float x0 = position.x + (g.origin.x + b.xMin * unit) * width;
-        const float x1 = position.x + (g.origin.x + b.xMax * unit) * width;
-        const float y0 = position.y + (g.origin.y - b.yMax * unit) * size;
-        const float y1 = position.y + (g.origin.y - b.yMin * unit) * size;
-        GSIntRect box = EnclosingIntRect(TransformRectBounds(
-            {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)}, m_totalMatrix));
-        cache.boxes[i] = {box.x - 1, box.y - 1, box.width + 2, box.height + 2};
+        const GSGlyphOutline& outline = *cache.outlines[i];
+        cache.boxes[i] = {};
+        if (outline.IsEmpty())
+            continue;
+        empty = false;
+        if (!affine)
+            continue;
+        const GSTRect<float> b = outline.GetPointsBounds();
+        const float dx = position.x + g.origin.x * width;
+        const float dy = position.y + g.origin.y * size;
+        const float x0 = dx + b.x * scaleX, x1 = dx + (b.x + b.width) * scaleX;
+        const float y0 = dy + b.y * scale, y1 = dy + (b.y + b.height) * scale;
+        const GSFloatRect device = TransformRectBounds(
+            {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)}, m_totalMatrix);
+        constexpr float kMargin = 0.125f;
+        cache.boxes[i] = EnclosingIntRect({device.x - kMargin, device.y - kMargin, device.width + 2 * kMargin,
+                                           device.height + 2 * kMargin});
     }
     if (empty)
         return false;
@@ -269,24 +278,57 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     // The run is filled in pieces of consecutive glyphs where no pixel of the glyphs before a cut
     // can be a pixel of a glyph after it: the pieces then paint exactly what one fill of the whole
     // run paints, while the scan converter keeps few edges at a time. A cut is allowed where the
-    // union of the boxes before it and the union of the boxes after it are apart.
+    // union of the boxes before it and the union of the boxes after it are apart; glyphs without
+    // contours take no part. A projected run is filled whole.
     cache.cutAllowed.assign(count + 1, 0);
-    {
+    if (affine) {
+        auto join = [](GSIntRect& sum, bool& set, const GSIntRect& box) {
+            if (box.width <= 0 || box.height <= 0)
+                return;
+            sum = set ? UnionIntRects(sum, box) : box;
+            set = true;
+        };
+        std::vector<GSIntRect>& suffix = cache.suffixBoxes;
+        std::vector<std::uint8_t>& suffixSet = cache.suffixSet;
+        suffix.resize(count + 1);
+        suffixSet.assign(count + 1, 0);
         GSIntRect after{};
         bool afterSet = false;
-        std::vector<GSIntRect>& suffix = cache.suffixBoxes;
-        suffix.resize(count + 1);
         for (std::size_t i = count; i-- > 0;) {
-            after = afterSet ? UnionIntRects(after, cache.boxes[i]) : cache.boxes[i];
-            afterSet = true;
+            join(after, afterSet, cache.boxes[i]);
             suffix[i] = after;
+            suffixSet[i] = afterSet ? 1 : 0;
         }
-        GSIntRect before = cache.boxes[0];
+        GSIntRect before{};
+        bool beforeSet = false;
+        join(before, beforeSet, cache.boxes[0]);
         for (std::size_t i = 1; i < count; ++i) {
             GSIntRect overlap = before;
-            cache.cutAllowed[i] = IntersectIntRect(overlap, suffix[i]) == 0 ? 1 : 0;
-            before = UnionIntRects(before, cache.boxes[i]);
+            cache.cutAllowed[i] = !beforeSet || !suffixSet[i] || IntersectIntRect(overlap, suffix[i]) == 0 ? 1 : 0;
+            join(before, beforeSet, cache.boxes[i]);
         }
+    }
+
+    // A piece of a single straight-edged contour could be taken for a rectangle and filled as one,
+    // which paints its edges differently: a cut is made only where the glyphs before it and those
+    // after it each hold a curve or more than one contour (0 none, 1 one straight contour, 2 more).
+    auto shapeOf = [](const GSGlyphOutline& outline) {
+        std::uint8_t moves = 0;
+        for (const GSGlyphOutline::Command& command : outline.Commands()) {
+            if (command.kind == GSGlyphOutline::Kind::CubicTo)
+                return std::uint8_t{2};
+            if (command.kind == GSGlyphOutline::Kind::MoveTo && ++moves >= 2)
+                return std::uint8_t{2};
+        }
+        return moves;
+    };
+    std::vector<std::uint8_t>& shapes = cache.shapes;
+    std::vector<std::uint8_t>& suffixShapes = cache.suffixShapes;
+    shapes.resize(count);
+    suffixShapes.assign(count + 1, 0);
+    for (std::size_t i = count; i-- > 0;) {
+        shapes[i] = shapeOf(*cache.outlines[i]);
+        suffixShapes[i] = static_cast<std::uint8_t>(std::min(2, suffixShapes[i + 1] + shapes[i]));
     }
 
     GSDrawingPath<float>& path = cache.outline;
@@ -294,12 +336,15 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     const float savedOpacity = m_opacity;
     m_opacity = opacity;
     std::size_t inPiece = 0;
+    std::int32_t pieceShape = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (inPiece >= kOutlinePieceGlyphs && cache.cutAllowed[i] && !path.IsEmpty()) {
+        if (inPiece >= kOutlinePieceGlyphs && cache.cutAllowed[i] && pieceShape >= 2 && suffixShapes[i] >= 2) {
             FillPathWithColor(m_textColor, path, 1, 1);
             path.Clear();
             inPiece = 0;
+            pieceShape = 0;
         }
+        pieceShape = std::min(2, pieceShape + shapes[i]);
         const GSPlacedGlyph& g = cache.glyphs[i];
         // The glyph's origin, moved to the run's position: the translation in front of the user
         // matrix, applied to the points themselves.
