@@ -9,8 +9,6 @@
 #include "geometry/paths/GSPathFlattening.h"
 #include "geometry/points/GSRectHelpers.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -701,85 +699,6 @@ void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& cove
     }
 }
 
-template <class Shift>
-void GSFillPolygonFloat::SumEdgePairs(Worker::EdgeFloat* edges, const std::int8_t* roles, std::int64_t n,
-                                      std::int32_t count, double lowX, double highX, std::int32_t* steps,
-                                      GSPixelRowCoverage& coverage, Shift shift)
-{
-    // The sub-pixel step of x on a sub-row: x cut to [low, high] before the floor, which is the
-    // same as cutting the floor (and sends NaN to low, as FloorToPixel does: max returns its
-    // second operand for NaN). The cells start at or right of 0, so that v - span start is exact
-    // (both are multiples of the ulp of v, and the difference is no larger than v) and not
-    // negative: truncation is the floor.
-    //
-    // Two edges go side by side in the two lanes of a register: each lane's x takes its own
-    // additions in their order (the values one edge at a time gives), but the two chains of
-    // additions no longer wait for each other. The steps of both are kept (steps[2k + lane]) with
-    // the sum of their offsets in the cell.
-    const GSPixelRowCoverage::StepCells cells = coverage.GetStepCells();
-    const std::int32_t sh = shift;
-    const std::int32_t fx = 1 << sh;
-    const std::int32_t mask = fx - 1;
-    const __m128d low = _mm_set1_pd(lowX);
-    const __m128d high = _mm_set1_pd(highX);
-    const __m128d start = _mm_set1_pd(static_cast<double>(cells.spanStart));
-    const __m128i offsetMask = _mm_set1_epi32(mask);
-    for (std::int64_t g = 0; g < n; g += 2) {
-        const bool pair = g + 1 < n;
-        __m128d x = _mm_set_pd(pair ? edges[g + 1].x : lowX, edges[g].x);
-        const __m128d dxdy = _mm_set_pd(pair ? edges[g + 1].dxdy : 0.0, edges[g].dxdy);
-        __m128i offsets = _mm_setzero_si128();
-        for (std::int32_t k = 0; k < count; ++k) {
-            const __m128d v = _mm_min_pd(_mm_max_pd(x, low), high);
-            const __m128i step = _mm_cvttpd_epi32(_mm_sub_pd(v, start));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(steps + 2 * k), step);
-            offsets = _mm_add_epi32(offsets, _mm_and_si128(step, offsetMask));
-            x = _mm_add_pd(x, dxdy);
-        }
-        alignas(16) double after[2];
-        _mm_store_pd(after, x);
-        alignas(16) std::int32_t offsetSums[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(offsetSums), offsets);
-        for (std::int32_t lane = 0; lane < (pair ? 2 : 1); ++lane) {
-            edges[g + lane].x = after[lane];
-            const std::int32_t sign = roles[g + lane];
-            if (sign == 0)
-                continue;
-            const std::int32_t* s = steps + lane;
-            const std::int32_t firstStep = s[0];
-            const std::int32_t lastStep = s[2 * (count - 1)];
-            std::int32_t cell = firstStep >> sh;
-            if (cell == lastStep >> sh) {
-                // All steps in one cell (x moves one way): its share and the next cell's at once.
-                const std::int32_t right = offsetSums[lane];
-                cells.deltas[cell] += sign * (count * fx - right);
-                cells.deltas[cell + 1] += sign * right;
-            } else {
-                // Each cell's share summed in registers, written when the next step leaves it.
-                std::int32_t right = firstStep & mask;
-                std::int32_t inCell = 1;
-                for (std::int32_t k = 1; k < count; ++k) {
-                    const std::int32_t step = s[2 * k];
-                    const std::int32_t c = step >> sh;
-                    if (c != cell) {
-                        cells.deltas[cell] += sign * (inCell * fx - right);
-                        cells.deltas[cell + 1] += sign * right;
-                        cell = c;
-                        right = 0;
-                        inCell = 0;
-                    }
-                    right += step & mask;
-                    ++inCell;
-                }
-                cells.deltas[cell] += sign * (inCell * fx - right);
-                cells.deltas[cell + 1] += sign * right;
-            }
-            coverage.Mark(std::min(firstStep, lastStep) + cells.spanStart,
-                          std::max(firstStep, lastStep) + cells.spanStart);
-        }
-    }
-}
-
 std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cursor, float y, std::int32_t limit,
                                                  GSPixelRowCoverage& coverage) const
 {
@@ -842,19 +761,6 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
     const auto highX = static_cast<double>(high);
     const auto startX = static_cast<double>(cells.spanStart);
     const bool startsRightOfZero = cells.spanStart >= 0;
-    if (startsRightOfZero) {
-        if (worker.steps.SetCount(2 * static_cast<std::int64_t>(count)) != 0)
-            return 0;
-        if (cells.shift == 4)
-            SumEdgePairs(edges, roles, n, count, lowX, highX, worker.steps.Data(), coverage,
-                         std::integral_constant<std::int32_t, 4>{});
-        else if (cells.shift == 2)
-            SumEdgePairs(edges, roles, n, count, lowX, highX, worker.steps.Data(), coverage,
-                         std::integral_constant<std::int32_t, 2>{});
-        else
-            SumEdgePairs(edges, roles, n, count, lowX, highX, worker.steps.Data(), coverage, cells.shift);
-        return count;
-    }
     for (std::int64_t i = 0; i < n; ++i) {
         Worker::EdgeFloat& e = edges[i];
         double x = e.x;

@@ -171,9 +171,6 @@ public:
         // How each active edge bounds the spans of a pixel row summed at once: +1 starts them,
         // -1 ends them, 0 neither.
         GSFixArray<std::int8_t, 64> roles;
-        // The sub-pixel steps of a group of active edges on every sub-row of a pixel row summed
-        // at once.
-        GSFixArray<std::int32_t, 64> steps;
     };
 
     using VertexStorage = GSFixArray<const GSTPoint<float>*, 1024>;
@@ -218,12 +215,6 @@ private:
     // two can be (nothing done).
     std::int32_t SumWholeSubRows(Worker& worker, std::int64_t cursor, float y, std::int32_t limit,
                                  GSPixelRowCoverage& coverage) const;
-    // The sub-rows' steps of the active edges (whose x advance by count sub-rows) summed into the
-    // coverage cells, edges with role 0 only advanced; for cells that start at or right of 0.
-    template <class Shift>
-    static void SumEdgePairs(Worker::EdgeFloat* edges, const std::int8_t* roles, std::int64_t n, std::int32_t count,
-                             double lowX, double highX, std::int32_t* steps, GSPixelRowCoverage& coverage,
-                             Shift shift);
     // Brings the active list to the row centre y: edges that ended leave, edges of the vertices
     // reached enter, the list is sorted.
     void AdvanceTo(Worker& worker, std::int64_t& cursor, float y) const;
