@@ -5,7 +5,8 @@
 //
 // Ours runs at the 16 x 16 quality (the one that compares with cairo's exact-area coverage) and at
 // the 4 x 4 screen quality, on the calling thread and split into bands on the worker pool, each
-// timed in turn with its peer in one run. The counter "coverage" is the painted area in pixels;
+// timed in turn with its peer in one run, through the picture drawing into a grey picture and
+// through a stand-in back end. The counter "coverage" is the painted area in pixels;
 // "difference" is its relative difference from cairo's in per cent (coverage sums agree within
 // 1 %).
 
@@ -13,6 +14,7 @@
 #include "drawing/core/GSCommonDrawing.h"
 #include "drawing/core/GSOversampling.h"
 #include "drawing/fill/GSFillDelegates.h"
+#include "drawing/picture/GSPictureDrawing.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/core/PIC.h"
 
@@ -206,7 +208,9 @@ public:
     {
         if (!m_pool)
             return 1;
-        std::int64_t minimum = 65536;
+        // The picture drawing's minimum for a plain colour: bands only for fills of some size.
+        const bool antialiased = m_quality == -1 || m_quality == 1;
+        std::int64_t minimum = antialiased ? 1280000 : 160000;
         if (pointCount / 128 > 1)
             minimum /= pointCount / 128;
         // The rectangle is in oversampled units; the split counts device pixels.
@@ -261,7 +265,66 @@ private:
     std::vector<std::unique_ptr<GSAntialiasFillDelegate>> m_workers;
 };
 
-void Paint(CoverageDrawing& drawing, const Shape& shape, const GSDrawingPath<float>& path)
+// Sum of an 8-bit coverage surface in whole pixels.
+double SumCoverage(const std::uint8_t* data, std::int32_t stride)
+{
+    std::uint64_t sum = 0;
+    for (std::int32_t y = 0; y < kSize; ++y)
+        for (std::int32_t x = 0; x < kSize; ++x)
+            sum += data[static_cast<std::size_t>(y) * stride + x];
+    return sum / 255.0;
+}
+
+GSGenericThreadActionObject* Pool()
+{
+    EnableThreadPool();
+    return GetStartedThreadPool();
+}
+
+// ==== our drawing into an 8-bit grey picture =============================================================
+
+// The real route: the picture drawing (the back end callers receive for a picture) into a grey
+// picture of our own buffer, white painted onto black, so that the grey values are the coverage.
+class PictureTarget
+{
+public:
+    explicit PictureTarget(bool banded) : m_pixels(static_cast<std::size_t>(kSize) * kSize)
+    {
+        if (m_picture.CreateWithBuffer(kPicTypeGrey, {kSize, kSize}, kSize, m_pixels.data(), 0) != 0)
+            return;
+        m_drawing = static_cast<GSPictureDrawing*>(CreatePictureBackEndDrawing(&m_picture, nullptr, nullptr));
+        if (!m_drawing)
+            return;
+        m_drawing->DoSetDeviceMatrix(GSDrawingMatrix(), {0, 0, kSize, kSize});
+        (void)m_drawing->DoBegin();
+        m_drawing->DoSetClipRect(nullptr, nullptr);
+        m_drawing->SetFillColor(GSColor::White);
+        m_drawing->SetLineColor(GSColor::White);
+        if (banded)
+            m_drawing->SetThreadPool(Pool());
+    }
+    ~PictureTarget()
+    {
+        if (m_drawing) {
+            m_drawing->SetThreadPool(nullptr);
+            m_drawing->DoEnd();
+            delete m_drawing;
+        }
+    }
+    PictureTarget(const PictureTarget&) = delete;
+    PictureTarget& operator=(const PictureTarget&) = delete;
+
+    GSPictureDrawing* Drawing() { return m_drawing; }
+    void Clear() { std::memset(m_pixels.data(), 0, m_pixels.size()); }
+    double Coverage() const { return SumCoverage(m_pixels.data(), kSize); }
+
+private:
+    std::vector<std::uint8_t> m_pixels;
+    PIC m_picture;
+    GSPictureDrawing* m_drawing = nullptr;
+};
+
+void Paint(GSCommonDrawing& drawing, const Shape& shape, const GSDrawingPath<float>& path)
 {
     drawing.SetPath(path);
     if (shape.stroke) {
@@ -277,16 +340,6 @@ void Paint(CoverageDrawing& drawing, const Shape& shape, const GSDrawingPath<flo
 }
 
 // ==== cairo and pixman ===================================================================================
-
-// Sum of an 8-bit coverage surface in whole pixels.
-double SumCoverage(const std::uint8_t* data, std::int32_t stride)
-{
-    std::uint64_t sum = 0;
-    for (std::int32_t y = 0; y < kSize; ++y)
-        for (std::int32_t x = 0; x < kSize; ++x)
-            sum += data[static_cast<std::size_t>(y) * stride + x];
-    return sum / 255.0;
-}
 
 struct CairoTarget
 {
@@ -367,31 +420,39 @@ double CairoCoverage(const Shape& shape)
     return target.Coverage();
 }
 
-GSGenericThreadActionObject* Pool()
-{
-    EnableThreadPool();
-    return GetStartedThreadPool();
-}
-
 // ==== benchmarks =========================================================================================
 
 // Ours and the peer in turn on the same shape (bench::RunPair): the time is ours, "peer_ms" the
 // peer's and "peer/ours" above 1 when we are faster. The targets are not cleared between
 // iterations (painting over earlier coverage costs the same); the coverage counters come from one
 // paint of each into a clean target.
-void Versus(benchmark::State& state, std::size_t shapeIndex, std::int32_t quality, bool banded, bool pixman)
+//
+// Ours paints either through the picture drawing into a grey picture (what a caller's fill costs)
+// or through a stand-in back end that blends the coverage rows into a plain buffer itself (the
+// scan conversion and coverage rows with the least painting around them).
+void Versus(benchmark::State& state, std::size_t shapeIndex, std::int32_t quality, bool banded, bool pixman,
+            bool picture)
 {
     const Shape& shape = Shapes()[shapeIndex];
     const GSDrawingPath<float> path = PathOf(shape);
-    CoverageDrawing drawing;
-    drawing.SetQuality(quality);
-    if (banded) {
-        drawing.UseThreadPool(true);
-        drawing.SetPool(Pool());
+    CoverageDrawing standIn;
+    PictureTarget pictureTarget(banded && picture);
+    GSCommonDrawing* drawing = &standIn;
+    if (picture) {
+        drawing = pictureTarget.Drawing();
+        if (!drawing) {
+            state.SkipWithError("no picture drawing");
+            return;
+        }
+    } else if (banded) {
+        standIn.UseThreadPool(true);
+        standIn.SetPool(Pool());
     }
-    drawing.Clear();
-    Paint(drawing, shape, path);
-    const double ours = drawing.Coverage();
+    drawing->SetQuality(quality);
+    standIn.Clear();
+    pictureTarget.Clear();
+    Paint(*drawing, shape, path);
+    const double ours = picture ? pictureTarget.Coverage() : standIn.Coverage();
     const double cairo = CairoCoverage(shape);
 
     CairoTarget cairoTarget;
@@ -403,7 +464,7 @@ void Versus(benchmark::State& state, std::size_t shapeIndex, std::int32_t qualit
     }
     const std::string peer = pixman ? "pixman triangles" : "cairo";
     bench::RunPair(
-        state, peer.c_str(), [&] { Paint(drawing, shape, path); },
+        state, peer.c_str(), [&] { Paint(*drawing, shape, path); },
         [&] {
             if (pixman)
                 pixmanTarget.Paint();
@@ -414,22 +475,25 @@ void Versus(benchmark::State& state, std::size_t shapeIndex, std::int32_t qualit
     state.counters["difference"] = cairo > 0 ? 100.0 * (ours - cairo) / cairo : 0.0;
     // The same counters for every benchmark (0 for cairo itself), so that tables line up.
     state.counters["peer_difference"] = cairo > 0 ? 100.0 * (peerCoverage - cairo) / cairo : 0.0;
-    state.SetLabel(std::string(quality == 1 ? "16x16" : "4x4") + (banded ? " banded" : " single") + " vs " + peer);
+    state.SetLabel(std::string(quality == 1 ? "16x16" : "4x4") + (banded ? " banded" : " single") +
+                   (picture ? " picture" : " stand-in") + " vs " + peer);
 }
 
 int Register()
 {
     for (std::size_t i = 0; i < Shapes().size(); ++i) {
         const std::string name = Shapes()[i].name;
-        for (std::int32_t quality : {1, -1})
-            for (bool banded : {false, true})
-                benchmark::RegisterBenchmark(
-                    (name + (quality == 1 ? "/16x16" : "/4x4") + (banded ? "_banded" : "") + "/vs_cairo").c_str(),
-                    Versus, i, quality, banded, false)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseManualTime();
+        for (bool picture : {true, false})
+            for (std::int32_t quality : {1, -1})
+                for (bool banded : {false, true})
+                    benchmark::RegisterBenchmark((name + (quality == 1 ? "/16x16" : "/4x4") + (banded ? "_banded" : "") +
+                                                  (picture ? "/picture" : "/stand-in") + "/vs_cairo")
+                                                     .c_str(),
+                                                 Versus, i, quality, banded, false, picture)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseManualTime();
         if (!Shapes()[i].triangles.empty())
-            benchmark::RegisterBenchmark((name + "/16x16/vs_pixman").c_str(), Versus, i, 1, false, true)
+            benchmark::RegisterBenchmark((name + "/16x16/picture/vs_pixman").c_str(), Versus, i, 1, false, true, true)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
     }
