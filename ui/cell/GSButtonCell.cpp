@@ -325,7 +325,7 @@ void GSButtonCell::DrawContent(GSDrawing* drawing, const GSIntRect& rect, void*)
         if (picture->IsEmpty())
             picture = nullptr;
     }
-    (void)DrawCellText(drawing, r, GSColor::Clear, GetTextColor(), font, m_alignment, m_title, picture, enabled ? 1 : 0,
+    (void)DrawCellText(drawing, r, GSColor::Clear, GetUITextColor(nullptr), font, m_alignment, m_title, picture, enabled ? 1 : 0,
                        0, nullptr);
 }
 
