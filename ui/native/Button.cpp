@@ -19,6 +19,13 @@ using namespace platform;
 
 namespace {
 
+// A cell for the marks of check boxes and radio buttons.
+class MarkCell : public GSCell
+{
+public:
+    void Draw(GSDrawing*, const GSIntRect&, void*) override {}
+};
+
 struct ButtonState
 {
     std::uint32_t check = kButtonUnchecked;
@@ -174,30 +181,13 @@ void DrawButton(GSDrawing* drawing, WindowHandle button)
         return;
     }
     // Check boxes and radio buttons: the mark at the left, the title beside it.
-    const std::int32_t side = std::min(rect.height, std::int32_t(std::floor(0.8f * font.GetLineHeight() + 0.49f)));
-    const GSIntRect square{rect.x, rect.y + (rect.height - side) / 2, side, side};
-    const std::int32_t drawState = (enabled ? 0x18 : 0) | 0x04 | (state.pushed ? 0x01 : 0) | (state.hot ? 0x02 : 0);
-    if (IsRadioButtonType(type)) {
-        const float r = float(side - 1) / 2.0f;
-        const GSFloatPoint centre{float(square.x) + float(side) / 2.0f, float(square.y) + float(side) / 2.0f};
-        drawing->SetDrawMode(1);
-        drawing->SetSolidLineWidth(1.0f);
-        if (enabled) {
-            drawing->SetFillColor(GetUIColor(drawState & ~0x01, nullptr));
-            drawing->FillEllipse(centre, r, r);
-        }
-        drawing->SetLineColor(GetUIFrameColorDefault());
-        drawing->StrokeEllipse(centre, r, r);
-        if (state.check != kButtonUnchecked) {
-            const float dot = std::max(1.0f, r - 2.5f * GetUIScaleFactor());
-            drawing->SetFillColor(GetUITextColorFor(drawState & ~0x03, nullptr));
-            drawing->FillEllipse(centre, dot, dot);
-        }
-    } else {
-        DrawCheckBox(drawing, nullptr, 1, square, std::int16_t(state.check), drawState);
-    }
-    const std::int32_t gap = std::int32_t(std::floor(font.MeasureText(GSString(" ")).x + 0.49f));
-    const GSIntRect text{square.x + side + gap, rect.y, rect.width - side - gap, rect.height};
+    MarkCell cell;
+    cell.SetOptionBit(GSCell::kOptionBlendBackground, true);
+    cell.SetHover(state.hot ? 1 : 0, 0);
+    if (!enabled)
+        cell.SetDisabledState(GSCell::kDisabled, 0);
+    const GSIntRect text = IsRadioButtonType(type) ? cell.DrawRadioMark(drawing, rect, font, state.check != 0)
+                                                   : cell.DrawCheckBoxArea(drawing, rect, font, std::int16_t(state.check));
     (void)DrawCellText(drawing, text, GSColor::Clear, GetUITextColor(nullptr), font, kCellTextLeft, title, nullptr,
                        enabled ? 1 : 0, kCellTextTruncateEnd, nullptr);
     if (state.focus && title.HasText()) {

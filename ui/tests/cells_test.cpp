@@ -83,6 +83,122 @@ TEST(Cells, FitRectToAspect)
         EXPECT_EQ(GSCell::FitRectToAspect(c.centre, c.aspect, c.rect), c.expect) << c.aspect;
 }
 
+
+// A cell with a title and a picture aspect that accepts drags.
+class TitledCell : public TestCell
+{
+public:
+    GSString GetTitle() const override { return title; }
+    float GetPictureAspect() const override { return aspect; }
+    std::int16_t DragOver(const GSIntRect&, std::int32_t, Point, void*, std::int32_t*) override { return accept; }
+    std::int16_t DragLeave(const GSIntRect&, Point, void*) override
+    {
+        ++leaves;
+        return 0;
+    }
+    GSString title;
+    float aspect = 1.0f;
+    std::int16_t accept = 1;
+    int leaves = 0;
+};
+
+TEST(Cells, PictureAndTitleLayout)
+{
+    TitledCell cell;
+    GSFont small = GSFont::GetSmallFont();
+    const std::int32_t lh = std::int32_t(std::floor(small.GetLineHeight() * 2.0f + 0.49f));
+    // Kind 16: two title lines below the picture take two line heights and 5 pixels.
+    cell.title = GSString::FromUtf8("one\ntwo");
+    const GSIntRect below = cell.GetPictureRect(16, GSIntRect{0, 0, 200, 200});
+    EXPECT_EQ(below.height, std::min(190 - lh - 5, below.width));
+    EXPECT_EQ(below.y, 5 + (190 - lh - 5 - below.height) / 2) << "centred";
+    EXPECT_GE(cell.GetTitleRect(16, GSIntRect{0, 0, 200, 200}).y, below.y + below.height + 5);
+    cell.title = GSString();
+    EXPECT_EQ(cell.GetPictureRect(16, GSIntRect{0, 0, 200, 200}).height, 185) << "no title: no line";
+
+    // Kinds 2 and 4: a picture as wide as its aspect allows at the left, the title 5 pixels after.
+    cell.aspect = 2.0f;
+    struct Case
+    {
+        std::int32_t kind;
+        GSIntRect rect, picture;
+    };
+    const Case cases[] = {
+        {2, {0, 0, 100, 22}, {1, 1, 40, 20}},
+        {4, {10, 10, 30, 22}, {11, 21 - 7, 28, 14}}, // too narrow: fitted to the aspect
+        {32, {0, 0, 50, 50}, {5, 5, 40, 40}},
+    };
+    for (const Case& c : cases) {
+        const GSIntRect r = cell.GetPictureRect(c.kind, c.rect);
+        EXPECT_EQ(r.x, c.picture.x) << c.kind;
+        EXPECT_EQ(r.width, c.picture.width) << c.kind;
+        EXPECT_EQ(r.height, c.picture.height) << c.kind;
+    }
+    GSIntRect picture;
+    const GSIntRect title = cell.GetTitleRect(2, GSIntRect{0, 0, 100, 22}, &picture);
+    EXPECT_EQ(title.x, picture.x + picture.width + 5);
+    EXPECT_EQ(title.x + title.width, 99);
+    EXPECT_TRUE(IsEmptyIntRect(cell.GetTitleRect(32, GSIntRect{0, 0, 50, 50})));
+}
+
+TEST(Cells, DragsOverTheCellHoverIt)
+{
+    TitledCell cell;
+    std::int32_t effect = 0;
+    EXPECT_EQ(cell.HandleDragEvent(GSIntRect{0, 0, 10, 10}, 0, Point{2, 2}, nullptr, &effect), 1);
+    EXPECT_TRUE(cell.IsHovered());
+    (void)cell.HandleDragEvent(GSIntRect{0, 0, 10, 10}, 1, Point{20, 2}, nullptr, &effect);
+    EXPECT_FALSE(cell.IsHovered());
+    EXPECT_EQ(cell.leaves, 1);
+    cell.accept = 0;
+    EXPECT_EQ(cell.HandleDragEvent(GSIntRect{0, 0, 10, 10}, 0, Point{2, 2}, nullptr, &effect), 0);
+    EXPECT_FALSE(cell.IsHovered()) << "a refused drag does not hover";
+}
+
+TEST(Cells, FocusRingsAndMarks)
+{
+    struct Case
+    {
+        bool hover, highlighted;
+        std::int32_t frameKind;
+        std::int16_t drawn;
+    };
+    const Case cases[] = {
+        {false, false, 0, 0}, {true, false, 6, 1}, {false, true, 0, 1},
+        {false, true, 6, 0},  {false, true, 7, 0}, {false, true, 6 | 0x20, 0},
+    };
+    for (const Case& c : cases) {
+        TitledCell cell;
+        cell.SetHover(c.hover, 0);
+        cell.SetHighlighted(c.highlighted, 0);
+        cell.SetFrameKind(c.frameKind);
+        auto drawing = drawing_test::MakePaintDrawing(20, 20, true);
+        drawing->SetOpacity(0.3f);
+        EXPECT_EQ(cell.DrawFocusRing(drawing.get(), GSIntRect{2, 2, 10, 10}, 0), c.drawn) << c.frameKind;
+        EXPECT_FLOAT_EQ(drawing->GetOpacity(), 0.3f) << "the opacity comes back";
+    }
+    // Check box and radio areas start a space after the square; the square is centred on request.
+    TitledCell cell;
+    GSFont font = GSFont::GetStandardFont();
+    auto drawing = drawing_test::MakePaintDrawing(120, 30, true);
+    const GSIntRect square = cell.GetCheckBoxRect(GSIntRect{0, 0, 120, 30}, font);
+    const GSIntRect area = cell.DrawCheckBoxArea(drawing.get(), GSIntRect{0, 0, 120, 30}, font, 1);
+    EXPECT_GT(area.x, square.x + square.width);
+    EXPECT_EQ(area.x + area.width, 120);
+    EXPECT_EQ(cell.DrawRadioMark(drawing.get(), GSIntRect{0, 0, 120, 30}, font, 1).x, area.x);
+    cell.SetFlagBit(GSCell::kFlagCentreCheckBox, true);
+    EXPECT_EQ(cell.GetCheckBoxRect(GSIntRect{0, 0, 120, 30}, font).x, (120 - square.width) / 2);
+    // The separator line takes the bottom row.
+    cell.SetFlagBit(GSCell::kFlagSeparatorLine, true);
+    EXPECT_EQ(cell.DrawSeparatorLine(drawing.get(), GSIntRect{0, 0, 120, 30}).height, 29);
+    // The field frame only for kind 16.
+    cell.SetFrameKind(16);
+    EXPECT_EQ(cell.DrawFieldFrame(drawing.get(), GSIntRect{10, 10, 20, 10}, 1).x, 11);
+    EXPECT_EQ(cell.DrawFieldFrame(drawing.get(), GSIntRect{10, 10, 20, 10}, 0).x, 9);
+    cell.SetFrameKind(32);
+    EXPECT_EQ(cell.DrawFieldFrame(drawing.get(), GSIntRect{10, 10, 20, 10}, 1).x, 10);
+}
+
 class CellHostTest : public WindowTest
 {
 protected:
