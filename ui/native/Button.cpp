@@ -81,28 +81,10 @@ void Notify(WindowHandle button, std::int32_t code)
     (void)SendWindowMessage(parent, msg::Command, wParam, std::int64_t(button));
 }
 
-// The automatic radio buttons of the same group: the siblings between the group marks around it.
 void UncheckGroupSiblings(WindowHandle button)
 {
-    const WindowHandle parent = GetParentWindow(button);
-    if (!parent)
-        return;
-    // The tab order: the z-order, topmost first, as keyboard focus traversal takes it.
-    const std::vector<WindowHandle> children = GetChildWindows(parent);
-    std::size_t at = 0;
-    while (at < children.size() && children[at] != button)
-        ++at;
-    if (at == children.size())
-        return;
-    std::size_t first = at;
-    while (first > 0 && !(GetWindowStyle(children[first]) & kStyleGroup))
-        --first;
-    for (std::size_t i = first; i < children.size(); ++i) {
-        if (i > first && (GetWindowStyle(children[i]) & kStyleGroup))
-            break;
-        const WindowHandle other = children[i];
-        if (other == button || GetWindowClassName(other) != kButtonClassName ||
-            GetButtonType(other) != kButtonAutoRadio)
+    for (const WindowHandle other : GetRadioGroup(button)) {
+        if (other == button || GetButtonType(other) != kButtonAutoRadio)
             continue;
         ButtonState& state = StateOf(other);
         if (state.check != kButtonUnchecked) {
@@ -410,6 +392,32 @@ std::intptr_t ButtonProcedure(WindowHandle button, std::uint32_t message, std::u
 }
 
 } // namespace
+
+std::vector<WindowHandle> GetRadioGroup(WindowHandle button)
+{
+    std::vector<WindowHandle> group;
+    const WindowHandle parent = GetParentWindow(button);
+    if (!parent)
+        return group;
+    // The tab order: the z-order, topmost first, as keyboard focus traversal takes it. A group
+    // runs from a window with the group style to the next one.
+    const std::vector<WindowHandle> children = GetChildWindows(parent);
+    std::size_t at = 0;
+    while (at < children.size() && children[at] != button)
+        ++at;
+    if (at == children.size())
+        return group;
+    std::size_t first = at;
+    while (first > 0 && !(GetWindowStyle(children[first]) & kStyleGroup))
+        --first;
+    for (std::size_t i = first; i < children.size(); ++i) {
+        if (i > first && (GetWindowStyle(children[i]) & kStyleGroup))
+            break;
+        if (GetWindowClassName(children[i]) == kButtonClassName && IsRadioButtonType(GetButtonType(children[i])))
+            group.push_back(children[i]);
+    }
+    return group;
+}
 
 std::uint32_t GetButtonType(WindowHandle button)
 {

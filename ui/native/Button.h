@@ -10,6 +10,7 @@
 #include "platform/window/core/WindowSystem.h"
 
 #include <cstdint>
+#include <vector>
 
 class PIC;
 
@@ -52,3 +53,5 @@ bool RegisterButtonClass();
 std::uint32_t GetButtonType(platform::WindowHandle button);
 bool IsCheckableButtonType(std::uint32_t type);
 bool IsRadioButtonType(std::uint32_t type);
+// The radio buttons of the button's group (itself included), in tab order.
+std::vector<platform::WindowHandle> GetRadioGroup(platform::WindowHandle button);

@@ -78,20 +78,26 @@ std::intptr_t CExtendedButton::WindowProc(std::uint32_t message, std::uint64_t w
         m_captured = 0;
         break;
     case msg::SetFocus: {
-        // A radio button that gets the focus by keyboard checks itself natively: keep the check it
-        // had, and let the click it reports pass unnoticed.
-        std::uint32_t noted = 0;
+        // A radio button that gets the focus by keyboard checks itself natively (and unchecks its
+        // group): keep the checks the group had, and let the click it reports pass unnoticed.
+        std::vector<std::pair<WindowHandle, std::uint32_t>> noted;
         const std::uint32_t type = GetButtonType(m_hWnd);
         if (!m_captured && IsRadioButtonType(type)) {
-            noted = std::uint32_t(SendMessage(kButtonGetCheck));
+            for (const WindowHandle member : GetRadioGroup(m_hWnd))
+                noted.push_back({member, std::uint32_t(SendWindowMessage(member, kButtonGetCheck, 0, 0))});
             m_restoringCheck = 1;
         } else {
             m_restoringCheck = 0;
         }
+        const WindowHandle self = m_hWnd;
         const std::intptr_t result = CWnd::WindowProc(message, wParam, lParam);
+        if (!IsWindow(self))
+            return result;
         if (m_restoringCheck) {
             ReleaseCaptureIfHeld();
-            (void)SendMessage(kButtonSetCheck, noted, 0);
+            for (const auto& [member, check] : noted)
+                if (IsWindow(member))
+                    (void)SendWindowMessage(member, kButtonSetCheck, check, 0);
             m_restoringCheck = 0;
         }
         return result;

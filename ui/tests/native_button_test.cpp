@@ -294,10 +294,26 @@ TEST_F(NativeButtonTest, NotificationsReachTheLiveButtonWithDoubleClicks)
 
 TEST_F(NativeButtonTest, ARadioButtonFocusedByKeyboardKeepsItsCheck)
 {
-    const WindowHandle first = Make(60, kButtonPush, Rect::FromSize(10, 10, 80, 24), u"First");
-    const WindowHandle radio = Make(61, kButtonAutoRadio | kStyleGroup, Rect::FromSize(10, 40, 100, 20), u"Radio");
+    // Tab order (z-order): first, radio, other; the two radio buttons form a group.
+    const WindowHandle made[3] = {Make(60, kButtonPush, Rect::FromSize(10, 10, 80, 24), u"First"),
+                                  Make(61, kButtonAutoRadio, Rect::FromSize(10, 40, 100, 20), u"Radio"),
+                                  Make(62, kButtonAutoRadio, Rect::FromSize(10, 60, 100, 20), u"Other")};
+    const std::vector<WindowHandle> order = GetChildWindows(parent.GetSafeHwnd());
+    ASSERT_EQ(order.size(), 3u);
+    const bool newestFirst = order[0] == made[2];
+    const WindowHandle first = newestFirst ? made[2] : made[0], other = newestFirst ? made[0] : made[2];
+    const WindowHandle radio = made[1];
+    if (GetButtonType(first) != kButtonPush) {
+        // The push button must come first in tab order: swap the roles of the styles.
+        (void)SendWindowMessage(first, kButtonSetStyle, kButtonPush, 0);
+        (void)SendWindowMessage(other, kButtonSetStyle, kButtonAutoRadio, 0);
+    }
+    ASSERT_TRUE(SetWindowStyle(first, GetWindowStyle(first) | kStyleGroup));
+    ASSERT_TRUE(SetWindowStyle(radio, GetWindowStyle(radio) | kStyleGroup));
+    const std::uint64_t radioId = GetWindowId(radio);
+    (void)SendWindowMessage(other, kButtonSetCheck, 1, 0);
     int clicks = 0;
-    GSButton button(61);
+    GSButton button(radioId);
     ASSERT_TRUE(button.SetWindow(&parent));
     button.SetActionHandler([&](std::int32_t kind, GSButton*) {
         clicks += kind == 0;
@@ -307,11 +323,13 @@ TEST_F(NativeButtonTest, ARadioButtonFocusedByKeyboardKeepsItsCheck)
     EXPECT_EQ(MoveFocus(parent.GetSafeHwnd(), first, true), radio);
     EXPECT_EQ(Check(radio), 0u) << "the focus alone does not check it";
     EXPECT_EQ(clicks, 0) << "nor is a click reported";
+    EXPECT_EQ(Check(other), 1u) << "the group keeps its checked member";
 
     // A click (captured) checks it as usual.
     (void)SetFocus(first);
     Click(radio, {5, 10});
     EXPECT_EQ(Check(radio), 1u);
+    EXPECT_EQ(Check(other), 0u);
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(button.GetNativeButton().IsCaptured());
 }
