@@ -46,6 +46,15 @@ public:
     void RefreshCellStyle(std::int16_t popupStyle);
     void SetFrameKind(std::int32_t kind);
     void SetInset(std::int32_t inset) { m_inset = inset; }
+    // On: the draw option and border kind follow whether the cell draws its own frame; off: the
+    // window draws no frame of its own.
+    void SetOwnFrameStyle(std::int16_t on);
+    // Whether the focused window draws a focus ring around the cell (on by default).
+    void SetDrawsFocusRing(std::int32_t on) { m_drawsFocusRing = on; }
+    // The cell's reported bit (flags bit 23), for the host's query.
+    bool IsCellReported() const { return m_cell && (m_cell->GetFlags() & GSCell::kFlagReported); }
+    // A request to begin editing at a point of the window.
+    std::int16_t BeginEditingAt(platform::Point point);
     GSIntRect GetInnerFrame() const;
 
     // The cell delegate.

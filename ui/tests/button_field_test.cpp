@@ -174,6 +174,38 @@ TEST_F(ButtonFieldTest, PushAndToggleFields)
     EXPECT_TRUE(actions.empty());
 }
 
+TEST_F(ButtonFieldTest, TheFocusedFieldDrawsAFocusRing)
+{
+    field->MakePushButton(PIC(), GSString::FromUtf8("Ring"));
+    auto draw = [&] {
+        auto drawing = drawing_test::MakePaintDrawing(100, 24, true);
+        field->Draw(drawing.get(), nullptr);
+        return drawing;
+    };
+    (void)SetFocus(parent.GetSafeHwnd());
+    auto unfocused = draw();
+    (void)SetFocus(field->GetSafeHwnd());
+    auto focused = draw();
+    EXPECT_FALSE(drawing_test::SameRows(unfocused->picture, focused->picture));
+    field->SetDrawsFocusRing(0);
+    EXPECT_TRUE(drawing_test::SameRows(unfocused->picture, draw()->picture)) << "no ring when switched off";
+    field->SetDrawsFocusRing(1);
+    field->SetState(1);
+    EXPECT_FALSE(drawing_test::SameRows(focused->picture, draw()->picture)) << "a disabled cell has no ring";
+
+    // The window's own frame style follows the cell.
+    field->GetButtonCell().SetMode(GSButtonCell::kModePushVariant);
+    field->SetOwnFrameStyle(1);
+    EXPECT_EQ(field->GetDrawOption(), 17);
+    EXPECT_EQ(field->GetBorderKind(), 0);
+    field->GetButtonCell().SetMode(GSButtonCell::kModePush);
+    field->SetOwnFrameStyle(1);
+    EXPECT_EQ(field->GetDrawOption(), 1);
+    EXPECT_EQ(field->GetBorderKind(), 32);
+    field->SetOwnFrameStyle(0);
+    EXPECT_EQ(field->GetDrawOption(), 0);
+}
+
 // A client that records what reaches it and may destroy the cell.
 struct BackgroundClient : GSBackgroundCell::Client
 {
