@@ -274,6 +274,24 @@ void GSCell::CopyCellSettings(std::int16_t withHost, GSCell& target) const
         target.SetHost(m_window, m_delegate);
 }
 
+GSCell* GSCell::CopyCell() const
+{
+    GSObject* object = GetRuntimeClass()->CreateObject();
+    GSCell* copy = dynamic_cast<GSCell*>(object);
+    if (!copy) {
+        delete object;
+        return nullptr;
+    }
+    CopyCellSettings(0, *copy);
+    return copy;
+}
+
+void GSCell::UpdateHoverFromCursor(std::int16_t redraw)
+{
+    const GSIntRect frame = GetFrame();
+    SetHover(IntRectContains(frame, ScreenToWindow(GetCursorPosition())) ? 1 : 0, redraw);
+}
+
 void GSCell::CopyStateTo(GSCell& target) const
 {
     target.SetDisabledState(m_disabledState, 0);

@@ -126,6 +126,9 @@ public:
 
     // ---- virtual operations -------------------------------------------------------------------------
 
+    // A new cell of the same runtime class with this cell's settings (no host); null for a class
+    // without a factory. The caller owns it.
+    virtual GSCell* CopyCell() const;
     virtual std::int16_t DrawsOwnFrame(std::int32_t popupStyle);
     virtual void SetDisabledState(std::int32_t state, std::int16_t redraw);
     virtual void SetHighlighted(std::int16_t on, std::int16_t redraw);
@@ -215,6 +218,8 @@ public:
     platform::Point WindowToScreen(platform::Point point) const;
     void CopyCellSettings(std::int16_t withHost, GSCell& target) const;
     void CopyStateTo(GSCell& target) const;
+    // Hover from the pointer's current position: inside the frame or not.
+    void UpdateHoverFromCursor(std::int16_t redraw);
 
     // Press tracking of a toggle cell: toggles, follows the pointer in and out of the frame until
     // the release, and sends the final action when the state changed. Answers 1; 0 when the cell

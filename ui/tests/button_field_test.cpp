@@ -92,6 +92,21 @@ int Darkest(const PIC& picture, const GSIntRect& r)
     return darkest;
 }
 
+TEST(ButtonCellPictures, ACopyIsOfTheSameClassWithTheSettings)
+{
+    GSButtonCell cell(GSString::FromUtf8("Original"));
+    cell.SetFrameKind(32);
+    cell.SetFlagBit(GSCell::kFlagHoverTracking, true);
+    cell.SetHighlighted(1, 0);
+    std::unique_ptr<GSCell> copy(cell.CopyCell());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(dynamic_cast<GSButtonCell*>(copy.get()), nullptr);
+    EXPECT_EQ(copy->GetFrameKind(), 32);
+    EXPECT_TRUE(copy->GetFlags() & GSCell::kFlagHoverTracking);
+    EXPECT_FALSE(copy->IsHighlighted()) << "settings, not state";
+    EXPECT_EQ(copy->GetWindow(), nullptr);
+}
+
 TEST(ButtonCellPictures, AToolBezelWithAnOnPictureShowsThePictureNotTheOnState)
 {
     // Mode 2 with normal and on pictures and no hover picture: the bezel without its on bit, the
@@ -192,6 +207,15 @@ TEST_F(ButtonFieldTest, TheFocusedFieldDrawsAFocusRing)
     field->SetDrawsFocusRing(1);
     field->SetState(1);
     EXPECT_FALSE(drawing_test::SameRows(focused->picture, draw()->picture)) << "a disabled cell has no ring";
+
+    // Hover from where the pointer is now.
+    GSButtonCell& cell = field->GetButtonCell();
+    SetCursorPosition(ClientToScreen(field->GetSafeHwnd(), {10, 10}));
+    cell.UpdateHoverFromCursor(0);
+    EXPECT_TRUE(cell.IsHovered());
+    SetCursorPosition(ClientToScreen(field->GetSafeHwnd(), {300, 10}));
+    cell.UpdateHoverFromCursor(1);
+    EXPECT_FALSE(cell.IsHovered());
 
     // The window's own frame style follows the cell.
     field->GetButtonCell().SetMode(GSButtonCell::kModePushVariant);
