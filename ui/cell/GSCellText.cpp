@@ -155,7 +155,7 @@ void DrawTextLines(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, cons
         std::int64_t drawEnd = end;
         while (drawEnd > offset && (text.CString()[drawEnd - 1] == '\n' || text.CString()[drawEnd - 1] == '\r'))
             --drawEnd;
-        // Spaces where a line was broken are not drawn at its start.
+        // A line that follows an empty paragraph starts after its line feed.
         while (offset < drawEnd && text.CString()[offset] == '\n')
             ++offset;
         if (drawEnd > offset)

@@ -199,6 +199,67 @@ TEST(Cells, FocusRingsAndMarks)
     EXPECT_EQ(cell.DrawFieldFrame(drawing.get(), GSIntRect{10, 10, 20, 10}, 1).x, 10);
 }
 
+// A cell whose picture is a filled square of the interface's text colour.
+class SquareCell : public TitledCell
+{
+public:
+    void Draw(GSDrawing* drawing, const GSIntRect& rect, void*) override
+    {
+        drawing->SetFillColor(GetTextColor());
+        drawing->FillIntRect(rect);
+    }
+};
+
+// Cells laid out with their titles beside and below their pictures, a picture with a title strip,
+// separators and highlighted titles, in the light and dark interface.
+TEST(Cells, LayoutSheetsInTheLightAndDarkInterface)
+{
+    for (bool dark : {false, true}) {
+        ui_test::DarkInterfaceScope scope(dark);
+        const std::int32_t w = 4 + 4 * 84, h = 4 + 2 * 64;
+        auto drawing = drawing_test::MakePaintDrawing(w, h, true);
+        drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+        drawing->FillIntRect(GSIntRect{0, 0, w, h});
+        struct Item
+        {
+            std::int32_t kind;
+            const char* title;
+            bool highlighted, separator;
+        };
+        const Item items[] = {
+            {2, "Beside", false, true}, {4, "Control", true, false}, {16, "Below\ntwo lines", false, false},
+            {16, "Picked", true, false},
+        };
+        for (std::size_t i = 0; i < std::size(items); ++i) {
+            SquareCell cell;
+            cell.title = GSString::FromUtf8(items[i].title);
+            cell.SetHighlighted(items[i].highlighted, 0);
+            cell.SetFlagBit(GSCell::kFlagSeparatorLine, items[i].separator);
+            const std::int32_t height = items[i].kind == 16 ? 60 : 24;
+            cell.DrawInLayout(drawing.get(), items[i].kind, GSIntRect{4 + std::int32_t(i) * 84, 4, 80, height}, nullptr);
+        }
+        // A picture with its title strip, plain and highlighted; a highlighted title.
+        PIC picture;
+        ASSERT_EQ(picture.Create(kPicTypeRGB, {30, 20}, 0, 0), 0);
+        ASSERT_EQ(picture.FillWithLevel(90), 0);
+        for (int i = 0; i < 2; ++i) {
+            SquareCell cell;
+            cell.SetFrameKind(1);
+            cell.SetHighlighted(i == 1, 0);
+            cell.DrawPictureWithTitle(drawing.get(), GSIntRect{4 + i * 84, 68, 80, 60}, picture, 0.0f,
+                                      GSString::FromUtf8(i ? "Picked picture" : "Picture"), 14, 0, nullptr);
+        }
+        SquareCell titled;
+        titled.SetHover(1, 0);
+        GSFont font = GSFont::GetStandardFont();
+        titled.DrawHighlightedTitle(drawing.get(), GSIntRect{172, 72, 80, 20}, GSString::FromUtf8("Hovered"), font);
+        SquareCell radio;
+        (void)radio.DrawRadioMark(drawing.get(), GSIntRect{256, 72, 80, 20}, font, 1);
+        (void)radio.DrawCheckBoxArea(drawing.get(), GSIntRect{256, 100, 80, 20}, font, 1);
+        ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "cell_layouts_dark" : "cell_layouts_light", 24, 0.5);
+    }
+}
+
 class CellHostTest : public WindowTest
 {
 protected:
