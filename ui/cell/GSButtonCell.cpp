@@ -36,7 +36,8 @@ const PIC& EmptyPicture()
 }
 
 // The picture centred in the rectangle at its own size, scaled down when it does not fit.
-void DrawPictureInRect(GSDrawing* drawing, const PIC& picture, const GSIntRect& rect, bool enabled, bool pressed)
+void DrawPictureInRect(GSDrawing* drawing, const PIC& picture, const GSIntRect& rect, bool enabled,
+                       bool pressed)
 {
     const auto size = picture.GetSize();
     if (size.x <= 0 || size.y <= 0 || rect.width <= 0 || rect.height <= 0)
@@ -325,8 +326,8 @@ void GSButtonCell::DrawContent(GSDrawing* drawing, const GSIntRect& rect, void*)
         if (picture->IsEmpty())
             picture = nullptr;
     }
-    (void)DrawCellText(drawing, r, GSColor::Clear, GetUITextColor(nullptr), font, m_alignment, m_title, picture, enabled ? 1 : 0,
-                       0, nullptr);
+    (void)DrawCellText(drawing, r, GSColor::Clear, GetUITextColor(nullptr), font, m_alignment, m_title,
+                       picture, enabled ? 1 : 0, 0, nullptr);
 }
 
 void GSButtonCell::DrawMenuCorner(GSDrawing* drawing, const GSIntRect& rect)
@@ -360,7 +361,8 @@ void GSButtonCell::Draw(GSDrawing* drawing, const GSIntRect& rect, void* context
         return;
     const bool dim = IsDrawnDisabled(0) != 0;
     const bool mouseDown = (GetFlags() & kFlagMouseDown) != 0;
-    std::int32_t state = (IsHovered() ? 2 : 0) + (mouseDown ? (IsHighlighted() ? 0x20 : 0x21) : (IsHighlighted() ? 1 : 0));
+    std::int32_t state =
+        (IsHovered() ? 2 : 0) + (mouseDown ? (IsHighlighted() ? 0x20 : 0x21) : (IsHighlighted() ? 1 : 0));
     GSIntRect content = DrawBezel(drawing, rect, 1);
     if (!m_noBezel) {
         switch (m_mode) {
@@ -376,7 +378,8 @@ void GSButtonCell::Draw(GSDrawing* drawing, const GSIntRect& rect, void* context
                     state &= ~0x01;
             }
             if (drawBezel) {
-                const GSIntRect inner = DrawToolbarButton(drawing, GetWindow(), content, state, 0, dim ? 0 : 1);
+                const GSIntRect inner =
+                    DrawToolbarButton(drawing, GetWindow(), content, state, 0, dim ? 0 : 1);
                 content = m_bezelInset < 0 ? inner : InsetIntRectBy(content, m_bezelInset);
             } else {
                 content = InsetIntRectBy(content, m_bezelInset < 0 ? 3 : m_bezelInset);
@@ -386,7 +389,8 @@ void GSButtonCell::Draw(GSDrawing* drawing, const GSIntRect& rect, void* context
         case kModePush:
         case kModePushVariant: {
             const std::int32_t pushState = GetDrawState() | (m_defaultButton ? 0x40 : 0);
-            content = DrawCellButton(drawing, GetWindow(), content, m_mode == kModePushVariant ? 1 : 0, pushState);
+            content =
+                DrawCellButton(drawing, GetWindow(), content, m_mode == kModePushVariant ? 1 : 0, pushState);
             break;
         }
         case kModeCustom:

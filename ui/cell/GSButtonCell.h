@@ -16,7 +16,8 @@ class GSButtonCellDrawDelegate
 {
 public:
     virtual ~GSButtonCellDrawDelegate() = default;
-    virtual void DrawButtonCell(GSDrawing* drawing, GSButtonCell* cell, const GSIntRect& rect, void* context) = 0;
+    virtual void DrawButtonCell(GSDrawing* drawing, GSButtonCell* cell, const GSIntRect& rect,
+                                void* context) = 0;
 };
 
 class GSButtonCell : public GSCell
@@ -45,7 +46,12 @@ public:
         kPictureCount = 5,
     };
     // Indicator kinds (kIndicatorCentred with the arrow centres it without picture and title).
-    enum : std::int32_t { kIndicatorNone = 0, kIndicatorCorner = 1, kIndicatorArrow = 2, kIndicatorCentred = 0x80 };
+    enum : std::int32_t {
+        kIndicatorNone = 0,
+        kIndicatorCorner = 1,
+        kIndicatorArrow = 2,
+        kIndicatorCentred = 0x80
+    };
 
     GSButtonCell();
     explicit GSButtonCell(const GSString& title);

@@ -556,8 +556,7 @@ GSIntRect GSCell::DrawBezel(GSDrawing* drawing, const GSIntRect& rect, std::int1
     if ((m_flags & kFlagPopupBezel) && !(SplitFrameKind(kind, nullptr) & (0x20 | 0x40 | 0x80)))
         kind += 0x40;
     const std::int32_t state = (IsHighlighted() ? 1 : 0) + (IsHovered() ? 2 : 0);
-    GSIntRect content =
-        DrawControlFrame(drawing, m_window, kind, rect, 0, state, IsDrawnDisabled(0) ? 0 : 1);
+    GSIntRect content = DrawControlFrame(drawing, m_window, kind, rect, 0, state, IsDrawnDisabled(0) ? 0 : 1);
     if (!noFill && drawing && (m_options & kOptionFillWhenHovered) && (IsHovered() || IsHighlighted())) {
         drawing->SetFillColor(GetBackgroundColor());
         drawing->FillIntRect(content);
@@ -631,7 +630,8 @@ std::int32_t GSCell::GetLayoutMargin(std::int32_t layoutKind)
 GSColor GSCell::GetSelectionColor() const
 {
     const std::int32_t active = (GetDrawState() & 0x04) ? kUIStateActive : 0;
-    return GSColor(GetUIColor(kUIStateHighlighted | active | kUIStateEnabled | kUIStateEnabledActive, nullptr));
+    return GSColor(
+        GetUIColor(kUIStateHighlighted | active | kUIStateEnabled | kUIStateEnabledActive, nullptr));
 }
 
 // ---- picture and title layout -----------------------------------------------------------------------------
@@ -725,14 +725,16 @@ void GSCell::DrawInLayout(GSDrawing* drawing, std::int32_t layoutKind, const GSI
         line.y = title.y + (title.height - th) / 2;
         line.height = th;
     }
-    (void)DrawCellText(drawing, line, GSColor::Clear, GetTextColor(), font, beside ? kCellTextLeft : kCellTextCentre,
-                       text, nullptr, 1, beside ? 0 : kCellTextWrap, nullptr);
+    (void)DrawCellText(drawing, line, GSColor::Clear, GetTextColor(), font,
+                       beside ? kCellTextLeft : kCellTextCentre, text, nullptr, 1, beside ? 0 : kCellTextWrap,
+                       nullptr);
     drawing->SetQuality(quality);
 }
 
 // ---- marks and frames -------------------------------------------------------------------------------------
 
-void GSCell::DrawHighlightWithOpacity(GSDrawing* drawing, const GSIntRect& rect, std::int16_t invert, float opacity)
+void GSCell::DrawHighlightWithOpacity(GSDrawing* drawing, const GSIntRect& rect, std::int16_t invert,
+                                      float opacity)
 {
     const float saved = drawing->GetOpacity();
     drawing->SetOpacity(opacity);
@@ -760,15 +762,18 @@ std::int16_t GSCell::DrawFocusRing(GSDrawing* drawing, const GSIntRect& rect, st
     return 1;
 }
 
-void GSCell::DrawHighlightedTitle(GSDrawing* drawing, const GSIntRect& rect, const GSString& title, GSFont& font)
+void GSCell::DrawHighlightedTitle(GSDrawing* drawing, const GSIntRect& rect, const GSString& title,
+                                  GSFont& font)
 {
     const bool drew = DrawFocusRing(drawing, rect, 0) != 0;
-    const GSColor color = drew ? GSColor(GetUITextColorFor(kUIStateHighlighted | (GetDrawState() & 0x1C), nullptr))
-                               : GSColor(GetUITextColor(nullptr));
+    const GSColor color =
+        drew ? GSColor(GetUITextColorFor(kUIStateHighlighted | (GetDrawState() & 0x1C), nullptr))
+             : GSColor(GetUITextColor(nullptr));
     drawing->SetDrawMode(1);
     const std::int32_t th = Px(font.GetMetrics().ascent + font.GetMetrics().descent);
     const GSIntRect line{rect.x, rect.y + (rect.height - th) / 2, rect.width, th};
-    (void)DrawCellText(drawing, line, GSColor::Clear, color, font, kCellTextLeft, title, nullptr, 1, 0, nullptr);
+    (void)DrawCellText(drawing, line, GSColor::Clear, color, font, kCellTextLeft, title, nullptr, 1, 0,
+                       nullptr);
 }
 
 GSIntRect GSCell::DrawSeparatorLine(GSDrawing* drawing, const GSIntRect& rect)
@@ -808,7 +813,8 @@ GSIntRect AreaAfterSquare(const GSIntRect& rect, const GSIntRect& square, GSFont
 
 } // namespace
 
-GSIntRect GSCell::DrawCheckBoxArea(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, std::int16_t checkState)
+GSIntRect GSCell::DrawCheckBoxArea(GSDrawing* drawing, const GSIntRect& rect, GSFont& font,
+                                   std::int16_t checkState)
 {
     const GSIntRect square = GetCheckBoxRect(rect, font);
     DrawCheckBox(drawing, m_window, 1, square, checkState, GetEffectiveDrawState());
@@ -876,8 +882,9 @@ void GSCell::DrawPictureWithTitle(GSDrawing* drawing, const GSIntRect& rect, con
     if (!picture.IsEmpty() && area.width > 0 && area.height > 0) {
         double t = 1.0;
         if ((options & 2) || size.x > area.width || size.y > area.height)
-            t = (size.x == 0 || size.y == 0) ? 1.0
-                                             : std::min(double(area.width) / size.x, double(area.height) / size.y);
+            t = (size.x == 0 || size.y == 0)
+                    ? 1.0
+                    : std::min(double(area.width) / size.x, double(area.height) / size.y);
         GSDrawingMatrix m = GSDrawingMatrix::MakeTranslation(-size.x / 2.0, -size.y / 2.0);
         m.Concat(GSDrawingMatrix::MakeRotation(angle));
         m.Concat(GSDrawingMatrix::MakeUniformScale(t));
@@ -898,8 +905,8 @@ void GSCell::DrawPictureWithTitle(GSDrawing* drawing, const GSIntRect& rect, con
         const GSIntRect strip{inner.x, inner.y + inner.height - titleHeight, inner.width, titleHeight};
         const std::int32_t quality = drawing->GetQuality();
         drawing->SetQuality(-2);
-        (void)DrawCellText(drawing, strip, GSColor::Clear, color ? *color : GetTextColor(), font, kCellTextCentre,
-                           title, nullptr, 1, kCellTextTruncateMiddle, nullptr);
+        (void)DrawCellText(drawing, strip, GSColor::Clear, color ? *color : GetTextColor(), font,
+                           kCellTextCentre, title, nullptr, 1, kCellTextTruncateMiddle, nullptr);
         drawing->SetQuality(quality);
     }
 }

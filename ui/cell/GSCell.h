@@ -36,7 +36,10 @@ private:
 class GSDeletionGuard
 {
 public:
-    explicit GSDeletionGuard(GSHasBeenDeleted& object) : m_object(object) { m_object.SetDeletedFlag(&m_flag); }
+    explicit GSDeletionGuard(GSHasBeenDeleted& object) : m_object(object)
+    {
+        m_object.SetDeletedFlag(&m_flag);
+    }
     ~GSDeletionGuard()
     {
         if (!m_flag)
@@ -148,19 +151,26 @@ public:
         (void)result;
         return 0;
     }
-    virtual void ShowMenu(const GSIntRect& frame, platform::Point screen) { (void)BeginEditingAt(frame, screen); }
+    virtual void ShowMenu(const GSIntRect& frame, platform::Point screen)
+    {
+        (void)BeginEditingAt(frame, screen);
+    }
     virtual GSIntRect GetContentRect(const GSIntRect& frame);
     virtual float GetPictureAspect() const { return 1.0f; }
     // Layout kinds 1, 8 and 64 draw the cell alone; others a picture with its title beside (2, 4)
     // or below it (16), or the picture alone (32).
-    virtual void DrawInLayout(GSDrawing* drawing, std::int32_t layoutKind, const GSIntRect& rect, void* context);
+    virtual void DrawInLayout(GSDrawing* drawing, std::int32_t layoutKind, const GSIntRect& rect,
+                              void* context);
     // Called after a cell picture has been drawn.
     virtual void DrawPictureOverlay(GSDrawing*, const GSIntRect&) {}
     // The title's line count (-1: count the title's lines).
     virtual std::int32_t GetTitleLineCount() const { return -1; }
     virtual GSString GetAlternateText() const { return GSString(); }
     // Drag and drop over the cell (data and effect belong to the drag source); 0 refuses.
-    virtual std::int16_t DragOver(const GSIntRect&, std::int32_t, platform::Point, void*, std::int32_t*) { return 0; }
+    virtual std::int16_t DragOver(const GSIntRect&, std::int32_t, platform::Point, void*, std::int32_t*)
+    {
+        return 0;
+    }
     virtual std::int16_t DragLeave(const GSIntRect&, platform::Point, void*) { return 0; }
     virtual std::int16_t PerformDrop(const GSIntRect&, platform::Point, void*, std::int32_t*) { return 0; }
 
@@ -237,20 +247,23 @@ public:
     GSColor GetTextColor() const;
     static GSIntRect FitRectToAspect(std::int16_t centre, float aspect, const GSIntRect& rect);
     // Phase 0 (over): an accepted drag hovers the cell; phase 1 (leave): the hover goes.
-    std::int16_t HandleDragEvent(const GSIntRect& frame, std::int32_t phase, platform::Point point, void* data,
-                                 std::int32_t* effect);
+    std::int16_t HandleDragEvent(const GSIntRect& frame, std::int32_t phase, platform::Point point,
+                                 void* data, std::int32_t* effect);
 
     // Picture and title layout.
     GSIntRect GetPictureRect(std::int32_t layoutKind, const GSIntRect& rect) const;
-    GSIntRect GetTitleRect(std::int32_t layoutKind, const GSIntRect& frame, GSIntRect* pictureRect = nullptr) const;
+    GSIntRect GetTitleRect(std::int32_t layoutKind, const GSIntRect& frame,
+                           GSIntRect* pictureRect = nullptr) const;
     static std::int32_t GetLayoutMargin(std::int32_t layoutKind);
     // Marks and frames.
     std::int16_t DrawFocusRing(GSDrawing* drawing, const GSIntRect& rect, std::int16_t invert);
-    void DrawHighlightWithOpacity(GSDrawing* drawing, const GSIntRect& rect, std::int16_t invert, float opacity);
+    void DrawHighlightWithOpacity(GSDrawing* drawing, const GSIntRect& rect, std::int16_t invert,
+                                  float opacity);
     void DrawHighlightedTitle(GSDrawing* drawing, const GSIntRect& rect, const GSString& title, GSFont& font);
     GSIntRect DrawSeparatorLine(GSDrawing* drawing, const GSIntRect& rect);
     GSIntRect GetCheckBoxRect(const GSIntRect& rect, GSFont& font) const;
-    GSIntRect DrawCheckBoxArea(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, std::int16_t checkState);
+    GSIntRect DrawCheckBoxArea(GSDrawing* drawing, const GSIntRect& rect, GSFont& font,
+                               std::int16_t checkState);
     GSIntRect DrawRadioMark(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, std::int16_t on);
     GSIntRect DrawFieldFrame(GSDrawing* drawing, const GSIntRect& rect, std::int16_t inside);
     // A picture centred (scaled down to fit, or always with options bit 1) and rotated by the

@@ -45,7 +45,8 @@ private:
     GSIntRect m_previous{};
 };
 
-void DrawTextAt(GSDrawing* drawing, std::int32_t x, std::int32_t y, const GSString& text, std::int64_t length = -1)
+void DrawTextAt(GSDrawing* drawing, std::int32_t x, std::int32_t y, const GSString& text,
+                std::int64_t length = -1)
 {
     drawing->DrawText(GSFloatPoint{float(x), float(y)}, text, length, 0);
 }
@@ -75,7 +76,8 @@ GSString FitStringToWidth(GSFont& font, const GSString& text, std::int32_t width
     return text.Substring(start);
 }
 
-void BreakTextLines(std::int32_t width, GSFont& font, const GSString& text, std::int64_t start, GSTextLines& lines)
+void BreakTextLines(std::int32_t width, GSFont& font, const GSString& text, std::int64_t start,
+                    GSTextLines& lines)
 {
     const std::int64_t length = text.Length();
     std::int64_t lineStart = start;
@@ -84,12 +86,13 @@ void BreakTextLines(std::int32_t width, GSFont& font, const GSString& text, std:
     std::int32_t lineWidth = 0;
     std::int64_t at = start;
     auto add = [&](std::int64_t end, std::int32_t w) {
-        (void)lines.ends.Append(end);   // a line lost to memory only shortens the drawing
+        (void)lines.ends.Append(end); // a line lost to memory only shortens the drawing
         (void)lines.widths.Append(w);
     };
     while (at < length && text.CharAt(at) != '\n' && text.CharAt(at) != '\r') {
         const std::int64_t next = text.NextCharacterStart(at);
-        const std::int32_t w = std::int32_t(std::ceil(TextWidth(font, text.Substring(lineStart, next - lineStart))));
+        const std::int32_t w =
+            std::int32_t(std::ceil(TextWidth(font, text.Substring(lineStart, next - lineStart))));
         if (w > width) {
             if (lastBreak == lineStart) {
                 add(at, lineWidth);
@@ -117,9 +120,10 @@ void BreakTextLines(std::int32_t width, GSFont& font, const GSString& text, std:
         add(at, lineWidth);
 }
 
-void DrawTextLines(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, const GSString& text, std::int64_t start,
-                   std::int32_t alignment, std::int32_t verticalAlignment, std::int16_t highlight, std::int32_t state,
-                   const GSTextLines& lines, std::int32_t spacing, std::int16_t* fits)
+void DrawTextLines(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, const GSString& text,
+                   std::int64_t start, std::int32_t alignment, std::int32_t verticalAlignment,
+                   std::int16_t highlight, std::int32_t state, const GSTextLines& lines, std::int32_t spacing,
+                   std::int16_t* fits)
 {
     const std::int64_t n = lines.Count();
     if (fits)
@@ -153,7 +157,8 @@ void DrawTextLines(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, cons
             drawing->FillRect(GSFloatRect{float(x - 1), float(top), float(w + 2), float(lh)});
         std::int64_t end = lines.ends[i];
         std::int64_t drawEnd = end;
-        while (drawEnd > offset && (text.CString()[drawEnd - 1] == '\n' || text.CString()[drawEnd - 1] == '\r'))
+        while (drawEnd > offset &&
+               (text.CString()[drawEnd - 1] == '\n' || text.CString()[drawEnd - 1] == '\r'))
             --drawEnd;
         // A line that follows an empty paragraph starts after its line feed.
         while (offset < drawEnd && text.CString()[offset] == '\n')
@@ -191,7 +196,8 @@ GSIntRect DrawWrappedText(GSDrawing* drawing, const GSIntRect& rect, GSFont& fon
             (void)lines.widths.Append(0);
         }
     }
-    DrawTextLines(drawing, rect, font, text, 0, alignment, verticalAlignment, highlight, state, lines, spacing, fits);
+    DrawTextLines(drawing, rect, font, text, 0, alignment, verticalAlignment, highlight, state, lines,
+                  spacing, fits);
     return rect;
 }
 
@@ -208,14 +214,15 @@ GSIntRect DrawCellText(GSDrawing* drawing, const GSIntRect& rect, const GSColor&
             if (options & kCellTextIconAtLeftEdge) {
                 r.x += e;
                 r.width -= e;
-                (void)DrawCellText(drawing, rect, GSColor::Clear, textColor, font, kCellTextLeft, GSString(), icon,
-                                   enabled, options & ~kCellTextIconAtLeftEdge, nullptr);
+                (void)DrawCellText(drawing, rect, GSColor::Clear, textColor, font, kCellTextLeft, GSString(),
+                                   icon, enabled, options & ~kCellTextIconAtLeftEdge, nullptr);
                 icon = nullptr;
             } else {
                 tw += e;
             }
         }
-        const std::int32_t nx = alignment == kCellTextRight ? r.x + (r.width - tw - 2) : r.x + (r.width - tw) / 2;
+        const std::int32_t nx =
+            alignment == kCellTextRight ? r.x + (r.width - tw - 2) : r.x + (r.width - tw) / 2;
         if (nx > r.x) {
             r.x = nx;
             r.width = tw;
@@ -233,8 +240,8 @@ GSIntRect DrawCellText(GSDrawing* drawing, const GSIntRect& rect, const GSColor&
             drawing->SetDrawMode(1);
             drawing->SetLineColor(GetUIFrameColorDefault());
             drawing->SetSolidLineWidth(1.0f);
-            drawing->FrameRect(GSFloatRect{drawn.x + 0.5f, drawn.y + 0.5f, float(drawn.width - 1),
-                                           float(drawn.height - 1)});
+            drawing->FrameRect(
+                GSFloatRect{drawn.x + 0.5f, drawn.y + 0.5f, float(drawn.width - 1), float(drawn.height - 1)});
         }
         const std::int32_t gap = ScaleForUI(4);
         r.x += square.width + gap;
@@ -299,7 +306,8 @@ void DrawLabelShrunkToWidth(GSDrawing* drawing, const GSIntRect& rect, const GSS
     const float tw = TextWidth(font, text);
     GSDrawingFont drawn(font);
     if (float(avail) < tw && tw > 0.0f)
-        drawn = drawn.WithSizeAndScale(drawn.GetSize() * float(std::max(avail, 1)) / tw, drawn.GetHorizontalScale());
+        drawn = drawn.WithSizeAndScale(drawn.GetSize() * float(std::max(avail, 1)) / tw,
+                                       drawn.GetHorizontalScale());
     drawing->SetFont(drawn);
     const std::int32_t rop = drawing->GetROPMode();
     drawing->SetROPMode(29);
@@ -308,8 +316,8 @@ void DrawLabelShrunkToWidth(GSDrawing* drawing, const GSIntRect& rect, const GSS
     drawing->SetROPMode(rop);
 }
 
-void DrawTextLinesAtStep(GSDrawing* drawing, GSTPoint<std::int32_t> point, std::int32_t step, const GSColor& color,
-                         const GSString& text)
+void DrawTextLinesAtStep(GSDrawing* drawing, GSTPoint<std::int32_t> point, std::int32_t step,
+                         const GSColor& color, const GSString& text)
 {
     drawing->SetTextColor(color);
     const char* bytes = text.CString();

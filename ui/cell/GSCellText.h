@@ -43,19 +43,21 @@ GSIntRect DrawCellText(GSDrawing* drawing, const GSIntRect& rect, const GSColor&
 GSString FitStringToWidth(GSFont& font, const GSString& text, std::int32_t width, std::int32_t direction);
 // Breaks one paragraph from start (to the end or a line break) into lines of at most width,
 // appending to lines.
-void BreakTextLines(std::int32_t width, GSFont& font, const GSString& text, std::int64_t start, GSTextLines& lines);
+void BreakTextLines(std::int32_t width, GSFont& font, const GSString& text, std::int64_t start,
+                    GSTextLines& lines);
 // Every paragraph broken and drawn by DrawTextLines.
 GSIntRect DrawWrappedText(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, const GSString& text,
                           std::int32_t alignment, std::int32_t verticalAlignment, std::int16_t highlight,
                           std::int32_t state, std::int32_t spacing, std::int16_t* fits);
 // Draws broken lines from start; vertical alignment 1 bottom, 2 centre, else top.
-void DrawTextLines(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, const GSString& text, std::int64_t start,
-                   std::int32_t alignment, std::int32_t verticalAlignment, std::int16_t highlight, std::int32_t state,
-                   const GSTextLines& lines, std::int32_t spacing, std::int16_t* fits);
+void DrawTextLines(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, const GSString& text,
+                   std::int64_t start, std::int32_t alignment, std::int32_t verticalAlignment,
+                   std::int16_t highlight, std::int32_t state, const GSTextLines& lines, std::int32_t spacing,
+                   std::int16_t* fits);
 // The string in grey at the rectangle's corner, in the interface font shrunk to fit its width.
 void DrawLabelShrunkToWidth(GSDrawing* drawing, const GSIntRect& rect, const GSString& text);
 // Each line of the text at the point, the point moving down by step after every line.
-void DrawTextLinesAtStep(GSDrawing* drawing, GSTPoint<std::int32_t> point, std::int32_t step, const GSColor& color,
-                         const GSString& text);
+void DrawTextLinesAtStep(GSDrawing* drawing, GSTPoint<std::int32_t> point, std::int32_t step,
+                         const GSColor& color, const GSString& text);
 // "999 Byte", "1.50 KB", "150 MB" ...
 GSString FormatByteSize(std::int64_t bytes);

@@ -180,10 +180,11 @@ void GSCellUserWindow::Draw(GSDrawing* drawing, void* context)
         inner.width > 2 && inner.height > 2) {
         // The focus ring: a hairline in the active selection colour just inside the cell's frame.
         drawing->SetDrawMode(1);
-        drawing->SetLineColor(
-            GetUIColor(kUIStateHighlighted | kUIStateActive | kUIStateEnabled | kUIStateEnabledActive, nullptr));
+        drawing->SetLineColor(GetUIColor(
+            kUIStateHighlighted | kUIStateActive | kUIStateEnabled | kUIStateEnabledActive, nullptr));
         drawing->SetSolidLineWidth(1.0f);
-        drawing->FrameRect(GSFloatRect{inner.x + 0.5f, inner.y + 0.5f, float(inner.width - 1), float(inner.height - 1)});
+        drawing->FrameRect(
+            GSFloatRect{inner.x + 0.5f, inner.y + 0.5f, float(inner.width - 1), float(inner.height - 1)});
     }
 }
 

@@ -56,7 +56,8 @@ void Redraw(WindowHandle button)
 bool IsPushLike(WindowHandle button)
 {
     const std::uint32_t type = GetButtonType(button);
-    return type == kButtonPush || type == kButtonDefaultPush || (GetWindowStyle(button) & kButtonPushLike) != 0;
+    return type == kButtonPush || type == kButtonDefaultPush ||
+           (GetWindowStyle(button) & kButtonPushLike) != 0;
 }
 
 // The title without its mnemonic markers ("&&" stays one "&").
@@ -138,8 +139,8 @@ void DrawButton(GSDrawing* drawing, WindowHandle button)
             const GSGroupGap gap{float(rect.x + 4), float(tw + 2 * pad)};
             (void)DrawGroupFrame(drawing, frame, &gap, 0);
             (void)DrawCellText(drawing, GSIntRect{rect.x + 4 + pad, 0, tw + 1, th}, GSColor::Clear,
-                               GetUITextColor(nullptr), font, kCellTextLeft, title, nullptr, enabled ? 1 : 0, 0,
-                               nullptr);
+                               GetUITextColor(nullptr), font, kCellTextLeft, title, nullptr, enabled ? 1 : 0,
+                               0, nullptr);
         } else {
             (void)DrawGroupFrame(drawing, frame, nullptr, 0);
         }
@@ -153,7 +154,8 @@ void DrawButton(GSDrawing* drawing, WindowHandle button)
         cell.SetMode(GSButtonCell::kModePush);
         cell.SetMomentary(true);
         cell.SetDefaultButton(type == kButtonDefaultPush);
-        if (state.pushed || (type != kButtonPush && type != kButtonDefaultPush && state.check != kButtonUnchecked))
+        if (state.pushed ||
+            (type != kButtonPush && type != kButtonDefaultPush && state.check != kButtonUnchecked))
             cell.SetHighlighted(1, 0);
         if (state.hot)
             cell.SetHover(1, 0);
@@ -168,10 +170,11 @@ void DrawButton(GSDrawing* drawing, WindowHandle button)
     cell.SetHover(state.hot ? 1 : 0, 0);
     if (!enabled)
         cell.SetDisabledState(GSCell::kDisabled, 0);
-    const GSIntRect text = IsRadioButtonType(type) ? cell.DrawRadioMark(drawing, rect, font, state.check != 0)
-                                                   : cell.DrawCheckBoxArea(drawing, rect, font, std::int16_t(state.check));
-    (void)DrawCellText(drawing, text, GSColor::Clear, GetUITextColor(nullptr), font, kCellTextLeft, title, nullptr,
-                       enabled ? 1 : 0, kCellTextTruncateEnd, nullptr);
+    const GSIntRect text = IsRadioButtonType(type)
+                               ? cell.DrawRadioMark(drawing, rect, font, state.check != 0)
+                               : cell.DrawCheckBoxArea(drawing, rect, font, std::int16_t(state.check));
+    (void)DrawCellText(drawing, text, GSColor::Clear, GetUITextColor(nullptr), font, kCellTextLeft, title,
+                       nullptr, enabled ? 1 : 0, kCellTextTruncateEnd, nullptr);
     if (state.focus && title.HasText()) {
         // The focus mark: a dotted line under the title.
         const std::int32_t tw = std::min(text.width, std::int32_t(font.MeasureText(title).x));
@@ -204,7 +207,8 @@ bool Inside(WindowHandle button, std::int64_t lParam)
     return GetClientRect(button).Contains(UnpackPoint(lParam));
 }
 
-std::intptr_t ButtonProcedure(WindowHandle button, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+std::intptr_t ButtonProcedure(WindowHandle button, std::uint32_t message, std::uint64_t wParam,
+                              std::int64_t lParam)
 {
     const bool group = GetButtonType(button) == kButtonGroupBox;
     switch (message) {
@@ -413,7 +417,8 @@ std::vector<WindowHandle> GetRadioGroup(WindowHandle button)
     for (std::size_t i = first; i < children.size(); ++i) {
         if (i > first && (GetWindowStyle(children[i]) & kStyleGroup))
             break;
-        if (GetWindowClassName(children[i]) == kButtonClassName && IsRadioButtonType(GetButtonType(children[i])))
+        if (GetWindowClassName(children[i]) == kButtonClassName &&
+            IsRadioButtonType(GetButtonType(children[i])))
             group.push_back(children[i]);
     }
     return group;

@@ -42,10 +42,12 @@ constexpr std::uint32_t kButtonGetCheck = 0x00F0;
 constexpr std::uint32_t kButtonSetCheck = 0x00F1; // wParam: check
 constexpr std::uint32_t kButtonGetState = 0x00F2; // answer: check | pushed | focus | hot
 constexpr std::uint32_t kButtonSetState = 0x00F3; // wParam: pushed
-constexpr std::uint32_t kButtonSetStyle = 0x00F4; // wParam: style (low 16 bits replace the button's); lParam: redraw
+constexpr std::uint32_t kButtonSetStyle =
+    0x00F4; // wParam: style (low 16 bits replace the button's); lParam: redraw
 constexpr std::uint32_t kButtonClick = 0x00F5;
 constexpr std::uint32_t kButtonGetImage = 0x00F6;
-constexpr std::uint32_t kButtonSetImage = 0x00F7; // lParam: const PIC* (not owned; null: none); answer: the old one
+constexpr std::uint32_t kButtonSetImage =
+    0x00F7; // lParam: const PIC* (not owned; null: none); answer: the old one
 
 // Registers the class (once; true when it is there).
 bool RegisterButtonClass();

@@ -154,7 +154,8 @@ std::int32_t GSButton::GetIntValue()
     if (check == kButtonIndeterminate) {
         // Read once, the mixed state gives way: the box goes back to two states.
         if ((GetWindowStyle(native) & 0xFFFF) == kButtonAutoThreeState)
-            (void)m_button.SendMessage(kButtonSetStyle, (GetWindowStyle(native) & 0xFFF0) | kButtonAutoCheckBox, 1);
+            (void)m_button.SendMessage(kButtonSetStyle,
+                                       (GetWindowStyle(native) & 0xFFF0) | kButtonAutoCheckBox, 1);
         return kMixedValue;
     }
     return std::int32_t(check);
@@ -169,7 +170,8 @@ void GSButton::SetIntValue(std::int32_t value)
     }
     std::uint32_t check;
     if (m_allowsMixed && value == kMixedValue) {
-        (void)m_button.SendMessage(kButtonSetStyle, (GetWindowStyle(native) & 0xFFF0) | kButtonAutoThreeState, 1);
+        (void)m_button.SendMessage(kButtonSetStyle, (GetWindowStyle(native) & 0xFFF0) | kButtonAutoThreeState,
+                                   1);
         check = kButtonIndeterminate;
     } else {
         check = value != 0 ? kButtonChecked : kButtonUnchecked;
@@ -212,7 +214,8 @@ void GSButton::UpdateImage()
         if (shown.CopyFrom(m_picture) == 0 && shown.GetType() == kPicTypeRGB) {
             // The light grey of old button pictures shows as the current face colour.
             const std::uint32_t face = GetSystemColor(kColorButtonFace);
-            const std::uint8_t fr = std::uint8_t(face), fg = std::uint8_t(face >> 8), fb = std::uint8_t(face >> 16);
+            const std::uint8_t fr = std::uint8_t(face), fg = std::uint8_t(face >> 8),
+                               fb = std::uint8_t(face >> 16);
             const auto size = shown.GetSize();
             for (std::int32_t y = 0; y < size.y; ++y) {
                 std::uint8_t* p = shown.GetWritablePixelAddress({0, y});

@@ -36,7 +36,7 @@ TEST(ButtonCellPictures, EachStateShowsItsPicture)
         bool hasDisabled, hasOn, hasPressed, hasHover;
         bool highlighted, hover, mouseDown, inverted;
         std::int16_t enabled;
-        std::int32_t level;       // of the picture chosen (slot i has level 10 * (i + 1))
+        std::int32_t level; // of the picture chosen (slot i has level 10 * (i + 1))
         std::int16_t drawnEnabled;
     };
     const Case cases[] = {
@@ -301,12 +301,12 @@ TEST(ButtonCellTitles, SheetsInTheLightAndDarkInterface)
         std::int32_t alignment, indicator;
     };
     const Item items[] = {
-        {3, "Push", false, false, false, 2, 0},     {3, "Default", false, false, true, 2, 0},
-        {3, "Pressed", true, false, false, 2, 0},   {3, "Disabled", false, true, false, 2, 0},
-        {2, "Tool", false, false, false, 2, 0},     {2, "Tool on", true, false, false, 2, 0},
-        {1, "Framed", true, false, false, 0, 0},    {5, "Menu", false, false, false, 0, 2},
+        {3, "Push", false, false, false, 2, 0},       {3, "Default", false, false, true, 2, 0},
+        {3, "Pressed", true, false, false, 2, 0},     {3, "Disabled", false, true, false, 2, 0},
+        {2, "Tool", false, false, false, 2, 0},       {2, "Tool on", true, false, false, 2, 0},
+        {1, "Framed", true, false, false, 0, 0},      {5, "Menu", false, false, false, 0, 2},
         {0, "Plain left", false, false, false, 0, 0}, {0, "A long title cut", false, false, false, 2, 0},
-        {5, "Corner", false, false, false, 1, 1},   {4, "Variant", false, false, false, 2, 0},
+        {5, "Corner", false, false, false, 1, 1},     {4, "Variant", false, false, false, 2, 0},
     };
     for (bool dark : {false, true}) {
         ui_test::DarkInterfaceScope scope(dark);
@@ -327,8 +327,8 @@ TEST(ButtonCellTitles, SheetsInTheLightAndDarkInterface)
             const std::int32_t column = std::int32_t(i % 4), row = std::int32_t(i / 4);
             cell.Draw(drawing.get(), GSIntRect{4 + column * 74, 4 + row * 28, 70, 24}, nullptr);
         }
-        ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "button_titles_dark" : "button_titles_light", 24,
-                                        0.5);
+        ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "button_titles_dark" : "button_titles_light",
+                                        24, 0.5);
     }
 }
 

@@ -41,16 +41,11 @@ TEST(CellText, FormatByteSize)
         const char* text;
     };
     const Case cases[] = {
-        {0, "0 Byte"},
-        {999, "999 Byte"},
-        {1023, "1023 Byte"},
-        {1024, "1.00 KB"},
-        {1536, "1.50 KB"},
-        {15 * 1024 + 512, "15.5 KB"},
-        {150LL << 20, "150 MB"},
-        {(5LL << 30) + (1LL << 29), "5.50 GB"},
-        {3LL << 40, "3.00 TB"},
-        {1LL << 50, "1.00 "}, // 1024 TB and more: no unit
+        {0, "0 Byte"},           {999, "999 Byte"},
+        {1023, "1023 Byte"},     {1024, "1.00 KB"},
+        {1536, "1.50 KB"},       {15 * 1024 + 512, "15.5 KB"},
+        {150LL << 20, "150 MB"}, {(5LL << 30) + (1LL << 29), "5.50 GB"},
+        {3LL << 40, "3.00 TB"},  {1LL << 50, "1.00 "}, // 1024 TB and more: no unit
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatByteSize(c.bytes).ByteView(), std::string_view(c.text)) << c.bytes;
@@ -74,7 +69,8 @@ TEST(CellText, FitStringToWidthTakesTheLongestPrefixOrSuffix)
         }
         if (suffix.Length() < text.Length()) {
             const std::int64_t start = text.Length() - suffix.Length();
-            EXPECT_GT(font.MeasureText(text.Substring(text.PreviousCharacterStart(start))).x, float(width)) << width;
+            EXPECT_GT(font.MeasureText(text.Substring(text.PreviousCharacterStart(start))).x, float(width))
+                << width;
         }
     }
     // Whole characters only: a two-byte character is never split.
@@ -129,8 +125,8 @@ TEST(CellText, TitlesThatFitAndTitlesShortened)
     {
         auto d = MakePaintDrawing(400, 30, true);
         std::int16_t fits = -1;
-        const GSIntRect r = DrawCellText(d.get(), {0, 0, 400, 30}, GSColor::Clear, black, font, kCellTextLeft, title,
-                                         nullptr, 1, kCellTextTruncateEnd, &fits);
+        const GSIntRect r = DrawCellText(d.get(), {0, 0, 400, 30}, GSColor::Clear, black, font, kCellTextLeft,
+                                         title, nullptr, 1, kCellTextTruncateEnd, &fits);
         EXPECT_EQ(fits, 1);
         EXPECT_EQ(r.x, 0);
         EXPECT_GT(InkIn(d->picture, {0, 0, 400, 30}), 20);
@@ -139,8 +135,8 @@ TEST(CellText, TitlesThatFitAndTitlesShortened)
     for (std::int32_t option : {kCellTextTruncateEnd, kCellTextTruncateMiddle}) {
         auto d = MakePaintDrawing(200, 30, true);
         std::int16_t fits = -1;
-        (void)DrawCellText(d.get(), {10, 0, 80, 30}, GSColor::Clear, black, font, kCellTextLeft, title, nullptr, 1,
-                           option, &fits);
+        (void)DrawCellText(d.get(), {10, 0, 80, 30}, GSColor::Clear, black, font, kCellTextLeft, title,
+                           nullptr, 1, option, &fits);
         EXPECT_EQ(fits, 0);
         EXPECT_GT(InkIn(d->picture, {10, 0, 80, 30}), 10);
         EXPECT_EQ(InkIn(d->picture, {92, 0, 108, 30}), 0) << "nothing past the rectangle";
@@ -149,8 +145,8 @@ TEST(CellText, TitlesThatFitAndTitlesShortened)
     {
         auto d = MakePaintDrawing(60, 30, true);
         std::int16_t fits = -1;
-        (void)DrawCellText(d.get(), {0, 0, 3, 30}, GSColor::Clear, black, font, kCellTextLeft, title, nullptr, 1,
-                           kCellTextTruncateEnd, &fits);
+        (void)DrawCellText(d.get(), {0, 0, 3, 30}, GSColor::Clear, black, font, kCellTextLeft, title, nullptr,
+                           1, kCellTextTruncateEnd, &fits);
         EXPECT_EQ(fits, 0);
         EXPECT_EQ(InkIn(d->picture, {0, 0, 60, 30}), 0);
     }
@@ -158,8 +154,8 @@ TEST(CellText, TitlesThatFitAndTitlesShortened)
     {
         auto d = MakePaintDrawing(300, 30, true);
         std::int16_t fits = -1;
-        (void)DrawCellText(d.get(), {0, 0, 50, 30}, GSColor::Clear, black, font, kCellTextLeft, title, nullptr, 1, 0,
-                           &fits);
+        (void)DrawCellText(d.get(), {0, 0, 50, 30}, GSColor::Clear, black, font, kCellTextLeft, title,
+                           nullptr, 1, 0, &fits);
         EXPECT_EQ(fits, 0);
         EXPECT_EQ(InkIn(d->picture, {51, 0, 249, 30}), 0);
     }
@@ -183,17 +179,18 @@ TEST(CellText, AlignmentPlacesTheTitle)
     };
     for (const Case& c : cases) {
         auto d = MakePaintDrawing(220, 24, true);
-        const GSIntRect r = DrawCellText(d.get(), {10, 0, 200, 24}, GSColor::Clear, GSColor::Black, font, c.alignment,
-                                         title, nullptr, 1, c.options, nullptr);
+        const GSIntRect r = DrawCellText(d.get(), {10, 0, 200, 24}, GSColor::Clear, GSColor::Black, font,
+                                         c.alignment, title, nullptr, 1, c.options, nullptr);
         EXPECT_EQ(r.x, c.x) << c.alignment << "/" << c.options;
         EXPECT_EQ(r.width, c.w) << c.alignment << "/" << c.options;
     }
     // A disabled title is drawn at half strength.
     auto on = MakePaintDrawing(100, 24, true);
     auto off = MakePaintDrawing(100, 24, true);
-    (void)DrawCellText(on.get(), {0, 0, 100, 24}, GSColor::Clear, GSColor::Black, font, 0, title, nullptr, 1, 0, nullptr);
-    (void)DrawCellText(off.get(), {0, 0, 100, 24}, GSColor::Clear, GSColor::Black, font, 0, title, nullptr, 0, 0,
-                       nullptr);
+    (void)DrawCellText(on.get(), {0, 0, 100, 24}, GSColor::Clear, GSColor::Black, font, 0, title, nullptr, 1,
+                       0, nullptr);
+    (void)DrawCellText(off.get(), {0, 0, 100, 24}, GSColor::Clear, GSColor::Black, font, 0, title, nullptr, 0,
+                       0, nullptr);
     int darkOn = 0, darkOff = 0;
     for (std::int32_t y = 0; y < 24; ++y)
         for (std::int32_t x = 0; x < 100; ++x) {
@@ -215,12 +212,14 @@ TEST(CellText, WrappedTextTallerThanItsRectangleStartsAtTheTop)
         std::int16_t fits = -1;
         (void)DrawWrappedText(d.get(), {0, 0, width, lh * 2}, font, text, 0, vertical, 0, 0, 0, &fits);
         EXPECT_EQ(fits, 0) << vertical;
-        EXPECT_GT(InkIn(d->picture, {0, 0, width, lh / 2 + 2}), 0) << "the first line at the top, " << vertical;
+        EXPECT_GT(InkIn(d->picture, {0, 0, width, lh / 2 + 2}), 0)
+            << "the first line at the top, " << vertical;
     }
     // Short text is centred vertically on request.
     auto d = MakePaintDrawing(200, lh * 5, true);
     std::int16_t fits = -1;
-    (void)DrawWrappedText(d.get(), {0, 0, 200, lh * 5}, font, GSString::FromUtf8("one\ntwo"), 0, 2, 0, 0, 0, &fits);
+    (void)DrawWrappedText(d.get(), {0, 0, 200, lh * 5}, font, GSString::FromUtf8("one\ntwo"), 0, 2, 0, 0, 0,
+                          &fits);
     EXPECT_EQ(fits, 1);
     EXPECT_EQ(InkIn(d->picture, {0, 0, 200, lh}), 0);
     EXPECT_EQ(InkIn(d->picture, {0, lh * 4, 200, lh}), 0);

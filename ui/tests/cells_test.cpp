@@ -83,14 +83,16 @@ TEST(Cells, FitRectToAspect)
         EXPECT_EQ(GSCell::FitRectToAspect(c.centre, c.aspect, c.rect), c.expect) << c.aspect;
 }
 
-
 // A cell with a title and a picture aspect that accepts drags.
 class TitledCell : public TestCell
 {
 public:
     GSString GetTitle() const override { return title; }
     float GetPictureAspect() const override { return aspect; }
-    std::int16_t DragOver(const GSIntRect&, std::int32_t, Point, void*, std::int32_t*) override { return accept; }
+    std::int16_t DragOver(const GSIntRect&, std::int32_t, Point, void*, std::int32_t*) override
+    {
+        return accept;
+    }
     std::int16_t DragLeave(const GSIntRect&, Point, void*) override
     {
         ++leaves;
@@ -227,7 +229,9 @@ TEST(Cells, LayoutSheetsInTheLightAndDarkInterface)
             bool highlighted, separator;
         };
         const Item items[] = {
-            {2, "Beside", false, true}, {4, "Control", true, false}, {16, "Below\ntwo lines", false, false},
+            {2, "Beside", false, true},
+            {4, "Control", true, false},
+            {16, "Below\ntwo lines", false, false},
             {16, "Picked", true, false},
         };
         for (std::size_t i = 0; i < std::size(items); ++i) {
@@ -236,7 +240,8 @@ TEST(Cells, LayoutSheetsInTheLightAndDarkInterface)
             cell.SetHighlighted(items[i].highlighted, 0);
             cell.SetFlagBit(GSCell::kFlagSeparatorLine, items[i].separator);
             const std::int32_t height = items[i].kind == 16 ? 60 : 24;
-            cell.DrawInLayout(drawing.get(), items[i].kind, GSIntRect{4 + std::int32_t(i) * 84, 4, 80, height}, nullptr);
+            cell.DrawInLayout(drawing.get(), items[i].kind,
+                              GSIntRect{4 + std::int32_t(i) * 84, 4, 80, height}, nullptr);
         }
         // A picture with its title strip, plain and highlighted; a highlighted title.
         PIC picture;
@@ -252,11 +257,13 @@ TEST(Cells, LayoutSheetsInTheLightAndDarkInterface)
         SquareCell titled;
         titled.SetHover(1, 0);
         GSFont font = GSFont::GetStandardFont();
-        titled.DrawHighlightedTitle(drawing.get(), GSIntRect{172, 72, 80, 20}, GSString::FromUtf8("Hovered"), font);
+        titled.DrawHighlightedTitle(drawing.get(), GSIntRect{172, 72, 80, 20}, GSString::FromUtf8("Hovered"),
+                                    font);
         SquareCell radio;
         (void)radio.DrawRadioMark(drawing.get(), GSIntRect{256, 72, 80, 20}, font, 1);
         (void)radio.DrawCheckBoxArea(drawing.get(), GSIntRect{256, 100, 80, 20}, font, 1);
-        ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "cell_layouts_dark" : "cell_layouts_light", 24, 0.5);
+        ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "cell_layouts_dark" : "cell_layouts_light",
+                                        24, 0.5);
     }
 }
 

@@ -43,8 +43,8 @@ void EndTestPaint(PaintContext& context, GSDrawing*)
         for (std::int32_t x = 0; x < picture.GetSize().x; ++x) {
             const std::int32_t sx = context.origin.x + x;
             if (sx >= 0 && sx < context.surface->Width())
-                out[sx] = 0xFF000000u | (std::uint32_t(row[x * 3]) << 16) | (std::uint32_t(row[x * 3 + 1]) << 8) |
-                          row[x * 3 + 2];
+                out[sx] = 0xFF000000u | (std::uint32_t(row[x * 3]) << 16) |
+                          (std::uint32_t(row[x * 3 + 1]) << 8) | row[x * 3 + 2];
         }
     }
     g_paint.reset();
@@ -155,10 +155,8 @@ TEST_F(NativeButtonTest, ChecksOfEveryKind)
     };
     const Case cases[] = {
         {kButtonCheckBox, {0, 0, 0}}, // not automatic: the owner checks it
-        {kButtonAutoCheckBox, {1, 0, 1}},
-        {kButtonThreeState, {0, 0, 0}},
-        {kButtonAutoThreeState, {1, 2, 0}},
-        {kButtonAutoRadio, {1, 1, 1}},
+        {kButtonAutoCheckBox, {1, 0, 1}},   {kButtonThreeState, {0, 0, 0}},
+        {kButtonAutoThreeState, {1, 2, 0}}, {kButtonAutoRadio, {1, 1, 1}},
     };
     std::uint64_t id = 10;
     for (const Case& c : cases) {
@@ -395,8 +393,8 @@ TEST_F(NativeButtonTest, SheetsInTheLightAndDarkInterface)
         for (std::size_t i = 0; i < std::size(items); ++i) {
             const Item& item = items[i];
             const std::int32_t column = std::int32_t(i % 4), row = std::int32_t(i / 4);
-            const WindowHandle h = Make(100 + i, item.style, Rect::FromSize(4 + column * 74, 4 + row * 30, 70, 26),
-                                        item.title);
+            const WindowHandle h =
+                Make(100 + i, item.style, Rect::FromSize(4 + column * 74, 4 + row * 30, 70, 26), item.title);
             (void)SendWindowMessage(h, kButtonSetCheck, item.check, 0);
             (void)SendWindowMessage(h, kButtonSetState, item.pushed ? 1 : 0, 0);
             if (item.disabled)
@@ -420,7 +418,8 @@ TEST_F(NativeButtonTest, SheetsInTheLightAndDarkInterface)
                 out[x * 3 + 2] = std::uint8_t(in[x]);
             }
         }
-        ui_test::ExpectMatchesUIFixture(sheet, dark ? "native_buttons_dark" : "native_buttons_light", 24, 0.5);
+        ui_test::ExpectMatchesUIFixture(sheet, dark ? "native_buttons_dark" : "native_buttons_light", 24,
+                                        0.5);
         for (WindowHandle made1 : made)
             (void)DestroyWindow(made1);
     }
