@@ -35,17 +35,14 @@ const PIC& EmptyPicture()
     return empty;
 }
 
-// The picture centred in the rectangle at its own size, scaled down when it does not fit.
+// The picture centred in the rectangle at its own size, scaled down when it does not fit; the
+// pressed look moves it by a pixel.
 void DrawPictureInRect(GSDrawing* drawing, const PIC& picture, const GSIntRect& rect, bool enabled,
                        bool pressed)
 {
-    const auto size = picture.GetSize();
-    if (size.x <= 0 || size.y <= 0 || rect.width <= 0 || rect.height <= 0)
+    GSIntRect target = FitPictureInRect(picture, rect);
+    if (IsEmptyIntRect(target))
         return;
-    const double t = std::min({1.0, double(rect.width) / size.x, double(rect.height) / size.y});
-    const std::int32_t w = std::max(1, std::int32_t(std::lround(size.x * t)));
-    const std::int32_t h = std::max(1, std::int32_t(std::lround(size.y * t)));
-    GSIntRect target{rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, w, h};
     if (pressed) {
         target.x += 1;
         target.y += 1;

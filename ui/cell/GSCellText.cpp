@@ -4,9 +4,11 @@
 
 #include "colour/theme/GSUITheme.h"
 #include "fonts/system/GSScreenMetrics.h"
+#include "picture/core/PIC.h"
 #include "ui/frame/GSControlFrames.h"
 #include "ui/frame/GSMarks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -52,6 +54,17 @@ void DrawTextAt(GSDrawing* drawing, std::int32_t x, std::int32_t y, const GSStri
 }
 
 } // namespace
+
+GSIntRect FitPictureInRect(const PIC& picture, const GSIntRect& rect)
+{
+    const auto size = picture.GetSize();
+    if (picture.IsEmpty() || size.x <= 0 || size.y <= 0 || rect.width <= 0 || rect.height <= 0)
+        return GSIntRect{};
+    const double t = std::min({1.0, double(rect.width) / size.x, double(rect.height) / size.y});
+    const std::int32_t w = std::max(1, std::int32_t(std::lround(size.x * t)));
+    const std::int32_t h = std::max(1, std::int32_t(std::lround(size.y * t)));
+    return GSIntRect{rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, w, h};
+}
 
 GSString FitStringToWidth(GSFont& font, const GSString& text, std::int32_t width, std::int32_t direction)
 {
@@ -234,8 +247,9 @@ GSIntRect DrawCellText(GSDrawing* drawing, const GSIntRect& rect, const GSColor&
     }
     if (icon) {
         const GSIntRect square = GetLeadingSquare(r);
-        const GSIntRect drawn = square;
-        drawing->DrawPictureIntRect(*icon, nullptr, drawn, nullptr, enabled ? 1.0f : 0.5f);
+        const GSIntRect drawn = FitPictureInRect(*icon, square);
+        if (!IsEmptyIntRect(drawn))
+            drawing->DrawPictureIntRect(*icon, nullptr, drawn, nullptr, enabled ? 1.0f : 0.5f);
         if ((options & kCellTextFrameIcon) && enabled) {
             drawing->SetDrawMode(1);
             drawing->SetLineColor(GetUIFrameColorDefault());

@@ -34,6 +34,10 @@ struct GSTextLines
     std::int64_t Count() const { return ends.Count(); }
 };
 
+// A picture's place in a rectangle: its own size, centred, scaled down with its proportions when
+// it does not fit; empty for an empty picture or rectangle.
+GSIntRect FitPictureInRect(const PIC& picture, const GSIntRect& rect);
+
 // Places the icon (or none) and the title in the rectangle and draws them; answers the rectangle
 // the text and icon took. fits (when given) tells whether the title was drawn whole.
 GSIntRect DrawCellText(GSDrawing* drawing, const GSIntRect& rect, const GSColor& background,

@@ -2,6 +2,7 @@
 // at a step and byte sizes, drawn with the interface font on a painting test drawing.
 
 #include "drawing/tests/PaintTestDrawing.h"
+#include "fonts/system/GSScreenMetrics.h"
 #include "ui/cell/GSCellText.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,40 @@ TEST(CellText, AlignmentPlacesTheTitle)
         }
     EXPECT_GT(darkOn, 200);
     EXPECT_LT(darkOff, 150);
+}
+
+TEST(CellText, IconsSitInTheLeadingSquareWithTheirProportions)
+{
+    GSFont font = InterfaceFont();
+    PIC icon;
+    ASSERT_EQ(icon.Create(kPicTypeRGB, {40, 20}, 0, 0), 0);
+    ASSERT_EQ(icon.FillWithLevel(0), 0);
+    const GSString title = GSString::FromUtf8("Icon");
+    const std::int32_t gap = ScaleForUI(4);
+
+    // Left alignment: the icon in the leading square (scaled down, centred), the text after it.
+    auto d = MakePaintDrawing(200, 24, true);
+    const GSIntRect r = DrawCellText(d.get(), {10, 2, 180, 20}, GSColor::Clear, GSColor::Black, font,
+                                     kCellTextLeft, title, &icon, 0, 0, nullptr);
+    const drawing_test::Call* call = d->Last("DrawPictureRect");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->rect.width, 20);
+    EXPECT_EQ(call->rect.height, 10);
+    EXPECT_EQ(call->rect.x, 10);
+    EXPECT_EQ(call->rect.y, 2 + 5);
+    EXPECT_FLOAT_EQ(call->opacity, 0.5f) << "a disabled icon at half strength";
+    EXPECT_EQ(r.x, 10 + 20 + gap);
+
+    // Centred with the icon at the left edge apart: the title block is centred without it.
+    auto e = MakePaintDrawing(200, 24, true);
+    const GSIntRect c = DrawCellText(e.get(), {0, 0, 200, 20}, GSColor::Clear, GSColor::Black, font,
+                                     kCellTextCentre, title, &icon, 1, kCellTextIconAtLeftEdge, nullptr);
+    call = e->Last("DrawPictureRect");
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->rect.x, 0);
+    const std::int32_t tw = std::int32_t(std::floor(Width(font, "Icon") + 0.49f));
+    EXPECT_EQ(c.x, 22 + (178 - tw) / 2);
+    EXPECT_EQ(c.width, tw);
 }
 
 TEST(CellText, WrappedTextTallerThanItsRectangleStartsAtTheTop)
