@@ -8,6 +8,7 @@
 #include "bench/PairTiming.h"
 #include "drawing/core/GSCommonDrawing.h"
 #include "ui/cell/GSButtonCell.h"
+#include "fonts/system/GSSystemFonts.h"
 #include "ui/frame/GSControlFrames.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,7 +68,23 @@ public:
                       opacity);
     }
     void DoDrawPictureRect(const GSIntRect&, const PIC&, const GSIntRect&, const PIC*, float, std::int32_t) override {}
-    void DoDrawMaskRect(const GSIntRect&, const PIC*, const GSIntRect&, const GSColor&, float, std::int32_t) override {}
+    // Text (glyph coverage masks) is painted only when asked: the frames benchmark has none.
+    bool drawText = false;
+    void DoDrawMaskRect(const GSIntRect& rect, const PIC* mask, const GSIntRect& source, const GSColor& color,
+                        float opacity, std::int32_t) override
+    {
+        if (!drawText || !mask || mask->IsEmpty())
+            return;
+        const std::uint32_t c = Pack(color);
+        const float scale = std::clamp(opacity, 0.0f, 1.0f);
+        for (std::int32_t y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, kHeight); ++y) {
+            const std::uint8_t* m = mask->GetRow(source.y + (y - rect.y)) + source.x - rect.x;
+            std::uint32_t* row = m_pixels.data() + std::size_t(y) * kWidth;
+            for (std::int32_t x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, kWidth); ++x)
+                if (m[x])
+                    row[x] = Blend(row[x], c, std::uint32_t(m[x] * scale + 0.5f));
+        }
+    }
     void DoDrawPictureQuad(const GSIntRect&, const PIC&, const GSIntRect&, const GSFloatPoint*, const PIC*, float,
                            std::int32_t) override
     {
@@ -75,7 +93,11 @@ public:
                         std::int32_t) override
     {
     }
-    void DoOutputText(GSFloatPoint, const GSString&, std::int64_t, float) override {}
+    void DoOutputText(GSFloatPoint point, const GSString& text, std::int64_t length, float opacity) override
+    {
+        if (drawText)
+            GSCommonDrawing::DoOutputText(point, text, length, opacity);
+    }
 
 private:
     static std::uint32_t Pack(const GSColor& color)
@@ -193,5 +215,63 @@ void BM_WindowOfCellsAndFrames(benchmark::State& state)
     cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_WindowOfCellsAndFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same window full of push buttons with titles ("Cell 1" ... "Cell 880", centred in the
+// interface font): ours through the button cells and the text in cells, cairo with its own
+// rounded buttons and text of the interface family at the same size.
+void BM_WindowOfTitledButtons(benchmark::State& state)
+{
+    WindowPictureDrawing ours;
+    ours.drawText = true;
+    std::vector<GSButtonCell> buttons;
+    std::vector<std::string> titles;
+    buttons.reserve(std::size_t(kWidth / kCellWidth) * (kHeight / kCellHeight));
+    for (std::int32_t y = 0; y + kCellHeight <= kHeight; y += kCellHeight)
+        for (std::int32_t x = 0; x + kCellWidth <= kWidth; x += kCellWidth) {
+            titles.push_back("Cell " + std::to_string(titles.size() + 1));
+            buttons.emplace_back(GSString::FromUtf8(titles.back()));
+            buttons.back().SetMode(GSButtonCell::kModePush);
+        }
+    GSFont font = GSFont::GetStandardFont();
+    const float size = font.GetMetrics().size;
+    const std::string family = GetInterfaceFamilyName().ToUtf8();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    auto paintOurs = [&] {
+        ours.Clear();
+        std::size_t b = 0;
+        for (std::int32_t y = 0; y + kCellHeight <= kHeight; y += kCellHeight)
+            for (std::int32_t x = 0; x + kCellWidth <= kWidth; x += kCellWidth)
+                buttons[b++].Draw(&ours, GSIntRect{x + 2, y + 2, kCellWidth - 4, kCellHeight - 4}, nullptr);
+    };
+    auto paintCairo = [&] {
+        cairo_set_source_rgb(cr, 0.94, 0.94, 0.94);
+        cairo_paint(cr);
+        cairo_set_line_width(cr, 1.0);
+        std::size_t b = 0;
+        for (std::int32_t y = 0; y + kCellHeight <= kHeight; y += kCellHeight)
+            for (std::int32_t x = 0; x + kCellWidth <= kWidth; x += kCellWidth) {
+                const double rx = x + 2, ry = y + 2, w = kCellWidth - 4, h = kCellHeight - 4;
+                RoundedRect(cr, rx + 0.5, ry + 0.5, w - 1, h - 1, 2.5);
+                cairo_set_source_rgb(cr, 0.98, 0.98, 0.98);
+                cairo_fill_preserve(cr);
+                cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+                cairo_stroke(cr);
+                cairo_text_extents_t extents;
+                const char* text = titles[b++].c_str();
+                cairo_text_extents(cr, text, &extents);
+                cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+                cairo_move_to(cr, rx + (w - extents.x_advance) / 2, ry + h / 2 + size * 0.35);
+                cairo_show_text(cr, text);
+            }
+        cairo_surface_flush(surface);
+    };
+    bench::RunPair(state, "cairo", paintOurs, paintCairo);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_WindowOfTitledButtons)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -83,10 +83,7 @@ void GSButtonCell::SetImage(const PIC& picture, std::int32_t index)
         m_pictures[slot].reset();
         return;
     }
-    if (!m_pictures[slot])
-        m_pictures[slot] = std::make_unique<PIC>(picture);
-    else
-        *m_pictures[slot] = picture;
+    m_pictures[slot] = picture;
 }
 
 const PIC& GSButtonCell::GetImage(std::int32_t index) const
@@ -130,7 +127,9 @@ GSFont& GSButtonCell::GetTitleFont() const
     // unchanged.
     static thread_local GSFont control, second;
     GSFont& font = m_secondFont ? second : control;
-    font = m_secondFont ? GSFont::GetSmallFont() : GSFont::GetStandardFont();
+    const GSFont& source = m_secondFont ? GSFont::GetSmallFont() : GSFont::GetStandardFont();
+    if (!font.IsSame(source))
+        font = source;
     return font;
 }
 

@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 class GSButtonCell;
 
@@ -153,7 +153,7 @@ private:
     std::int16_t m_pictureOption20 = 0;
     std::int16_t m_pictureWithoutOption8 = 0;
     GSButtonCellDrawDelegate* m_drawDelegate = nullptr;
-    std::array<std::unique_ptr<PIC>, kPictureCount> m_pictures;
+    std::array<std::optional<PIC>, kPictureCount> m_pictures; // shared picture stores
 };
 
 // A cell that paints a panel background and reports clicks and drags on it to a client.

@@ -22,6 +22,10 @@ class PIC;
 class GSHasBeenDeleted
 {
 public:
+    GSHasBeenDeleted() = default;
+    // A copy is a new object: no caller waits on it.
+    GSHasBeenDeleted(const GSHasBeenDeleted&) noexcept {}
+    GSHasBeenDeleted& operator=(const GSHasBeenDeleted&) noexcept { return *this; }
     // Writes 1 into the flag a caller pointed at.
     virtual ~GSHasBeenDeleted();
     // A caller's local flag (null: none). The caller takes the pointer back before its flag goes.

@@ -47,6 +47,25 @@ private:
     GSIntRect m_previous{};
 };
 
+// The drawing font of a font: made once for the last font used on this thread (making one copies
+// the font).
+const GSDrawingFont& DrawingFontFor(const GSFont& font)
+{
+    struct Cache
+    {
+        bool valid = false;
+        GSFont font;
+        GSDrawingFont drawing;
+    };
+    static thread_local Cache cache;
+    if (!cache.valid || !cache.font.IsSame(font)) {
+        cache.font = font;
+        cache.drawing = GSDrawingFont(font);
+        cache.valid = true;
+    }
+    return cache.drawing;
+}
+
 void DrawTextAt(GSDrawing* drawing, std::int32_t x, std::int32_t y, const GSString& text,
                 std::int64_t length = -1)
 {
@@ -152,7 +171,7 @@ void DrawTextLines(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, cons
         else if (verticalAlignment == 2)
             top = rect.y + (rect.height - total) / 2;
     }
-    drawing->SetFont(GSDrawingFont(font));
+    drawing->SetFont(DrawingFontFor(font));
     if (highlight) {
         drawing->SetTextColor(GetUITextColorFor(state | kUIStateHighlighted, nullptr));
         drawing->SetFillColor(GetUIColor(state | kUIStateHighlighted, nullptr));
@@ -272,7 +291,7 @@ GSIntRect DrawCellText(GSDrawing* drawing, const GSIntRect& rect, const GSColor&
         if (!enabled)
             drawing->SetOpacity(0.5f);
         drawing->SetTextColor(textColor);
-        drawing->SetFont(GSDrawingFont(font));
+        drawing->SetFont(DrawingFontFor(font));
         if (options & (kCellTextTruncateEnd | kCellTextTruncateMiddle)) {
             GSTextLines lines;
             BreakTextLines(r.width, font, title, 0, lines);

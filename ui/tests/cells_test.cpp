@@ -65,6 +65,21 @@ TEST(Cells, DrawStatesAndFrameKinds)
     EXPECT_TRUE(cell.GetOptions() & GSCell::kOptionFlat);
 }
 
+TEST(Cells, ACopyOfAWatchedCellIsNotWatched)
+{
+    GSButtonCell cell(GSString::FromUtf8("Watched"));
+    PIC picture;
+    ASSERT_EQ(picture.Create(kPicTypeRGB, {2, 2}, 0, 0), 0);
+    cell.SetImage(picture, GSButtonCell::kPictureOn);
+    GSDeletionGuard guard(cell);
+    {
+        GSButtonCell copy(cell);
+        EXPECT_EQ(copy.GetTitle().ByteView(), "Watched");
+        EXPECT_TRUE(copy.HasImage(GSButtonCell::kPictureOn));
+    }
+    EXPECT_FALSE(guard.Deleted()) << "the copy's end is not the watched cell's";
+}
+
 TEST(Cells, FitRectToAspect)
 {
     struct Case
