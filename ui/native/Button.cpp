@@ -231,9 +231,10 @@ std::intptr_t ButtonProcedure(WindowHandle button, std::uint32_t message, std::u
     case msg::LButtonDblClk: {
         if (group)
             return 0;
-        ButtonState& state = StateOf(button);
-        state.captured = true;
+        StateOf(button).captured = true;
         (void)SetFocus(button);
+        if (!IsWindow(button))
+            return 0; // the focus change closed it
         (void)SetCapture(button);
         if (!StateOf(button).pushed) {
             StateOf(button).pushed = true;
