@@ -627,6 +627,25 @@ std::int32_t GSCell::GetLayoutMargin(std::int32_t layoutKind)
     return 0;
 }
 
+GSColor GSCell::GetTitleColor() const
+{
+    std::int32_t state = GetEffectiveDrawState();
+    if (m_options & kOptionFlat)
+        state &= ~3;
+    return GSColor(GetUIDimmedTextColor(state, nullptr));
+}
+
+void GSCell::SetWindowCursor(SystemCursor shape)
+{
+    if (m_window && m_window->GetNativeHandle())
+        (void)SetCursor(GetSystemCursor(shape));
+}
+
+std::int32_t GSCell::GetScaledLineHeight(GSFont& font, float n)
+{
+    return Px(GetUIScaleFactor() * n + font.GetLineHeight() * GetLineSpacingFactor());
+}
+
 GSColor GSCell::GetSelectionColor() const
 {
     const std::int32_t active = (GetDrawState() & 0x04) ? kUIStateActive : 0;

@@ -275,6 +275,12 @@ public:
     void DrawPictureWithTitle(GSDrawing* drawing, const GSIntRect& rect, const PIC& picture, float angle,
                               const GSString& title, std::int32_t titleHeight, std::int32_t options,
                               const GSColor* color);
+    // The title colour of the state, kept within the contrast limits of the panel colour.
+    GSColor GetTitleColor() const;
+    // Shows the system cursor shape while the pointer is over the host window.
+    void SetWindowCursor(platform::SystemCursor shape);
+    // n interface pixels plus the font's spaced line height, rounded.
+    static std::int32_t GetScaledLineHeight(GSFont& font, float n);
     // The selection colour for the draw state (active or not).
     GSColor GetSelectionColor() const;
     // The control font (true) or the second interface font.
