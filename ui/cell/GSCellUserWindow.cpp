@@ -68,6 +68,21 @@ void GSCellUserWindow::SetOwnFrameStyle(std::int16_t on)
     }
 }
 
+std::int16_t GSCellUserWindow::HandleDragOver(std::int32_t phase, Point screen, void* data,
+                                              std::int32_t* effect)
+{
+    if (!m_cell || !IsBound())
+        return 0;
+    return m_cell->HandleDragEvent(GetInnerFrame(), phase, ScreenToClient(m_hWnd, screen), data, effect);
+}
+
+std::int16_t GSCellUserWindow::HandleDrop(Point screen, void* data, std::int32_t* effect)
+{
+    if (!m_cell || !IsBound())
+        return 0;
+    return m_cell->PerformDrop(GetInnerFrame(), ScreenToClient(m_hWnd, screen), data, effect);
+}
+
 std::int16_t GSCellUserWindow::BeginEditingAt(Point point)
 {
     return m_cell ? m_cell->BeginEditingAt(GetInnerFrame(), point) : 0;

@@ -53,6 +53,10 @@ public:
     void SetDrawsFocusRing(std::int32_t on) { m_drawsFocusRing = on; }
     // The cell's reported bit (flags bit 23), for the host's query.
     bool IsCellReported() const { return m_cell && (m_cell->GetFlags() & GSCell::kFlagReported); }
+    // Drag and drop at a screen point, handed to the cell in window coordinates: phase 0 over,
+    // 1 leave; the drop answers whether the cell took it.
+    std::int16_t HandleDragOver(std::int32_t phase, platform::Point screen, void* data, std::int32_t* effect);
+    std::int16_t HandleDrop(platform::Point screen, void* data, std::int32_t* effect);
     // A request to begin editing at a point of the window.
     std::int16_t BeginEditingAt(platform::Point point);
     GSIntRect GetInnerFrame() const;

@@ -113,6 +113,14 @@ public:
         ++leaves;
         return 0;
     }
+    std::int16_t PerformDrop(const GSIntRect& frame, Point point, void*, std::int32_t*) override
+    {
+        dropFrame = frame;
+        dropPoint = point;
+        return accept;
+    }
+    GSIntRect dropFrame{};
+    Point dropPoint;
     GSString title;
     float aspect = 1.0f;
     std::int16_t accept = 1;
@@ -383,6 +391,24 @@ TEST_F(CellHostTest, HostMapsFramesStatesAndRequests)
     EXPECT_EQ(host->GetIntValue(), 1);
     cell.SetFlagBit(GSCell::kFlagToggle, false);
     EXPECT_EQ(host->GetIntValue(), 0);
+}
+
+TEST_F(CellHostTest, DragsAndDropsReachTheCellInWindowCoordinates)
+{
+    TitledCell titled;
+    host->SetInset(3);
+    host->SetCell(&titled, 0);
+    std::int32_t effect = 0;
+    EXPECT_EQ(host->HandleDragOver(0, Screen({10, 10}), nullptr, &effect), 1);
+    EXPECT_TRUE(titled.IsHovered());
+    EXPECT_EQ(host->HandleDragOver(1, Screen({200, 10}), nullptr, &effect), 1);
+    EXPECT_FALSE(titled.IsHovered());
+    EXPECT_EQ(titled.leaves, 1);
+    EXPECT_EQ(host->HandleDrop(Screen({12, 7}), nullptr, &effect), 1);
+    EXPECT_EQ(titled.dropPoint, (Point{12, 7}));
+    EXPECT_EQ(titled.dropFrame.x, 3);
+    EXPECT_EQ(titled.dropFrame.width, 94) << "the frame inset on every side";
+    host->SetCell(&cell, 0);
 }
 
 TEST_F(CellHostTest, DoubleClicksAndDragSources)
