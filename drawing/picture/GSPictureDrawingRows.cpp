@@ -2,9 +2,11 @@
 // fills rectangles and paints colours through masks.
 
 #include "drawing/picture/GSPictureDrawing.h"
+#include "drawing/picture/GSPictureDrawing_p.h"
 
 #include "colour/conversion/PixelRowConversion.h"
 #include "geometry/points/GSRectHelpers.h"
+#include "picture/scaling/GSRowScaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,18 +18,6 @@ namespace {
 std::int32_t MaskBytesOfDepth(std::int32_t depth)
 {
     return depth == kPicDepth16 ? 2 : depth == kPicDepthFloat ? 4 : 1;
-}
-
-// Makes the buffer hold at least `bytes`; false when it cannot.
-bool Reserve(std::vector<std::uint8_t>& buffer, std::size_t bytes)
-{
-    try {
-        if (buffer.size() < bytes)
-            buffer.resize(bytes);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
 }
 
 // Fills count coverage values of the depth with c (0..1); 8-bit and 16-bit values round as
@@ -74,66 +64,25 @@ void InvertCoverage(std::int32_t depth, void* row, std::int32_t count)
     }
 }
 
-// Multiplies deep coverage values by clip bytes (255 = keep).
-void ApplyClipBytes(std::int32_t depth, void* row, const std::uint8_t* clip, std::int32_t count)
-{
-    if (depth == kPicDepthFloat) {
-        auto* v = static_cast<float*>(row);
-        for (std::int32_t i = 0; i < count; ++i)
-            v[i] *= clip[i] * (1.0f / 255.0f);
-    } else {
-        auto* v = static_cast<std::uint16_t*>(row);
-        for (std::int32_t i = 0; i < count; ++i)
-            v[i] = static_cast<std::uint16_t>(v[i] * clip[i] / 255u);
-    }
-}
-
-bool IsZeroCoverage(std::int32_t depth, const std::uint8_t* row, std::int32_t i)
-{
-    if (depth == kPicDepthFloat) {
-        float v;
-        std::memcpy(&v, row + static_cast<std::size_t>(i) * 4, 4);
-        return !(v > 0.0f);
-    }
-    if (depth == kPicDepth16) {
-        std::uint16_t v;
-        std::memcpy(&v, row + static_cast<std::size_t>(i) * 2, 2);
-        return v == 0;
-    }
-    return row[i] == 0;
-}
-
 } // namespace
 
 // ==== row writing =================================================================================
 
-// The clip stack's coverage of a row: multiplies count coverage values of the depth from x on row
-// y by the clip and narrows the run to the part that is not clipped away. False when nothing is
-// left or the clip cannot be computed (nothing is painted then, never the row unclipped).
-static bool ClipRowCoverage(GSClipStack& clip, GSPDBandContext& context, std::int32_t depth, std::int32_t& x,
-                            std::int32_t y, std::int32_t& count, std::uint8_t* coverage, std::int32_t& cut)
+// The clip stack's coverage of a row: multiplies count coverage values of the sample type from x
+// on row y by the clip and narrows the run to the part still visible (its values then start at
+// the answer). Null when nothing is left.
+template <class T>
+static std::uint8_t* ClipRowCoverage(GSClipStack& clip, std::int32_t& x, std::int32_t y, std::int32_t& count,
+                                     std::uint8_t* coverage)
 {
-    cut = 0;
-    if (depth == 0) {
-        clip.ClipCoverage(x, y, count, coverage);
-    } else {
-        if (!Reserve(context.clipBytes, static_cast<std::size_t>(count)))
-            return false;
-        std::fill_n(context.clipBytes.data(), count, std::uint8_t{255});
-        clip.ClipCoverage(x, y, count, context.clipBytes.data());
-        ApplyClipBytes(depth, coverage, context.clipBytes.data(), count);
-    }
-    std::int32_t first = 0, last = count - 1;
-    while (first <= last && IsZeroCoverage(depth, coverage, first))
-        ++first;
-    while (last >= first && IsZeroCoverage(depth, coverage, last))
-        --last;
-    if (first > last)
-        return false;
-    cut = first;
-    x += first;
-    count = last - first + 1;
-    return true;
+    GSTPoint<std::int32_t> visible{};
+    std::int32_t visibleCount = 0;
+    T* first = clip.ClipSpan<T>({x, y}, count, reinterpret_cast<T*>(coverage), 0, visible, visibleCount);
+    if (visibleCount <= 0)
+        return nullptr;
+    x = visible.x;
+    count = visibleCount;
+    return reinterpret_cast<std::uint8_t*>(first);
 }
 
 void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job, GSTPoint<std::int32_t>& start,
@@ -155,15 +104,18 @@ void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job
             continue;
         if (clipping) {
             const std::size_t bytes = static_cast<std::size_t>(count) * job.maskBytes;
-            if (!Reserve(context.clipRow, bytes))
+            if (!ReserveBandBuffer(context.clipRow, bytes))
                 continue;
             std::uint8_t* clip = context.clipRow.data();
             if (m)
                 std::memcpy(clip, m, bytes);
             else
                 FillCoverage(depth, clip, count, 1.0f);
-            std::int32_t cut = 0;
-            if (!ClipRowCoverage(m_clipStack, context, depth, x, start.y, count, clip, cut)) {
+            std::uint8_t* visible =
+                depth == kPicDepthFloat ? ClipRowCoverage<float>(m_clipStack, x, start.y, count, clip)
+                : depth == kPicDepth16  ? ClipRowCoverage<std::uint16_t>(m_clipStack, x, start.y, count, clip)
+                                        : ClipRowCoverage<std::uint8_t>(m_clipStack, x, start.y, count, clip);
+            if (!visible) {
                 if (!job.beginPerRow) {
                     // The run continues below this row.
                     output->EndRows();
@@ -175,7 +127,8 @@ void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job
                 output->EndRows();
                 output->BeginRow(job.beginSource, {x, start.y});
             }
-            // The source, alpha and mask rows start at the first pixel left.
+            // The source and alpha rows start at the first pixel left.
+            const std::int32_t cut = x - start.x;
             if (job.writer) {
                 src += static_cast<std::int64_t>(cut) * job.maskBytes * job.channels;
             } else {
@@ -185,7 +138,7 @@ void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job
             }
             if (alpha)
                 alpha += static_cast<std::int64_t>(cut) * job.maskBytes;
-            m = clip + static_cast<std::int64_t>(cut) * job.maskBytes;
+            m = visible;
         }
         if (job.beginPerRow)
             output->BeginRow(job.beginSource, {x, start.y});
@@ -227,8 +180,8 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
     // Room for an alpha sample after each pixel, which rendered colours write before it is moved out.
     const std::size_t colourBytes = static_cast<std::size_t>(width) * (channels + 1) * sample;
     const std::size_t maskBytes = static_cast<std::size_t>(width) * sample;
-    if (!Reserve(context.colorRow, colourBytes) || !Reserve(context.maskRow, maskBytes) ||
-        !Reserve(context.alphaRow, maskBytes))
+    if (!ReserveBandBuffer(context.colorRow, colourBytes) || !ReserveBandBuffer(context.maskRow, maskBytes) ||
+        !ReserveBandBuffer(context.alphaRow, maskBytes))
         return;
 
     GSPDRowJob job;
@@ -240,11 +193,14 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
     job.opacity = opacity;
 
     // Colour source: extended data renders each row at its place, a plain colour is written once.
+    // Colours go to the target through the drawing's transforms, unless they are converted directly.
+    const GSColorTransformSet* transforms =
+        IsColorManagementOn() && !GetDirectConversion() ? &GetColorTransformTable() : nullptr;
     const bool rendered = color.HasIndependentComponents();
     std::uint8_t* colourRow = context.colorRow.data();
     std::uint8_t* maskRow = context.maskRow.data();
     if (!rendered) {
-        (void)color.FillPixels(workingType, nullptr, false, colourRow, width);
+        (void)color.FillPixels(workingType, transforms, false, colourRow, width);
         if (m_ropMode == 0 && m_maskPicture && color.HasTransparency(1)) {
             // Copy into a target with alpha: the colour's alpha replaces the target's.
             FillCoverage(depth, context.alphaRow.data(), width, color.GetAlpha());
@@ -261,60 +217,84 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
         job.opacity = 1.0f;
     }
 
-    // Mask columns: the nearest source column of each pixel.
+    // Mask scaling: the row scalers map the mask's source rectangle onto the destination, both
+    // restarted at the area's offset in it, so that bands and partial repaints sample the same
+    // mask pixels as one whole pass. Source pixels beyond the mask read its edge pixels.
     const PIC* maskPicture = mask && mask->HasStore() && maskSource.width > 0 && maskSource.height > 0 &&
                                      destination.width > 0 && destination.height > 0
                                  ? mask
                                  : nullptr;
-    std::vector<std::uint8_t> maskSourceRow;
+    GSRowScaler columns;
+    GSRowStepper rows;
+    std::int32_t firstColumn = 0;
+    std::int32_t sourceRow = 0;
+    std::vector<std::uint8_t> convertedRow, clampedRow;
+    bool inside = false, direct = false;
     if (maskPicture) {
+        columns.SetupForPixels(maskSource.width, destination.width, sample);
+        firstColumn = columns.Restart(area.x - destination.x);
+        rows.SetupForRepeats(maskSource.height, destination.height);
+        sourceRow = rows.Restart(area.y - destination.y);
+        inside = maskSource.x >= 0 && maskSource.x + static_cast<std::int64_t>(maskSource.width) <=
+                                          maskPicture->GetWidth();
         try {
-            context.maskColumns.resize(static_cast<std::size_t>(width));
-            maskSourceRow.resize(static_cast<std::size_t>(maskPicture->GetWidth()) * sample);
+            convertedRow.resize(static_cast<std::size_t>(maskPicture->GetWidth()) * sample);
+            if (!inside)
+                clampedRow.resize(static_cast<std::size_t>(maskSource.width) * sample);
         } catch (const std::bad_alloc&) {
             return;
         }
-        for (std::int32_t i = 0; i < width; ++i) {
-            const double dx = (area.x + i - destination.x + 0.5) * maskSource.width / destination.width;
-            context.maskColumns[static_cast<std::size_t>(i)] =
-                std::clamp(std::clamp(maskSource.x + static_cast<std::int32_t>(std::floor(dx)), maskSource.x,
-                                      maskSource.x + maskSource.width - 1),
-                           0, maskPicture->GetWidth() - 1);
-        }
+        // A mask of the working depth drawn at its own width is read where it lies.
+        direct = inside && !invert && maskPicture->GetType() == (kPicTypeGrey | depth) &&
+                 maskSource.width == destination.width;
     }
-    const bool direct = maskPicture && !invert && maskPicture->GetType() == (kPicTypeGrey | depth) &&
-                        context.maskColumns[static_cast<std::size_t>(width - 1)] - context.maskColumns[0] == width - 1;
     std::int32_t lastMaskRow = -1;
     float lastCoverage = -1.0f;
 
     GSTPoint<std::int32_t> position{area.x, area.y};
-    for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
+    const std::int32_t end = area.y + area.height;
+    for (std::int32_t y = area.y; y < end;) {
         const void* rowMask = nullptr;
+        std::int32_t repeat = 1;
         if (maskPicture) {
-            const double dy = (y - destination.y + 0.5) * maskSource.height / destination.height;
-            const std::int32_t my =
-                std::clamp(std::clamp(maskSource.y + static_cast<std::int32_t>(std::floor(dy)), maskSource.y,
-                                      maskSource.y + maskSource.height - 1),
-                           0, maskPicture->GetHeight() - 1);
-            const std::uint8_t* sourceRow = maskPicture->GetRow(my);
-            if (!sourceRow) {
-                // No pixels can be had: nothing is painted in this row.
-                ++position.y;
+            // Enlarging: the row stands for as many destination rows as its source row repeats;
+            // reducing: one destination row, the stepper moving on by its run.
+            const std::int32_t step = rows.IsEnlarging() ? 1 : std::max(1, rows.NextRunLength());
+            if (rows.IsEnlarging())
+                repeat = std::clamp(rows.NextRepeatCount(), 1, end - y);
+            const std::int32_t my = std::clamp(maskSource.y + sourceRow, 0, maskPicture->GetHeight() - 1);
+            sourceRow += step;
+            const std::uint8_t* pixels = maskPicture->GetRow(my);
+            if (!pixels) {
+                // No pixels can be had: nothing is painted in these rows.
+                position.y += repeat;
+                y += repeat;
                 continue;
             }
             if (direct) {
-                // A mask of the working depth drawn at its own width is read where it lies.
-                rowMask = sourceRow + static_cast<std::size_t>(context.maskColumns[0]) * sample;
+                rowMask = pixels + static_cast<std::size_t>(maskSource.x + firstColumn) * sample;
             } else {
                 if (my != lastMaskRow) {
-                    ConvertPixelRow(maskPicture->GetType(), sourceRow, kPicTypeGrey | depth, maskSourceRow.data(),
-                                    maskPicture->GetWidth(), 0, -1, -1, nullptr);
-                    for (std::int32_t i = 0; i < width; ++i)
-                        std::memcpy(maskRow + static_cast<std::size_t>(i) * sample,
-                                    maskSourceRow.data() +
-                                        static_cast<std::size_t>(context.maskColumns[static_cast<std::size_t>(i)]) *
-                                            sample,
-                                    static_cast<std::size_t>(sample));
+                    const std::uint8_t* grey = pixels;
+                    if (maskPicture->GetType() != (kPicTypeGrey | depth)) {
+                        ConvertPixelRow(maskPicture->GetType(), pixels, kPicTypeGrey | depth, convertedRow.data(),
+                                        maskPicture->GetWidth(), 0, -1, -1, nullptr);
+                        grey = convertedRow.data();
+                    }
+                    const std::uint8_t* base = grey + static_cast<std::ptrdiff_t>(maskSource.x) * sample;
+                    if (!inside) {
+                        for (std::int32_t i = 0; i < maskSource.width; ++i) {
+                            const std::int32_t column = std::clamp(maskSource.x + i, 0, maskPicture->GetWidth() - 1);
+                            std::memcpy(clampedRow.data() + static_cast<std::size_t>(i) * sample,
+                                        grey + static_cast<std::size_t>(column) * sample,
+                                        static_cast<std::size_t>(sample));
+                        }
+                        base = clampedRow.data();
+                    }
+                    const void* scaled = columns.ScaleRow(1, base + static_cast<std::size_t>(firstColumn) * sample,
+                                                          maskRow, width, 0, nullptr);
+                    if (scaled != maskRow)
+                        std::memcpy(maskRow, scaled, static_cast<std::size_t>(width) * sample);
                     if (invert)
                         InvertCoverage(depth, maskRow, width);
                     lastMaskRow = my;
@@ -340,12 +320,19 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
             }
         }
         if (rendered) {
-            const std::int32_t at[2] = {area.x, y};
+            // Rendered colours are rendered at each row's place.
             const std::int32_t sampling = m_osPaintingAllowed ? 0 : (m_quality == -1 ? 1 : m_quality);
-            rowMask = color.FillPixelsSeparateAlpha(workingType, nullptr, true, colourRow, context.alphaRow.data(),
-                                                    width, rowMask, at, sampling);
+            for (std::int32_t k = 0; k < repeat; ++k) {
+                const std::int32_t at[2] = {area.x, y + k};
+                const void* alpha = color.FillPixelsSeparateAlpha(workingType, transforms, true, colourRow,
+                                                                  context.alphaRow.data(), width, rowMask, at,
+                                                                  sampling);
+                WriteRows(context, job, position, 1, colourRow, alpha);
+            }
+        } else {
+            WriteRows(context, job, position, repeat, colourRow, rowMask);
         }
-        WriteRows(context, job, position, 1, colourRow, rowMask);
+        y += repeat;
     }
     context.output->EndRows();
 }
@@ -442,20 +429,6 @@ void GSPictureDrawing::DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* ma
                                       const GSColor& color, float opacity, std::int32_t flags)
 {
     DrawMaskWithColor(nullptr, mask, source, deviceRect, color, opacity, flags != 0);
-}
-
-void GSPictureDrawing::DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
-                                         const PIC* coverage)
-{
-    // A band's fill delegate names its context; the drawing's own delegates name none.
-    GSPDBandContext& context = conversion ? *static_cast<GSPDBandContext*>(conversion) : m_band0;
-    GSIntRect area = run;
-    if (IntersectIntRect(area, m_deviceClip) == 0)
-        return;
-    if (coverage)
-        PaintColorRows(context, color, area, coverage, {0, 0, run.width, run.height}, run, m_opacity, false, nullptr);
-    else
-        PaintColorRows(context, color, area, nullptr, {}, {}, m_opacity, false, nullptr);
 }
 
 // Pictures drawn into the picture, scaled or through four corners, are not painted by this back end

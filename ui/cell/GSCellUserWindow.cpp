@@ -3,25 +3,11 @@
 #include "ui/cell/GSCellUserWindow.h"
 
 #include "colour/theme/GSUITheme.h"
+#include "drawing/core/GSDrawingPasses.h"
+#include "drawing/screen/GSScreenDrawing.h"
 #include "ui/window/GSWindowFrames.h"
 
 using namespace platform;
-
-namespace {
-
-GSWindowDrawingFactory g_factory;
-
-} // namespace
-
-void SetWindowDrawingFactory(const GSWindowDrawingFactory& factory)
-{
-    g_factory = factory;
-}
-
-const GSWindowDrawingFactory& GetWindowDrawingFactory()
-{
-    return g_factory;
-}
 
 GSCellUserWindow::GSCellUserWindow(std::uint64_t controlId) : m_controlId(controlId) {}
 
@@ -203,21 +189,32 @@ void GSCellUserWindow::Draw(GSDrawing* drawing, void* context)
     }
 }
 
-void GSCellUserWindow::OnPaint()
+void PaintWithScreenDrawing(WindowHandle window, const std::function<void(GSDrawing*)>& draw)
 {
     PaintContext context;
-    if (!BeginPaint(m_hWnd, context))
+    if (!BeginPaint(window, context))
         return;
-    SetPainting(true);
-    if (g_factory.begin) {
-        if (GSDrawing* drawing = g_factory.begin(context)) {
-            Draw(drawing, nullptr);
-            if (g_factory.end)
-                g_factory.end(context, drawing);
-        }
+    const Rect client = platform::GetClientRect(window);
+    GSScreenWindow target;
+    target.handle = window;
+    target.paintContext = &context;
+    target.contentFrame = {0, 0, client.Width(), client.Height()};
+    target.paintBounds = {context.paintRect.left, context.paintRect.top, context.paintRect.Width(),
+                          context.paintRect.Height()};
+    if (GSDrawing* drawing = BeginScreenWindowDrawing(target)) {
+        draw(drawing);
+        EndWindowDrawing(drawing);
     }
-    SetPainting(false);
     EndPaint(context);
+}
+
+void GSCellUserWindow::OnPaint()
+{
+    PaintWithScreenDrawing(m_hWnd, [this](GSDrawing* drawing) {
+        SetPainting(true);
+        Draw(drawing, nullptr);
+        SetPainting(false);
+    });
 }
 
 std::intptr_t GSCellUserWindow::WindowProc(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)

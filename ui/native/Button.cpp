@@ -188,18 +188,7 @@ void DrawButton(GSDrawing* drawing, WindowHandle button)
 
 void Paint(WindowHandle button)
 {
-    PaintContext context;
-    if (!BeginPaint(button, context))
-        return;
-    const GSWindowDrawingFactory& factory = GetWindowDrawingFactory();
-    if (factory.begin) {
-        if (GSDrawing* drawing = factory.begin(context)) {
-            DrawButton(drawing, button);
-            if (factory.end)
-                factory.end(context, drawing);
-        }
-    }
-    EndPaint(context);
+    PaintWithScreenDrawing(button, [button](GSDrawing* drawing) { DrawButton(drawing, button); });
 }
 
 bool Inside(WindowHandle button, std::int64_t lParam)

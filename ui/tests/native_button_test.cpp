@@ -3,7 +3,7 @@
 // adopts them (values, mixed state, double clicks, radio focus, pictures), and screenshots of
 // every kind in the light and dark interface.
 
-#include "drawing/tests/PaintTestDrawing.h"
+#include "colour/theme/GSUITheme.h"
 #include "platform/system/SystemColors.h"
 #include "ui/cell/GSCellUserWindow.h"
 #include "ui/native/Button.h"
@@ -12,51 +12,29 @@
 #include "ui/tests/WindowTestSupport.h"
 #include "ui/window/GSFocusTraversal.h"
 
-#include <memory>
+#include <algorithm>
 
 using namespace platform;
 
 namespace {
 
-// A window drawing seam for the tests: a painting test drawing of the window's client size on
-// the window background, copied into the backing store when the paint ends.
-std::unique_ptr<drawing_test::PaintTestDrawing> g_paint;
-
-GSDrawing* BeginTestPaint(PaintContext& context)
-{
-    const Rect client = GetClientRect(context.window);
-    g_paint = drawing_test::MakePaintDrawing(std::max(client.Width(), 1), std::max(client.Height(), 1), true);
-    g_paint->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
-    g_paint->FillIntRect(GSIntRect{0, 0, client.Width(), client.Height()});
-    return g_paint.get();
-}
-
-void EndTestPaint(PaintContext& context, GSDrawing*)
-{
-    const PIC& picture = g_paint->picture;
-    for (std::int32_t y = 0; y < picture.GetSize().y; ++y) {
-        const std::int32_t sy = context.origin.y + y;
-        if (sy < 0 || sy >= context.surface->Height())
-            continue;
-        const std::uint8_t* row = picture.GetRow(y);
-        std::uint32_t* out = context.surface->Row(sy);
-        for (std::int32_t x = 0; x < picture.GetSize().x; ++x) {
-            const std::int32_t sx = context.origin.x + x;
-            if (sx >= 0 && sx < context.surface->Width())
-                out[sx] = 0xFF000000u | (std::uint32_t(row[x * 3]) << 16) |
-                          (std::uint32_t(row[x * 3 + 1]) << 8) | row[x * 3 + 2];
-        }
-    }
-    g_paint.reset();
-}
-
 // A dialog-like parent that records the buttons' notifications and routes them to the live
-// toolkit buttons, as the dialog code does.
+// toolkit buttons, as the dialog code does, and erases its background in the interface's window
+// colour (light or dark) as dialogs do, for the buttons to paint over.
 class ButtonParent : public TestBaseWindow
 {
 public:
     std::intptr_t WindowProc(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) override
     {
+        if (message == msg::EraseBackground && wParam) {
+            const GSColor rgb = GetUIWindowBackgroundColor(nullptr).ConvertedCopy(GSColor::kRGB, false);
+            auto byte = [&](int i) {
+                return std::uint32_t(std::clamp(rgb.GetComponent(i), 0.0f, 1.0f) * 255.0f + 0.5f);
+            };
+            FillRect(*reinterpret_cast<PaintContext*>(wParam), GetClientRect(),
+                     0xFF000000u | byte(0) << 16 | byte(1) << 8 | byte(2));
+            return 1;
+        }
         if (message == msg::Command) {
             const std::int32_t code = std::int32_t(wParam >> 16);
             notes.push_back({std::uint64_t(wParam & 0xFFFF), code});
@@ -364,8 +342,6 @@ TEST_F(NativeButtonTest, LightGreyInButtonPicturesShowsTheFaceColour)
 // Every kind and state in the light and dark interface, drawn by the windows' own painting.
 TEST_F(NativeButtonTest, SheetsInTheLightAndDarkInterface)
 {
-    const GSWindowDrawingFactory saved = GetWindowDrawingFactory();
-    SetWindowDrawingFactory(GSWindowDrawingFactory{&BeginTestPaint, &EndTestPaint});
     struct Item
     {
         std::uint32_t style;
@@ -423,7 +399,6 @@ TEST_F(NativeButtonTest, SheetsInTheLightAndDarkInterface)
         for (WindowHandle made1 : made)
             (void)DestroyWindow(made1);
     }
-    SetWindowDrawingFactory(saved);
 }
 
 } // namespace
