@@ -14,7 +14,9 @@
 #include "drawing/core/GSCommonDrawing.h"
 #include "drawing/fill/GSFillDelegates.h"
 #include "drawing/output/GSPictureOutput.h"
+#include "drawing/picture/GSDrawing4PointMapping.h"
 #include "foundation/containers/GSFixArray.h"
+#include "picture/scaling/ScaledRectMapping.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +48,11 @@ struct GSPDBandContext
     std::vector<std::uint8_t> clipBytes;
     // Source columns of the scaled mask.
     std::vector<std::int32_t> maskColumns;
+    // Pictures drawn into the picture: converted and scaled rows, block sums.
+    std::vector<std::uint8_t> sourceRow;
+    std::vector<std::uint8_t> scaledRow;
+    std::vector<std::uint8_t> sourceMaskRow;
+    std::vector<std::uint8_t> accumulator;
     // The fill delegates of the band; their conversion pointer names this context.
     GSAntialiasFillDelegate antialiasDelegate;
     GSCommonDrawingFillDelegate plainDelegate;
@@ -127,6 +134,25 @@ public:
     void DrawMaskWithColor(GSIntRect* out, const PIC* mask, const GSIntRect& source, const GSIntRect& destination,
                            const GSColor& color, float opacity, bool invert);
 
+    // ==== pictures ==================================================================================
+
+    // Where the source rectangle (null, or the all-ones rectangle: the whole picture) of the
+    // picture lands when stretched onto the destination device rectangle, within the clip (null:
+    // the drawing's device clip). False when nothing is visible. Without a picture the visible part
+    // is the destination within the clip.
+    [[nodiscard]] bool MapPictureRect(const GSIntRect* clip, const PIC* picture, const GSIntRect* source,
+                                      const GSIntRect& destination, ScaledRectMapping& out) const;
+    // Draws the source rectangle of the picture stretched onto the destination device rectangle, in
+    // bands: nearest pixels, or at qualities -1 and 1 the mean of each pixel's block when both axes
+    // reduce; through the mask (its pixels one to one with the picture's; flags bit 2: the mask is
+    // the source's alpha). The affected rectangle goes to out.
+    void DrawPictureInRect(GSIntRect* out, const PIC* picture, const GSIntRect* source, const GSIntRect& destination,
+                           const PIC* mask, float opacity, std::int32_t flags);
+    // Drives a four-point mapping over the quadrilateral in bands. Flags bit 0 complements the
+    // mapping's mask values, bit 1 is the mapping's second option. The affected rectangle goes to out.
+    void DrawQuadMapping(GSIntRect* out, const GSDrawing4PointMapping& mapping, const GSIntRect& source,
+                         const GSFloatPoint* corners, float opacity, std::int32_t flags);
+
     // ==== the operations of GSDrawing and GSCommonDrawing ==========================================
 
     GSStatus DoBegin() override;
@@ -181,6 +207,11 @@ protected:
                         const GSIntRect& maskSource, const GSIntRect& destination, float opacity, bool invert,
                         const RectEdges* edges);
     void DrawColorRectBand(GSPDBandContext& context, const GSColor& color, const GSFloatRect& band, float opacity);
+
+    struct PictureJob;
+    void DrawPictureBand(GSPDBandContext& context, const PictureJob& job, const GSIntRect& band);
+    void DrawQuadMappingBand(GSPDBandContext& context, const GSIntRect& band, GSDrawing4PointMapping& mapping,
+                             const GSIntRect& source, const GSFloatPoint* corners, float opacity, bool invert);
 
     PIC* m_colorPicture = nullptr;
     PIC* m_maskPicture = nullptr;

@@ -2,6 +2,7 @@
 // fills rectangles and paints colours through masks.
 
 #include "drawing/picture/GSPictureDrawing.h"
+#include "drawing/picture/GSPictureDrawing_p.h"
 
 #include "colour/conversion/PixelRowConversion.h"
 #include "geometry/points/GSRectHelpers.h"
@@ -13,22 +14,7 @@
 
 namespace {
 
-std::int32_t MaskBytesOfDepth(std::int32_t depth)
-{
-    return depth == kPicDepth16 ? 2 : depth == kPicDepthFloat ? 4 : 1;
-}
-
-// Makes the buffer hold at least `bytes`; false when it cannot.
-bool Reserve(std::vector<std::uint8_t>& buffer, std::size_t bytes)
-{
-    try {
-        if (buffer.size() < bytes)
-            buffer.resize(bytes);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
+using picture_drawing::Reserve;
 
 // Fills count coverage values of the depth with c (0..1); 8-bit and 16-bit values round as
 // floor(c x (max + 0.49) + 0.49).
@@ -221,7 +207,7 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
         return;
     const std::int32_t workingType = ColorWorkingType();
     const std::int32_t depth = BitDepthFlagsOfType(workingType);
-    const std::int32_t sample = MaskBytesOfDepth(depth);
+    const std::int32_t sample = picture_drawing::SampleBytesOfDepth(depth);
     const std::int32_t channels = std::max(1, ChannelCountOfType(workingType));
     const std::int32_t width = area.width;
     // Room for an alpha sample after each pixel, which rendered colours write before it is moved out.
@@ -456,21 +442,4 @@ void GSPictureDrawing::DoFillCoverageRun(void* conversion, const GSColor& color,
         PaintColorRows(context, color, area, coverage, {0, 0, run.width, run.height}, run, m_opacity, false, nullptr);
     else
         PaintColorRows(context, color, area, nullptr, {}, {}, m_opacity, false, nullptr);
-}
-
-// Pictures drawn into the picture, scaled or through four corners, are not painted by this back end
-// yet: nothing is painted.
-void GSPictureDrawing::DoDrawPictureRect(const GSIntRect&, const PIC&, const GSIntRect&, const PIC*, float,
-                                         std::int32_t)
-{
-}
-
-void GSPictureDrawing::DoDrawPictureQuad(const GSIntRect&, const PIC&, const GSIntRect&, const GSFloatPoint*,
-                                         const PIC*, float, std::int32_t)
-{
-}
-
-void GSPictureDrawing::DoDrawMaskQuad(const GSIntRect&, const PIC*, const GSIntRect&, const GSFloatPoint*,
-                                      const GSColor&, float, std::int32_t)
-{
 }

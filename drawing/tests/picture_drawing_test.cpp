@@ -7,6 +7,7 @@
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/picture/GSPictureDrawing.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
+#include "drawing/tests/PictureDrawingHelpers.h"
 #include "drawing/tests/PictureFixtures.h"
 #include "picture/core/PIC.h"
 
@@ -18,37 +19,9 @@
 
 namespace {
 
-// A drawing into the pictures, begun, with the identity device matrix over the whole target.
-std::unique_ptr<GSPictureDrawing> MakeDrawing(PIC* picture, PIC* mask)
-{
-    auto* drawing = static_cast<GSPictureDrawing*>(CreatePictureBackEndDrawing(picture, mask, nullptr));
-    EXPECT_NE(drawing, nullptr);
-    drawing->DoSetDeviceMatrix(GSDrawingMatrix(), {0, 0, 0, 0});
-    EXPECT_EQ(drawing->DoBegin(), 0);
-    (void)drawing->DoSetClipRect(nullptr, nullptr);
-    return std::unique_ptr<GSPictureDrawing>(drawing);
-}
-
-// A pool of its own for the banded runs: 15 workers.
-GSGenericThreadActionObject& TestPool()
-{
-    static GSGenericThreadActionObject* pool = [] {
-        auto* p = new GSGenericThreadActionObject();
-        p->Retain();
-        p->StartThreads(15);
-        return p;
-    }();
-    return *pool;
-}
-
-PIC FilledPicture(std::int32_t type, std::int32_t width, std::int32_t height, std::int32_t level)
-{
-    PIC picture;
-    EXPECT_EQ(picture.Create(type, {width, height}, 0, 0), 0);
-    EXPECT_EQ(picture.FillWithLevel(level), 0);
-    return picture;
-}
-
+using drawing_test::FilledPicture;
+using drawing_test::MakeDrawing;
+using drawing_test::TestPool;
 using drawing_test::SameRows;
 
 TEST(PictureDrawing, ModeWordFromTargetChannelsAndPlate)

@@ -1,0 +1,30 @@
+#pragma once
+// Helpers shared by the painting operations of the picture drawing.
+
+#include "pixel/types/GSPictureTypes.h"
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+namespace picture_drawing {
+
+// Makes the buffer hold at least `bytes`; false when it cannot.
+inline bool Reserve(std::vector<std::uint8_t>& buffer, std::size_t bytes)
+{
+    try {
+        if (buffer.size() < bytes)
+            buffer.resize(bytes);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Bytes of a sample (and of a mask value) of the depth: 4 float, 2 16-bit, else 1.
+inline std::int32_t SampleBytesOfDepth(std::int32_t depth)
+{
+    return depth == kPicDepth16 ? 2 : depth == kPicDepthFloat ? 4 : 1;
+}
+
+} // namespace picture_drawing

@@ -1,0 +1,46 @@
+#pragma once
+// Drawings into pictures for the tests: begun over the whole target, a worker pool for banded
+// runs, and filled pictures.
+
+#include "drawing/picture/GSPictureDrawing.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
+#include "picture/core/PIC.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace drawing_test {
+
+// A drawing into the pictures, begun, with the identity device matrix over the whole target.
+inline std::unique_ptr<GSPictureDrawing> MakeDrawing(PIC* picture, PIC* mask)
+{
+    auto* drawing = static_cast<GSPictureDrawing*>(CreatePictureBackEndDrawing(picture, mask, nullptr));
+    EXPECT_NE(drawing, nullptr);
+    drawing->DoSetDeviceMatrix(GSDrawingMatrix(), {0, 0, 0, 0});
+    EXPECT_EQ(drawing->DoBegin(), 0);
+    (void)drawing->DoSetClipRect(nullptr, nullptr);
+    return std::unique_ptr<GSPictureDrawing>(drawing);
+}
+
+// A pool of its own for the banded runs: 15 workers.
+inline GSGenericThreadActionObject& TestPool()
+{
+    static GSGenericThreadActionObject* pool = [] {
+        auto* p = new GSGenericThreadActionObject();
+        p->Retain();
+        p->StartThreads(15);
+        return p;
+    }();
+    return *pool;
+}
+
+inline PIC FilledPicture(std::int32_t type, std::int32_t width, std::int32_t height, std::int32_t level)
+{
+    PIC picture;
+    EXPECT_EQ(picture.Create(type, {width, height}, 0, 0), 0);
+    EXPECT_EQ(picture.FillWithLevel(level), 0);
+    return picture;
+}
+
+} // namespace drawing_test

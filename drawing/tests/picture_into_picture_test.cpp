@@ -1,0 +1,383 @@
+// Pictures drawn into pictures: stretched onto rectangles (nearest pixels against a plain reference
+// of the row steppers' rule, block means, weighted by a mask), with opacity, clip and source alpha,
+// through four corners, and the same pixels from one band, sixteen bands and repaints in pieces.
+
+#include "colour/conversion/PixelRowConversion.h"
+#include "drawing/picture/GSPictureDrawing.h"
+#include "drawing/tests/PictureDrawingHelpers.h"
+#include "drawing/tests/PictureFixtures.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
+#include "geometry/paths/GSDrawingPath.h"
+#include "picture/core/PIC.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace {
+
+using drawing_test::ExpectMatchesFixture;
+using drawing_test::SameRows;
+
+using drawing_test::MakeDrawing;
+using drawing_test::TestPool;
+
+PIC Filled(std::int32_t type, std::int32_t width, std::int32_t height, std::int32_t level)
+{
+    return drawing_test::FilledPicture(type, width, height, level);
+}
+
+// A picture whose bytes are random (each pixel told apart from its neighbours); float samples are
+// random values in 0..1.
+PIC Noise(std::int32_t type, std::int32_t width, std::int32_t height, std::uint32_t seed)
+{
+    PIC picture = Filled(type, width, height, 0);
+    std::mt19937 random(seed);
+    const bool isFloat = type != kPicTypeBitmap && BitDepthFlagsOfType(type) == kPicDepthFloat;
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = picture.GetWritableRow(y);
+        const std::int64_t bytes = picture.GetPackedRowBytes();
+        if (isFloat) {
+            for (std::int64_t i = 0; i < bytes / 4; ++i) {
+                const float v = static_cast<float>(random() % 1001) / 1000.0f;
+                std::memcpy(row + i * 4, &v, 4);
+            }
+        } else {
+            for (std::int64_t i = 0; i < bytes; ++i)
+                row[i] = static_cast<std::uint8_t>(random());
+        }
+    }
+    return picture;
+}
+
+// The source pixel of destination pixel i when src pixels are stretched onto dst: a near-integer
+// reduction by r (src = r x dst plus at most (r + 1) / 2) takes every r-th pixel, otherwise
+// floor(i x src / dst).
+std::int32_t SourcePixel(std::int32_t i, std::int32_t src, std::int32_t dst)
+{
+    if (src > dst) {
+        const std::int32_t r = src / dst, rest = src - r * dst;
+        if (rest <= (r + 1) / 2)
+            return i * r;
+    }
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(i) * src / dst);
+}
+
+// The pixel's bytes (bitmaps: the bit as a byte).
+std::vector<std::uint8_t> PixelAt(const PIC& picture, std::int32_t x, std::int32_t y)
+{
+    const std::uint8_t* row = picture.GetRow(y);
+    if (picture.GetType() == kPicTypeBitmap)
+        return {static_cast<std::uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)};
+    const std::int32_t bytes = BytesPerPixelOfType(picture.GetType());
+    return {row + static_cast<std::size_t>(x) * bytes, row + static_cast<std::size_t>(x + 1) * bytes};
+}
+
+const std::int32_t kTypes[] = {kPicTypeGrey,
+                               kPicTypeGrey | kPicDepth16,
+                               kPicTypeGrey | kPicDepthFloat,
+                               kPicTypeRGB,
+                               kPicTypeRGB | kPicDepth16,
+                               kPicTypeRGB | kPicDepthFloat,
+                               kPicTypeCMYK,
+                               kPicTypeCMYK | kPicDepth16,
+                               kPicTypeLab,
+                               kPicTypeBitmap};
+
+// Nearest pixels of a picture drawn into a picture of its own type land exactly where the
+// steppers' rule puts them: enlarging, reducing, near-integer reductions, offset destinations.
+TEST(PictureIntoPicture, NearestPixelsFollowTheSteppersOnEveryType)
+{
+    struct Case
+    {
+        GSIntRect source;
+        GSIntRect destination;
+    } cases[] = {
+        {{5, 6, 1, 1}, {0, 0, 100, 100}},   // one pixel fills the rectangle
+        {{0, 0, 13, 9}, {3, 5, 40, 31}},    // enlarging by odd factors
+        {{0, 0, 13, 9}, {-7, -4, 39, 27}},  // exact enlargement by 3, cut by the target's edge
+        {{0, 0, 90, 70}, {1, 2, 30, 10}},   // near-integer reductions (by 3 and 7)
+        {{0, 0, 90, 70}, {0, 0, 41, 23}},   // general reductions
+        {{0, 0, 90, 70}, {4, 4, 47, 90}},   // narrower, higher
+    };
+    for (std::int32_t type : kTypes) {
+        const PIC source = Noise(type, 90, 70, 7u + static_cast<std::uint32_t>(type));
+        for (const Case& c : cases) {
+            PIC target = Filled(type, 64, 64, 255);
+            auto drawing = MakeDrawing(&target, nullptr);
+            drawing->DoSetQuality(0);
+            drawing->DoDrawPictureRect(c.destination, source, c.source, nullptr, 1.0f, 0);
+            const GSIntRect& d = c.destination;
+            bool same = true;
+            for (std::int32_t y = std::max(0, d.y); y < std::min(64, d.y + d.height) && same; ++y) {
+                for (std::int32_t x = std::max(0, d.x); x < std::min(64, d.x + d.width) && same; ++x) {
+                    const std::int32_t sx = c.source.x + SourcePixel(x - d.x, c.source.width, d.width);
+                    const std::int32_t sy = c.source.y + SourcePixel(y - d.y, c.source.height, d.height);
+                    same = PixelAt(target, x, y) == PixelAt(source, sx, sy);
+                    EXPECT_TRUE(same) << "type " << type << " at " << x << "," << y << " dest " << d.width << "x"
+                                      << d.height;
+                }
+            }
+            // Outside the destination nothing changes.
+            if (d.x > 0)
+                EXPECT_EQ(PixelAt(target, d.x - 1, std::max(0, d.y)), PixelAt(Filled(type, 1, 1, 255), 0, 0)) << type;
+        }
+    }
+}
+
+// At quality 1 a reduction in both directions averages each pixel's block; quality 0 and -2
+// take one pixel; a reduction in one direction only never averages.
+TEST(PictureIntoPicture, BlockMeansOnlyWhenBothAxesReduceAtSmoothQualities)
+{
+    // 1000 x 1000 grey: every 100 x 100 block a checkerboard of 0 and 200 around its own level.
+    PIC source = Filled(kPicTypeGrey, 1000, 1000, 0);
+    for (std::int32_t y = 0; y < 1000; ++y) {
+        std::uint8_t* row = source.GetWritableRow(y);
+        for (std::int32_t x = 0; x < 1000; ++x) {
+            const std::int32_t block = (x / 100 + y / 100) * 5;
+            row[x] = static_cast<std::uint8_t>(((x + y) & 1) ? block : block + 100);
+        }
+    }
+    for (std::int32_t quality : {1, -1, 0, -2}) {
+        PIC target = Filled(kPicTypeGrey, 10, 10, 255);
+        auto drawing = MakeDrawing(&target, nullptr);
+        drawing->DoSetQuality(quality);
+        drawing->DoDrawPictureRect({0, 0, 10, 10}, source, {0, 0, 1000, 1000}, nullptr, 1.0f, 0);
+        for (std::int32_t y = 0; y < 10; ++y)
+            for (std::int32_t x = 0; x < 10; ++x) {
+                const std::int32_t block = (x + y) * 5;
+                // The mean of the block; one pixel is its top-left (x + y even: block + 100).
+                const std::int32_t expected = quality == 1 || quality == -1 ? block + 50 : block + 100;
+                EXPECT_EQ(target.GetRow(y)[x], expected) << quality << " at " << x << "," << y;
+            }
+    }
+    // Narrower but not lower: nearest pixels.
+    PIC target = Filled(kPicTypeGrey, 10, 1000, 255);
+    auto drawing = MakeDrawing(&target, nullptr);
+    drawing->DoSetQuality(1);
+    drawing->DoDrawPictureRect({0, 0, 10, 1000}, source, {0, 0, 1000, 1000}, nullptr, 1.0f, 0);
+    EXPECT_EQ(target.GetRow(0)[0], 100);
+    EXPECT_EQ(target.GetRow(1)[0], 0);
+}
+
+// Block means of every sample size and channel count match a plain mean (8 and 16 bits: rounded
+// down; float: within rounding).
+TEST(PictureIntoPicture, BlockMeansOfEveryTypeMatchAPlainMean)
+{
+    for (std::int32_t type : kTypes) {
+        if (type == kPicTypeBitmap)
+            continue;
+        const PIC source = Noise(type, 40, 30, 99u);
+        PIC target = Filled(type, 10, 10, 0);
+        auto drawing = MakeDrawing(&target, nullptr);
+        drawing->DoSetQuality(1);
+        drawing->DoDrawPictureRect({0, 0, 10, 10}, source, {0, 0, 40, 30}, nullptr, 1.0f, 0);
+        const std::int32_t channels = ChannelCountOfType(type);
+        const std::int32_t depth = BitDepthFlagsOfType(type);
+        for (std::int32_t y = 0; y < 10; ++y) {
+            for (std::int32_t x = 0; x < 10; ++x) {
+                for (std::int32_t ch = 0; ch < channels; ++ch) {
+                    double sum = 0.0;
+                    for (std::int32_t j = 0; j < 3; ++j)
+                        for (std::int32_t i = 0; i < 4; ++i) {
+                            const std::uint8_t* p = source.GetRow(y * 3 + j);
+                            const std::size_t at = static_cast<std::size_t>((x * 4 + i) * channels + ch);
+                            if (depth == kPicDepthFloat) {
+                                float v;
+                                std::memcpy(&v, p + at * 4, 4);
+                                sum += v;
+                            } else if (depth == kPicDepth16) {
+                                std::uint16_t v;
+                                std::memcpy(&v, p + at * 2, 2);
+                                sum += v;
+                            } else {
+                                sum += p[at];
+                            }
+                        }
+                    const std::uint8_t* q = target.GetRow(y);
+                    const std::size_t at = static_cast<std::size_t>(x * channels + ch);
+                    if (depth == kPicDepthFloat) {
+                        float v;
+                        std::memcpy(&v, q + at * 4, 4);
+                        EXPECT_NEAR(v, sum / 12.0, 1e-5) << type;
+                    } else if (depth == kPicDepth16) {
+                        std::uint16_t v;
+                        std::memcpy(&v, q + at * 2, 2);
+                        EXPECT_NEAR(v, std::floor(sum / 12.0), 1.0) << type;
+                    } else {
+                        EXPECT_EQ(q[at], static_cast<std::int32_t>(sum / 12.0)) << type << " " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A mask weighs the block means: colour = sum(c x m) / sum(m), mask = sum(m) / area. The result
+// equals the plain 1:1 drawing of those reduced pixels through that reduced mask. A block whose
+// weights are all 0 paints nothing.
+TEST(PictureIntoPicture, MaskWeighsTheBlockMeans)
+{
+    const PIC source = Noise(kPicTypeRGB, 8, 8, 5u);
+    PIC mask = Noise(kPicTypeGrey, 8, 8, 6u);
+    for (std::int32_t y = 0; y < 4; ++y) // the top-left block weighs nothing
+        std::memset(mask.GetWritableRow(y), 0, 4);
+    PIC reduced = Filled(kPicTypeRGB, 2, 2, 0);
+    PIC reducedMask = Filled(kPicTypeGrey, 2, 2, 0);
+    for (std::int32_t by = 0; by < 2; ++by)
+        for (std::int32_t bx = 0; bx < 2; ++bx) {
+            std::int32_t sum = 0, total[3] = {0, 0, 0};
+            for (std::int32_t y = by * 4; y < by * 4 + 4; ++y)
+                for (std::int32_t x = bx * 4; x < bx * 4 + 4; ++x) {
+                    const std::int32_t m = mask.GetRow(y)[x];
+                    sum += m;
+                    for (std::int32_t c = 0; c < 3; ++c)
+                        total[c] += source.GetRow(y)[x * 3 + c] * m;
+                }
+            for (std::int32_t c = 0; c < 3; ++c)
+                reduced.GetWritableRow(by)[bx * 3 + c] = static_cast<std::uint8_t>(sum ? total[c] / sum : 0);
+            reducedMask.GetWritableRow(by)[bx] = static_cast<std::uint8_t>(sum / 16);
+        }
+    PIC drawn = Filled(kPicTypeRGB, 6, 6, 200);
+    PIC expected = Filled(kPicTypeRGB, 6, 6, 200);
+    {
+        auto drawing = MakeDrawing(&drawn, nullptr);
+        drawing->DoSetQuality(1);
+        drawing->DoDrawPictureRect({2, 2, 2, 2}, source, {0, 0, 8, 8}, &mask, 0.75f, 0);
+    }
+    {
+        auto drawing = MakeDrawing(&expected, nullptr);
+        drawing->DoDrawPictureRect({2, 2, 2, 2}, reduced, {0, 0, 2, 2}, &reducedMask, 0.75f, 0);
+    }
+    EXPECT_TRUE(SameRows(drawn, expected));
+    EXPECT_EQ(PixelAt(drawn, 2, 2), PixelAt(Filled(kPicTypeRGB, 1, 1, 200), 0, 0));
+    EXPECT_NE(PixelAt(drawn, 3, 3), PixelAt(Filled(kPicTypeRGB, 1, 1, 200), 0, 0));
+}
+
+// The mask as the source's alpha (flags 4) goes into the target's mask picture; as a blend mask it
+// leaves the target's mask alone... and weighs the colour.
+TEST(PictureIntoPicture, MaskAsSourceAlphaIsStoredInTheTargetMask)
+{
+    const PIC source = Filled(kPicTypeGrey, 4, 4, 0);
+    PIC mask = Filled(kPicTypeGrey, 4, 4, 0);
+    for (std::int32_t y = 0; y < 4; ++y)
+        for (std::int32_t x = 0; x < 4; ++x)
+            mask.GetWritableRow(y)[x] = static_cast<std::uint8_t>(x * 80);
+    PIC target = Filled(kPicTypeGrey, 8, 8, 255);
+    PIC targetMask = Filled(kPicTypeGrey, 8, 8, 0);
+    auto drawing = MakeDrawing(&target, &targetMask);
+    drawing->DoSetROPMode(0);
+    drawing->DoDrawPictureRect({0, 0, 8, 8}, source, {0, 0, 4, 4}, &mask, 1.0f, 4);
+    for (std::int32_t x = 0; x < 8; ++x)
+        EXPECT_EQ(targetMask.GetRow(3)[x], (x / 2) * 80) << x;
+}
+
+// A source rectangle sticking out of the picture is cut first and the destination shrinks with it;
+// nothing is drawn for an empty source or destination.
+TEST(PictureIntoPicture, SourceRectanglesOutsideThePicture)
+{
+    const PIC source = Noise(kPicTypeGrey, 10, 10, 3u);
+    PIC target = Filled(kPicTypeGrey, 40, 40, 7);
+    auto drawing = MakeDrawing(&target, nullptr);
+    drawing->DoSetQuality(0);
+    // Source (-5, 0, 20, 10) onto (0, 0, 40, 20): the picture covers destination x 10 .. 29.
+    drawing->DoDrawPictureRect({0, 0, 40, 20}, source, {-5, 0, 20, 10}, nullptr, 1.0f, 0);
+    EXPECT_EQ(target.GetRow(0)[9], 7);
+    EXPECT_EQ(target.GetRow(0)[10], source.GetRow(0)[0]);
+    EXPECT_EQ(target.GetRow(19)[29], source.GetRow(9)[9]);
+    EXPECT_EQ(target.GetRow(0)[30], 7);
+    PIC untouched = Filled(kPicTypeGrey, 40, 40, 7);
+    PIC other = Filled(kPicTypeGrey, 40, 40, 7);
+    auto second = MakeDrawing(&other, nullptr);
+    second->DoDrawPictureRect({0, 0, 0, 20}, source, {0, 0, 10, 10}, nullptr, 1.0f, 0);
+    second->DoDrawPictureRect({0, 0, 20, 20}, source, {20, 20, 5, 5}, nullptr, 1.0f, 0);
+    second->DoDrawPictureRect({0, 0, 20, 20}, PIC(), {0, 0, 5, 5}, nullptr, 1.0f, 0);
+    EXPECT_TRUE(SameRows(other, untouched));
+}
+
+// One band, sixteen bands and a repaint in clipped pieces sample the same source pixels: nearest
+// and averaged, enlarging, reducing by near-integer and general factors, with a mask.
+TEST(PictureIntoPicture, BandsAndClippedRepaintsSampleTheSamePixels)
+{
+    const PIC source = Noise(kPicTypeRGB, 701, 517, 11u);
+    const PIC mask = Noise(kPicTypeGrey, 701, 517, 12u);
+    const GSIntRect destinations[] = {{3, 1, 466, 344}, {0, 0, 350, 258}, {-20, 5, 590, 1300}, {10, 10, 1400, 1100}};
+    for (std::int32_t quality : {0, 1}) {
+        for (const GSIntRect& d : destinations) {
+            for (bool withMask : {false, true}) {
+                const PIC* m = withMask ? &mask : nullptr;
+                PIC one = Filled(kPicTypeRGB, 600, 600, 255);
+                PIC many = Filled(kPicTypeRGB, 600, 600, 255);
+                PIC pieces = Filled(kPicTypeRGB, 600, 600, 255);
+                {
+                    auto drawing = MakeDrawing(&one, nullptr);
+                    drawing->DoSetQuality(quality);
+                    drawing->DoDrawPictureRect(d, source, {0, 0, 701, 517}, m, 0.9f, 0);
+                }
+                {
+                    auto drawing = MakeDrawing(&many, nullptr);
+                    drawing->SetThreadPool(&TestPool());
+                    drawing->DoSetQuality(quality);
+                    drawing->DoDrawPictureRect(d, source, {0, 0, 701, 517}, m, 0.9f, 0);
+                    drawing->SetThreadPool(nullptr);
+                }
+                {
+                    auto drawing = MakeDrawing(&pieces, nullptr);
+                    drawing->DoSetQuality(quality);
+                    // Three uneven strips and an inner rectangle painted again.
+                    const GSFloatRect clips[] = {{0, 0, 600, 37}, {0, 37, 600, 350}, {0, 387, 600, 213}, {41, 59, 77, 83}};
+                    for (const GSFloatRect& clip : clips) {
+                        (void)drawing->DoSetClipRect(nullptr, &clip);
+                        drawing->DoDrawPictureRect(d, source, {0, 0, 701, 517}, m, withMask ? 1.0f : 0.9f, 0);
+                    }
+                }
+                EXPECT_TRUE(SameRows(one, many)) << quality << " " << d.width << " " << withMask;
+                if (!withMask) {
+                    // Opacity 0.9 over the inner rectangle twice differs; compare outside it.
+                    EXPECT_EQ(std::memcmp(one.GetRow(10), pieces.GetRow(10), 1800), 0) << quality << " " << d.width;
+                    EXPECT_EQ(std::memcmp(one.GetRow(250), pieces.GetRow(250), 1800), 0) << quality << " " << d.width;
+                    EXPECT_EQ(std::memcmp(one.GetRow(100), pieces.GetRow(100), 41 * 3), 0) << quality;
+                }
+            }
+        }
+    }
+}
+
+// Opacity, clip paths and a mask together on a grey and an RGB target, kept as fixtures.
+TEST(PictureIntoPicture, ScaledPicturesThroughMaskOpacityAndClip)
+{
+    // A 16 x 12 picture of coloured stripes and a round mask.
+    PIC source = Filled(kPicTypeRGB, 16, 12, 0);
+    PIC mask = Filled(kPicTypeGrey, 16, 12, 0);
+    for (std::int32_t y = 0; y < 12; ++y)
+        for (std::int32_t x = 0; x < 16; ++x) {
+            std::uint8_t* p = source.GetWritableRow(y) + x * 3;
+            p[0] = static_cast<std::uint8_t>(x * 16);
+            p[1] = static_cast<std::uint8_t>(y * 20);
+            p[2] = static_cast<std::uint8_t>(((x / 4 + y / 3) & 1) ? 220 : 30);
+            const double dx = x - 7.5, dy = y - 5.5;
+            mask.GetWritableRow(y)[x] = static_cast<std::uint8_t>(std::clamp(255.0 - (dx * dx + dy * dy) * 6.0, 0.0, 255.0));
+        }
+    for (std::int32_t type : {kPicTypeRGB, kPicTypeGrey}) {
+        PIC target = Filled(type, 96, 64, 240);
+        auto drawing = MakeDrawing(&target, nullptr);
+        drawing->DoSetQuality(0);
+        // Enlarged through the mask at full opacity, enlarged again at 0.5 inside a triangle.
+        drawing->DoDrawPictureRect({2, 2, 46, 60}, source, {0, 0, 16, 12}, &mask, 1.0f, 0);
+        GSDrawingPath<float> triangle;
+        ASSERT_EQ(triangle.MoveTo({50.0f, 2.0f}), 0);
+        ASSERT_EQ(triangle.AppendLineTo({94.0f, 10.0f}), 0);
+        ASSERT_EQ(triangle.AppendLineTo({60.0f, 62.0f}), 0);
+        triangle.CloseSubpath();
+        drawing->DoPushClipPath(triangle, 0, 0);
+        drawing->DoDrawPictureRect({48, 0, 48, 64}, source, {0, 0, 16, 12}, nullptr, 0.5f, 0);
+        drawing->DoPopClipPath();
+        ExpectMatchesFixture(target, type == kPicTypeRGB ? "pictures_rgb_mask_clip" : "pictures_grey_mask_clip", 0,
+                             0.0);
+    }
+}
+
+} // namespace
