@@ -569,7 +569,8 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
 {
     if (!context.output)
         return;
-    const std::int32_t rowType = mapping.GetRowType();
+    // Bitmaps are sampled as grey levels.
+    const std::int32_t rowType = mapping.GetRowType() == kPicTypeBitmap ? kPicTypeGrey : mapping.GetRowType();
     const std::int32_t depth = RowDepthOfType(rowType);
     const std::int32_t sampleBytes = SampleBytesOfDepth(depth);
     const bool colourTarget = m_colorPicture != nullptr;
@@ -624,7 +625,7 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
     (void)mapping.Map(source, corners); // the scan runs through NextRow below; an empty box ends at once
 
     GSPDRowJob job;
-    job.writer = workingType == kPicTypeBitmap && colourTarget ? nullptr : GSPictureOutput::TypedRowWriter(workingType);
+    job.writer = GSPictureOutput::TypedRowWriter(workingType);
     job.channels = std::max(1, ChannelCountOfType(workingType));
     job.workingType = workingType;
     job.maskBytes = workingBytes;

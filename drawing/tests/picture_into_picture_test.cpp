@@ -380,4 +380,164 @@ TEST(PictureIntoPicture, ScaledPicturesThroughMaskOpacityAndClip)
     }
 }
 
+// ==== quadrilaterals ===================================================================================
+
+// The corners of a device rectangle as the common drawing hands them over (right and bottom moved in).
+void CornersOf(const GSFloatRect& r, GSFloatPoint* corners)
+{
+    corners[0] = {r.x, r.y};
+    corners[1] = {r.x + r.width - 1e-5f, r.y};
+    corners[2] = {r.x + r.width - 1e-5f, r.y + r.height - 1e-5f};
+    corners[3] = {r.x, r.y + r.height - 1e-5f};
+}
+
+// Nearest pixels through four corners: a quadrilateral equal to a 1:1 rectangle copies the
+// picture, a quarter turn moves each pixel where the turn puts it; on every sample size.
+TEST(PictureIntoPicture, QuadrilateralsPlaceNearestPixelsExactly)
+{
+    for (std::int32_t type : {kPicTypeGrey, kPicTypeRGB | kPicDepth16, kPicTypeCMYK, kPicTypeRGB | kPicDepthFloat}) {
+        const PIC source = Noise(type, 23, 17, 21u);
+        PIC straight = Filled(type, 40, 40, 255);
+        PIC turned = Filled(type, 40, 40, 255);
+        {
+            auto drawing = MakeDrawing(&straight, nullptr);
+            drawing->DoSetQuality(0);
+            GSFloatPoint corners[4];
+            CornersOf({5.0f, 6.0f, 23.0f, 17.0f}, corners);
+            drawing->DoDrawPictureQuad({5, 6, 23, 17}, source, {0, 0, 23, 17}, corners, nullptr, 1.0f, 0);
+        }
+        {
+            auto drawing = MakeDrawing(&turned, nullptr);
+            drawing->DoSetQuality(0);
+            // A quarter turn clockwise: the source's top edge runs down the right side of (3, 4, 17, 23).
+            const GSFloatPoint corners[4] = {{20.0f, 4.0f}, {20.0f, 27.0f}, {3.0f, 27.0f}, {3.0f, 4.0f}};
+            drawing->DoDrawPictureQuad({3, 4, 17, 23}, source, {0, 0, 23, 17}, corners, nullptr, 1.0f, 0);
+        }
+        for (std::int32_t y = 0; y < 17; ++y)
+            for (std::int32_t x = 0; x < 23; ++x) {
+                EXPECT_EQ(PixelAt(straight, 5 + x, 6 + y), PixelAt(source, x, y)) << type << " " << x << "," << y;
+                // Source (x, y) lands in device column 3 + 16 - y, row 4 + x.
+                EXPECT_EQ(PixelAt(turned, 3 + 16 - y, 4 + x), PixelAt(source, x, y)) << type << " " << x << "," << y;
+            }
+        EXPECT_EQ(PixelAt(straight, 4, 6), PixelAt(Filled(type, 1, 1, 255), 0, 0));
+        EXPECT_EQ(PixelAt(straight, 28, 6), PixelAt(Filled(type, 1, 1, 255), 0, 0));
+        EXPECT_EQ(PixelAt(turned, 20, 4), PixelAt(Filled(type, 1, 1, 255), 0, 0));
+    }
+}
+
+// A colour's alpha paints as opacity, the invert flag paints where the mask is 0, and a
+// quadrilateral less than half a pixel wide paints nothing.
+TEST(PictureIntoPicture, ColoursThroughMasksOnQuadrilaterals)
+{
+    GSFloatPoint corners[4];
+    CornersOf({2.0f, 2.0f, 12.0f, 12.0f}, corners);
+    PIC mask = Filled(kPicTypeGrey, 4, 4, 0);
+    for (std::int32_t y = 0; y < 4; ++y)
+        for (std::int32_t x = 2; x < 4; ++x)
+            mask.GetWritableRow(y)[x] = 255;
+    PIC halfAlpha = Filled(kPicTypeRGB, 16, 16, 255), halfOpacity = Filled(kPicTypeRGB, 16, 16, 255);
+    {
+        auto drawing = MakeDrawing(&halfAlpha, nullptr);
+        drawing->DoDrawMaskQuad({2, 2, 12, 12}, &mask, {0, 0, 4, 4}, corners, GSColor(1, 200, 0, 50, 128, 0), 1.0f, 0);
+    }
+    {
+        auto drawing = MakeDrawing(&halfOpacity, nullptr);
+        drawing->DoDrawMaskQuad({2, 2, 12, 12}, &mask, {0, 0, 4, 4}, corners, GSColor(1, 200, 0, 50, 255, 0),
+                                128.0f / 255.0f, 0);
+    }
+    EXPECT_TRUE(SameRows(halfAlpha, halfOpacity));
+    EXPECT_EQ(PixelAt(halfAlpha, 3, 3), PixelAt(Filled(kPicTypeRGB, 1, 1, 255), 0, 0));
+    EXPECT_NE(PixelAt(halfAlpha, 12, 3), PixelAt(Filled(kPicTypeRGB, 1, 1, 255), 0, 0));
+
+    PIC inverted = Filled(kPicTypeGrey, 16, 16, 255);
+    {
+        auto drawing = MakeDrawing(&inverted, nullptr);
+        drawing->DoDrawMaskQuad({2, 2, 12, 12}, &mask, {0, 0, 4, 4}, corners, GSColor::RGBBlack, 1.0f, 1);
+    }
+    EXPECT_EQ(inverted.GetRow(5)[3], 0);
+    EXPECT_EQ(inverted.GetRow(5)[12], 255);
+
+    PIC untouched = Filled(kPicTypeGrey, 16, 16, 255);
+    PIC thin = Filled(kPicTypeGrey, 16, 16, 255);
+    {
+        auto drawing = MakeDrawing(&thin, nullptr);
+        const GSFloatPoint sliver[4] = {{3.3f, 2.0f}, {3.7f, 2.0f}, {3.7f, 14.0f}, {3.3f, 14.0f}};
+        drawing->DoDrawMaskQuad({3, 2, 1, 12}, nullptr, {0, 0, 1, 1}, sliver, GSColor::RGBBlack, 1.0f, 0);
+        const GSFloatPoint wide[4] = {{8.0f, 2.0f}, {12.0f, 2.0f}, {12.0f, 14.0f}, {8.0f, 14.0f}};
+        drawing->DoDrawMaskQuad({8, 2, 4, 12}, nullptr, {0, 0, 1, 1}, wide, GSColor::RGBBlack, 1.0f, 0);
+    }
+    EXPECT_EQ(thin.GetRow(5)[3], 255);
+    EXPECT_EQ(thin.GetRow(5)[9], 0);
+}
+
+// Turned and perspective quadrilaterals, nearest and interpolated, with a mask: the same pixels from
+// one band and sixteen; interpolation changes them; the turned picture kept as a fixture.
+TEST(PictureIntoPicture, QuadrilateralsInBandsAndInterpolated)
+{
+    PIC source = Filled(kPicTypeRGB, 40, 30, 0);
+    PIC mask = Filled(kPicTypeGrey, 40, 30, 0);
+    for (std::int32_t y = 0; y < 30; ++y)
+        for (std::int32_t x = 0; x < 40; ++x) {
+            std::uint8_t* p = source.GetWritableRow(y) + x * 3;
+            p[0] = static_cast<std::uint8_t>(((x / 5 + y / 5) & 1) ? 230 : 20);
+            p[1] = static_cast<std::uint8_t>(x * 6);
+            p[2] = static_cast<std::uint8_t>(y * 8);
+            mask.GetWritableRow(y)[x] = static_cast<std::uint8_t>(x < 4 ? 60 : 255);
+        }
+    const GSFloatPoint turned[4] = {{300.0f, 20.0f}, {590.0f, 250.0f}, {330.0f, 580.0f}, {30.0f, 330.0f}};
+    const GSFloatPoint perspective[4] = {{100.0f, 40.0f}, {500.0f, 10.0f}, {580.0f, 590.0f}, {20.0f, 450.0f}};
+    for (const GSFloatPoint* corners : {turned, perspective}) {
+        PIC previous;
+        for (std::int32_t quality : {0, 1}) {
+            PIC one = Filled(kPicTypeRGB, 600, 600, 255), many = Filled(kPicTypeRGB, 600, 600, 255);
+            for (bool banded : {false, true}) {
+                auto drawing = MakeDrawing(banded ? &many : &one, nullptr);
+                if (banded)
+                    drawing->SetThreadPool(&TestPool());
+                drawing->DoSetQuality(quality);
+                drawing->DoDrawPictureQuad({0, 0, 600, 600}, source, {0, 0, 40, 30}, corners, &mask, 0.9f, 0);
+                drawing->SetThreadPool(nullptr);
+            }
+            EXPECT_TRUE(SameRows(one, many)) << quality;
+            EXPECT_FALSE(SameRows(one, Filled(kPicTypeRGB, 600, 600, 255)));
+            if (!previous.IsEmpty())
+                EXPECT_FALSE(SameRows(one, previous)) << "interpolation changes nothing";
+            previous = one;
+        }
+    }
+    PIC small = Filled(kPicTypeRGB, 64, 64, 255);
+    auto drawing = MakeDrawing(&small, nullptr);
+    drawing->DoSetQuality(1);
+    const GSFloatPoint corners[4] = {{30.0f, 2.0f}, {62.0f, 26.0f}, {34.0f, 62.0f}, {2.0f, 38.0f}};
+    drawing->DoDrawPictureQuad({0, 0, 64, 64}, source, {0, 0, 40, 30}, corners, &mask, 1.0f, 0);
+    ExpectMatchesFixture(small, "pictures_rgb_turned_smooth", 0, 0.0);
+}
+
+// Through the drawing interface: a scaling matrix draws through the rectangle route, a turn through
+// the quadrilateral route; both paint the picture.
+TEST(PictureIntoPicture, DrawnThroughTheDrawingInterface)
+{
+    const PIC source = Noise(kPicTypeGrey, 8, 8, 4u);
+    PIC viaMatrix = Filled(kPicTypeGrey, 32, 32, 255), direct = Filled(kPicTypeGrey, 32, 32, 255);
+    {
+        auto drawing = MakeDrawing(&viaMatrix, nullptr);
+        drawing->DoSetQuality(0);
+        drawing->DoSetMatrix(GSDrawingMatrix::MakeScale(3.0, 2.0));
+        drawing->DoDrawPicture(source, nullptr, {1.0f, 2.0f, 8.0f, 8.0f}, nullptr, 1.0f);
+    }
+    {
+        auto drawing = MakeDrawing(&direct, nullptr);
+        drawing->DoSetQuality(0);
+        drawing->DoDrawPictureRect({3, 4, 24, 16}, source, {0, 0, 8, 8}, nullptr, 1.0f, 0);
+    }
+    EXPECT_TRUE(SameRows(viaMatrix, direct));
+    PIC turned = Filled(kPicTypeGrey, 32, 32, 255);
+    auto drawing = MakeDrawing(&turned, nullptr);
+    drawing->DoSetQuality(0);
+    drawing->DoSetMatrix(GSDrawingMatrix::MakeRotationAroundCenter({8.0f, 8.0f, 16.0f, 16.0f}, 30.0f));
+    drawing->DoDrawPicture(source, nullptr, {8.0f, 8.0f, 16.0f, 16.0f}, nullptr, 1.0f);
+    EXPECT_NE(turned.GetRow(16)[16], 255);
+    EXPECT_EQ(turned.GetRow(0)[0], 255);
+}
+
 } // namespace
