@@ -9,11 +9,13 @@
 #include "colour/icc/GSTransformHandle.h"
 #include "drawing/picture/GSRowConversions.h"
 #include "geometry/points/GSRectHelpers.h"
+#include "picture/conversion/PictureConversion.h"
 #include "picture/scaling/GSRowScaler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -719,3 +721,32 @@ void GSPictureDrawing::DoDrawMaskQuad(const GSIntRect&, const PIC* mask, const G
     DrawQuadMapping(nullptr, mapping, from, corners, total, flags);
     mapping.ReleaseNoDelete();
 }
+
+// ==== the picture painter of the picture operations ===============================================
+
+namespace {
+
+// A picture rectangle stretched into another picture through a drawing made for it.
+GSStatus PaintPictureRect(const PIC& source, const GSPixelRect& sourceRect, const PIC* mask, PIC& destination,
+                          const GSPixelRect& destinationRect, std::int32_t blendMode, float opacity)
+{
+    std::unique_ptr<GSDrawing> drawing(CreatePictureBackEndDrawing(&destination, nullptr, nullptr));
+    if (!drawing)
+        return 1;
+    drawing->DoSetDeviceMatrix(GSDrawingMatrix(), {0, 0, 0, 0});
+    if (drawing->DoBegin() != 0)
+        return 1;
+    (void)drawing->DoSetClipRect(nullptr, nullptr); // the whole picture; the previous clip is not kept
+    drawing->DoSetROPMode(blendMode);
+    drawing->DrawPictureIntRect(source, &sourceRect, destinationRect, mask, opacity);
+    drawing->DoEnd();
+    return 0;
+}
+
+// The picture operations find the painter once the drawing engine is loaded.
+const bool g_painterRegistered = [] {
+    SetPictureRectPainter(PaintPictureRect);
+    return true;
+}();
+
+} // namespace

@@ -3,11 +3,14 @@
 // through four corners, and the same pixels from one band, sixteen bands and repaints in pieces.
 
 #include "colour/conversion/PixelRowConversion.h"
+#include "drawing/core/GSPictureRectDrawing.h"
 #include "drawing/picture/GSPictureDrawing.h"
 #include "drawing/tests/PictureDrawingHelpers.h"
 #include "drawing/tests/PictureFixtures.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "geometry/paths/GSDrawingPath.h"
+#include "picture/conversion/PictureConversion.h"
+#include "picture/core/GSPicture.h"
 #include "picture/core/PIC.h"
 
 #include <gtest/gtest.h>
@@ -538,6 +541,52 @@ TEST(PictureIntoPicture, DrawnThroughTheDrawingInterface)
     drawing->DoDrawPicture(source, nullptr, {8.0f, 8.0f, 16.0f, 16.0f}, nullptr, 1.0f);
     EXPECT_NE(turned.GetRow(16)[16], 255);
     EXPECT_EQ(turned.GetRow(0)[0], 255);
+}
+
+// ==== picture operations that draw =====================================================================
+
+// Scaled blends, a picture's rectangle painted through its mask and a picture rectangle drawn
+// through a drawing all give what the drawing gives for the same rectangles, mask, mode and opacity.
+TEST(PictureIntoPicture, PictureOperationsThatDrawScaled)
+{
+    const PIC source = Noise(kPicTypeRGB, 12, 9, 31u);
+    PIC mask = Noise(kPicTypeGrey, 12, 9, 32u);
+    PIC mask16;
+    PIC::ToGreyOfDepth(mask, mask16, kPicDepth16, 2);
+    ASSERT_FALSE(mask16.IsEmpty());
+    auto drawn = [&](std::int32_t mode, float opacity, const PIC* m, const GSIntRect& from, const GSIntRect& to) {
+        PIC expected = Filled(kPicTypeRGB, 40, 40, 90);
+        auto drawing = MakeDrawing(&expected, nullptr);
+        drawing->DoSetROPMode(mode);
+        drawing->DoDrawPictureRect(to, source, from, m, opacity, 0);
+        return expected;
+    };
+    // Blends of rectangles of different sizes: with and without a mask (one of another depth,
+    // brought to the source's), in two modes.
+    for (std::int32_t mode : {1, 2}) {
+        PIC blended = Filled(kPicTypeRGB, 40, 40, 90);
+        const GSPixelRect from{1, 1, 10, 7}, to{3, 2, 31, 25};
+        ASSERT_EQ(BlendPICRect(source, &from, blended, &to, mode, 0.7f, nullptr), 0);
+        EXPECT_TRUE(SameRows(blended, drawn(mode, 0.7f, nullptr, from, to))) << mode;
+        PIC masked = Filled(kPicTypeRGB, 40, 40, 90);
+        ASSERT_EQ(BlendPICRect(source, &from, masked, &to, mode, 0.7f, &mask16), 0);
+        EXPECT_TRUE(SameRows(masked, drawn(mode, 0.7f, &mask, from, to))) << mode;
+        EXPECT_FALSE(SameRows(masked, blended));
+    }
+    // A picture's rectangle through its own mask into another picture's rectangle.
+    PIC colour = source;
+    GSPicture picture(&colour, &mask, true);
+    PIC targetColour = Filled(kPicTypeRGB, 40, 40, 90);
+    GSPicture target(&targetColour, nullptr, false);
+    ASSERT_EQ(picture.PaintRectTo({0, 0, 12, 9}, target, {4, 4, 24, 18}, 0, true), 0);
+    EXPECT_TRUE(SameRows(targetColour, drawn(1, 1.0f, &mask, {0, 0, 12, 9}, {4, 4, 24, 18})));
+    // Through a drawing at opacity 128 / 255.
+    PIC throughDrawing = Filled(kPicTypeRGB, 40, 40, 90);
+    {
+        auto drawing = MakeDrawing(&throughDrawing, nullptr);
+        DrawRectToDrawing(picture, *drawing, {2, 2, 8, 6}, {0, 0, 40, 30}, true, 128);
+    }
+    EXPECT_TRUE(SameRows(throughDrawing, drawn(1, 128.0f / 255.0f, &mask, {2, 2, 8, 6}, {0, 0, 40, 30})));
 }
 
 } // namespace
