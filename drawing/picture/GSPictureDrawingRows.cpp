@@ -6,6 +6,7 @@
 
 #include "colour/conversion/PixelRowConversion.h"
 #include "geometry/points/GSRectHelpers.h"
+#include "picture/scaling/GSRowScaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -199,12 +200,26 @@ std::int32_t GSPictureDrawing::ColorWorkingType() const
     return kPicTypeGrey;
 }
 
-void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& color, const GSIntRect& area,
+void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& color, const GSIntRect& fullArea,
                                       const PIC* mask, const GSIntRect& maskSource, const GSIntRect& destination,
                                       float opacity, bool invert, const RectEdges* edges)
 {
-    if (area.width <= 0 || area.height <= 0 || !context.output)
+    if (fullArea.width <= 0 || fullArea.height <= 0 || !context.output)
         return;
+    // A mask is stretched by the row scalers: the whole mask onto its scaled size, restarted at the
+    // area's place in it, so that bands and repaints read the mask pixels of one whole painting.
+    // Only the part of the area that the mask covers is painted.
+    const PIC* maskPicture = mask && mask->HasStore() && maskSource.width > 0 && maskSource.height > 0 &&
+                                     destination.width > 0 && destination.height > 0
+                                 ? mask
+                                 : nullptr;
+    GSIntRect area = fullArea;
+    ScaledRectMapping maskMap;
+    if (maskPicture) {
+        if (!MapScaledRect(fullArea, maskPicture->GetSize(), maskSource, destination, maskMap))
+            return;
+        area = maskMap.visible;
+    }
     const std::int32_t workingType = ColorWorkingType();
     const std::int32_t depth = BitDepthFlagsOfType(workingType);
     const std::int32_t sample = picture_drawing::SampleBytesOfDepth(depth);
@@ -247,26 +262,53 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
         job.opacity = 1.0f;
     }
 
-    // Mask columns: the nearest source column of each pixel.
-    const PIC* maskPicture = mask && mask->HasStore() && maskSource.width > 0 && maskSource.height > 0 &&
-                                     destination.width > 0 && destination.height > 0
-                                 ? mask
-                                 : nullptr;
+    // Mask columns and rows: the source column and row of each pixel.
     std::vector<std::uint8_t> maskSourceRow;
+    std::vector<std::int32_t> maskRows;
     if (maskPicture) {
+        const std::int32_t maskWidth = maskPicture->GetWidth();
         try {
             context.maskColumns.resize(static_cast<std::size_t>(width));
-            maskSourceRow.resize(static_cast<std::size_t>(maskPicture->GetWidth()) * sample);
+            maskSourceRow.resize(static_cast<std::size_t>(maskWidth) * sample);
+            maskRows.resize(static_cast<std::size_t>(area.height));
         } catch (const std::bad_alloc&) {
             return;
         }
-        for (std::int32_t i = 0; i < width; ++i) {
-            const double dx = (area.x + i - destination.x + 0.5) * maskSource.width / destination.width;
-            context.maskColumns[static_cast<std::size_t>(i)] =
-                std::clamp(std::clamp(maskSource.x + static_cast<std::int32_t>(std::floor(dx)), maskSource.x,
-                                      maskSource.x + maskSource.width - 1),
-                           0, maskPicture->GetWidth() - 1);
+        GSRowScaler columns;
+        columns.SetupForPixels(maskWidth, maskMap.scaledSize.x, 4);
+        const std::int32_t first = columns.Restart(maskMap.offset.x);
+        // The scaler picks from a ramp of column numbers.
+        std::vector<std::int32_t> ramp;
+        try {
+            ramp.resize(static_cast<std::size_t>(maskWidth - first));
+        } catch (const std::bad_alloc&) {
+            return;
         }
+        for (std::size_t i = 0; i < ramp.size(); ++i)
+            ramp[i] = first + static_cast<std::int32_t>(i);
+        const auto* picked = static_cast<const std::int32_t*>(
+            columns.ScaleRow(1, ramp.data(), context.maskColumns.data(), width, 0, nullptr));
+        if (picked != context.maskColumns.data())
+            std::copy_n(picked, width, context.maskColumns.data());
+        GSRowStepper rows;
+        rows.SetupForRepeats(maskPicture->GetHeight(), maskMap.scaledSize.y);
+        std::int32_t sy = rows.Restart(maskMap.offset.y);
+        if (maskMap.scaledSize.y < maskPicture->GetHeight()) {
+            for (std::int32_t& row : maskRows) {
+                row = sy;
+                sy += rows.NextRunLength();
+            }
+        } else {
+            for (std::size_t i = 0; i < maskRows.size(); ++sy) {
+                const std::int32_t repeats = rows.NextRepeatCount();
+                for (std::int32_t k = 0; k < repeats && i < maskRows.size(); ++k)
+                    maskRows[i++] = sy;
+                if (repeats <= 0 && sy >= maskPicture->GetHeight())
+                    break;
+            }
+        }
+        for (std::int32_t& row : maskRows)
+            row = std::clamp(row, 0, maskPicture->GetHeight() - 1);
     }
     const bool direct = maskPicture && !invert && maskPicture->GetType() == (kPicTypeGrey | depth) &&
                         context.maskColumns[static_cast<std::size_t>(width - 1)] - context.maskColumns[0] == width - 1;
@@ -277,11 +319,7 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
     for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
         const void* rowMask = nullptr;
         if (maskPicture) {
-            const double dy = (y - destination.y + 0.5) * maskSource.height / destination.height;
-            const std::int32_t my =
-                std::clamp(std::clamp(maskSource.y + static_cast<std::int32_t>(std::floor(dy)), maskSource.y,
-                                      maskSource.y + maskSource.height - 1),
-                           0, maskPicture->GetHeight() - 1);
+            const std::int32_t my = maskRows[static_cast<std::size_t>(y - area.y)];
             const std::uint8_t* sourceRow = maskPicture->GetRow(my);
             if (!sourceRow) {
                 // No pixels can be had: nothing is painted in this row.

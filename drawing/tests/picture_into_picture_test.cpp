@@ -589,4 +589,48 @@ TEST(PictureIntoPicture, PictureOperationsThatDrawScaled)
     EXPECT_TRUE(SameRows(throughDrawing, drawn(1, 128.0f / 255.0f, &mask, {2, 2, 8, 6}, {0, 0, 40, 30})));
 }
 
+// Colours through stretched masks take the mask pixels of one whole painting: one band, sixteen
+// and a repaint in clipped pieces agree, reducing (near-integer and general) and enlarging; a
+// reduction by 3 takes every third mask pixel from the first.
+TEST(PictureIntoPicture, MasksStretchedAlikeInBandsAndPieces)
+{
+    const PIC mask = Noise(kPicTypeGrey, 1501, 1100, 41u);
+    const GSIntRect destinations[] = {{0, 0, 500, 366}, {5, 3, 433, 517}, {-9, 0, 2300, 1700}};
+    for (const GSIntRect& d : destinations) {
+        PIC one = Filled(kPicTypeRGB, 600, 600, 255), many = Filled(kPicTypeRGB, 600, 600, 255);
+        PIC pieces = Filled(kPicTypeRGB, 600, 600, 255);
+        const GSColor colour(1, 10, 90, 200, 255, 0);
+        {
+            auto drawing = MakeDrawing(&one, nullptr);
+            drawing->DoDrawMaskRect(d, &mask, {0, 0, 1501, 1100}, colour, 1.0f, 0);
+        }
+        {
+            auto drawing = MakeDrawing(&many, nullptr);
+            drawing->SetThreadPool(&TestPool());
+            drawing->DoDrawMaskRect(d, &mask, {0, 0, 1501, 1100}, colour, 1.0f, 0);
+            drawing->SetThreadPool(nullptr);
+        }
+        {
+            auto drawing = MakeDrawing(&pieces, nullptr);
+            const GSFloatRect clips[] = {{0, 0, 600, 101}, {0, 101, 600, 499}};
+            for (const GSFloatRect& clip : clips) {
+                (void)drawing->DoSetClipRect(nullptr, &clip);
+                drawing->DoDrawMaskRect(d, &mask, {0, 0, 1501, 1100}, colour, 1.0f, 0);
+            }
+        }
+        EXPECT_TRUE(SameRows(one, many)) << d.width;
+        EXPECT_TRUE(SameRows(one, pieces)) << d.width;
+    }
+    // Every third mask pixel: full coverage where the mask is 255, none where it is 0.
+    PIC stripes = Filled(kPicTypeGrey, 30, 3, 0);
+    for (std::int32_t x = 0; x < 30; x += 3)
+        for (std::int32_t y = 0; y < 3; ++y)
+            stripes.GetWritableRow(y)[x] = 255;
+    PIC target = Filled(kPicTypeGrey, 10, 1, 255);
+    auto drawing = MakeDrawing(&target, nullptr);
+    drawing->DoDrawMaskRect({0, 0, 10, 1}, &stripes, {0, 0, 30, 3}, GSColor::RGBBlack, 1.0f, 0);
+    for (std::int32_t x = 0; x < 10; ++x)
+        EXPECT_EQ(target.GetRow(0)[x], 0) << x;
+}
+
 } // namespace
