@@ -150,8 +150,10 @@ public:
                            const PIC* mask, float opacity, std::int32_t flags);
     // Drives a four-point mapping over the quadrilateral in bands. Flags bit 0 complements the
     // mapping's mask values, bit 1 is the mapping's second option. The affected rectangle goes to out.
-    void DrawQuadMapping(GSIntRect* out, const GSDrawing4PointMapping& mapping, const GSIntRect& source,
-                         const GSFloatPoint* corners, float opacity, std::int32_t flags);
+    // Band 0 scans the mapping itself, every further band a clone (none drawn when it cannot be
+    // made); minimum is the least pixels a band.
+    void DrawQuadMapping(GSIntRect* out, GSDrawing4PointMapping& mapping, const GSIntRect& source,
+                         const GSFloatPoint* corners, float opacity, std::int32_t flags, std::int64_t minimum = 8192);
 
     // ==== the operations of GSDrawing and GSCommonDrawing ==========================================
 
@@ -177,6 +179,14 @@ public:
     void DoDrawMaskQuad(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
                         const GSFloatPoint* corners, const GSColor& color, float opacity,
                         std::int32_t flags) override;
+    // Image works applied to the target's own pixels inside a device rectangle or quadrilateral,
+    // row by row through the image-work mapping (through the mask picture when given).
+    GSIntRect* DoApplyImageWorkRect(GSIntRect* out, const PIC* picture, const GSIntRect& source,
+                                    const GSIntRect& deviceRect, ImageWorkInterface* work, float opacity,
+                                    std::int32_t flags) override;
+    GSIntRect* DoApplyImageWorkQuad(GSIntRect* out, const PIC* picture, const GSIntRect& source,
+                                    const GSIntRect& deviceRect, const GSFloatPoint* corners, ImageWorkInterface* work,
+                                    float opacity, std::int32_t flags) override;
     void DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity) override;
     void DoFillIntRect(const GSColor& color, const GSIntRect& rect, float opacity) override;
     void DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run, const PIC* coverage) override;

@@ -6,6 +6,7 @@
 #include "drawing/picture/GSPictureDrawing_p.h"
 
 #include "colour/conversion/PixelRowConversion.h"
+#include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "drawing/picture/GSRowConversions.h"
 #include "geometry/points/GSRectHelpers.h"
@@ -13,6 +14,7 @@
 #include "picture/scaling/GSRowScaler.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -532,8 +534,9 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
 
 // ==== four-point mappings ==========================================================================
 
-void GSPictureDrawing::DrawQuadMapping(GSIntRect* out, const GSDrawing4PointMapping& mapping, const GSIntRect& source,
-                                       const GSFloatPoint* corners, float opacity, std::int32_t flags)
+void GSPictureDrawing::DrawQuadMapping(GSIntRect* out, GSDrawing4PointMapping& mapping, const GSIntRect& source,
+                                       const GSFloatPoint* corners, float opacity, std::int32_t flags,
+                                       std::int64_t minimum)
 {
     if (out)
         *out = {0, 0, 0, 0};
@@ -552,14 +555,18 @@ void GSPictureDrawing::DrawQuadMapping(GSIntRect* out, const GSDrawing4PointMapp
         smooth = (m_deviceScaleX < 2.0 && m_deviceScaleY < 2.0) || std::fabs(m_totalMatrix.a) > 2.0 * m_deviceScaleX ||
                  std::fabs(m_totalMatrix.d) > 2.0 * m_deviceScaleY;
     const bool invert = (flags & 1) != 0;
+    mapping.SetSmooth(smooth ? 1 : 0);
+    mapping.SetTile(static_cast<std::int16_t>((flags & 2) != 0));
     Flush();
-    RunBands(affected, 8192, [&](GSPDBandContext& context, const GSIntRect& band) {
+    RunBands(affected, minimum, [&](GSPDBandContext& context, const GSIntRect& band) {
+        if (&context == &m_band0) {
+            DrawQuadMappingBand(context, band, mapping, source, corners, opacity, invert);
+            return;
+        }
         GSDrawing4PointMapping* own = mapping.Clone();
         if (!own)
             return;
         own->Retain();
-        own->SetSmooth(smooth ? 1 : 0);
-        own->SetTile(static_cast<std::int16_t>((flags & 2) != 0));
         DrawQuadMappingBand(context, band, *own, source, corners, opacity, invert);
         own->Release();
     });
@@ -623,8 +630,11 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
 
     mapping.SetPerspective(DoGetPerspectiveMapping());
     mapping.SetClipRect(band);
-    mapping.SetRowBuffers(context.scaledRow.data(), hasAlpha ? alpha : nullptr, context.coverageRow.data());
     (void)mapping.Map(source, corners); // the scan runs through NextRow below; an empty box ends at once
+    mapping.SetRowBuffers(context.scaledRow.data(), hasAlpha ? alpha : nullptr, context.coverageRow.data());
+    // An image work that refuses its rows leaves the target as it is.
+    if (const auto* works = dynamic_cast<const GSImageWork4PointMapping*>(&mapping); works && !works->IsStarted())
+        return;
 
     GSPDRowJob job;
     job.writer = GSPictureOutput::TypedRowWriter(workingType);
@@ -634,6 +644,8 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
     job.opacity = opacity;
     const bool clipping = m_clipStack.IsClipping();
     const bool alphaCopy = hasAlpha && m_ropMode == 0 && clipping;
+    // A mapping that hands back the target's mask row (image works) writes it as the source alpha.
+    const bool thirdRow = (mapping.GetRowKinds() & 2) != 0;
 
     std::int32_t position[2] = {0, 0};
     std::int32_t count = 0;
@@ -662,7 +674,9 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
         }
         job.count = count;
         GSPDRowJob rows = job;
-        if (alphaCopy) {
+        if (thirdRow) {
+            rows.alpha = context.coverageRow.data();
+        } else if (alphaCopy) {
             rows.alpha = mask;
             mask = nullptr;
         }
@@ -720,6 +734,47 @@ void GSPictureDrawing::DoDrawMaskQuad(const GSIntRect&, const PIC* mask, const G
     mapping.Retain();
     DrawQuadMapping(nullptr, mapping, from, corners, total, flags);
     mapping.ReleaseNoDelete();
+}
+
+GSIntRect* GSPictureDrawing::DoApplyImageWorkRect(GSIntRect* out, const PIC* picture, const GSIntRect& source,
+                                                  const GSIntRect& deviceRect, ImageWorkInterface* work, float opacity,
+                                                  std::int32_t flags)
+{
+    const GSFloatRect r = ToFloatRect(deviceRect);
+    const GSFloatPoint corners[4] = {{r.x, r.y},
+                                     {r.x + r.width - 1e-5f, r.y},
+                                     {r.x + r.width - 1e-5f, r.y + r.height - 1e-5f},
+                                     {r.x, r.y + r.height - 1e-5f}};
+    return DoApplyImageWorkQuad(out, picture, source, deviceRect, corners, work, opacity, flags);
+}
+
+GSIntRect* GSPictureDrawing::DoApplyImageWorkQuad(GSIntRect* out, const PIC* picture, const GSIntRect& source,
+                                                  const GSIntRect&, const GSFloatPoint* corners,
+                                                  ImageWorkInterface* work, float opacity, std::int32_t flags)
+{
+    if (out)
+        *out = source;
+    if (!work || !m_colorPicture)
+        return out;
+    GSPicture target(m_colorPicture, m_maskPicture, false);
+    target.SetProfile(dynamic_cast<GSICCProfile*>(m_profile));
+    const PIC* mask = picture && picture->HasStore() ? picture : nullptr;
+    // Without a mask the work covers the quadrilateral through a mask of one opaque pixel.
+    PIC full;
+    GSIntRect from = source;
+    if (!mask) {
+        if (full.Create(kPicTypeGrey, {1, 1}, 0, 0) != 0 || full.FillWithLevel(255) != 0)
+            return out;
+        mask = &full;
+        from = {0, 0, 1, 1};
+    }
+    GSImageWork4PointMapping mapping(work, target, mask);
+    mapping.Retain();
+    // The work reads the target's pixels as it writes them: one band, so that no band reads rows
+    // another has changed.
+    DrawQuadMapping(nullptr, mapping, from, corners, opacity, flags, INT64_MAX);
+    mapping.ReleaseNoDelete();
+    return out;
 }
 
 // ==== the picture painter of the picture operations ===============================================

@@ -3,6 +3,7 @@
 // through four corners, and the same pixels from one band, sixteen bands and repaints in pieces.
 
 #include "colour/conversion/PixelRowConversion.h"
+#include "drawing/core/GSDrawing.h"
 #include "drawing/core/GSPictureRectDrawing.h"
 #include "drawing/picture/GSPictureDrawing.h"
 #include "drawing/tests/PictureDrawingHelpers.h"
@@ -631,6 +632,59 @@ TEST(PictureIntoPicture, MasksStretchedAlikeInBandsAndPieces)
     drawing->DoDrawMaskRect({0, 0, 10, 1}, &stripes, {0, 0, 30, 3}, GSColor::RGBBlack, 1.0f, 0);
     for (std::int32_t x = 0; x < 10; ++x)
         EXPECT_EQ(target.GetRow(0)[x], 0) << x;
+}
+
+// An image work that inverts the colour rows it is handed.
+class InvertingWork : public ImageWorkInterface
+{
+public:
+    std::int32_t BeginRowProcessing(const GSPicture&, GSPicture& row) override
+    {
+        m_row = &row;
+        return 0;
+    }
+    std::int32_t ProcessRow(const void*, GSTPoint<std::int32_t>, const GSTRect<std::int32_t>&,
+                            std::int32_t count) override
+    {
+        std::uint8_t* p = m_row->GetColor()->GetWritableRow(0);
+        for (std::int32_t i = 0; i < count * 3; ++i)
+            p[i] = static_cast<std::uint8_t>(255 - p[i]);
+        ++rows;
+        return 0;
+    }
+    std::int32_t rows = 0;
+
+private:
+    GSPicture* m_row = nullptr;
+};
+
+// Image works change the target's own pixels inside the rectangle (or the turned rectangle) they
+// are applied to, and nothing outside it.
+TEST(PictureIntoPicture, ImageWorksChangeTheTargetInsideTheirArea)
+{
+    for (bool turned : {false, true}) {
+        PIC target = Noise(kPicTypeRGB, 40, 40, 51u);
+        const PIC before = Noise(kPicTypeRGB, 40, 40, 51u);
+        auto drawing = MakeDrawing(&target, nullptr);
+        drawing->DoSetQuality(0);
+        if (turned)
+            drawing->DoSetMatrix(GSDrawingMatrix::MakeRotationAroundCenter({10.0f, 10.0f, 20.0f, 20.0f}, 20.0f));
+        auto* work = new InvertingWork();
+        work->Retain();
+        drawing->DoApplyImageWork(nullptr, nullptr, {10.0f, 10.0f, 20.0f, 20.0f}, work);
+        EXPECT_GT(work->rows, 0) << turned;
+        for (std::int32_t y : {0, 20, 39})
+            for (std::int32_t x : {0, 20, 39}) {
+                const std::vector<std::uint8_t> was = PixelAt(before, x, y), now = PixelAt(target, x, y);
+                if (x == 20 && y == 20) {
+                    for (std::size_t c = 0; c < 3; ++c)
+                        EXPECT_EQ(now[c], 255 - was[c]) << turned;
+                } else {
+                    EXPECT_EQ(now, was) << turned << " " << x << "," << y;
+                }
+            }
+        work->Release();
+    }
 }
 
 } // namespace
