@@ -126,8 +126,9 @@ TEST(PictureIntoPicture, NearestPixelsFollowTheSteppersOnEveryType)
                 }
             }
             // Outside the destination nothing changes.
-            if (d.x > 0)
+            if (d.x > 0) {
                 EXPECT_EQ(PixelAt(target, d.x - 1, std::max(0, d.y)), PixelAt(Filled(type, 1, 1, 255), 0, 0)) << type;
+            }
         }
     }
 }
@@ -504,8 +505,9 @@ TEST(PictureIntoPicture, QuadrilateralsInBandsAndInterpolated)
             }
             EXPECT_TRUE(SameRows(one, many)) << quality;
             EXPECT_FALSE(SameRows(one, Filled(kPicTypeRGB, 600, 600, 255)));
-            if (!previous.IsEmpty())
+            if (!previous.IsEmpty()) {
                 EXPECT_FALSE(SameRows(one, previous)) << "interpolation changes nothing";
+            }
             previous = one;
         }
     }
