@@ -689,4 +689,41 @@ TEST(PictureIntoPicture, ImageWorksChangeTheTargetInsideTheirArea)
     }
 }
 
+// A bitmap drawn into a colour picture paints its set bits black and its clear bits white; a
+// picture drawn into a mask picture alone writes the source's alpha there.
+TEST(PictureIntoPicture, BitmapsIntoColourAndPicturesIntoMasksAlone)
+{
+    PIC bits = Filled(kPicTypeBitmap, 4, 2, 255);
+    bits.GetWritableRow(0)[0] = 0xA0; // set bits at 0 and 2 of the first row
+    bits.GetWritableRow(1)[0] = 0x00;
+    for (std::int32_t quality : {0, 1}) {
+        PIC target = Filled(kPicTypeRGB, 8, 4, 128);
+        auto drawing = MakeDrawing(&target, nullptr);
+        drawing->DoSetQuality(quality);
+        drawing->DoDrawPictureRect({0, 0, 8, 4}, bits, {0, 0, 4, 2}, nullptr, 1.0f, 0);
+        const std::uint8_t* row = target.GetRow(1);
+        EXPECT_EQ(row[0], 0) << quality;
+        EXPECT_EQ(row[1 * 3], 0) << quality;
+        EXPECT_EQ(row[2 * 3], 255) << quality;
+        EXPECT_EQ(row[4 * 3], 0) << quality;
+        EXPECT_EQ(target.GetRow(3)[0], 255) << quality;
+    }
+    const PIC source = Filled(kPicTypeGrey, 4, 4, 10);
+    PIC alpha = Filled(kPicTypeGrey, 4, 4, 0);
+    for (std::int32_t y = 0; y < 4; ++y)
+        for (std::int32_t x = 0; x < 4; ++x)
+            alpha.GetWritableRow(y)[x] = static_cast<std::uint8_t>(x * 85);
+    for (std::int32_t depth : {0, kPicDepth16}) {
+        PIC mask = Filled(kPicTypeGrey | depth, 8, 8, 0);
+        auto drawing = MakeDrawing(nullptr, &mask);
+        drawing->DoSetROPMode(0);
+        drawing->DoDrawPictureRect({0, 0, 8, 8}, source, {0, 0, 4, 4}, &alpha, 1.0f, 4);
+        float values[8];
+        ConvertPixelRow(kPicTypeGrey | depth, mask.GetRow(5), kPicTypeGrey | kPicDepthFloat, values, 8, 0, -1, -1,
+                        nullptr);
+        for (std::int32_t x = 0; x < 8; ++x)
+            EXPECT_NEAR(values[x], (x / 2) * 85 / 255.0f, 0.01f) << depth << " " << x;
+    }
+}
+
 } // namespace
