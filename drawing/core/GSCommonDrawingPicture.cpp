@@ -65,7 +65,9 @@ std::int16_t GSCommonDrawing::CanBlitAxisAligned(const PIC& picture, GSFloatPoin
         if (!(m_deviceScaleX < 1.0 && m_deviceScaleY < 1.0))
             return 0;
     }
-    if (picture.GetType() == kPicTypeBitmap)
+    // Without a picture (an image work over an area) there is nothing to enlarge; bitmaps are never
+    // smoothed.
+    if (picture.IsEmpty() || picture.GetType() == kPicTypeBitmap)
         return 1;
     if (deviceRect.width <= source.width && deviceRect.height <= source.height)
         return 1;

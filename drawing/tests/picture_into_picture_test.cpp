@@ -726,4 +726,32 @@ TEST(PictureIntoPicture, BitmapsIntoColourAndPicturesIntoMasksAlone)
     }
 }
 
+// The rectangle route takes every placement that does not enlarge the picture in either
+// direction, and placements without a picture (image works); enlargements at the smooth qualities
+// go through the four-point route.
+TEST(PictureIntoPicture, RectangleRouteUnlessEnlarged)
+{
+    const PIC picture = Filled(kPicTypeRGB, 20, 10, 0);
+    const PIC none;
+    struct Case
+    {
+        const PIC* picture;
+        GSIntRect device;
+        std::int32_t quality;
+        std::int16_t expected;
+    } cases[] = {
+        {&picture, {0, 0, 20, 10}, -1, 1}, {&picture, {0, 0, 10, 5}, -1, 1},  {&picture, {0, 0, 10, 20}, -1, 0},
+        {&picture, {0, 0, 40, 5}, 1, 0},   {&picture, {0, 0, 40, 20}, 0, 1},  {&none, {0, 0, 20, 10}, -1, 1},
+        {&none, {0, 0, 1, 1}, 1, 1},
+    };
+    PIC target = Filled(kPicTypeRGB, 8, 8, 0);
+    auto drawing = MakeDrawing(&target, nullptr);
+    for (const Case& c : cases) {
+        drawing->DoSetQuality(c.quality);
+        const GSIntRect source = c.picture->IsEmpty() ? GSIntRect{0, 0, 1, 1} : GSIntRect{0, 0, 20, 10};
+        EXPECT_EQ(drawing->CanBlitAxisAligned(*c.picture, {0.0f, 0.0f}, source, c.device), c.expected)
+            << c.device.width << "x" << c.device.height << " quality " << c.quality;
+    }
+}
+
 } // namespace
