@@ -754,4 +754,63 @@ TEST(PictureIntoPicture, RectangleRouteUnlessEnlarged)
     }
 }
 
+// The weighted block means at 16 bits (weights as fractions of full scale, the mask mean stored as
+// floor(fraction x 65535.9)) and in float (the weights themselves) equal the plain 1:1 drawing of
+// the reduced pixels through the reduced mask.
+TEST(PictureIntoPicture, MaskWeighsTheBlockMeansAtDeepSamples)
+{
+    for (std::int32_t depth : {kPicDepth16, kPicDepthFloat}) {
+        const PIC source = Noise(kPicTypeGrey | depth, 6, 6, 61u);
+        const PIC mask = Noise(kPicTypeGrey | depth, 6, 6, 62u);
+        PIC reduced = Filled(kPicTypeGrey | depth, 2, 2, 0), reducedMask = Filled(kPicTypeGrey | depth, 2, 2, 0);
+        auto value = [&](const PIC& p, std::int32_t x, std::int32_t y) -> double {
+            if (depth == kPicDepthFloat) {
+                float v;
+                std::memcpy(&v, p.GetRow(y) + x * 4, 4);
+                return v;
+            }
+            std::uint16_t v;
+            std::memcpy(&v, p.GetRow(y) + x * 2, 2);
+            return v;
+        };
+        auto store = [&](PIC& p, std::int32_t x, std::int32_t y, double v) {
+            if (depth == kPicDepthFloat) {
+                const float f = static_cast<float>(v);
+                std::memcpy(p.GetWritableRow(y) + x * 4, &f, 4);
+            } else {
+                const auto w = static_cast<std::uint16_t>(v);
+                std::memcpy(p.GetWritableRow(y) + x * 2, &w, 2);
+            }
+        };
+        for (std::int32_t by = 0; by < 2; ++by)
+            for (std::int32_t bx = 0; bx < 2; ++bx) {
+                double sum = 0.0, total = 0.0;
+                for (std::int32_t y = by * 3; y < by * 3 + 3; ++y)
+                    for (std::int32_t x = bx * 3; x < bx * 3 + 3; ++x) {
+                        const double w = depth == kPicDepth16 ? value(mask, x, y) / 65535.0 : value(mask, x, y);
+                        sum += w;
+                        total += value(source, x, y) * w;
+                    }
+                if (depth == kPicDepth16) {
+                    store(reduced, bx, by, sum > 0 ? std::trunc(total / sum) : 0.0);
+                    store(reducedMask, bx, by, std::floor(sum / 9.0 * 65535.9));
+                } else {
+                    store(reduced, bx, by, sum != 0 ? total / sum : total);
+                    store(reducedMask, bx, by, sum / 9.0);
+                }
+            }
+        PIC drawn = Filled(kPicTypeGrey | depth, 4, 4, 200), expected = Filled(kPicTypeGrey | depth, 4, 4, 200);
+        {
+            auto drawing = MakeDrawing(&drawn, nullptr);
+            drawing->DoSetQuality(1);
+            drawing->DoDrawPictureRect({1, 1, 2, 2}, source, {0, 0, 6, 6}, &mask, 1.0f, 0);
+        }
+        {
+            auto drawing = MakeDrawing(&expected, nullptr);
+            drawing->DoDrawPictureRect({1, 1, 2, 2}, reduced, {0, 0, 2, 2}, &reducedMask, 1.0f, 0);
+        }
+        EXPECT_TRUE(SameRows(drawn, expected)) << depth;
+    }
+}
+
 } // namespace
