@@ -150,8 +150,8 @@ public:
                            const PIC* mask, float opacity, std::int32_t flags);
     // Drives a four-point mapping over the quadrilateral in bands. Flags bit 0 complements the
     // mapping's mask values, bit 1 is the mapping's second option. The affected rectangle goes to out.
-    // Band 0 scans the mapping itself, every further band a clone (none drawn when it cannot be
-    // made); minimum is the least pixels a band.
+    // A sole band scans the mapping itself, several bands clones of it (a band whose clone cannot
+    // be made draws nothing); minimum is the least pixels a band.
     void DrawQuadMapping(GSIntRect* out, GSDrawing4PointMapping& mapping, const GSIntRect& source,
                          const GSFloatPoint* corners, float opacity, std::int32_t flags, std::int64_t minimum = 8192);
 

@@ -559,7 +559,9 @@ void GSPictureDrawing::DrawQuadMapping(GSIntRect* out, GSDrawing4PointMapping& m
     mapping.SetTile(static_cast<std::int16_t>((flags & 2) != 0));
     Flush();
     RunBands(affected, minimum, [&](GSPDBandContext& context, const GSIntRect& band) {
-        if (&context == &m_band0) {
+        // A sole band scans the mapping itself; with several, every band scans a clone, so that no
+        // band changes the mapping while another clones it.
+        if (&context == &m_band0 && band.y == affected.y && band.height == affected.height) {
             DrawQuadMappingBand(context, band, mapping, source, corners, opacity, invert);
             return;
         }
