@@ -257,7 +257,9 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
         const std::int32_t model = ColorModelOfType(scaledType);
         const std::int32_t depth = scaledDepth;
         bool transformed = false;
-        if (model == kPicTypeCMYK && targetModel != kPicTypeCMYK && !context.output->IsCMYKTarget()) {
+        const bool greyOrRGBTarget = targetType < 0 || targetType == kPicTypeBitmap || targetModel == kPicTypeGrey ||
+                                     targetModel == kPicTypeRGB;
+        if (model == kPicTypeCMYK && greyOrRGBTarget && !context.output->IsCMYKTarget()) {
             const GSTransformHandle& t = GetColorTransform(kPicTypeCMYK);
             if (t.IsValid()) {
                 plan = {RowTransform, &t, ColorModelOfType(t.GetDestinationColorMode()) | depth};

@@ -813,4 +813,30 @@ TEST(PictureIntoPicture, MaskWeighsTheBlockMeansAtDeepSamples)
     }
 }
 
+// CMYK pictures drawn into grey and RGB pictures are converted to RGB on the way: black ink
+// paints black, no ink white, cyan ink mostly takes the red away.
+TEST(PictureIntoPicture, CMYKPicturesIntoRGBAndGrey)
+{
+    PIC cmyk = Filled(kPicTypeCMYK, 3, 1, 0);
+    std::uint8_t* p = cmyk.GetWritableRow(0);
+    const std::uint8_t inks[12] = {0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0};
+    std::memcpy(p, inks, 12);
+    for (bool sixteen : {false, true}) {
+        PIC rgb = Filled(kPicTypeRGB | (sixteen ? kPicDepth16 : 0), 6, 2, 128);
+        PIC grey = Filled(kPicTypeGrey, 6, 2, 128);
+        for (PIC* target : {&rgb, &grey}) {
+            auto drawing = MakeDrawing(target, nullptr);
+            drawing->DoDrawPictureRect({0, 0, 6, 2}, cmyk, {0, 0, 3, 1}, nullptr, 1.0f, 0);
+        }
+        std::uint8_t row[18];
+        ConvertPixelRow(rgb.GetType(), rgb.GetRow(1), kPicTypeRGB, row, 6, 0, -1, -1, nullptr);
+        EXPECT_LT(row[0] + row[1] + row[2], 90) << sixteen;
+        EXPECT_GT(row[6], 240) << sixteen;
+        EXPECT_LT(row[12], 100) << sixteen;
+        EXPECT_GT(row[13], 120) << sixteen;
+        EXPECT_LT(grey.GetRow(0)[0], 40);
+        EXPECT_GT(grey.GetRow(0)[2], 240);
+    }
+}
+
 } // namespace
