@@ -4,10 +4,12 @@
 // polygon of 10,000 vertices and a dashed stroke of a curve of 2,000 segments.
 //
 // Ours runs at the 16 x 16 quality (the one that compares with cairo's exact-area coverage) and at
-// the 4 x 4 screen quality, on the calling thread and split into bands on the worker pool. The
-// counter "coverage" is the painted area in pixels; "difference" is its relative difference from
-// cairo's in per cent (coverage sums agree within 1 %).
+// the 4 x 4 screen quality, on the calling thread and split into bands on the worker pool, each
+// timed in turn with its peer in one run. The counter "coverage" is the painted area in pixels;
+// "difference" is its relative difference from cairo's in per cent (coverage sums agree within
+// 1 %).
 
+#include "bench/PairTiming.h"
 #include "drawing/core/GSCommonDrawing.h"
 #include "drawing/core/GSOversampling.h"
 #include "drawing/fill/GSFillDelegates.h"
@@ -192,9 +194,12 @@ public:
     }
     void DoFillIntRect(const GSColor&, const GSIntRect& rect, float) override
     {
+        // The C library's memset, as pixman's fills use it, rather than the string instruction
+        // that the compiler puts in its place.
+        static void* (*const volatile fill)(void*, int, std::size_t) = std::memset;
         for (std::int32_t y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, kSize); ++y)
-            std::memset(m_pixels.data() + static_cast<std::size_t>(y) * kSize + std::max(rect.x, 0), 255,
-                        static_cast<std::size_t>(std::max(0, std::min(rect.x + rect.width, kSize) - std::max(rect.x, 0))));
+            fill(m_pixels.data() + static_cast<std::size_t>(y) * kSize + std::max(rect.x, 0), 255,
+                 static_cast<std::size_t>(std::max(0, std::min(rect.x + rect.width, kSize) - std::max(rect.x, 0))));
     }
     std::int32_t DoGetFillBandCount(const GSIntRect& rect, std::int64_t pointCount,
                                     GSGenericThreadActionObject** pool) override
@@ -204,8 +209,10 @@ public:
         std::int64_t minimum = 65536;
         if (pointCount / 128 > 1)
             minimum /= pointCount / 128;
-        std::int32_t fy = GetQualityOversamplingY(m_quality);
-        std::int32_t bands = m_pool->SplitRows({rect.width, rect.height / std::max(1, fy)}, minimum, nullptr);
+        // The rectangle is in oversampled units; the split counts device pixels.
+        std::int32_t fx = std::max(1, GetQualityOversamplingX(m_quality));
+        std::int32_t fy = std::max(1, GetQualityOversamplingY(m_quality));
+        std::int32_t bands = m_pool->SplitRows({rect.width / fx, rect.height / fy}, minimum, nullptr);
         if (bands < 2)
             return 1;
         while (static_cast<std::int32_t>(m_workers.size()) < bands - 1)
@@ -368,7 +375,11 @@ GSGenericThreadActionObject* Pool()
 
 // ==== benchmarks =========================================================================================
 
-void Ours(benchmark::State& state, std::size_t shapeIndex, std::int32_t quality, bool banded)
+// Ours and the peer in turn on the same shape (bench::RunPair): the time is ours, "peer_ms" the
+// peer's and "peer/ours" above 1 when we are faster. The targets are not cleared between
+// iterations (painting over earlier coverage costs the same); the coverage counters come from one
+// paint of each into a clean target.
+void Versus(benchmark::State& state, std::size_t shapeIndex, std::int32_t quality, bool banded, bool pixman)
 {
     const Shape& shape = Shapes()[shapeIndex];
     const GSDrawingPath<float> path = PathOf(shape);
@@ -378,63 +389,49 @@ void Ours(benchmark::State& state, std::size_t shapeIndex, std::int32_t quality,
         drawing.UseThreadPool(true);
         drawing.SetPool(Pool());
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        drawing.Clear();
-        state.ResumeTiming();
-        Paint(drawing, shape, path);
+    drawing.Clear();
+    Paint(drawing, shape, path);
+    const double ours = drawing.Coverage();
+    const double cairo = CairoCoverage(shape);
+
+    CairoTarget cairoTarget;
+    PixmanTarget pixmanTarget(shape);
+    double peerCoverage = cairo;
+    if (pixman) {
+        pixmanTarget.Paint();
+        peerCoverage = pixmanTarget.Coverage();
     }
-    double ours = drawing.Coverage();
-    double cairo = CairoCoverage(shape);
+    const std::string peer = pixman ? "pixman triangles" : "cairo";
+    bench::RunPair(
+        state, peer.c_str(), [&] { Paint(drawing, shape, path); },
+        [&] {
+            if (pixman)
+                pixmanTarget.Paint();
+            else
+                cairoTarget.Paint(shape);
+        });
     state.counters["coverage"] = ours;
     state.counters["difference"] = cairo > 0 ? 100.0 * (ours - cairo) / cairo : 0.0;
-    state.SetLabel(std::string(quality == 1 ? "16x16" : "4x4") + (banded ? " banded" : " single"));
-}
-
-void Cairo(benchmark::State& state, std::size_t shapeIndex)
-{
-    const Shape& shape = Shapes()[shapeIndex];
-    CairoTarget target;
-    for (auto _ : state) {
-        state.PauseTiming();
-        target.Clear();
-        state.ResumeTiming();
-        target.Paint(shape);
-    }
-    state.counters["coverage"] = target.Coverage();
-    state.SetLabel("cairo");
-}
-
-void Pixman(benchmark::State& state, std::size_t shapeIndex)
-{
-    const Shape& shape = Shapes()[shapeIndex];
-    PixmanTarget target(shape);
-    for (auto _ : state) {
-        state.PauseTiming();
-        target.Clear();
-        state.ResumeTiming();
-        target.Paint();
-    }
-    double coverage = target.Coverage();
-    double cairo = CairoCoverage(shape);
-    state.counters["coverage"] = coverage;
-    state.counters["difference"] = cairo > 0 ? 100.0 * (coverage - cairo) / cairo : 0.0;
-    state.SetLabel("pixman triangles");
+    // The same counters for every benchmark (0 for cairo itself), so that tables line up.
+    state.counters["peer_difference"] = cairo > 0 ? 100.0 * (peerCoverage - cairo) / cairo : 0.0;
+    state.SetLabel(std::string(quality == 1 ? "16x16" : "4x4") + (banded ? " banded" : " single") + " vs " + peer);
 }
 
 int Register()
 {
     for (std::size_t i = 0; i < Shapes().size(); ++i) {
         const std::string name = Shapes()[i].name;
-        benchmark::RegisterBenchmark((name + "/cairo").c_str(), Cairo, i)->Unit(benchmark::kMillisecond);
-        if (!Shapes()[i].triangles.empty())
-            benchmark::RegisterBenchmark((name + "/pixman").c_str(), Pixman, i)->Unit(benchmark::kMillisecond);
         for (std::int32_t quality : {1, -1})
             for (bool banded : {false, true})
-                benchmark::RegisterBenchmark((name + "/ours" + (quality == 1 ? "16" : "4") + (banded ? "banded" : "")).c_str(),
-                                             Ours, i, quality, banded)
+                benchmark::RegisterBenchmark(
+                    (name + (quality == 1 ? "/16x16" : "/4x4") + (banded ? "_banded" : "") + "/vs_cairo").c_str(),
+                    Versus, i, quality, banded, false)
                     ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
+                    ->UseManualTime();
+        if (!Shapes()[i].triangles.empty())
+            benchmark::RegisterBenchmark((name + "/16x16/vs_pixman").c_str(), Versus, i, 1, false, true)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
     }
     return 0;
 }

@@ -18,10 +18,14 @@
 // format (PIXMAN_rgba_float, 16 bytes a pixel) is the nearest, and memcpy copies our 8 bytes a
 // pixel.
 //
-// Our side works in bands on the private pool of the benchmarks (15 workers and the calling
-// thread) for the 16-thread runs; pixman's bands are the same, each composed through images over
-// its rows. The two sides of each pair run in turn (bench/PairTiming.h): the time shown is ours,
-// "peer_ms" pixman's and "peer/ours" the ratio (above 1 when we are faster).
+// NormalThroughMaskAgainstMemcpy times normal through a mask and the memcpy in turn, for the
+// goal of staying within twice the memcpy's time on a machine that other work shares.
+//
+// Our side works in chunks of rows on the private pool of the benchmarks (15 workers and the
+// calling thread) for the 16-thread runs, each thread taking the next chunk; pixman's chunks are
+// the same, each composed through images over its rows. The two sides of each pair run in turn
+// (bench/PairTiming.h): the time shown is ours, "peer_ms" pixman's and "peer/ours" the ratio
+// (above 1 when we are faster).
 
 #include "bench/PairTiming.h"
 #include "bench/PrivatePool.h"
@@ -31,6 +35,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -61,19 +66,33 @@ const Case kCases[] = {
 };
 
 
-// Runs band(first row, end row) over the picture's rows, on this thread or in bands of the pool.
+// Runs band(first row, end row) over the picture's rows, on this thread or on the pool's 16
+// threads, each taking the next chunk of rows until none is left: on a machine that other work
+// shares, a thread that is held up leaves its rows to the others instead of making every thread
+// wait for its fixed band.
+constexpr std::int32_t kChunkRows = 16;
+
 template <class Band> void Rows(int threads, Band& band)
 {
-    GSTRect<std::int32_t> all{0, 0, kSize, kSize};
     if (threads == 1) {
         band(0, kSize);
         return;
     }
-    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>* rect, void* data) -> std::uint16_t {
-        (*static_cast<Band*>(data))(rect->y, rect->y + rect->height);
-        return 0;
+    struct Work
+    {
+        Band* band;
+        std::atomic<std::int32_t> next{0};
+    } work{&band};
+    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>*, void* data) -> std::uint16_t {
+        auto* w = static_cast<Work*>(data);
+        for (;;) {
+            const std::int32_t first = w->next.fetch_add(kChunkRows, std::memory_order_relaxed);
+            if (first >= kSize)
+                return 0;
+            (*w->band)(first, std::min(first + kChunkRows, kSize));
+        }
     };
-    (void)bench::PrivatePool().RunOnRectBands(all, kSize * 16, callback, &band); // every band answers 0
+    (void)bench::PrivatePool().RunParallel(threads, callback, &work); // every task answers 0
 }
 
 // ---- the pixels ------------------------------------------------------------------------------------------
@@ -334,8 +353,12 @@ Agreement Difference16(const Case& c)
 // ---- the benchmarks ----------------------------------------------------------------------------------
 
 // range(0): the case, range(1): the threads. Ours and pixman's in turn (bench/PairTiming.h), each
-// composing onto a destination of its own again and again (the kernels take no shortcut by the
-// values, so the drifting pixels time alike).
+// composing onto a destination of its own again and again, the buffers made once (no page is
+// touched for the first time while timed). After the first passes the destination settles: its
+// alpha climbs to where each pixel's mask byte leaves it (about half of the pixels end opaque,
+// scattered). Both sides skip or copy runs of mask 0 or 255 without the arithmetic, and ours
+// takes shorter forms for runs of eight opaque or transparent destination pixels; such runs are
+// rare here (about one run of eight in a hundred).
 void Blend8(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];
@@ -380,6 +403,22 @@ void Blend16(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ours.size() * 2));
 }
 
+// Normal through a mask beside a memcpy of the same bytes (the source pixels onto a buffer of
+// their size), in turn as the pairs above are, so that a busy machine slows both alike:
+// "peer/ours" is the memcpy's time over ours (0.5 is twice the memcpy's time). range(0): the
+// threads.
+void NormalThroughMaskAgainstMemcpy(benchmark::State& state)
+{
+    Pixels8& p = Shared8();
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<std::uint8_t> ours = p.destination, copied(p.opaqueSource.size());
+    Ours8 ourBand{&kCases[0], p.opaqueSource.data(), p.mask.data(), ours.data()};
+    Copy copyBand{p.opaqueSource.data(), copied.data(), static_cast<std::size_t>(kSize) * 4};
+    bench::RunPair(
+        state, "memcpy", [&] { Rows(threads, ourBand); }, [&] { Rows(threads, copyBand); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ours.size()));
+}
+
 // range(0): bytes a pixel (4 or 8), range(1): the threads.
 void Memcpy(benchmark::State& state)
 {
@@ -406,4 +445,5 @@ void Cases(benchmark::internal::Benchmark* b)
 
 BENCHMARK(Memcpy)->ArgNames({"bytes", "threads"})->Args({4, 1})->Args({4, kThreads})->Args({8, 1})->Args({8, kThreads})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Blend8)->Apply(Cases);
+BENCHMARK(NormalThroughMaskAgainstMemcpy)->ArgName("threads")->Arg(1)->Arg(kThreads)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Blend16)->Apply(Cases);

@@ -1,12 +1,15 @@
 // Painting a 1920 x 1080 window full of cells and frames on one thread: 900 cells of 96 x 24
 // pixels, each a control frame of one of six kinds (line, sunken, raised, edit, push button and
-// rounded button) or a button cell, drawn through the common drawing into a BGRA picture the size
-// of the window. Beside it cairo draws the same borders (hairline rectangles at pixel centres,
+// rounded button) or a button cell, drawn through the screen drawing into the backing store of a
+// headless window of that size. Beside it cairo draws the same borders (hairline rectangles at pixel centres,
 // bevel edges, filled and stroked rounded rectangles) into an ARGB32 image surface of that size.
 // The goal is a frame in under 4 ms.
 
 #include "bench/PairTiming.h"
-#include "drawing/core/GSCommonDrawing.h"
+#include "drawing/core/GSDrawingPasses.h"
+#include "drawing/screen/GSScreenDrawing.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/window/headless/HeadlessBackend.h"
 #include "ui/cell/GSButtonCell.h"
 #include "ui/frame/GSControlFrames.h"
 
@@ -25,94 +28,61 @@ constexpr std::int32_t kHeight = 1080;
 constexpr std::int32_t kCellWidth = 96;
 constexpr std::int32_t kCellHeight = 24;
 
-// Our drawing into a window-sized BGRA buffer: coverage runs and rectangles painted source over.
-class WindowPictureDrawing : public GSCommonDrawing
+// Our side: a headless top-level window of the size, painted through the screen drawing into its
+// backing store.
+struct ScreenWindow
 {
-public:
-    WindowPictureDrawing() : m_pixels(std::size_t(kWidth) * kHeight, 0xFFF0F0F0u)
+    ScreenWindow()
     {
-        DoSetDeviceMatrix(GSDrawingMatrix(), {0, 0, kWidth, kHeight});
-        (void)DoBegin();
-        DoSetClipRect(nullptr, nullptr);
-    }
-    void Clear() { std::fill(m_pixels.begin(), m_pixels.end(), 0xFFF0F0F0u); }
-
-    std::int16_t DoWantsCoverageMask() override { return 0; }
-    void DoBlendCoverageRun(void*, const GSColor& color, const GSIntRect& run, const std::uint8_t* coverage) override
-    {
-        if (run.y < 0 || run.y >= kHeight)
-            return;
-        const std::uint32_t c = Pack(color);
-        const std::int32_t from = std::max(run.x, 0), to = std::min(run.x + run.width, kWidth);
-        std::uint32_t* row = m_pixels.data() + std::size_t(run.y) * kWidth;
-        const std::uint8_t* cov = coverage - run.x;
-        for (std::int32_t x = from; x < to; ++x)
-            row[x] = Blend(row[x], c, cov[x]);
-    }
-    void DoFillIntRect(const GSColor& color, const GSIntRect& rect, float opacity) override
-    {
-        const std::uint32_t c = Pack(color);
-        const std::uint8_t a = std::uint8_t(std::clamp(opacity, 0.0f, 1.0f) * 255.0f + 0.5f);
-        for (std::int32_t y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, kHeight); ++y) {
-            std::uint32_t* row = m_pixels.data() + std::size_t(y) * kWidth;
-            for (std::int32_t x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, kWidth); ++x)
-                row[x] = a == 255 ? c : Blend(row[x], c, a);
+        started = platform::StartWindowSystem(loop, backend);
+        platform::WindowClass windowClass;
+        windowClass.name = "BenchCells";
+        windowClass.procedure = &platform::DefaultWindowProcedure;
+        if (started && (platform::FindWindowClass("BenchCells") || platform::RegisterWindowClass(windowClass))) {
+            platform::CreateParams params;
+            params.className = "BenchCells";
+            params.style = platform::kStylePopup | platform::kStyleVisible;
+            params.frame = platform::Rect::FromSize(0, 0, kWidth, kHeight);
+            target.handle = platform::CreateWindow(params);
         }
+        target.contentFrame = {0, 0, kWidth, kHeight};
+        initialised = InitScreenDrawing() == 0;
     }
-    void DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity) override
+    ~ScreenWindow()
     {
-        DoFillIntRect(color, GSIntRect{std::int32_t(rect.x), std::int32_t(rect.y), std::int32_t(rect.width),
-                                       std::int32_t(rect.height)},
-                      opacity);
+        ShutdownScreenDrawing();
+        if (started)
+            platform::StopWindowSystem();
     }
-    void DoDrawPictureRect(const GSIntRect&, const PIC&, const GSIntRect&, const PIC*, float, std::int32_t) override {}
-    void DoDrawMaskRect(const GSIntRect&, const PIC*, const GSIntRect&, const GSColor&, float, std::int32_t) override {}
-    void DoDrawPictureQuad(const GSIntRect&, const PIC&, const GSIntRect&, const GSFloatPoint*, const PIC*, float,
-                           std::int32_t) override
-    {
-    }
-    void DoDrawMaskQuad(const GSIntRect&, const PIC*, const GSIntRect&, const GSFloatPoint*, const GSColor&, float,
-                        std::int32_t) override
-    {
-    }
-    void DoOutputText(GSFloatPoint, const GSString&, std::int64_t, float) override {}
+    bool Ready() const { return initialised && target.handle != platform::kNoWindow; }
 
-private:
-    static std::uint32_t Pack(const GSColor& color)
-    {
-        auto byte = [](float v) { return std::uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-        auto pack = [&](const GSColor& c) {
-            return 0xFF000000u | (byte(c.GetComponent(0)) << 16) | (byte(c.GetComponent(1)) << 8) |
-                   byte(c.GetComponent(2));
-        };
-        if (color.GetMode() == GSColor::kRGB)
-            return pack(color);
-        return pack(color.ConvertedCopy(GSColor::kRGB, false));
-    }
-    static std::uint32_t Blend(std::uint32_t d, std::uint32_t s, std::uint32_t a)
-    {
-        const std::uint32_t rb = ((s & 0xFF00FF) * a + (d & 0xFF00FF) * (255 - a) + 0x800080) >> 8 & 0xFF00FF;
-        const std::uint32_t g = ((s & 0x00FF00) * a + (d & 0x00FF00) * (255 - a) + 0x008000) >> 8 & 0x00FF00;
-        return 0xFF000000u | rb | g;
-    }
-    std::vector<std::uint32_t> m_pixels;
+    platform::HeadlessBackend backend{kWidth, kHeight};
+    platform::MessageLoop loop;
+    bool started = false;
+    bool initialised = false;
+    GSScreenWindow target;
 };
 
 const std::int32_t kKinds[] = {1, 5, 7, 16, 9, 38};
 
-void PaintOurs(WindowPictureDrawing& drawing, std::vector<GSButtonCell>& buttons)
+void PaintOurs(ScreenWindow& window, std::vector<GSButtonCell>& buttons)
 {
-    drawing.Clear();
+    GSDrawing* drawing = BeginScreenWindowDrawing(window.target);
+    if (!drawing)
+        return;
+    drawing->SetFillColor(GSColor(GSColor::kRGB, 0xF0, 0xF0, 0xF0, 0, 0));
+    drawing->FillIntRect(GSIntRect{0, 0, kWidth, kHeight});
     std::size_t b = 0;
     for (std::int32_t y = 0; y + kCellHeight <= kHeight; y += kCellHeight)
         for (std::int32_t x = 0; x + kCellWidth <= kWidth; x += kCellWidth) {
             const GSIntRect rect{x + 2, y + 2, kCellWidth - 4, kCellHeight - 4};
             const std::int32_t i = (x / kCellWidth + y / kCellHeight) % 7;
             if (i == 6)
-                buttons[b++ % buttons.size()].Draw(&drawing, rect, nullptr);
+                buttons[b++ % buttons.size()].Draw(drawing, rect, nullptr);
             else
-                (void)DrawControlFrame(&drawing, nullptr, kKinds[i], rect, 1, 0x18, 1);
+                (void)DrawControlFrame(drawing, nullptr, kKinds[i], rect, 1, 0x18, 1);
         }
+    EndWindowDrawing(drawing);
 }
 
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
@@ -178,7 +148,11 @@ void PaintCairo(cairo_t* cr)
 
 void BM_WindowOfCellsAndFrames(benchmark::State& state)
 {
-    WindowPictureDrawing ours;
+    ScreenWindow ours;
+    if (!ours.Ready()) {
+        state.SkipWithError("no headless window with a screen drawing");
+        return;
+    }
     std::vector<GSButtonCell> buttons(4);
     buttons[0].SetMode(GSButtonCell::kModePush);
     buttons[1].SetMode(GSButtonCell::kModeToolAlways);

@@ -75,7 +75,7 @@ GSExtendedColorData* GSTintColorData::CreateConverted(std::int32_t model, const 
 }
 
 std::int16_t GSTintColorData::RenderSpan(const GSColor& owner, std::int32_t type,
-                                         const ColorTransformSet* transforms, std::int16_t alphaMode,
+                                         const GSColorTransformSet* transforms, std::int16_t alphaMode,
                                          std::uint8_t* out, std::int32_t count, const std::int32_t*,
                                          std::int32_t) const
 {

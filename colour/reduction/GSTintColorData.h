@@ -36,7 +36,7 @@ public:
                                          std::int32_t options) const override;
     // Paints the effective colour as a plain colour; 0.
     [[nodiscard]] std::int16_t RenderSpan(const GSColor& owner, std::int32_t type,
-                                          const ColorTransformSet* transforms, std::int16_t alphaMode,
+                                          const GSColorTransformSet* transforms, std::int16_t alphaMode,
                                           std::uint8_t* out, std::int32_t count, const std::int32_t* position,
                                           std::int32_t sampling) const override;
     GSColor& GetColorAt(GSColor& out, const GSColor& owner, const float* relative) const override;

@@ -277,7 +277,7 @@ public:
     {
         return nullptr;
     }
-    std::int16_t RenderSpan(const GSColor&, std::int32_t, const ColorTransformSet*, std::int16_t,
+    std::int16_t RenderSpan(const GSColor&, std::int32_t, const GSColorTransformSet*, std::int16_t,
                             std::uint8_t*, std::int32_t, const std::int32_t*, std::int32_t) const override
     {
         return 1;

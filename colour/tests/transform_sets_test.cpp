@@ -5,10 +5,14 @@
 #include "colour/icc/GSICCDeviceProfiles.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/tests/transform_test_support.h"
+#include "colour/reduction/GSTintColorData.h"
+#include "colour/value/GSColor.h"
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/object/GSNotificationCenter.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -74,6 +78,46 @@ TEST_F(TransformSets, PreparedForTypeFillsTheSource)
     EXPECT_EQ(forScreen.GetDestinationProfile(), cmyk);
     // A slot with a source already: the empty transform.
     EXPECT_NE(&set.PreparedForType(kPicTypeRGB), &set.RGB());
+}
+
+// Colour pixels through a transform set: the set's transform for the colour's model converts it
+// (as the transform converts a colour), also the plain colour of a tint; an empty set, a set
+// without a transform for the model, and no set convert by the built-in formulas.
+TEST_F(TransformSets, ColourPixelsThroughTheSet)
+{
+    GSICCProfile* cmyk = TestCMYKProfile();
+    ASSERT_NE(cmyk, nullptr);
+    GSColorTransformSet set;
+    set.SetSource(SRGB());
+    set.SetDestination(cmyk);
+    ASSERT_TRUE(set.RGB().IsValid());
+    const GSColor orange(1, 240, 130, 20, 255, 0);
+
+    std::uint8_t managed[5] = {}, builtIn[5] = {}, empty[5] = {};
+    EXPECT_EQ(orange.FillPixels(kPicTypeCMYK, &set, true, managed, 1), 1);
+    EXPECT_EQ(orange.FillPixels(kPicTypeCMYK, nullptr, true, builtIn, 1), 1);
+    const GSColorTransformSet none;
+    EXPECT_EQ(orange.FillPixels(kPicTypeCMYK, &none, true, empty, 1), 1);
+    const GSColor expected = set.RGB().ConvertedColor(orange, kPicTypeCMYK, 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(managed[k], expected.GetComponentByte(k)) << k;
+    EXPECT_EQ(managed[4], 255);
+    EXPECT_NE(std::memcmp(managed, builtIn, 4), 0);
+    EXPECT_EQ(std::memcmp(empty, builtIn, 5), 0);
+
+    // A grey colour finds no transform in a set that has only an RGB source.
+    const GSColor grey(0, 100, 255, 0, 0, 0);
+    std::uint16_t a[4] = {}, b[4] = {};
+    (void)grey.FillPixels(kPicTypeCMYK | kPicDepth16, &set, false, a, 1);
+    (void)grey.FillPixels(kPicTypeCMYK | kPicDepth16, nullptr, false, b, 1);
+    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+
+    // A tint fills its plain colour through the same transform.
+    const GSColor tint(1.0, orange);
+    ASSERT_NE(tint.GetExtendedData(), nullptr);
+    std::uint8_t tinted[4] = {};
+    EXPECT_EQ(tint.FillPixels(kPicTypeCMYK, &set, false, tinted, 1), 0);
+    EXPECT_EQ(std::memcmp(tinted, managed, 4), 0);
 }
 
 struct ChangeCounter : GSNotificationDelegate

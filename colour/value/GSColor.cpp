@@ -383,7 +383,7 @@ void GSColor::ReplaceExtendedDataFor(std::int32_t kind, const PIC* picture, cons
         SetExtendedData(replacement);
 }
 
-std::int16_t GSColor::PrepareExtendedData(std::int32_t model, const ColorTransformSet* transforms,
+std::int16_t GSColor::PrepareExtendedData(std::int32_t model, const GSColorTransformSet* transforms,
                                           std::int16_t flag) const
 {
     return m_extendedData ? m_extendedData->PrepareForDrawing(model, transforms, flag) : 0;

@@ -24,7 +24,7 @@ class PIC;
 class GSObjectDictionary;
 class GSStringTable;
 class GSWindow;
-class ColorTransformSet;
+class GSColorTransformSet;
 template <class T> class GSDynaArray;
 
 // The 6-byte packed colour of 8-bit pixel code, palettes and colour keys: the mode byte, then the
@@ -174,7 +174,7 @@ public:
     // kind over a rectangle (clearing the spot flag); nothing when it gives none.
     void ReplaceExtendedDataFor(std::int32_t kind, const PIC* picture, const GSTRect<float>& rect);
     // Lets the extended data prepare for drawing in a colour model; 0 when ready.
-    [[nodiscard]] std::int16_t PrepareExtendedData(std::int32_t model, const ColorTransformSet* transforms,
+    [[nodiscard]] std::int16_t PrepareExtendedData(std::int32_t model, const GSColorTransformSet* transforms,
                                                    std::int16_t flag) const;
     // Callback of ForEachContainedColor: may change the colour; its result is handed back.
     using ContainedColorCallback = std::int32_t (*)(GSColor& colour, std::int32_t flags, void* context);
@@ -279,12 +279,12 @@ public:
     // Writes count pixels of a picture type (with the alpha behind the channels when withAlpha).
     // Extended data fills them itself when it can. The result is 1 for a plain fill, else the
     // extended data's result.
-    std::int16_t FillPixels(std::int32_t type, const ColorTransformSet* transform, bool withAlpha, void* out,
+    std::int16_t FillPixels(std::int32_t type, const GSColorTransformSet* transform, bool withAlpha, void* out,
                             std::int32_t count, const std::int32_t* position = nullptr,
                             std::int32_t sampling = 0) const;
     // FillPixels, then the alpha moved out of the pixels into alphaOut (times the mask when one is
     // given); without alpha the mask is the alpha plane. Answers the alpha plane written.
-    const void* FillPixelsSeparateAlpha(std::int32_t type, const ColorTransformSet* transform, bool withAlpha,
+    const void* FillPixelsSeparateAlpha(std::int32_t type, const GSColorTransformSet* transform, bool withAlpha,
                                         void* out, void* alphaOut, std::int32_t count, const void* mask,
                                         const std::int32_t* position = nullptr,
                                         std::int32_t sampling = 0) const;

@@ -1,6 +1,7 @@
 // Colour pixels, packed colours, system colours, tolerance ranges, palette sizes, channel names and
 // separations.
 
+#include "colour/icc/GSColorTransformSet.h"
 #include "colour/theme/GSUITheme.h"
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/value/GSColor.h"
@@ -52,7 +53,7 @@ void FillPixelFloats(const float* values, int valuesPerPixel, std::int32_t count
         std::memcpy(out, values, sizeof(float) * static_cast<std::size_t>(valuesPerPixel));
 }
 
-std::int16_t GSColor::FillPixels(std::int32_t type, const ColorTransformSet* transform, bool withAlpha,
+std::int16_t GSColor::FillPixels(std::int32_t type, const GSColorTransformSet* transform, bool withAlpha,
                                  void* out, std::int32_t count, const std::int32_t* position,
                                  std::int32_t sampling) const
 {
@@ -67,11 +68,17 @@ std::int16_t GSColor::FillPixels(std::int32_t type, const ColorTransformSet* tra
     if (count <= 0)
         return result;
 
-    // The colour in the picture's model. A colour transform for the colour's model, when the
-    // caller gives one, converts here once colour management provides it; the built-in conversion
-    // stands in for it.
+    // The colour in the picture's model: through the caller's transform for the colour's model
+    // when that one is valid and changes something, else (and for what the transform leaves in
+    // another model) by the built-in conversion.
     GSColor colour(*this);
-    colour.Convert(type < 0 ? kRGB : type, 0);
+    const std::int32_t target = type < 0 ? kRGB : type;
+    if (transform) {
+        const GSTransformHandle& handle = transform->ForType(colour.GetEffectiveMode());
+        if (handle.IsValid() && !handle.IsNoOp())
+            handle.ConvertColor(target, 0, colour);
+    }
+    colour.Convert(target, 0);
 
     if (type < 0) {
         // Screen layouts: B, G, R (-24), B, G, R, X (-32) and B, G, R, X of 16-bit samples (-64),
@@ -116,7 +123,7 @@ std::int16_t GSColor::FillPixels(std::int32_t type, const ColorTransformSet* tra
     return result;
 }
 
-const void* GSColor::FillPixelsSeparateAlpha(std::int32_t type, const ColorTransformSet* transform,
+const void* GSColor::FillPixelsSeparateAlpha(std::int32_t type, const GSColorTransformSet* transform,
                                              bool withAlpha, void* out, void* alphaOut, std::int32_t count,
                                              const void* mask, const std::int32_t* position,
                                              std::int32_t sampling) const

@@ -21,7 +21,7 @@ GSExtendedColorData* GSExtendedColorData::CreateReplacementFor(std::int32_t, con
     return nullptr;
 }
 
-std::int16_t GSExtendedColorData::PrepareForDrawing(std::int32_t, const ColorTransformSet*, std::int16_t)
+std::int16_t GSExtendedColorData::PrepareForDrawing(std::int32_t, const GSColorTransformSet*, std::int16_t)
 {
     return 0;
 }

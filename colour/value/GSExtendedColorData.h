@@ -17,7 +17,7 @@ class GSColor;
 class GSDrawingMatrix;
 class GSString;
 class PIC;
-class ColorTransformSet;
+class GSColorTransformSet;
 class ColorProfilePair;
 
 class GSExtendedColorData : public GSObject
@@ -48,11 +48,11 @@ public:
                                                  std::int32_t options) const = 0;
     // Builds what drawing needs for a colour model; 0 when ready.
     [[nodiscard]] virtual std::int16_t
-    PrepareForDrawing(std::int32_t model, const ColorTransformSet* transforms, std::int16_t flag);
+    PrepareForDrawing(std::int32_t model, const GSColorTransformSet* transforms, std::int16_t flag);
     // Writes count pixels of a picture type (alpha behind the channels for a non-zero alpha mode);
     // 0 when done, 1 when the caller paints the owning colour's plain colour instead.
     [[nodiscard]] virtual std::int16_t RenderSpan(const GSColor& owner, std::int32_t type,
-                                                  const ColorTransformSet* transforms, std::int16_t alphaMode,
+                                                  const GSColorTransformSet* transforms, std::int16_t alphaMode,
                                                   std::uint8_t* out, std::int32_t count,
                                                   const std::int32_t* position,
                                                   std::int32_t sampling) const = 0;

@@ -30,30 +30,50 @@ GSStatus CoverageRow::BeginSpan(std::int32_t x, std::int32_t width)
     std::int64_t n = length >> m_xShift;
     m_spanStart = static_cast<std::int32_t>(start);
     m_spanLength = static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX));
-    if (n <= 4096) {
+    auto useHeap = [&]() -> GSStatus {
+        if (m_heapCapacity < n) {
+            m_heap.reset();
+            m_heapCapacity = 0;
+            float* block = new (std::nothrow) float[static_cast<std::size_t>(n)];
+            if (!block) {
+                m_inlineInUse = 0;
+                m_active = nullptr;
+                return 1;
+            }
+            m_heap.reset(block);
+            m_heapCapacity = n;
+        }
+        m_inlineInUse = 0;
+        m_active = m_heap.get();
+        return 0;
+    };
+    if (m_active) {
+        // A buffer that holds the cells stays: the cells of the row in progress keep their values.
+        const std::int64_t capacity = m_inlineInUse != 0 ? m_inlineInUse : m_heapCapacity;
+        if (capacity >= n)
+            return 0;
+        if (n > kInlineCells)
+            return useHeap();
         m_inlineInUse = n;
         m_active = m_inline;
         return 0;
     }
-    if (m_heapCapacity < n) {
-        m_heap.reset();
-        m_heapCapacity = 0;
-        float* block = new (std::nothrow) float[static_cast<std::size_t>(n)];
-        if (!block) {
-            m_active = nullptr;
-            return 1;
-        }
-        m_heap.reset(block);
-        m_heapCapacity = n;
-    }
+    m_heap.reset();
+    m_heapCapacity = 0;
     m_inlineInUse = 0;
-    m_active = m_heap.get();
+    if (n == 0)
+        return 0;
+    if (n > kInlineCells)
+        return useHeap();
+    m_inlineInUse = n;
+    m_active = m_inline;
     return 0;
 }
 
 void CoverageRow::AddRun(std::int32_t x, std::int32_t length)
 {
-    if (!m_active || length <= 0)
+    // Without cells (no span begun, or it failed) runs are dropped.
+    if (!m_active || length < 0)
         return;
     const std::int32_t pixelStart = x & ~m_xMask;
     if (m_touchedCount == 0) {
@@ -73,6 +93,8 @@ void CoverageRow::AddRun(std::int32_t x, std::int32_t length)
         std::fill(from, from + (needed - m_touchedCount), 0.0f);
         m_touchedCount = needed;
     }
+    if (length == 0)
+        return;
     const float w = m_yWeight * m_xWeight;
     float* cell = m_active + ((x - m_spanStart) >> m_xShift);
     const std::int32_t o = x & m_xMask;

@@ -19,10 +19,12 @@ public:
 
     // Sets the factors and forgets the touched range.
     void SetFactors(std::int32_t fx, std::int32_t fy);
-    // Cells for the sub-pixel span x .. x + width - 1 widened to whole pixels. 0, or 1 when the
-    // buffer cannot be had (or the width is negative): then no buffer is active.
+    // Cells for the sub-pixel span x .. x + width - 1 widened to whole pixels; a buffer that holds
+    // them stays active (the cells are not cleared). 0, or 1 when the buffer cannot be had (or the
+    // width is negative): then no buffer is active.
     [[nodiscard]] GSStatus BeginSpan(std::int32_t x, std::int32_t width);
-    // One run of covered sub-pixels of one sub-row (inside the span).
+    // One run of covered sub-pixels of one sub-row (inside the span); a run of length 0 still
+    // widens the touched range to its pixel.
     void AddRun(std::int32_t x, std::int32_t length);
     // Turns the touched cells into bytes at the start of the buffer; the buffer.
     std::uint8_t* ToBytes();
@@ -51,5 +53,6 @@ private:
     std::int64_t m_heapCapacity = 0;
     std::int64_t m_inlineInUse = 0;
     float* m_active = nullptr;
-    alignas(32) float m_inline[4096];
+    static constexpr std::int64_t kInlineCells = 4096;
+    alignas(32) float m_inline[kInlineCells];
 };

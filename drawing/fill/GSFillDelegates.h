@@ -4,12 +4,11 @@
 // once. Both forward the band questions to the drawing, so that the back end decides how a fill is
 // split over threads and gives each band its own delegate.
 
-#include "drawing/fill/GSCoverageRow.h"
 #include "drawing/fill/GSFillPolygon.h"
+#include "drawing/fill/GSPixelRowCoverage.h"
 #include "picture/core/PIC.h"
 
 #include <cstdint>
-#include <vector>
 
 class GSColor;
 class GSCommonDrawing;
@@ -55,36 +54,20 @@ public:
     // Paints the pixel row in progress.
     void End() override;
     std::int32_t GetRowAlignment() override { return m_verticalFactor; }
+    // The coverage of the pixel row in progress, while Begin has prepared it.
+    GSPixelRowCoverage* GetRowCoverage() override { return m_ready ? &m_coverage : nullptr; }
+
+    // Paints runs of a finished row (the coverage's sink).
+    void Solid(std::int32_t x, std::int32_t count);
+    void Coverage(std::int32_t x, std::int32_t count, const std::uint8_t* bytes);
 
 private:
-    // The spans of the pixel row in progress while every sub-row holds only a few: such a row is
-    // painted as the pixels every sub-row covers whole (solid runs) and the coverage of the rest.
-    struct SubRowSpan
-    {
-        std::int32_t x = 0;
-        std::int32_t end = 0; // exclusive
-    };
-    static constexpr std::int32_t kMaxRowSpans = 16;
-    static constexpr std::int32_t kMaxSpansPerSubRow = 4;
-    // Hands the spans kept so far to the coverage row (the row is not simple after all).
-    void SpillSpans();
-    void EndSimpleRow();
-    void PaintEdge(std::int32_t firstPixel, std::int32_t endPixel);
-
     std::int32_t m_verticalFactor = 1;
     std::int32_t m_horizontalFactor = 1;
-    // The first sub-row of the pixel row in progress (valid while m_hasRow is set: any row number,
-    // negative ones included, can be in progress).
-    std::int32_t m_firstSubRow = 0;
-    bool m_hasRow = false;
     std::int16_t m_wantsMask = 1;
-    std::int16_t m_ready = 0;
+    bool m_ready = false;
     bool m_maskReady = false;
     PIC m_maskPicture;
-    CoverageRow m_row;
-    bool m_simple = true;
-    std::int32_t m_spanCount = 0;
-    std::int32_t m_counts[kMaxRowSpans] = {};
-    SubRowSpan m_spans[kMaxRowSpans][kMaxSpansPerSubRow];
-    std::vector<std::int32_t> m_covered;
+    // Coverage per pixel of the row in progress; the row number is the pixel row.
+    GSPixelRowCoverage m_coverage;
 };

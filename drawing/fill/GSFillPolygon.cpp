@@ -3,6 +3,8 @@
 
 #include "drawing/fill/GSFillPolygon.h"
 
+#include "drawing/fill/GSPixelRowCoverage.h"
+
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "geometry/paths/GSPathFlattening.h"
 #include "geometry/points/GSRectHelpers.h"
@@ -12,6 +14,8 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <type_traits>
+#include <utility>
 
 // ==== delegate defaults ===============================================================================
 
@@ -87,22 +91,21 @@ std::int64_t FloorToPixel(double x)
     return static_cast<std::int64_t>(f);
 }
 
-template <class Edge> void BubbleSort(Edge* edges, std::int64_t n)
+// Sorts the active edges by x, keeping the order of equal ones: the order that bubble passes
+// (swapping a pair when the second x is smaller) reach, in one pass over a list that the previous
+// row left nearly sorted.
+template <class Edge> void SortByX(Edge* edges, std::int64_t n)
 {
-    std::int64_t end = n - 1;
-    while (end > 0) {
-        std::int64_t lastSwap = 0;
-        bool swapped = false;
-        for (std::int64_t i = 0; i < end; ++i) {
-            if (!(edges[i + 1].x >= edges[i].x)) {
-                std::swap(edges[i], edges[i + 1]);
-                lastSwap = i;
-                swapped = true;
-            }
-        }
-        if (!swapped || lastSwap == 0)
-            break;
-        end = lastSwap;
+    for (std::int64_t i = 1; i < n; ++i) {
+        if (edges[i].x >= edges[i - 1].x)
+            continue;
+        const Edge moving = edges[i];
+        std::int64_t j = i;
+        do {
+            edges[j] = edges[j - 1];
+            --j;
+        } while (j > 0 && moving.x < edges[j - 1].x);
+        edges[j] = moving;
     }
 }
 
@@ -273,7 +276,7 @@ GSStatus GSFillPolygon::Fill(std::int64_t subpathCount, const std::int64_t* offs
             AddEdges(order[cursor], r);
             ++cursor;
         }
-        BubbleSort(m_active.Data(), m_active.Count());
+        SortByX(m_active.Data(), m_active.Count());
         EmitRow(r);
     }
     delegate->End();
@@ -385,6 +388,7 @@ void GSFillPolygonFloat::Worker::Run()
         return;
     (void)delegate->Begin(owner->m_clip);
     active.Truncate(0);
+    nextEnd = std::numeric_limits<float>::infinity();
     owner->ScanRows(*this);
     delegate->End();
 }
@@ -595,46 +599,250 @@ void GSFillPolygonFloat::AddEdgesAt(Worker& worker, const GSTPoint<float>* v, fl
         if ((m_mode & 0x40) && IsLocalBottom(w, i, 0.0f))
             edge.endY = lower.y + 1.0f;
         edge.direction = side == 0 ? 1 : -1;
+        worker.nextEnd = std::min(worker.nextEnd, edge.endY);
         InsertEdge(edge, worker.active);
     }
+}
+
+void GSFillPolygonFloat::AdvanceTo(Worker& worker, std::int64_t& cursor, float y) const
+{
+    auto& active = worker.active;
+    // Edges that ended above the row centre leave; the order of the others stays.
+    if (!(worker.nextEnd > y)) {
+        std::int64_t kept = 0;
+        Worker::EdgeFloat* edges = active.Data();
+        const std::int64_t n = active.Count();
+        float nextEnd = std::numeric_limits<float>::infinity();
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (edges[i].endY > y) {
+                nextEnd = std::min(nextEnd, edges[i].endY);
+                edges[kept++] = edges[i];
+            }
+        }
+        active.Truncate(kept);
+        worker.nextEnd = nextEnd;
+    }
+    while (cursor < m_pointCount && m_vertices[cursor]->y <= y) {
+        AddEdgesAt(worker, m_vertices[cursor], y);
+        ++cursor;
+    }
+    SortByX(active.Data(), active.Count());
 }
 
 void GSFillPolygonFloat::ScanRows(Worker& worker) const
 {
     if (!m_vertices)
         return;
+    if (GSPixelRowCoverage* coverage = worker.delegate->GetRowCoverage()) {
+        ScanRowsSummed(worker, *coverage);
+        return;
+    }
+    GSFillPolygonDrawDelegate* delegate = worker.delegate;
     std::int64_t cursor = 0;
     float y = static_cast<float>(worker.firstRow) + 0.5f;
     for (std::int32_t row = worker.firstRow; row < worker.endRow; ++row, y += 1.0f) {
-        auto& active = worker.active;
-        // Edges that ended above the row centre leave; the order of the others stays.
-        std::int64_t kept = 0;
-        Worker::EdgeFloat* edges = active.Data();
-        for (std::int64_t i = 0; i < active.Count(); ++i)
-            if (edges[i].endY > y)
-                edges[kept++] = edges[i];
-        active.Truncate(kept);
-        while (cursor < m_pointCount && m_vertices[cursor]->y <= y) {
-            AddEdgesAt(worker, m_vertices[cursor], y);
-            ++cursor;
-        }
-        BubbleSort(active.Data(), active.Count());
-        EmitRow(worker, row);
+        AdvanceTo(worker, cursor, y);
+        EmitRow(worker, [&](std::int64_t s, std::int64_t e) {
+            delegate->DrawSpan(row, static_cast<std::int32_t>(s), static_cast<std::int32_t>(e - s + 1));
+        });
     }
 }
 
-void GSFillPolygonFloat::EmitRow(Worker& worker, std::int32_t row) const
+namespace {
+
+// FloorToPixel without a library call on the hot path: the same values, NaN included.
+inline std::int64_t FastFloorToPixel(double x)
+{
+    if (x > -4.0e9 && x < 4.0e9) {
+        auto i = static_cast<std::int64_t>(x);
+        return i - (x < static_cast<double>(i) ? 1 : 0);
+    }
+    return FloorToPixel(x);
+}
+
+std::int32_t FloorDiv(std::int32_t v, std::int32_t d)
+{
+    std::int32_t q = v / d;
+    return (v % d != 0 && v < 0) ? q - 1 : q;
+}
+
+} // namespace
+
+void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& coverage) const
+{
+    GSFillPolygonDrawDelegate* delegate = worker.delegate;
+    const std::int32_t factor = std::max(1, coverage.YFactor());
+    std::int64_t cursor = 0;
+    float y = static_cast<float>(worker.firstRow) + 0.5f;
+    std::int32_t row = worker.firstRow;
+    while (row < worker.endRow) {
+        const std::int32_t pixelRow = FloorDiv(row, factor);
+        if (coverage.HasRow() && coverage.Row() != pixelRow)
+            delegate->End();
+        if (!coverage.HasRow())
+            coverage.StartRow(pixelRow);
+        const std::int64_t groupEnd =
+            std::min<std::int64_t>(worker.endRow, static_cast<std::int64_t>(pixelRow) * factor + factor);
+        AdvanceTo(worker, cursor, y);
+        const std::int32_t done = SumWholeSubRows(worker, cursor, y, static_cast<std::int32_t>(groupEnd - row), coverage);
+        if (done > 0) {
+            row += done;
+            for (std::int32_t k = 0; k < done; ++k)
+                y += 1.0f;
+            continue;
+        }
+        EmitRow(worker, [&](std::int64_t s, std::int64_t e) {
+            coverage.AddSpan(static_cast<std::int32_t>(s), static_cast<std::int32_t>(e - s + 1));
+        });
+        ++row;
+        y += 1.0f;
+    }
+}
+
+std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cursor, float y, std::int32_t limit,
+                                                 GSPixelRowCoverage& coverage) const
+{
+    if (limit < 2)
+        return 0;
+    Worker::EdgeFloat* edges = worker.active.Data();
+    const std::int64_t n = worker.active.Count();
+    // The sub-rows up to the next one that reaches a vertex or sees an edge end.
+    const float event =
+        std::min(worker.nextEnd, cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity());
+    std::int32_t count = limit;
+    // Below 2^23 row centres are exact in float: y + k is what k additions of 1 give.
+    if (!(std::fabs(y) < 8388608.0f && y + static_cast<float>(limit - 1) < event)) {
+        count = 1;
+        for (float next = y + 1.0f; count < limit && next < event; next += 1.0f)
+            ++count;
+    }
+    if (count < 2)
+        return 0;
+    if (n == 0)
+        return count;
+    if (worker.roles.SetCount(n) != 0)
+        return 0;
+    std::int8_t* roles = worker.roles.Data();
+    // The order must hold on every sub-row, so that no bubble pass would swap: neighbours stay
+    // apart at the first and the last sub-row by far more than the rounding of count additions.
+    const double steps = count - 1;
+    for (std::int64_t i = 1; i < n; ++i) {
+        const Worker::EdgeFloat& a = edges[i - 1];
+        const Worker::EdgeFloat& b = edges[i];
+        const double first = b.x - a.x;
+        const double last = (b.x + steps * b.dxdy) - (a.x + steps * a.dxdy);
+        const double tolerance =
+            1e-9 * (1.0 + std::fabs(a.x) + std::fabs(b.x) + steps * (std::fabs(a.dxdy) + std::fabs(b.dxdy)));
+        if (!(first > tolerance && last > tolerance))
+            return 0;
+    }
+    // Which edges start and end the spans: the same on every sub-row, since the order is.
+    if (IsNonZero()) {
+        std::int32_t sum = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            roles[i] = sum == 0 ? 1 : 0;
+            sum += edges[i].direction;
+            if (sum == 0)
+                roles[i] = -1;
+        }
+        if (sum != 0)
+            return 0;
+    } else {
+        for (std::int64_t i = 0; i < n; ++i)
+            roles[i] = static_cast<std::int8_t>(i + 1 < n || i % 2 != 0 ? (i % 2 == 0 ? 1 : -1) : 0);
+    }
+    // A span [floor(x start), floor(x end) - 1] clipped is a step up at the clamped start and a
+    // step down at the clamped floor(x end); an empty one gives two steps at one place.
+    const std::int64_t low = std::max<std::int64_t>(m_clip.x, coverage.SpanStart());
+    const std::int64_t high =
+        std::max(low, std::min<std::int64_t>(static_cast<std::int64_t>(m_clip.x) + m_clip.width, coverage.SpanEnd()));
+    const GSPixelRowCoverage::StepCells cells = coverage.GetStepCells();
+    const auto lowX = static_cast<double>(low);
+    const auto highX = static_cast<double>(high);
+    const auto startX = static_cast<double>(cells.spanStart);
+    const bool startsRightOfZero = cells.spanStart >= 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        Worker::EdgeFloat& e = edges[i];
+        double x = e.x;
+        const double dxdy = e.dxdy;
+        const std::int32_t sign = roles[i];
+        if (sign == 0) {
+            for (std::int32_t k = 0; k < count; ++k)
+                x += dxdy;
+            e.x = x;
+            continue;
+        }
+        // Steps of one edge fall into few cells: each cell's share is summed in registers and
+        // written when the next step leaves the cell. Cut to [low, high] before the floor, which
+        // is the same as cutting the floor (and sends NaN to low, as FloorToPixel does).
+        // With the cells starting at or right of 0, v - span start is exact (both are multiples
+        // of the ulp of v, and the difference is no larger than v) and not negative, so that
+        // truncation is the floor.
+        auto stepAt = [&](double v) {
+            v = v > lowX ? v : lowX;
+            v = v < highX ? v : highX;
+            if (startsRightOfZero)
+                return static_cast<std::int32_t>(v - startX);
+            auto whole = static_cast<std::int32_t>(v);
+            return whole - (v < static_cast<double>(whole) ? 1 : 0) - cells.spanStart;
+        };
+        // The shift is a constant for the usual factors, so that the compiler folds it.
+        auto walk = [&](auto stepOf, auto shift) {
+            const std::int32_t sh = shift;
+            const std::int32_t fx = 1 << sh;
+            const std::int32_t mask = fx - 1;
+            const std::int32_t firstStep = stepOf(x);
+            std::int32_t step = firstStep;
+            std::int32_t cell = step >> sh;
+            std::int32_t right = step & mask;
+            std::int32_t inCell = 1;
+            for (std::int32_t k = 1; k < count; ++k) {
+                x += dxdy;
+                step = stepOf(x);
+                const std::int32_t c = step >> sh;
+                if (c != cell) {
+                    cells.deltas[cell] += sign * (inCell * fx - right);
+                    cells.deltas[cell + 1] += sign * right;
+                    cell = c;
+                    right = 0;
+                    inCell = 0;
+                }
+                right += step & mask;
+                ++inCell;
+            }
+            cells.deltas[cell] += sign * (inCell * fx - right);
+            cells.deltas[cell + 1] += sign * right;
+            x += dxdy;
+            return std::pair<std::int32_t, std::int32_t>{firstStep, step};
+        };
+        // An edge that stays well inside [low, high] on every sub-row needs no cutting (x moves
+        // one way, so the first and the last sub-row bound it).
+        const double lastX = x + steps * dxdy;
+        const double margin = 1e-6 * (1.0 + std::fabs(x) + std::fabs(lastX));
+        const bool inside = startsRightOfZero && std::min(x, lastX) > lowX + margin && std::max(x, lastX) < highX - margin;
+        auto uncut = [&](double v) { return static_cast<std::int32_t>(v - startX); };
+        auto run = [&](auto shift) { return inside ? walk(uncut, shift) : walk(stepAt, shift); };
+        const auto [first, q] = cells.shift == 4   ? run(std::integral_constant<std::int32_t, 4>{})
+                                : cells.shift == 2 ? run(std::integral_constant<std::int32_t, 2>{})
+                                                   : run(cells.shift);
+        const std::int32_t p = q + cells.spanStart;
+        e.x = x;
+        coverage.Mark(std::min(first + cells.spanStart, p), std::max(first + cells.spanStart, p));
+    }
+    return count;
+}
+
+template <class Draw> void GSFillPolygonFloat::EmitRow(Worker& worker, Draw&& draw) const
 {
     Worker::EdgeFloat* edges = worker.active.Data();
     const std::int64_t n = worker.active.Count();
-    GSFillPolygonDrawDelegate* delegate = worker.delegate;
     const std::int64_t clipLeft = m_clip.x;
     const std::int64_t clipRight = static_cast<std::int64_t>(m_clip.x) + m_clip.width - 1;
-    auto draw = [&](std::int64_t s, std::int64_t e) {
+    auto clipped = [&](std::int64_t s, std::int64_t e) {
         s = std::max(s, clipLeft);
         e = std::min(e, clipRight);
         if (s <= e)
-            delegate->DrawSpan(row, static_cast<std::int32_t>(s), static_cast<std::int32_t>(e - s + 1));
+            draw(s, e);
     };
     if (IsNonZero()) {
         std::int32_t sum = 0;
@@ -642,33 +850,30 @@ void GSFillPolygonFloat::EmitRow(Worker& worker, std::int32_t row) const
         std::int64_t end = LLONG_MIN;
         for (std::int64_t i = 0; i < n; ++i) {
             if (sum == 0)
-                start = FloorToPixel(edges[i].x);
+                start = FastFloorToPixel(edges[i].x);
             else
-                end = FloorToPixel(edges[i].x) - 1;
+                end = FastFloorToPixel(edges[i].x) - 1;
             edges[i].x += edges[i].dxdy;
             sum += edges[i].direction;
             if (sum == 0 && start <= end)
-                draw(start, end);
+                clipped(start, end);
         }
         if (sum != 0 && start <= end)
-            draw(start, end);
+            clipped(start, end);
         return;
     }
     PendingSpan pending;
-    auto emit = [&](std::int64_t s, std::int64_t e) {
-        delegate->DrawSpan(row, static_cast<std::int32_t>(s), static_cast<std::int32_t>(e - s + 1));
-    };
     for (std::int64_t i = 0; i + 1 < n; i += 2) {
-        std::int64_t s = std::max(FloorToPixel(edges[i].x), clipLeft);
-        std::int64_t e = std::min(FloorToPixel(edges[i + 1].x) - 1, clipRight);
+        std::int64_t s = std::max(FastFloorToPixel(edges[i].x), clipLeft);
+        std::int64_t e = std::min(FastFloorToPixel(edges[i + 1].x) - 1, clipRight);
         edges[i].x += edges[i].dxdy;
         edges[i + 1].x += edges[i + 1].dxdy;
         if (s <= e)
-            pending.Add(s, e, emit);
+            pending.Add(s, e, draw);
     }
     if (n % 2 != 0)
         edges[n - 1].x += edges[n - 1].dxdy;
-    pending.Flush(emit);
+    pending.Flush(draw);
 }
 
 bool GSFillPolygonFloat::EnsureWorkers(std::int32_t n)

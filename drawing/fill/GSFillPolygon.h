@@ -20,10 +20,12 @@
 #include "geometry/paths/GSDrawingPath.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
 class GSGenericThreadActionObject;
+class GSPixelRowCoverage;
 
 // The receiver of the spans.
 class GSFillPolygonDrawDelegate
@@ -45,6 +47,13 @@ public:
     virtual GSFillPolygonDrawDelegate* CreateWorkerDelegate(std::int32_t index);
     // Band boundaries are multiples of it.
     virtual std::int32_t GetRowAlignment() { return 1; }
+    // A delegate that sums an oversampled fill's coverage per pixel row (Y sub-rows each, rows
+    // rounded down) may hand the float filler that row: the filler then adds the spans of every
+    // sub-row to it directly, the sub-rows of a pixel row at once where no edge begins, ends or
+    // crosses another inside it, and calls End whenever a pixel row is complete (before the first
+    // span of the next one and at the end of the band). The summed coverage is exactly that of the
+    // spans. Null (the default): every span goes through DrawSpan.
+    virtual GSPixelRowCoverage* GetRowCoverage() { return nullptr; }
 };
 
 class GSFillPolygonBase
@@ -157,6 +166,11 @@ public:
             std::int32_t direction;
         };
         GSFixArray<EdgeFloat, 64> active;
+        // The smallest end y of the active edges (no edge leaves while the row centre is above).
+        float nextEnd = std::numeric_limits<float>::infinity();
+        // How each active edge bounds the spans of a pixel row summed at once: +1 starts them,
+        // -1 ends them, 0 neither.
+        GSFixArray<std::int8_t, 64> roles;
     };
 
     using VertexStorage = GSFixArray<const GSTPoint<float>*, 1024>;
@@ -193,8 +207,20 @@ private:
 
     void RunBands(GSFillPolygonDrawDelegate* delegate);
     void ScanRows(Worker& worker) const;
+    // The rows of a band summed into the delegate's pixel row coverage.
+    void ScanRowsSummed(Worker& worker, GSPixelRowCoverage& coverage) const;
+    // Sums at once the sub-rows from the one at centre y (the active list brought to it) on, at
+    // most `limit`, up to the next that reaches a vertex or sees an edge end, when the active
+    // edges go through them all without meeting. The number of sub-rows summed; 0 when fewer than
+    // two can be (nothing done).
+    std::int32_t SumWholeSubRows(Worker& worker, std::int64_t cursor, float y, std::int32_t limit,
+                                 GSPixelRowCoverage& coverage) const;
+    // Brings the active list to the row centre y: edges that ended leave, edges of the vertices
+    // reached enter, the list is sorted.
+    void AdvanceTo(Worker& worker, std::int64_t& cursor, float y) const;
     void AddEdgesAt(Worker& worker, const GSTPoint<float>* v, float y) const;
-    void EmitRow(Worker& worker, std::int32_t row) const;
+    // The spans of one row by the fill rule, clipped, as draw(first, last) with inclusive ends.
+    template <class Draw> void EmitRow(Worker& worker, Draw&& draw) const;
     bool IsLast(std::int64_t i) const { return m_marks[i] != 0; }
     std::int64_t SuccessorF(std::int64_t i) const;
     std::int64_t PredecessorF(std::int64_t i) const;

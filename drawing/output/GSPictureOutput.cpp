@@ -4,6 +4,7 @@
 
 #include "colour/conversion/PixelRowConversion.h"
 #include "drawing/output/GSPictureOutput_p.h"
+#include "drawing/screen/GSScreenPictureOutputs.h"
 #include "picture/blend/GSRasterOperation.h"
 
 #include <algorithm>
@@ -432,8 +433,8 @@ GSPictureOutput* CreatePictureOutput(std::int32_t type)
 {
     if (type == kPicTypeBitmap)
         return new (std::nothrow) GSBitmapPictureOutput();
-    if (type < 0)
-        return nullptr;
+    if (type < 0 || type == kPicTypeRGBX || type == kPicTypeRGBX2)
+        return CreateScreenPictureOutput(type);
     const std::int32_t depth = type & kPicDepthMask;
     if (depth != 0 && depth != kPicDepth16 && depth != kPicDepthFloat)
         return nullptr;

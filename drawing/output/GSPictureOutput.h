@@ -104,6 +104,11 @@ public:
                           std::int16_t omitEnd);
     // The colour picture's pixel at the point (x / 8 for bitmaps); null without a colour picture.
     virtual std::uint8_t* GetPixelAddress(GSTPoint<std::int32_t> point);
+    // The mask picture's sample at the point; null without a mask picture.
+    std::uint8_t* GetMaskPixelAddress(GSTPoint<std::int32_t> point)
+    {
+        return m_maskPicture ? m_maskWriter.GetPixelAddress({point.x, point.y}) : nullptr;
+    }
 
     // ==== the common row path =======================================================================
 
@@ -233,8 +238,8 @@ private:
 
 // A new output for a picture type, with a reference count of 0 (the caller retains it), or null
 // for types without an output (and when it cannot be allocated). Grey, RGB, CMYK, HIS, HSV and
-// Lab at every depth get GSPictureOutput, bitmaps GSBitmapPictureOutput. The screen types have
-// outputs of their own, made by the screen back end; here they answer null.
+// Lab at every depth get GSPictureOutput, bitmaps GSBitmapPictureOutput, the screen types and the
+// four-channel RGB types 8 and 9 the screen outputs (CreateScreenPictureOutput).
 GSPictureOutput* CreatePictureOutput(std::int32_t type);
 // CreatePictureOutput with the picture's type, or with grey when the picture is null or has no
 // pixels.

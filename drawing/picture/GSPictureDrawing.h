@@ -44,10 +44,6 @@ struct GSPDBandContext
     std::vector<std::uint8_t> maskRow;
     std::vector<std::uint8_t> alphaRow;
     std::vector<std::uint8_t> clipRow;
-    // The clip of a row of 16-bit or float coverage, as bytes.
-    std::vector<std::uint8_t> clipBytes;
-    // Source columns of the scaled mask.
-    std::vector<std::int32_t> maskColumns;
     // Pictures drawn into the picture: converted and scaled rows, block sums.
     std::vector<std::uint8_t> sourceRow;
     std::vector<std::uint8_t> scaledRow;
@@ -194,6 +190,23 @@ public:
                                     GSGenericThreadActionObject** pool) override;
     GSFillPolygonDrawDelegate* DoGetWorkerFillDelegate(GSFillPolygonDrawDelegate* delegate,
                                                        std::int32_t index) override;
+    // ==== fills =====================================================================================
+
+    // Prepares the fill: a plain colour (or tint) on a grey, RGB or CMYK target whose mask picture,
+    // if any, has the target's depth becomes a solid fill, painted span by span straight into the
+    // target rows; every other fill goes through the general colour painter.
+    void DoBeginFill(const GSColor& color) override;
+    void DoEndFill() override;
+    // Whether the fill is not a prepared plain colour.
+    bool HasComplexFill() const { return m_solid.solid == 0; }
+    // Complex fills want the coverage as a mask picture, solid ones as bytes.
+    std::int16_t DoWantsCoverageMask() override { return HasComplexFill() ? 1 : 0; }
+    void DoBlendCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
+                            const std::uint8_t* coverage) override;
+    // Paints one span (x, y, length) of the prepared solid fill on the context, with a coverage
+    // byte per pixel (null: full), clipped by the clip stack, at the target's sample depth.
+    void PaintSolidSpan(GSPDBandContext& context, const GSIntRect& span, const std::uint8_t* coverage);
+
     // Before each painting operation: the band-0 output's mode word takes the channel selection or,
     // for a colour on a CMYK target that the separation switch accepts, the keep-zero flag.
     void DoSetPaintColorMode(std::int32_t kind) override;
@@ -212,7 +225,8 @@ protected:
     };
     // The general colour painter: the area (device pixels) painted in the colour on the context,
     // through the mask picture scaled from its source rectangle onto the destination rectangle
-    // (nearest pixels; null: no mask), or with the partial coverage of a rectangle's edges.
+    // (nearest pixels; a source rectangle reaching past the mask is cut to it and the destination
+    // shrinks alike; null: no mask), or with the partial coverage of a rectangle's edges.
     void PaintColorRows(GSPDBandContext& context, const GSColor& color, const GSIntRect& area, const PIC* mask,
                         const GSIntRect& maskSource, const GSIntRect& destination, float opacity, bool invert,
                         const RectEdges* edges);
@@ -223,6 +237,25 @@ protected:
     void DrawQuadMappingBand(GSPDBandContext& context, const GSIntRect& band, GSDrawing4PointMapping& mapping,
                              const GSIntRect& source, const GSFloatPoint* corners, float opacity, bool invert);
 
+    // The prepared solid fill: the colour converted to the target in three sample forms, its
+    // alpha behind the channels.
+    struct SolidFill
+    {
+        std::int16_t solid = 0;
+        float opacity = 1.0f;
+        std::int32_t channels = 0;
+        // Depth flags of the target (0, kPicDepth16 or kPicDepthFloat).
+        std::int32_t depth = 0;
+        std::uint8_t bytes[5] = {};
+        std::uint16_t words[5] = {};
+        float floats[5] = {};
+        // The direct-conversion switch before a complex fill set it.
+        std::int16_t savedDirect = 0;
+    };
+    template <class Sample>
+    void PaintSolidSpanAt(GSPDBandContext& context, const GSIntRect& span, const std::uint8_t* coverage);
+
+    SolidFill m_solid;
     PIC* m_colorPicture = nullptr;
     PIC* m_maskPicture = nullptr;
     GSObject* m_profile = nullptr;

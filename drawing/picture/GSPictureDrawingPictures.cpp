@@ -33,7 +33,7 @@ struct RowPlan
     std::int32_t workingType = 0;
 };
 
-using picture_drawing::Reserve;
+using picture_drawing::ReserveBandBuffer;
 using picture_drawing::SampleBytesOfDepth;
 
 std::int32_t DepthOfSampleBytes(std::int32_t bytes)
@@ -303,10 +303,10 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
     const bool hasMaskRow = job.mask || clipping;
     const std::size_t maskBytes = static_cast<std::size_t>(width) * 4 + 16;
     const std::size_t sourceRowBytes = static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(f.pixelBytes) + 16;
-    if (!Reserve(context.colorRow, widest + 16) || !Reserve(context.scaledRow, widest + 16) ||
-        (hasMaskRow && !Reserve(context.maskRow, maskBytes * 2)) ||
-        (preconvert && !Reserve(context.sourceRow, sourceRowBytes)) ||
-        (job.mask && !Reserve(context.sourceMaskRow, static_cast<std::size_t>(sourceWidth) * 4 + 16)))
+    if (!ReserveBandBuffer(context.colorRow, widest + 16) || !ReserveBandBuffer(context.scaledRow, widest + 16) ||
+        (hasMaskRow && !ReserveBandBuffer(context.maskRow, maskBytes * 2)) ||
+        (preconvert && !ReserveBandBuffer(context.sourceRow, sourceRowBytes)) ||
+        (job.mask && !ReserveBandBuffer(context.sourceMaskRow, static_cast<std::size_t>(sourceWidth) * 4 + 16)))
         return;
 
     // Block sums: with a mask (or for bits) the weighted sums, else the block kernels' scratch.
@@ -315,7 +315,7 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
     if (average) {
         const std::size_t entries =
             static_cast<std::size_t>(width) * static_cast<std::size_t>(weighted ? channels + 1 : std::max(channels, 1));
-        if (!Reserve(context.accumulator, entries * (weighted ? sizeof(double) : 4)))
+        if (!ReserveBandBuffer(context.accumulator, entries * (weighted ? sizeof(double) : 4)))
             return;
         try {
             runLengths.resize(static_cast<std::size_t>(width));
@@ -476,7 +476,7 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
     };
     // Block means without a mask (into a mask target alone) weigh every pixel fully.
     if (weighted && !job.mask) {
-        if (!Reserve(context.sourceMaskRow, static_cast<std::size_t>(sourceWidth) * 4 + 16))
+        if (!ReserveBandBuffer(context.sourceMaskRow, static_cast<std::size_t>(sourceWidth) * 4 + 16))
             return;
         FillFull(context.sourceMaskRow.data(), sourceWidth, sampleBytes);
     }
@@ -615,8 +615,8 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
     const std::int32_t width = band.width + 2;
     const std::size_t colourBytes = static_cast<std::size_t>(width) * 5 * 4 + 64;
     const std::size_t maskBytes = static_cast<std::size_t>(width) * 4 + 64;
-    if (!Reserve(context.colorRow, colourBytes) || !Reserve(context.scaledRow, colourBytes) ||
-        !Reserve(context.maskRow, maskBytes * 2) || !Reserve(context.coverageRow, maskBytes))
+    if (!ReserveBandBuffer(context.colorRow, colourBytes) || !ReserveBandBuffer(context.scaledRow, colourBytes) ||
+        !ReserveBandBuffer(context.maskRow, maskBytes * 2) || !ReserveBandBuffer(context.coverageRow, maskBytes))
         return;
     std::memset(context.scaledRow.data(), 0, colourBytes);
     std::memset(context.coverageRow.data(), 0, maskBytes);

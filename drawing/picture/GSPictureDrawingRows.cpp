@@ -13,9 +13,9 @@
 #include <cstring>
 #include <new>
 
-namespace {
+using picture_drawing::ReserveBandBuffer;
 
-using picture_drawing::Reserve;
+namespace {
 
 // Fills count coverage values of the depth with c (0..1); 8-bit and 16-bit values round as
 // floor(c x (max + 0.49) + 0.49).
@@ -61,66 +61,25 @@ void InvertCoverage(std::int32_t depth, void* row, std::int32_t count)
     }
 }
 
-// Multiplies deep coverage values by clip bytes (255 = keep).
-void ApplyClipBytes(std::int32_t depth, void* row, const std::uint8_t* clip, std::int32_t count)
-{
-    if (depth == kPicDepthFloat) {
-        auto* v = static_cast<float*>(row);
-        for (std::int32_t i = 0; i < count; ++i)
-            v[i] *= clip[i] * (1.0f / 255.0f);
-    } else {
-        auto* v = static_cast<std::uint16_t*>(row);
-        for (std::int32_t i = 0; i < count; ++i)
-            v[i] = static_cast<std::uint16_t>(v[i] * clip[i] / 255u);
-    }
-}
-
-bool IsZeroCoverage(std::int32_t depth, const std::uint8_t* row, std::int32_t i)
-{
-    if (depth == kPicDepthFloat) {
-        float v;
-        std::memcpy(&v, row + static_cast<std::size_t>(i) * 4, 4);
-        return !(v > 0.0f);
-    }
-    if (depth == kPicDepth16) {
-        std::uint16_t v;
-        std::memcpy(&v, row + static_cast<std::size_t>(i) * 2, 2);
-        return v == 0;
-    }
-    return row[i] == 0;
-}
-
 } // namespace
 
 // ==== row writing =================================================================================
 
-// The clip stack's coverage of a row: multiplies count coverage values of the depth from x on row
-// y by the clip and narrows the run to the part that is not clipped away. False when nothing is
-// left or the clip cannot be computed (nothing is painted then, never the row unclipped).
-static bool ClipRowCoverage(GSClipStack& clip, GSPDBandContext& context, std::int32_t depth, std::int32_t& x,
-                            std::int32_t y, std::int32_t& count, std::uint8_t* coverage, std::int32_t& cut)
+// The clip stack's coverage of a row: multiplies count coverage values of the sample type from x
+// on row y by the clip and narrows the run to the part still visible (its values then start at
+// the answer). Null when nothing is left.
+template <class T>
+static std::uint8_t* ClipRowCoverage(GSClipStack& clip, std::int32_t& x, std::int32_t y, std::int32_t& count,
+                                     std::uint8_t* coverage)
 {
-    cut = 0;
-    if (depth == 0) {
-        clip.ClipCoverage(x, y, count, coverage);
-    } else {
-        if (!Reserve(context.clipBytes, static_cast<std::size_t>(count)))
-            return false;
-        std::fill_n(context.clipBytes.data(), count, std::uint8_t{255});
-        clip.ClipCoverage(x, y, count, context.clipBytes.data());
-        ApplyClipBytes(depth, coverage, context.clipBytes.data(), count);
-    }
-    std::int32_t first = 0, last = count - 1;
-    while (first <= last && IsZeroCoverage(depth, coverage, first))
-        ++first;
-    while (last >= first && IsZeroCoverage(depth, coverage, last))
-        --last;
-    if (first > last)
-        return false;
-    cut = first;
-    x += first;
-    count = last - first + 1;
-    return true;
+    GSTPoint<std::int32_t> visible{};
+    std::int32_t visibleCount = 0;
+    T* first = clip.ClipSpan<T>({x, y}, count, reinterpret_cast<T*>(coverage), 0, visible, visibleCount);
+    if (visibleCount <= 0)
+        return nullptr;
+    x = visible.x;
+    count = visibleCount;
+    return reinterpret_cast<std::uint8_t*>(first);
 }
 
 void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job, GSTPoint<std::int32_t>& start,
@@ -142,15 +101,18 @@ void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job
             continue;
         if (clipping) {
             const std::size_t bytes = static_cast<std::size_t>(count) * job.maskBytes;
-            if (!Reserve(context.clipRow, bytes))
+            if (!ReserveBandBuffer(context.clipRow, bytes))
                 continue;
             std::uint8_t* clip = context.clipRow.data();
             if (m)
                 std::memcpy(clip, m, bytes);
             else
                 FillCoverage(depth, clip, count, 1.0f);
-            std::int32_t cut = 0;
-            if (!ClipRowCoverage(m_clipStack, context, depth, x, start.y, count, clip, cut)) {
+            std::uint8_t* visible =
+                depth == kPicDepthFloat ? ClipRowCoverage<float>(m_clipStack, x, start.y, count, clip)
+                : depth == kPicDepth16  ? ClipRowCoverage<std::uint16_t>(m_clipStack, x, start.y, count, clip)
+                                        : ClipRowCoverage<std::uint8_t>(m_clipStack, x, start.y, count, clip);
+            if (!visible) {
                 if (!job.beginPerRow) {
                     // The run continues below this row.
                     output->EndRows();
@@ -162,7 +124,8 @@ void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job
                 output->EndRows();
                 output->BeginRow(job.beginSource, {x, start.y});
             }
-            // The source, alpha and mask rows start at the first pixel left.
+            // The source and alpha rows start at the first pixel left.
+            const std::int32_t cut = x - start.x;
             if (job.writer) {
                 src += static_cast<std::int64_t>(cut) * job.maskBytes * job.channels;
             } else {
@@ -172,7 +135,7 @@ void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job
             }
             if (alpha)
                 alpha += static_cast<std::int64_t>(cut) * job.maskBytes;
-            m = clip + static_cast<std::int64_t>(cut) * job.maskBytes;
+            m = visible;
         }
         if (job.beginPerRow)
             output->BeginRow(job.beginSource, {x, start.y});
@@ -206,19 +169,27 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
 {
     if (fullArea.width <= 0 || fullArea.height <= 0 || !context.output)
         return;
-    // A mask is stretched by the row scalers: the whole mask onto its scaled size, restarted at the
-    // area's place in it, so that bands and repaints read the mask pixels of one whole painting.
-    // Only the part of the area that the mask covers is painted.
+    // A mask's source rectangle reaching past the mask is cut to the mask first and its destination
+    // shrinks alike (rounded as MapScaledRect rounds); only the part of the area that the cut
+    // destination covers is painted, so nothing is read beside the mask.
     const PIC* maskPicture = mask && mask->HasStore() && maskSource.width > 0 && maskSource.height > 0 &&
                                      destination.width > 0 && destination.height > 0
                                  ? mask
                                  : nullptr;
     GSIntRect area = fullArea;
-    ScaledRectMapping maskMap;
+    GSIntRect cutSource{}, cutDestination{};
     if (maskPicture) {
-        if (!MapScaledRect(fullArea, maskPicture->GetSize(), maskSource, destination, maskMap))
+        constexpr std::int32_t kFar = 1 << 29;
+        ScaledRectMapping whole;
+        if (!MapScaledRect({-kFar, -kFar, 2 * kFar, 2 * kFar}, maskPicture->GetSize(), maskSource, destination, whole))
             return;
-        area = maskMap.visible;
+        cutDestination = whole.visible;
+        const std::int32_t x0 = std::max(maskSource.x, 0), y0 = std::max(maskSource.y, 0);
+        const auto x1 = std::min<std::int64_t>(std::int64_t{maskSource.x} + maskSource.width, maskPicture->GetWidth());
+        const auto y1 = std::min<std::int64_t>(std::int64_t{maskSource.y} + maskSource.height, maskPicture->GetHeight());
+        cutSource = {x0, y0, static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)};
+        if (IntersectIntRect(area, cutDestination) == 0)
+            return;
     }
     const std::int32_t workingType = ColorWorkingType();
     const std::int32_t depth = BitDepthFlagsOfType(workingType);
@@ -228,8 +199,8 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
     // Room for an alpha sample after each pixel, which rendered colours write before it is moved out.
     const std::size_t colourBytes = static_cast<std::size_t>(width) * (channels + 1) * sample;
     const std::size_t maskBytes = static_cast<std::size_t>(width) * sample;
-    if (!Reserve(context.colorRow, colourBytes) || !Reserve(context.maskRow, maskBytes) ||
-        !Reserve(context.alphaRow, maskBytes))
+    if (!ReserveBandBuffer(context.colorRow, colourBytes) || !ReserveBandBuffer(context.maskRow, maskBytes) ||
+        !ReserveBandBuffer(context.alphaRow, maskBytes))
         return;
 
     GSPDRowJob job;
@@ -241,11 +212,14 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
     job.opacity = opacity;
 
     // Colour source: extended data renders each row at its place, a plain colour is written once.
+    // Colours go to the target through the drawing's transforms, unless they are converted directly.
+    const GSColorTransformSet* transforms =
+        IsColorManagementOn() && !GetDirectConversion() ? &GetColorTransformTable() : nullptr;
     const bool rendered = color.HasIndependentComponents();
     std::uint8_t* colourRow = context.colorRow.data();
     std::uint8_t* maskRow = context.maskRow.data();
     if (!rendered) {
-        (void)color.FillPixels(workingType, nullptr, false, colourRow, width);
+        (void)color.FillPixels(workingType, transforms, false, colourRow, width);
         if (m_ropMode == 0 && m_maskPicture && color.HasTransparency(1)) {
             // Copy into a target with alpha: the colour's alpha replaces the target's.
             FillCoverage(depth, context.alphaRow.data(), width, color.GetAlpha());
@@ -262,83 +236,67 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
         job.opacity = 1.0f;
     }
 
-    // Mask columns and rows: the source column and row of each pixel.
-    std::vector<std::uint8_t> maskSourceRow;
-    std::vector<std::int32_t> maskRows;
+    // Mask scaling: the row scalers map the cut source rectangle onto the cut destination, both
+    // restarted at the area's offset in it (a near-integer reduction by r restarts at n x r), so
+    // that one band, many bands and partial repaints sample the same mask pixels as one whole pass.
+    GSRowScaler columns;
+    GSRowStepper rows;
+    std::int32_t firstColumn = 0;
+    std::int32_t sourceRow = 0;
+    std::vector<std::uint8_t> convertedRow;
+    bool direct = false;
     if (maskPicture) {
-        const std::int32_t maskWidth = maskPicture->GetWidth();
+        columns.SetupForPixels(cutSource.width, cutDestination.width, sample);
+        firstColumn = columns.Restart(area.x - cutDestination.x);
+        rows.SetupForRepeats(cutSource.height, cutDestination.height);
+        sourceRow = rows.Restart(area.y - cutDestination.y);
         try {
-            context.maskColumns.resize(static_cast<std::size_t>(width));
-            maskSourceRow.resize(static_cast<std::size_t>(maskWidth) * sample);
-            maskRows.resize(static_cast<std::size_t>(area.height));
+            convertedRow.resize(static_cast<std::size_t>(maskPicture->GetWidth()) * sample);
         } catch (const std::bad_alloc&) {
             return;
         }
-        GSRowScaler columns;
-        columns.SetupForPixels(maskWidth, maskMap.scaledSize.x, 4);
-        const std::int32_t first = columns.Restart(maskMap.offset.x);
-        // The scaler picks from a ramp of column numbers.
-        std::vector<std::int32_t> ramp;
-        try {
-            ramp.resize(static_cast<std::size_t>(maskWidth - first));
-        } catch (const std::bad_alloc&) {
-            return;
-        }
-        for (std::size_t i = 0; i < ramp.size(); ++i)
-            ramp[i] = first + static_cast<std::int32_t>(i);
-        const auto* picked = static_cast<const std::int32_t*>(
-            columns.ScaleRow(1, ramp.data(), context.maskColumns.data(), width, 0, nullptr));
-        if (picked != context.maskColumns.data())
-            std::copy_n(picked, width, context.maskColumns.data());
-        GSRowStepper rows;
-        rows.SetupForRepeats(maskPicture->GetHeight(), maskMap.scaledSize.y);
-        std::int32_t sy = rows.Restart(maskMap.offset.y);
-        if (maskMap.scaledSize.y < maskPicture->GetHeight()) {
-            for (std::int32_t& row : maskRows) {
-                row = sy;
-                sy += rows.NextRunLength();
-            }
-        } else {
-            for (std::size_t i = 0; i < maskRows.size(); ++sy) {
-                const std::int32_t repeats = rows.NextRepeatCount();
-                for (std::int32_t k = 0; k < repeats && i < maskRows.size(); ++k)
-                    maskRows[i++] = sy;
-                if (repeats <= 0 && sy >= maskPicture->GetHeight())
-                    break;
-            }
-        }
-        for (std::int32_t& row : maskRows)
-            row = std::clamp(row, 0, maskPicture->GetHeight() - 1);
+        // A mask of the working depth drawn at its own width is read where it lies.
+        direct = !invert && maskPicture->GetType() == (kPicTypeGrey | depth) &&
+                 cutSource.width == cutDestination.width;
     }
-    const bool direct = maskPicture && !invert && maskPicture->GetType() == (kPicTypeGrey | depth) &&
-                        context.maskColumns[static_cast<std::size_t>(width - 1)] - context.maskColumns[0] == width - 1;
     std::int32_t lastMaskRow = -1;
     float lastCoverage = -1.0f;
 
     GSTPoint<std::int32_t> position{area.x, area.y};
-    for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
+    const std::int32_t end = area.y + area.height;
+    for (std::int32_t y = area.y; y < end;) {
         const void* rowMask = nullptr;
+        std::int32_t repeat = 1;
         if (maskPicture) {
-            const std::int32_t my = maskRows[static_cast<std::size_t>(y - area.y)];
-            const std::uint8_t* sourceRow = maskPicture->GetRow(my);
-            if (!sourceRow) {
-                // No pixels can be had: nothing is painted in this row.
-                ++position.y;
+            // Enlarging: the row stands for as many destination rows as its source row repeats;
+            // reducing: one destination row, the stepper moving on by its run.
+            const std::int32_t step = rows.IsEnlarging() ? 1 : std::max(1, rows.NextRunLength());
+            if (rows.IsEnlarging())
+                repeat = std::clamp(rows.NextRepeatCount(), 1, end - y);
+            const std::int32_t my = std::clamp(cutSource.y + sourceRow, 0, maskPicture->GetHeight() - 1);
+            sourceRow += step;
+            const std::uint8_t* pixels = maskPicture->GetRow(my);
+            if (!pixels) {
+                // No pixels can be had: nothing is painted in these rows.
+                position.y += repeat;
+                y += repeat;
                 continue;
             }
             if (direct) {
-                // A mask of the working depth drawn at its own width is read where it lies.
-                rowMask = sourceRow + static_cast<std::size_t>(context.maskColumns[0]) * sample;
+                rowMask = pixels + static_cast<std::size_t>(cutSource.x + firstColumn) * sample;
             } else {
                 if (my != lastMaskRow) {
-                    ConvertPixelRow(maskPicture->GetType(), sourceRow, kPicTypeGrey | depth, maskSourceRow.data(),
-                                    maskPicture->GetWidth(), 0, -1, -1, nullptr);
-                    for (std::int32_t i = 0; i < width; ++i)
-                        std::memcpy(maskRow + static_cast<std::size_t>(i) * sample,
-                                    maskSourceRow.data() +
-                                        static_cast<std::size_t>(context.maskColumns[static_cast<std::size_t>(i)]) *
-                                            sample,
-                                    static_cast<std::size_t>(sample));
+                    const std::uint8_t* grey = pixels;
+                    if (maskPicture->GetType() != (kPicTypeGrey | depth)) {
+                        ConvertPixelRow(maskPicture->GetType(), pixels, kPicTypeGrey | depth, convertedRow.data(),
+                                        maskPicture->GetWidth(), 0, -1, -1, nullptr);
+                        grey = convertedRow.data();
+                    }
+                    const std::uint8_t* base = grey + static_cast<std::size_t>(cutSource.x) * sample;
+                    const void* scaled = columns.ScaleRow(1, base + static_cast<std::size_t>(firstColumn) * sample,
+                                                          maskRow, width, 0, nullptr);
+                    if (scaled != maskRow)
+                        std::memcpy(maskRow, scaled, static_cast<std::size_t>(width) * sample);
                     if (invert)
                         InvertCoverage(depth, maskRow, width);
                     lastMaskRow = my;
@@ -364,12 +322,19 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
             }
         }
         if (rendered) {
-            const std::int32_t at[2] = {area.x, y};
+            // Rendered colours are rendered at each row's place.
             const std::int32_t sampling = m_osPaintingAllowed ? 0 : (m_quality == -1 ? 1 : m_quality);
-            rowMask = color.FillPixelsSeparateAlpha(workingType, nullptr, true, colourRow, context.alphaRow.data(),
-                                                    width, rowMask, at, sampling);
+            for (std::int32_t k = 0; k < repeat; ++k) {
+                const std::int32_t at[2] = {area.x, y + k};
+                const void* alpha = color.FillPixelsSeparateAlpha(workingType, transforms, true, colourRow,
+                                                                  context.alphaRow.data(), width, rowMask, at,
+                                                                  sampling);
+                WriteRows(context, job, position, 1, colourRow, alpha);
+            }
+        } else {
+            WriteRows(context, job, position, repeat, colourRow, rowMask);
         }
-        WriteRows(context, job, position, 1, colourRow, rowMask);
+        y += repeat;
     }
     context.output->EndRows();
 }
@@ -466,18 +431,4 @@ void GSPictureDrawing::DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* ma
                                       const GSColor& color, float opacity, std::int32_t flags)
 {
     DrawMaskWithColor(nullptr, mask, source, deviceRect, color, opacity, flags != 0);
-}
-
-void GSPictureDrawing::DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
-                                         const PIC* coverage)
-{
-    // A band's fill delegate names its context; the drawing's own delegates name none.
-    GSPDBandContext& context = conversion ? *static_cast<GSPDBandContext*>(conversion) : m_band0;
-    GSIntRect area = run;
-    if (IntersectIntRect(area, m_deviceClip) == 0)
-        return;
-    if (coverage)
-        PaintColorRows(context, color, area, coverage, {0, 0, run.width, run.height}, run, m_opacity, false, nullptr);
-    else
-        PaintColorRows(context, color, area, nullptr, {}, {}, m_opacity, false, nullptr);
 }

@@ -1,16 +1,18 @@
 #pragma once
-// Helpers shared by the painting operations of the picture drawing.
+// What only the picture drawing's own files share.
 
 #include "pixel/types/GSPictureTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <vector>
 
 namespace picture_drawing {
 
-// Makes the buffer hold at least `bytes`; false when it cannot.
-inline bool Reserve(std::vector<std::uint8_t>& buffer, std::size_t bytes)
+// Makes a band buffer hold at least `bytes`; false when memory runs out (the caller then paints
+// nothing).
+inline bool ReserveBandBuffer(std::vector<std::uint8_t>& buffer, std::size_t bytes)
 {
     try {
         if (buffer.size() < bytes)

@@ -7,7 +7,7 @@
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/picture/GSPictureDrawing.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
-#include "drawing/tests/PictureDrawingHelpers.h"
+#include "drawing/tests/PictureDrawingSetup.h"
 #include "drawing/tests/PictureFixtures.h"
 #include "picture/core/PIC.h"
 
@@ -19,9 +19,17 @@
 
 namespace {
 
+std::unique_ptr<GSPictureDrawing> MakeDrawing(PIC* picture, PIC* mask)
+{
+    return drawing_test::MakePictureDrawing(picture, mask);
+}
+
+GSGenericThreadActionObject& TestPool()
+{
+    return drawing_test::BandTestPool();
+}
+
 using drawing_test::FilledPicture;
-using drawing_test::MakeDrawing;
-using drawing_test::TestPool;
 using drawing_test::SameRows;
 
 TEST(PictureDrawing, ModeWordFromTargetChannelsAndPlate)

@@ -6,7 +6,7 @@
 #include "drawing/core/GSDrawing.h"
 #include "drawing/core/GSPictureRectDrawing.h"
 #include "drawing/picture/GSPictureDrawing.h"
-#include "drawing/tests/PictureDrawingHelpers.h"
+#include "drawing/tests/PictureDrawingSetup.h"
 #include "drawing/tests/PictureFixtures.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "geometry/paths/GSDrawingPath.h"
@@ -26,8 +26,8 @@ namespace {
 using drawing_test::ExpectMatchesFixture;
 using drawing_test::SameRows;
 
-using drawing_test::MakeDrawing;
-using drawing_test::TestPool;
+using drawing_test::BandTestPool;
+using drawing_test::MakePictureDrawing;
 
 PIC Filled(std::int32_t type, std::int32_t width, std::int32_t height, std::int32_t level)
 {
@@ -111,7 +111,7 @@ TEST(PictureIntoPicture, NearestPixelsFollowTheSteppersOnEveryType)
         const PIC source = Noise(type, 90, 70, 7u + static_cast<std::uint32_t>(type));
         for (const Case& c : cases) {
             PIC target = Filled(type, 64, 64, 255);
-            auto drawing = MakeDrawing(&target, nullptr);
+            auto drawing = MakePictureDrawing(&target, nullptr);
             drawing->DoSetQuality(0);
             drawing->DoDrawPictureRect(c.destination, source, c.source, nullptr, 1.0f, 0);
             const GSIntRect& d = c.destination;
@@ -148,7 +148,7 @@ TEST(PictureIntoPicture, BlockMeansOnlyWhenBothAxesReduceAtSmoothQualities)
     }
     for (std::int32_t quality : {1, -1, 0, -2}) {
         PIC target = Filled(kPicTypeGrey, 10, 10, 255);
-        auto drawing = MakeDrawing(&target, nullptr);
+        auto drawing = MakePictureDrawing(&target, nullptr);
         drawing->DoSetQuality(quality);
         drawing->DoDrawPictureRect({0, 0, 10, 10}, source, {0, 0, 1000, 1000}, nullptr, 1.0f, 0);
         for (std::int32_t y = 0; y < 10; ++y)
@@ -161,7 +161,7 @@ TEST(PictureIntoPicture, BlockMeansOnlyWhenBothAxesReduceAtSmoothQualities)
     }
     // Narrower but not lower: nearest pixels.
     PIC target = Filled(kPicTypeGrey, 10, 1000, 255);
-    auto drawing = MakeDrawing(&target, nullptr);
+    auto drawing = MakePictureDrawing(&target, nullptr);
     drawing->DoSetQuality(1);
     drawing->DoDrawPictureRect({0, 0, 10, 1000}, source, {0, 0, 1000, 1000}, nullptr, 1.0f, 0);
     EXPECT_EQ(target.GetRow(0)[0], 100);
@@ -177,7 +177,7 @@ TEST(PictureIntoPicture, BlockMeansOfEveryTypeMatchAPlainMean)
             continue;
         const PIC source = Noise(type, 40, 30, 99u);
         PIC target = Filled(type, 10, 10, 0);
-        auto drawing = MakeDrawing(&target, nullptr);
+        auto drawing = MakePictureDrawing(&target, nullptr);
         drawing->DoSetQuality(1);
         drawing->DoDrawPictureRect({0, 0, 10, 10}, source, {0, 0, 40, 30}, nullptr, 1.0f, 0);
         const std::int32_t channels = ChannelCountOfType(type);
@@ -249,12 +249,12 @@ TEST(PictureIntoPicture, MaskWeighsTheBlockMeans)
     PIC drawn = Filled(kPicTypeRGB, 6, 6, 200);
     PIC expected = Filled(kPicTypeRGB, 6, 6, 200);
     {
-        auto drawing = MakeDrawing(&drawn, nullptr);
+        auto drawing = MakePictureDrawing(&drawn, nullptr);
         drawing->DoSetQuality(1);
         drawing->DoDrawPictureRect({2, 2, 2, 2}, source, {0, 0, 8, 8}, &mask, 0.75f, 0);
     }
     {
-        auto drawing = MakeDrawing(&expected, nullptr);
+        auto drawing = MakePictureDrawing(&expected, nullptr);
         drawing->DoDrawPictureRect({2, 2, 2, 2}, reduced, {0, 0, 2, 2}, &reducedMask, 0.75f, 0);
     }
     EXPECT_TRUE(SameRows(drawn, expected));
@@ -273,7 +273,7 @@ TEST(PictureIntoPicture, MaskAsSourceAlphaIsStoredInTheTargetMask)
             mask.GetWritableRow(y)[x] = static_cast<std::uint8_t>(x * 80);
     PIC target = Filled(kPicTypeGrey, 8, 8, 255);
     PIC targetMask = Filled(kPicTypeGrey, 8, 8, 0);
-    auto drawing = MakeDrawing(&target, &targetMask);
+    auto drawing = MakePictureDrawing(&target, &targetMask);
     drawing->DoSetROPMode(0);
     drawing->DoDrawPictureRect({0, 0, 8, 8}, source, {0, 0, 4, 4}, &mask, 1.0f, 4);
     for (std::int32_t x = 0; x < 8; ++x)
@@ -286,7 +286,7 @@ TEST(PictureIntoPicture, SourceRectanglesOutsideThePicture)
 {
     const PIC source = Noise(kPicTypeGrey, 10, 10, 3u);
     PIC target = Filled(kPicTypeGrey, 40, 40, 7);
-    auto drawing = MakeDrawing(&target, nullptr);
+    auto drawing = MakePictureDrawing(&target, nullptr);
     drawing->DoSetQuality(0);
     // Source (-5, 0, 20, 10) onto (0, 0, 40, 20): the picture covers destination x 10 .. 29.
     drawing->DoDrawPictureRect({0, 0, 40, 20}, source, {-5, 0, 20, 10}, nullptr, 1.0f, 0);
@@ -296,7 +296,7 @@ TEST(PictureIntoPicture, SourceRectanglesOutsideThePicture)
     EXPECT_EQ(target.GetRow(0)[30], 7);
     PIC untouched = Filled(kPicTypeGrey, 40, 40, 7);
     PIC other = Filled(kPicTypeGrey, 40, 40, 7);
-    auto second = MakeDrawing(&other, nullptr);
+    auto second = MakePictureDrawing(&other, nullptr);
     second->DoDrawPictureRect({0, 0, 0, 20}, source, {0, 0, 10, 10}, nullptr, 1.0f, 0);
     second->DoDrawPictureRect({0, 0, 20, 20}, source, {20, 20, 5, 5}, nullptr, 1.0f, 0);
     second->DoDrawPictureRect({0, 0, 20, 20}, PIC(), {0, 0, 5, 5}, nullptr, 1.0f, 0);
@@ -318,19 +318,19 @@ TEST(PictureIntoPicture, BandsAndClippedRepaintsSampleTheSamePixels)
                 PIC many = Filled(kPicTypeRGB, 600, 600, 255);
                 PIC pieces = Filled(kPicTypeRGB, 600, 600, 255);
                 {
-                    auto drawing = MakeDrawing(&one, nullptr);
+                    auto drawing = MakePictureDrawing(&one, nullptr);
                     drawing->DoSetQuality(quality);
                     drawing->DoDrawPictureRect(d, source, {0, 0, 701, 517}, m, 0.9f, 0);
                 }
                 {
-                    auto drawing = MakeDrawing(&many, nullptr);
-                    drawing->SetThreadPool(&TestPool());
+                    auto drawing = MakePictureDrawing(&many, nullptr);
+                    drawing->SetThreadPool(&BandTestPool());
                     drawing->DoSetQuality(quality);
                     drawing->DoDrawPictureRect(d, source, {0, 0, 701, 517}, m, 0.9f, 0);
                     drawing->SetThreadPool(nullptr);
                 }
                 {
-                    auto drawing = MakeDrawing(&pieces, nullptr);
+                    auto drawing = MakePictureDrawing(&pieces, nullptr);
                     drawing->DoSetQuality(quality);
                     // Three uneven strips and an inner rectangle painted again.
                     const GSFloatRect clips[] = {{0, 0, 600, 37}, {0, 37, 600, 350}, {0, 387, 600, 213}, {41, 59, 77, 83}};
@@ -368,7 +368,7 @@ TEST(PictureIntoPicture, ScaledPicturesThroughMaskOpacityAndClip)
         }
     for (std::int32_t type : {kPicTypeRGB, kPicTypeGrey}) {
         PIC target = Filled(type, 96, 64, 240);
-        auto drawing = MakeDrawing(&target, nullptr);
+        auto drawing = MakePictureDrawing(&target, nullptr);
         drawing->DoSetQuality(0);
         // Enlarged through the mask at full opacity, enlarged again at 0.5 inside a triangle.
         drawing->DoDrawPictureRect({2, 2, 46, 60}, source, {0, 0, 16, 12}, &mask, 1.0f, 0);
@@ -405,14 +405,14 @@ TEST(PictureIntoPicture, QuadrilateralsPlaceNearestPixelsExactly)
         PIC straight = Filled(type, 40, 40, 255);
         PIC turned = Filled(type, 40, 40, 255);
         {
-            auto drawing = MakeDrawing(&straight, nullptr);
+            auto drawing = MakePictureDrawing(&straight, nullptr);
             drawing->DoSetQuality(0);
             GSFloatPoint corners[4];
             CornersOf({5.0f, 6.0f, 23.0f, 17.0f}, corners);
             drawing->DoDrawPictureQuad({5, 6, 23, 17}, source, {0, 0, 23, 17}, corners, nullptr, 1.0f, 0);
         }
         {
-            auto drawing = MakeDrawing(&turned, nullptr);
+            auto drawing = MakePictureDrawing(&turned, nullptr);
             drawing->DoSetQuality(0);
             // A quarter turn clockwise: the source's top edge runs down the right side of (3, 4, 17, 23).
             const GSFloatPoint corners[4] = {{20.0f, 4.0f}, {20.0f, 27.0f}, {3.0f, 27.0f}, {3.0f, 4.0f}};
@@ -442,11 +442,11 @@ TEST(PictureIntoPicture, ColoursThroughMasksOnQuadrilaterals)
             mask.GetWritableRow(y)[x] = 255;
     PIC halfAlpha = Filled(kPicTypeRGB, 16, 16, 255), halfOpacity = Filled(kPicTypeRGB, 16, 16, 255);
     {
-        auto drawing = MakeDrawing(&halfAlpha, nullptr);
+        auto drawing = MakePictureDrawing(&halfAlpha, nullptr);
         drawing->DoDrawMaskQuad({2, 2, 12, 12}, &mask, {0, 0, 4, 4}, corners, GSColor(1, 200, 0, 50, 128, 0), 1.0f, 0);
     }
     {
-        auto drawing = MakeDrawing(&halfOpacity, nullptr);
+        auto drawing = MakePictureDrawing(&halfOpacity, nullptr);
         drawing->DoDrawMaskQuad({2, 2, 12, 12}, &mask, {0, 0, 4, 4}, corners, GSColor(1, 200, 0, 50, 255, 0),
                                 128.0f / 255.0f, 0);
     }
@@ -456,7 +456,7 @@ TEST(PictureIntoPicture, ColoursThroughMasksOnQuadrilaterals)
 
     PIC inverted = Filled(kPicTypeGrey, 16, 16, 255);
     {
-        auto drawing = MakeDrawing(&inverted, nullptr);
+        auto drawing = MakePictureDrawing(&inverted, nullptr);
         drawing->DoDrawMaskQuad({2, 2, 12, 12}, &mask, {0, 0, 4, 4}, corners, GSColor::RGBBlack, 1.0f, 1);
     }
     EXPECT_EQ(inverted.GetRow(5)[3], 0);
@@ -465,7 +465,7 @@ TEST(PictureIntoPicture, ColoursThroughMasksOnQuadrilaterals)
     PIC untouched = Filled(kPicTypeGrey, 16, 16, 255);
     PIC thin = Filled(kPicTypeGrey, 16, 16, 255);
     {
-        auto drawing = MakeDrawing(&thin, nullptr);
+        auto drawing = MakePictureDrawing(&thin, nullptr);
         const GSFloatPoint sliver[4] = {{3.3f, 2.0f}, {3.7f, 2.0f}, {3.7f, 14.0f}, {3.3f, 14.0f}};
         drawing->DoDrawMaskQuad({3, 2, 1, 12}, nullptr, {0, 0, 1, 1}, sliver, GSColor::RGBBlack, 1.0f, 0);
         const GSFloatPoint wide[4] = {{8.0f, 2.0f}, {12.0f, 2.0f}, {12.0f, 14.0f}, {8.0f, 14.0f}};
@@ -496,9 +496,9 @@ TEST(PictureIntoPicture, QuadrilateralsInBandsAndInterpolated)
         for (std::int32_t quality : {0, 1}) {
             PIC one = Filled(kPicTypeRGB, 600, 600, 255), many = Filled(kPicTypeRGB, 600, 600, 255);
             for (bool banded : {false, true}) {
-                auto drawing = MakeDrawing(banded ? &many : &one, nullptr);
+                auto drawing = MakePictureDrawing(banded ? &many : &one, nullptr);
                 if (banded)
-                    drawing->SetThreadPool(&TestPool());
+                    drawing->SetThreadPool(&BandTestPool());
                 drawing->DoSetQuality(quality);
                 drawing->DoDrawPictureQuad({0, 0, 600, 600}, source, {0, 0, 40, 30}, corners, &mask, 0.9f, 0);
                 drawing->SetThreadPool(nullptr);
@@ -512,7 +512,7 @@ TEST(PictureIntoPicture, QuadrilateralsInBandsAndInterpolated)
         }
     }
     PIC small = Filled(kPicTypeRGB, 64, 64, 255);
-    auto drawing = MakeDrawing(&small, nullptr);
+    auto drawing = MakePictureDrawing(&small, nullptr);
     drawing->DoSetQuality(1);
     const GSFloatPoint corners[4] = {{30.0f, 2.0f}, {62.0f, 26.0f}, {34.0f, 62.0f}, {2.0f, 38.0f}};
     drawing->DoDrawPictureQuad({0, 0, 64, 64}, source, {0, 0, 40, 30}, corners, &mask, 1.0f, 0);
@@ -526,19 +526,19 @@ TEST(PictureIntoPicture, DrawnThroughTheDrawingInterface)
     const PIC source = Noise(kPicTypeGrey, 8, 8, 4u);
     PIC viaMatrix = Filled(kPicTypeGrey, 32, 32, 255), direct = Filled(kPicTypeGrey, 32, 32, 255);
     {
-        auto drawing = MakeDrawing(&viaMatrix, nullptr);
+        auto drawing = MakePictureDrawing(&viaMatrix, nullptr);
         drawing->DoSetQuality(0);
         drawing->DoSetMatrix(GSDrawingMatrix::MakeScale(3.0, 2.0));
         drawing->DoDrawPicture(source, nullptr, {1.0f, 2.0f, 8.0f, 8.0f}, nullptr, 1.0f);
     }
     {
-        auto drawing = MakeDrawing(&direct, nullptr);
+        auto drawing = MakePictureDrawing(&direct, nullptr);
         drawing->DoSetQuality(0);
         drawing->DoDrawPictureRect({3, 4, 24, 16}, source, {0, 0, 8, 8}, nullptr, 1.0f, 0);
     }
     EXPECT_TRUE(SameRows(viaMatrix, direct));
     PIC turned = Filled(kPicTypeGrey, 32, 32, 255);
-    auto drawing = MakeDrawing(&turned, nullptr);
+    auto drawing = MakePictureDrawing(&turned, nullptr);
     drawing->DoSetQuality(0);
     drawing->DoSetMatrix(GSDrawingMatrix::MakeRotationAroundCenter({8.0f, 8.0f, 16.0f, 16.0f}, 30.0f));
     drawing->DoDrawPicture(source, nullptr, {8.0f, 8.0f, 16.0f, 16.0f}, nullptr, 1.0f);
@@ -559,7 +559,7 @@ TEST(PictureIntoPicture, PictureOperationsThatDrawScaled)
     ASSERT_FALSE(mask16.IsEmpty());
     auto drawn = [&](std::int32_t mode, float opacity, const PIC* m, const GSIntRect& from, const GSIntRect& to) {
         PIC expected = Filled(kPicTypeRGB, 40, 40, 90);
-        auto drawing = MakeDrawing(&expected, nullptr);
+        auto drawing = MakePictureDrawing(&expected, nullptr);
         drawing->DoSetROPMode(mode);
         drawing->DoDrawPictureRect(to, source, from, m, opacity, 0);
         return expected;
@@ -586,7 +586,7 @@ TEST(PictureIntoPicture, PictureOperationsThatDrawScaled)
     // Through a drawing at opacity 128 / 255.
     PIC throughDrawing = Filled(kPicTypeRGB, 40, 40, 90);
     {
-        auto drawing = MakeDrawing(&throughDrawing, nullptr);
+        auto drawing = MakePictureDrawing(&throughDrawing, nullptr);
         DrawRectToDrawing(picture, *drawing, {2, 2, 8, 6}, {0, 0, 40, 30}, true, 128);
     }
     EXPECT_TRUE(SameRows(throughDrawing, drawn(1, 128.0f / 255.0f, &mask, {2, 2, 8, 6}, {0, 0, 40, 30})));
@@ -604,17 +604,17 @@ TEST(PictureIntoPicture, MasksStretchedAlikeInBandsAndPieces)
         PIC pieces = Filled(kPicTypeRGB, 600, 600, 255);
         const GSColor colour(1, 10, 90, 200, 255, 0);
         {
-            auto drawing = MakeDrawing(&one, nullptr);
+            auto drawing = MakePictureDrawing(&one, nullptr);
             drawing->DoDrawMaskRect(d, &mask, {0, 0, 1501, 1100}, colour, 1.0f, 0);
         }
         {
-            auto drawing = MakeDrawing(&many, nullptr);
-            drawing->SetThreadPool(&TestPool());
+            auto drawing = MakePictureDrawing(&many, nullptr);
+            drawing->SetThreadPool(&BandTestPool());
             drawing->DoDrawMaskRect(d, &mask, {0, 0, 1501, 1100}, colour, 1.0f, 0);
             drawing->SetThreadPool(nullptr);
         }
         {
-            auto drawing = MakeDrawing(&pieces, nullptr);
+            auto drawing = MakePictureDrawing(&pieces, nullptr);
             const GSFloatRect clips[] = {{0, 0, 600, 101}, {0, 101, 600, 499}};
             for (const GSFloatRect& clip : clips) {
                 (void)drawing->DoSetClipRect(nullptr, &clip);
@@ -630,7 +630,7 @@ TEST(PictureIntoPicture, MasksStretchedAlikeInBandsAndPieces)
         for (std::int32_t y = 0; y < 3; ++y)
             stripes.GetWritableRow(y)[x] = 255;
     PIC target = Filled(kPicTypeGrey, 10, 1, 255);
-    auto drawing = MakeDrawing(&target, nullptr);
+    auto drawing = MakePictureDrawing(&target, nullptr);
     drawing->DoDrawMaskRect({0, 0, 10, 1}, &stripes, {0, 0, 30, 3}, GSColor::RGBBlack, 1.0f, 0);
     for (std::int32_t x = 0; x < 10; ++x)
         EXPECT_EQ(target.GetRow(0)[x], 0) << x;
@@ -667,7 +667,7 @@ TEST(PictureIntoPicture, ImageWorksChangeTheTargetInsideTheirArea)
     for (bool turned : {false, true}) {
         PIC target = Noise(kPicTypeRGB, 40, 40, 51u);
         const PIC before = Noise(kPicTypeRGB, 40, 40, 51u);
-        auto drawing = MakeDrawing(&target, nullptr);
+        auto drawing = MakePictureDrawing(&target, nullptr);
         drawing->DoSetQuality(0);
         if (turned)
             drawing->DoSetMatrix(GSDrawingMatrix::MakeRotationAroundCenter({10.0f, 10.0f, 20.0f, 20.0f}, 20.0f));
@@ -698,7 +698,7 @@ TEST(PictureIntoPicture, BitmapsIntoColourAndPicturesIntoMasksAlone)
     bits.GetWritableRow(1)[0] = 0x00;
     for (std::int32_t quality : {0, 1}) {
         PIC target = Filled(kPicTypeRGB, 8, 4, 128);
-        auto drawing = MakeDrawing(&target, nullptr);
+        auto drawing = MakePictureDrawing(&target, nullptr);
         drawing->DoSetQuality(quality);
         drawing->DoDrawPictureRect({0, 0, 8, 4}, bits, {0, 0, 4, 2}, nullptr, 1.0f, 0);
         const std::uint8_t* row = target.GetRow(1);
@@ -715,7 +715,7 @@ TEST(PictureIntoPicture, BitmapsIntoColourAndPicturesIntoMasksAlone)
             alpha.GetWritableRow(y)[x] = static_cast<std::uint8_t>(x * 85);
     for (std::int32_t depth : {0, kPicDepth16}) {
         PIC mask = Filled(kPicTypeGrey | depth, 8, 8, 0);
-        auto drawing = MakeDrawing(nullptr, &mask);
+        auto drawing = MakePictureDrawing(nullptr, &mask);
         drawing->DoSetROPMode(0);
         drawing->DoDrawPictureRect({0, 0, 8, 8}, source, {0, 0, 4, 4}, &alpha, 1.0f, 4);
         float values[8];
@@ -745,7 +745,7 @@ TEST(PictureIntoPicture, RectangleRouteUnlessEnlarged)
         {&none, {0, 0, 1, 1}, 1, 1},
     };
     PIC target = Filled(kPicTypeRGB, 8, 8, 0);
-    auto drawing = MakeDrawing(&target, nullptr);
+    auto drawing = MakePictureDrawing(&target, nullptr);
     for (const Case& c : cases) {
         drawing->DoSetQuality(c.quality);
         const GSIntRect source = c.picture->IsEmpty() ? GSIntRect{0, 0, 1, 1} : GSIntRect{0, 0, 20, 10};
@@ -801,12 +801,12 @@ TEST(PictureIntoPicture, MaskWeighsTheBlockMeansAtDeepSamples)
             }
         PIC drawn = Filled(kPicTypeGrey | depth, 4, 4, 200), expected = Filled(kPicTypeGrey | depth, 4, 4, 200);
         {
-            auto drawing = MakeDrawing(&drawn, nullptr);
+            auto drawing = MakePictureDrawing(&drawn, nullptr);
             drawing->DoSetQuality(1);
             drawing->DoDrawPictureRect({1, 1, 2, 2}, source, {0, 0, 6, 6}, &mask, 1.0f, 0);
         }
         {
-            auto drawing = MakeDrawing(&expected, nullptr);
+            auto drawing = MakePictureDrawing(&expected, nullptr);
             drawing->DoDrawPictureRect({1, 1, 2, 2}, reduced, {0, 0, 2, 2}, &reducedMask, 1.0f, 0);
         }
         EXPECT_TRUE(SameRows(drawn, expected)) << depth;
@@ -825,7 +825,7 @@ TEST(PictureIntoPicture, CMYKPicturesIntoRGBAndGrey)
         PIC rgb = Filled(kPicTypeRGB | (sixteen ? kPicDepth16 : 0), 6, 2, 128);
         PIC grey = Filled(kPicTypeGrey, 6, 2, 128);
         for (PIC* target : {&rgb, &grey}) {
-            auto drawing = MakeDrawing(target, nullptr);
+            auto drawing = MakePictureDrawing(target, nullptr);
             drawing->DoDrawPictureRect({0, 0, 6, 2}, cmyk, {0, 0, 3, 1}, nullptr, 1.0f, 0);
         }
         std::uint8_t row[18];

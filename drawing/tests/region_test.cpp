@@ -188,13 +188,35 @@ TEST(CoverageRow, RunsAddFractionsOfPixels)
     EXPECT_EQ(gap.TouchedCount(), 8);
     EXPECT_FLOAT_EQ(gap.FirstCell()[3], 0.0f);
 
-    // Wide rows use the heap and later narrow ones the inline buffer again.
+    // Wide rows use the heap; a narrower span keeps whichever buffer holds it, with its cells,
+    // and a span wider than the inline cells in use moves to the heap.
     CoverageRow wide(1, 1);
     ASSERT_EQ(wide.BeginSpan(0, 5000), 0);
     float* heap = wide.Cells();
+    wide.AddRun(10, 2);
     ASSERT_EQ(wide.BeginSpan(0, 100), 0);
-    EXPECT_NE(wide.Cells(), heap);
+    EXPECT_EQ(wide.Cells(), heap);
+    EXPECT_FLOAT_EQ(wide.FirstCell()[1], 1.0f);
     EXPECT_EQ(wide.BeginSpan(0, -1), 1);
+    EXPECT_EQ(wide.Cells(), nullptr);
+    ASSERT_EQ(wide.BeginSpan(0, 100), 0);
+    float* narrow = wide.Cells();
+    EXPECT_NE(narrow, heap);
+    ASSERT_EQ(wide.BeginSpan(0, 4096), 0);
+    EXPECT_EQ(wide.Cells(), narrow);
+    ASSERT_EQ(wide.BeginSpan(0, 4097), 0);
+    EXPECT_NE(wide.Cells(), narrow);
+    // An empty span without a buffer gives none.
+    CoverageRow empty(4, 4);
+    EXPECT_EQ(empty.BeginSpan(8, 0), 0);
+    EXPECT_EQ(empty.Cells(), nullptr);
+    // A run of no sub-pixels still widens the touched range to its pixel.
+    CoverageRow zero(4, 1);
+    ASSERT_EQ(zero.BeginSpan(0, 64), 0);
+    zero.AddRun(5, 0);
+    EXPECT_EQ(zero.FirstTouched(), 4);
+    EXPECT_EQ(zero.TouchedCount(), 1);
+    EXPECT_FLOAT_EQ(zero.FirstCell()[0], 0.0f);
 }
 
 TEST(FillDelegates, AntialiasRowsAndBandEnds)

@@ -9,6 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 
+std::int32_t SaturateToInt32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 std::int32_t RoundPixel(double value)
 {
     double rounded = std::floor(value + 0.5);
@@ -128,8 +133,9 @@ GSTextMetrics GSSystemFont::GetTextMetrics() const
     }
     tm.tmAscent = ScaleY(ascent);
     tm.tmDescent = ScaleY(descent);
-    tm.tmHeight = tm.tmAscent + tm.tmDescent;
-    tm.tmInternalLeading = tm.tmHeight - m_ppem;
+    // Sums in 64 bits, held to the 32-bit range: huge sizes (from damaged files) saturate.
+    tm.tmHeight = SaturateToInt32(static_cast<std::int64_t>(tm.tmAscent) + tm.tmDescent);
+    tm.tmInternalLeading = SaturateToInt32(static_cast<std::int64_t>(tm.tmHeight) - m_ppem);
     double gap = t.hheaLineGap - ((ascent + descent) - (t.hheaAscender - t.hheaDescender));
     tm.tmExternalLeading = ScaleY(std::max(0.0, gap));
     tm.tmAveCharWidth = ScaleX(t.hasOS2 && t.xAvgCharWidth > 0 ? t.xAvgCharWidth : t.averageAdvance);

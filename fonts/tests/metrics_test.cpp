@@ -20,6 +20,7 @@
 #include FT_ADVANCES_H
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -396,4 +397,24 @@ TEST(FontMetrics, FacesWithoutHeightOrWidth)
     ASSERT_EQ(flat.SetFromDescription(cell), 0);
     EXPECT_EQ(flat.GetSize(), 20.0f);
     face->Release();
+}
+
+// Sizes and scales far beyond any real text (as damaged files give them) measure without
+// overflowing: heights and widths are held at the ends of the 32-bit range.
+TEST(FontMetrics, HugeSizesAndScalesSaturate)
+{
+    struct Case
+    {
+        float size;
+        float scale;
+    };
+    for (const Case& c : {Case{2.0e9f, 1.0f}, Case{3.0e38f, 1.0f}, Case{12.0f, 3.0e38f},
+                          Case{2.0e9f, 1.0e30f}, Case{12.0f, std::numeric_limits<float>::infinity()}}) {
+        GSFont font(GSString("DejaVu Sans"), 12.0f, 400, 1.0f, 0);
+        font.SetSize(c.size);
+        font.SetHorizontalScale(c.scale);
+        const GSFontMetrics& metrics = font.GetMetrics();
+        EXPECT_TRUE(std::isfinite(metrics.horizontalScale)) << c.size << " " << c.scale;
+        EXPECT_GE(font.GetLogFont().lfWidth, 0) << c.size << " " << c.scale;
+    }
 }

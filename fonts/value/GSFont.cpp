@@ -420,7 +420,8 @@ std::int32_t GSFont::SetSize(float size)
 
 void GSFont::SetScaleValue(float scale)
 {
-    m_metrics.horizontalScale = (scale > 0.0f && !NearlyEqual(scale, 1.0f)) ? scale : 1.0f;
+    // A scale that is not a finite positive number (a damaged file) leaves the font unscaled.
+    m_metrics.horizontalScale = (scale > 0.0f && std::isfinite(scale) && !NearlyEqual(scale, 1.0f)) ? scale : 1.0f;
 }
 
 void GSFont::DropFace()

@@ -11,6 +11,24 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+
+namespace {
+
+// A logical width in whole units, rounded as the back ends round (floor(v + 0.49)); widths beyond
+// the 32-bit range (from huge sizes or scales) are held at its ends, and NaN gives 0.
+std::int32_t WidthUnits(float value)
+{
+    const float rounded = std::floor(value + 0.49f);
+    if (std::isnan(rounded))
+        return 0;
+    if (rounded >= 2147483648.0f)
+        return 2147483647;
+    if (rounded <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<std::int32_t>(rounded);
+}
+
+} // namespace
 #include <vector>
 
 namespace {
@@ -114,8 +132,7 @@ void GSFont::RecomputeMetrics()
     if (reference)
         m_logFont.lfHeight = savedHeight;
     if (std::fabs(m_metrics.horizontalScale - 1.0f) > 0.00001f)
-        m_logFont.lfWidth =
-            static_cast<std::int32_t>(std::floor(m_metrics.averageCharWidth * m_metrics.horizontalScale + 0.49f));
+        m_logFont.lfWidth = WidthUnits(m_metrics.averageCharWidth * m_metrics.horizontalScale);
 }
 
 void GSFont::SetMetricsFrom(const GSOutlineTextMetrics& o, std::int32_t previousWidth, bool haveOutline, bool gdiOnly)
@@ -128,8 +145,7 @@ void GSFont::SetMetricsFrom(const GSOutlineTextMetrics& o, std::int32_t previous
         m_metrics.size = static_cast<float>(t.tmHeight) * e;
     float average = static_cast<float>(t.tmAveCharWidth) * e;
     if (std::fabs(m_metrics.horizontalScale - 1.0f) > 0.00001f)
-        m_logFont.lfWidth =
-            static_cast<std::int32_t>(std::floor(std::fabs(m_metrics.horizontalScale) * average + 0.49f));
+        m_logFont.lfWidth = WidthUnits(std::fabs(m_metrics.horizontalScale) * average);
     else if (previousWidth != 0 && average > 0.0f)
         m_metrics.horizontalScale = static_cast<float>(previousWidth) / average;
 

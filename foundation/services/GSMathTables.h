@@ -37,6 +37,23 @@ extern std::uint8_t ScaleByteTable[256][512];
 extern std::uint8_t ByteClampTableStorage[1024];
 inline std::uint8_t* const ByteClampTable = ByteClampTableStorage + 256;
 
+// The unit value of a stored sample: a byte b is ByteToUnitTable[b] (b / 255), a 16-bit sample v
+// WordToUnitTable[v] (about v / 65535), a float is taken as it is. Static, so that kernel files
+// built for different instruction sets each keep their own copy instead of sharing one that the
+// linker picked from either.
+static inline float UnitOfSample(std::uint8_t v)
+{
+    return ByteToUnitTable[v];
+}
+static inline float UnitOfSample(std::uint16_t v)
+{
+    return WordToUnitTable[v];
+}
+static inline float UnitOfSample(float v)
+{
+    return v;
+}
+
 // Fills every table; answers 0. Running it again rebuilds the same contents (start-up only: no
 // other thread may read the tables meanwhile).
 [[nodiscard]] GSStatus BuildMathTables();

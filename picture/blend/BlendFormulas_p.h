@@ -31,19 +31,9 @@ constexpr float kWordToUnitFactor = 65537.0f / 4294967296.0f;
 
 // The unit value of a stored sample through the start-up tables, for the plain code (the
 // vectorised bodies multiply by the factors above, which gives the same values).
-inline float UnitOf(std::uint8_t v)
+template <class T> inline float UnitOf(T v)
 {
-    return ByteToUnitTable[v];
-}
-
-inline float UnitOf(std::uint16_t v)
-{
-    return WordToUnitTable[v];
-}
-
-inline float UnitOf(float v)
-{
-    return v;
+    return UnitOfSample(v);
 }
 
 // Limits to 0..top; NaN becomes 0 (std::max(0, NaN) is its first argument). Written with

@@ -3,12 +3,16 @@
 // Beside the bodies compiled for AVX2, normal mode at 8 bits has a hand-written path for the
 // layout of layers with alpha: pixels of four bytes (three components and the alpha), the source
 // weighted by its own alpha, by a mask row or by the opacity alone, eight pixels at a time. It
-// computes the arithmetic of the reference in the same order, so its results are the reference's.
+// computes the arithmetic of the reference in the same order, so its results are the reference's;
+// over opaque and over transparent destinations at opacity 1 it takes integer forms that give the
+// same values for every input.
 
 #define QM_KERNEL_SET avx2
 #include "picture/blend/BlendKernelBodies_p.h"
 
 #include <immintrin.h>
+
+#include <cstring>
 
 namespace gs::kernels::avx2 {
 namespace {
@@ -18,15 +22,117 @@ namespace {
 bool IsQuadLayout(const BlendRow<std::uint8_t>& r)
 {
     return r.channels == 3 && r.srcStep == 4 && r.dstStep == 4 && r.dstAlpha == r.dst + 3 &&
-           r.dstAlphaStep == 4 && (!r.srcAlpha || r.srcAlphaStep == 1 || (r.srcAlpha == r.src + 3 && r.srcAlphaStep == 4));
+           r.dstAlphaStep == 4 &&
+           (!r.srcAlpha || r.srcAlphaStep == 1 || (r.srcAlpha == r.src + 3 && r.srcAlphaStep == 4));
 }
 
 // Where the source weight comes from: the opacity alone, a mask row, or the source pixels' alpha.
 enum class Weight { Opacity, Mask, OwnAlpha };
 
+// Byte k of every four-byte pixel moved to the low byte of its 32-bit lane (the rest zero).
+inline __m256i ComponentOf(__m256i pixels, int k)
+{
+    const char z = -128; // a shuffle index with the top bit set writes 0
+    const char b = static_cast<char>(k);
+    const __m256i select =
+        _mm256_setr_epi8(b, z, z, z, static_cast<char>(b + 4), z, z, z, static_cast<char>(b + 8), z, z, z,
+                         static_cast<char>(b + 12), z, z, z, b, z, z, z, static_cast<char>(b + 4), z, z, z,
+                         static_cast<char>(b + 8), z, z, z, static_cast<char>(b + 12), z, z, z);
+    return _mm256_shuffle_epi8(pixels, select);
+}
+
+// The eight pixels of four 32-bit lane vectors holding the bytes 0, 1, 2 and 3 of each pixel
+// (values 0..255): packed to bytes and put back into pixel order within each 128-bit half.
+inline __m256i PixelsOf(__m256i c0, __m256i c1, __m256i c2, __m256i c3)
+{
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(c0, c1), _mm256_packus_epi32(c2, c3));
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12,
+                                           1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(bytes, order);
+}
+
+// Normal at opacity 1 over eight opaque destination pixels, in integers: with the source weight a
+// (0..255) each component becomes (s a + d (255 - a) + 124) / 255 and the alpha stays 255. For an
+// opaque destination the arithmetic of the reference gives exactly these values: e = a / 255,
+// t = 1, and s e + d (1 - e) + 0.49 is (s a + d (255 - a)) / 255 + 0.49 within far less than the
+// distance of that sum's fractions (multiples of 1/255 plus 0.49) to the next whole number, so
+// that truncating it is dividing s a + d (255 - a) + 124.95 by 255, which is the same for the
+// whole number 124 (checked for every weight, source and destination byte). The bytes are worked as 16-bit numbers, the pixels 0, 1, 4, 5 in one vector
+// and 2, 3, 6, 7 in the other (the order of the unpacking instructions); weightsLow and
+// weightsHigh hold each pixel's a in its four lanes. The products and their sum stay below 65536,
+// and the division by 255 is a multiplication by 0x8081 keeping bits 23 and up, exact for every
+// 16-bit number.
+inline __m256i NormalOverOpaque(__m256i sp, __m256i dp, __m256i weightsLow, __m256i weightsHigh)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i offset = _mm256_set1_epi16(124);
+    const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
+    const auto half = [&](__m256i s, __m256i d, __m256i a) {
+        const __m256i sum = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(full, a))),
+            offset);
+        return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 7);
+    };
+    const __m256i low = half(_mm256_unpacklo_epi8(sp, zero), _mm256_unpacklo_epi8(dp, zero), weightsLow);
+    const __m256i high = half(_mm256_unpackhi_epi8(sp, zero), _mm256_unpackhi_epi8(dp, zero), weightsHigh);
+    return _mm256_or_si256(_mm256_packus_epi16(low, high), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// Normal at opacity 1 over eight transparent destination pixels, weights a (0..255 in 32-bit
+// lanes): the reference's t is e itself, so that a pixel with a weight takes the source colour
+// (weights 1 and 0) and the alpha a (e x 255 + 0.49 truncated), and one without keeps its colour
+// (t = 0) and its alpha 0.
+template <bool kWriteAlpha> inline __m256i NormalOverClear(__m256i sp, __m256i dp, __m256i a)
+{
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i none = _mm256_cmpeq_epi32(a, _mm256_setzero_si256());
+    const __m256i taken = _mm256_and_si256(_mm256_blendv_epi8(sp, dp, none), colour);
+    return kWriteAlpha ? _mm256_or_si256(taken, _mm256_slli_epi32(a, 24)) : taken;
+}
+
+// Each pixel's weight byte in the four 16-bit lanes of its components, in the order of
+// NormalOverOpaque: from eight mask bytes repeated in both halves of a vector (pixel i in byte i),
+// or from the alpha bytes of the source pixels.
+inline void MaskWeightsOf(__m256i mask, __m256i& low, __m256i& high)
+{
+    const char z = -128;
+    low = _mm256_shuffle_epi8(mask, _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, 4, z, 4,
+                                                     z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z));
+    high = _mm256_shuffle_epi8(mask, _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z, 6, z, 6,
+                                                      z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z));
+}
+
+inline void AlphaWeightsOf(__m256i sp, __m256i& low, __m256i& high)
+{
+    const char z = -128;
+    low = _mm256_shuffle_epi8(sp, _mm256_setr_epi8(3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z, 3, z, 3, z,
+                                                   3, z, 3, z, 7, z, 7, z, 7, z, 7, z));
+    high = _mm256_shuffle_epi8(sp, _mm256_setr_epi8(11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z,
+                                                    11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z));
+}
+
+// How far ahead of the pixels in work the source and destination rows are asked into the cache
+// (bytes): the arithmetic keeps the core busy, and the loads of the next pixels would otherwise
+// wait for memory.
+constexpr std::int64_t kAhead = 1024;
+
 // Normal over the alpha of four-byte pixels, eight pixels at a time (choices made per call, not
 // per pixel); the rest of the row (fewer than eight pixels) through the bodies.
-template <Weight W, bool kWriteAlpha, bool kOpacityOne> void Normal8Quad(const BlendRow<std::uint8_t>& r)
+//
+// The arithmetic is the reference's, operation for operation: e = opacity x source alpha,
+// q = (1 - e) x destination alpha, t = min(max(q + e, 0), 1), the alpha trunc(t x 255 + 0.49),
+// each component trunc(min(max(s (e / t) + d (q / t) + 0.49, 0), 255)), the colour of a pixel with
+// t = 0 kept. With the opacity inside 0..1 every limit is known to hold already (e and q lie in 0..1,
+// t is their sum limited above, and the weights of s and d add up to 1 within a few units in the
+// last place, so that a component lies between 0.49 and 255.5), and the limits are left out
+// (kInside). A pixel whose weight e is 0 comes out unchanged, and one whose e is 1 at opacity 1
+// takes the source colour with alpha 255: runs of eight such pixels (the empty and full parts of
+// a mask or of a layer's alpha) are skipped or copied without the arithmetic. At opacity 1, eight
+// pixels over an opaque destination are composed in integers (NormalOverOpaque), and eight over
+// a transparent one take the source where it has a weight (NormalOverClear).
+template <Weight W, bool kWriteAlpha, bool kOpacityOne, bool kInside>
+void Normal8Quad(const BlendRow<std::uint8_t>& r)
 {
     const __m256 k = _mm256_set1_ps(kByteToUnitFactor);
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -34,8 +140,7 @@ template <Weight W, bool kWriteAlpha, bool kOpacityOne> void Normal8Quad(const B
     const __m256 top = _mm256_set1_ps(255.0f);
     const __m256 half = _mm256_set1_ps(0.49f);
     const __m256 opacity = _mm256_set1_ps(r.opacity);
-    const __m256i byte = _mm256_set1_epi32(255);
-    const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     // The rows in locals: the stores into the destination could otherwise be taken to change the
     // row record, which would then be read again for every eight pixels.
     const std::uint8_t* const src = r.src;
@@ -44,45 +149,99 @@ template <Weight W, bool kWriteAlpha, bool kOpacityOne> void Normal8Quad(const B
     const std::int32_t count = r.count;
     std::int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * static_cast<std::int64_t>(i)));
-        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * static_cast<std::int64_t>(i)));
-        // e = opacity x source alpha (times 1 is the value itself, so opacity 1 skips it).
+        auto* const to = reinterpret_cast<__m256i*>(dst + 4 * static_cast<std::int64_t>(i));
+        _mm_prefetch(reinterpret_cast<const char*>(src + 4 * static_cast<std::int64_t>(i) + kAhead),
+                     _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(dst + 4 * static_cast<std::int64_t>(i) + kAhead),
+                     _MM_HINT_T0);
+        const __m256i sp =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * static_cast<std::int64_t>(i)));
+        const __m256i dp = _mm256_loadu_si256(to);
         __m256 e = opacity;
         if constexpr (W != Weight::Opacity) {
+            // The runs are told apart with one test each in the common case: the mask bytes all 0
+            // or all 255 (m + 1 is then 0 or 1), the destination alphas all 255 or all 0 (vptest
+            // sets both flags).
             __m256i a;
-            if constexpr (W == Weight::Mask)
-                a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + i)));
-            else
+            std::uint64_t m = 0;
+            if constexpr (W == Weight::Mask) {
+                std::memcpy(&m, mask + i, sizeof m);
+                if (m + 1 <= 1) [[unlikely]] {
+                    if (m == 0)
+                        continue;
+                    if constexpr (kOpacityOne) {
+                        const __m256i colour = _mm256_andnot_si256(alphaBytes, sp);
+                        _mm256_storeu_si256(
+                            to, _mm256_or_si256(colour,
+                                                kWriteAlpha ? alphaBytes : _mm256_and_si256(alphaBytes, dp)));
+                        continue;
+                    }
+                }
+                a = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(m)));
+            } else {
+                if (!_mm256_testnzc_si256(sp, alphaBytes)) [[unlikely]] {
+                    if (_mm256_testz_si256(sp, alphaBytes))
+                        continue;
+                    if constexpr (kOpacityOne) {
+                        _mm256_storeu_si256(to, kWriteAlpha ? sp : _mm256_blendv_epi8(sp, dp, alphaBytes));
+                        continue;
+                    }
+                }
                 a = _mm256_srli_epi32(sp, 24);
+            }
+            if constexpr (kOpacityOne) {
+                if (!_mm256_testnzc_si256(dp, alphaBytes)) [[unlikely]] {
+                    if (_mm256_testc_si256(dp, alphaBytes)) {
+                        __m256i low, high;
+                        if constexpr (W == Weight::Mask)
+                            MaskWeightsOf(_mm256_set1_epi64x(static_cast<long long>(m)), low, high);
+                        else
+                            AlphaWeightsOf(sp, low, high);
+                        _mm256_storeu_si256(to, NormalOverOpaque(sp, dp, low, high));
+                    } else {
+                        _mm256_storeu_si256(to, NormalOverClear<kWriteAlpha>(sp, dp, a));
+                    }
+                    continue;
+                }
+            }
             e = _mm256_mul_ps(_mm256_cvtepi32_ps(a), k);
             if constexpr (!kOpacityOne)
                 e = _mm256_mul_ps(opacity, e);
         }
-        const __m256 ab = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(dp, 24)), k);
-        const __m256 q = _mm256_mul_ps(_mm256_sub_ps(one, e), ab);
-        const __m256 t = _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_add_ps(q, e)));
+        const __m256i b = _mm256_srli_epi32(dp, 24);
+        const __m256 q = _mm256_mul_ps(_mm256_sub_ps(one, e), _mm256_mul_ps(_mm256_cvtepi32_ps(b), k));
+        __m256 t = _mm256_add_ps(q, e);
+        if constexpr (!kInside)
+            t = _mm256_max_ps(zero, t);
+        t = _mm256_min_ps(one, t);
+        // Where t is 0 the weights are not numbers; those pixels keep their colour.
         const __m256 live = _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ);
-        const __m256 div = _mm256_blendv_ps(one, t, live);
-        const __m256 ks = _mm256_div_ps(e, div);
-        const __m256 kd = _mm256_div_ps(q, div);
-        __m256i colour = _mm256_setzero_si256();
-        for (int c = 0; c < 3; ++c) {
-            const __m256 s = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(sp, 8 * c), byte));
-            const __m256 d = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(dp, 8 * c), byte));
-            __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(s, ks), _mm256_mul_ps(d, kd)), half);
-            v = _mm256_min_ps(top, _mm256_max_ps(zero, v));
-            colour = _mm256_or_si256(colour, _mm256_slli_epi32(_mm256_cvttps_epi32(v), 8 * c));
+        const __m256 ks = _mm256_div_ps(e, t);
+        const __m256 kd = _mm256_div_ps(q, t);
+        __m256i c[3];
+        for (int n = 0; n < 3; ++n) {
+            const __m256 s = _mm256_cvtepi32_ps(ComponentOf(sp, n));
+            const __m256 d = _mm256_cvtepi32_ps(ComponentOf(dp, n));
+            __m256 v = _mm256_add_ps(_mm256_mul_ps(s, ks), _mm256_mul_ps(d, kd));
+            v = _mm256_add_ps(v, half);
+            if constexpr (!kInside)
+                v = _mm256_min_ps(top, _mm256_max_ps(zero, v));
+            c[n] = _mm256_cvttps_epi32(v);
         }
-        // Pixels whose composed alpha is 0 keep their colour; the alpha is written (or kept) apart.
-        colour = _mm256_castps_si256(
-            _mm256_blendv_ps(_mm256_castsi256_ps(dp), _mm256_castsi256_ps(colour), live));
-        __m256i alpha;
-        if constexpr (kWriteAlpha)
-            alpha = _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half)), 24);
-        else
-            alpha = _mm256_andnot_si256(colourBytes, dp);
-        const __m256i out = _mm256_or_si256(_mm256_and_si256(colour, colourBytes), alpha);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * static_cast<std::int64_t>(i)), out);
+        const __m256i alpha =
+            kWriteAlpha ? _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half)) : b;
+        const __m256i out = PixelsOf(c[0], c[1], c[2], alpha);
+        // Where t is 0 the colour is kept. Inside 0..1 that happens only where the destination is
+        // transparent and the weight 0, so that the alpha (0) is kept with it; an opacity below 0
+        // can make t 0 over any alpha, which then becomes 0.
+        if constexpr (kInside) {
+            _mm256_storeu_si256(to, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dp),
+                                                                         _mm256_castsi256_ps(out), live)));
+        } else {
+            const __m256i keep =
+                _mm256_andnot_si256(_mm256_castps_si256(live), _mm256_set1_epi32(0x00FFFFFF));
+            _mm256_storeu_si256(to, _mm256_blendv_epi8(out, dp, keep));
+        }
     }
     if (i < r.count) {
         BlendRow<std::uint8_t> rest = r;
@@ -99,9 +258,11 @@ template <Weight W, bool kWriteAlpha, bool kOpacityOne> void Normal8Quad(const B
 template <Weight W, bool kWriteAlpha> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)
 {
     if (r.opacity == 1.0f)
-        Normal8Quad<W, kWriteAlpha, true>(r);
+        Normal8Quad<W, kWriteAlpha, true, true>(r);
+    else if (r.opacity >= 0.0f && r.opacity <= 1.0f)
+        Normal8Quad<W, kWriteAlpha, false, true>(r);
     else
-        Normal8Quad<W, kWriteAlpha, false>(r);
+        Normal8Quad<W, kWriteAlpha, false, false>(r);
 }
 
 template <Weight W> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)

@@ -46,10 +46,10 @@ void MaskedHorizontal(std::int32_t C, const T* source, const T* sourceMask, T* r
         float sum = 0.0f;
         for (std::int32_t k = 0; k < e.count; ++k) {
             const std::int64_t p = static_cast<std::int64_t>(e.first) + k;
-            const float b = ResampleUnit(sourceMask[p]) * e.weights[k];
+            const float b = UnitOfSample(sourceMask[p]) * e.weights[k];
             const T* s = source + p * C;
             for (std::int32_t c = 0; c < C; ++c)
-                acc[c] += b * ResampleUnit(s[c]);
+                acc[c] += b * UnitOfSample(s[c]);
             sum += b;
         }
         ResampleStoreMaskedPixel(C, acc, sum, ring + static_cast<std::int64_t>(x) * C);
@@ -67,10 +67,10 @@ void MaskedVertical(std::int32_t C, std::int32_t width, const ContributionEntry&
         float sum = 0.0f;
         const std::int64_t at = static_cast<std::int64_t>(x) * C;
         for (std::int32_t k = 0; k < e.count; ++k) {
-            const float b = ResampleUnit(maskRows[k][x]) * e.weights[k];
+            const float b = UnitOfSample(maskRows[k][x]) * e.weights[k];
             const T* s = colourRows[k] + at;
             for (std::int32_t c = 0; c < C; ++c)
-                acc[c] += b * ResampleUnit(s[c]);
+                acc[c] += b * UnitOfSample(s[c]);
             sum += b;
         }
         ResampleStoreMaskedPixel(C, acc, sum, destination + at);

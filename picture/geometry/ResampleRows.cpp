@@ -118,9 +118,9 @@ void ReferenceMaskedHorizontal(std::int32_t C, const T* const* rows, const T* co
             float sum = 0.0f;
             for (std::int32_t k = 0; k < e.count; ++k) {
                 const std::int64_t p = static_cast<std::int64_t>(e.first) + k;
-                const float b = ResampleUnit(masks[r][p]) * e.weights[k];
+                const float b = UnitOfSample(masks[r][p]) * e.weights[k];
                 for (std::int32_t c = 0; c < C; ++c)
-                    acc[c] += b * ResampleUnit(rows[r][p * C + c]);
+                    acc[c] += b * UnitOfSample(rows[r][p * C + c]);
                 sum += b;
             }
             const std::int64_t at = static_cast<std::int64_t>(x) * C;
@@ -143,9 +143,9 @@ void ReferenceMaskedVertical(std::int32_t C, const T* const* rows, const T* cons
         std::fill(acc, acc + C, 0.0f);
         float sum = 0.0f;
         for (std::int32_t k = 0; k < count; ++k) {
-            const float b = ResampleUnit(masks[k][at]) * weights[k];
+            const float b = UnitOfSample(masks[k][at]) * weights[k];
             for (std::int32_t c = 0; c < C; ++c)
-                acc[c] += b * ResampleUnit(rows[k][at + c]);
+                acc[c] += b * UnitOfSample(rows[k][at + c]);
             sum += b;
         }
         ResampleStoreMaskedPixel(C, acc, sum, out + at);

@@ -18,20 +18,6 @@
 #include <cstdint>
 #include <type_traits>
 
-// The unit value of a sample, through the shared tables.
-inline float ResampleUnit(std::uint8_t v)
-{
-    return ByteToUnitTable[v];
-}
-inline float ResampleUnit(std::uint16_t v)
-{
-    return WordToUnitTable[v];
-}
-inline float ResampleUnit(float v)
-{
-    return v;
-}
-
 // A unit value stored back as a sample of type T, as stated above.
 template <class T> T ResampleStore(float x);
 template <> inline std::uint8_t ResampleStore<std::uint8_t>(float x)

@@ -4,7 +4,6 @@
 
 #include "foundation/services/GSMathTables.h"
 #include "picture/core/GSMemPicData.h"
-#include "picture/sampling/SampleUnit_p.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <cmath>
@@ -96,7 +95,7 @@ T InterpolateWeighted(float fx, float fy, const T* a, std::int32_t right, std::i
     float sum = 0.0f;
     float total = 0.0f;
     auto add = [&](T value, T weight, float share) {
-        const float k = SampleUnit(weight) * share;
+        const float k = UnitOfSample(weight) * share;
         sum += k * static_cast<float>(value);
         total += k;
     };

@@ -8,7 +8,6 @@
 
 #include "foundation/services/GSMathTables.h"
 #include "picture/sampling/PixelSampler_p.h"
-#include "picture/sampling/SampleUnit_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -195,7 +194,7 @@ inline float MaskedSums(const PixelNeighbourhood<T>& f, const Grid& g, std::int3
         float rowN = 0.0f;
         float rowQ[C] = {};
         for (int k = 0; k < n; ++k) {
-            const float a = SampleUnit(m[k]) * wx[k];
+            const float a = UnitOfSample(m[k]) * wx[k];
             rowN += a;
             for (int c = 0; c < C; ++c)
                 rowQ[c] += a * ToFloat(p[k * stride + c]);

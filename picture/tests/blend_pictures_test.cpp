@@ -202,7 +202,7 @@ public:
     {
         return nullptr;
     }
-    std::int16_t RenderSpan(const GSColor&, std::int32_t type, const ColorTransformSet*, std::int16_t alphaMode,
+    std::int16_t RenderSpan(const GSColor&, std::int32_t type, const GSColorTransformSet*, std::int16_t alphaMode,
                             std::uint8_t* out, std::int32_t count, const std::int32_t* position,
                             std::int32_t) const override
     {

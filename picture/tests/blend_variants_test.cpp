@@ -190,12 +190,50 @@ struct RestoreKernels
     ~RestoreKernels() { SelectPixelKernels(platform::GetCpuFeatures()); }
 };
 
-template <class T> void CompareVariants(std::uint32_t seed)
+// Rows of count four-byte pixels (zero), with a mask row and a separate alpha row of count bytes.
+Rows<std::uint8_t> FourBytePixelRows(std::int32_t count)
 {
-    RestoreKernels restore;
+    const auto n = static_cast<std::size_t>(count);
+    Rows<std::uint8_t> rows;
+    rows.src.resize(4 * n);
+    rows.dst.resize(4 * n);
+    rows.srcAlpha.resize(n);
+    rows.dstAlpha.resize(n);
+    return rows;
+}
+
+// The instruction-set variants to compare with the reference.
+std::vector<const BlendKernelTable*> Variants()
+{
     std::vector<const BlendKernelTable*> variants{&GetBaselineBlendKernels()};
     if (const BlendKernelTable* avx2 = GetAVX2BlendKernels())
         variants.push_back(avx2);
+    return variants;
+}
+
+// Runs the scenario with the reference and with every variant; answers the first difference found
+// (the variant, the rows and the sample), or an empty text when every variant gives the
+// reference's rows.
+template <class T> std::string DifferenceFromReference(const Scenario& sc, const Rows<T>& input)
+{
+    UseBlendKernels(GetReferenceBlendKernels());
+    const Rows<T> expected = ::Run(sc, input);
+    for (const BlendKernelTable* variant : Variants()) {
+        UseBlendKernels(*variant);
+        const Rows<T> actual = ::Run(sc, input);
+        if (!SameBits(actual.dst, expected.dst))
+            return std::string(variant->name) + " " + sc.Describe() + " colour " + FirstDifference(actual.dst, expected.dst);
+        if (!SameBits(actual.dstAlpha, expected.dstAlpha))
+            return std::string(variant->name) + " " + sc.Describe() + " alpha " +
+                   FirstDifference(actual.dstAlpha, expected.dstAlpha);
+    }
+    return {};
+}
+
+template <class T> void CompareVariants(std::uint32_t seed)
+{
+    RestoreKernels restore;
+    const std::vector<const BlendKernelTable*> variants = Variants();
     Random random(seed);
     const AlphaRow alphaRows[] = {AlphaRow::None, AlphaRow::Separate, AlphaRow::Interleaved};
     const float opacities[] = {1.0f, 0.6f, 0.0f, 1.25f, -0.3f};
@@ -248,6 +286,133 @@ template <class T> void CompareVariants(std::uint32_t seed)
         }
     }
     EXPECT_GT(runs, 0);
+}
+
+// Normal mode at 8 bits over four-byte pixels (three components and the alpha), the layout of
+// layers with alpha: the weight from a mask row, from the source pixels' own alpha or from the
+// opacity alone. The rows mix the cases the fast paths tell apart: runs of eight and more pixels
+// whose weight is 0 or full, single such pixels inside mixed runs, destinations that are opaque,
+// transparent or mixed, and widths around the eight-pixel blocks.
+// How the bytes of a row are filled: random, all 0, all 255, or in blocks of the given length that
+// go 0, 255, random in turn, with a stray random byte now and then.
+enum class Fill { Random, Zero, Full, Blocks };
+
+std::uint8_t FillAt(Fill fill, std::int32_t i, std::int32_t block, Random& random)
+{
+    const auto any = static_cast<std::uint8_t>(random.Below(256));
+    switch (fill) {
+    case Fill::Random:
+        return any;
+    case Fill::Zero:
+        return 0;
+    case Fill::Full:
+        return 255;
+    case Fill::Blocks:
+        break;
+    }
+    const std::int32_t kind = (i / block) % 3;
+    if (random.Below(13) == 0 || kind == 2)
+        return any;
+    return kind == 0 ? 0 : 255;
+}
+
+TEST(BlendVariants, EightBitNormalOverFourBytePixelsEqualsTheReference)
+{
+    RestoreKernels restore;
+    Random random(41);
+    const Fill fills[] = {Fill::Random, Fill::Zero, Fill::Full, Fill::Blocks};
+    const AlphaRow weightRows[] = {AlphaRow::Separate, AlphaRow::Interleaved, AlphaRow::None};
+    const float opacities[] = {1.0f, 0.6f, 0.0f, 1.25f, -0.3f};
+    const std::int32_t widths[] = {1, 7, 8, 9, 23, 131};
+    for (AlphaRow weightRow : weightRows) {
+        for (Fill weights : fills) {
+            for (Fill backdrop : fills) {
+                for (bool writeAlpha : {false, true}) {
+                    for (float opacity : opacities) {
+                        for (std::int32_t count : widths) {
+                            const Scenario sc{1 | (random.Below(2) ? ROPFlagBGR : 0u), {3, 4, 4}, weightRow,
+                                              AlphaRow::Interleaved, writeAlpha, opacity, count};
+                            Rows<std::uint8_t> input = FourBytePixelRows(count);
+                            const auto n = static_cast<std::size_t>(count);
+                            for (std::size_t i = 0; i < n; ++i) {
+                                for (std::size_t k = 0; k < 3; ++k) {
+                                    input.src[4 * i + k] = RandomSample<std::uint8_t>(random);
+                                    input.dst[4 * i + k] = RandomSample<std::uint8_t>(random);
+                                }
+                                const std::uint8_t weight = FillAt(weights, static_cast<std::int32_t>(i), 8, random);
+                                input.srcAlpha[i] = weight;
+                                input.src[4 * i + 3] = weight;
+                                input.dst[4 * i + 3] = FillAt(backdrop, static_cast<std::int32_t>(i), 16, random);
+                            }
+                            ASSERT_EQ(DifferenceFromReference(sc, input), "")
+                                << "weights " << static_cast<int>(weights) << " backdrop " << static_cast<int>(backdrop);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Every pair of source and destination alpha through a mask row, each pair with components at the
+// ends and in the middle of the range (where the rounding of the weights decides), at opacity 1
+// and inside 0..1.
+TEST(BlendVariants, EightBitNormalThroughAMaskEqualsTheReferenceForEveryAlphaPair)
+{
+    RestoreKernels restore;
+    const std::uint8_t components[][2] = {{0, 255}, {255, 0}, {128, 127}, {1, 254}, {200, 13}, {77, 77}, {255, 255}, {3, 131}};
+    constexpr std::int32_t kPerPair = sizeof components / sizeof components[0];
+    constexpr std::int32_t kCount = 256 * 256 * kPerPair;
+    Rows<std::uint8_t> input = FourBytePixelRows(kCount);
+    // Pixel p holds pair p / kPerPair: its mask byte a and destination alpha b both change within
+    // each block of eight pixels.
+    for (std::int32_t p = 0; p < kCount; ++p) {
+        const std::int32_t pair = p / kPerPair;
+        const std::int32_t c = p % kPerPair;
+        const std::size_t at = 4 * static_cast<std::size_t>(p);
+        for (std::size_t k = 0; k < 3; ++k) {
+            input.src[at + k] = components[(c + k) % kPerPair][0];
+            input.dst[at + k] = components[(c + k) % kPerPair][1];
+        }
+        input.src[at + 3] = 255;
+        input.srcAlpha[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(pair >> 8);
+        input.dst[at + 3] = static_cast<std::uint8_t>(pair & 255);
+    }
+    for (float opacity : {1.0f, 0.35f}) {
+        for (bool writeAlpha : {true, false}) {
+            const Scenario sc{1, {3, 4, 4}, AlphaRow::Separate, AlphaRow::Interleaved, writeAlpha, opacity, kCount};
+            ASSERT_EQ(DifferenceFromReference(sc, input), "");
+        }
+    }
+}
+
+// Over an opaque and over a transparent backdrop at opacity 1: every weight with every source
+// component, the weight changing from pixel to pixel, through a mask row and through the source
+// pixels' own alpha.
+TEST(BlendVariants, EightBitNormalOverAnOpaqueOrClearBackdropEqualsTheReferenceForEveryWeight)
+{
+    RestoreKernels restore;
+    constexpr std::int32_t kCount = 256 * 256;
+    Rows<std::uint8_t> input = FourBytePixelRows(kCount);
+    for (const std::uint8_t backdrop : {255, 0}) {
+        for (std::int32_t p = 0; p < kCount; ++p) {
+            const auto weight = static_cast<std::uint8_t>(p & 255);
+            const auto s = static_cast<std::uint8_t>(p >> 8);
+            const std::size_t at = 4 * static_cast<std::size_t>(p);
+            const std::uint8_t src[4] = {s, static_cast<std::uint8_t>(255 - s), s, weight};
+            const std::uint8_t dst[4] = {static_cast<std::uint8_t>(p * 7), s,
+                                         static_cast<std::uint8_t>(255 - weight), backdrop};
+            std::memcpy(&input.src[at], src, 4);
+            std::memcpy(&input.dst[at], dst, 4);
+            input.srcAlpha[static_cast<std::size_t>(p)] = weight;
+        }
+        for (AlphaRow weights : {AlphaRow::Separate, AlphaRow::Interleaved}) {
+            for (bool writeAlpha : {true, false}) {
+                const Scenario sc{1, {3, 4, 4}, weights, AlphaRow::Interleaved, writeAlpha, 1.0f, kCount};
+                ASSERT_EQ(DifferenceFromReference(sc, input), "") << "backdrop alpha " << +backdrop;
+            }
+        }
+    }
 }
 
 TEST(BlendVariants, EightBitRowsEqualTheReference)

@@ -2,25 +2,11 @@
 
 #include "ui/cell/GSCellUserWindow.h"
 
+#include "drawing/core/GSDrawingPasses.h"
+#include "drawing/screen/GSScreenDrawing.h"
 #include "ui/window/GSWindowFrames.h"
 
 using namespace platform;
-
-namespace {
-
-GSWindowDrawingFactory g_factory;
-
-} // namespace
-
-void SetWindowDrawingFactory(const GSWindowDrawingFactory& factory)
-{
-    g_factory = factory;
-}
-
-const GSWindowDrawingFactory& GetWindowDrawingFactory()
-{
-    return g_factory;
-}
 
 GSCellUserWindow::GSCellUserWindow(std::uint64_t controlId) : m_controlId(controlId) {}
 
@@ -165,12 +151,16 @@ void GSCellUserWindow::OnPaint()
     if (!BeginPaint(m_hWnd, context))
         return;
     SetPainting(true);
-    if (g_factory.begin) {
-        if (GSDrawing* drawing = g_factory.begin(context)) {
-            Draw(drawing, nullptr);
-            if (g_factory.end)
-                g_factory.end(context, drawing);
-        }
+    const Rect client = GetClientRect();
+    GSScreenWindow target;
+    target.handle = m_hWnd;
+    target.paintContext = &context;
+    target.contentFrame = {0, 0, client.Width(), client.Height()};
+    target.paintBounds = {context.paintRect.left, context.paintRect.top, context.paintRect.Width(),
+                          context.paintRect.Height()};
+    if (GSDrawing* drawing = BeginScreenWindowDrawing(target)) {
+        Draw(drawing, nullptr);
+        EndWindowDrawing(drawing);
     }
     SetPainting(false);
     EndPaint(context);

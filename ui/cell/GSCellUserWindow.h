@@ -3,9 +3,8 @@
 // into its bounds (inset by a margin), feeds it the window's input and maps the control's state
 // and value onto the cell. The control's actions go to its action handler.
 //
-// Painting: the window asks the registered window drawing factory for a drawing of its paint
-// area and lets the cell draw into it; without a factory nothing is drawn (the screen drawing
-// registers one).
+// Painting: the window asks the screen drawing for a drawing of its paint area (client
+// coordinates, identity matrix at the client origin) and lets the cell draw into it.
 
 #include "ui/cell/GSCell.h"
 #include "ui/framework/CWnd.h"
@@ -13,16 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-
-// Makes a drawing onto a window for one paint (client coordinates, identity matrix at the client
-// origin), or null; EndWindowPaintDrawing shows and releases it.
-struct GSWindowDrawingFactory
-{
-    GSDrawing* (*begin)(platform::PaintContext& context) = nullptr;
-    void (*end)(platform::PaintContext& context, GSDrawing* drawing) = nullptr;
-};
-void SetWindowDrawingFactory(const GSWindowDrawingFactory& factory);
-const GSWindowDrawingFactory& GetWindowDrawingFactory();
 
 class GSCellUserWindow : public CWnd, public GSBaseWindow, public GSCellDelegate
 {

@@ -2,6 +2,7 @@
 
 #include "ui/framework/CWinApp.h"
 
+#include "drawing/screen/GSScreenDrawing.h"
 #include "foundation/services/GSApplicationServices.h"
 #include "foundation/services/GSSystemHelpers.h"
 #include "ui/framework/CFrameWnd.h"
@@ -66,6 +67,12 @@ bool CWinApp::StartWindows(WindowBackend& backend)
         StopWindowSystem();
         return false;
     }
+    // The shared screen drawing that every window paint uses.
+    if (InitScreenDrawing() != 0) {
+        ShutdownScreenDrawing();
+        StopWindowSystem();
+        return false;
+    }
     SetMessageDispatcher(&DispatchFrameworkMessage);
     m_windowsStarted = true;
     return true;
@@ -75,6 +82,7 @@ void CWinApp::StopWindows()
 {
     if (!m_windowsStarted)
         return;
+    ShutdownScreenDrawing();
     StopWindowSystem();
     SetMessageDispatcher(nullptr);
     m_pMainWnd = nullptr;

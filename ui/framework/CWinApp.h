@@ -26,8 +26,8 @@ public:
     // The one framework application, or null.
     static CWinApp* GetApp();
 
-    // Starts the window system on the main loop with a back end and registers the framework's
-    // window classes; false when that fails.
+    // Starts the window system on the main loop with a back end, registers the framework's
+    // window classes and starts the shared screen drawing; false when that fails.
     [[nodiscard]] bool StartWindows(platform::WindowBackend& backend);
     // Destroys every window and detaches the window system.
     void StopWindows();

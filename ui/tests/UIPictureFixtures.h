@@ -5,6 +5,9 @@
 
 #include "colour/theme/GSUITheme.h"
 #include "drawing/tests/PictureFixtures.h"
+#include "platform/window/core/WindowSystem.h"
+
+#include <vector>
 
 namespace ui_test {
 
@@ -42,6 +45,26 @@ inline void ExpectMatchesUIFixture(const PIC& drawn, const std::string& name, st
     ASSERT_TRUE(d.sameShape) << name;
     EXPECT_LE(d.largest, largest) << name;
     EXPECT_LE(d.mean, mean) << name;
+}
+
+// The window's client pixels (as they stand in its backing store) as an RGB picture.
+inline PIC WindowPicture(platform::WindowHandle window, std::int32_t width, std::int32_t height)
+{
+    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+    PIC shot(kPicTypeRGB, {width, height}, false);
+    if (!platform::ReadWindowPixels(window, platform::Rect::FromSize(0, 0, width, height),
+                                    platform::PixelBuffer{pixels.data(), width, height, width}))
+        return shot;
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = shot.GetWritableRow(y);
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint32_t p = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            row[3 * x] = std::uint8_t(p >> 16);
+            row[3 * x + 1] = std::uint8_t(p >> 8);
+            row[3 * x + 2] = std::uint8_t(p);
+        }
+    }
+    return shot;
 }
 
 } // namespace ui_test

@@ -3,6 +3,8 @@
 // presses, drag sources, and cells destroyed by their own actions.
 
 #include "colour/theme/GSUITheme.h"
+#include "drawing/core/GSDrawingPasses.h"
+#include "drawing/screen/GSScreenDrawing.h"
 #include "drawing/tests/PaintTestDrawing.h"
 #include "ui/cell/GSButtonCell.h"
 #include "ui/cell/GSCellUserWindow.h"
@@ -323,27 +325,77 @@ TEST_F(ButtonTest, AnAutoRepeatingButtonDeletedByItsActionStopsItsTimer)
     EXPECT_EQ(calls, 2) << "no timer left behind";
 }
 
+// Buttons of modes 1-6 in columns, normal, highlighted and disabled in rows, on the window
+// background (6 x 34 + 4 by 3 x 24 + 4 pixels).
+void DrawButtonSheet(GSDrawing* drawing)
+{
+    drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+    drawing->FillIntRect(GSIntRect{0, 0, 6 * 34 + 4, 3 * 24 + 4});
+    const std::int32_t modes[] = {1, 2, 3, 4, 5, 6};
+    for (int m = 0; m < 6; ++m)
+        for (int s = 0; s < 3; ++s) {
+            GSButtonCell cell;
+            cell.SetMode(modes[m]);
+            if (s == 1)
+                cell.SetHighlighted(1, 0);
+            if (s == 2)
+                cell.SetDisabledState(GSCell::kDisabled, 0);
+            cell.Draw(drawing, GSIntRect{4 + m * 34, 4 + s * 24, 30, 20}, nullptr);
+        }
+}
+
 // Buttons of every mode and state, in the light and dark interface.
 TEST(ButtonCells, SheetsInTheLightAndDarkInterface)
 {
     for (bool dark : {false, true}) {
         ui_test::DarkInterfaceScope scope(dark);
         auto drawing = drawing_test::MakePaintDrawing(6 * 34 + 4, 3 * 24 + 4, true);
-        drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
-        drawing->FillIntRect(GSIntRect{0, 0, 6 * 34 + 4, 3 * 24 + 4});
-        const std::int32_t modes[] = {1, 2, 3, 4, 5, 6};
-        for (int m = 0; m < 6; ++m)
-            for (int s = 0; s < 3; ++s) {
-                GSButtonCell cell;
-                cell.SetMode(modes[m]);
-                if (s == 1)
-                    cell.SetHighlighted(1, 0);
-                if (s == 2)
-                    cell.SetDisabledState(GSCell::kDisabled, 0);
-                cell.Draw(drawing.get(), GSIntRect{4 + m * 34, 4 + s * 24, 30, 20}, nullptr);
-            }
+        DrawButtonSheet(drawing.get());
         ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "buttons_dark" : "buttons_light", 24, 0.5);
     }
+}
+
+// The same sheet of buttons painted through the screen drawing into a window's backing store
+// matches the sheet drawn into a picture.
+TEST_F(WindowTest, AButtonSheetPaintedThroughTheScreenDrawing)
+{
+    constexpr std::int32_t kWidth = 6 * 34 + 4, kHeight = 3 * 24 + 4;
+    for (bool dark : {false, true}) {
+        ui_test::DarkInterfaceScope scope(dark);
+        TestBaseWindow sheet;
+        ASSERT_TRUE(sheet.CreateAt(nullptr, Rect::FromSize(0, 0, kWidth, kHeight), kStylePopup));
+        Pump();
+        GSScreenWindow target;
+        target.handle = sheet.GetSafeHwnd();
+        target.contentFrame = {0, 0, kWidth, kHeight};
+        GSDrawing* drawing = BeginScreenWindowDrawing(target);
+        ASSERT_NE(drawing, nullptr);
+        DrawButtonSheet(drawing);
+        EndWindowDrawing(drawing);
+        ui_test::ExpectMatchesUIFixture(ui_test::WindowPicture(sheet.GetSafeHwnd(), kWidth, kHeight),
+                                        dark ? "buttons_dark" : "buttons_light", 24, 0.5);
+    }
+}
+
+// Control windows paint their cells through the screen drawing when the window system asks.
+TEST_F(ButtonTest, AControlPaintsItsCellWhenAsked)
+{
+    button.MakePushButton();
+    const WindowHandle window = host->GetSafeHwnd();
+    PaintContext context;
+    ASSERT_TRUE(GetDrawingContext(window, context));
+    FillRect(context, Rect::FromSize(0, 0, 100, 20), 0xFFFF00FFu);
+    ReleaseContext(context);
+    host->GSBaseWindow::Invalidate(nullptr, false);
+    Pump();
+    PIC shot = ui_test::WindowPicture(window, 100, 20);
+    int painted = 0;
+    for (std::int32_t y = 0; y < 20; ++y)
+        for (std::int32_t x = 0; x < 100; ++x) {
+            const std::uint8_t* p = shot.GetRow(y) + 3 * x;
+            painted += !(p[0] == 255 && p[1] == 0 && p[2] == 255);
+        }
+    EXPECT_GT(painted, 100 * 20 / 2) << "the button covers most of its control";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Drawings into pictures for the tests: begun over the whole target, a worker pool for banded
-// runs, and filled pictures.
+// Set-up shared by the tests of the picture drawing: a begun drawing into pictures, a pool for
+// banded runs and pictures filled with one level.
 
 #include "drawing/picture/GSPictureDrawing.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
@@ -13,7 +13,7 @@
 namespace drawing_test {
 
 // A drawing into the pictures, begun, with the identity device matrix over the whole target.
-inline std::unique_ptr<GSPictureDrawing> MakeDrawing(PIC* picture, PIC* mask)
+inline std::unique_ptr<GSPictureDrawing> MakePictureDrawing(PIC* picture, PIC* mask)
 {
     auto* drawing = static_cast<GSPictureDrawing*>(CreatePictureBackEndDrawing(picture, mask, nullptr));
     EXPECT_NE(drawing, nullptr);
@@ -24,7 +24,7 @@ inline std::unique_ptr<GSPictureDrawing> MakeDrawing(PIC* picture, PIC* mask)
 }
 
 // A pool of its own for the banded runs: 15 workers.
-inline GSGenericThreadActionObject& TestPool()
+inline GSGenericThreadActionObject& BandTestPool()
 {
     static GSGenericThreadActionObject* pool = [] {
         auto* p = new GSGenericThreadActionObject();
