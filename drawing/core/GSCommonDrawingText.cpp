@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -36,7 +37,7 @@ constexpr double kShearTolerance = 0.00001;
 // A coverage picture larger than this many pixels is not made (the run is not drawn).
 constexpr std::int64_t kMaxCoveragePixels = std::int64_t{1} << 26;
 // The glyphs filled together at least, where the run may be cut into pieces.
-constexpr std::size_t kOutlinePieceGlyphs = 8;
+constexpr std::size_t kOutlinePieceGlyphs = 1;
 
 GSIntRect UnionIntRects(const GSIntRect& a, const GSIntRect& b)
 {
@@ -72,6 +73,44 @@ void ComposeCoverage(std::uint8_t* destination, const std::uint8_t* source, std:
         unsigned t = d * s + 128;
         destination[i] = static_cast<std::uint8_t>(d + s - ((t + (t >> 8)) >> 8));
     }
+}
+
+constexpr std::int32_t kBlock = GSGlyphCoverage::kRowAlignment;
+
+// The same for one block of bytes, in 16-bit lanes (d s + 128 stays below 65536): written so that
+// the compiler makes vector instructions of it.
+inline void ComposeCoverageBlock(std::uint8_t* destination, const std::uint8_t* source)
+{
+    std::uint8_t result[kBlock];
+    for (std::int32_t i = 0; i < kBlock; ++i) {
+        const std::uint16_t d = destination[i];
+        const std::uint16_t s = source[i];
+        const std::uint16_t t = static_cast<std::uint16_t>(d * s + 128);
+        result[i] = static_cast<std::uint8_t>(d + s - ((t + (t >> 8)) >> 8));
+    }
+    std::memcpy(destination, result, kBlock);
+}
+
+// Composes `count` bytes. `readable` bytes of the source may be read, those past `count` being 0,
+// and the destination has room for `count` rounded up to whole blocks: as many whole blocks as
+// fit are composed at once (a source byte of 0 leaves its destination byte as it was), the rest
+// byte by byte.
+void ComposeCoverageRow(std::uint8_t* destination, const std::uint8_t* source, std::int32_t count,
+                        std::int32_t readable)
+{
+    std::int32_t i = 0;
+    for (; i + kBlock <= readable && i < count; i += kBlock)
+        ComposeCoverageBlock(destination + i, source + i);
+    if (i < count)
+        ComposeCoverage(destination + i, source + i, count - i);
+}
+
+// A point through an affine matrix inline; other matrices through the geometry layer.
+GSTPoint<double> TransformPoint(GSTPoint<double> p, const GSDrawingMatrix& m)
+{
+    if (!m.affine)
+        return TransformDoublePointByMatrix(p, m);
+    return {m.a * p.x + m.c * p.y + m.tx, m.b * p.x + m.d * p.y + m.ty};
 }
 
 } // namespace
@@ -201,11 +240,12 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     const float width = size * m_font.GetHorizontalScale();
     const float scale = size / static_cast<float>(GSSystemFace::kOutlinePixelsPerEm);
     const float scaleX = scale * m_font.GetHorizontalScale();
-    const float unit = 1.0f / static_cast<float>(std::max(cache.face->Tables().unitsPerEm, 1));
 
     // Every outline first: a glyph without one sends the whole run to the other route before
-    // anything is drawn. Then each glyph's device box (one pixel wider all round, for the
-    // antialiased edges).
+    // anything is drawn. Then the device pixels each glyph's fill may paint: the box of its
+    // outline's points (which holds the flattened outline) through the total matrix, widened by
+    // an eighth of a pixel against rounding and the scan converter's sampling offset.
+    const bool affine = m_totalMatrix.affine;
     cache.outlines.resize(count);
     cache.boxes.resize(count);
     bool empty = true;
@@ -214,15 +254,23 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
         cache.outlines[i] = cache.face->GetOutline(g.glyph);
         if (!cache.outlines[i])
             return false;
-        empty = empty && cache.outlines[i]->IsEmpty();
-        const GSGlyphBounds b = cache.face->GetBounds(g.glyph);
-        const float x0 = position.x + (g.origin.x + b.xMin * unit) * width;
-        const float x1 = position.x + (g.origin.x + b.xMax * unit) * width;
-        const float y0 = position.y + (g.origin.y - b.yMax * unit) * size;
-        const float y1 = position.y + (g.origin.y - b.yMin * unit) * size;
-        GSIntRect box = EnclosingIntRect(TransformRectBounds(
-            {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)}, m_totalMatrix));
-        cache.boxes[i] = {box.x - 1, box.y - 1, box.width + 2, box.height + 2};
+        const GSGlyphOutline& outline = *cache.outlines[i];
+        cache.boxes[i] = {};
+        if (outline.IsEmpty())
+            continue;
+        empty = false;
+        if (!affine)
+            continue;
+        const GSTRect<float> b = outline.GetPointsBounds();
+        const float dx = position.x + g.origin.x * width;
+        const float dy = position.y + g.origin.y * size;
+        const float x0 = dx + b.x * scaleX, x1 = dx + (b.x + b.width) * scaleX;
+        const float y0 = dy + b.y * scale, y1 = dy + (b.y + b.height) * scale;
+        const GSFloatRect device = TransformRectBounds(
+            {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)}, m_totalMatrix);
+        constexpr float kMargin = 0.125f;
+        cache.boxes[i] = EnclosingIntRect({device.x - kMargin, device.y - kMargin, device.width + 2 * kMargin,
+                                           device.height + 2 * kMargin});
     }
     if (empty)
         return false;
@@ -230,24 +278,57 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     // The run is filled in pieces of consecutive glyphs where no pixel of the glyphs before a cut
     // can be a pixel of a glyph after it: the pieces then paint exactly what one fill of the whole
     // run paints, while the scan converter keeps few edges at a time. A cut is allowed where the
-    // union of the boxes before it and the union of the boxes after it are apart.
+    // union of the boxes before it and the union of the boxes after it are apart; glyphs without
+    // contours take no part. A projected run is filled whole.
     cache.cutAllowed.assign(count + 1, 0);
-    {
+    if (affine) {
+        auto join = [](GSIntRect& sum, bool& set, const GSIntRect& box) {
+            if (box.width <= 0 || box.height <= 0)
+                return;
+            sum = set ? UnionIntRects(sum, box) : box;
+            set = true;
+        };
+        std::vector<GSIntRect>& suffix = cache.suffixBoxes;
+        std::vector<std::uint8_t>& suffixSet = cache.suffixSet;
+        suffix.resize(count + 1);
+        suffixSet.assign(count + 1, 0);
         GSIntRect after{};
         bool afterSet = false;
-        std::vector<GSIntRect>& suffix = cache.suffixBoxes;
-        suffix.resize(count + 1);
         for (std::size_t i = count; i-- > 0;) {
-            after = afterSet ? UnionIntRects(after, cache.boxes[i]) : cache.boxes[i];
-            afterSet = true;
+            join(after, afterSet, cache.boxes[i]);
             suffix[i] = after;
+            suffixSet[i] = afterSet ? 1 : 0;
         }
-        GSIntRect before = cache.boxes[0];
+        GSIntRect before{};
+        bool beforeSet = false;
+        join(before, beforeSet, cache.boxes[0]);
         for (std::size_t i = 1; i < count; ++i) {
             GSIntRect overlap = before;
-            cache.cutAllowed[i] = IntersectIntRect(overlap, suffix[i]) == 0 ? 1 : 0;
-            before = UnionIntRects(before, cache.boxes[i]);
+            cache.cutAllowed[i] = !beforeSet || !suffixSet[i] || IntersectIntRect(overlap, suffix[i]) == 0 ? 1 : 0;
+            join(before, beforeSet, cache.boxes[i]);
         }
+    }
+
+    // A piece of a single straight-edged contour could be taken for a rectangle and filled as one,
+    // which paints its edges differently: a cut is made only where the glyphs before it and those
+    // after it each hold a curve or more than one contour (0 none, 1 one straight contour, 2 more).
+    auto shapeOf = [](const GSGlyphOutline& outline) {
+        std::uint8_t moves = 0;
+        for (const GSGlyphOutline::Command& command : outline.Commands()) {
+            if (command.kind == GSGlyphOutline::Kind::CubicTo)
+                return std::uint8_t{2};
+            if (command.kind == GSGlyphOutline::Kind::MoveTo && ++moves >= 2)
+                return std::uint8_t{2};
+        }
+        return moves;
+    };
+    std::vector<std::uint8_t>& shapes = cache.shapes;
+    std::vector<std::uint8_t>& suffixShapes = cache.suffixShapes;
+    shapes.resize(count);
+    suffixShapes.assign(count + 1, 0);
+    for (std::size_t i = count; i-- > 0;) {
+        shapes[i] = shapeOf(*cache.outlines[i]);
+        suffixShapes[i] = static_cast<std::uint8_t>(std::min(2, suffixShapes[i + 1] + shapes[i]));
     }
 
     GSDrawingPath<float>& path = cache.outline;
@@ -255,12 +336,15 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     const float savedOpacity = m_opacity;
     m_opacity = opacity;
     std::size_t inPiece = 0;
+    std::int32_t pieceShape = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (inPiece >= kOutlinePieceGlyphs && cache.cutAllowed[i] && !path.IsEmpty()) {
+        if (inPiece >= kOutlinePieceGlyphs && cache.cutAllowed[i] && pieceShape >= 2 && suffixShapes[i] >= 2) {
             FillPathWithColor(m_textColor, path, 1, 1);
             path.Clear();
             inPiece = 0;
+            pieceShape = 0;
         }
+        pieceShape = std::min(2, pieceShape + shapes[i]);
         const GSPlacedGlyph& g = cache.glyphs[i];
         // The glyph's origin, moved to the run's position: the translation in front of the user
         // matrix, applied to the points themselves.
@@ -289,8 +373,7 @@ bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& s
     cache.pieces.clear();
     std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
     for (const GSPlacedGlyph& g : cache.glyphs) {
-        GSTPoint<double> p = TransformDoublePointByMatrix(
-            {origin.x + g.origin.x * width, origin.y + g.origin.y * size}, placement);
+        GSTPoint<double> p = TransformPoint({origin.x + g.origin.x * width, origin.y + g.origin.y * size}, placement);
         if (!IsFinite(p))
             continue;
         std::int32_t x = 0, y = 0, phaseX = 0, phaseY = 0;
@@ -322,29 +405,39 @@ bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& s
     if (static_cast<std::int64_t>(visible.width) * visible.height > kMaxCoveragePixels)
         return false;
 
-    // The coverage picture grows when a run needs more room, and never shrinks.
+    // The coverage picture grows when a run needs more room, and never shrinks. Its rows have a
+    // block to spare, so that glyph rows can be composed in whole blocks.
     PIC& picture = cache.coverage;
-    if (picture.IsEmpty() || picture.GetWidth() < visible.width || picture.GetHeight() < visible.height) {
+    const std::int32_t neededWidth = visible.width + kBlock;
+    if (picture.IsEmpty() || picture.GetWidth() < neededWidth || picture.GetHeight() < visible.height) {
         PIC grown;
-        GSPixelPoint extent{std::max(visible.width, picture.IsEmpty() ? 0 : picture.GetWidth()),
+        GSPixelPoint extent{std::max(neededWidth, picture.IsEmpty() ? 0 : picture.GetWidth()),
                             std::max(visible.height, picture.IsEmpty() ? 0 : picture.GetHeight())};
         if (grown.Create(kPicTypeGrey, extent, 0, 0) != 0)
             return false;
         picture = grown;
     }
+    std::uint8_t* bits = picture.GetWritableBits();
+    if (!bits)
+        return false;
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(picture.GetRowBytes());
     for (std::int32_t y = 0; y < visible.height; ++y)
-        std::fill_n(picture.GetWritableRow(y), visible.width, std::uint8_t{0});
+        std::memset(bits + y * rowBytes, 0, static_cast<std::size_t>(visible.width));
     for (const GSTextRunCache::Piece& piece : cache.pieces) {
         const GSGlyphCoverage& c = *piece.coverage;
-        std::int32_t x0 = std::max(piece.x, visible.x);
-        std::int32_t x1 = std::min(piece.x + c.width, visible.x + visible.width);
-        std::int32_t y0 = std::max(piece.y, visible.y);
-        std::int32_t y1 = std::min(piece.y + c.height, visible.y + visible.height);
-        for (std::int32_t y = y0; y < y1; ++y) {
-            const std::uint8_t* source =
-                c.pixels + static_cast<std::ptrdiff_t>(y - piece.y) * c.width + (x0 - piece.x);
-            ComposeCoverage(picture.GetWritableRow(y - visible.y) + (x0 - visible.x), source, x1 - x0);
-        }
+        const std::int32_t x0 = std::max(piece.x, visible.x);
+        const std::int32_t x1 = std::min(piece.x + c.width, visible.x + visible.width);
+        const std::int32_t y0 = std::max(piece.y, visible.y);
+        const std::int32_t y1 = std::min(piece.y + c.height, visible.y + visible.height);
+        if (x0 >= x1)
+            continue;
+        // Whole blocks may be read up to the row's end only when the row is not cut on the right
+        // (the bytes past the cut are not 0).
+        const std::int32_t readable = x1 == piece.x + c.width ? c.stride - (x0 - piece.x) : x1 - x0;
+        const std::uint8_t* source = c.pixels + static_cast<std::ptrdiff_t>(y0 - piece.y) * c.stride + (x0 - piece.x);
+        std::uint8_t* destination = bits + (y0 - visible.y) * rowBytes + (x0 - visible.x);
+        for (std::int32_t y = y0; y < y1; ++y, source += c.stride, destination += rowBytes)
+            ComposeCoverageRow(destination, source, x1 - x0, readable);
     }
     return true;
 }

@@ -42,10 +42,16 @@ struct GSTextRunCache
     PIC coverage;
 
     // The outline route: each glyph's outline and device box, the unions of the boxes from each
-    // glyph on, and where the run may be cut into separately filled pieces.
+    // glyph on (and whether there are any), and where the run may be cut into separately filled
+    // pieces.
     std::vector<std::shared_ptr<const GSGlyphOutline>> outlines;
     std::vector<GSIntRect> boxes;
     std::vector<GSIntRect> suffixBoxes;
+    std::vector<std::uint8_t> suffixSet;
+    // Per glyph and for the glyphs from each one on: 0 no contour, 1 one straight-edged contour,
+    // 2 more (a curve, or contours enough that no rectangle can be taken for them).
+    std::vector<std::uint8_t> shapes;
+    std::vector<std::uint8_t> suffixShapes;
     std::vector<std::uint8_t> cutAllowed;
     GSDrawingPath<float> outline{256};
 };

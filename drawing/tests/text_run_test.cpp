@@ -649,37 +649,51 @@ TEST_F(TextRuns, FallbacksBetweenRoutes)
     SetPreferOSTextOutput(0);
 }
 
-// The outline route fills long runs in pieces that share no pixel: translucent text comes out as
-// one fill of the whole run's outline paints it, overlapping glyphs and marks included.
+// The outline route fills runs in pieces that share no pixel: translucent text comes out as one
+// fill of the whole run's outline paints it, overlapping glyphs and marks included, small text
+// whose glyphs nearly touch, and glyphs of one straight-edged contour (which a fill of their own
+// would take for a rectangle).
 TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
 {
-    const char* text =
-        "Wavy fjords: AVAVAW ffffi q\xCC\x81q\xCC\x81 Tj. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D rnmrnm";
-    for (const GSDrawingMatrix& m :
-         {GSDrawingMatrix::MakeTranslation(4, 30),
-          GSDrawingMatrix::MakeRotation(0.3) * GSDrawingMatrix::MakeTranslation(4, 120)}) {
-        auto run = MakePaintDrawing(420, 130, false);
-        auto whole = MakePaintDrawing(420, 130, false);
+    const char* text = "Wavy fjords: AVAVAW ffffi q\xCC\x81q\xCC\x81 Tj. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D rnmrnm "
+                       "l.l-l|I _.";
+    struct Case
+    {
+        const char* what;
+        GSDrawingMatrix matrix;
+        float size;
+        GSFloatPoint at;
+    } cases[] = {
+        {"upright", GSDrawingMatrix::MakeTranslation(4, 30), 22.0f, {0, 0}},
+        {"turned", GSDrawingMatrix::MakeRotation(0.3) * GSDrawingMatrix::MakeTranslation(4, 120), 22.0f, {0, 0}},
+        {"small, between pixels", GSDrawingMatrix(), 12.0f, {3.37f, 20.61f}},
+        {"small, scaled and turned", GSDrawingMatrix::MakeScale(1.3, 0.9) * GSDrawingMatrix::MakeRotation(-0.05),
+         11.0f, {6.2f, 60.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = MakePaintDrawing(520, 130, false);
+        auto whole = MakePaintDrawing(520, 130, false);
         for (auto* d : {run.get(), whole.get()}) {
             d->SetQuality(1);
-            d->SetMatrix(m);
-            d->SetFont(Font("DejaVu Sans", 22.0f));
+            d->SetMatrix(c.matrix);
+            d->SetFont(Font("DejaVu Sans", c.size));
             d->SetTextBaseline(1);
             d->SetOpacity(0.5f);
             d->SetTextColor(GSColor::Black);
             d->SetFillColor(GSColor::Black);
         }
-        run->DrawText({0, 0}, GSString(text), 0);
+        run->DrawText(c.at, GSString(text), 0);
         EXPECT_GT(run->Count("ScanFill"), 1) << "drawn in pieces";
 
-        GSFont font("DejaVu Sans", 22.0f, 400, 1.0f, 0);
+        GSFont font("DejaVu Sans", c.size, 400, 1.0f, 0);
         std::vector<GSPlacedGlyph> placed;
         PlaceRunGlyphs(*font.GetSystemFace(), text, static_cast<std::int64_t>(std::strlen(text)), placed);
         GSDrawingPath<float> path;
         for (const GSPlacedGlyph& g : placed) {
             GSDrawingPath<float> glyph;
             ASSERT_EQ(GetGlyphPath(font, g.glyph, glyph, true), 0);
-            glyph.Offset({g.origin.x * 22.0f, g.origin.y * 22.0f});
+            glyph.Offset({c.at.x + g.origin.x * c.size, c.at.y + g.origin.y * c.size});
             ASSERT_EQ(path.AppendPathData(glyph), 0);
         }
         whole->SetFillRule(1);

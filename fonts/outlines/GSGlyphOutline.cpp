@@ -4,12 +4,27 @@
 
 #include <algorithm>
 
+void GSGlyphOutline::Include(float x, float y)
+{
+    if (!m_hasPoints) {
+        m_left = m_right = x;
+        m_top = m_bottom = y;
+        m_hasPoints = true;
+        return;
+    }
+    m_left = std::min(m_left, x);
+    m_right = std::max(m_right, x);
+    m_top = std::min(m_top, y);
+    m_bottom = std::max(m_bottom, y);
+}
+
 void GSGlyphOutline::MoveTo(float x, float y)
 {
     Command command;
     command.kind = Kind::MoveTo;
     command.points[0] = {x, y};
     m_commands.push_back(command);
+    Include(x, y);
     m_start = m_current = {x, y};
     m_open = true;
 }
@@ -20,6 +35,7 @@ void GSGlyphOutline::LineTo(float x, float y)
     command.kind = Kind::LineTo;
     command.points[0] = {x, y};
     m_commands.push_back(command);
+    Include(x, y);
     m_current = {x, y};
 }
 
@@ -31,6 +47,9 @@ void GSGlyphOutline::CubicTo(float x1, float y1, float x2, float y2, float x3, f
     command.points[1] = {x2, y2};
     command.points[2] = {x3, y3};
     m_commands.push_back(command);
+    Include(x1, y1);
+    Include(x2, y2);
+    Include(x3, y3);
     m_current = {x3, y3};
 }
 
@@ -81,6 +100,14 @@ void GSGlyphOutline::ScaleAndOffset(float sx, float sy, float dx, float dy)
     }
     m_start = {sx * m_start.x + dx, sy * m_start.y + dy};
     m_current = {sx * m_current.x + dx, sy * m_current.y + dy};
+    // The map is monotone in each coordinate (rounding included): the extreme points stay the
+    // extreme points, swapped where a factor is negative.
+    const float left = sx * m_left + dx, right = sx * m_right + dx;
+    const float top = sy * m_top + dy, bottom = sy * m_bottom + dy;
+    m_left = std::min(left, right);
+    m_right = std::max(left, right);
+    m_top = std::min(top, bottom);
+    m_bottom = std::max(top, bottom);
 }
 
 void GSGlyphOutline::Append(const GSGlyphOutline& other, float dx, float dy)
@@ -93,6 +120,10 @@ void GSGlyphOutline::Append(const GSGlyphOutline& other, float dx, float dy)
         }
         m_commands.push_back(command);
     }
+    if (other.m_hasPoints) {
+        Include(other.m_left + dx, other.m_top + dy);
+        Include(other.m_right + dx, other.m_bottom + dy);
+    }
     if (!other.m_commands.empty()) {
         m_start = {other.m_start.x + dx, other.m_start.y + dy};
         m_current = {other.m_current.x + dx, other.m_current.y + dy};
@@ -102,22 +133,7 @@ void GSGlyphOutline::Append(const GSGlyphOutline& other, float dx, float dy)
 
 GSTRect<float> GSGlyphOutline::GetPointsBounds() const
 {
-    bool any = false;
-    float left = 0, top = 0, right = 0, bottom = 0;
-    for (const Command& command : m_commands) {
-        for (int i = 0; i < PointCount(command.kind); ++i) {
-            const GSTPoint<float>& p = command.points[i];
-            if (!any) {
-                left = right = p.x;
-                top = bottom = p.y;
-                any = true;
-            } else {
-                left = std::min(left, p.x);
-                right = std::max(right, p.x);
-                top = std::min(top, p.y);
-                bottom = std::max(bottom, p.y);
-            }
-        }
-    }
-    return {left, top, right - left, bottom - top};
+    if (!m_hasPoints)
+        return {0.0f, 0.0f, 0.0f, 0.0f};
+    return {m_left, m_top, m_right - m_left, m_bottom - m_top};
 }

@@ -24,7 +24,11 @@ public:
         GSTPoint<float> points[3];
     };
 
-    void Clear() { m_commands.clear(); }
+    void Clear()
+    {
+        m_commands.clear();
+        m_hasPoints = false;
+    }
     bool IsEmpty() const { return m_commands.empty(); }
     const std::vector<Command>& Commands() const { return m_commands; }
     std::size_t CommandCount() const { return m_commands.size(); }
@@ -44,11 +48,19 @@ public:
     // Appends another outline's commands, each point moved by (dx, dy).
     void Append(const GSGlyphOutline& other, float dx, float dy);
     // The bounding rectangle of all points (control points included); empty at the origin when
-    // there are none.
+    // there are none. Kept up to date as points are added, so asking costs nothing.
     GSTRect<float> GetPointsBounds() const;
 
 private:
+    void Include(float x, float y);
+
     std::vector<Command> m_commands;
+    // The points' bounds, valid when m_hasPoints is set.
+    float m_left = 0.0f;
+    float m_top = 0.0f;
+    float m_right = 0.0f;
+    float m_bottom = 0.0f;
+    bool m_hasPoints = false;
     GSTPoint<float> m_start;
     GSTPoint<float> m_current;
     bool m_open = false;

@@ -4,7 +4,9 @@
 
 #include "fonts/system/GSSystemFace.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 
 double GSGlyphStrike::Quantize(double value)
 {
@@ -14,7 +16,8 @@ double GSGlyphStrike::Quantize(double value)
 }
 
 GSGlyphStrike::GSGlyphStrike(const GSSystemFace& face, double a, double b, double c, double d)
-    : m_face(face), m_map{Quantize(a), Quantize(b), Quantize(c), Quantize(d)}
+    : m_face(face), m_map{Quantize(a), Quantize(b), Quantize(c), Quantize(d)},
+      m_glyphCount(static_cast<std::uint32_t>(std::max(face.Tables().numGlyphs, 0)))
 {
     m_axisAligned = m_map[1] == 0.0 && m_map[2] == 0.0 && m_map[0] > 0.0 && m_map[3] > 0.0;
     // The lengths of the em square's sides in device pixels: both must be at least a 64th of a
@@ -36,7 +39,7 @@ GSGlyphStrike::Use::Use(GSGlyphStrike& strike) : m_strike(strike), m_guard(strik
 {
     // Only here, where no coverage of an earlier lookup is held any more, may the kept glyphs go.
     if (m_strike.m_bytes > kByteBudget) {
-        m_strike.m_glyphs.clear();
+        m_strike.m_pages.reset();
         m_strike.m_bytes = 0;
     }
 }
@@ -44,12 +47,34 @@ GSGlyphStrike::Use::Use(GSGlyphStrike& strike) : m_strike(strike), m_guard(strik
 const GSGlyphCoverage* GSGlyphStrike::Use::Find(std::uint32_t glyph, std::int32_t phaseX, std::int32_t phaseY)
 {
     GSGlyphStrike& s = m_strike;
-    if (!s.m_renderable || phaseX < 0 || phaseX >= kPhases || phaseY < 0 || phaseY >= kPhases)
+    // A glyph number past the face's glyphs has nothing to render.
+    if (!s.m_renderable || glyph >= s.m_glyphCount || phaseX < 0 || phaseX >= kPhases || phaseY < 0 ||
+        phaseY >= kPhases)
         return nullptr;
-    std::uint64_t key = (std::uint64_t{glyph} << 8) | static_cast<std::uint64_t>(phaseX << 4 | phaseY);
-    auto [it, inserted] = s.m_glyphs.try_emplace(key);
-    Entry& entry = it->second;
-    if (inserted) {
+    if (!s.m_pages) {
+        const std::size_t pageCount = (s.m_glyphCount >> kPageBits) + 1;
+        s.m_pages.reset(new (std::nothrow) std::unique_ptr<Page>[pageCount]);
+        if (!s.m_pages)
+            return nullptr;
+        s.m_bytes += pageCount * sizeof(std::unique_ptr<Page>);
+    }
+    std::unique_ptr<Page>& page = s.m_pages[glyph >> kPageBits];
+    if (!page) {
+        page.reset(new (std::nothrow) Page);
+        if (!page)
+            return nullptr;
+        s.m_bytes += sizeof(Page);
+    }
+    std::unique_ptr<GlyphEntries>& entries = page->glyphs[glyph & ((1u << kPageBits) - 1)];
+    if (!entries) {
+        entries.reset(new (std::nothrow) GlyphEntries);
+        if (!entries)
+            return nullptr;
+        s.m_bytes += sizeof(GlyphEntries);
+    }
+    Entry& entry = entries->phases[phaseX * kPhases + phaseY];
+    if (!entry.tried) {
+        entry.tried = true;
         std::size_t bytes = 0;
         entry.rendered =
             s.m_face.RenderGlyph(glyph, s.m_map, s.m_axisAligned, static_cast<double>(phaseX) / kPhases,
@@ -57,7 +82,7 @@ const GSGlyphCoverage* GSGlyphStrike::Use::Find(std::uint32_t glyph, std::int32_
                                  bytes) == 0 &&
             entry.coverage.width > 0 && entry.coverage.height > 0;
         entry.coverage.pixels = entry.pixels.get();
-        s.m_bytes += bytes + 64;
+        s.m_bytes += bytes;
     }
     return entry.rendered ? &entry.coverage : nullptr;
 }

@@ -19,19 +19,22 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 class GSSystemFace;
 
-// The coverage of one rendered glyph: width x height bytes (0 none, 255 full), row after row; the
-// first pixel lies `left` pixels right of and `top` pixels below the glyph's origin (top is
-// negative for pixels above the baseline).
+// The coverage of one rendered glyph: width x height bytes (0 none, 255 full), row after row,
+// each row `stride` bytes apart; the first pixel lies `left` pixels right of and `top` pixels
+// below the glyph's origin (top is negative for pixels above the baseline). The stride is a
+// multiple of kRowAlignment and the bytes past the width are 0, so that a row may be read in
+// whole blocks of that many bytes.
 struct GSGlyphCoverage
 {
+    static constexpr std::int32_t kRowAlignment = 16;
     std::int32_t left = 0;
     std::int32_t top = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    std::int32_t stride = 0;
     const std::uint8_t* pixels = nullptr;
 };
 
@@ -44,7 +47,8 @@ public:
     // The largest map (pixels per em in either direction) that is rendered; glyphs of larger maps
     // answer no coverage, and their text is drawn from outlines.
     static constexpr double kMaxPixelsPerEm = 2048.0;
-    // Coverage bytes a strike keeps before it starts afresh at the beginning of the next Use.
+    // The bytes a strike keeps (coverage and the tables that find it) before it starts afresh at
+    // the beginning of the next Use.
     static constexpr std::size_t kByteBudget = 8u << 20;
 
     GSGlyphStrike(const GSSystemFace& face, double a, double b, double c, double d);
@@ -86,14 +90,27 @@ private:
     {
         GSGlyphCoverage coverage;
         std::unique_ptr<std::uint8_t[]> pixels;
+        bool tried = false;
         bool rendered = false;
+    };
+    // The entries of one glyph, one per sub-pixel position; the glyphs in pages of 256 glyph
+    // numbers, made as glyphs are asked for, so that a lookup is a few array reads.
+    struct GlyphEntries
+    {
+        Entry phases[kPhases * kPhases];
+    };
+    static constexpr std::uint32_t kPageBits = 8;
+    struct Page
+    {
+        std::unique_ptr<GlyphEntries> glyphs[1u << kPageBits];
     };
 
     const GSSystemFace& m_face;
     double m_map[4];
     bool m_axisAligned;
     bool m_renderable;
+    std::uint32_t m_glyphCount;
     std::mutex m_lock;
-    std::unordered_map<std::uint64_t, Entry> m_glyphs;
+    std::unique_ptr<std::unique_ptr<Page>[]> m_pages;
     std::size_t m_bytes = 0;
 };

@@ -120,6 +120,10 @@ FaceCache& Faces()
 
 // A packed glyph box (four 16-bit values); all bits set marks a box not computed yet.
 constexpr std::uint64_t kBoundsUnknown = ~std::uint64_t{0};
+// An advance not asked for yet (HarfBuzz's advances are far smaller).
+constexpr std::int32_t kAdvanceUnknown = std::numeric_limits<std::int32_t>::min();
+// A character's glyph not asked for yet (glyph numbers are below 65536).
+constexpr std::uint32_t kGlyphUnknown = ~std::uint32_t{0};
 
 std::uint64_t PackBounds(const GSGlyphBounds& b)
 {
@@ -225,6 +229,11 @@ struct GSSystemFace::Impl
     std::int64_t directorySize = 0;
     std::unique_ptr<std::atomic<std::uint64_t>[]> bounds;
     std::int32_t boundsCount = 0;
+    // The glyphs' advances (font units) once asked for; kAdvanceUnknown before.
+    std::unique_ptr<std::atomic<std::int32_t>[]> advances;
+    // The glyphs of the first 256 code points once asked for; kGlyphUnknown before.
+    static constexpr std::uint32_t kKeptCodePoints = 256;
+    mutable std::atomic<std::uint32_t> latinGlyphs[kKeptCodePoints];
 
     // The shaped texts kept, least recently used first.
     static constexpr std::size_t kShapeCacheEntries = 256;
@@ -403,8 +412,13 @@ GSStatus GSSystemFace::Load()
 
     impl.boundsCount = std::max(t.numGlyphs, 0);
     impl.bounds = std::make_unique<std::atomic<std::uint64_t>[]>(static_cast<std::size_t>(impl.boundsCount));
-    for (std::int32_t i = 0; i < impl.boundsCount; ++i)
+    for (std::atomic<std::uint32_t>& glyph : impl.latinGlyphs)
+        glyph.store(kGlyphUnknown, std::memory_order_relaxed);
+    impl.advances = std::make_unique<std::atomic<std::int32_t>[]>(static_cast<std::size_t>(impl.boundsCount));
+    for (std::int32_t i = 0; i < impl.boundsCount; ++i) {
         impl.bounds[static_cast<std::size_t>(i)].store(kBoundsUnknown, std::memory_order_relaxed);
+        impl.advances[static_cast<std::size_t>(i)].store(kAdvanceUnknown, std::memory_order_relaxed);
+    }
     return 0;
 }
 
@@ -442,15 +456,34 @@ GSStatus GSSystemFace::ReadTable(std::uint32_t tag, std::int64_t offset, std::in
 
 std::uint32_t GSSystemFace::GetGlyph(std::uint32_t codePoint) const
 {
+    // The first code points (most of what is measured) are kept once HarfBuzz mapped them.
+    std::atomic<std::uint32_t>* kept =
+        codePoint < Impl::kKeptCodePoints ? &m_impl->latinGlyphs[codePoint] : nullptr;
+    if (kept) {
+        std::uint32_t glyph = kept->load(std::memory_order_relaxed);
+        if (glyph != kGlyphUnknown)
+            return glyph;
+    }
     hb_codepoint_t glyph = 0;
     if (!hb_font_get_nominal_glyph(m_hbFont, codePoint, &glyph))
-        return 0;
+        glyph = 0;
+    if (kept)
+        kept->store(glyph, std::memory_order_relaxed);
     return glyph;
 }
 
 std::int32_t GSSystemFace::GetAdvance(std::uint32_t glyph) const
 {
-    return hb_font_get_glyph_h_advance(m_hbFont, glyph);
+    // Measuring asks for the same few advances over and over: each is kept once HarfBuzz gave it.
+    const Impl& impl = *m_impl;
+    if (glyph >= static_cast<std::uint32_t>(impl.boundsCount))
+        return hb_font_get_glyph_h_advance(m_hbFont, glyph);
+    std::int32_t advance = impl.advances[glyph].load(std::memory_order_relaxed);
+    if (advance == kAdvanceUnknown) {
+        advance = hb_font_get_glyph_h_advance(m_hbFont, glyph);
+        impl.advances[glyph].store(advance, std::memory_order_relaxed);
+    }
+    return advance;
 }
 
 GSGlyphBounds GSSystemFace::GetBounds(std::uint32_t glyph) const
@@ -645,20 +678,25 @@ GSStatus GSSystemFace::RenderGlyph(std::uint32_t glyph, const double map[4], boo
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0)
         return bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ? 0 : 1;
-    std::size_t width = bitmap.width;
-    std::size_t rows = bitmap.rows;
-    pixels.reset(new (std::nothrow) std::uint8_t[width * rows]);
+    const std::size_t width = bitmap.width;
+    const std::size_t rows = bitmap.rows;
+    constexpr std::size_t align = GSGlyphCoverage::kRowAlignment;
+    const std::size_t stride = (width + align - 1) / align * align;
+    pixels.reset(new (std::nothrow) std::uint8_t[stride * rows]);
     if (!pixels)
         return 1;
-    for (std::size_t y = 0; y < rows; ++y)
-        std::memcpy(pixels.get() + y * width, bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch,
-                    width);
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::uint8_t* row = pixels.get() + y * stride;
+        std::memcpy(row, bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch, width);
+        std::memset(row + width, 0, stride - width);
+    }
     coverage.left = face->glyph->bitmap_left;
     coverage.top = -face->glyph->bitmap_top;
     coverage.width = static_cast<std::int32_t>(width);
     coverage.height = static_cast<std::int32_t>(rows);
+    coverage.stride = static_cast<std::int32_t>(stride);
     coverage.pixels = pixels.get();
-    bytes = width * rows;
+    bytes = stride * rows;
     return 0;
 }
 

@@ -107,9 +107,9 @@ public:
     // ---- characters and glyphs --------------------------------------------------------------------
 
     // The glyph of a character (a symbol font's characters below 256 are found at 0xF000 up), 0
-    // when unmapped.
+    // when unmapped; those of the first 256 code points are kept once asked for.
     std::uint32_t GetGlyph(std::uint32_t codePoint) const;
-    // The glyph's advance in font units.
+    // The glyph's advance in font units (kept once asked for).
     std::int32_t GetAdvance(std::uint32_t glyph) const;
     // The glyph's bounding box in font units (kept once computed).
     GSGlyphBounds GetBounds(std::uint32_t glyph) const;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -137,6 +138,61 @@ TEST(GlyphOutlines, HorizontalScaleAndFailures)
     EXPECT_TRUE(none.IsEmpty());
     EXPECT_TRUE(font.HasGlyphOutlines());
     EXPECT_TRUE(font.SupportsGlyphIndices());
+}
+
+// The bounds an outline keeps as it grows are those of its points, control points included,
+// through every change of the outline.
+TEST(GlyphOutlines, KeptBoundsAreThoseOfThePoints)
+{
+    auto scanned = [](const GSGlyphOutline& outline) {
+        bool any = false;
+        float left = 0, top = 0, right = 0, bottom = 0;
+        for (const GSGlyphOutline::Command& c : outline.Commands()) {
+            int n = c.kind == GSGlyphOutline::Kind::CubicTo ? 3 : c.kind == GSGlyphOutline::Kind::Close ? 0 : 1;
+            for (int i = 0; i < n; ++i) {
+                const GSTPoint<float>& p = c.points[i];
+                left = any ? std::min(left, p.x) : p.x;
+                right = any ? std::max(right, p.x) : p.x;
+                top = any ? std::min(top, p.y) : p.y;
+                bottom = any ? std::max(bottom, p.y) : p.y;
+                any = true;
+            }
+        }
+        return GSTRect<float>{left, top, right - left, bottom - top};
+    };
+    auto expectBounds = [&](const GSGlyphOutline& outline, const char* what) {
+        GSTRect<float> kept = outline.GetPointsBounds(), points = scanned(outline);
+        EXPECT_EQ(kept.x, points.x) << what;
+        EXPECT_EQ(kept.y, points.y) << what;
+        EXPECT_EQ(kept.width, points.width) << what;
+        EXPECT_EQ(kept.height, points.height) << what;
+    };
+    GSGlyphOutline outline;
+    expectBounds(outline, "empty");
+    outline.MoveTo(3.0f, 4.0f);
+    outline.LineTo(5.0f, -1.5f);
+    // The control points reach past the end points.
+    outline.CubicTo(9.0f, 2.0f, -4.0f, 7.0f, 1.0f, 1.0f);
+    outline.QuadraticTo(0.0f, 12.0f, 2.0f, 3.0f);
+    outline.Close();
+    expectBounds(outline, "built");
+    EXPECT_EQ(outline.GetPointsBounds().x, -4.0f);
+    outline.ScaleAndOffset(-0.75f, 1.5f, 10.25f, -3.0f);
+    expectBounds(outline, "mirrored in x");
+    outline.ScaleAndOffset(2.0f, -1.0f, 0.0f, 0.5f);
+    expectBounds(outline, "mirrored in y");
+    GSGlyphOutline other;
+    other.MoveTo(-20.0f, 30.0f);
+    other.LineTo(-19.0f, 31.0f);
+    other.LineTo(-19.5f, 29.0f);
+    other.Close();
+    outline.Append(other, 0.125f, -7.0f);
+    expectBounds(outline, "appended");
+    outline.Clear();
+    expectBounds(outline, "cleared");
+    outline.MoveTo(100.0f, 100.0f);
+    outline.LineTo(101.0f, 102.0f);
+    expectBounds(outline, "after clearing");
 }
 
 TEST(GlyphOutlines, TextOutlines)

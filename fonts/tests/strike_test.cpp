@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,7 +27,7 @@ double InkCentreX(const GSGlyphCoverage& c)
     double sum = 0.0, weighted = 0.0;
     for (std::int32_t y = 0; y < c.height; ++y)
         for (std::int32_t x = 0; x < c.width; ++x) {
-            double v = c.pixels[y * c.width + x];
+            double v = c.pixels[y * c.stride + x];
             sum += v;
             weighted += v * (c.left + x + 0.5);
         }
@@ -58,8 +60,14 @@ TEST(GlyphStrikes, UprightGlyphsAreFreeTypesLightlyHintedRendering)
         ASSERT_EQ(c->width, static_cast<std::int32_t>(bitmap.width));
         ASSERT_EQ(c->height, static_cast<std::int32_t>(bitmap.rows));
         for (std::int32_t y = 0; y < c->height; ++y)
-            EXPECT_EQ(std::memcmp(c->pixels + y * c->width, bitmap.buffer + y * bitmap.pitch, c->width), 0)
+            {
+            EXPECT_EQ(std::memcmp(c->pixels + y * c->stride, bitmap.buffer + y * bitmap.pitch, c->width), 0)
                 << y;
+            // The rows are padded with empty coverage to whole blocks.
+            EXPECT_EQ(c->stride % GSGlyphCoverage::kRowAlignment, 0);
+            for (std::int32_t x = c->width; x < c->stride; ++x)
+                EXPECT_EQ(c->pixels[y * c->stride + x], 0) << x;
+        }
         // Kept: the same coverage again.
         EXPECT_EQ(use.Find(glyph, 0, 0), c);
         // A quarter of a pixel further right per phase.
@@ -102,6 +110,69 @@ TEST(GlyphStrikes, TurnedMapsAndLimits)
     EXPECT_FALSE(face->GetStrike(3000, 0, 0, 3000)->IsRenderable());
     EXPECT_FALSE(face->GetStrike(10, 20, 5, 10)->IsRenderable());
     EXPECT_FALSE(face->GetStrike(0, 0, 0, 0)->IsRenderable());
+}
+
+// A strike that has grown past its budget starts afresh at the next Use: the glyphs asked for then
+// are rendered again, the same as before, and those of the Use that grew it stay valid until it ends.
+TEST(GlyphStrikes, StrikePastItsBudgetStartsAfresh)
+{
+    std::shared_ptr<GSSystemFace> face = DejaVu();
+    std::shared_ptr<GSGlyphStrike> strike = face->GetStrike(1800, 0, 0, 1800);
+    std::vector<std::uint32_t> glyphs;
+    for (char c : std::string("WM@%&QBD"))
+        glyphs.push_back(face->GetGlyph(static_cast<unsigned char>(c)));
+    std::vector<std::vector<std::uint8_t>> first;
+    std::size_t bytes = 0;
+    {
+        GSGlyphStrike::Use use(*strike);
+        std::vector<const GSGlyphCoverage*> held;
+        for (std::uint32_t glyph : glyphs) {
+            const GSGlyphCoverage* c = use.Find(glyph, 1, 0);
+            ASSERT_TRUE(c);
+            held.push_back(c);
+            bytes += static_cast<std::size_t>(c->stride) * c->height;
+        }
+        ASSERT_GT(bytes, GSGlyphStrike::kByteBudget) << "the glyphs must pass the budget";
+        for (const GSGlyphCoverage* c : held)
+            first.emplace_back(c->pixels, c->pixels + static_cast<std::size_t>(c->stride) * c->height);
+    }
+    GSGlyphStrike::Use use(*strike);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const GSGlyphCoverage* c = use.Find(glyphs[i], 1, 0);
+        ASSERT_TRUE(c);
+        EXPECT_TRUE(std::equal(first[i].begin(), first[i].end(), c->pixels)) << i;
+    }
+}
+
+// The advances a face keeps once asked for are the font's own (FreeType's unscaled advances), for
+// every glyph and whichever order they are asked in; a glyph past the face's glyphs is answered
+// too, without being kept.
+TEST(GlyphStrikes, KeptAdvancesAreTheFontsAdvances)
+{
+    std::shared_ptr<GSSystemFace> face = DejaVu();
+    fonttest::FreeTypeFace reference(fonttest::kDejaVu + "DejaVuSans.ttf", 0);
+    const std::uint32_t count = static_cast<std::uint32_t>(face->Tables().numGlyphs);
+    ASSERT_GT(count, 1000u);
+    for (int round = 0; round < 2; ++round) {
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint32_t glyph = (k * 7919u) % count; // every glyph, out of order
+            FT_Fixed expected = 0;
+            ASSERT_EQ(FT_Get_Advance(reference.get(), glyph, FT_LOAD_NO_SCALE, &expected), 0);
+            ASSERT_EQ(face->GetAdvance(glyph), expected) << glyph << " round " << round;
+        }
+    }
+    EXPECT_EQ(face->GetAdvance(count + 10), face->GetAdvance(count + 10));
+}
+
+// The glyphs a face keeps for the first code points are FreeType's glyphs of those characters,
+// asked once or again, and the characters past them are mapped as before.
+TEST(GlyphStrikes, KeptCharacterGlyphsAreTheFontsGlyphs)
+{
+    std::shared_ptr<GSSystemFace> face = DejaVu();
+    fonttest::FreeTypeFace reference(fonttest::kDejaVu + "DejaVuSans.ttf", 0);
+    for (int round = 0; round < 2; ++round)
+        for (std::uint32_t code = 0; code < 0x300; ++code)
+            ASSERT_EQ(face->GetGlyph(code), FT_Get_Char_Index(reference.get(), code)) << code << " round " << round;
 }
 
 TEST(GlyphStrikes, KeptOutlinesAreTheFaceOutlines)
