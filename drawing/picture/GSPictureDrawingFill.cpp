@@ -15,6 +15,8 @@
 #include <new>
 #include <type_traits>
 
+using picture_drawing::ReserveBandBuffer;
+
 namespace {
 
 template <class T> constexpr T FullCoverage()
