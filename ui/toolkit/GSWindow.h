@@ -1,0 +1,230 @@
+#pragma once
+// The toolkit's drawable window: a native client area turned into a zoomable, scrollable drawing
+// surface with a content size in content units, a zoom, a scroll offset in device pixels, a
+// content frame inside the client area (centred when the content is smaller), insets for side
+// windows, a themed border, a cursor shape and a delegate; the conversions between content,
+// window and screen coordinates; the chain of all windows and the look-up of a window by its
+// native window.
+
+#include "foundation/containers/GSChain.h"
+#include "foundation/containers/GSTPoint.h"
+#include "ui/events/GSEvent.h"
+#include "ui/frame/GSControlFrames.h"
+#include "ui/window/GSBaseWindow.h"
+
+#include <cstdint>
+
+class GSWindow;
+
+using GSWindowFloatPoint = GSTPoint<float>;
+using GSWindowIntPoint = GSTPoint<std::int32_t>;
+using GSWindowFloatRect = GSTRect<float>;
+
+// The hook object of a window: it sees events first and may draw the content.
+class GSWindowDelegate
+{
+public:
+    virtual ~GSWindowDelegate();
+    // May change the device rectangle before it is invalidated.
+    virtual void WindowWillInvalidate(GSWindow* window, GSFrame& rect);
+    virtual GSString GetDescription();
+    virtual std::int16_t HandleEvent(GSWindow* window, GSEvent& event);
+
+    // Becomes the window's delegate, remembering the one before; without chaining over an existing
+    // one the whole window is invalidated.
+    void Attach(GSWindow* window, bool chained);
+    // Gives the window back its previous delegate.
+    void Detach(GSWindow* window);
+    GSWindowDelegate* GetPreviousDelegate() const { return m_previous; }
+    GSWindow* GetWindow() const { return m_window; }
+
+private:
+    GSWindow* m_window = nullptr;
+    GSWindowDelegate* m_previous = nullptr;
+    std::int32_t m_chained = 0;
+};
+
+class GSWindow : public GSBaseWindow, public GSChain
+{
+public:
+    // behaviourFlags bits.
+    enum : std::uint32_t {
+        kUserFlag = 1u << 0,
+        kMayShowHorizontalBar = 1u << 1,
+        kMayShowVerticalBar = 1u << 2,
+        kForcedHorizontalBar = 1u << 4,
+        kForcedVerticalBar = 1u << 5,
+        kZoomGestures = 1u << 7,
+        kHandDragScroll = 1u << 8,
+        kHandDragModifierShift = 9,
+        kMiddleButtonScroll = 1u << 17,
+        kKeyboardScrolling = 1u << 18,
+        kScrollBarUpdateShift = 19,
+        kScrollBarUpdateMask = 0xFFu << 19,
+        kNoScrollNotifications = 1u << 27,
+        kPostsNotifications = 1u << 28,
+        kFillsMargins = 1u << 29,
+    };
+    // stateFlags bits.
+    enum : std::uint32_t {
+        kDrawsToScreen = 1u << 5,
+        kHandScrollTracking = 1u << 6,
+        kContentFollowsArea = 1u << 7,
+        kScrollByRepaint = 1u << 8,
+        kNotLookedUp = 1u << 9,
+        kLookupKey = 1u << 10,
+        kFullRedrawPending = 1u << 28,
+        kSwappedWheel = 1u << 29,
+        kBorderHasSides = 1u << 30,
+    };
+
+    GSWindow();
+    // A look-up key: a temporary window that only searches the look-up array.
+    explicit GSWindow(CWnd* nativeWindow);
+    ~GSWindow() override;
+
+    // Every concrete window calls one of these once from its constructor.
+    void InitWithNativeWindow(CWnd* nativeWindow);
+    void InitAsControl(CWnd* nativeWindow);
+    void SetNativeWindow(CWnd* nativeWindow);
+
+    // ---- virtual operations ------------------------------------------------------------------
+    CWnd* GetNativeWindow() const override { return m_nativeWindow; }
+    // The native client rectangle, or the cached screen client rectangle without a native window.
+    GSFrame GetClientFrame(bool screen) const override;
+    virtual std::int16_t PreHandleEventOf(GSEvent& event);
+    virtual platform::Point GetScreenResolution() const;
+    virtual GSWindowFloatPoint GetContentOrigin() const;
+    GSWindowFloatPoint RelativeToContentOrigin(GSWindowFloatPoint p) const;
+    virtual GSString GetToolTipText();
+    virtual GSString GetHelpTextAt(platform::Point point);
+    // 1 inside the content frame (grown by the margin), 2 inside the window frame, else 0.
+    virtual std::int32_t HitTest(platform::Point screen, std::int32_t margin);
+    virtual void UpdateLayout();
+    virtual GSWindow* GetParentWindow() const;
+    virtual void ContentAreaChanged(const GSFrame& inner, std::int32_t barWidth, std::int32_t barHeight);
+    virtual void WindowDidResize();
+
+    // The event entry: the delegate, then PreHandleEventOf. Non-zero when handled.
+    virtual std::int16_t HandleEvent(GSEvent& event);
+    std::int16_t AskDelegateToHandle(GSEvent& event);
+
+    // ---- geometry -------------------------------------------------------------------------------
+    void SetSize(GSTSize<std::int32_t> size);
+    GSTSize<std::int32_t> GetContentSize() const { return m_contentSize; }
+    GSFrame GetBounds();
+    GSWindowFloatRect GetBoundsF();
+    GSTSize<std::int32_t> GetDeviceSize() const { return m_deviceSize; }
+    GSFrame GetContentFrameRect() const { return m_contentFrame; }
+    GSFrameInsets GetBorderInsets() const;
+    GSFrame GetInnerRect(bool screen) const;
+    GSFrame GetBorderedFrame() const;
+    void SetClientRect(const GSFrame& screenRect);
+    void RefreshClientRect();
+    const GSFrame& GetScreenClientRect() const { return m_screenClientRect; }
+    // True when the content frame or the scroll offset changed.
+    std::int16_t Relayout();
+    std::int16_t ContentFits() const;
+    void SetBorderKind(std::uint16_t kind);
+    std::uint16_t GetBorderKind() const { return m_borderKind; }
+    void SetInsets(const GSContentInsets& insets) { m_insets = insets; }
+    const GSContentInsets& GetInsets() const { return m_insets; }
+    // On a native resize.
+    void HandleNativeSize(bool updateScrollBars);
+
+    float GetZoom() const { return m_zoom; }
+    GSWindowIntPoint GetScrollOffset() const { return m_scrollOffset; }
+    void SetZoomLimits(float minimum, float maximum);
+    float GetMinZoom() const { return m_minZoom; }
+    float GetMaxZoom() const { return m_maxZoom; }
+    std::int32_t GetLineStepX() const { return m_lineStepX; }
+    std::int32_t GetLineStepY() const { return m_lineStepY; }
+
+    std::uint32_t GetBehaviourFlags() const { return m_behaviourFlags; }
+    void SetBehaviourFlags(std::uint32_t flags) { m_behaviourFlags = flags; }
+    std::uint32_t GetWindowStateFlags() const { return m_windowStateFlags; }
+    void SetWindowStateFlags(std::uint32_t flags) { m_windowStateFlags = flags; }
+    void SetScrollBars(std::uint32_t mask);
+    void SetForcedScrollBars(std::uint32_t mask);
+    void SetKeyboardScrolling(bool on);
+    void SetMiddleButtonScroll(bool on);
+    void SetHandDragScroll(bool on, std::uint32_t modifiers);
+    void SetUserFlag(bool on);
+    bool GetUserFlag() const { return (m_behaviourFlags & kUserFlag) != 0; }
+
+    // ---- coordinates ------------------------------------------------------------------------------
+    // From the source window's content (or the screen without one) into this window's content.
+    GSWindowFloatPoint ConvertPointFromWindow(GSWindowFloatPoint p, GSWindow* source);
+    GSWindowIntPoint ConvertIntPointFromWindow(GSWindowIntPoint p, GSWindow* source);
+    // From this window's content into the target's content (or the screen without one).
+    GSWindowFloatPoint ConvertPointToWindow(GSWindowFloatPoint p, GSWindow* target);
+    GSWindowIntPoint ConvertIntPointToWindow(GSWindowIntPoint p, GSWindow* target);
+    // Native client pixels ↔ content.
+    GSWindowFloatPoint ConvertWindowPointToContent(GSWindowFloatPoint p) const;
+    GSWindowIntPoint ConvertWindowPointToContent(GSWindowIntPoint p) const;
+    GSWindowIntPoint ConvertContentPointToWindow(GSWindowIntPoint p) const;
+    float ScaleToDevice(float v, const GSWindow* other = nullptr) const;
+    std::int32_t ScaleToDevice(std::int32_t v, const GSWindow* other = nullptr) const;
+    float ScaleFromDevice(float v, const GSWindow* other = nullptr) const;
+    std::int32_t ScaleFromDevice(std::int32_t v, const GSWindow* other = nullptr) const;
+    GSWindowIntPoint NormalizedToContent(GSWindowFloatPoint u);
+    GSWindowFloatPoint ContentToNormalized(GSWindowIntPoint p);
+
+    // ---- cursor -----------------------------------------------------------------------------------
+    void SetCursorShape(std::int16_t shape, bool onlyIfChanged);
+    std::int16_t GetCursorShape() const { return m_cursorShape; }
+    void UpdateScrollCursor();
+    void ApplyCursor();
+
+    GSWindowDelegate* GetDelegate() const { return m_delegate; }
+    void SetDelegate(GSWindowDelegate* delegate) { m_delegate = delegate; }
+    // Invalidates content (null: everything) through the native window.
+    void SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateNow);
+
+protected:
+    friend class GSWindowDelegate;
+
+    void InvalidateAll();
+    void UpdateScrollBarsIfFree();
+
+    std::int16_t m_cursorShape = 0;
+    std::int32_t m_lineStepX = 16;
+    std::int32_t m_lineStepY = 16;
+    GSWindowIntPoint m_scrollOffset{};
+    GSTSize<std::int32_t> m_deviceSize{1, 1};
+    GSFrame m_contentFrame{};
+    GSFrame m_screenClientRect{};
+    float m_zoom = 1;
+    float m_displayScale = 1;
+    float m_minZoom = 0.001f;
+    float m_maxZoom = 1000.0f;
+    GSTSize<std::int32_t> m_contentSize{1, 1};
+    std::uint32_t m_paintOptions = 0;
+    GSContentInsets m_insets{};
+    std::uint32_t m_behaviourFlags = kMayShowHorizontalBar | kMayShowVerticalBar | kFillsMargins;
+    std::uint32_t m_windowStateFlags = kDrawsToScreen;
+    std::uint16_t m_borderKind = 0;
+    CWnd* m_nativeWindow = nullptr;
+    GSWindowDelegate* m_delegate = nullptr;
+    std::uint32_t m_eventForwardMask = 0;
+};
+
+// The window of a native window, or null (a binary search of the look-up array).
+GSWindow* FindGSWindow(const CWnd* nativeWindow);
+// True when the pointer is a window in the chain of live windows.
+bool IsLiveWindow(const GSWindow* window);
+// The number of windows in the look-up array.
+std::int32_t GetLookedUpWindowCount();
+// The toolkit window under a screen point (the deepest native window that has one).
+GSWindow* FindWindowAtPoint(platform::Point screen);
+
+// Walks a window and its ancestors that have toolkit windows.
+class GSWindowAncestorIterator
+{
+public:
+    explicit GSWindowAncestorIterator(GSWindow* window) : m_current(window) {}
+    GSWindow* Next();
+
+private:
+    GSWindow* m_current;
+};
