@@ -383,8 +383,8 @@ void GSWindow::InvalidateAll()
 
 void GSWindow::UpdateScrollBarsIfFree()
 {
-    // The scroll bars follow once the scrolling code is in place; while an update is nested the
-    // bars are left alone.
+    if (!(m_behaviourFlags & kScrollBarUpdateMask))
+        UpdateScrollBars(true);
 }
 
 void GSWindow::SetSize(GSTSize<std::int32_t> size)

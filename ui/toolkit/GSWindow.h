@@ -8,6 +8,7 @@
 
 #include "foundation/containers/GSChain.h"
 #include "foundation/containers/GSTPoint.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
 #include "ui/events/GSEvent.h"
 #include "ui/frame/GSControlFrames.h"
 #include "ui/window/GSBaseWindow.h"
@@ -176,6 +177,52 @@ public:
     void UpdateScrollCursor();
     void ApplyCursor();
 
+    // ---- scrolling -----------------------------------------------------------------------------------
+    // Scrolls by device pixels, clamped to the content; moves the shown pixels (or repaints when
+    // the window scrolls by repainting) and repaints only what was uncovered.
+    virtual void ScrollBy(std::int32_t dx, std::int32_t dy);
+    std::int16_t ScrollByClamped(std::int32_t dx, std::int32_t dy);
+    // The clamps, the new offset and the pixel move only: no notification, rulers or bars.
+    void ScrollQuietly(std::int32_t dx, std::int32_t dy);
+    // Applies the clamps to the deltas; out: the offset and device size after such a scroll.
+    void ClampScrollDelta(std::int32_t& dx, std::int32_t& dy, std::int32_t* state) const;
+    // Bar 1 horizontal, any other vertical; actions 0/1 line, 2/3 page, 5 thumb track, 6/7 ends.
+    virtual std::int16_t ScrollAction(std::int32_t bar, std::int32_t action, std::int32_t position);
+    std::int16_t ScrollHorizontally(std::int32_t action, std::int32_t position);
+    std::int16_t ScrollVertically(std::int32_t action, std::int32_t position);
+    std::int16_t ScrollToCenter(GSWindowFloatPoint p, bool animated);
+    virtual std::int16_t ScrollRectToCenter(const GSWindowFloatRect& r, bool flag);
+    std::int16_t ScrollToMakeVisible(const GSWindowFloatRect& r, bool inDocument);
+    void UpdateScrollBars(bool updateState);
+    void UpdateHorizontalScrollBar();
+    void UpdateVerticalScrollBar();
+    // True when the bar is allowed, needed or forced, and shown.
+    std::int16_t GetScrollBarState(std::int32_t bar, std::int32_t* position, std::int32_t* page,
+                                   std::int32_t* maximum) const;
+    void GetAutoScrollDistance(platform::Point screen, bool band, std::int32_t& dx, std::int32_t& dy);
+    std::int16_t WouldAutoScroll(platform::Point screen, bool band);
+    std::int32_t AutoScrollStep(std::int32_t distance, std::int32_t axis) const;
+    std::int16_t AutoScrollTo(platform::Point screen);
+    std::uint64_t GetLastScrollTime() const { return m_lastScrollTime; }
+
+    // ---- zoom ----------------------------------------------------------------------------------------
+    virtual void SetZoom(float zoom);
+    virtual void ZoomBy(float factor, bool snap, GSWindowFloatPoint point, bool onScreen);
+    std::int16_t ZoomAboutPoint(GSWindowFloatPoint point, bool onScreen, float zoom,
+                                void (*callback)(GSWindow*, void*), void* data);
+    float GetFitZoom();
+    void ZoomToFit();
+    virtual float GetPixelScale() const { return GetBackingScale(); }
+    void SetEffectiveZoom(float zoom) { SetZoom(zoom / GetPixelScale()); }
+    float GetEffectiveZoom() const { return GetPixelScale() * m_zoom; }
+    float GetDisplayScale();
+    virtual GSWindowFloatRect GetVisibleRect();
+    GSWindowFloatRect GetVisibleRectNoVirtual() const;
+    GSFrame GetVisibleContentRect();
+    GSWindowFloatPoint GetVisibleCenter();
+    virtual GSDrawingMatrix GetDocumentToContentMatrix() const { return GSDrawingMatrix(); }
+    virtual GSDrawingMatrix GetContentToDocumentMatrix() const { return GSDrawingMatrix(); }
+
     GSWindowDelegate* GetDelegate() const { return m_delegate; }
     void SetDelegate(GSWindowDelegate* delegate) { m_delegate = delegate; }
     // Invalidates content (null: everything) through the native window.
@@ -207,6 +254,23 @@ protected:
     CWnd* m_nativeWindow = nullptr;
     GSWindowDelegate* m_delegate = nullptr;
     std::uint32_t m_eventForwardMask = 0;
+    std::uint64_t m_lastScrollTime = 0;
+};
+
+// Zoom steps.
+float NextRatioZoom(float zoom, bool up, bool tolerance);
+float NextPowerOfTwoZoom(float zoom, bool zoomIn);
+float SnapZoomToPowerOfTwo(float zoom, bool flag);
+std::int32_t GetAutoScrollSlowZone();
+std::int32_t GetAutoScrollBand();
+
+// What a window shows, relative to its bounds, and the zoom (0: not recorded).
+struct GSWindowViewState
+{
+    float x = 0, y = 0, width = 0, height = 0, zoom = 0;
+    void Capture(GSWindow* window);
+    void CaptureWithZoom(GSWindow* window);
+    void Apply(GSWindow* window);
 };
 
 // The window of a native window, or null (a binary search of the look-up array).
