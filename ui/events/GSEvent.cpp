@@ -49,7 +49,7 @@ bool IsPlainInputEvent(const GSEvent& event, bool flag)
 
 std::uint32_t GetEventModifiers(const GSEvent& event)
 {
-    return event.modifiers | (event.capsLock ? kModifierCapsLock : 0);
+    return event.modifiers | (event.capsLock ? std::uint32_t(kModifierCapsLock) : 0u);
 }
 
 void SetEventModifiers(GSEvent& event, std::uint32_t combined)

@@ -2,6 +2,8 @@
 
 #include "ui/toolkit/GSWindow.h"
 
+#include "ui/toolkit/GSWindow_p.h"
+
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "ui/events/GSCursors.h"
@@ -157,6 +159,11 @@ void GSWindow::SetNativeWindow(CWnd* nativeWindow)
     a.insert(a.begin() + std::ptrdiff_t(LowerBound(nativeWindow)), this);
 }
 
+GSChain* GetWindowChainHead()
+{
+    return g_windowChain;
+}
+
 GSWindow* FindGSWindow(const CWnd* nativeWindow)
 {
     if (!nativeWindow)
@@ -180,15 +187,6 @@ bool IsLiveWindow(const GSWindow* window)
 std::int32_t GetLookedUpWindowCount()
 {
     return std::int32_t(LookupArray().size());
-}
-
-GSWindow* FindWindowAtPoint(Point screen)
-{
-    for (WindowHandle w = WindowFromPoint(screen); w; w = GetParentWindow(w)) {
-        if (GSWindow* window = FindGSWindow(CWnd::FromHandle(w)))
-            return window;
-    }
-    return nullptr;
 }
 
 GSWindow* GSWindowAncestorIterator::Next()
@@ -291,13 +289,6 @@ void GSWindow::WindowDidResize() {}
 std::int16_t GSWindow::AskDelegateToHandle(GSEvent& event)
 {
     return m_delegate ? m_delegate->HandleEvent(this, event) : 0;
-}
-
-std::int16_t GSWindow::HandleEvent(GSEvent& event)
-{
-    if (std::int16_t handled = AskDelegateToHandle(event))
-        return handled;
-    return PreHandleEventOf(event);
 }
 
 // ---- geometry --------------------------------------------------------------------------------------

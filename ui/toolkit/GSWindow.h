@@ -106,9 +106,27 @@ public:
     virtual void ContentAreaChanged(const GSFrame& inner, std::int32_t barWidth, std::int32_t barHeight);
     virtual void WindowDidResize();
 
-    // The event entry: the delegate, then PreHandleEventOf. Non-zero when handled.
+    // The event entry: the delegate, then PreHandleEventOf, then the default handling, then (for
+    // the kinds of the forwarding mask) the active document view. Non-zero when handled.
     virtual std::int16_t HandleEvent(GSEvent& event);
     std::int16_t AskDelegateToHandle(GSEvent& event);
+    // Keyboard scrolling, hand scrolling, pinch and Ctrl+wheel zoom, wheel scrolling.
+    std::int16_t DefaultHandleEvent(GSEvent& event);
+    // True when the key and modifiers are a scroll key (whether or not anything moved).
+    std::int16_t HandleScrollKey(const GSEvent& event, std::int16_t* result);
+    // Wheel scrolling, or a grab-and-drag loop for a press.
+    virtual std::int16_t TrackHandScroll(GSEvent& event);
+    std::int16_t HandDragScroll(GSEvent& event);
+    std::int16_t HandleHandScrollKey(GSEvent& event, std::int32_t key);
+    virtual std::int32_t GetHandScrollCursor(const GSEvent& event, std::int32_t key, std::int16_t* cursor);
+    virtual std::int16_t StartHandScroll(GSEvent& event);
+    virtual void EndHandScroll();
+    // The pinch loop: zoom steps until the gesture ends, Escape, a press, a new gesture or the
+    // window losing the focus; then one snapping step when anything zoomed.
+    void HandlePinchZoom(GSEvent& event);
+    void ZoomByWheelEvent(const GSEvent& event);
+    std::int16_t IsTopmostAtPoint(platform::Point p);
+    void SetEventForwardMask(std::uint32_t mask) { m_eventForwardMask = mask; }
 
     // ---- geometry -------------------------------------------------------------------------------
     void SetSize(GSTSize<std::int32_t> size);
@@ -279,8 +297,18 @@ GSWindow* FindGSWindow(const CWnd* nativeWindow);
 bool IsLiveWindow(const GSWindow* window);
 // The number of windows in the look-up array.
 std::int32_t GetLookedUpWindowCount();
-// The toolkit window under a screen point (the deepest native window that has one).
-GSWindow* FindWindowAtPoint(platform::Point screen);
+// The toolkit window under a screen point (passing over one window; with fall-back the topmost
+// window whose frame holds the point when no window's content does).
+GSWindow* FindWindowAtPoint(platform::Point screen, GSWindow* passOver = nullptr, bool fallBack = false);
+// The deepest chained window with a visible native window whose frame holds the point.
+GSWindow* TopmostWindowAt(platform::Point screen, GSWindow* exclude);
+// The hand-scroll mode of the program (0 off, 1 on).
+std::int16_t IsHandScrollMode();
+std::int32_t GetHandScrollMode();
+void SetHandScrollMode(std::int32_t mode);
+// The document view that receives forwarded events (registered by the view layer); null: none.
+using ActiveViewEventHandler = std::int16_t (*)(GSEvent& event);
+void SetActiveViewEventHandler(ActiveViewEventHandler handler);
 
 // Walks a window and its ancestors that have toolkit windows.
 class GSWindowAncestorIterator
