@@ -6,6 +6,7 @@
 #include "foundation/thread/GSMainLoop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using namespace platform;
@@ -200,6 +201,28 @@ bool EventFromMessage(const LoopMessage& message, GSEvent& out)
         return false;
     }
     out = e;
+    return true;
+}
+
+bool NotePointerMessage(const LoopMessage& message)
+{
+    if (message.kind != msg::PointerDown && message.kind != msg::PointerUp && message.kind != msg::PointerUpdate)
+        return false;
+    PointerInfo info;
+    if (!GetPointerInfo(LowWord(message.wParam), info))
+        return true; // the pointer has left already: its last state stands
+    if (info.kind != PointerKind::Pen) {
+        SetCurrentDeviceKind(kDeviceMouse);
+        SetCurrentPenState(1.0f, 0.0f, 0.0f);
+        return true;
+    }
+    SetCurrentDeviceKind((info.inverted || info.eraser) ? kDeviceEraser : kDevicePen);
+    // Pressure 0..1024 through the straight pressure curve; tilt as the sines of its angles.
+    const float pressure = info.pressureValid ? std::clamp(float(info.pressure) / 1024.0f, 0.0f, 1.0f) : 1.0f;
+    const float toRadians = 3.14159265f / 180.0f;
+    const float tiltX = info.tiltValid ? std::sin(info.tiltX * toRadians) : 0.0f;
+    const float tiltY = info.tiltValid ? std::sin(info.tiltY * toRadians) : 0.0f;
+    SetCurrentPenState(pressure, tiltX, tiltY);
     return true;
 }
 

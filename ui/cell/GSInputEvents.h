@@ -12,6 +12,9 @@
 
 // The event a loop message stands for; false when it is no input event.
 bool EventFromMessage(const platform::LoopMessage& message, GSEvent& out);
+// Takes the pen state of a pointer message (device kind, pressure, tilt) into the global input
+// state, so that the mouse input the pointer drives carries it; false for other messages.
+bool NotePointerMessage(const platform::LoopMessage& message);
 // Notes an event taken outside GetNextInputEvent (the press a tracking loop starts from).
 void NoteInputEvent(const GSEvent& event);
 // Whether the left button is down as the last input left it.

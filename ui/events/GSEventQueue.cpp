@@ -160,6 +160,7 @@ bool PumpStep(bool wait)
     const bool wasWaiting = s.waiting;
     s.waiting = true;
     GSEvent event;
+    (void)NotePointerMessage(message); // the pen state travels with the mouse input it drives
     if (EventFromMessage(message, event))
         (void)DispatchEvent(nullptr, event, 0); // only queues while waiting
     else

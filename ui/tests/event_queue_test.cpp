@@ -399,3 +399,47 @@ TEST(EventHelpersTest, DragDirectionsDistancesAndWheel)
     GSEvent::Tablet upright;
     EXPECT_NEAR(upright.GetAltitude(), 0, 1e-6f);
 }
+
+TEST_F(EventQueueTest, PenPressureAndTiltTravelWithThePenInput)
+{
+    ToolkitTestWindow a(nullptr, Rect{10, 10, 300, 200});
+    Pump();
+    PointerInfo pen;
+    pen.id = 7;
+    pen.kind = PointerKind::Pen;
+    pen.x = 100.25f;
+    pen.y = 90.75f;
+    pen.pressure = 512;
+    pen.pressureValid = true;
+    pen.tiltX = 30;
+    pen.tiltY = -90;
+    pen.tiltValid = true;
+    pen.inContact = true;
+    pen.buttons = 1;
+    InjectPointer(pen);
+    GSEvent press;
+    for (int guard = 0; guard < 20 && !(press.kind & LeftMouseDown); ++guard)
+        ASSERT_EQ(GetNextInputEvent(press, true), 1);
+    EXPECT_EQ(press.deviceOrPhase, kDevicePen);
+    EXPECT_FLOAT_EQ(press.pressure, 0.5f);
+    EXPECT_NEAR(press.tiltX, 0.5f, 1e-6f);
+    EXPECT_NEAR(press.tiltY, -1.0f, 1e-6f);
+    // Touching down with no pressure still reads as touching.
+    pen.inContact = false;
+    InjectPointer(pen);
+    pen.pressure = 0;
+    pen.inverted = true;
+    pen.inContact = true;
+    InjectPointer(pen);
+    GSEvent e;
+    GSEvent eraserPress;
+    for (int guard = 0; guard < 20 && !(eraserPress.kind & LeftMouseDown); ++guard) {
+        ASSERT_EQ(GetNextInputEvent(e, true), 1);
+        if (e.kind & LeftMouseDown)
+            eraserPress = e;
+    }
+    EXPECT_EQ(eraserPress.deviceOrPhase, kDeviceEraser);
+    EXPECT_FLOAT_EQ(eraserPress.pressure, 1e-5f);
+    SetCurrentDeviceKind(kDeviceMouse);
+    SetCurrentPenState(1.0f, 0, 0);
+}

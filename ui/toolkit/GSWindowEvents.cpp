@@ -343,7 +343,7 @@ GSWindow* FindWindowAtPoint(Point p, GSWindow* passOver, bool fallBack)
     const WindowHandle native = WindowFromPoint(p);
     if (native) {
         CWnd* object = CWnd::FromHandle(native);
-        if (GSWindow* w = FindGSWindow(object)) {
+        if (FindGSWindow(object)) {
             // Windows that share a native window: the newest first.
             for (GSChain* c = GetWindowChainHead(); c; c = c->Next()) {
                 GSWindow* candidate = dynamic_cast<GSWindow*>(c);
