@@ -2,6 +2,7 @@
 
 #include "foundation/object/GSNotificationCenter.h"
 #include "ui/tests/ToolkitTestSupport.h"
+#include "ui/toolkit/GSAutoScroller.h"
 
 #include <cmath>
 #include <limits>
@@ -324,4 +325,32 @@ TEST_F(ScrollZoomTest, FitVisibleRectsAndViewState)
     empty.Apply(w.get()); // width and height 0: nothing changes
     EXPECT_EQ(w->GetScrollOffset(), w->GetScrollOffset());
     EXPECT_EQ(w->GetZoom(), 4.0f);
+}
+
+TEST(AutoScrollerTest, TimerEventsStepOnlyOutsideTheContent)
+{
+    GSWindow w;
+    w.SetClientRect(GSFrame{0, 0, 400, 300});
+    w.SetSize({4000, 3000});
+    w.SetClientRect(GSFrame{0, 0, 400, 300});
+    GSAutoScroller scroller(&w);
+    GSEvent inside;
+    InitEventOfKind(inside, LeftMouseDragged);
+    SetEventPosition(inside, 200, 150);
+    EXPECT_EQ(scroller.HandleEvent(inside), 0);
+    EXPECT_FALSE(scroller.WouldScroll(inside, false));
+    GSEvent tick = inside;
+    tick.kind = LeftMouseDragged | TimerDue;
+    EXPECT_EQ(scroller.HandleEvent(tick), 0); // inside: nothing to do
+    tick.x = 405; // 6 pixels beyond the right edge
+    EXPECT_TRUE(scroller.WouldScroll(tick, false));
+    EXPECT_EQ(scroller.HandleEvent(tick), 1);
+    EXPECT_EQ(w.GetScrollOffset().x, 6);
+    EXPECT_EQ(scroller.HandleEvent(tick), 1);
+    EXPECT_EQ(w.GetScrollOffset().x, 12);
+    tick.x = -3; // and back to the left
+    EXPECT_EQ(scroller.HandleEvent(tick), 1);
+    EXPECT_EQ(w.GetScrollOffset().x, 9);
+    GSAutoScroller none(nullptr);
+    EXPECT_EQ(none.HandleEvent(tick), 0);
 }
