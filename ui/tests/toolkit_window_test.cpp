@@ -96,6 +96,12 @@ TEST_F(ToolkitWindowTest, ConversionsRoundTripAndMapPixelsToTheirCentres)
     EXPECT_EQ(w.ScaleFromDevice(std::int32_t(8), &other), 2);
     const GSWindowIntPoint wp = w.ConvertContentPointToWindow({4, 4});
     EXPECT_EQ(w.ConvertWindowPointToContent(wp).x, 4);
+    // The device matrix maps content to native client pixels as the conversions do.
+    const GSTPoint<float> m = TransformPointByMatrix({4, 4}, w.GetDeviceMatrix(true));
+    EXPECT_NEAR(m.x, float(wp.x), 0.5f);
+    EXPECT_NEAR(m.y, float(wp.y), 0.5f);
+    const GSTPoint<float> noFrame = TransformPointByMatrix({4, 4}, w.GetDeviceMatrix(false));
+    EXPECT_NEAR(m.x - noFrame.x, float(w.GetContentFrameRect().x), 1e-4f);
 }
 
 TEST_F(ToolkitWindowTest, NormalisedPositionsOfContentOneUnitWide)

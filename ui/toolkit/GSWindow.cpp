@@ -425,6 +425,49 @@ void GSWindow::HandleNativeSize(bool updateScrollBars)
     }
 }
 
+void GSWindow::HandleNativeResize()
+{
+    UpdateScrollBarsIfFree();
+    if (!(m_behaviourFlags & kScrollBarUpdateMask))
+        WindowDidResize();
+    if (m_behaviourFlags & kPostsNotifications)
+        GetDefaultNotificationCenter()->Post("GSWindowDidResize", this, nullptr);
+}
+
+GSFrameInsets GSWindow::GetTotalInsets() const
+{
+    GSFrameInsets t = GetBorderInsets();
+    t.left += m_insets.left;
+    t.top += m_insets.top;
+    t.right += m_insets.right;
+    t.bottom += m_insets.bottom;
+    return t;
+}
+
+GSFrame GSWindow::GetContentAreaRect(bool withoutInsets, bool screen) const
+{
+    GSFrame r = GetInnerRect(screen);
+    if (withoutInsets) {
+        r.x -= m_insets.left;
+        r.y -= m_insets.top;
+        r.width += m_insets.left + m_insets.right;
+        r.height += m_insets.top + m_insets.bottom;
+    }
+    const std::int32_t thickness = GetScrollBarThickness();
+    if (IsBarShown(kHorizontalBar))
+        r.height += thickness;
+    if (IsBarShown(kVerticalBar))
+        r.width += thickness;
+    return r;
+}
+
+GSDrawingMatrix GSWindow::GetDeviceMatrix(bool withFrame) const
+{
+    const double tx = double(-m_scrollOffset.x + (withFrame ? m_contentFrame.x : 0));
+    const double ty = double(-m_scrollOffset.y + (withFrame ? m_contentFrame.y : 0));
+    return GSDrawingMatrix(m_zoom, 0, 0, m_zoom, tx, ty);
+}
+
 void GSWindow::SetBorderKind(std::uint16_t kind)
 {
     m_borderKind = kind;

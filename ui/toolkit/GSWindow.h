@@ -150,6 +150,16 @@ public:
     const GSContentInsets& GetInsets() const { return m_insets; }
     // On a native resize.
     void HandleNativeSize(bool updateScrollBars);
+    // After the native window changed size: the bars follow, then WindowDidResize, then (with
+    // notifications on) "GSWindowDidResize".
+    void HandleNativeResize();
+    // Border insets plus the side windows' insets (left, top, right, bottom).
+    GSFrameInsets GetTotalInsets() const;
+    // The inner rectangle with the room of the shown scroll bars added back.
+    GSFrame GetContentAreaRect(bool withoutInsets, bool screen) const;
+    // Content → native client pixels: scale by the zoom, then translate by the frame origin (with
+    // the flag) less the scroll offset.
+    GSDrawingMatrix GetDeviceMatrix(bool withFrame) const;
 
     float GetZoom() const { return m_zoom; }
     GSWindowIntPoint GetScrollOffset() const { return m_scrollOffset; }
