@@ -1,8 +1,8 @@
 #pragma once
-// The toolkit's input event record and the modal tracking helpers that take input events from
-// the main loop while a press is tracked: the next event (waiting or not), the drag threshold,
-// swallowing until release, waiting for a second click. Messages that are not input (painting,
-// posted work) are dispatched as the main loop would while a tracking loop runs.
+// The translation of loop messages into input events, and the modal tracking helpers of the cells
+// that take input events through the event queue while a press is tracked: the drag threshold,
+// swallowing until release, waiting for a second click, the tracking loops' own timers. Messages
+// that are not input (painting, posted work) are dispatched as the main loop would meanwhile.
 
 #include "platform/window/core/WindowSystem.h"
 #include "ui/events/GSEvent.h"

@@ -237,14 +237,9 @@ GSString GSWindow::GetToolTipText()
 
 GSString GSWindow::GetHelpTextAt(Point point)
 {
-    GSWindowAncestorIterator it(GetParentWindow());
-    while (GSWindow* w = it.Next()) {
-        GSString text = w->GetHelpTextAt(point);
-        if (text.Length() > 0)
-            return text;
-        break; // the ancestor asked its own ancestors already
-    }
-    return GSString();
+    // The nearest ancestor with a toolkit window answers; by default it asks its own ancestors.
+    GSWindow* parent = GetParentWindow();
+    return parent ? parent->GetHelpTextAt(point) : GSString();
 }
 
 std::int32_t GSWindow::HitTest(Point screen, std::int32_t margin)
