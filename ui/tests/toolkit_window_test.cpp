@@ -1,9 +1,14 @@
 // The toolkit window: registries, layout, coordinates, delegates and cursor shapes.
 
+#include "drawing/core/GSDrawing.h"
+#include "drawing/tests/PictureFixtures.h"
+#include "picture/core/PIC.h"
+#include "pixel/types/GSPictureTypes.h"
 #include "ui/events/GSCursors.h"
 #include "ui/events/GSEventQueue.h"
 #include "ui/tests/ToolkitTestSupport.h"
 
+#include <cstdlib>
 #include <memory>
 
 using namespace platform;
@@ -206,4 +211,48 @@ TEST_F(ToolkitWindowTest, CursorShapeAppliesWhileThePointerIsOverTheWindow)
     w.UpdateScrollCursor(); // the content fits: the arrow
     EXPECT_EQ(w.GetCursorShape(), 0);
     SetCursorHandleCreator(nullptr);
+}
+
+namespace {
+
+// Content of 400 × 400 units whose top-left quarter is red.
+class QuarterWindow : public GSWindow
+{
+public:
+    QuarterWindow() { SetSize({400, 400}); }
+    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect&) override
+    {
+        drawing->SetFillColor(GSColor(GSColor::kRGB, 255, 0, 0, 255, 0));
+        drawing->FillRect(GSFloatRect{0, 0, 200, 200});
+        ++drawn;
+    }
+    int drawn = 0;
+};
+
+} // namespace
+
+TEST(WindowRenderingTest, RendersTheWholeContentAtTheRequestedScale)
+{
+    QuarterWindow w;
+    PIC picture;
+    ASSERT_EQ(w.RenderToPicture(kPicTypeRGB, &picture, nullptr, {100, 50}, 0), 0);
+    ASSERT_EQ(picture.GetWidth(), 50); // scale 0.125
+    ASSERT_EQ(picture.GetHeight(), 50);
+    EXPECT_EQ(w.drawn, 1);
+    const std::int32_t bytes = std::int32_t(picture.GetPackedRowBytes() / 50);
+    auto pixel = [&](std::int32_t x, std::int32_t y) {
+        const std::uint8_t* p = picture.GetRow(y) + x * bytes;
+        return std::vector<std::uint8_t>(p, p + 3);
+    };
+    EXPECT_EQ(pixel(10, 10), (std::vector<std::uint8_t>{255, 0, 0}));
+    EXPECT_EQ(pixel(40, 40), (std::vector<std::uint8_t>{255, 255, 255}));
+    EXPECT_EQ(pixel(10, 40), (std::vector<std::uint8_t>{255, 255, 255}));
+    EXPECT_TRUE(w.GetWindowStateFlags() & GSWindow::kDrawsToScreen); // restored
+    PIC full;
+    ASSERT_EQ(w.RenderToPicture(kPicTypeRGB, &full, nullptr, {0, 0}, 0), 0);
+    EXPECT_EQ(full.GetWidth(), 400);
+    EXPECT_EQ(full.GetHeight(), 400);
+    if (const char* folder = std::getenv("QM_TEST_PICTURES")) {
+        EXPECT_TRUE(drawing_test::WritePNGFile(picture, std::string(folder) + "/window_render.png"));
+    }
 }

@@ -7,6 +7,7 @@
 // native window.
 
 #include "foundation/containers/GSChain.h"
+#include "colour/value/GSColor.h"
 #include "foundation/containers/GSTPoint.h"
 #include "geometry/matrix/GSDrawingMatrix.h"
 #include "ui/events/GSEvent.h"
@@ -15,7 +16,9 @@
 
 #include <cstdint>
 
+class GSDrawing;
 class GSWindow;
+class PIC;
 
 using GSWindowFloatPoint = GSTPoint<float>;
 using GSWindowIntPoint = GSTPoint<std::int32_t>;
@@ -250,6 +253,19 @@ public:
     GSWindowFloatPoint GetVisibleCenter();
     virtual GSDrawingMatrix GetDocumentToContentMatrix() const { return GSDrawingMatrix(); }
     virtual GSDrawingMatrix GetContentToDocumentMatrix() const { return GSDrawingMatrix(); }
+
+    // ---- drawing ------------------------------------------------------------------------------------
+    // The content within the rectangle (content units); draws nothing by default.
+    virtual void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect);
+    virtual void DrawOverlay(GSDrawing* drawing, const GSWindowFloatRect& rect);
+    virtual GSColor GetBackgroundColor();
+    // Options of RenderToPicture.
+    enum : std::uint32_t { kRenderOverlay = 1, kRenderDocumentBounds = 2 };
+    // Renders the whole content into a picture of the type at the requested size (0 × 0: the
+    // content size), keeping its proportions; a mask picture, when given, receives the coverage
+    // instead of a background fill. 0, or 1 when a picture could not be made.
+    [[nodiscard]] std::int16_t RenderToPicture(std::int32_t type, PIC* colour, PIC* mask,
+                                               GSTSize<std::int32_t> requested, std::uint32_t options);
 
     GSWindowDelegate* GetDelegate() const { return m_delegate; }
     void SetDelegate(GSWindowDelegate* delegate) { m_delegate = delegate; }
