@@ -7,6 +7,7 @@
 #include "ui/events/GSCursors.h"
 #include "ui/events/GSEventQueue.h"
 #include "ui/tests/ToolkitTestSupport.h"
+#include "ui/toolkit/GSPaintBuffers.h"
 
 #include <cstdlib>
 #include <memory>
@@ -255,4 +256,41 @@ TEST(WindowRenderingTest, RendersTheWholeContentAtTheRequestedScale)
     if (const char* folder = std::getenv("QM_TEST_PICTURES")) {
         EXPECT_TRUE(drawing_test::WritePNGFile(picture, std::string(folder) + "/window_render.png"));
     }
+}
+
+TEST(PaintBuffersTest, OneGrowingBufferPerType)
+{
+    PIC screen;
+    ASSERT_EQ(screen.Create(kPicTypeRGB, {64, 32}, 0, 0), 0);
+    EXPECT_EQ(GetCachedBuffer(nullptr, 0, false, 0), nullptr);
+    EXPECT_EQ(GetCachedBuffer(&screen, kPicTypeRGB, false, 4), &screen); // the screen itself
+    const std::int32_t before = GetCachedBufferCount();
+    PIC* grey = GetCachedBuffer(&screen, 0, false, 4);
+    ASSERT_NE(grey, nullptr);
+    EXPECT_EQ(grey->GetWidth(), 72);
+    EXPECT_EQ(grey->GetHeight(), 40);
+    EXPECT_EQ(GetCachedBuffer(&screen, 3, false, 4), grey); // 3 shares the entry of 0
+    EXPECT_EQ(GetCachedBufferCount(), before + 1);
+    // A smaller request reuses the larger picture unchanged; a larger one grows it.
+    PIC small;
+    ASSERT_EQ(small.Create(kPicTypeRGB, {10, 10}, 0, 0), 0);
+    EXPECT_EQ(GetCachedBuffer(&small, 0, false, 0), grey);
+    EXPECT_EQ(grey->GetWidth(), 72);
+    PIC tall;
+    ASSERT_EQ(tall.Create(kPicTypeRGB, {8, 100}, 0, 0), 0);
+    EXPECT_EQ(GetCachedBuffer(&tall, 0, false, 0), grey);
+    EXPECT_EQ(grey->GetWidth(), 72);
+    EXPECT_EQ(grey->GetHeight(), 100);
+    PIC* forced = GetCachedBuffer(&screen, kPicTypeRGB, true, 0);
+    ASSERT_NE(forced, nullptr);
+    EXPECT_NE(forced, &screen);
+}
+
+TEST(PaintBuffersTest, PixelGridColourIsKeptInTheSettings)
+{
+    const GSColor original = GetPixelGridColor();
+    EXPECT_EQ(original.GetComponentByte(0), 171);
+    SetPixelGridColor(GSColor(GSColor::kRGB, 10, 20, 30, 255, 0));
+    EXPECT_NEAR(GetPixelGridColor().GetComponent(1), 20.0f / 255.0f, 1e-6f);
+    SetPixelGridColor(original);
 }
