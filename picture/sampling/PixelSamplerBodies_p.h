@@ -344,6 +344,192 @@ void SampleLayout(PixelSampler* s, const GSTPoint<float>* position, void* pixel,
     }
 }
 
+// The position of pixel i of a run.
+inline GSTPoint<float> RunPosition(const SampleRun* run, std::int32_t i)
+{
+    const auto k = static_cast<double>(i);
+    return {static_cast<float>(run->x + k * run->dx), static_cast<float>(run->y + k * run->dy)};
+}
+
+#if defined(__AVX2__)
+// Bilinear 8-bit pixels of C (3 or 4) channels, eight at a time, for every group of eight whose
+// 2 x 2 blocks all lie inside the picture and whose positions the edge scale leaves alone; the
+// other groups go through the per-pixel function. The products and sums are the per-pixel
+// function's, in its order, so that each pixel is the one it writes. Answers the pixels done
+// (a multiple of eight; the caller samples the rest).
+template <int C>
+std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t count, std::uint8_t* out,
+                            std::uint8_t* coverage)
+{
+    PixelNeighbourhood8& f = s->fetch8;
+    std::uint8_t* const* rowTable = f.RowTable();
+    std::uint8_t* const* maskTable = f.MaskRowTable();
+    if (!rowTable || f.height < 2 || f.width < 4 || (!s->edgeRemap && (f.edgeMode & kEdgeWrap)))
+        return 0;
+    // The gathers read four bytes from each pixel's start and from each mask value: the last
+    // origin read so stays inside its row.
+    const std::int32_t lastX = maskTable ? f.width - 4 : f.width - (C == 4 ? 2 : 3);
+    const std::int32_t lastY = f.height - 2;
+    const std::int64_t rowBytes = rowTable[1] - rowTable[0];
+    const std::int64_t maskBytes = maskTable ? maskTable[1] - maskTable[0] : 0;
+    constexpr std::int64_t kOffsetLimit = std::int64_t{1} << 30;
+    if (rowBytes <= 0 || rowBytes * f.height >= kOffsetLimit || maskBytes < 0 || maskBytes * f.height >= kOffsetLimit)
+        return 0;
+    const auto* base = reinterpret_cast<const int*>(rowTable[0]);
+    const auto* maskBase = maskTable ? reinterpret_cast<const int*>(maskTable[0]) : nullptr;
+    const __m256i rowStep = _mm256_set1_epi32(static_cast<std::int32_t>(rowBytes));
+    const __m256i maskStep = _mm256_set1_epi32(static_cast<std::int32_t>(maskBytes));
+    const __m256i channels = _mm256_set1_epi32(C);
+    const __m256i lastXv = _mm256_set1_epi32(lastX);
+    const __m256i lastYv = _mm256_set1_epi32(lastY);
+    const __m256i zeroInt = _mm256_setzero_si256();
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 rounding = _mm256_set1_ps(0.49f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 full = _mm256_set1_ps(255.0f);
+    const __m256d x0 = _mm256_set1_pd(run->x);
+    const __m256d y0 = _mm256_set1_pd(run->y);
+    const __m256d dx = _mm256_set1_pd(run->dx);
+    const __m256d dy = _mm256_set1_pd(run->dy);
+    const __m256 remapLow[2] = {_mm256_set1_ps(s->remap[0]), _mm256_set1_ps(s->remap[1])};
+    const __m256 remapHigh[2] = {_mm256_set1_ps(s->remap[2]), _mm256_set1_ps(s->remap[3])};
+    const auto positions = [](__m256d start, __m256d step, std::int32_t i) {
+        const double k = static_cast<double>(i);
+        const __m256d lo = _mm256_add_pd(start, _mm256_mul_pd(_mm256_setr_pd(k, k + 1, k + 2, k + 3), step));
+        const __m256d hi = _mm256_add_pd(start, _mm256_mul_pd(_mm256_setr_pd(k + 4, k + 5, k + 6, k + 7), step));
+        return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+    };
+    const auto channel = [&](__m256i v, int c) {
+        return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8 * c), byteMask));
+    };
+    std::int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint8_t* pixels = out + static_cast<std::ptrdiff_t>(i) * C;
+        std::uint8_t* cov = coverage ? coverage + i : nullptr;
+        __m256 x = positions(x0, dx, i);
+        __m256 y = positions(y0, dy, i);
+        bool inside = true;
+        if (s->edgeRemap) {
+            const __m256 kept = _mm256_and_ps(
+                _mm256_and_ps(_mm256_cmp_ps(x, remapLow[0], _CMP_GE_OQ), _mm256_cmp_ps(x, remapHigh[0], _CMP_LE_OQ)),
+                _mm256_and_ps(_mm256_cmp_ps(y, remapLow[1], _CMP_GE_OQ), _mm256_cmp_ps(y, remapHigh[1], _CMP_LE_OQ)));
+            inside = _mm256_movemask_ps(kept) == 0xFF;
+        }
+        x = _mm256_sub_ps(x, half);
+        y = _mm256_sub_ps(y, half);
+        const __m256 flx = _mm256_floor_ps(x);
+        const __m256 fly = _mm256_floor_ps(y);
+        // Out of the int32 range (and NaN) converts to INT_MIN, which fails the test below.
+        const __m256i ix = _mm256_cvttps_epi32(flx);
+        const __m256i iy = _mm256_cvttps_epi32(fly);
+        const __m256i outside = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(ix, lastXv), _mm256_cmpgt_epi32(iy, lastYv)),
+            _mm256_or_si256(_mm256_cmpgt_epi32(zeroInt, ix), _mm256_cmpgt_epi32(zeroInt, iy)));
+        if (!inside || !_mm256_testz_si256(outside, outside)) {
+            for (std::int32_t k = 0; k < 8; ++k) {
+                const GSTPoint<float> p = RunPosition(run, i + k);
+                SampleLayout<std::uint8_t, C, false, true, false>(s, &p, pixels + k * C, cov ? cov + k : nullptr);
+            }
+            continue;
+        }
+        const __m256 fx = _mm256_sub_ps(x, flx);
+        const __m256 fy = _mm256_sub_ps(y, fly);
+        const __m256 gx = _mm256_sub_ps(one, fx);
+        const __m256i o0 = _mm256_add_epi32(_mm256_mullo_epi32(iy, rowStep), _mm256_mullo_epi32(ix, channels));
+        const __m256i o1 = _mm256_add_epi32(o0, rowStep);
+        const __m256i p00 = _mm256_i32gather_epi32(base, o0, 1);
+        const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(o0, channels), 1);
+        const __m256i p10 = _mm256_i32gather_epi32(base, o1, 1);
+        const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(o1, channels), 1);
+        __m256i packed = _mm256_setzero_si256();
+        if (!maskBase) {
+            for (int c = 0; c < C; ++c) {
+                const __m256 a0 = _mm256_add_ps(_mm256_mul_ps(gx, channel(p00, c)), _mm256_mul_ps(fx, channel(p01, c)));
+                const __m256 a1 = _mm256_add_ps(_mm256_mul_ps(gx, channel(p10, c)), _mm256_mul_ps(fx, channel(p11, c)));
+                const __m256 v = _mm256_add_ps(_mm256_add_ps(a0, _mm256_mul_ps(fy, _mm256_sub_ps(a1, a0))), rounding);
+                packed = _mm256_or_si256(packed, _mm256_slli_epi32(_mm256_cvttps_epi32(v), 8 * c));
+            }
+            if (cov)
+                std::memset(cov, 255, 8);
+        } else {
+            const __m256i mo0 = _mm256_add_epi32(_mm256_mullo_epi32(iy, maskStep), ix);
+            const __m256i m0 = _mm256_i32gather_epi32(maskBase, mo0, 1);
+            const __m256i m1 = _mm256_i32gather_epi32(maskBase, _mm256_add_epi32(mo0, maskStep), 1);
+            const auto unit = [&](__m256i m, int k) {
+                return _mm256_i32gather_ps(ByteToUnitTable, _mm256_and_si256(_mm256_srli_epi32(m, 8 * k), byteMask), 4);
+            };
+            const __m256 gy = _mm256_sub_ps(one, fy);
+            const __m256 a00 = _mm256_mul_ps(unit(m0, 0), gx);
+            const __m256 a01 = _mm256_mul_ps(unit(m0, 1), fx);
+            const __m256 a10 = _mm256_mul_ps(unit(m1, 0), gx);
+            const __m256 a11 = _mm256_mul_ps(unit(m1, 1), fx);
+            const __m256 N = _mm256_add_ps(_mm256_mul_ps(gy, _mm256_add_ps(a00, a01)),
+                                           _mm256_mul_ps(fy, _mm256_add_ps(a10, a11)));
+            // Transparent pixels (nothing of the picture reaches them) are rare inside a picture:
+            // a group with one goes through the per-pixel function.
+            const __m256 absN = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), N);
+            if (_mm256_movemask_ps(_mm256_cmp_ps(absN, _mm256_set1_ps(1.0e-5f), _CMP_GE_OQ)) != 0xFF) {
+                for (std::int32_t k = 0; k < 8; ++k) {
+                    const GSTPoint<float> p = RunPosition(run, i + k);
+                    SampleLayout<std::uint8_t, C, false, true, false>(s, &p, pixels + k * C, cov ? cov + k : nullptr);
+                }
+                continue;
+            }
+            const __m256 inverse = _mm256_div_ps(one, N);
+            for (int c = 0; c < C; ++c) {
+                const __m256 r0 = _mm256_add_ps(_mm256_mul_ps(a00, channel(p00, c)), _mm256_mul_ps(a01, channel(p01, c)));
+                const __m256 r1 = _mm256_add_ps(_mm256_mul_ps(a10, channel(p10, c)), _mm256_mul_ps(a11, channel(p11, c)));
+                const __m256 q = _mm256_add_ps(_mm256_mul_ps(gy, r0), _mm256_mul_ps(fy, r1));
+                const __m256 v = _mm256_add_ps(_mm256_mul_ps(q, inverse), rounding);
+                const __m256 clamped = _mm256_min_ps(_mm256_max_ps(v, zero), full);
+                packed = _mm256_or_si256(packed, _mm256_slli_epi32(_mm256_cvttps_epi32(clamped), 8 * c));
+            }
+            if (cov) {
+                const __m256 level = _mm256_min_ps(
+                    _mm256_max_ps(_mm256_floor_ps(_mm256_mul_ps(N, _mm256_set1_ps(255.49f))), zero), full);
+                const __m256i levels = _mm256_cvttps_epi32(level);
+                const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(levels), _mm256_extracti128_si256(levels, 1));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(cov), _mm_packus_epi16(words, words));
+            }
+        }
+        if constexpr (C == 4) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), packed);
+        } else {
+            // Four pixels of three bytes from each half: 12 bytes each.
+            const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+            const __m128i lo = _mm_shuffle_epi8(_mm256_castsi256_si128(packed), order);
+            const __m128i hi = _mm_shuffle_epi8(_mm256_extracti128_si256(packed, 1), order);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), lo);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + 12), hi);
+            const std::int32_t last = _mm_extract_epi32(hi, 2);
+            std::memcpy(pixels + 20, &last, 4);
+        }
+    }
+    return i;
+}
+#endif
+
+// A run of pixels: the per-pixel function at each position, with the bilinear 8-bit layouts of
+// three and four channels eight at a time where the instruction set allows.
+template <class T, int C, bool Cubic, bool IntWeights, bool NoRound>
+void SampleSpanLayout(PixelSampler* s, const SampleRun* run, std::int32_t count, void* pixels, void* coverage)
+{
+    T* out = static_cast<T*>(pixels);
+    T* cov = static_cast<T*>(coverage);
+    std::int32_t i = 0;
+#if defined(__AVX2__)
+    if constexpr (!Cubic && std::is_same_v<T, std::uint8_t> && (C == 3 || C == 4))
+        i = LinearBytesRun<C>(s, run, count, out, cov);
+#endif
+    for (; i < count; ++i) {
+        const GSTPoint<float> p = RunPosition(run, i);
+        SampleLayout<T, C, Cubic, IntWeights, NoRound>(s, &p, out + static_cast<std::ptrdiff_t>(i) * C,
+                                                       cov ? cov + i : nullptr);
+    }
+}
+
 // One channel of an n-channel picture, bicubic, always composited over the outside level.
 template <class T, bool IntWeights>
 void SampleChannel(PixelSampler* s, const GSTPoint<float>* position, void* value)
@@ -368,7 +554,8 @@ void SampleChannel(PixelSampler* s, const GSTPoint<float>* position, void* value
 
 template <class T, int C, bool IntWeights, bool NoRound = false> constexpr SamplePair Pair()
 {
-    return {&SampleLayout<T, C, true, IntWeights, NoRound>, &SampleLayout<T, C, false, IntWeights, NoRound>};
+    return {&SampleLayout<T, C, true, IntWeights, NoRound>, &SampleLayout<T, C, false, IntWeights, NoRound>,
+            &SampleSpanLayout<T, C, true, IntWeights, NoRound>, &SampleSpanLayout<T, C, false, IntWeights, NoRound>};
 }
 
 // The table of this instruction set's sample functions.
