@@ -352,6 +352,48 @@ inline GSTPoint<float> RunPosition(const SampleRun* run, std::int32_t i)
 }
 
 #if defined(__AVX2__)
+// The shuffle that moves byte c of each 32-bit lane to the lane's low byte, zeroing the rest.
+inline __m256i ChannelBytes(int c)
+{
+    const auto b = static_cast<char>(c);
+    constexpr char z = -1;
+    return _mm256_setr_epi8(b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z, b, z, z, z, b + 4, z, z, z,
+                            b + 8, z, z, z, b + 12, z, z, z);
+}
+
+// The pixel at each of eight byte offsets (left) and the pixel right of it (right), each in the low
+// C bytes of a 32-bit lane: one 64-bit read per pixel pair, eight bytes from the pixel's start.
+template <int C>
+inline void GatherPixelPairs(const int* base, __m256i offsets, __m256i& left, __m256i& right)
+{
+    const auto* words = reinterpret_cast<const long long*>(base);
+    const __m256i a = _mm256_i32gather_epi64(words, _mm256_castsi256_si128(offsets), 1);
+    const __m256i b = _mm256_i32gather_epi64(words, _mm256_extracti128_si256(offsets, 1), 1);
+    // The low halves of the 64-bit lanes of a (pixels 0-3) and b (4-7), back in pixel order.
+    const auto lows = [](__m256i x, __m256i y) {
+        const __m256 mixed = _mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y), 0x88);
+        return _mm256_permute4x64_epi64(_mm256_castps_si256(mixed), 0xD8);
+    };
+    left = lows(a, b);
+    right = lows(_mm256_srli_epi64(a, 8 * C), _mm256_srli_epi64(b, 8 * C));
+}
+
+// Eight consecutive pixels of C channels from p, each in the low C bytes of a 32-bit lane; reads
+// 32 bytes.
+template <int C> inline __m256i ExpandPixels(const std::uint8_t* p)
+{
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if constexpr (C == 4) {
+        return raw;
+    } else {
+        // Bytes 0-11 to the low half, 12-23 to the high half, then four 3-byte pixels per half.
+        const __m256i halves = _mm256_permutevar8x32_epi32(raw, _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5));
+        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
+                                                5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        return _mm256_shuffle_epi8(halves, spread);
+    }
+}
+
 // Bilinear 8-bit pixels of C (3 or 4) channels, eight at a time, for every group of eight whose
 // 2 x 2 blocks all lie inside the picture and whose positions the edge scale leaves alone; the
 // other groups go through the per-pixel function. The products and sums are the per-pixel
@@ -366,8 +408,8 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
     std::uint8_t* const* maskTable = f.MaskRowTable();
     if (!rowTable || f.height < 2 || f.width < 4 || (!s->edgeRemap && (f.edgeMode & kEdgeWrap)))
         return 0;
-    // The gathers read four bytes from each pixel's start and from each mask value: the last
-    // origin read so stays inside its row.
+    // The gathers read eight bytes from each block's first pixel and four from its first mask
+    // value: the last origin read so stays inside its row.
     const std::int32_t lastX = maskTable ? f.width - 4 : f.width - (C == 4 ? 2 : 3);
     const std::int32_t lastY = f.height - 2;
     const std::int64_t rowBytes = rowTable[1] - rowTable[0];
@@ -384,6 +426,9 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
     const __m256i lastYv = _mm256_set1_epi32(lastY);
     const __m256i zeroInt = _mm256_setzero_si256();
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256 byteUnit = _mm256_set1_ps(ByteToUnitTable[1]);
+    // Two row loads read 32 bytes from the first block's pixel and 8 from its mask value.
+    const std::int32_t nearLastX = std::min(f.width - (C == 4 ? 8 : 11), maskTable ? f.width - 8 : f.width);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256 rounding = _mm256_set1_ps(0.49f);
@@ -401,9 +446,8 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
         const __m256d hi = _mm256_add_pd(start, _mm256_mul_pd(_mm256_setr_pd(k + 4, k + 5, k + 6, k + 7), step));
         return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
     };
-    const auto channel = [&](__m256i v, int c) {
-        return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8 * c), byteMask));
-    };
+    const __m256i channelOrder[4] = {ChannelBytes(0), ChannelBytes(1), ChannelBytes(2), ChannelBytes(3)};
+    const auto channel = [&](__m256i v, int c) { return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, channelOrder[c])); };
     std::int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         std::uint8_t* pixels = out + static_cast<std::ptrdiff_t>(i) * C;
@@ -437,12 +481,50 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
         const __m256 fx = _mm256_sub_ps(x, flx);
         const __m256 fy = _mm256_sub_ps(y, fly);
         const __m256 gx = _mm256_sub_ps(one, fx);
-        const __m256i o0 = _mm256_add_epi32(_mm256_mullo_epi32(iy, rowStep), _mm256_mullo_epi32(ix, channels));
-        const __m256i o1 = _mm256_add_epi32(o0, rowStep);
-        const __m256i p00 = _mm256_i32gather_epi32(base, o0, 1);
-        const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(o0, channels), 1);
-        const __m256i p10 = _mm256_i32gather_epi32(base, o1, 1);
-        const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(o1, channels), 1);
+        // The blocks' pixels (and mask values): from two row loads when the eight blocks share
+        // their rows and lie within eight pixels (along a row, enlarged or mildly reduced), else
+        // gathered.
+        __m256i p00, p01, p10, p11, m00, m01, m10, m11;
+        const std::int32_t firstX = std::min(_mm256_cvtsi256_si32(ix), _mm256_extract_epi32(ix, 7));
+        const std::int32_t firstY = _mm256_cvtsi256_si32(iy);
+        const __m256i rel = _mm256_sub_epi32(ix, _mm256_set1_epi32(firstX));
+        const __m256i relRight = _mm256_add_epi32(rel, _mm256_set1_epi32(1));
+        const __m256i far = _mm256_or_si256(_mm256_cmpgt_epi32(rel, _mm256_set1_epi32(6)),
+                                            _mm256_xor_si256(_mm256_cmpeq_epi32(iy, _mm256_set1_epi32(firstY)),
+                                                             _mm256_set1_epi32(-1)));
+        if (firstX <= nearLastX && _mm256_testz_si256(far, far)) {
+            const __m256i v0 = ExpandPixels<C>(rowTable[firstY] + static_cast<std::ptrdiff_t>(firstX) * C);
+            const __m256i v1 = ExpandPixels<C>(rowTable[firstY + 1] + static_cast<std::ptrdiff_t>(firstX) * C);
+            p00 = _mm256_permutevar8x32_epi32(v0, rel);
+            p01 = _mm256_permutevar8x32_epi32(v0, relRight);
+            p10 = _mm256_permutevar8x32_epi32(v1, rel);
+            p11 = _mm256_permutevar8x32_epi32(v1, relRight);
+            if (maskBase) {
+                const auto load = [&](std::int32_t y) {
+                    return _mm256_cvtepu8_epi32(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(maskTable[y] + firstX)));
+                };
+                const __m256i mv0 = load(firstY);
+                const __m256i mv1 = load(firstY + 1);
+                m00 = _mm256_permutevar8x32_epi32(mv0, rel);
+                m01 = _mm256_permutevar8x32_epi32(mv0, relRight);
+                m10 = _mm256_permutevar8x32_epi32(mv1, rel);
+                m11 = _mm256_permutevar8x32_epi32(mv1, relRight);
+            }
+        } else {
+            const __m256i o0 = _mm256_add_epi32(_mm256_mullo_epi32(iy, rowStep), _mm256_mullo_epi32(ix, channels));
+            GatherPixelPairs<C>(base, o0, p00, p01);
+            GatherPixelPairs<C>(base, _mm256_add_epi32(o0, rowStep), p10, p11);
+            if (maskBase) {
+                const __m256i mo0 = _mm256_add_epi32(_mm256_mullo_epi32(iy, maskStep), ix);
+                const __m256i m0 = _mm256_i32gather_epi32(maskBase, mo0, 1);
+                const __m256i m1 = _mm256_i32gather_epi32(maskBase, _mm256_add_epi32(mo0, maskStep), 1);
+                m00 = _mm256_and_si256(m0, byteMask);
+                m01 = _mm256_and_si256(_mm256_srli_epi32(m0, 8), byteMask);
+                m10 = _mm256_and_si256(m1, byteMask);
+                m11 = _mm256_and_si256(_mm256_srli_epi32(m1, 8), byteMask);
+            }
+        }
         __m256i packed = _mm256_setzero_si256();
         if (!maskBase) {
             for (int c = 0; c < C; ++c) {
@@ -454,17 +536,13 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
             if (cov)
                 std::memset(cov, 255, 8);
         } else {
-            const __m256i mo0 = _mm256_add_epi32(_mm256_mullo_epi32(iy, maskStep), ix);
-            const __m256i m0 = _mm256_i32gather_epi32(maskBase, mo0, 1);
-            const __m256i m1 = _mm256_i32gather_epi32(maskBase, _mm256_add_epi32(mo0, maskStep), 1);
-            const auto unit = [&](__m256i m, int k) {
-                return _mm256_i32gather_ps(ByteToUnitTable, _mm256_and_si256(_mm256_srli_epi32(m, 8 * k), byteMask), 4);
-            };
+            // The unit value of a mask byte j is j times the unit of 1, as its table holds it.
+            const auto unit = [&](__m256i m) { return _mm256_mul_ps(_mm256_cvtepi32_ps(m), byteUnit); };
             const __m256 gy = _mm256_sub_ps(one, fy);
-            const __m256 a00 = _mm256_mul_ps(unit(m0, 0), gx);
-            const __m256 a01 = _mm256_mul_ps(unit(m0, 1), fx);
-            const __m256 a10 = _mm256_mul_ps(unit(m1, 0), gx);
-            const __m256 a11 = _mm256_mul_ps(unit(m1, 1), fx);
+            const __m256 a00 = _mm256_mul_ps(unit(m00), gx);
+            const __m256 a01 = _mm256_mul_ps(unit(m01), fx);
+            const __m256 a10 = _mm256_mul_ps(unit(m10), gx);
+            const __m256 a11 = _mm256_mul_ps(unit(m11), fx);
             const __m256 N = _mm256_add_ps(_mm256_mul_ps(gy, _mm256_add_ps(a00, a01)),
                                            _mm256_mul_ps(fy, _mm256_add_ps(a10, a11)));
             // Transparent pixels (nothing of the picture reaches them) are rare inside a picture:
