@@ -440,20 +440,24 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
     const __m256d dy = _mm256_set1_pd(run->dy);
     const __m256 remapLow[2] = {_mm256_set1_ps(s->remap[0]), _mm256_set1_ps(s->remap[1])};
     const __m256 remapHigh[2] = {_mm256_set1_ps(s->remap[2]), _mm256_set1_ps(s->remap[3])};
-    const auto positions = [](__m256d start, __m256d step, std::int32_t i) {
-        const double k = static_cast<double>(i);
-        const __m256d lo = _mm256_add_pd(start, _mm256_mul_pd(_mm256_setr_pd(k, k + 1, k + 2, k + 3), step));
-        const __m256d hi = _mm256_add_pd(start, _mm256_mul_pd(_mm256_setr_pd(k + 4, k + 5, k + 6, k + 7), step));
+    // The pixel indices of the group as doubles (exact), for the run's positions.
+    __m256d indexLow = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    __m256d indexHigh = _mm256_setr_pd(4.0, 5.0, 6.0, 7.0);
+    const __m256d eight = _mm256_set1_pd(8.0);
+    const auto positions = [&](__m256d start, __m256d step) {
+        const __m256d lo = _mm256_add_pd(start, _mm256_mul_pd(indexLow, step));
+        const __m256d hi = _mm256_add_pd(start, _mm256_mul_pd(indexHigh, step));
         return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
     };
     const __m256i channelOrder[4] = {ChannelBytes(0), ChannelBytes(1), ChannelBytes(2), ChannelBytes(3)};
     const auto channel = [&](__m256i v, int c) { return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, channelOrder[c])); };
     std::int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
+    for (; i + 8 <= count;
+         i += 8, indexLow = _mm256_add_pd(indexLow, eight), indexHigh = _mm256_add_pd(indexHigh, eight)) {
         std::uint8_t* pixels = out + static_cast<std::ptrdiff_t>(i) * C;
         std::uint8_t* cov = coverage ? coverage + i : nullptr;
-        __m256 x = positions(x0, dx, i);
-        __m256 y = positions(y0, dy, i);
+        __m256 x = positions(x0, dx);
+        __m256 y = positions(y0, dy);
         bool inside = true;
         if (s->edgeRemap) {
             const __m256 kept = _mm256_and_ps(
