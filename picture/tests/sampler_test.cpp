@@ -531,7 +531,7 @@ TEST(PixelSampler, ARunWritesWhatThePixelsWrite)
         const std::size_t pixelBytes = static_cast<std::size_t>(c.bytes * c.values);
         for (const SamplerKernelTable* variant : variants)
             for (bool withMask : {false, true})
-                for (std::int32_t flags : {0, 1, 32, 64, 128, 17})
+                for (std::int32_t flags : {0, 1, 32, 48, 64, 128, 17})
                     for (bool edgeScale : {false, true})
                         for (const SampleRun& run : runs) {
                             PixelSampler s;
