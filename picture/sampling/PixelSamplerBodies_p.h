@@ -406,6 +406,8 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
     PixelNeighbourhood8& f = s->fetch8;
     std::uint8_t* const* rowTable = f.RowTable();
     std::uint8_t* const* maskTable = f.MaskRowTable();
+    // The wrap mode folds every origin, inside too (the edge scale replaces it by clamp and
+    // transparent, which read inside blocks straight).
     if (!rowTable || f.height < 2 || f.width < 4 || (!s->edgeRemap && (f.edgeMode & kEdgeWrap)))
         return 0;
     // The gathers read eight bytes from each block's first pixel and four from its first mask
@@ -451,6 +453,9 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
     };
     const __m256i channelOrder[4] = {ChannelBytes(0), ChannelBytes(1), ChannelBytes(2), ChannelBytes(3)};
     const auto channel = [&](__m256i v, int c) { return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, channelOrder[c])); };
+    // The per-pixel function of the groups not served here (bilinear: its weight and rounding
+    // choices apply to bicubic sums only).
+    constexpr auto pixel = &SampleLayout<std::uint8_t, C, false, true, false>;
     std::int32_t i = 0;
     for (; i + 8 <= count;
          i += 8, indexLow = _mm256_add_pd(indexLow, eight), indexHigh = _mm256_add_pd(indexHigh, eight)) {
@@ -478,7 +483,7 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
         if (!inside || !_mm256_testz_si256(outside, outside)) {
             for (std::int32_t k = 0; k < 8; ++k) {
                 const GSTPoint<float> p = RunPosition(run, i + k);
-                SampleLayout<std::uint8_t, C, false, true, false>(s, &p, pixels + k * C, cov ? cov + k : nullptr);
+                pixel(s, &p, pixels + k * C, cov ? cov + k : nullptr);
             }
             continue;
         }
@@ -555,7 +560,7 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
             if (_mm256_movemask_ps(_mm256_cmp_ps(absN, _mm256_set1_ps(1.0e-5f), _CMP_GE_OQ)) != 0xFF) {
                 for (std::int32_t k = 0; k < 8; ++k) {
                     const GSTPoint<float> p = RunPosition(run, i + k);
-                    SampleLayout<std::uint8_t, C, false, true, false>(s, &p, pixels + k * C, cov ? cov + k : nullptr);
+                    pixel(s, &p, pixels + k * C, cov ? cov + k : nullptr);
                 }
                 continue;
             }
