@@ -90,6 +90,11 @@ public:
             y0 += height;
     }
 
+    // The picture's and the mask's row tables (null without them); rows[y] = first row + y x the
+    // row bytes.
+    std::uint8_t* const* RowTable() const { return m_rowTable; }
+    std::uint8_t* const* MaskRowTable() const { return m_maskRowTable; }
+
     PICReader picture;
     PICReader mask;
     std::int32_t n = 2;

@@ -103,6 +103,18 @@ template void PixelSampler::RemapEdges<std::uint8_t>(float&, float&);
 template void PixelSampler::RemapEdges<std::uint16_t>(float&, float&);
 template void PixelSampler::RemapEdges<float>(float&, float&);
 
+SpanSampleFunc PixelSampler::SetupSpan(const PIC& picture, const PIC* mask, std::int32_t flags,
+                                       const GSColor& outside)
+{
+    const SampleFunc one = Setup(picture, mask, flags, outside);
+    if (!one)
+        return nullptr;
+    SampleLayoutId layout{};
+    (void)LayoutOfType(picture.GetType(), layout); // Setup answered a function: the type has a layout
+    const SamplePair& pair = GetSamplerKernels().layouts[layout];
+    return one == pair.cubic ? pair.cubicSpan : pair.linearSpan;
+}
+
 SampleFunc PixelSampler::Setup(const PIC& picture, const PIC* mask, std::int32_t flags,
                                const GSColor& outside)
 {

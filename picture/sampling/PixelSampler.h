@@ -25,6 +25,20 @@ class PixelSampler;
 // pointer is not null, the coverage of the same depth (255, 65535 or 1.0 opaque).
 using SampleFunc = void (*)(PixelSampler* sampler, const GSTPoint<float>* position, void* pixel,
                             void* coverage);
+// A run of output pixels along a line in the picture: pixel i of the run is sampled at
+// (float(x + i dx), float(y + i dy)), the position taken in double, so that a long run does not
+// drift.
+struct SampleRun
+{
+    double x = 0.0;
+    double y = 0.0;
+    double dx = 1.0;
+    double dy = 0.0;
+};
+// Writes count pixels one after another (and, when the coverage pointer is not null, count
+// coverages); each pixel is what the sample function writes at its position.
+using SpanSampleFunc = void (*)(PixelSampler* sampler, const SampleRun* run, std::int32_t count, void* pixels,
+                                void* coverage);
 // The single-channel form: one value of the picture's depth, no coverage.
 using ChannelSampleFunc = void (*)(PixelSampler* sampler, const GSTPoint<float>* position, void* value);
 
@@ -45,6 +59,9 @@ public:
     // given, is a one-channel picture of the picture's size and depth holding the pixels' alpha.
     // The outside colour is what lies beyond a transparent edge.
     SampleFunc Setup(const PIC& picture, const PIC* mask, std::int32_t flags, const GSColor& outside);
+    // As Setup, answering the function that samples a run of pixels at once (null where Setup
+    // answers null).
+    SpanSampleFunc SetupSpan(const PIC& picture, const PIC* mask, std::int32_t flags, const GSColor& outside);
     // A bicubic sample function of one channel of the picture (fetch flags with the bicubic bit),
     // composited over the outside level (0..1, every channel); null for a depth it cannot serve.
     ChannelSampleFunc SetupChannel(const PIC& picture, std::int32_t channel, std::int32_t fetchFlags,

@@ -344,6 +344,279 @@ void SampleLayout(PixelSampler* s, const GSTPoint<float>* position, void* pixel,
     }
 }
 
+// The position of pixel i of a run.
+inline GSTPoint<float> RunPosition(const SampleRun* run, std::int32_t i)
+{
+    const auto k = static_cast<double>(i);
+    return {static_cast<float>(run->x + k * run->dx), static_cast<float>(run->y + k * run->dy)};
+}
+
+#if defined(__AVX2__)
+// The shuffle that moves byte c of each 32-bit lane to the lane's low byte, zeroing the rest.
+inline __m256i ChannelBytes(int c)
+{
+    const auto b = static_cast<char>(c);
+    constexpr char z = -1;
+    return _mm256_setr_epi8(b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z, b, z, z, z, b + 4, z, z, z,
+                            b + 8, z, z, z, b + 12, z, z, z);
+}
+
+// The pixel at each of eight byte offsets (left) and the pixel right of it (right), each in the low
+// C bytes of a 32-bit lane: one 64-bit read per pixel pair, eight bytes from the pixel's start.
+template <int C>
+inline void GatherPixelPairs(const int* base, __m256i offsets, __m256i& left, __m256i& right)
+{
+    const auto* words = reinterpret_cast<const long long*>(base);
+    const __m256i a = _mm256_i32gather_epi64(words, _mm256_castsi256_si128(offsets), 1);
+    const __m256i b = _mm256_i32gather_epi64(words, _mm256_extracti128_si256(offsets, 1), 1);
+    // The low halves of the 64-bit lanes of a (pixels 0-3) and b (4-7), back in pixel order.
+    const auto lows = [](__m256i x, __m256i y) {
+        const __m256 mixed = _mm256_shuffle_ps(_mm256_castsi256_ps(x), _mm256_castsi256_ps(y), 0x88);
+        return _mm256_permute4x64_epi64(_mm256_castps_si256(mixed), 0xD8);
+    };
+    left = lows(a, b);
+    right = lows(_mm256_srli_epi64(a, 8 * C), _mm256_srli_epi64(b, 8 * C));
+}
+
+// Eight consecutive pixels of C channels from p, each in the low C bytes of a 32-bit lane; reads
+// 32 bytes.
+template <int C> inline __m256i ExpandPixels(const std::uint8_t* p)
+{
+    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if constexpr (C == 4) {
+        return raw;
+    } else {
+        // Bytes 0-11 to the low half, 12-23 to the high half, then four 3-byte pixels per half.
+        const __m256i halves = _mm256_permutevar8x32_epi32(raw, _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5));
+        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
+                                                5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        return _mm256_shuffle_epi8(halves, spread);
+    }
+}
+
+// Bilinear 8-bit pixels of C (3 or 4) channels, eight at a time, for every group of eight whose
+// 2 x 2 blocks all lie inside the picture and whose positions the edge scale leaves alone; the
+// other groups go through the per-pixel function. The products and sums are the per-pixel
+// function's, in its order, so that each pixel is the one it writes. Answers the pixels done
+// (a multiple of eight; the caller samples the rest).
+template <int C>
+std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t count, std::uint8_t* out,
+                            std::uint8_t* coverage)
+{
+    PixelNeighbourhood8& f = s->fetch8;
+    std::uint8_t* const* rowTable = f.RowTable();
+    std::uint8_t* const* maskTable = f.MaskRowTable();
+    // The wrap mode folds every origin, inside too (the edge scale replaces it by clamp and
+    // transparent, which read inside blocks straight).
+    if (!rowTable || f.height < 2 || f.width < 4 || (!s->edgeRemap && (f.edgeMode & kEdgeWrap)))
+        return 0;
+    // The gathers read eight bytes from each block's first pixel and four from its first mask
+    // value: the last origin read so stays inside its row.
+    const std::int32_t lastX = maskTable ? f.width - 4 : f.width - (C == 4 ? 2 : 3);
+    const std::int32_t lastY = f.height - 2;
+    const std::int64_t rowBytes = rowTable[1] - rowTable[0];
+    const std::int64_t maskBytes = maskTable ? maskTable[1] - maskTable[0] : 0;
+    constexpr std::int64_t kOffsetLimit = std::int64_t{1} << 30;
+    if (rowBytes <= 0 || rowBytes * f.height >= kOffsetLimit || maskBytes < 0 || maskBytes * f.height >= kOffsetLimit)
+        return 0;
+    const auto* base = reinterpret_cast<const int*>(rowTable[0]);
+    const auto* maskBase = maskTable ? reinterpret_cast<const int*>(maskTable[0]) : nullptr;
+    const __m256i rowStep = _mm256_set1_epi32(static_cast<std::int32_t>(rowBytes));
+    const __m256i maskStep = _mm256_set1_epi32(static_cast<std::int32_t>(maskBytes));
+    const __m256i channels = _mm256_set1_epi32(C);
+    const __m256i lastXv = _mm256_set1_epi32(lastX);
+    const __m256i lastYv = _mm256_set1_epi32(lastY);
+    const __m256i zeroInt = _mm256_setzero_si256();
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256 byteUnit = _mm256_set1_ps(ByteToUnitTable[1]);
+    // Two row loads read 32 bytes from the first block's pixel and 8 from its mask value.
+    const std::int32_t nearLastX = std::min(f.width - (C == 4 ? 8 : 11), maskTable ? f.width - 8 : f.width);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 rounding = _mm256_set1_ps(0.49f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 full = _mm256_set1_ps(255.0f);
+    const __m256d x0 = _mm256_set1_pd(run->x);
+    const __m256d y0 = _mm256_set1_pd(run->y);
+    const __m256d dx = _mm256_set1_pd(run->dx);
+    const __m256d dy = _mm256_set1_pd(run->dy);
+    const __m256 remapLow[2] = {_mm256_set1_ps(s->remap[0]), _mm256_set1_ps(s->remap[1])};
+    const __m256 remapHigh[2] = {_mm256_set1_ps(s->remap[2]), _mm256_set1_ps(s->remap[3])};
+    // The pixel indices of the group as doubles (exact), for the run's positions.
+    __m256d indexLow = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    __m256d indexHigh = _mm256_setr_pd(4.0, 5.0, 6.0, 7.0);
+    const __m256d eight = _mm256_set1_pd(8.0);
+    const auto positions = [&](__m256d start, __m256d step) {
+        const __m256d lo = _mm256_add_pd(start, _mm256_mul_pd(indexLow, step));
+        const __m256d hi = _mm256_add_pd(start, _mm256_mul_pd(indexHigh, step));
+        return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
+    };
+    const __m256i channelOrder[4] = {ChannelBytes(0), ChannelBytes(1), ChannelBytes(2), ChannelBytes(3)};
+    const auto channel = [&](__m256i v, int c) { return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, channelOrder[c])); };
+    // The per-pixel function of the groups not served here (bilinear: its weight and rounding
+    // choices apply to bicubic sums only).
+    constexpr auto pixel = &SampleLayout<std::uint8_t, C, false, true, false>;
+    std::int32_t i = 0;
+    for (; i + 8 <= count;
+         i += 8, indexLow = _mm256_add_pd(indexLow, eight), indexHigh = _mm256_add_pd(indexHigh, eight)) {
+        std::uint8_t* pixels = out + static_cast<std::ptrdiff_t>(i) * C;
+        std::uint8_t* cov = coverage ? coverage + i : nullptr;
+        __m256 x = positions(x0, dx);
+        __m256 y = positions(y0, dy);
+        bool inside = true;
+        if (s->edgeRemap) {
+            const __m256 kept = _mm256_and_ps(
+                _mm256_and_ps(_mm256_cmp_ps(x, remapLow[0], _CMP_GE_OQ), _mm256_cmp_ps(x, remapHigh[0], _CMP_LE_OQ)),
+                _mm256_and_ps(_mm256_cmp_ps(y, remapLow[1], _CMP_GE_OQ), _mm256_cmp_ps(y, remapHigh[1], _CMP_LE_OQ)));
+            inside = _mm256_movemask_ps(kept) == 0xFF;
+        }
+        x = _mm256_sub_ps(x, half);
+        y = _mm256_sub_ps(y, half);
+        const __m256 flx = _mm256_floor_ps(x);
+        const __m256 fly = _mm256_floor_ps(y);
+        // Out of the int32 range (and NaN) converts to INT_MIN, which fails the test below.
+        const __m256i ix = _mm256_cvttps_epi32(flx);
+        const __m256i iy = _mm256_cvttps_epi32(fly);
+        const __m256i outside = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(ix, lastXv), _mm256_cmpgt_epi32(iy, lastYv)),
+            _mm256_or_si256(_mm256_cmpgt_epi32(zeroInt, ix), _mm256_cmpgt_epi32(zeroInt, iy)));
+        if (!inside || !_mm256_testz_si256(outside, outside)) {
+            for (std::int32_t k = 0; k < 8; ++k) {
+                const GSTPoint<float> p = RunPosition(run, i + k);
+                pixel(s, &p, pixels + k * C, cov ? cov + k : nullptr);
+            }
+            continue;
+        }
+        const __m256 fx = _mm256_sub_ps(x, flx);
+        const __m256 fy = _mm256_sub_ps(y, fly);
+        const __m256 gx = _mm256_sub_ps(one, fx);
+        // The blocks' pixels (and mask values): from two row loads when the eight blocks share
+        // their rows and lie within eight pixels (along a row, enlarged or mildly reduced), else
+        // gathered.
+        __m256i p00, p01, p10, p11, m00, m01, m10, m11;
+        const std::int32_t firstX = std::min(_mm256_cvtsi256_si32(ix), _mm256_extract_epi32(ix, 7));
+        const std::int32_t firstY = _mm256_cvtsi256_si32(iy);
+        const __m256i rel = _mm256_sub_epi32(ix, _mm256_set1_epi32(firstX));
+        const __m256i relRight = _mm256_add_epi32(rel, _mm256_set1_epi32(1));
+        const __m256i far = _mm256_or_si256(_mm256_cmpgt_epi32(rel, _mm256_set1_epi32(6)),
+                                            _mm256_xor_si256(_mm256_cmpeq_epi32(iy, _mm256_set1_epi32(firstY)),
+                                                             _mm256_set1_epi32(-1)));
+        if (firstX <= nearLastX && _mm256_testz_si256(far, far)) {
+            const __m256i v0 = ExpandPixels<C>(rowTable[firstY] + static_cast<std::ptrdiff_t>(firstX) * C);
+            const __m256i v1 = ExpandPixels<C>(rowTable[firstY + 1] + static_cast<std::ptrdiff_t>(firstX) * C);
+            p00 = _mm256_permutevar8x32_epi32(v0, rel);
+            p01 = _mm256_permutevar8x32_epi32(v0, relRight);
+            p10 = _mm256_permutevar8x32_epi32(v1, rel);
+            p11 = _mm256_permutevar8x32_epi32(v1, relRight);
+            if (maskBase) {
+                const auto load = [&](std::int32_t y) {
+                    return _mm256_cvtepu8_epi32(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(maskTable[y] + firstX)));
+                };
+                const __m256i mv0 = load(firstY);
+                const __m256i mv1 = load(firstY + 1);
+                m00 = _mm256_permutevar8x32_epi32(mv0, rel);
+                m01 = _mm256_permutevar8x32_epi32(mv0, relRight);
+                m10 = _mm256_permutevar8x32_epi32(mv1, rel);
+                m11 = _mm256_permutevar8x32_epi32(mv1, relRight);
+            }
+        } else {
+            const __m256i o0 = _mm256_add_epi32(_mm256_mullo_epi32(iy, rowStep), _mm256_mullo_epi32(ix, channels));
+            GatherPixelPairs<C>(base, o0, p00, p01);
+            GatherPixelPairs<C>(base, _mm256_add_epi32(o0, rowStep), p10, p11);
+            if (maskBase) {
+                const __m256i mo0 = _mm256_add_epi32(_mm256_mullo_epi32(iy, maskStep), ix);
+                const __m256i m0 = _mm256_i32gather_epi32(maskBase, mo0, 1);
+                const __m256i m1 = _mm256_i32gather_epi32(maskBase, _mm256_add_epi32(mo0, maskStep), 1);
+                m00 = _mm256_and_si256(m0, byteMask);
+                m01 = _mm256_and_si256(_mm256_srli_epi32(m0, 8), byteMask);
+                m10 = _mm256_and_si256(m1, byteMask);
+                m11 = _mm256_and_si256(_mm256_srli_epi32(m1, 8), byteMask);
+            }
+        }
+        __m256i packed = _mm256_setzero_si256();
+        if (!maskBase) {
+            for (int c = 0; c < C; ++c) {
+                const __m256 a0 = _mm256_add_ps(_mm256_mul_ps(gx, channel(p00, c)), _mm256_mul_ps(fx, channel(p01, c)));
+                const __m256 a1 = _mm256_add_ps(_mm256_mul_ps(gx, channel(p10, c)), _mm256_mul_ps(fx, channel(p11, c)));
+                const __m256 v = _mm256_add_ps(_mm256_add_ps(a0, _mm256_mul_ps(fy, _mm256_sub_ps(a1, a0))), rounding);
+                packed = _mm256_or_si256(packed, _mm256_slli_epi32(_mm256_cvttps_epi32(v), 8 * c));
+            }
+            if (cov)
+                std::memset(cov, 255, 8);
+        } else {
+            // The unit value of a mask byte j is j times the unit of 1, as its table holds it.
+            const auto unit = [&](__m256i m) { return _mm256_mul_ps(_mm256_cvtepi32_ps(m), byteUnit); };
+            const __m256 gy = _mm256_sub_ps(one, fy);
+            const __m256 a00 = _mm256_mul_ps(unit(m00), gx);
+            const __m256 a01 = _mm256_mul_ps(unit(m01), fx);
+            const __m256 a10 = _mm256_mul_ps(unit(m10), gx);
+            const __m256 a11 = _mm256_mul_ps(unit(m11), fx);
+            const __m256 N = _mm256_add_ps(_mm256_mul_ps(gy, _mm256_add_ps(a00, a01)),
+                                           _mm256_mul_ps(fy, _mm256_add_ps(a10, a11)));
+            // Transparent pixels (nothing of the picture reaches them) are rare inside a picture:
+            // a group with one goes through the per-pixel function.
+            const __m256 absN = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), N);
+            if (_mm256_movemask_ps(_mm256_cmp_ps(absN, _mm256_set1_ps(1.0e-5f), _CMP_GE_OQ)) != 0xFF) {
+                for (std::int32_t k = 0; k < 8; ++k) {
+                    const GSTPoint<float> p = RunPosition(run, i + k);
+                    pixel(s, &p, pixels + k * C, cov ? cov + k : nullptr);
+                }
+                continue;
+            }
+            const __m256 inverse = _mm256_div_ps(one, N);
+            for (int c = 0; c < C; ++c) {
+                const __m256 r0 = _mm256_add_ps(_mm256_mul_ps(a00, channel(p00, c)), _mm256_mul_ps(a01, channel(p01, c)));
+                const __m256 r1 = _mm256_add_ps(_mm256_mul_ps(a10, channel(p10, c)), _mm256_mul_ps(a11, channel(p11, c)));
+                const __m256 q = _mm256_add_ps(_mm256_mul_ps(gy, r0), _mm256_mul_ps(fy, r1));
+                const __m256 v = _mm256_add_ps(_mm256_mul_ps(q, inverse), rounding);
+                const __m256 clamped = _mm256_min_ps(_mm256_max_ps(v, zero), full);
+                packed = _mm256_or_si256(packed, _mm256_slli_epi32(_mm256_cvttps_epi32(clamped), 8 * c));
+            }
+            if (cov) {
+                const __m256 level = _mm256_min_ps(
+                    _mm256_max_ps(_mm256_floor_ps(_mm256_mul_ps(N, _mm256_set1_ps(255.49f))), zero), full);
+                const __m256i levels = _mm256_cvttps_epi32(level);
+                const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(levels), _mm256_extracti128_si256(levels, 1));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(cov), _mm_packus_epi16(words, words));
+            }
+        }
+        if constexpr (C == 4) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), packed);
+        } else {
+            // Four pixels of three bytes from each half: 12 bytes each.
+            const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+            const __m128i lo = _mm_shuffle_epi8(_mm256_castsi256_si128(packed), order);
+            const __m128i hi = _mm_shuffle_epi8(_mm256_extracti128_si256(packed, 1), order);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), lo);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + 12), hi);
+            const std::int32_t last = _mm_extract_epi32(hi, 2);
+            std::memcpy(pixels + 20, &last, 4);
+        }
+    }
+    return i;
+}
+#endif
+
+// A run of pixels: the per-pixel function at each position, with the bilinear 8-bit layouts of
+// three and four channels eight at a time where the instruction set allows.
+template <class T, int C, bool Cubic, bool IntWeights, bool NoRound>
+void SampleSpanLayout(PixelSampler* s, const SampleRun* run, std::int32_t count, void* pixels, void* coverage)
+{
+    T* out = static_cast<T*>(pixels);
+    T* cov = static_cast<T*>(coverage);
+    std::int32_t i = 0;
+#if defined(__AVX2__)
+    if constexpr (!Cubic && std::is_same_v<T, std::uint8_t> && (C == 3 || C == 4))
+        i = LinearBytesRun<C>(s, run, count, out, cov);
+#endif
+    for (; i < count; ++i) {
+        const GSTPoint<float> p = RunPosition(run, i);
+        SampleLayout<T, C, Cubic, IntWeights, NoRound>(s, &p, out + static_cast<std::ptrdiff_t>(i) * C,
+                                                       cov ? cov + i : nullptr);
+    }
+}
+
 // One channel of an n-channel picture, bicubic, always composited over the outside level.
 template <class T, bool IntWeights>
 void SampleChannel(PixelSampler* s, const GSTPoint<float>* position, void* value)
@@ -368,7 +641,8 @@ void SampleChannel(PixelSampler* s, const GSTPoint<float>* position, void* value
 
 template <class T, int C, bool IntWeights, bool NoRound = false> constexpr SamplePair Pair()
 {
-    return {&SampleLayout<T, C, true, IntWeights, NoRound>, &SampleLayout<T, C, false, IntWeights, NoRound>};
+    return {&SampleLayout<T, C, true, IntWeights, NoRound>, &SampleLayout<T, C, false, IntWeights, NoRound>,
+            &SampleSpanLayout<T, C, true, IntWeights, NoRound>, &SampleSpanLayout<T, C, false, IntWeights, NoRound>};
 }
 
 // The table of this instruction set's sample functions.

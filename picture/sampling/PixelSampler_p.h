@@ -28,6 +28,8 @@ struct SamplePair
 {
     SampleFunc cubic = nullptr;
     SampleFunc linear = nullptr;
+    SpanSampleFunc cubicSpan = nullptr;
+    SpanSampleFunc linearSpan = nullptr;
 };
 
 struct SamplerKernelTable

@@ -488,6 +488,101 @@ TEST(PixelSampler, TheVectorVariantWritesWhatTheReferenceWrites)
     }
 }
 
+// A run sampled at once writes, pixel for pixel, what the per-pixel reference writes at the run's
+// positions: every layout and variant, with and without a mask (one with a transparent hole) and
+// coverage, every edge mode, with and without the edge scale, along runs that turn across the
+// border, enlarge along a row, start outside or are not a number.
+TEST(PixelSampler, ARunWritesWhatThePixelsWrite)
+{
+    std::vector<const SamplerKernelTable*> variants{&gs::kernels::baseline::SamplerTable()};
+    if (platform::GetCpuFeatures().HasAVX2Kernels())
+        variants.push_back(&gs::kernels::avx2::SamplerTable());
+    const SamplerKernelTable& reference = gs::kernels::baseline::SamplerTable();
+    struct Case
+    {
+        std::int32_t type;
+        SampleLayoutId layout;
+        int bytes;
+        int values;
+    };
+    const Case cases[] = {{0, kLayoutGrey8, 1, 1},       {1, kLayoutRGB8, 1, 3},        {2, kLayoutCMYK8, 1, 4},
+                          {-32, kLayoutQuad8, 1, 4},     {-64, kLayoutQuad16, 2, 4},    {0x1000, kLayoutFloat1, 4, 1},
+                          {0x1001, kLayoutFloat3, 4, 3}, {0x2001, kLayoutRGB16, 2, 3}};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const SampleRun runs[] = {
+        {-2.3, 5.1, 0.93, 0.37},    // turned, entering and leaving through the border
+        {0.2, 3.4, 1.0 / 1.7, 0.0}, // enlarged along a row, from the border on
+        {3.7, 28.9, 0.5, -0.71},    // steep, crossing the top and bottom rows
+        {-40.0, -9.0, 0.0, 0.0},    // far outside
+        {nan, 4.0, 1.0, 0.0},
+        {5.0, 5.0, 1e12, 0.0}, // beyond the int32 grid after the first pixel
+    };
+    constexpr std::int32_t kCount = 45;
+    std::mt19937 rng(15);
+    for (const Case& c : cases) {
+        PIC pic, mask;
+        ASSERT_EQ(pic.Create(c.type, {40, 30}, 0, 0), 0);
+        FillRandom(pic, c.bytes, rng);
+        ASSERT_EQ(mask.Create(c.bytes == 1 ? 0 : c.bytes == 2 ? 0x2000 : 0x1000, {40, 30}, 0, 0), 0);
+        FillRandom(mask, c.bytes, rng);
+        for (std::int32_t y = 8; y < 14; ++y)
+            for (std::int32_t x = 10; x < 20; ++x)
+                WriteValue(mask.GetWritableRow(y), c.bytes, x, 0.0);
+        const std::size_t pixelBytes = static_cast<std::size_t>(c.bytes * c.values);
+        for (const SamplerKernelTable* variant : variants)
+            for (bool withMask : {false, true})
+                for (std::int32_t flags : {0, 1, 32, 48, 64, 128, 17})
+                    for (bool edgeScale : {false, true})
+                        for (const SampleRun& run : runs) {
+                            PixelSampler s;
+                            ASSERT_NE(s.Setup(pic, withMask ? &mask : nullptr, flags, GSColor(1, 10, 200, 30, 255, 0)),
+                                      nullptr);
+                            if (edgeScale)
+                                s.SetEdgeScale(GSDrawingMatrix(3, 0, 0, 3, 0, 0));
+                            const bool cubic = flags & 1;
+                            const SamplePair& ours = variant->layouts[c.layout];
+                            const SamplePair& theirs = reference.layouts[c.layout];
+                            SpanSampleFunc span = cubic ? ours.cubicSpan : ours.linearSpan;
+                            SampleFunc one = cubic ? theirs.cubic : theirs.linear;
+                            for (bool withCoverage : {false, true}) {
+                                std::vector<std::uint8_t> got(kCount * pixelBytes, 0x5A), want(got);
+                                std::vector<std::uint8_t> gotCov(kCount * 4, 0x5A), wantCov(gotCov);
+                                span(&s, &run, kCount, got.data(), withCoverage ? gotCov.data() : nullptr);
+                                for (std::int32_t i = 0; i < kCount; ++i) {
+                                    const GSTPoint<float> p{static_cast<float>(run.x + i * run.dx),
+                                                            static_cast<float>(run.y + i * run.dy)};
+                                    one(&s, &p, want.data() + i * pixelBytes,
+                                        withCoverage ? wantCov.data() + i * c.bytes : nullptr);
+                                }
+                                for (std::int32_t i = 0; i < kCount; ++i) {
+                                    ASSERT_EQ(std::memcmp(got.data() + i * pixelBytes, want.data() + i * pixelBytes,
+                                                          pixelBytes),
+                                              0)
+                                        << "type " << c.type << " mask " << withMask << " flags " << flags
+                                        << " edge scale " << edgeScale << " run at " << run.x << "," << run.y
+                                        << " pixel " << i;
+                                }
+                                ASSERT_EQ(gotCov, wantCov) << "type " << c.type << " flags " << flags;
+                            }
+                        }
+    }
+}
+
+// The public set-up answers the span function of the layout it chose, and nothing where the
+// per-pixel set-up answers nothing.
+TEST(PixelSampler, SetupSpanFollowsSetup)
+{
+    PIC rgb;
+    ASSERT_EQ(rgb.Create(kPicTypeRGB, {12, 9}, 0, 0), 0);
+    PixelSampler s;
+    const SamplePair& pair = GetSamplerKernels().layouts[kLayoutRGB8];
+    EXPECT_EQ(s.SetupSpan(rgb, nullptr, 0, GSColor()), pair.linearSpan);
+    EXPECT_EQ(s.SetupSpan(rgb, nullptr, kSampleBicubic | kSampleEdgeClamp, GSColor()), pair.cubicSpan);
+    EXPECT_EQ(s.SetupSpan(rgb, nullptr, kSampleEdgeClamp | kSampleEdgeWrap, GSColor()), nullptr);
+    PIC empty;
+    EXPECT_EQ(s.SetupSpan(empty, nullptr, 0, GSColor()), nullptr);
+}
+
 TEST(PixelSampler, CubicAtAPixelCentreGivesThePixel)
 {
     std::mt19937 rng(7);
