@@ -30,7 +30,7 @@ GSFileObjectTable::~GSFileObjectTable()
 
 void GSFileObjectTable::ObjectDestroyed(const GSObject* object) noexcept
 {
-    std::lock_guard<std::mutex> hold(m_writeLock);
+    std::lock_guard<std::recursive_mutex> hold(m_writeLock);
     auto found = m_indexOfObject.find(object);
     if (found == m_indexOfObject.end())
         return;
@@ -97,7 +97,7 @@ GSStatus GSFileObjectTable::WriteObjectRef(GSObject* object, bool deferred)
     std::int64_t index;
     bool onlyIndex = false;
     {
-        std::lock_guard<std::mutex> hold(m_writeLock);
+        std::lock_guard<std::recursive_mutex> hold(m_writeLock);
         auto found = m_indexOfObject.find(object);
         if (found != m_indexOfObject.end()) {
             index = found->second;

@@ -97,9 +97,11 @@ private:
     // Writing: the entry of each object that is alive. Reading: the last entry with each position.
     std::unordered_map<const GSObject*, std::int64_t> m_indexOfObject;
     // Writing: the table watches for objects that die; the lock guards the entries and the index of
-    // objects, which the thread that destroys an object changes.
+    // objects, which the thread that destroys an object changes. It is recursive because writing a
+    // reference asks the file for its position, and the file may release a buffer of its own on
+    // the same thread, which tells this table of a death while the lock is held.
     bool m_watching = false;
-    std::mutex m_writeLock;
+    std::recursive_mutex m_writeLock;
     std::unordered_map<std::int64_t, std::int64_t> m_indexOfPosition;
     // Reading: the entries whose objects are being read (innermost last).
     std::vector<std::int64_t> m_loading;
