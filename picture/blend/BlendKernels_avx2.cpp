@@ -112,6 +112,42 @@ inline void AlphaWeightsOf(__m256i sp, __m256i& low, __m256i& high)
                                                     11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z));
 }
 
+// The numbers of the normal composition's arithmetic in every lane: 1/255, 0, 255, the rounding
+// offset 0.49 and the opacity.
+struct NormalConstants
+{
+    __m256 k, zero, top, half, opacity;
+};
+
+inline NormalConstants NormalConstantsOf(float opacity)
+{
+    return {_mm256_set1_ps(kByteToUnitFactor), _mm256_setzero_ps(), _mm256_set1_ps(255.0f), _mm256_set1_ps(0.49f),
+            _mm256_set1_ps(opacity)};
+}
+
+// The per-pixel weights of the normal composition for eight pixels, from their source weights e
+// and destination alphas (bytes in 32-bit lanes), in the reference's order: q = (1 - e) x alpha,
+// t = min(max(q + e, 0), 1), ks = e / t, kd = q / t, and live where t is not 0 (elsewhere the
+// weights are not numbers and the pixel keeps its colour). Inside 0..1 the lower limit holds
+// already and is left out.
+struct NormalWeights8
+{
+    __m256 t, live, ks, kd;
+};
+
+template <bool kInside> inline NormalWeights8 NormalWeightsOf(__m256 e, __m256i alphas)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 q =
+        _mm256_mul_ps(_mm256_sub_ps(one, e), _mm256_mul_ps(_mm256_cvtepi32_ps(alphas), _mm256_set1_ps(kByteToUnitFactor)));
+    __m256 t = _mm256_add_ps(q, e);
+    if constexpr (!kInside)
+        t = _mm256_max_ps(zero, t);
+    t = _mm256_min_ps(one, t);
+    return {t, _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ), _mm256_div_ps(e, t), _mm256_div_ps(q, t)};
+}
+
 // How far ahead of the pixels in work the source and destination rows are asked into the cache
 // (bytes): the arithmetic keeps the core busy, and the loads of the next pixels would otherwise
 // wait for memory.
@@ -134,12 +170,7 @@ constexpr std::int64_t kAhead = 1024;
 template <Weight W, bool kWriteAlpha, bool kOpacityOne, bool kInside>
 void Normal8Quad(const BlendRow<std::uint8_t>& r)
 {
-    const __m256 k = _mm256_set1_ps(kByteToUnitFactor);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 top = _mm256_set1_ps(255.0f);
-    const __m256 half = _mm256_set1_ps(0.49f);
-    const __m256 opacity = _mm256_set1_ps(r.opacity);
+    const auto [k, zero, top, half, opacity] = NormalConstantsOf(r.opacity);
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     // The rows in locals: the stores into the destination could otherwise be taken to change the
     // row record, which would then be read again for every eight pixels.
@@ -209,15 +240,7 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                 e = _mm256_mul_ps(opacity, e);
         }
         const __m256i b = _mm256_srli_epi32(dp, 24);
-        const __m256 q = _mm256_mul_ps(_mm256_sub_ps(one, e), _mm256_mul_ps(_mm256_cvtepi32_ps(b), k));
-        __m256 t = _mm256_add_ps(q, e);
-        if constexpr (!kInside)
-            t = _mm256_max_ps(zero, t);
-        t = _mm256_min_ps(one, t);
-        // Where t is 0 the weights are not numbers; those pixels keep their colour.
-        const __m256 live = _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ);
-        const __m256 ks = _mm256_div_ps(e, t);
-        const __m256 kd = _mm256_div_ps(q, t);
+        const auto [t, live, ks, kd] = NormalWeightsOf<kInside>(e, b);
         __m256i c[3];
         for (int n = 0; n < 3; ++n) {
             const __m256 s = _mm256_cvtepi32_ps(ComponentOf(sp, n));
@@ -273,8 +296,215 @@ template <Weight W> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)
         Normal8QuadOf<W, false>(r);
 }
 
+// ---- three-byte pixels with the alpha in a row of its own --------------------------------------
+
+// Three components in three-byte pixels and the destination alpha in a row of its own (the layout
+// of pictures with an alpha plane); the source a run of such pixels or one colour for the whole
+// run (step 0), weighted by a mask row or by the opacity alone, the opacity inside 0..1.
+bool IsPlanarLayout(const BlendRow<std::uint8_t>& r)
+{
+    return r.channels == 3 && (r.srcStep == 3 || r.srcStep == 0) && r.dstStep == 3 && r.dstAlpha &&
+           r.dstAlphaStep == 1 && (!r.srcAlpha || r.srcAlphaStep == 1) && r.opacity >= 0.0f && r.opacity <= 1.0f;
+}
+
+// The 24 bytes of eight three-byte pixels: bytes 0..15 in low, 16..23 in the low half of high.
+struct Pixels24
+{
+    __m128i low;
+    __m128i high;
+};
+
+inline Pixels24 Load24(const std::uint8_t* p)
+{
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16))};
+}
+
+inline void Store24(std::uint8_t* p, const Pixels24& v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v.low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), v.high);
+}
+
+// One byte per pixel (eight pixels, bytes 0..7 of bytes) repeated for each of its three components.
+inline Pixels24 PerComponent(__m128i bytes)
+{
+    const char z = -128;
+    return {_mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5)),
+            _mm_shuffle_epi8(bytes, _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, z, z, z, z, z, z, z, z))};
+}
+
+// Eight 32-bit lanes (values 0..255) as the low eight bytes of a vector, in order.
+inline __m128i BytesOf(__m256i lanes)
+{
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(lanes, lanes), 0xD8);
+    const __m128i w = _mm256_castsi256_si128(words);
+    return _mm_packus_epi16(w, w);
+}
+
+// Normal at opacity 1 over eight opaque destination pixels, as NormalOverOpaque, the weights a
+// given per component: (s a + d (255 - a) + 124) / 255, the alpha staying 255.
+inline Pixels24 NormalOverOpaque24(const Pixels24& s, const Pixels24& d, const Pixels24& a)
+{
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i offset = _mm256_set1_epi16(124);
+    const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
+    const auto part = [&](__m128i sb, __m128i db, __m128i ab) {
+        const __m256i sw = _mm256_cvtepu8_epi16(sb);
+        const __m256i dw = _mm256_cvtepu8_epi16(db);
+        const __m256i aw = _mm256_cvtepu8_epi16(ab);
+        const __m256i sum = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(sw, aw), _mm256_mullo_epi16(dw, _mm256_sub_epi16(full, aw))),
+            offset);
+        const __m256i v = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 7);
+        return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    };
+    return {part(s.low, d.low, a.low), part(s.high, d.high, a.high)};
+}
+
+// Normal over three-byte pixels and an alpha row, eight pixels at a time; the rest of the row
+// (fewer than eight pixels) through the bodies.
+//
+// The arithmetic is the reference's in the same order, as in Normal8Quad: e = opacity x mask,
+// q = (1 - e) x destination alpha, t = min(max(q + e, 0), 1), the alpha trunc(t x 255 + 0.49),
+// each component trunc(min(max(s (e / t) + d (q / t) + 0.49, 0), 255)), the colour of a pixel with
+// t = 0 kept. The per-pixel weights are spread to the components of the interleaved bytes by
+// permutation, so that the 24 components of eight pixels are worked in three vectors. Mask runs of
+// eight 0 bytes are skipped; at opacity 1, runs of eight 255 bytes (and every pixel without a
+// mask) take the source colour with alpha 255, eight opaque destination pixels are composed in
+// integers (NormalOverOpaque24), and eight transparent ones take the source where the mask is not
+// 0 with the mask as their alpha (as NormalOverClear).
+template <bool kMask, bool kWriteAlpha, bool kOpacityOne, bool kConstant>
+void Normal8Planar(const BlendRow<std::uint8_t>& r)
+{
+    const auto [k, zero, top, half, opacity] = NormalConstantsOf(r.opacity);
+    const __m256i spread[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2), _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
+                               _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
+    const std::uint8_t* const src = r.src;
+    const std::uint8_t* const mask = r.srcAlpha;
+    std::uint8_t* const dst = r.dst;
+    std::uint8_t* const alphaRow = r.dstAlpha;
+    const std::int32_t count = r.count;
+    Pixels24 colour{};
+    if constexpr (kConstant) {
+        std::uint8_t repeated[24];
+        for (int p = 0; p < 8; ++p)
+            std::memcpy(repeated + 3 * p, src, 3);
+        colour = Load24(repeated);
+    }
+    std::int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const std::int64_t at = 3 * static_cast<std::int64_t>(i);
+        std::uint64_t m = ~std::uint64_t{0};
+        if constexpr (kMask) {
+            std::memcpy(&m, mask + i, sizeof m);
+            if (m == 0)
+                continue;
+        }
+        const Pixels24 sp = kConstant ? colour : Load24(src + at);
+        if constexpr (kOpacityOne) {
+            if (m == ~std::uint64_t{0}) {
+                Store24(dst + at, sp);
+                if constexpr (kWriteAlpha)
+                    std::memset(alphaRow + i, 255, 8);
+                continue;
+            }
+        }
+        std::uint64_t b;
+        std::memcpy(&b, alphaRow + i, sizeof b);
+        const Pixels24 dp = Load24(dst + at);
+        const __m128i mb = _mm_cvtsi64_si128(static_cast<long long>(m));
+        if constexpr (kOpacityOne) {
+            if (b == ~std::uint64_t{0}) {
+                Store24(dst + at, NormalOverOpaque24(sp, dp, PerComponent(mb)));
+                continue;
+            }
+            if (b == 0) {
+                const Pixels24 none = PerComponent(_mm_cmpeq_epi8(mb, _mm_setzero_si128()));
+                Store24(dst + at, {_mm_blendv_epi8(sp.low, dp.low, none.low), _mm_blendv_epi8(sp.high, dp.high, none.high)});
+                if constexpr (kWriteAlpha)
+                    std::memcpy(alphaRow + i, &m, sizeof m);
+                continue;
+            }
+        }
+        __m256 e = opacity;
+        if constexpr (kMask) {
+            e = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(mb)), k);
+            if constexpr (!kOpacityOne)
+                e = _mm256_mul_ps(opacity, e);
+        }
+        const auto [t, live, ks, kd] =
+            NormalWeightsOf<true>(e, _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(b))));
+        const __m128i sBytes[3] = {sp.low, _mm_srli_si128(sp.low, 8), sp.high};
+        const __m128i dBytes[3] = {dp.low, _mm_srli_si128(dp.low, 8), dp.high};
+        __m256i c[3];
+        for (int n = 0; n < 3; ++n) {
+            const __m256 s = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(sBytes[n]));
+            const __m256i di = _mm256_cvtepu8_epi32(dBytes[n]);
+            const __m256 d = _mm256_cvtepi32_ps(di);
+            __m256 v = _mm256_add_ps(_mm256_mul_ps(s, _mm256_permutevar8x32_ps(ks, spread[n])),
+                                     _mm256_mul_ps(d, _mm256_permutevar8x32_ps(kd, spread[n])));
+            v = _mm256_add_ps(v, half);
+            v = _mm256_min_ps(top, _mm256_max_ps(zero, v));
+            const __m256 keep = _mm256_permutevar8x32_ps(live, spread[n]);
+            c[n] = _mm256_castps_si256(
+                _mm256_blendv_ps(_mm256_castsi256_ps(di), _mm256_castsi256_ps(_mm256_cvttps_epi32(v)), keep));
+        }
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(c[0], c[1]), 0xD8);
+        const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi32(c[2], c[2]), 0xD8);
+        const __m128i lastWords = _mm256_castsi256_si128(last);
+        Store24(dst + at, {_mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)),
+                           _mm_packus_epi16(lastWords, lastWords)});
+        if constexpr (kWriteAlpha) {
+            const __m256i alpha = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(alphaRow + i), BytesOf(alpha));
+        }
+    }
+    if (i < count) {
+        BlendRow<std::uint8_t> rest = r;
+        rest.src += static_cast<std::int64_t>(i) * r.srcStep;
+        rest.dst += 3 * static_cast<std::int64_t>(i);
+        rest.dstAlpha += i;
+        if (rest.srcAlpha)
+            rest.srcAlpha += i;
+        rest.count = count - i;
+        Normal8(rest);
+    }
+}
+
+template <bool kMask, bool kWriteAlpha, bool kOpacityOne> void Normal8PlanarOf(const BlendRow<std::uint8_t>& r)
+{
+    if (r.srcStep == 0)
+        Normal8Planar<kMask, kWriteAlpha, kOpacityOne, true>(r);
+    else
+        Normal8Planar<kMask, kWriteAlpha, kOpacityOne, false>(r);
+}
+
+template <bool kMask, bool kWriteAlpha> void Normal8PlanarOf(const BlendRow<std::uint8_t>& r)
+{
+    if (r.opacity == 1.0f)
+        Normal8PlanarOf<kMask, kWriteAlpha, true>(r);
+    else
+        Normal8PlanarOf<kMask, kWriteAlpha, false>(r);
+}
+
+template <bool kMask> void Normal8PlanarOf(const BlendRow<std::uint8_t>& r)
+{
+    if (r.writeAlpha)
+        Normal8PlanarOf<kMask, true>(r);
+    else
+        Normal8PlanarOf<kMask, false>(r);
+}
+
 void Normal8Fast(const BlendRow<std::uint8_t>& r)
 {
+    if (IsPlanarLayout(r)) {
+        if (r.srcAlpha)
+            Normal8PlanarOf<true>(r);
+        else
+            Normal8PlanarOf<false>(r);
+        return;
+    }
     if (!IsQuadLayout(r))
         Normal8(r);
     else if (!r.srcAlpha)
