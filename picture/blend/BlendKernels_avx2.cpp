@@ -435,26 +435,31 @@ void Normal8Planar(const BlendRow<std::uint8_t>& r)
         }
         const auto [t, live, ks, kd] =
             NormalWeightsOf<true>(e, _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(b))));
+        // The components need no limits: inside 0..1 they lie between 0.49 and 255.5 (see
+        // Normal8Quad), and the packing saturates at 255 as the reference's limit does. Where t is
+        // 0 (only a mask byte 0 over alpha 0) the result is not a number and is replaced by the
+        // destination's bytes.
         const __m128i sBytes[3] = {sp.low, _mm_srli_si128(sp.low, 8), sp.high};
         const __m128i dBytes[3] = {dp.low, _mm_srli_si128(dp.low, 8), dp.high};
         __m256i c[3];
         for (int n = 0; n < 3; ++n) {
             const __m256 s = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(sBytes[n]));
-            const __m256i di = _mm256_cvtepu8_epi32(dBytes[n]);
-            const __m256 d = _mm256_cvtepi32_ps(di);
-            __m256 v = _mm256_add_ps(_mm256_mul_ps(s, _mm256_permutevar8x32_ps(ks, spread[n])),
-                                     _mm256_mul_ps(d, _mm256_permutevar8x32_ps(kd, spread[n])));
-            v = _mm256_add_ps(v, half);
-            v = _mm256_min_ps(top, _mm256_max_ps(zero, v));
-            const __m256 keep = _mm256_permutevar8x32_ps(live, spread[n]);
-            c[n] = _mm256_castps_si256(
-                _mm256_blendv_ps(_mm256_castsi256_ps(di), _mm256_castsi256_ps(_mm256_cvttps_epi32(v)), keep));
+            const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(dBytes[n]));
+            const __m256 v = _mm256_add_ps(_mm256_mul_ps(s, _mm256_permutevar8x32_ps(ks, spread[n])),
+                                           _mm256_mul_ps(d, _mm256_permutevar8x32_ps(kd, spread[n])));
+            c[n] = _mm256_cvttps_epi32(_mm256_add_ps(v, half));
         }
         const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(c[0], c[1]), 0xD8);
         const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi32(c[2], c[2]), 0xD8);
         const __m128i lastWords = _mm256_castsi256_si128(last);
-        Store24(dst + at, {_mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)),
-                           _mm_packus_epi16(lastWords, lastWords)});
+        Pixels24 out{_mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)),
+                     _mm_packus_epi16(lastWords, lastWords)};
+        if (_mm256_movemask_ps(live) != 0xFF) [[unlikely]] {
+            const __m256i dead = _mm256_srli_epi32(_mm256_xor_si256(_mm256_castps_si256(live), _mm256_set1_epi32(-1)), 24);
+            const Pixels24 keep = PerComponent(BytesOf(dead));
+            out = {_mm_blendv_epi8(out.low, dp.low, keep.low), _mm_blendv_epi8(out.high, dp.high, keep.high)};
+        }
+        Store24(dst + at, out);
         if constexpr (kWriteAlpha) {
             const __m256i alpha = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(alphaRow + i), BytesOf(alpha));
