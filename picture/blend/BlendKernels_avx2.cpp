@@ -326,6 +326,45 @@ inline void Store24(std::uint8_t* p, const Pixels24& v)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), v.high);
 }
 
+// The rows of a call in locals: the stores into the destination could otherwise be taken to
+// change the row record, which would then be read again for every eight pixels.
+struct PlanarRows
+{
+    const std::uint8_t* src;
+    const std::uint8_t* mask;
+    std::uint8_t* dst;
+    std::uint8_t* alpha;
+    std::int32_t count;
+};
+
+inline PlanarRows PlanarRowsOf(const BlendRow<std::uint8_t>& r)
+{
+    return {r.src, r.srcAlpha, r.dst, r.dstAlpha, r.count};
+}
+
+// The source colour of a one-colour run repeated for eight three-byte pixels.
+inline Pixels24 RepeatedColour(const std::uint8_t* colour)
+{
+    std::uint8_t repeated[24];
+    for (int p = 0; p < 8; ++p)
+        std::memcpy(repeated + 3 * p, colour, 3);
+    return Load24(repeated);
+}
+
+// The part of a three-byte pixel row from pixel i on.
+inline BlendRow<std::uint8_t> PlanarRest(const BlendRow<std::uint8_t>& r, std::int32_t i)
+{
+    BlendRow<std::uint8_t> rest = r;
+    rest.src += static_cast<std::int64_t>(i) * r.srcStep;
+    rest.dst += 3 * static_cast<std::int64_t>(i);
+    if (rest.dstAlpha)
+        rest.dstAlpha += static_cast<std::int64_t>(i) * r.dstAlphaStep;
+    if (rest.srcAlpha)
+        rest.srcAlpha += static_cast<std::int64_t>(i) * r.srcAlphaStep;
+    rest.count = r.count - i;
+    return rest;
+}
+
 // One byte per pixel (eight pixels, bytes 0..7 of bytes) repeated for each of its three components.
 inline Pixels24 PerComponent(__m128i bytes)
 {
@@ -380,18 +419,8 @@ void Normal8Planar(const BlendRow<std::uint8_t>& r)
     const auto [k, zero, top, half, opacity] = NormalConstantsOf(r.opacity);
     const __m256i spread[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2), _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
                                _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
-    const std::uint8_t* const src = r.src;
-    const std::uint8_t* const mask = r.srcAlpha;
-    std::uint8_t* const dst = r.dst;
-    std::uint8_t* const alphaRow = r.dstAlpha;
-    const std::int32_t count = r.count;
-    Pixels24 colour{};
-    if constexpr (kConstant) {
-        std::uint8_t repeated[24];
-        for (int p = 0; p < 8; ++p)
-            std::memcpy(repeated + 3 * p, src, 3);
-        colour = Load24(repeated);
-    }
+    const auto [src, mask, dst, alphaRow, count] = PlanarRowsOf(r);
+    const Pixels24 colour = kConstant ? RepeatedColour(src) : Pixels24{};
     std::int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const std::int64_t at = 3 * static_cast<std::int64_t>(i);
@@ -466,14 +495,7 @@ void Normal8Planar(const BlendRow<std::uint8_t>& r)
         }
     }
     if (i < count) {
-        BlendRow<std::uint8_t> rest = r;
-        rest.src += static_cast<std::int64_t>(i) * r.srcStep;
-        rest.dst += 3 * static_cast<std::int64_t>(i);
-        rest.dstAlpha += i;
-        if (rest.srcAlpha)
-            rest.srcAlpha += i;
-        rest.count = count - i;
-        Normal8(rest);
+        Normal8(PlanarRest(r, i));
     }
 }
 
@@ -501,8 +523,64 @@ template <bool kMask> void Normal8PlanarOf(const BlendRow<std::uint8_t>& r)
         Normal8PlanarOf<kMask, false>(r);
 }
 
+// Copy at opacity 1 through a mask row into three-byte pixels (the source a run of such pixels or
+// one colour), eight pixels at a time: each component becomes lerp(d, s, a), which for whole
+// numbers is (s a + d (255 - a) + 124) / 255 (the reference's offset 124.95 gives the same
+// quotients), the integer form of NormalOverOpaque24; the mask written as the alpha where an
+// alpha row is written. Runs of eight mask bytes 0 keep the colour, runs of 255 take the source.
+template <bool kConstant, bool kAlphaOut> void Copy8Planar(const BlendRow<std::uint8_t>& r)
+{
+    const auto [src, mask, dst, alphaRow, count] = PlanarRowsOf(r);
+    const Pixels24 colour = kConstant ? RepeatedColour(src) : Pixels24{};
+    std::int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const std::int64_t at = 3 * static_cast<std::int64_t>(i);
+        std::uint64_t m;
+        std::memcpy(&m, mask + i, sizeof m);
+        if constexpr (kAlphaOut)
+            std::memcpy(alphaRow + i, &m, sizeof m);
+        if (m == 0)
+            continue;
+        const Pixels24 sp = kConstant ? colour : Load24(src + at);
+        if (m == ~std::uint64_t{0})
+            Store24(dst + at, sp);
+        else
+            Store24(dst + at, NormalOverOpaque24(sp, Load24(dst + at),
+                                                 PerComponent(_mm_cvtsi64_si128(static_cast<long long>(m)))));
+    }
+    if (i < count) {
+        Copy8(PlanarRest(r, i));
+    }
+}
+
+template <bool kConstant> void Copy8PlanarOf(const BlendRow<std::uint8_t>& r)
+{
+    if (r.writeAlpha && r.dstAlpha)
+        Copy8Planar<kConstant, true>(r);
+    else
+        Copy8Planar<kConstant, false>(r);
+}
+
+void Copy8Fast(const BlendRow<std::uint8_t>& r)
+{
+    const bool planar = r.channels == 3 && (r.srcStep == 3 || r.srcStep == 0) && r.dstStep == 3 &&
+                        r.opacity == 1.0f && r.srcAlpha && r.srcAlphaStep == 1 &&
+                        (!r.writeAlpha || !r.dstAlpha || r.dstAlphaStep == 1);
+    if (!planar)
+        Copy8(r);
+    else if (r.srcStep == 0)
+        Copy8PlanarOf<true>(r);
+    else
+        Copy8PlanarOf<false>(r);
+}
+
 void Normal8Fast(const BlendRow<std::uint8_t>& r)
 {
+    // Without a destination alpha normal is the copy.
+    if (!r.dstAlpha) {
+        Copy8Fast(r);
+        return;
+    }
     if (IsPlanarLayout(r)) {
         if (r.srcAlpha)
             Normal8PlanarOf<true>(r);
@@ -528,6 +606,7 @@ const BlendKernelTable& gs::kernels::avx2::BlendTable()
     static const BlendKernelTable table = [] {
         BlendKernelTable t = gs::kernels::avx2::MakeBlendKernelTable("avx2");
         t.normal8 = Normal8Fast;
+        t.copy8 = Copy8Fast;
         return t;
     }();
     return table;

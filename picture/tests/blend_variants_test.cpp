@@ -204,7 +204,9 @@ struct PixelForm
 const PixelForm kQuadPixels{"four-byte pixels", {3, 4, 4}, AlphaRow::Interleaved};
 const PixelForm kPlanarPixels{"three-byte pixels and an alpha row", {3, 3, 3}, AlphaRow::Separate};
 const PixelForm kPlanarOneColour{"one colour into three-byte pixels and an alpha row", {3, 0, 3}, AlphaRow::Separate};
-const PixelForm kPixelForms[] = {kQuadPixels, kPlanarPixels, kPlanarOneColour};
+const PixelForm kOpaquePixels{"three-byte pixels without alpha", {3, 3, 3}, AlphaRow::None};
+const PixelForm kOpaqueOneColour{"one colour into three-byte pixels without alpha", {3, 0, 3}, AlphaRow::None};
+const PixelForm kPixelForms[] = {kQuadPixels, kPlanarPixels, kPlanarOneColour, kOpaquePixels, kOpaqueOneColour};
 
 struct FormRows
 {
@@ -241,7 +243,7 @@ struct FormRows
     {
         if (form.dstAlpha == AlphaRow::Interleaved)
             rows.dst[4 * i + 3] = v;
-        else
+        else if (form.dstAlpha == AlphaRow::Separate)
             rows.dstAlpha[i] = v;
     }
 };
@@ -378,7 +380,9 @@ TEST(BlendVariants, EightBitNormalOverRgbWithAlphaEqualsTheReference)
                     for (bool writeAlpha : {false, true}) {
                         for (float opacity : opacities) {
                             for (std::int32_t count : widths) {
-                                const Scenario sc{1 | (random.Below(2) ? ROPFlagBGR : 0u), form.layout, weightRow,
+                                // Normal, and copy (the same over a destination without alpha).
+                                const std::uint32_t mode = random.Below(3) == 0 ? 0u : 1u;
+                                const Scenario sc{mode | (random.Below(2) ? ROPFlagBGR : 0u), form.layout, weightRow,
                                                   form.dstAlpha, writeAlpha, opacity, count};
                                 FormRows input(form, count);
                                 const auto n = static_cast<std::size_t>(count);
