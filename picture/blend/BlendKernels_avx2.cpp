@@ -5,7 +5,9 @@
 // weighted by its own alpha, by a mask row or by the opacity alone, eight pixels at a time. It
 // computes the arithmetic of the reference in the same order, so its results are the reference's;
 // over opaque and over transparent destinations at opacity 1 it takes integer forms that give the
-// same values for every input.
+// same values for every input. Three-byte pixels with the alpha in a row of their own (pictures
+// with an alpha plane) have a path of their own for normal and for copy through a mask, the source
+// a run of pixels or one colour, with the same shortcuts and integer forms.
 
 #define QM_KERNEL_SET avx2
 #include "picture/blend/BlendKernelBodies_p.h"
