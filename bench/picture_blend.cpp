@@ -21,6 +21,8 @@
 // NormalThroughMaskAgainstMemcpy times normal through a mask and the memcpy in turn, for the
 // goal of staying within twice the memcpy's time on a machine that other work shares.
 //
+// NormalThroughMaskIntoAlphaPlane: the same into three-byte pixels with an alpha plane (see there).
+//
 // Our side works in chunks of rows on the private pool of the benchmarks (15 workers and the
 // calling thread) for the 16-thread runs, each thread taking the next chunk; pixman's chunks are
 // the same, each composed through images over its rows. The two sides of each pair run in turn
@@ -419,6 +421,133 @@ void NormalThroughMaskAgainstMemcpy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ours.size()));
 }
 
+// ---- three-byte pixels with an alpha plane -------------------------------------------------------------
+
+// Normal through a mask into RGB pictures with an alpha plane (three-byte pixels, the alpha in a
+// row of its own), the layout that painting into our pictures mostly writes: the source a run of
+// opaque pixels, or one colour for the whole run (source step 0, as colour fills pass it). pixman
+// has no separate alpha plane: its side is OVER into a8r8g8b8 (a destination with alpha, four
+// bytes a pixel) through the same a8 mask, from x8r8g8b8 pixels or a solid fill. The memcpy copies
+// the bytes of our destination (three colour bytes and one alpha byte a pixel).
+struct PlanarPixels
+{
+    std::vector<std::uint8_t> source, colour, alpha;
+
+    PlanarPixels()
+    {
+        const Pixels8& p = Shared8();
+        const std::size_t n = static_cast<std::size_t>(kSize) * kSize;
+        source.resize(3 * n);
+        colour.resize(3 * n);
+        alpha.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                source[3 * i + k] = p.opaqueSource[4 * i + k];
+                colour[3 * i + k] = p.destination[4 * i + k];
+            }
+            alpha[i] = p.destination[4 * i + 3];
+        }
+    }
+};
+
+PlanarPixels& SharedPlanar()
+{
+    static PlanarPixels pixels;
+    return pixels;
+}
+
+// The solid colour of the one-colour runs: B, G, R bytes, and pixman's opaque colour of them.
+constexpr std::uint8_t kSolid[3] = {40, 170, 220};
+
+struct OursPlanar
+{
+    const std::uint8_t* source; // null: kSolid for every pixel
+    const std::uint8_t* mask;
+    std::uint8_t* colour;
+    std::uint8_t* alpha;
+
+    void operator()(std::int32_t first, std::int32_t end) const
+    {
+        for (std::int32_t y = first; y < end; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * kSize;
+            GSRasterOperation8(3, source ? source + 3 * row : kSolid, mask + row, source ? 3 : 0, 1, colour + 3 * row,
+                               alpha + row, 3, 1, 1, kSize, 1.0f, 1 | ROPFlagBGR);
+        }
+    }
+};
+
+struct TheirsSolid
+{
+    const std::uint8_t* mask;
+    std::uint8_t* destination;
+
+    void operator()(std::int32_t first, std::int32_t end) const
+    {
+        const std::int32_t rows = end - first;
+        const pixman_color_t solid{static_cast<std::uint16_t>(kSolid[2] * 257), static_cast<std::uint16_t>(kSolid[1] * 257),
+                                   static_cast<std::uint16_t>(kSolid[0] * 257), 0xFFFF};
+        auto* s = pixman_image_create_solid_fill(&solid);
+        auto* m = pixman_image_create_bits(
+            PIXMAN_a8, kSize, rows,
+            reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(mask + static_cast<std::size_t>(first) * kSize)),
+            kSize);
+        auto* d = pixman_image_create_bits(
+            PIXMAN_a8r8g8b8, kSize, rows,
+            reinterpret_cast<std::uint32_t*>(destination + static_cast<std::size_t>(first) * kSize * 4), kSize * 4);
+        pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, kSize, rows);
+        pixman_image_unref(s);
+        pixman_image_unref(m);
+        pixman_image_unref(d);
+    }
+};
+
+// range(0): 0 for a run of source pixels, 1 for one colour; range(1): the threads.
+void NormalThroughMaskIntoAlphaPlane(benchmark::State& state)
+{
+    Pixels8& p = Shared8();
+    PlanarPixels& planar = SharedPlanar();
+    const bool solid = state.range(0) != 0;
+    const int threads = static_cast<int>(state.range(1));
+    std::vector<std::uint8_t> colour = planar.colour, alpha = planar.alpha, theirs = p.premultipliedDestination;
+    OursPlanar ourBand{solid ? nullptr : planar.source.data(), p.mask.data(), colour.data(), alpha.data()};
+    Theirs theirBand{&kCases[0], PIXMAN_a8r8g8b8, 4, p.premultipliedSource.data(), p.mask.data(), theirs.data()};
+    TheirsSolid theirSolidBand{p.mask.data(), theirs.data()};
+    bench::RunPair(
+        state, solid ? "pixman OVER solid through a8 into a8r8g8b8" : "pixman OVER x8r8g8b8 through a8 into a8r8g8b8",
+        [&] { Rows(threads, ourBand); },
+        [&] {
+            if (solid)
+                Rows(threads, theirSolidBand);
+            else
+                Rows(threads, theirBand);
+        });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(colour.size() + alpha.size()));
+}
+
+// The same beside a memcpy of our destination's bytes (four a pixel), in turn.
+void NormalThroughMaskIntoAlphaPlaneAgainstMemcpy(benchmark::State& state)
+{
+    Pixels8& p = Shared8();
+    PlanarPixels& planar = SharedPlanar();
+    const bool solid = state.range(0) != 0;
+    const int threads = static_cast<int>(state.range(1));
+    std::vector<std::uint8_t> colour = planar.colour, alpha = planar.alpha, copied(p.opaqueSource.size());
+    OursPlanar ourBand{solid ? nullptr : planar.source.data(), p.mask.data(), colour.data(), alpha.data()};
+    Copy copyBand{p.opaqueSource.data(), copied.data(), static_cast<std::size_t>(kSize) * 4};
+    bench::RunPair(
+        state, "memcpy", [&] { Rows(threads, ourBand); }, [&] { Rows(threads, copyBand); });
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(colour.size() + alpha.size()));
+}
+
+void PlanarCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"oneColour", "threads"});
+    for (std::int64_t solid : {0, 1})
+        for (std::int64_t threads : {1, kThreads})
+            b->Args({solid, threads});
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
 // range(0): bytes a pixel (4 or 8), range(1): the threads.
 void Memcpy(benchmark::State& state)
 {
@@ -447,3 +576,5 @@ BENCHMARK(Memcpy)->ArgNames({"bytes", "threads"})->Args({4, 1})->Args({4, kThrea
 BENCHMARK(Blend8)->Apply(Cases);
 BENCHMARK(NormalThroughMaskAgainstMemcpy)->ArgName("threads")->Arg(1)->Arg(kThreads)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Blend16)->Apply(Cases);
+BENCHMARK(NormalThroughMaskIntoAlphaPlane)->Apply(PlanarCases);
+BENCHMARK(NormalThroughMaskIntoAlphaPlaneAgainstMemcpy)->Apply(PlanarCases);

@@ -5,7 +5,9 @@
 // weighted by its own alpha, by a mask row or by the opacity alone, eight pixels at a time. It
 // computes the arithmetic of the reference in the same order, so its results are the reference's;
 // over opaque and over transparent destinations at opacity 1 it takes integer forms that give the
-// same values for every input.
+// same values for every input. Three-byte pixels with the alpha in a row of their own (pictures
+// with an alpha plane) have a path of their own for normal and for copy through a mask, the source
+// a run of pixels or one colour, with the same shortcuts and integer forms.
 
 #define QM_KERNEL_SET avx2
 #include "picture/blend/BlendKernelBodies_p.h"
@@ -112,6 +114,42 @@ inline void AlphaWeightsOf(__m256i sp, __m256i& low, __m256i& high)
                                                     11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z));
 }
 
+// The numbers of the normal composition's arithmetic in every lane: 1/255, 0, 255, the rounding
+// offset 0.49 and the opacity.
+struct NormalConstants
+{
+    __m256 k, zero, top, half, opacity;
+};
+
+inline NormalConstants NormalConstantsOf(float opacity)
+{
+    return {_mm256_set1_ps(kByteToUnitFactor), _mm256_setzero_ps(), _mm256_set1_ps(255.0f), _mm256_set1_ps(0.49f),
+            _mm256_set1_ps(opacity)};
+}
+
+// The per-pixel weights of the normal composition for eight pixels, from their source weights e
+// and destination alphas (bytes in 32-bit lanes), in the reference's order: q = (1 - e) x alpha,
+// t = min(max(q + e, 0), 1), ks = e / t, kd = q / t, and live where t is not 0 (elsewhere the
+// weights are not numbers and the pixel keeps its colour). Inside 0..1 the lower limit holds
+// already and is left out.
+struct NormalWeights8
+{
+    __m256 t, live, ks, kd;
+};
+
+template <bool kInside> inline NormalWeights8 NormalWeightsOf(__m256 e, __m256i alphas)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 q =
+        _mm256_mul_ps(_mm256_sub_ps(one, e), _mm256_mul_ps(_mm256_cvtepi32_ps(alphas), _mm256_set1_ps(kByteToUnitFactor)));
+    __m256 t = _mm256_add_ps(q, e);
+    if constexpr (!kInside)
+        t = _mm256_max_ps(zero, t);
+    t = _mm256_min_ps(one, t);
+    return {t, _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ), _mm256_div_ps(e, t), _mm256_div_ps(q, t)};
+}
+
 // How far ahead of the pixels in work the source and destination rows are asked into the cache
 // (bytes): the arithmetic keeps the core busy, and the loads of the next pixels would otherwise
 // wait for memory.
@@ -134,12 +172,7 @@ constexpr std::int64_t kAhead = 1024;
 template <Weight W, bool kWriteAlpha, bool kOpacityOne, bool kInside>
 void Normal8Quad(const BlendRow<std::uint8_t>& r)
 {
-    const __m256 k = _mm256_set1_ps(kByteToUnitFactor);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 top = _mm256_set1_ps(255.0f);
-    const __m256 half = _mm256_set1_ps(0.49f);
-    const __m256 opacity = _mm256_set1_ps(r.opacity);
+    const auto [k, zero, top, half, opacity] = NormalConstantsOf(r.opacity);
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     // The rows in locals: the stores into the destination could otherwise be taken to change the
     // row record, which would then be read again for every eight pixels.
@@ -209,15 +242,7 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
                 e = _mm256_mul_ps(opacity, e);
         }
         const __m256i b = _mm256_srli_epi32(dp, 24);
-        const __m256 q = _mm256_mul_ps(_mm256_sub_ps(one, e), _mm256_mul_ps(_mm256_cvtepi32_ps(b), k));
-        __m256 t = _mm256_add_ps(q, e);
-        if constexpr (!kInside)
-            t = _mm256_max_ps(zero, t);
-        t = _mm256_min_ps(one, t);
-        // Where t is 0 the weights are not numbers; those pixels keep their colour.
-        const __m256 live = _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ);
-        const __m256 ks = _mm256_div_ps(e, t);
-        const __m256 kd = _mm256_div_ps(q, t);
+        const auto [t, live, ks, kd] = NormalWeightsOf<kInside>(e, b);
         __m256i c[3];
         for (int n = 0; n < 3; ++n) {
             const __m256 s = _mm256_cvtepi32_ps(ComponentOf(sp, n));
@@ -273,8 +298,298 @@ template <Weight W> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)
         Normal8QuadOf<W, false>(r);
 }
 
+// ---- three-byte pixels with the alpha in a row of its own --------------------------------------
+
+// Three components in three-byte pixels and the destination alpha in a row of its own (the layout
+// of pictures with an alpha plane); the source a run of such pixels or one colour for the whole
+// run (step 0), weighted by a mask row or by the opacity alone, the opacity inside 0..1.
+bool IsPlanarLayout(const BlendRow<std::uint8_t>& r)
+{
+    return r.channels == 3 && (r.srcStep == 3 || r.srcStep == 0) && r.dstStep == 3 && r.dstAlpha &&
+           r.dstAlphaStep == 1 && (!r.srcAlpha || r.srcAlphaStep == 1) && r.opacity >= 0.0f && r.opacity <= 1.0f;
+}
+
+// The 24 bytes of eight three-byte pixels: bytes 0..15 in low, 16..23 in the low half of high.
+struct Pixels24
+{
+    __m128i low;
+    __m128i high;
+};
+
+inline Pixels24 Load24(const std::uint8_t* p)
+{
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16))};
+}
+
+inline void Store24(std::uint8_t* p, const Pixels24& v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v.low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), v.high);
+}
+
+// The rows of a call in locals: the stores into the destination could otherwise be taken to
+// change the row record, which would then be read again for every eight pixels.
+struct PlanarRows
+{
+    const std::uint8_t* src;
+    const std::uint8_t* mask;
+    std::uint8_t* dst;
+    std::uint8_t* alpha;
+    std::int32_t count;
+};
+
+inline PlanarRows PlanarRowsOf(const BlendRow<std::uint8_t>& r)
+{
+    return {r.src, r.srcAlpha, r.dst, r.dstAlpha, r.count};
+}
+
+// The source colour of a one-colour run repeated for eight three-byte pixels.
+inline Pixels24 RepeatedColour(const std::uint8_t* colour)
+{
+    std::uint8_t repeated[24];
+    for (int p = 0; p < 8; ++p)
+        std::memcpy(repeated + 3 * p, colour, 3);
+    return Load24(repeated);
+}
+
+// The part of a three-byte pixel row from pixel i on.
+inline BlendRow<std::uint8_t> PlanarRest(const BlendRow<std::uint8_t>& r, std::int32_t i)
+{
+    BlendRow<std::uint8_t> rest = r;
+    rest.src += static_cast<std::int64_t>(i) * r.srcStep;
+    rest.dst += 3 * static_cast<std::int64_t>(i);
+    if (rest.dstAlpha)
+        rest.dstAlpha += static_cast<std::int64_t>(i) * r.dstAlphaStep;
+    if (rest.srcAlpha)
+        rest.srcAlpha += static_cast<std::int64_t>(i) * r.srcAlphaStep;
+    rest.count = r.count - i;
+    return rest;
+}
+
+// One byte per pixel (eight pixels, bytes 0..7 of bytes) repeated for each of its three components.
+inline Pixels24 PerComponent(__m128i bytes)
+{
+    const char z = -128;
+    return {_mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5)),
+            _mm_shuffle_epi8(bytes, _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, z, z, z, z, z, z, z, z))};
+}
+
+// Eight 32-bit lanes (values 0..255) as the low eight bytes of a vector, in order.
+inline __m128i BytesOf(__m256i lanes)
+{
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(lanes, lanes), 0xD8);
+    const __m128i w = _mm256_castsi256_si128(words);
+    return _mm_packus_epi16(w, w);
+}
+
+// Normal at opacity 1 over eight opaque destination pixels, as NormalOverOpaque, the weights a
+// given per component: (s a + d (255 - a) + 124) / 255, the alpha staying 255.
+inline Pixels24 NormalOverOpaque24(const Pixels24& s, const Pixels24& d, const Pixels24& a)
+{
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i offset = _mm256_set1_epi16(124);
+    const __m256i reciprocal = _mm256_set1_epi16(static_cast<short>(0x8081));
+    const auto part = [&](__m128i sb, __m128i db, __m128i ab) {
+        const __m256i sw = _mm256_cvtepu8_epi16(sb);
+        const __m256i dw = _mm256_cvtepu8_epi16(db);
+        const __m256i aw = _mm256_cvtepu8_epi16(ab);
+        const __m256i sum = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(sw, aw), _mm256_mullo_epi16(dw, _mm256_sub_epi16(full, aw))),
+            offset);
+        const __m256i v = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, reciprocal), 7);
+        return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    };
+    return {part(s.low, d.low, a.low), part(s.high, d.high, a.high)};
+}
+
+// Normal over three-byte pixels and an alpha row, eight pixels at a time; the rest of the row
+// (fewer than eight pixels) through the bodies.
+//
+// The arithmetic is the reference's in the same order, as in Normal8Quad: e = opacity x mask,
+// q = (1 - e) x destination alpha, t = min(max(q + e, 0), 1), the alpha trunc(t x 255 + 0.49),
+// each component trunc(min(max(s (e / t) + d (q / t) + 0.49, 0), 255)), the colour of a pixel with
+// t = 0 kept. The per-pixel weights are spread to the components of the interleaved bytes by
+// permutation, so that the 24 components of eight pixels are worked in three vectors. Mask runs of
+// eight 0 bytes are skipped; at opacity 1, runs of eight 255 bytes (and every pixel without a
+// mask) take the source colour with alpha 255, eight opaque destination pixels are composed in
+// integers (NormalOverOpaque24), and eight transparent ones take the source where the mask is not
+// 0 with the mask as their alpha (as NormalOverClear).
+template <bool kMask, bool kWriteAlpha, bool kOpacityOne, bool kConstant>
+void Normal8Planar(const BlendRow<std::uint8_t>& r)
+{
+    const auto [k, zero, top, half, opacity] = NormalConstantsOf(r.opacity);
+    const __m256i spread[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2), _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
+                               _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
+    const auto [src, mask, dst, alphaRow, count] = PlanarRowsOf(r);
+    const Pixels24 colour = kConstant ? RepeatedColour(src) : Pixels24{};
+    std::int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const std::int64_t at = 3 * static_cast<std::int64_t>(i);
+        std::uint64_t m = ~std::uint64_t{0};
+        if constexpr (kMask) {
+            std::memcpy(&m, mask + i, sizeof m);
+            if (m == 0)
+                continue;
+        }
+        const Pixels24 sp = kConstant ? colour : Load24(src + at);
+        if constexpr (kOpacityOne) {
+            if (m == ~std::uint64_t{0}) {
+                Store24(dst + at, sp);
+                if constexpr (kWriteAlpha)
+                    std::memset(alphaRow + i, 255, 8);
+                continue;
+            }
+        }
+        std::uint64_t b;
+        std::memcpy(&b, alphaRow + i, sizeof b);
+        const Pixels24 dp = Load24(dst + at);
+        const __m128i mb = _mm_cvtsi64_si128(static_cast<long long>(m));
+        if constexpr (kOpacityOne) {
+            if (b == ~std::uint64_t{0}) {
+                Store24(dst + at, NormalOverOpaque24(sp, dp, PerComponent(mb)));
+                continue;
+            }
+            if (b == 0) {
+                const Pixels24 none = PerComponent(_mm_cmpeq_epi8(mb, _mm_setzero_si128()));
+                Store24(dst + at, {_mm_blendv_epi8(sp.low, dp.low, none.low), _mm_blendv_epi8(sp.high, dp.high, none.high)});
+                if constexpr (kWriteAlpha)
+                    std::memcpy(alphaRow + i, &m, sizeof m);
+                continue;
+            }
+        }
+        __m256 e = opacity;
+        if constexpr (kMask) {
+            e = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(mb)), k);
+            if constexpr (!kOpacityOne)
+                e = _mm256_mul_ps(opacity, e);
+        }
+        const auto [t, live, ks, kd] =
+            NormalWeightsOf<true>(e, _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(b))));
+        // The components need no limits: inside 0..1 they lie between 0.49 and 255.5 (see
+        // Normal8Quad), and the packing saturates at 255 as the reference's limit does. Where t is
+        // 0 (only a mask byte 0 over alpha 0) the result is not a number and is replaced by the
+        // destination's bytes.
+        const __m128i sBytes[3] = {sp.low, _mm_srli_si128(sp.low, 8), sp.high};
+        const __m128i dBytes[3] = {dp.low, _mm_srli_si128(dp.low, 8), dp.high};
+        __m256i c[3];
+        for (int n = 0; n < 3; ++n) {
+            const __m256 s = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(sBytes[n]));
+            const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(dBytes[n]));
+            const __m256 v = _mm256_add_ps(_mm256_mul_ps(s, _mm256_permutevar8x32_ps(ks, spread[n])),
+                                           _mm256_mul_ps(d, _mm256_permutevar8x32_ps(kd, spread[n])));
+            c[n] = _mm256_cvttps_epi32(_mm256_add_ps(v, half));
+        }
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(c[0], c[1]), 0xD8);
+        const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi32(c[2], c[2]), 0xD8);
+        const __m128i lastWords = _mm256_castsi256_si128(last);
+        Pixels24 out{_mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)),
+                     _mm_packus_epi16(lastWords, lastWords)};
+        if (_mm256_movemask_ps(live) != 0xFF) [[unlikely]] {
+            const __m256i dead = _mm256_srli_epi32(_mm256_xor_si256(_mm256_castps_si256(live), _mm256_set1_epi32(-1)), 24);
+            const Pixels24 keep = PerComponent(BytesOf(dead));
+            out = {_mm_blendv_epi8(out.low, dp.low, keep.low), _mm_blendv_epi8(out.high, dp.high, keep.high)};
+        }
+        Store24(dst + at, out);
+        if constexpr (kWriteAlpha) {
+            const __m256i alpha = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(alphaRow + i), BytesOf(alpha));
+        }
+    }
+    if (i < count) {
+        Normal8(PlanarRest(r, i));
+    }
+}
+
+template <bool kMask, bool kWriteAlpha, bool kOpacityOne> void Normal8PlanarOf(const BlendRow<std::uint8_t>& r)
+{
+    if (r.srcStep == 0)
+        Normal8Planar<kMask, kWriteAlpha, kOpacityOne, true>(r);
+    else
+        Normal8Planar<kMask, kWriteAlpha, kOpacityOne, false>(r);
+}
+
+template <bool kMask, bool kWriteAlpha> void Normal8PlanarOf(const BlendRow<std::uint8_t>& r)
+{
+    if (r.opacity == 1.0f)
+        Normal8PlanarOf<kMask, kWriteAlpha, true>(r);
+    else
+        Normal8PlanarOf<kMask, kWriteAlpha, false>(r);
+}
+
+template <bool kMask> void Normal8PlanarOf(const BlendRow<std::uint8_t>& r)
+{
+    if (r.writeAlpha)
+        Normal8PlanarOf<kMask, true>(r);
+    else
+        Normal8PlanarOf<kMask, false>(r);
+}
+
+// Copy at opacity 1 through a mask row into three-byte pixels (the source a run of such pixels or
+// one colour), eight pixels at a time: each component becomes lerp(d, s, a), which for whole
+// numbers is (s a + d (255 - a) + 124) / 255 (the reference's offset 124.95 gives the same
+// quotients), the integer form of NormalOverOpaque24; the mask written as the alpha where an
+// alpha row is written. Runs of eight mask bytes 0 keep the colour, runs of 255 take the source.
+template <bool kConstant, bool kAlphaOut> void Copy8Planar(const BlendRow<std::uint8_t>& r)
+{
+    const auto [src, mask, dst, alphaRow, count] = PlanarRowsOf(r);
+    const Pixels24 colour = kConstant ? RepeatedColour(src) : Pixels24{};
+    std::int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const std::int64_t at = 3 * static_cast<std::int64_t>(i);
+        std::uint64_t m;
+        std::memcpy(&m, mask + i, sizeof m);
+        if constexpr (kAlphaOut)
+            std::memcpy(alphaRow + i, &m, sizeof m);
+        if (m == 0)
+            continue;
+        const Pixels24 sp = kConstant ? colour : Load24(src + at);
+        if (m == ~std::uint64_t{0})
+            Store24(dst + at, sp);
+        else
+            Store24(dst + at, NormalOverOpaque24(sp, Load24(dst + at),
+                                                 PerComponent(_mm_cvtsi64_si128(static_cast<long long>(m)))));
+    }
+    if (i < count) {
+        Copy8(PlanarRest(r, i));
+    }
+}
+
+template <bool kConstant> void Copy8PlanarOf(const BlendRow<std::uint8_t>& r)
+{
+    if (r.writeAlpha && r.dstAlpha)
+        Copy8Planar<kConstant, true>(r);
+    else
+        Copy8Planar<kConstant, false>(r);
+}
+
+void Copy8Fast(const BlendRow<std::uint8_t>& r)
+{
+    const bool planar = r.channels == 3 && (r.srcStep == 3 || r.srcStep == 0) && r.dstStep == 3 &&
+                        r.opacity == 1.0f && r.srcAlpha && r.srcAlphaStep == 1 &&
+                        (!r.writeAlpha || !r.dstAlpha || r.dstAlphaStep == 1);
+    if (!planar)
+        Copy8(r);
+    else if (r.srcStep == 0)
+        Copy8PlanarOf<true>(r);
+    else
+        Copy8PlanarOf<false>(r);
+}
+
 void Normal8Fast(const BlendRow<std::uint8_t>& r)
 {
+    // Without a destination alpha normal is the copy.
+    if (!r.dstAlpha) {
+        Copy8Fast(r);
+        return;
+    }
+    if (IsPlanarLayout(r)) {
+        if (r.srcAlpha)
+            Normal8PlanarOf<true>(r);
+        else
+            Normal8PlanarOf<false>(r);
+        return;
+    }
     if (!IsQuadLayout(r))
         Normal8(r);
     else if (!r.srcAlpha)
@@ -293,6 +608,7 @@ const BlendKernelTable& gs::kernels::avx2::BlendTable()
     static const BlendKernelTable table = [] {
         BlendKernelTable t = gs::kernels::avx2::MakeBlendKernelTable("avx2");
         t.normal8 = Normal8Fast;
+        t.copy8 = Copy8Fast;
         return t;
     }();
     return table;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -190,17 +191,62 @@ struct RestoreKernels
     ~RestoreKernels() { SelectPixelKernels(platform::GetCpuFeatures()); }
 };
 
-// Rows of count four-byte pixels (zero), with a mask row and a separate alpha row of count bytes.
-Rows<std::uint8_t> FourBytePixelRows(std::int32_t count)
+// The two layouts of eight-bit RGB with alpha the fast normal paths serve: four-byte pixels with
+// the alpha inside them, and three-byte pixels with the alpha in a row of its own. Rows of count
+// pixels (zero) in either, with a mask row; the source is a run of pixels or one colour (step 0).
+struct PixelForm
 {
-    const auto n = static_cast<std::size_t>(count);
+    const char* name;
+    Layout layout;
+    AlphaRow dstAlpha;
+};
+
+const PixelForm kQuadPixels{"four-byte pixels", {3, 4, 4}, AlphaRow::Interleaved};
+const PixelForm kPlanarPixels{"three-byte pixels and an alpha row", {3, 3, 3}, AlphaRow::Separate};
+const PixelForm kPlanarOneColour{"one colour into three-byte pixels and an alpha row", {3, 0, 3}, AlphaRow::Separate};
+const PixelForm kOpaquePixels{"three-byte pixels without alpha", {3, 3, 3}, AlphaRow::None};
+const PixelForm kOpaqueOneColour{"one colour into three-byte pixels without alpha", {3, 0, 3}, AlphaRow::None};
+const PixelForm kPixelForms[] = {kQuadPixels, kPlanarPixels, kPlanarOneColour, kOpaquePixels, kOpaqueOneColour};
+
+struct FormRows
+{
+    PixelForm form;
     Rows<std::uint8_t> rows;
-    rows.src.resize(4 * n);
-    rows.dst.resize(4 * n);
-    rows.srcAlpha.resize(n);
-    rows.dstAlpha.resize(n);
-    return rows;
-}
+
+    FormRows(const PixelForm& f, std::int32_t count) : form(f)
+    {
+        const auto n = static_cast<std::size_t>(count);
+        const auto srcPixels = f.layout.srcStep == 0 ? std::size_t{1} : n;
+        rows.src.resize(srcPixels * static_cast<std::size_t>(std::max(f.layout.srcStep, 4)));
+        rows.dst.resize(n * static_cast<std::size_t>(f.layout.dstStep));
+        rows.srcAlpha.resize(n);
+        rows.dstAlpha.resize(n);
+    }
+    // Component k of source pixel i (ignored past the first pixel of a one-colour source).
+    void Source(std::size_t i, std::size_t k, std::uint8_t v)
+    {
+        if (form.layout.srcStep != 0 || i == 0)
+            rows.src[i * static_cast<std::size_t>(form.layout.srcStep) + k] = v;
+    }
+    void Destination(std::size_t i, std::size_t k, std::uint8_t v)
+    {
+        rows.dst[i * static_cast<std::size_t>(form.layout.dstStep) + k] = v;
+    }
+    // The weight: the mask byte and, in four-byte pixels, the source pixel's own alpha.
+    void Weight(std::size_t i, std::uint8_t v)
+    {
+        rows.srcAlpha[i] = v;
+        if (form.layout.srcStep == 4)
+            rows.src[4 * i + 3] = v;
+    }
+    void Backdrop(std::size_t i, std::uint8_t v)
+    {
+        if (form.dstAlpha == AlphaRow::Interleaved)
+            rows.dst[4 * i + 3] = v;
+        else if (form.dstAlpha == AlphaRow::Separate)
+            rows.dstAlpha[i] = v;
+    }
+};
 
 // The instruction-set variants to compare with the reference.
 std::vector<const BlendKernelTable*> Variants()
@@ -288,9 +334,9 @@ template <class T> void CompareVariants(std::uint32_t seed)
     EXPECT_GT(runs, 0);
 }
 
-// Normal mode at 8 bits over four-byte pixels (three components and the alpha), the layout of
-// layers with alpha: the weight from a mask row, from the source pixels' own alpha or from the
-// opacity alone. The rows mix the cases the fast paths tell apart: runs of eight and more pixels
+// Normal mode at 8 bits over RGB with alpha in both layouts (four-byte pixels, three-byte pixels
+// with an alpha row, the source a run or one colour): the weight from a mask row, from the source
+// pixels' own alpha or from the opacity alone. The rows mix the cases the fast paths tell apart: runs of eight and more pixels
 // whose weight is 0 or full, single such pixels inside mixed runs, destinations that are opaque,
 // transparent or mixed, and widths around the eight-pixel blocks.
 // How the bytes of a row are filled: random, all 0, all 255, or in blocks of the given length that
@@ -316,7 +362,7 @@ std::uint8_t FillAt(Fill fill, std::int32_t i, std::int32_t block, Random& rando
     return kind == 0 ? 0 : 255;
 }
 
-TEST(BlendVariants, EightBitNormalOverFourBytePixelsEqualsTheReference)
+TEST(BlendVariants, EightBitNormalOverRgbWithAlphaEqualsTheReference)
 {
     RestoreKernels restore;
     Random random(41);
@@ -324,28 +370,34 @@ TEST(BlendVariants, EightBitNormalOverFourBytePixelsEqualsTheReference)
     const AlphaRow weightRows[] = {AlphaRow::Separate, AlphaRow::Interleaved, AlphaRow::None};
     const float opacities[] = {1.0f, 0.6f, 0.0f, 1.25f, -0.3f};
     const std::int32_t widths[] = {1, 7, 8, 9, 23, 131};
-    for (AlphaRow weightRow : weightRows) {
-        for (Fill weights : fills) {
-            for (Fill backdrop : fills) {
-                for (bool writeAlpha : {false, true}) {
-                    for (float opacity : opacities) {
-                        for (std::int32_t count : widths) {
-                            const Scenario sc{1 | (random.Below(2) ? ROPFlagBGR : 0u), {3, 4, 4}, weightRow,
-                                              AlphaRow::Interleaved, writeAlpha, opacity, count};
-                            Rows<std::uint8_t> input = FourBytePixelRows(count);
-                            const auto n = static_cast<std::size_t>(count);
-                            for (std::size_t i = 0; i < n; ++i) {
-                                for (std::size_t k = 0; k < 3; ++k) {
-                                    input.src[4 * i + k] = RandomSample<std::uint8_t>(random);
-                                    input.dst[4 * i + k] = RandomSample<std::uint8_t>(random);
+    for (const PixelForm& form : kPixelForms) {
+        for (AlphaRow weightRow : weightRows) {
+            // The source's own alpha exists only inside four-byte pixels.
+            if (weightRow == AlphaRow::Interleaved && form.layout.srcStep != 4)
+                continue;
+            for (Fill weights : fills) {
+                for (Fill backdrop : fills) {
+                    for (bool writeAlpha : {false, true}) {
+                        for (float opacity : opacities) {
+                            for (std::int32_t count : widths) {
+                                // Normal, and copy (the same over a destination without alpha).
+                                const std::uint32_t mode = random.Below(3) == 0 ? 0u : 1u;
+                                const Scenario sc{mode | (random.Below(2) ? ROPFlagBGR : 0u), form.layout, weightRow,
+                                                  form.dstAlpha, writeAlpha, opacity, count};
+                                FormRows input(form, count);
+                                const auto n = static_cast<std::size_t>(count);
+                                for (std::size_t i = 0; i < n; ++i) {
+                                    for (std::size_t k = 0; k < 3; ++k) {
+                                        input.Source(i, k, RandomSample<std::uint8_t>(random));
+                                        input.Destination(i, k, RandomSample<std::uint8_t>(random));
+                                    }
+                                    input.Weight(i, FillAt(weights, static_cast<std::int32_t>(i), 8, random));
+                                    input.Backdrop(i, FillAt(backdrop, static_cast<std::int32_t>(i), 16, random));
                                 }
-                                const std::uint8_t weight = FillAt(weights, static_cast<std::int32_t>(i), 8, random);
-                                input.srcAlpha[i] = weight;
-                                input.src[4 * i + 3] = weight;
-                                input.dst[4 * i + 3] = FillAt(backdrop, static_cast<std::int32_t>(i), 16, random);
+                                ASSERT_EQ(DifferenceFromReference(sc, input.rows), "")
+                                    << form.name << ": weights " << static_cast<int>(weights) << " backdrop "
+                                    << static_cast<int>(backdrop);
                             }
-                            ASSERT_EQ(DifferenceFromReference(sc, input), "")
-                                << "weights " << static_cast<int>(weights) << " backdrop " << static_cast<int>(backdrop);
                         }
                     }
                 }
@@ -363,25 +415,28 @@ TEST(BlendVariants, EightBitNormalThroughAMaskEqualsTheReferenceForEveryAlphaPai
     const std::uint8_t components[][2] = {{0, 255}, {255, 0}, {128, 127}, {1, 254}, {200, 13}, {77, 77}, {255, 255}, {3, 131}};
     constexpr std::int32_t kPerPair = sizeof components / sizeof components[0];
     constexpr std::int32_t kCount = 256 * 256 * kPerPair;
-    Rows<std::uint8_t> input = FourBytePixelRows(kCount);
-    // Pixel p holds pair p / kPerPair: its mask byte a and destination alpha b both change within
-    // each block of eight pixels.
-    for (std::int32_t p = 0; p < kCount; ++p) {
-        const std::int32_t pair = p / kPerPair;
-        const std::int32_t c = p % kPerPair;
-        const std::size_t at = 4 * static_cast<std::size_t>(p);
-        for (std::size_t k = 0; k < 3; ++k) {
-            input.src[at + k] = components[(c + k) % kPerPair][0];
-            input.dst[at + k] = components[(c + k) % kPerPair][1];
+    for (const PixelForm& form : kPixelForms) {
+        FormRows input(form, kCount);
+        // Pixel p holds pair p / kPerPair: its mask byte a and destination alpha b both change
+        // within each block of eight pixels.
+        for (std::int32_t p = 0; p < kCount; ++p) {
+            const std::int32_t pair = p / kPerPair;
+            const std::int32_t c = p % kPerPair;
+            const auto i = static_cast<std::size_t>(p);
+            for (std::size_t k = 0; k < 3; ++k) {
+                input.Source(i, k, components[(c + k) % kPerPair][0]);
+                input.Destination(i, k, components[(c + k) % kPerPair][1]);
+            }
+            input.Weight(i, static_cast<std::uint8_t>(pair >> 8));
+            if (form.layout.srcStep == 4)
+                input.rows.src[4 * i + 3] = 255;
+            input.Backdrop(i, static_cast<std::uint8_t>(pair & 255));
         }
-        input.src[at + 3] = 255;
-        input.srcAlpha[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(pair >> 8);
-        input.dst[at + 3] = static_cast<std::uint8_t>(pair & 255);
-    }
-    for (float opacity : {1.0f, 0.35f}) {
-        for (bool writeAlpha : {true, false}) {
-            const Scenario sc{1, {3, 4, 4}, AlphaRow::Separate, AlphaRow::Interleaved, writeAlpha, opacity, kCount};
-            ASSERT_EQ(DifferenceFromReference(sc, input), "");
+        for (float opacity : {1.0f, 0.35f}) {
+            for (bool writeAlpha : {true, false}) {
+                const Scenario sc{1, form.layout, AlphaRow::Separate, form.dstAlpha, writeAlpha, opacity, kCount};
+                ASSERT_EQ(DifferenceFromReference(sc, input.rows), "") << form.name;
+            }
         }
     }
 }
@@ -393,23 +448,32 @@ TEST(BlendVariants, EightBitNormalOverAnOpaqueOrClearBackdropEqualsTheReferenceF
 {
     RestoreKernels restore;
     constexpr std::int32_t kCount = 256 * 256;
-    Rows<std::uint8_t> input = FourBytePixelRows(kCount);
-    for (const std::uint8_t backdrop : {255, 0}) {
-        for (std::int32_t p = 0; p < kCount; ++p) {
-            const auto weight = static_cast<std::uint8_t>(p & 255);
-            const auto s = static_cast<std::uint8_t>(p >> 8);
-            const std::size_t at = 4 * static_cast<std::size_t>(p);
-            const std::uint8_t src[4] = {s, static_cast<std::uint8_t>(255 - s), s, weight};
-            const std::uint8_t dst[4] = {static_cast<std::uint8_t>(p * 7), s,
-                                         static_cast<std::uint8_t>(255 - weight), backdrop};
-            std::memcpy(&input.src[at], src, 4);
-            std::memcpy(&input.dst[at], dst, 4);
-            input.srcAlpha[static_cast<std::size_t>(p)] = weight;
-        }
-        for (AlphaRow weights : {AlphaRow::Separate, AlphaRow::Interleaved}) {
-            for (bool writeAlpha : {true, false}) {
-                const Scenario sc{1, {3, 4, 4}, weights, AlphaRow::Interleaved, writeAlpha, 1.0f, kCount};
-                ASSERT_EQ(DifferenceFromReference(sc, input), "") << "backdrop alpha " << +backdrop;
+    for (const PixelForm& form : kPixelForms) {
+        FormRows input(form, kCount);
+        for (const std::uint8_t backdrop : {255, 0}) {
+            for (std::int32_t p = 0; p < kCount; ++p) {
+                const auto weight = static_cast<std::uint8_t>(p & 255);
+                const auto s = static_cast<std::uint8_t>(p >> 8);
+                const auto i = static_cast<std::size_t>(p);
+                // A one-colour source takes pixel 0's colour: the weights still go through all
+                // values beside every destination component.
+                const std::uint8_t src[3] = {s, static_cast<std::uint8_t>(255 - s), s};
+                const std::uint8_t dst[3] = {static_cast<std::uint8_t>(p * 7), s, static_cast<std::uint8_t>(255 - weight)};
+                for (std::size_t k = 0; k < 3; ++k) {
+                    input.Source(i, k, src[k]);
+                    input.Destination(i, k, dst[k]);
+                }
+                input.Weight(i, weight);
+                input.Backdrop(i, backdrop);
+            }
+            for (AlphaRow weights : {AlphaRow::Separate, AlphaRow::Interleaved}) {
+                if (weights == AlphaRow::Interleaved && form.layout.srcStep != 4)
+                    continue;
+                for (bool writeAlpha : {true, false}) {
+                    const Scenario sc{1, form.layout, weights, form.dstAlpha, writeAlpha, 1.0f, kCount};
+                    ASSERT_EQ(DifferenceFromReference(sc, input.rows), "")
+                        << form.name << ": backdrop alpha " << +backdrop;
+                }
             }
         }
     }
