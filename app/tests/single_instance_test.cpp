@@ -37,7 +37,9 @@ protected:
             unsetenv("XDG_RUNTIME_DIR");
     }
 
-    TestFolder folder;
+    // In the system's temporary folder: the socket's path must fit a socket address, however deep
+    // the build folder lies.
+    TestFolder folder{TestFolder::SystemTemporaryFolder()};
 
 private:
     std::string m_saved;

@@ -15,15 +15,11 @@
 class TestFolder
 {
 public:
-    TestFolder()
+    TestFolder() : TestFolder(DefaultParent()) {}
+    // A folder in the given parent: the system's temporary folder for paths that must stay short
+    // (the address of a Unix-domain socket holds at most 107 bytes).
+    explicit TestFolder(const std::string& parent)
     {
-        std::string parent;
-        if (const char* root = std::getenv("QM_TEST_TMP"); root && root[0]) {
-            std::filesystem::create_directories(root);
-            parent = root;
-        } else {
-            parent = std::filesystem::temp_directory_path().string();
-        }
         std::string pattern = parent + "/qm-file-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("no test folder");
@@ -38,10 +34,19 @@ public:
                                          std::filesystem::perm_options::add, error);
         std::filesystem::remove_all(m_path, error);
     }
+    static std::string DefaultParent()
+    {
+        if (const char* root = std::getenv("QM_TEST_TMP"); root && root[0]) {
+            std::filesystem::create_directories(root);
+            return root;
+        }
+        return SystemTemporaryFolder();
+    }
     TestFolder(const TestFolder&) = delete;
     TestFolder& operator=(const TestFolder&) = delete;
 
     const std::string& Path() const { return m_path; }
+    static std::string SystemTemporaryFolder() { return std::filesystem::temp_directory_path().string(); }
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
     static void WriteFile(const std::string& path, const std::string& bytes)
