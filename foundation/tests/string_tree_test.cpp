@@ -47,8 +47,11 @@ std::string Shape(const GSRetainingTree* node)
         if (!out.empty())
             out += ",";
         out += Std(Node(child)->GetString());
-        if (child->HasChildren())
-            out += "{" + Shape(child) + "}";
+        if (child->HasChildren()) {
+            out += '{';
+            out += Shape(child);
+            out += '}';
+        }
     }
     return out;
 }
