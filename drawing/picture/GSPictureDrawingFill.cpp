@@ -108,7 +108,79 @@ void Blend(std::int32_t channels, const float* src, const float* srcAlpha, std::
                            dstAlpha ? 1 : 0, count, opacity, mode);
 }
 
+// d + floor((s - d) w / 255 + 0.49) for bytes d, s and a weight 0..255 (shifted by 256 x 25500 so
+// that the division rounds down for negative products too).
+inline std::uint8_t CopyLerp8(std::int32_t d, std::int32_t s, std::int32_t w)
+{
+    return static_cast<std::uint8_t>(d + (100 * (s - d) * w + 12495 + 25500 * 256) / 25500 - 256);
+}
+
+// `count` pixels of `bytes` bytes set to `pixel`: the first written, then the written part copied
+// onto the rest in doubling blocks.
+void FillPackedPixels(std::uint8_t* out, const std::uint8_t* pixel, std::int32_t bytes, std::int32_t count)
+{
+    if (count <= 0)
+        return;
+    if (bytes == 1) {
+        std::memset(out, pixel[0], static_cast<std::size_t>(count));
+        return;
+    }
+    const auto total = static_cast<std::size_t>(count) * static_cast<std::size_t>(bytes);
+    std::memcpy(out, pixel, static_cast<std::size_t>(bytes));
+    std::size_t done = static_cast<std::size_t>(bytes);
+    while (done < total) {
+        const std::size_t n = std::min(done, total - done);
+        std::memcpy(out + done, out, n);
+        done += n;
+    }
+}
+
+// The weighed copy with the pixel layout known at compile time where it is common.
+template <std::int32_t Channels, std::int32_t Step>
+void CopyWeighed8(const std::uint8_t* colour, std::int32_t channels, std::uint8_t alpha,
+                  const std::uint8_t* coverage, std::uint8_t* target, std::int32_t step, std::int32_t count)
+{
+    const std::int32_t c = Channels > 0 ? Channels : channels;
+    const std::int32_t stride = Step > 0 ? Step : step;
+    for (std::int32_t i = 0; i < count; ++i, target += stride) {
+        std::uint32_t w = alpha;
+        if (coverage) {
+            w = coverage[i];
+            if (alpha != 255)
+                w = Div255(w * alpha);
+        }
+        if (w == 0)
+            continue;
+        if (w == 255) {
+            for (std::int32_t k = 0; k < c; ++k)
+                target[k] = colour[k];
+            continue;
+        }
+        for (std::int32_t k = 0; k < c; ++k)
+            target[k] = CopyLerp8(target[k], colour[k], static_cast<std::int32_t>(w));
+    }
+}
+
 } // namespace
+
+void CopySolidSpan8(const std::uint8_t* colour, std::int32_t channels, std::uint8_t alpha,
+                    const std::uint8_t* coverage, std::uint8_t* target, std::int32_t step, std::int32_t count)
+{
+    if (count <= 0 || channels <= 0)
+        return;
+    if (!coverage && alpha == 255 && step == channels) {
+        FillPackedPixels(target, colour, channels, count);
+        return;
+    }
+    if (channels == 1 && step == 1)
+        CopyWeighed8<1, 1>(colour, channels, alpha, coverage, target, step, count);
+    else if (channels == 3 && step == 3)
+        CopyWeighed8<3, 3>(colour, channels, alpha, coverage, target, step, count);
+    else if (channels == 4 && step == 4)
+        CopyWeighed8<4, 4>(colour, channels, alpha, coverage, target, step, count);
+    else
+        CopyWeighed8<0, 0>(colour, channels, alpha, coverage, target, step, count);
+}
 
 // ==== preparing the fill ==========================================================================
 
@@ -290,6 +362,19 @@ void GSPictureDrawing::PaintSolidSpanAt(GSPDBandContext& context, const GSIntRec
     if (!target)
         return;
     float opacity = fill.opacity;
+
+    // Copy or normal mode at full opacity without a target mask (normal then is the copy): the
+    // 8-bit pixels are weighed by the coverage directly, as the copy blend would, without its
+    // float rows.
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        const std::uint32_t effective = GSMirrorROPMode(mode);
+        const bool keepsZero = (effective & ROPFlagKeepZero) && fill.channels == 4;
+        if (!targetMask && opacity == 1.0f && ROPModeNumber(effective) <= 1 &&
+            !(effective & ROPChannelSelect) && !keepsZero && fill.channels <= 4 && step >= fill.channels) {
+            CopySolidSpan8(colour, fill.channels, alpha, mask, target, step, count);
+            return;
+        }
+    }
 
     if (m_ropMode != 0) {
         // The opacity is folded into the mask row; the kernel updates the target mask itself.
