@@ -6,6 +6,7 @@
 #include "drawing/picture/GSPictureDrawing.h"
 #include "drawing/picture/GSPictureDrawing_p.h"
 
+#include "colour/value/GSColor.h"
 #include "geometry/points/GSRectHelpers.h"
 #include "picture/blend/GSRasterOperation.h"
 
@@ -115,26 +116,6 @@ inline std::uint8_t CopyLerp8(std::int32_t d, std::int32_t s, std::int32_t w)
     return static_cast<std::uint8_t>(d + (100 * (s - d) * w + 12495 + 25500 * 256) / 25500 - 256);
 }
 
-// `count` pixels of `bytes` bytes set to `pixel`: the first written, then the written part copied
-// onto the rest in doubling blocks.
-void FillPackedPixels(std::uint8_t* out, const std::uint8_t* pixel, std::int32_t bytes, std::int32_t count)
-{
-    if (count <= 0)
-        return;
-    if (bytes == 1) {
-        std::memset(out, pixel[0], static_cast<std::size_t>(count));
-        return;
-    }
-    const auto total = static_cast<std::size_t>(count) * static_cast<std::size_t>(bytes);
-    std::memcpy(out, pixel, static_cast<std::size_t>(bytes));
-    std::size_t done = static_cast<std::size_t>(bytes);
-    while (done < total) {
-        const std::size_t n = std::min(done, total - done);
-        std::memcpy(out + done, out, n);
-        done += n;
-    }
-}
-
 // The weighed copy with the pixel layout known at compile time where it is common.
 template <std::int32_t Channels, std::int32_t Step>
 void CopyWeighed8(const std::uint8_t* colour, std::int32_t channels, std::uint8_t alpha,
@@ -169,7 +150,7 @@ void CopySolidSpan8(const std::uint8_t* colour, std::int32_t channels, std::uint
     if (count <= 0 || channels <= 0)
         return;
     if (!coverage && alpha == 255 && step == channels) {
-        FillPackedPixels(target, colour, channels, count);
+        FillRepeatedPixel(target, colour, static_cast<std::size_t>(channels), count);
         return;
     }
     if (channels == 1 && step == 1)
