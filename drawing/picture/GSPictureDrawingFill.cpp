@@ -123,7 +123,31 @@ void CopyWeighed8(const std::uint8_t* colour, std::int32_t channels, std::uint8_
 {
     const std::int32_t c = Channels > 0 ? Channels : channels;
     const std::int32_t stride = Step > 0 ? Step : step;
-    for (std::int32_t i = 0; i < count; ++i, target += stride) {
+    std::int32_t i = 0;
+    if constexpr (Channels == 1 && Step == 1) {
+        // Grey coverage rows are mostly runs of empty and full pixels: eight coverage bytes that
+        // are all empty leave the target, all full at an opaque colour set it.
+        if (coverage) {
+            for (; i + 8 <= count; i += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, coverage + i, sizeof eight);
+                if (eight == 0)
+                    continue;
+                if (eight == ~std::uint64_t{0} && alpha == 255) {
+                    std::memset(target + i, colour[0], 8);
+                    continue;
+                }
+                for (std::int32_t j = i; j < i + 8; ++j) {
+                    std::uint32_t w = coverage[j];
+                    if (alpha != 255)
+                        w = Div255(w * alpha);
+                    target[j] = CopyLerp8(target[j], colour[0], static_cast<std::int32_t>(w));
+                }
+            }
+            target += i;
+        }
+    }
+    for (; i < count; ++i, target += stride) {
         std::uint32_t w = alpha;
         if (coverage) {
             w = coverage[i];
