@@ -5,6 +5,8 @@
 
 #include "foundation/thread/GSGenericThreadActionObject.h"
 
+#include <cstdint>
+
 namespace bench {
 
 inline constexpr int kPrivatePoolThreads = 16;
@@ -18,6 +20,21 @@ inline GSGenericThreadActionObject& PrivatePool()
         return p;
     }();
     return *pool;
+}
+
+// Runs band(first row, end row) over the rows of a width x height area: on this thread, or in bands
+// of 16 rows handed out by the private pool.
+template <class Band> void RunRows(std::int32_t width, std::int32_t height, bool banded, Band& band)
+{
+    if (!banded) {
+        band(0, height);
+        return;
+    }
+    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>* rect, void* data) -> std::uint16_t {
+        (*static_cast<Band*>(data))(rect->y, rect->y + rect->height);
+        return 0;
+    };
+    (void)PrivatePool().RunOnRectBands({0, 0, width, height}, width * 16, callback, &band); // answers 0
 }
 
 } // namespace bench

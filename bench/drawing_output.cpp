@@ -51,18 +51,9 @@ const Pixels& SourcePixels()
     return pixels;
 }
 
-// Runs band(first row, end row) on this thread or in bands of the pool.
 template <class Band> void Rows(bool banded, Band& band)
 {
-    if (!banded) {
-        band(0, kHeight);
-        return;
-    }
-    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>* rect, void* data) -> std::uint16_t {
-        (*static_cast<Band*>(data))(rect->y, rect->y + rect->height);
-        return 0;
-    };
-    (void)bench::PrivatePool().RunOnRectBands({0, 0, kWidth, kHeight}, kWidth * 16, callback, &band); // answers 0
+    bench::RunRows(kWidth, kHeight, banded, band);
 }
 
 // Mean of |dithered - exact x 255| over the first rows of our picture.

@@ -8,6 +8,7 @@
 #include "bench/PairTiming.h"
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/screen/GSScreenDrawing.h"
+#include "fonts/system/GSSystemFonts.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/window/headless/HeadlessBackend.h"
 #include "ui/cell/GSButtonCell.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,7 +40,8 @@ struct ScreenWindow
         platform::WindowClass windowClass;
         windowClass.name = "BenchCells";
         windowClass.procedure = &platform::DefaultWindowProcedure;
-        if (started && (platform::FindWindowClass("BenchCells") || platform::RegisterWindowClass(windowClass))) {
+        if (started &&
+            (platform::FindWindowClass("BenchCells") || platform::RegisterWindowClass(windowClass))) {
             platform::CreateParams params;
             params.className = "BenchCells";
             params.style = platform::kStylePopup | platform::kStyleVisible;
@@ -65,13 +68,20 @@ struct ScreenWindow
 
 const std::int32_t kKinds[] = {1, 5, 7, 16, 9, 38};
 
-void PaintOurs(ScreenWindow& window, std::vector<GSButtonCell>& buttons)
+// One paint pass over the whole window: the background, then what paintCells draws.
+template <typename PaintCells> void PaintWindow(ScreenWindow& window, PaintCells&& paintCells)
 {
     GSDrawing* drawing = BeginScreenWindowDrawing(window.target);
     if (!drawing)
         return;
     drawing->SetFillColor(GSColor(GSColor::kRGB, 0xF0, 0xF0, 0xF0, 0, 0));
     drawing->FillIntRect(GSIntRect{0, 0, kWidth, kHeight});
+    paintCells(drawing);
+    EndWindowDrawing(drawing);
+}
+
+void PaintCells(GSDrawing* drawing, std::vector<GSButtonCell>& buttons)
+{
     std::size_t b = 0;
     for (std::int32_t y = 0; y + kCellHeight <= kHeight; y += kCellHeight)
         for (std::int32_t x = 0; x + kCellWidth <= kWidth; x += kCellWidth) {
@@ -82,7 +92,6 @@ void PaintOurs(ScreenWindow& window, std::vector<GSButtonCell>& buttons)
             else
                 (void)DrawControlFrame(drawing, nullptr, kKinds[i], rect, 1, 0x18, 1);
         }
-    EndWindowDrawing(drawing);
 }
 
 void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
@@ -162,10 +171,74 @@ void BM_WindowOfCellsAndFrames(benchmark::State& state)
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     bench::RunPair(
-        state, "cairo", [&] { PaintOurs(ours, buttons); }, [&] { PaintCairo(cr); });
+        state, "cairo", [&] { PaintWindow(ours, [&](GSDrawing* drawing) { PaintCells(drawing, buttons); }); },
+        [&] { PaintCairo(cr); });
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_WindowOfCellsAndFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same window full of push buttons with titles ("Cell 1" ... "Cell 880", centred in the
+// interface font): ours through the button cells and the text in cells, cairo with its own
+// rounded buttons and text of the interface family at the same size.
+void BM_WindowOfTitledButtons(benchmark::State& state)
+{
+    ScreenWindow ours;
+    if (!ours.Ready()) {
+        state.SkipWithError("no headless window with a screen drawing");
+        return;
+    }
+    std::vector<GSButtonCell> buttons;
+    std::vector<std::string> titles;
+    buttons.reserve(std::size_t(kWidth / kCellWidth) * (kHeight / kCellHeight));
+    for (std::int32_t y = 0; y + kCellHeight <= kHeight; y += kCellHeight)
+        for (std::int32_t x = 0; x + kCellWidth <= kWidth; x += kCellWidth) {
+            titles.push_back("Cell " + std::to_string(titles.size() + 1));
+            buttons.emplace_back(GSString::FromUtf8(titles.back()));
+            buttons.back().SetMode(GSButtonCell::kModePush);
+        }
+    GSFont font = GSFont::GetStandardFont();
+    const float size = font.GetMetrics().size;
+    const std::string family = GetInterfaceFamilyName().ToUtf8();
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    auto paintOurs = [&] {
+        PaintWindow(ours, [&](GSDrawing* drawing) {
+            std::size_t b = 0;
+            for (std::int32_t y = 0; y + kCellHeight <= kHeight; y += kCellHeight)
+                for (std::int32_t x = 0; x + kCellWidth <= kWidth; x += kCellWidth)
+                    buttons[b++].Draw(drawing, GSIntRect{x + 2, y + 2, kCellWidth - 4, kCellHeight - 4},
+                                      nullptr);
+        });
+    };
+    auto paintCairo = [&] {
+        cairo_set_source_rgb(cr, 0.94, 0.94, 0.94);
+        cairo_paint(cr);
+        cairo_set_line_width(cr, 1.0);
+        std::size_t b = 0;
+        for (std::int32_t y = 0; y + kCellHeight <= kHeight; y += kCellHeight)
+            for (std::int32_t x = 0; x + kCellWidth <= kWidth; x += kCellWidth) {
+                const double rx = x + 2, ry = y + 2, w = kCellWidth - 4, h = kCellHeight - 4;
+                RoundedRect(cr, rx + 0.5, ry + 0.5, w - 1, h - 1, 2.5);
+                cairo_set_source_rgb(cr, 0.98, 0.98, 0.98);
+                cairo_fill_preserve(cr);
+                cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+                cairo_stroke(cr);
+                cairo_text_extents_t extents;
+                const char* text = titles[b++].c_str();
+                cairo_text_extents(cr, text, &extents);
+                cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+                cairo_move_to(cr, rx + (w - extents.x_advance) / 2, ry + h / 2 + size * 0.35);
+                cairo_show_text(cr, text);
+            }
+        cairo_surface_flush(surface);
+    };
+    bench::RunPair(state, "cairo", paintOurs, paintCairo);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_WindowOfTitledButtons)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

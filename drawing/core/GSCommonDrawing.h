@@ -252,6 +252,8 @@ public:
                          const GSFloatRect& destination, const PIC* mask, float opacity);
     std::int16_t CanBlitAxisAligned(const PIC& picture, GSFloatPoint subPixel, const GSIntRect& source,
                                     const GSIntRect& deviceRect);
+    // Pixels of the largest enlarged copy ReducePictureForDevice makes (4096 x 4096).
+    static constexpr std::int64_t kMaxEnlargedPicturePixels = std::int64_t{1} << 24;
     std::int32_t ReducePictureForDevice(const PIC& picture, const PIC* mask, const GSFloatRect& destination,
                                         GSIntRect& source, PIC& pictureOut, PIC& maskOut);
     GSStatus ResamplePictureForDrawing(const PIC& picture, const PIC* mask, GSPixelPoint size, PIC& pictureOut,

@@ -65,7 +65,9 @@ std::int16_t GSCommonDrawing::CanBlitAxisAligned(const PIC& picture, GSFloatPoin
         if (!(m_deviceScaleX < 1.0 && m_deviceScaleY < 1.0))
             return 0;
     }
-    if (picture.GetType() == kPicTypeBitmap)
+    // Without a picture (an image work over an area) there is nothing to enlarge; bitmaps are never
+    // smoothed.
+    if (picture.IsEmpty() || picture.GetType() == kPicTypeBitmap)
         return 1;
     if (deviceRect.width <= source.width && deviceRect.height <= source.height)
         return 1;
@@ -116,8 +118,15 @@ std::int32_t GSCommonDrawing::ReducePictureForDevice(const PIC& picture, const P
     const double fx = targetWidth / source.width;
     const double fy = targetHeight / source.height;
     auto scaled = [](double v) { return static_cast<std::int32_t>(std::max(1.0, std::floor(v + 0.49))); };
+    if (!std::isfinite(fx) || !std::isfinite(fy) || picture.GetWidth() * fx > 65536.0 * 4 ||
+        picture.GetHeight() * fy > 65536.0 * 4)
+        return 0;
     GSPixelPoint size{scaled(picture.GetWidth() * fx), scaled(picture.GetHeight() * fy)};
-    if (!std::isfinite(fx) || !std::isfinite(fy) || size.x > 65536 * 4 || size.y > 65536 * 4)
+    // An enlarged copy is capped: beyond the cap the picture is drawn scaled by the back end instead
+    // of held enlarged in memory.
+    const std::int64_t pixels = static_cast<std::int64_t>(size.x) * size.y;
+    const bool enlarges = size.x > picture.GetWidth() || size.y > picture.GetHeight();
+    if (enlarges && pixels > kMaxEnlargedPicturePixels)
         return 0;
     if (ResamplePictureForDrawing(picture, mask, size, pictureOut, maskOut) != 0)
         return 0;
@@ -171,7 +180,15 @@ void GSCommonDrawing::DoDrawPicture(const PIC& picture, const GSIntRect* source,
         const float savedOpacity = ExchangeOpacity(opacity * m_opacity);
         bool clipped = mask && !mask->IsEmpty();
         if (clipped) {
-            ConcatMatrix(GSDrawingMatrix::MakeTranslation(destination.x, destination.y));
+            // The mask's pixels lie over the source's: it is placed by the source-to-destination
+            // mapping (the mask's origin at the picture's).
+            const GSIntRect from = DefaultSource(&picture, source, {});
+            if (from.width <= 0 || from.height <= 0) {
+                DoSetOpacity(savedOpacity);
+                return;
+            }
+            const GSDrawingMatrix placement = GSDrawingMatrix::MakeRectToRect(ToFloatRect(from), destination);
+            ConcatMatrix(placement);
             DoPushClipMask(*mask, 0);
             DoSetMatrix(savedMatrix);
         }

@@ -305,6 +305,10 @@ void GSPic4PointMapping::DrawSpan(GSTPoint<double> source, float du, float dv, f
         m_outPosition[0], static_cast<std::int32_t>(std::floor(x1) - std::floor(x0) + 1.0f), x1);
     *m_outCount = std::max(0, count);
     source = AtFirstCentre(source, du, dv, x0, m_outPosition[0]);
+    if (m_sample && count > 0) {
+        SampleSmoothSpan(false, source.x, source.y, du, dv, 0.0f, 0.0f, count);
+        return;
+    }
     if (m_source)
         SampleLinearSpan(source.x, source.y, du, dv, count, m_source, m_mask, m_colourRow,
                          static_cast<std::int32_t>(m_channels));
@@ -320,10 +324,61 @@ void GSPic4PointMapping::MapPerspectiveSpan(float y, float x0, float x1)
 {
     float length = SetupSpan(y, x0, x1);
     const float centreY = static_cast<float>(m_outPosition[1]) + 0.5f;
+    if (m_sample && *m_outCount > 0) {
+        SampleSmoothSpan(true, 0.0, 0.0, 0.0, 0.0, x0, centreY, *m_outCount);
+        return;
+    }
     if (m_source)
         SampleProjectiveSpan(centreY, x0, length, m_source, m_mask, m_colourRow, m_alphaRow);
     else if (m_mask)
         SampleProjectiveSpan(centreY, x0, length, m_mask, nullptr, m_alphaRow, nullptr);
+}
+
+void GSPic4PointMapping::Render()
+{
+    m_sample = nullptr;
+    if (!m_smooth || !m_source || m_source->GetType() == kPicTypeBitmap)
+        return;
+    // The sampler takes a mask of the picture's size and depth; another mask is read as nearest.
+    const PIC* mask = m_mask;
+    if (mask && (mask->GetType() != (kPicTypeGrey | BitDepthFlagsOfType(m_source->GetType())) ||
+                 mask->GetSize() != m_source->GetSize()))
+        return;
+    m_sample = m_sampler.Setup(*m_source, mask, kSampleEdgeClamp | kSampleNoComposite, GSColor::White);
+}
+
+void GSPic4PointMapping::SampleSmoothSpan(bool projective, double u, double v, double du, double dv, float x, float y,
+                                          std::int32_t count)
+{
+    const std::int32_t type = m_source->GetType();
+    const std::size_t pixelBytes = static_cast<std::size_t>(BytesPerPixelOfType(type));
+    const std::size_t alphaBytes = static_cast<std::size_t>(BytesPerChannelOfType(type));
+    auto* colour = static_cast<std::uint8_t*>(m_colourRow);
+    auto* alpha = static_cast<std::uint8_t*>(m_alphaRow);
+    // Without a mask the clamped edges leave every pixel opaque: the coverage goes to a scratch value.
+    alignas(8) std::uint8_t scratch[8];
+    const GSDrawingMatrix& m = m_inverse;
+    for (std::int32_t i = 0; i < count; ++i) {
+        GSTPoint<float> at;
+        if (projective) {
+            const double px = x + i, py = y;
+            double X = m.a * px + m.c * py + m.tx, Y = m.b * px + m.d * py + m.ty;
+            if (!m.affine) {
+                const double W = m.p * px + m.q * py + m.w;
+                if (W != 0.0) {
+                    X /= std::fabs(W);
+                    Y /= std::fabs(W);
+                }
+            }
+            at = {static_cast<float>(X), static_cast<float>(Y)};
+        } else {
+            at = {static_cast<float>(u + du * i), static_cast<float>(v + dv * i)};
+        }
+        m_sample(&m_sampler, &at, colour + pixelBytes * static_cast<std::size_t>(i),
+                 alpha ? static_cast<void*>(alpha + alphaBytes * static_cast<std::size_t>(i)) : scratch);
+    }
+    if (alpha && !m_mask)
+        FillFullAlpha(count);
 }
 
 // ==== colours =========================================================================================

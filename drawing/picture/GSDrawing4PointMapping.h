@@ -18,6 +18,7 @@
 #include "picture/core/GSPicture.h"
 #include "picture/core/PIC.h"
 #include "picture/mapping/GS4PointMapping.h"
+#include "picture/sampling/PixelSampler.h"
 
 #include <cstdint>
 
@@ -26,8 +27,8 @@ class GSDrawing4PointMapping : public GS4PointMapping
 public:
     GSDrawing4PointMapping() = default;
 
-    // Sets up the smooth sampling (interpolating samplers are not built in yet: the nearest pixel
-    // is read, as when a sampler cannot be made for the source type).
+    // Sets up the smooth sampling of the kinds that interpolate (the nearest pixel is read when no
+    // sampler serves the source).
     void Render() override;
 
     virtual GSDrawing4PointMapping* Clone() const = 0;
@@ -80,6 +81,9 @@ class GSPic4PointMapping : public GSDrawing4PointMapping
 public:
     GSPic4PointMapping(const PIC* source, const PIC* mask);
 
+    // Smooth mappings interpolate bilinearly through the pixel sampler (edges clamped, the mask
+    // interpolated as the alpha row) when it serves the source and its mask.
+    void Render() override;
     void DrawSpan(GSTPoint<double> source, float du, float dv, float y, float x0, float x1) override;
     void MapPerspectiveSpan(float y, float x0, float x1) override;
     GSDrawing4PointMapping* Clone() const override;
@@ -90,6 +94,13 @@ public:
 
 private:
     void FillFullAlpha(std::int32_t count) const;
+    // count interpolated pixels (and alpha values) from the source point at the first pixel's
+    // centre, stepping by (du, dv); projective: the points come through the inverse matrix from
+    // the device pixel centres (x, y), (x + 1, y) ...
+    void SampleSmoothSpan(bool projective, double u, double v, double du, double dv, float x, float y, std::int32_t count);
+
+    PixelSampler m_sampler;
+    SampleFunc m_sample = nullptr;
 
     const PIC* m_source;
     const PIC* m_mask;

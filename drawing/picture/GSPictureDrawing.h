@@ -14,7 +14,9 @@
 #include "drawing/core/GSCommonDrawing.h"
 #include "drawing/fill/GSFillDelegates.h"
 #include "drawing/output/GSPictureOutput.h"
+#include "drawing/picture/GSDrawing4PointMapping.h"
 #include "foundation/containers/GSFixArray.h"
+#include "picture/scaling/ScaledRectMapping.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,6 +44,11 @@ struct GSPDBandContext
     std::vector<std::uint8_t> maskRow;
     std::vector<std::uint8_t> alphaRow;
     std::vector<std::uint8_t> clipRow;
+    // Pictures drawn into the picture: converted and scaled rows, block sums.
+    std::vector<std::uint8_t> sourceRow;
+    std::vector<std::uint8_t> scaledRow;
+    std::vector<std::uint8_t> sourceMaskRow;
+    std::vector<std::uint8_t> accumulator;
     // The fill delegates of the band; their conversion pointer names this context.
     GSAntialiasFillDelegate antialiasDelegate;
     GSCommonDrawingFillDelegate plainDelegate;
@@ -123,6 +130,27 @@ public:
     void DrawMaskWithColor(GSIntRect* out, const PIC* mask, const GSIntRect& source, const GSIntRect& destination,
                            const GSColor& color, float opacity, bool invert);
 
+    // ==== pictures ==================================================================================
+
+    // Where the source rectangle (null, or the all-ones rectangle: the whole picture) of the
+    // picture lands when stretched onto the destination device rectangle, within the clip (null:
+    // the drawing's device clip). False when nothing is visible. Without a picture the visible part
+    // is the destination within the clip.
+    [[nodiscard]] bool MapPictureRect(const GSIntRect* clip, const PIC* picture, const GSIntRect* source,
+                                      const GSIntRect& destination, ScaledRectMapping& out) const;
+    // Draws the source rectangle of the picture stretched onto the destination device rectangle, in
+    // bands: nearest pixels, or at qualities -1 and 1 the mean of each pixel's block when both axes
+    // reduce; through the mask (its pixels one to one with the picture's; flags bit 2: the mask is
+    // the source's alpha). The affected rectangle goes to out.
+    void DrawPictureInRect(GSIntRect* out, const PIC* picture, const GSIntRect* source, const GSIntRect& destination,
+                           const PIC* mask, float opacity, std::int32_t flags);
+    // Drives a four-point mapping over the quadrilateral in bands. Flags bit 0 complements the
+    // mapping's mask values, bit 1 is the mapping's second option. The affected rectangle goes to out.
+    // A sole band scans the mapping itself, several bands clones of it (a band whose clone cannot
+    // be made draws nothing); minimum is the least pixels a band.
+    void DrawQuadMapping(GSIntRect* out, GSDrawing4PointMapping& mapping, const GSIntRect& source,
+                         const GSFloatPoint* corners, float opacity, std::int32_t flags, std::int64_t minimum = 8192);
+
     // ==== the operations of GSDrawing and GSCommonDrawing ==========================================
 
     GSStatus DoBegin() override;
@@ -147,6 +175,14 @@ public:
     void DoDrawMaskQuad(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
                         const GSFloatPoint* corners, const GSColor& color, float opacity,
                         std::int32_t flags) override;
+    // Image works applied to the target's own pixels inside a device rectangle or quadrilateral,
+    // row by row through the image-work mapping (through the mask picture when given).
+    GSIntRect* DoApplyImageWorkRect(GSIntRect* out, const PIC* picture, const GSIntRect& source,
+                                    const GSIntRect& deviceRect, ImageWorkInterface* work, float opacity,
+                                    std::int32_t flags) override;
+    GSIntRect* DoApplyImageWorkQuad(GSIntRect* out, const PIC* picture, const GSIntRect& source,
+                                    const GSIntRect& deviceRect, const GSFloatPoint* corners, ImageWorkInterface* work,
+                                    float opacity, std::int32_t flags) override;
     void DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity) override;
     void DoFillIntRect(const GSColor& color, const GSIntRect& rect, float opacity) override;
     void DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run, const PIC* coverage) override;
@@ -189,11 +225,17 @@ protected:
     };
     // The general colour painter: the area (device pixels) painted in the colour on the context,
     // through the mask picture scaled from its source rectangle onto the destination rectangle
-    // (nearest pixels; null: no mask), or with the partial coverage of a rectangle's edges.
+    // (nearest pixels; a source rectangle reaching past the mask is cut to it and the destination
+    // shrinks alike; null: no mask), or with the partial coverage of a rectangle's edges.
     void PaintColorRows(GSPDBandContext& context, const GSColor& color, const GSIntRect& area, const PIC* mask,
                         const GSIntRect& maskSource, const GSIntRect& destination, float opacity, bool invert,
                         const RectEdges* edges);
     void DrawColorRectBand(GSPDBandContext& context, const GSColor& color, const GSFloatRect& band, float opacity);
+
+    struct PictureJob;
+    void DrawPictureBand(GSPDBandContext& context, const PictureJob& job, const GSIntRect& band);
+    void DrawQuadMappingBand(GSPDBandContext& context, const GSIntRect& band, GSDrawing4PointMapping& mapping,
+                             const GSIntRect& source, const GSFloatPoint* corners, float opacity, bool invert);
 
     // The prepared solid fill: the colour converted to the target in three sample forms, its
     // alpha behind the channels.

@@ -16,6 +16,9 @@
 #include <new>
 #include <type_traits>
 
+using picture_drawing::CopySolidSpan8;
+using picture_drawing::ReserveBandBuffer;
+
 namespace {
 
 template <class T> constexpr T FullCoverage()
@@ -168,8 +171,9 @@ void CopyWeighed8(const std::uint8_t* colour, std::int32_t channels, std::uint8_
 
 } // namespace
 
-void CopySolidSpan8(const std::uint8_t* colour, std::int32_t channels, std::uint8_t alpha,
-                    const std::uint8_t* coverage, std::uint8_t* target, std::int32_t step, std::int32_t count)
+void picture_drawing::CopySolidSpan8(const std::uint8_t* colour, std::int32_t channels, std::uint8_t alpha,
+                                     const std::uint8_t* coverage, std::uint8_t* target, std::int32_t step,
+                                     std::int32_t count)
 {
     if (count <= 0 || channels <= 0)
         return;

@@ -13,12 +13,9 @@
 #include <cstring>
 #include <new>
 
-namespace {
+using picture_drawing::ReserveBandBuffer;
 
-std::int32_t MaskBytesOfDepth(std::int32_t depth)
-{
-    return depth == kPicDepth16 ? 2 : depth == kPicDepthFloat ? 4 : 1;
-}
+namespace {
 
 // Fills count coverage values of the depth with c (0..1); 8-bit and 16-bit values round as
 // floor(c x (max + 0.49) + 0.49).
@@ -166,15 +163,37 @@ std::int32_t GSPictureDrawing::ColorWorkingType() const
     return kPicTypeGrey;
 }
 
-void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& color, const GSIntRect& area,
+void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& color, const GSIntRect& fullArea,
                                       const PIC* mask, const GSIntRect& maskSource, const GSIntRect& destination,
                                       float opacity, bool invert, const RectEdges* edges)
 {
-    if (area.width <= 0 || area.height <= 0 || !context.output)
+    if (fullArea.width <= 0 || fullArea.height <= 0 || !context.output)
         return;
+    // A mask's source rectangle reaching past the mask is cut to the mask first and its destination
+    // shrinks alike (rounded as MapScaledRect rounds); only the part of the area that the cut
+    // destination covers is painted, so nothing is read beside the mask.
+    const PIC* maskPicture = mask && mask->HasStore() && maskSource.width > 0 && maskSource.height > 0 &&
+                                     destination.width > 0 && destination.height > 0
+                                 ? mask
+                                 : nullptr;
+    GSIntRect area = fullArea;
+    GSIntRect cutSource{}, cutDestination{};
+    if (maskPicture) {
+        constexpr std::int32_t kFar = 1 << 29;
+        ScaledRectMapping whole;
+        if (!MapScaledRect({-kFar, -kFar, 2 * kFar, 2 * kFar}, maskPicture->GetSize(), maskSource, destination, whole))
+            return;
+        cutDestination = whole.visible;
+        const std::int32_t x0 = std::max(maskSource.x, 0), y0 = std::max(maskSource.y, 0);
+        const auto x1 = std::min<std::int64_t>(std::int64_t{maskSource.x} + maskSource.width, maskPicture->GetWidth());
+        const auto y1 = std::min<std::int64_t>(std::int64_t{maskSource.y} + maskSource.height, maskPicture->GetHeight());
+        cutSource = {x0, y0, static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)};
+        if (IntersectIntRect(area, cutDestination) == 0)
+            return;
+    }
     const std::int32_t workingType = ColorWorkingType();
     const std::int32_t depth = BitDepthFlagsOfType(workingType);
-    const std::int32_t sample = MaskBytesOfDepth(depth);
+    const std::int32_t sample = picture_drawing::SampleBytesOfDepth(depth);
     const std::int32_t channels = std::max(1, ChannelCountOfType(workingType));
     const std::int32_t width = area.width;
     // Room for an alpha sample after each pixel, which rendered colours write before it is moved out.
@@ -217,36 +236,28 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
         job.opacity = 1.0f;
     }
 
-    // Mask scaling: the row scalers map the mask's source rectangle onto the destination, both
-    // restarted at the area's offset in it, so that bands and partial repaints sample the same
-    // mask pixels as one whole pass. Source pixels beyond the mask read its edge pixels.
-    const PIC* maskPicture = mask && mask->HasStore() && maskSource.width > 0 && maskSource.height > 0 &&
-                                     destination.width > 0 && destination.height > 0
-                                 ? mask
-                                 : nullptr;
+    // Mask scaling: the row scalers map the cut source rectangle onto the cut destination, both
+    // restarted at the area's offset in it (a near-integer reduction by r restarts at n x r), so
+    // that one band, many bands and partial repaints sample the same mask pixels as one whole pass.
     GSRowScaler columns;
     GSRowStepper rows;
     std::int32_t firstColumn = 0;
     std::int32_t sourceRow = 0;
-    std::vector<std::uint8_t> convertedRow, clampedRow;
-    bool inside = false, direct = false;
+    std::vector<std::uint8_t> convertedRow;
+    bool direct = false;
     if (maskPicture) {
-        columns.SetupForPixels(maskSource.width, destination.width, sample);
-        firstColumn = columns.Restart(area.x - destination.x);
-        rows.SetupForRepeats(maskSource.height, destination.height);
-        sourceRow = rows.Restart(area.y - destination.y);
-        inside = maskSource.x >= 0 && maskSource.x + static_cast<std::int64_t>(maskSource.width) <=
-                                          maskPicture->GetWidth();
+        columns.SetupForPixels(cutSource.width, cutDestination.width, sample);
+        firstColumn = columns.Restart(area.x - cutDestination.x);
+        rows.SetupForRepeats(cutSource.height, cutDestination.height);
+        sourceRow = rows.Restart(area.y - cutDestination.y);
         try {
             convertedRow.resize(static_cast<std::size_t>(maskPicture->GetWidth()) * sample);
-            if (!inside)
-                clampedRow.resize(static_cast<std::size_t>(maskSource.width) * sample);
         } catch (const std::bad_alloc&) {
             return;
         }
         // A mask of the working depth drawn at its own width is read where it lies.
-        direct = inside && !invert && maskPicture->GetType() == (kPicTypeGrey | depth) &&
-                 maskSource.width == destination.width;
+        direct = !invert && maskPicture->GetType() == (kPicTypeGrey | depth) &&
+                 cutSource.width == cutDestination.width;
     }
     std::int32_t lastMaskRow = -1;
     float lastCoverage = -1.0f;
@@ -262,7 +273,7 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
             const std::int32_t step = rows.IsEnlarging() ? 1 : std::max(1, rows.NextRunLength());
             if (rows.IsEnlarging())
                 repeat = std::clamp(rows.NextRepeatCount(), 1, end - y);
-            const std::int32_t my = std::clamp(maskSource.y + sourceRow, 0, maskPicture->GetHeight() - 1);
+            const std::int32_t my = std::clamp(cutSource.y + sourceRow, 0, maskPicture->GetHeight() - 1);
             sourceRow += step;
             const std::uint8_t* pixels = maskPicture->GetRow(my);
             if (!pixels) {
@@ -272,7 +283,7 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
                 continue;
             }
             if (direct) {
-                rowMask = pixels + static_cast<std::size_t>(maskSource.x + firstColumn) * sample;
+                rowMask = pixels + static_cast<std::size_t>(cutSource.x + firstColumn) * sample;
             } else {
                 if (my != lastMaskRow) {
                     const std::uint8_t* grey = pixels;
@@ -281,16 +292,7 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
                                         maskPicture->GetWidth(), 0, -1, -1, nullptr);
                         grey = convertedRow.data();
                     }
-                    const std::uint8_t* base = grey + static_cast<std::ptrdiff_t>(maskSource.x) * sample;
-                    if (!inside) {
-                        for (std::int32_t i = 0; i < maskSource.width; ++i) {
-                            const std::int32_t column = std::clamp(maskSource.x + i, 0, maskPicture->GetWidth() - 1);
-                            std::memcpy(clampedRow.data() + static_cast<std::size_t>(i) * sample,
-                                        grey + static_cast<std::size_t>(column) * sample,
-                                        static_cast<std::size_t>(sample));
-                        }
-                        base = clampedRow.data();
-                    }
+                    const std::uint8_t* base = grey + static_cast<std::size_t>(cutSource.x) * sample;
                     const void* scaled = columns.ScaleRow(1, base + static_cast<std::size_t>(firstColumn) * sample,
                                                           maskRow, width, 0, nullptr);
                     if (scaled != maskRow)
@@ -429,21 +431,4 @@ void GSPictureDrawing::DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* ma
                                       const GSColor& color, float opacity, std::int32_t flags)
 {
     DrawMaskWithColor(nullptr, mask, source, deviceRect, color, opacity, flags != 0);
-}
-
-// Pictures drawn into the picture, scaled or through four corners, are not painted by this back end
-// yet: nothing is painted.
-void GSPictureDrawing::DoDrawPictureRect(const GSIntRect&, const PIC&, const GSIntRect&, const PIC*, float,
-                                         std::int32_t)
-{
-}
-
-void GSPictureDrawing::DoDrawPictureQuad(const GSIntRect&, const PIC&, const GSIntRect&, const GSFloatPoint*,
-                                         const PIC*, float, std::int32_t)
-{
-}
-
-void GSPictureDrawing::DoDrawMaskQuad(const GSIntRect&, const PIC*, const GSIntRect&, const GSFloatPoint*,
-                                      const GSColor&, float, std::int32_t)
-{
 }

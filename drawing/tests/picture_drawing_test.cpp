@@ -264,12 +264,19 @@ TEST(PictureDrawing, MasksScaledInvertedAndThroughTheDrawingHooks)
         EXPECT_EQ(picture.GetRow(2)[6], topRight) << invert;
         EXPECT_EQ(picture.GetRow(7)[7], bottomRight) << invert;
     }
-    // A source rectangle reaching beyond the mask reads its edge pixels, never beside it.
+    // A source rectangle reaching beyond the mask is cut to the mask first and the destination
+    // shrinks with it: (-2, -2, 6, 6) onto 8 x 8 leaves the mask's 2 x 2 pixels on (3, 3, 3, 3);
+    // nothing is read beside the mask, nothing painted where it has no pixels.
     PIC picture = FilledPicture(kPicTypeGrey, 8, 8, 255);
     auto drawing = MakeDrawing(&picture, nullptr);
     drawing->DoDrawMaskRect({0, 0, 8, 8}, &mask, {-2, -2, 6, 6}, GSColor::RGBBlack, 1.0f, 0);
-    EXPECT_NEAR(picture.GetRow(0)[0], 55, 1);
-    EXPECT_EQ(picture.GetRow(7)[7], 0);
+    EXPECT_EQ(picture.GetRow(0)[0], 255);
+    EXPECT_EQ(picture.GetRow(2)[3], 255);
+    EXPECT_NEAR(picture.GetRow(3)[3], 55, 1);
+    EXPECT_NEAR(picture.GetRow(4)[4], 55, 1);
+    EXPECT_EQ(picture.GetRow(5)[5], 0);
+    EXPECT_EQ(picture.GetRow(6)[6], 255);
+    EXPECT_EQ(picture.GetRow(7)[7], 255);
 }
 
 // A drawing into a mask alone paints coverage: the colour's alpha and the opacity.

@@ -324,6 +324,9 @@ TEST(DrawnPictures, ReducedToTheDeviceSizeAtQualityOne)
         {"reduced a quarter", &large, {0, 0, 25, 10}, -1, false, {0, 0, 25, 10}},
         {"display drawings are not reduced", &large, {0, 0, 25, 10}, -1, true, {0, 0, 100, 40}},
         {"enlarged to the device size", &small, {0, 0, 20, 20}, -1, false, {0, 0, 20, 20}},
+        // 5000 x 5000 pixels would pass the cap on enlarged copies: drawn scaled instead.
+        {"enlargements past the cap are not pre-scaled", &small, {0, 0, 5000, 5000}, -1, false, {0, 0, 10, 10}},
+        {"enlargements up to the cap are", &small, {0, 0, 4000, 4000}, -1, false, {0, 0, 4000, 4000}},
         {"bicubic enlargements are not pre-scaled", &small, {0, 0, 20, 20}, IMBicubic, false, {0, 0, 10, 10}},
         {"bicubic reductions are", &large, {0, 0, 50, 20}, IMBicubic, false, {0, 0, 50, 20}},
         {"own size", &small, {0, 0, 10, 10}, -1, false, {0, 0, 10, 10}},
@@ -399,6 +402,15 @@ TEST(DrawnPictures, NamedSeparationPlatesKnockOutThroughTheMask)
     // Solid black ink where the mask lets it through, whatever the picture holds.
     EXPECT_EQ(Pixels(*drawing, {0, 0, 4, 3}), (Rows{{255, 255, 0, 0}, {255, 255, 0, 0}, {255, 255, 0, 0}}));
     EXPECT_EQ(drawing->Count("DrawPictureRect") + drawing->Count("DrawPictureQuad"), 0);
+
+    // The mask follows the picture when it is stretched, and picks the source rectangle's part.
+    drawing->Clear();
+    drawing->DrawPicture(fixture, nullptr, {0, 0, 8, 6}, &mask, 1.0f);
+    EXPECT_EQ(Pixels(*drawing, {0, 0, 8, 2}), (Rows{{255, 255, 255, 255, 0, 0, 0, 0}, {255, 255, 255, 255, 0, 0, 0, 0}}));
+    drawing->Clear();
+    const GSIntRect right{1, 0, 3, 3};
+    drawing->DrawPicture(fixture, &right, {0, 0, 6, 3}, &mask, 1.0f);
+    EXPECT_EQ(Pixels(*drawing, {0, 0, 6, 1}), (Rows{{255, 255, 0, 0, 0, 0}}));
 
     // With the fill overprinting, the plate keeps what lies below.
     drawing->Clear();

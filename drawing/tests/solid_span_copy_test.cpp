@@ -14,6 +14,8 @@
 
 namespace {
 
+using picture_drawing::CopySolidSpan8;
+
 // The kernels' result for the same span: the coverage times the alpha (as the picture drawing
 // forms the mask row) as the source alpha, or the alpha alone without coverage.
 std::vector<std::uint8_t> ThroughKernel(const std::uint8_t* colour, std::int32_t channels, std::uint8_t alpha,

@@ -678,15 +678,54 @@ struct BlendRows
 
 } // namespace
 
+namespace {
+
+std::atomic<PictureRectPainter> g_pictureRectPainter{nullptr};
+
+} // namespace
+
+void SetPictureRectPainter(PictureRectPainter painter)
+{
+    g_pictureRectPainter.store(painter, std::memory_order_release);
+}
+
+PictureRectPainter GetPictureRectPainter()
+{
+    return g_pictureRectPainter.load(std::memory_order_acquire);
+}
+
+GSStatus PaintPICRect(const PIC& source, const GSPixelRect& sourceRect, const PIC* mask, PIC& destination,
+                      const GSPixelRect& destinationRect, std::int32_t blendMode, float opacity)
+{
+    const PictureRectPainter painter = GetPictureRectPainter();
+    if (!painter)
+        return 1;
+    const PIC* weights = mask && mask->HasStore() ? mask : nullptr;
+    PIC grey;
+    const std::int32_t depth = source.GetType() == kPicTypeBitmap ? 0 : BitDepthFlagsOfType(source.GetType());
+    if (weights && weights->GetType() != (kPicTypeGrey | depth)) {
+        PIC::ToGreyOfDepth(*weights, grey, depth, 2);
+        if (grey.IsEmpty())
+            return 1;
+        weights = &grey;
+    }
+    return painter(source, sourceRect, weights, destination, destinationRect, blendMode, opacity);
+}
+
 GSStatus BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
                       const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity,
                       const PIC* mask)
 {
     GSPixelRect sr = sourceRect ? *sourceRect : source.GetBounds();
     GSPixelRect dr = destinationRect ? *destinationRect : destination.GetBounds();
-    // Rectangles of different sizes need the drawing engine's scaling: nothing happens.
-    if (!source.HasStore() || !destination.HasStore() || sr.width != dr.width || sr.height != dr.height)
+    if (!source.HasStore() || !destination.HasStore())
         return 0;
+    if (sr.width != dr.width || sr.height != dr.height) {
+        // Scaled: drawn by the drawing engine; without it nothing happens.
+        if (!GetPictureRectPainter() || sr.width <= 0 || sr.height <= 0 || dr.width <= 0 || dr.height <= 0)
+            return 0;
+        return PaintPICRect(source, sr, mask, destination, dr, blendMode, opacity);
+    }
     const std::int32_t type = destination.GetType();
     if (type != kPicTypeBitmap && !CanComposePixelsOfType(type))
         return 0;

@@ -53,12 +53,28 @@ class GSTransformHandle;
 // raster operations), an opacity and an optional mask: a one-channel picture over the source, whose
 // samples weigh the source's pixels (pixels outside it are not drawn). A source of another type is
 // converted to the destination's type first (to grey for a bitmap destination). 0 done, also when
-// nothing is left after clipping, and when the rectangles differ in size (scaling belongs to the
-// drawing engine) or the destination has samples no blend composes (64-bit floats): nothing happens
-// then; 1 when the destination could not be written or the source not converted.
+// nothing is left after clipping, and when the destination has samples no blend composes (64-bit
+// floats): nothing happens then; 1 when the destination could not be written or the source not
+// converted. Rectangles of different sizes are drawn scaled by the picture painter (below) with
+// the mode, opacity and mask; without a painter nothing happens.
 [[nodiscard]] GSStatus BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& destination,
                                     const GSPixelRect* destinationRect, std::int32_t blendMode, float opacity,
                                     const PIC* mask);
+
+// The drawing engine's painting of a picture rectangle into another picture: the source rectangle
+// stretched onto the destination rectangle through the mask (a grey picture of the source's depth
+// and size, or null) with the blend mode and opacity. 0 done, 1 when no drawing could be made for
+// the destination. The engine registers it when it is loaded; null until then.
+using PictureRectPainter = GSStatus (*)(const PIC& source, const GSPixelRect& sourceRect, const PIC* mask,
+                                        PIC& destination, const GSPixelRect& destinationRect,
+                                        std::int32_t blendMode, float opacity);
+void SetPictureRectPainter(PictureRectPainter painter);
+PictureRectPainter GetPictureRectPainter();
+// Through the painter, the mask first brought to a grey picture of the source's depth; 1 without a
+// painter or when the mask cannot be converted.
+[[nodiscard]] GSStatus PaintPICRect(const PIC& source, const GSPixelRect& sourceRect, const PIC* mask,
+                                    PIC& destination, const GSPixelRect& destinationRect, std::int32_t blendMode,
+                                    float opacity);
 
 // Both rectangles take the size of the source rectangle clipped to the source; the destination
 // rectangle's own size is ignored. True when something is left to copy.

@@ -106,7 +106,8 @@ public:
     [[nodiscard]] GSStatus CopyRectTo(const GSPixelRect& rect, GSPicture& target, const GSPixelPoint& point,
                                       std::int32_t options, bool withMask) const;
     // Without withMask or a mask: CopyRectTo at the target rectangle's origin. With both the
-    // colour is drawn through the mask by the drawing engine, which is not available: 1.
+    // colour is drawn through the mask into the target rectangle (stretched) by the drawing
+    // engine's picture painter (PaintPICRect); 1 when there is none or no drawing can be made.
     [[nodiscard]] GSStatus PaintRectTo(const GSPixelRect& rect, GSPicture& target,
                                        const GSPixelRect& targetRect, std::int32_t options,
                                        bool withMask) const;

@@ -290,7 +290,6 @@ GSStatus GSPicture::PaintRectTo(const GSPixelRect& rect, GSPicture& target, cons
         GSPixelRect destination{targetRect.x, targetRect.y, rect.width, rect.height};
         return ConvertPICRect(*m_color, &rect, *target.m_color, &destination, options, nullptr);
     }
-    // Drawing through the mask needs a picture drawing on the target, which the drawing engine
-    // provides; without it no drawing can be created.
-    return 1;
+    // Through the mask at full opacity, drawn by the drawing engine (1 without it).
+    return PaintPICRect(*m_color, rect, m_mask, *target.m_color, targetRect, 1, 1.0f);
 }

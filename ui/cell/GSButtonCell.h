@@ -2,9 +2,23 @@
 // The cell behind the toolkit's own buttons: a bezel mode, a title, press tracking with optional
 // auto-repeat, and actions sent so that a cell destroyed by its own action is never touched again.
 
+#include "picture/core/PIC.h"
 #include "ui/cell/GSCell.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
+
+class GSButtonCell;
+
+// Called after a button cell has drawn itself.
+class GSButtonCellDrawDelegate
+{
+public:
+    virtual ~GSButtonCellDrawDelegate() = default;
+    virtual void DrawButtonCell(GSDrawing* drawing, GSButtonCell* cell, const GSIntRect& rect,
+                                void* context) = 0;
+};
 
 class GSButtonCell : public GSCell
 {
@@ -22,8 +36,27 @@ public:
         kModeCustom = 6,
     };
 
+    // Picture slots.
+    enum : std::int32_t {
+        kPictureNormal = 0,
+        kPictureDisabled = 1,
+        kPictureOn = 2,
+        kPicturePressed = 3,
+        kPictureHover = 4,
+        kPictureCount = 5,
+    };
+    // Indicator kinds (kIndicatorCentred with the arrow centres it without picture and title).
+    enum : std::int32_t {
+        kIndicatorNone = 0,
+        kIndicatorCorner = 1,
+        kIndicatorArrow = 2,
+        kIndicatorCentred = 0x80
+    };
+
     GSButtonCell();
     explicit GSButtonCell(const GSString& title);
+    GSButtonCell(const PIC& picture, const GSString& title);
+    GSButtonCell(std::int64_t value, const GSString& title);
     ~GSButtonCell() override;
 
     void ResetButton();
@@ -57,9 +90,30 @@ public:
     std::int64_t GetRepresentedValue() const { return m_value; }
     void SetRepresentedValue(std::int64_t value) { m_value = value; }
 
+    void SetIndicatorKind(std::int32_t kind) { m_indicatorKind = kind; }
+    std::int32_t GetIndicatorKind() const { return m_indicatorKind; }
+    void SetTitleAlignment(std::int32_t alignment) { m_alignment = alignment; }
+    std::int32_t GetTitleAlignment() const { return m_alignment; }
+    void SetSecondFont(bool on) { m_secondFont = on ? 1 : 0; }
+    void SetPictureWithTitle(bool on) { m_pictureWithTitle = on ? 1 : 0; }
+    void SetPressedPictureInverted(bool on) { m_pressedInverted = on ? 1 : 0; }
+    void SetDrawDelegate(GSButtonCellDrawDelegate* drawDelegate) { m_drawDelegate = drawDelegate; }
+
+    // A picture for a slot (5 or more: the normal one); an empty picture empties the slot.
+    void SetImage(const PIC& picture, std::int32_t index);
+    // The slot's picture, or the empty picture when unset.
+    const PIC& GetImage(std::int32_t index) const;
+    bool HasImage(std::int32_t index) const;
+    // The picture the state shows and whether it is drawn as enabled.
+    const PIC& SelectImage(std::int16_t enabled, std::int16_t* drawnEnabled) const;
+
     void MakeLabel();
-    void MakePushButton();
-    void MakeToggleButton();
+    void MakePushButton(const PIC& picture = PIC());
+    void MakeToggleButton(const PIC& onPicture = PIC(), const PIC& offPicture = PIC());
+    // The corner triangle of indicator kind 1 alone.
+    void DrawMenuCorner(GSDrawing* drawing, const GSIntRect& rect);
+    // The font of the title: the second interface font or the control font.
+    GSFont& GetTitleFont() const;
 
     GSString GetTitle() const override { return m_title; }
     void SetTitle(const GSString& title) override { m_title = title; }
@@ -93,4 +147,38 @@ private:
     std::int16_t m_dragEndsRepeat = 0;
     std::int16_t m_dragged = 0;
     std::int64_t m_value = 0;
+    std::int16_t m_secondFont = 0;
+    std::int16_t m_pictureWithTitle = 0;
+    std::int16_t m_pressedInverted = 0;
+    std::int16_t m_pictureOption20 = 0;
+    std::int16_t m_pictureWithoutOption8 = 0;
+    GSButtonCellDrawDelegate* m_drawDelegate = nullptr;
+    std::array<std::optional<PIC>, kPictureCount> m_pictures; // shared picture stores
+};
+
+// A cell that paints a panel background and reports clicks and drags on it to a client.
+class GSBackgroundCell : public GSCell
+{
+    GS_DECLARE_RUNTIME_CLASS(GSBackgroundCell)
+
+public:
+    class Client
+    {
+    public:
+        virtual ~Client() = default;
+        virtual void Dragged(GSBackgroundCell* cell, const GSEvent& event) = 0;
+        virtual void Clicked(GSBackgroundCell* cell, const GSEvent& press) = 0;
+    };
+    // Style bits 0-1: 1 panel background, 2 background cell; bit 2 the variant.
+    GSBackgroundCell() = default;
+    void SetStyle(std::int32_t style) { m_style = style; }
+    std::int32_t GetStyle() const { return m_style; }
+    void SetClient(Client* client) { m_client = client; }
+
+    void Draw(GSDrawing* drawing, const GSIntRect& rect, void* context) override;
+    std::int16_t HandleMouse(const GSIntRect& frame, const GSEvent& event) override;
+
+private:
+    std::int32_t m_style = 1;
+    Client* m_client = nullptr;
 };

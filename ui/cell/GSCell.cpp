@@ -4,7 +4,10 @@
 
 #include "colour/theme/GSUITheme.h"
 #include "fonts/system/GSScreenMetrics.h"
+#include "picture/core/PIC.h"
+#include "ui/cell/GSCellText.h"
 #include "ui/frame/GSMarks.h"
+#include "ui/frame/GSToolbarItems.h"
 #include "ui/framework/CWnd.h"
 #include "ui/window/GSBaseWindow.h"
 #include "ui/window/GSWindowFrames.h"
@@ -271,6 +274,24 @@ void GSCell::CopyCellSettings(std::int16_t withHost, GSCell& target) const
         target.SetHost(m_window, m_delegate);
 }
 
+GSCell* GSCell::CopyCell() const
+{
+    GSObject* object = GetRuntimeClass()->CreateObject();
+    GSCell* copy = dynamic_cast<GSCell*>(object);
+    if (!copy) {
+        delete object;
+        return nullptr;
+    }
+    CopyCellSettings(0, *copy);
+    return copy;
+}
+
+void GSCell::UpdateHoverFromCursor(std::int16_t redraw)
+{
+    const GSIntRect frame = GetFrame();
+    SetHover(IntRectContains(frame, ScreenToWindow(GetCursorPosition())) ? 1 : 0, redraw);
+}
+
 void GSCell::CopyStateTo(GSCell& target) const
 {
     target.SetDisabledState(m_disabledState, 0);
@@ -535,11 +556,376 @@ GSIntRect GSCell::DrawBezel(GSDrawing* drawing, const GSIntRect& rect, std::int1
     if ((m_flags & kFlagPopupBezel) && !(SplitFrameKind(kind, nullptr) & (0x20 | 0x40 | 0x80)))
         kind += 0x40;
     const std::int32_t state = (IsHighlighted() ? 1 : 0) + (IsHovered() ? 2 : 0);
-    GSIntRect content =
-        DrawControlFrame(drawing, m_window, kind, rect, 0, state, IsDrawnDisabled(0) ? 0 : 1);
+    GSIntRect content = DrawControlFrame(drawing, m_window, kind, rect, 0, state, IsDrawnDisabled(0) ? 0 : 1);
     if (!noFill && drawing && (m_options & kOptionFillWhenHovered) && (IsHovered() || IsHighlighted())) {
         drawing->SetFillColor(GetBackgroundColor());
         drawing->FillIntRect(content);
     }
     return content;
+}
+
+// ---- drag and drop ----------------------------------------------------------------------------------------
+
+std::int16_t GSCell::HandleDragEvent(const GSIntRect& frame, std::int32_t phase, Point point, void* data,
+                                     std::int32_t* effect)
+{
+    const std::int16_t result = DragOver(frame, phase, point, data, effect);
+    if (phase == 0) {
+        if (result && !IsHovered()) {
+            SetFlagBit(kFlagHover, true);
+            SetNeedsDisplay(nullptr);
+        }
+    } else if (phase == 1) {
+        if (IsHovered()) {
+            SetFlagBit(kFlagHover, false);
+            SetNeedsDisplay(nullptr);
+        }
+        (void)DragLeave(frame, point, data);
+    }
+    return result;
+}
+
+// ---- measures ---------------------------------------------------------------------------------------------
+
+GSFont GSCell::GetUIFont(std::int16_t control)
+{
+    return control ? GSFont::GetStandardFont() : GSFont::GetSmallFont();
+}
+
+std::int32_t GSCell::GetUIFontLineHeight()
+{
+    GSFont font = GSFont::GetSmallFont();
+    return std::int32_t(font.GetLineHeight());
+}
+
+std::int32_t GSCell::GetScaledMargin(std::int16_t scaled)
+{
+    return scaled ? Px(5.0f * GetUIScaleFactor()) : 5;
+}
+
+std::int32_t GSCell::GetFrameThickness(const GSIntRect& rect)
+{
+    return rect.width < 14 || rect.height < 14 ? 1 : 2;
+}
+
+std::int32_t GSCell::ScaleByUI(float n)
+{
+    return Px(GetUIScaleFactor() * n);
+}
+
+std::int32_t GSCell::GetScaledOne(std::int16_t scaled)
+{
+    return scaled ? Px(GetUIScaleFactor()) : 1;
+}
+
+std::int32_t GSCell::GetLayoutMargin(std::int32_t layoutKind)
+{
+    if (layoutKind == 2 || layoutKind == 4)
+        return 1;
+    if (layoutKind == 16 || layoutKind == 32)
+        return 5;
+    return 0;
+}
+
+GSColor GSCell::GetTitleColor() const
+{
+    std::int32_t state = GetEffectiveDrawState();
+    if (m_options & kOptionFlat)
+        state &= ~3;
+    return GSColor(GetUIDimmedTextColor(state, nullptr));
+}
+
+void GSCell::SetWindowCursor(SystemCursor shape)
+{
+    if (m_window && m_window->GetNativeHandle())
+        (void)SetCursor(GetSystemCursor(shape));
+}
+
+std::int32_t GSCell::GetScaledLineHeight(GSFont& font, float n)
+{
+    return Px(GetUIScaleFactor() * n + font.GetLineHeight() * GetLineSpacingFactor());
+}
+
+GSColor GSCell::GetSelectionColor() const
+{
+    const std::int32_t active = (GetDrawState() & 0x04) ? kUIStateActive : 0;
+    return GSColor(
+        GetUIColor(kUIStateHighlighted | active | kUIStateEnabled | kUIStateEnabledActive, nullptr));
+}
+
+// ---- picture and title layout -----------------------------------------------------------------------------
+
+GSIntRect GSCell::GetPictureRect(std::int32_t layoutKind, const GSIntRect& rect) const
+{
+    GSIntRect r = rect;
+    const std::int32_t margin = GetLayoutMargin(layoutKind);
+    if (margin && !IsEmptyIntRect(r))
+        r = InsetIntRectBy(r, margin);
+    if (layoutKind == 32)
+        return r;
+    const float aspect = GetPictureAspect();
+    if (layoutKind == 16) {
+        std::int32_t lines = GetTitleLineCount();
+        if (lines < 0) {
+            const GSString title = GetTitle();
+            lines = title.HasText() ? 1 : 0;
+            for (std::int64_t i = 0; i < title.Length(); ++i)
+                lines += title.CString()[i] == '\n' ? 1 : 0;
+        }
+        GSFont font = GSFont::GetSmallFont();
+        r.height -= Px(font.GetLineHeight() * float(lines)) + 5;
+    }
+    if (layoutKind == 2 || layoutKind == 4) {
+        const std::int32_t w = Px(float(r.height) * aspect);
+        if (r.width >= w) {
+            r.width = w;
+            return r;
+        }
+    }
+    if (layoutKind == 2 || layoutKind == 4 || layoutKind == 16)
+        r = FitRectToAspect(layoutKind == 16 ? 1 : 0, aspect, r);
+    return r;
+}
+
+GSIntRect GSCell::GetTitleRect(std::int32_t layoutKind, const GSIntRect& frame, GSIntRect* pictureRect) const
+{
+    const GSIntRect picture = GetPictureRect(layoutKind, frame);
+    if (pictureRect)
+        *pictureRect = picture;
+    if (layoutKind == 32)
+        return GSIntRect{};
+    GSIntRect r = frame;
+    const std::int32_t margin = (layoutKind == 2 || layoutKind == 4) ? 1 : (layoutKind == 16 ? 5 : 0);
+    if (margin && !IsEmptyIntRect(r))
+        r = InsetIntRectBy(r, margin);
+    if (layoutKind == 2 || layoutKind == 4) {
+        const std::int32_t left = picture.x + picture.width + 5;
+        r.width = std::max(0, r.x + r.width - left);
+        r.x = left;
+    } else {
+        const std::int32_t top = picture.y + picture.height + 5;
+        r.height = std::max(0, r.y + r.height - top);
+        r.y = top;
+    }
+    return r;
+}
+
+void GSCell::DrawInLayout(GSDrawing* drawing, std::int32_t layoutKind, const GSIntRect& rect, void* context)
+{
+    if (layoutKind == 1 || layoutKind == 8 || layoutKind == 64) {
+        Draw(drawing, rect, context);
+        return;
+    }
+    GSIntRect box = rect;
+    if (m_flags & kFlagSeparatorLine)
+        box = DrawSeparatorLine(drawing, box);
+    GSIntRect picture;
+    const GSIntRect title = GetTitleRect(layoutKind, box, &picture);
+    Draw(drawing, picture, context);
+    if (IsHighlighted() || IsHovered()) {
+        GSIntRect ring = layoutKind == 16 ? InsetIntRectBy(picture, -1) : picture;
+        drawing->SetLineColor(GetSelectionColor());
+        drawing->SetSolidLineWidth(3.0f / GetUIScaleFactor());
+        drawing->FrameRect(GSFloatRect{float(ring.x) - 1.5f, float(ring.y) - 1.5f, float(ring.width) + 3.0f,
+                                       float(ring.height) + 3.0f});
+    }
+    if (layoutKind == 32)
+        return;
+    const GSString text = GetTitle();
+    if (!text.HasText() || IsEmptyIntRect(title))
+        return;
+    GSFont font = GetUIFont(layoutKind == 4 ? 1 : 0);
+    const std::int32_t quality = drawing->GetQuality();
+    drawing->SetQuality(-2);
+    const bool beside = layoutKind == 2 || layoutKind == 4;
+    GSIntRect line = title;
+    if (beside) {
+        const std::int32_t th = Px(font.GetTextHeight());
+        line.y = title.y + (title.height - th) / 2;
+        line.height = th;
+    }
+    (void)DrawCellText(drawing, line, GSColor::Clear, GetTextColor(), font,
+                       beside ? kCellTextLeft : kCellTextCentre, text, nullptr, 1, beside ? 0 : kCellTextWrap,
+                       nullptr);
+    drawing->SetQuality(quality);
+}
+
+// ---- marks and frames -------------------------------------------------------------------------------------
+
+void GSCell::DrawHighlightWithOpacity(GSDrawing* drawing, const GSIntRect& rect, std::int16_t invert,
+                                      float opacity)
+{
+    const float saved = drawing->GetOpacity();
+    drawing->SetOpacity(opacity);
+    if (invert) {
+        drawing->SetDrawMode(3);
+    } else {
+        drawing->SetDrawMode(1);
+        GSColor fill = GetSelectionColor();
+        if (m_options & kOptionBlendBackground)
+            fill = fill.MixedCopy(GSColor(GetUIBackgroundColor(nullptr)), 0.5f);
+        drawing->SetFillColor(fill);
+    }
+    drawing->FillIntRect(rect);
+    if (invert)
+        drawing->SetDrawMode(1);
+    drawing->SetOpacity(saved);
+}
+
+std::int16_t GSCell::DrawFocusRing(GSDrawing* drawing, const GSIntRect& rect, std::int16_t invert)
+{
+    const std::int32_t kind = SplitFrameKind(GetFrameKind(), nullptr) & ~0x20;
+    if (!(IsHovered() || (IsHighlighted() && kind != 6 && kind != 7)))
+        return 0;
+    DrawHighlightWithOpacity(drawing, rect, invert, 1.0f);
+    return 1;
+}
+
+void GSCell::DrawHighlightedTitle(GSDrawing* drawing, const GSIntRect& rect, const GSString& title,
+                                  GSFont& font)
+{
+    const bool drew = DrawFocusRing(drawing, rect, 0) != 0;
+    const GSColor color =
+        drew ? GSColor(GetUITextColorFor(kUIStateHighlighted | (GetDrawState() & 0x1C), nullptr))
+             : GSColor(GetUITextColor(nullptr));
+    drawing->SetDrawMode(1);
+    const std::int32_t th = Px(font.GetMetrics().ascent + font.GetMetrics().descent);
+    const GSIntRect line{rect.x, rect.y + (rect.height - th) / 2, rect.width, th};
+    (void)DrawCellText(drawing, line, GSColor::Clear, color, font, kCellTextLeft, title, nullptr, 1, 0,
+                       nullptr);
+}
+
+GSIntRect GSCell::DrawSeparatorLine(GSDrawing* drawing, const GSIntRect& rect)
+{
+    if (!(m_flags & kFlagSeparatorLine))
+        return rect;
+    const GSColor line =
+        GSColor(GetUIBackgroundColor(nullptr)).MixedCopy(GSColor(GetUITextColor(nullptr)), 0.1f);
+    drawing->SetLineColor(line);
+    drawing->SetSolidLineWidth(1.0f);
+    const float y = float(rect.y + rect.height) - 0.5f;
+    drawing->MoveTo({float(rect.x), y});
+    if (drawing->LineTo({float(rect.x + rect.width), y}) == 0)
+        drawing->StrokePath(1);
+    else
+        drawing->ClearPath();
+    return GSIntRect{rect.x, rect.y, rect.width, std::max(0, rect.height - 1)};
+}
+
+GSIntRect GSCell::GetCheckBoxRect(const GSIntRect& rect, GSFont& font) const
+{
+    const std::int32_t side = std::min(rect.height, Px(0.8f * font.GetLineHeight()));
+    GSIntRect square{rect.x, rect.y + (rect.height - side) / 2, side, side};
+    if (m_flags & kFlagCentreCheckBox)
+        square.x = rect.x + (rect.width - side) / 2;
+    return square;
+}
+
+namespace {
+
+// The area right of a mark's square, a rounded space of the font after it.
+GSIntRect AreaAfterSquare(const GSIntRect& rect, const GSIntRect& square, GSFont& font)
+{
+    const std::int32_t left = square.x + square.width + Px(font.MeasureText(GSString(" ")).x);
+    return GSIntRect{left, rect.y, std::max(0, rect.x + rect.width - left), rect.height};
+}
+
+} // namespace
+
+GSIntRect GSCell::DrawCheckBoxArea(GSDrawing* drawing, const GSIntRect& rect, GSFont& font,
+                                   std::int16_t checkState)
+{
+    const GSIntRect square = GetCheckBoxRect(rect, font);
+    DrawCheckBox(drawing, m_window, 1, square, checkState, GetEffectiveDrawState());
+    return AreaAfterSquare(rect, square, font);
+}
+
+GSIntRect GSCell::DrawRadioMark(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, std::int16_t on)
+{
+    const GSIntRect square = GetCheckBoxRect(rect, font);
+    GSFloatRect circle = ToFloatRect(square);
+    if (square.width > 0) {
+        circle = GSFloatRect{circle.x + 0.5f, circle.y + 0.5f, circle.width - 1.0f, circle.height - 1.0f};
+    }
+    const std::int32_t quality = drawing->GetQuality();
+    drawing->SetQuality(1);
+    drawing->SetDrawMode(1);
+    drawing->SetSolidLineWidth(1.0f);
+    const GSFloatPoint centre{circle.x + circle.width / 2.0f, circle.y + circle.height / 2.0f};
+    const float r = circle.width / 2.0f;
+    if (IsDrawnDisabled(0) == 0) {
+        drawing->SetFillColor(GetBackgroundColor());
+        drawing->FillEllipse(centre, r, r);
+    }
+    drawing->SetLineColor(GetUIFrameColorDefault());
+    drawing->StrokeEllipse(centre, r, r);
+    if (on) {
+        const float dot = r - 2.5f * GetUIScaleFactor();
+        if (dot > 0.0f) {
+            drawing->SetFillColor(GetTextColor());
+            drawing->FillEllipse(centre, dot, dot);
+        }
+    }
+    drawing->SetQuality(quality);
+    return AreaAfterSquare(rect, square, font);
+}
+
+GSIntRect GSCell::DrawFieldFrame(GSDrawing* drawing, const GSIntRect& rect, std::int16_t inside)
+{
+    if (GetFrameKind() != 16)
+        return rect;
+    GSIntRect r = inside ? rect : InsetIntRectBy(rect, -1);
+    drawing->SetLineColor(GSColor(GetUIBackgroundColor(nullptr)));
+    drawing->SetSolidLineWidth(1.0f);
+    drawing->FrameRect(GSFloatRect{r.x + 0.5f, r.y + 0.5f, float(r.width - 1), float(r.height - 1)});
+    return inside ? InsetIntRectBy(r, 1) : r;
+}
+
+void GSCell::DrawPictureWithTitle(GSDrawing* drawing, const GSIntRect& rect, const PIC& picture, float angle,
+                                  const GSString& title, std::int32_t titleHeight, std::int32_t options,
+                                  const GSColor* color)
+{
+    const GSIntRect inner = IsEmptyIntRect(rect) ? rect : InsetIntRectBy(rect, 5);
+    const GSIntRect area{inner.x, inner.y, inner.width, std::max(0, inner.height - titleHeight - 5)};
+    if (IsHighlighted()) {
+        drawing->SetLineColor(GetSelectionColor());
+        drawing->SetSolidLineWidth(3.0f / GetUIScaleFactor());
+        drawing->FrameRect(GSFloatRect{area.x - 1.5f, area.y - 1.5f, area.width + 3.0f, area.height + 3.0f});
+    } else if (GetFrameKind() != 0) {
+        drawing->SetLineColor(
+            GSColor(GetUIBackgroundColor(nullptr)).MixedCopy(GSColor(GetUITextColor(nullptr)), 0.3f));
+        drawing->SetSolidLineWidth(1.0f);
+        drawing->FrameRect(GSFloatRect{area.x - 1.5f, area.y - 1.5f, area.width + 3.0f, area.height + 3.0f});
+    }
+    const auto size = picture.GetSize();
+    if (!picture.IsEmpty() && area.width > 0 && area.height > 0) {
+        double t = 1.0;
+        if ((options & 2) || size.x > area.width || size.y > area.height)
+            t = (size.x == 0 || size.y == 0)
+                    ? 1.0
+                    : std::min(double(area.width) / size.x, double(area.height) / size.y);
+        GSDrawingMatrix m = GSDrawingMatrix::MakeTranslation(-size.x / 2.0, -size.y / 2.0);
+        m.Concat(GSDrawingMatrix::MakeRotation(angle));
+        m.Concat(GSDrawingMatrix::MakeUniformScale(t));
+        m.Concat(GSDrawingMatrix::MakeTranslation(area.x + area.width / 2.0, area.y + area.height / 2.0));
+        const GSDrawingMatrix saved = drawing->GetMatrix();
+        drawing->ConcatMatrix(m);
+        const std::int32_t quality = drawing->GetQuality();
+        drawing->SetQuality(-1);
+        drawing->DrawPictureIntRect(picture, nullptr, GSIntRect{0, 0, size.x, size.y}, nullptr,
+                                    (options & 1) ? 0.5f : 1.0f);
+        drawing->SetQuality(quality);
+        drawing->SetMatrix(saved);
+        DrawPictureOverlay(drawing, area);
+        drawing->Flush();
+    }
+    if (title.HasText()) {
+        GSFont font = GSFont::GetSmallFont();
+        const GSIntRect strip{inner.x, inner.y + inner.height - titleHeight, inner.width, titleHeight};
+        const std::int32_t quality = drawing->GetQuality();
+        drawing->SetQuality(-2);
+        (void)DrawCellText(drawing, strip, GSColor::Clear, color ? *color : GetTextColor(), font,
+                           kCellTextCentre, title, nullptr, 1, kCellTextTruncateMiddle, nullptr);
+        drawing->SetQuality(quality);
+    }
 }

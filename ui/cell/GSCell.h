@@ -16,10 +16,16 @@
 
 class GSBaseWindow;
 class GSCell;
+class GSFont;
+class PIC;
 
 class GSHasBeenDeleted
 {
 public:
+    GSHasBeenDeleted() = default;
+    // A copy is a new object: no caller waits on it.
+    GSHasBeenDeleted(const GSHasBeenDeleted&) noexcept {}
+    GSHasBeenDeleted& operator=(const GSHasBeenDeleted&) noexcept { return *this; }
     // Writes 1 into the flag a caller pointed at.
     virtual ~GSHasBeenDeleted();
     // A caller's local flag (null: none). The caller takes the pointer back before its flag goes.
@@ -34,7 +40,10 @@ private:
 class GSDeletionGuard
 {
 public:
-    explicit GSDeletionGuard(GSHasBeenDeleted& object) : m_object(object) { m_object.SetDeletedFlag(&m_flag); }
+    explicit GSDeletionGuard(GSHasBeenDeleted& object) : m_object(object)
+    {
+        m_object.SetDeletedFlag(&m_flag);
+    }
     ~GSDeletionGuard()
     {
         if (!m_flag)
@@ -124,6 +133,9 @@ public:
 
     // ---- virtual operations -------------------------------------------------------------------------
 
+    // A new cell of the same runtime class with this cell's settings (no host); null for a class
+    // without a factory. The caller owns it.
+    virtual GSCell* CopyCell() const;
     virtual std::int16_t DrawsOwnFrame(std::int32_t popupStyle);
     virtual void SetDisabledState(std::int32_t state, std::int16_t redraw);
     virtual void SetHighlighted(std::int16_t on, std::int16_t redraw);
@@ -143,9 +155,28 @@ public:
         (void)result;
         return 0;
     }
-    virtual void ShowMenu(const GSIntRect& frame, platform::Point screen) { (void)BeginEditingAt(frame, screen); }
+    virtual void ShowMenu(const GSIntRect& frame, platform::Point screen)
+    {
+        (void)BeginEditingAt(frame, screen);
+    }
     virtual GSIntRect GetContentRect(const GSIntRect& frame);
     virtual float GetPictureAspect() const { return 1.0f; }
+    // Layout kinds 1, 8 and 64 draw the cell alone; others a picture with its title beside (2, 4)
+    // or below it (16), or the picture alone (32).
+    virtual void DrawInLayout(GSDrawing* drawing, std::int32_t layoutKind, const GSIntRect& rect,
+                              void* context);
+    // Called after a cell picture has been drawn.
+    virtual void DrawPictureOverlay(GSDrawing*, const GSIntRect&) {}
+    // The title's line count (-1: count the title's lines).
+    virtual std::int32_t GetTitleLineCount() const { return -1; }
+    virtual GSString GetAlternateText() const { return GSString(); }
+    // Drag and drop over the cell (data and effect belong to the drag source); 0 refuses.
+    virtual std::int16_t DragOver(const GSIntRect&, std::int32_t, platform::Point, void*, std::int32_t*)
+    {
+        return 0;
+    }
+    virtual std::int16_t DragLeave(const GSIntRect&, platform::Point, void*) { return 0; }
+    virtual std::int16_t PerformDrop(const GSIntRect&, platform::Point, void*, std::int32_t*) { return 0; }
 
     // ---- state --------------------------------------------------------------------------------------
 
@@ -201,6 +232,8 @@ public:
     platform::Point WindowToScreen(platform::Point point) const;
     void CopyCellSettings(std::int16_t withHost, GSCell& target) const;
     void CopyStateTo(GSCell& target) const;
+    // Hover from the pointer's current position: inside the frame or not.
+    void UpdateHoverFromCursor(std::int16_t redraw);
 
     // Press tracking of a toggle cell: toggles, follows the pointer in and out of the frame until
     // the release, and sends the final action when the state changed. Answers 1; 0 when the cell
@@ -217,6 +250,46 @@ public:
     GSColor GetBackgroundColor() const;
     GSColor GetTextColor() const;
     static GSIntRect FitRectToAspect(std::int16_t centre, float aspect, const GSIntRect& rect);
+    // Phase 0 (over): an accepted drag hovers the cell; phase 1 (leave): the hover goes.
+    std::int16_t HandleDragEvent(const GSIntRect& frame, std::int32_t phase, platform::Point point,
+                                 void* data, std::int32_t* effect);
+
+    // Picture and title layout.
+    GSIntRect GetPictureRect(std::int32_t layoutKind, const GSIntRect& rect) const;
+    GSIntRect GetTitleRect(std::int32_t layoutKind, const GSIntRect& frame,
+                           GSIntRect* pictureRect = nullptr) const;
+    static std::int32_t GetLayoutMargin(std::int32_t layoutKind);
+    // Marks and frames.
+    std::int16_t DrawFocusRing(GSDrawing* drawing, const GSIntRect& rect, std::int16_t invert);
+    void DrawHighlightWithOpacity(GSDrawing* drawing, const GSIntRect& rect, std::int16_t invert,
+                                  float opacity);
+    void DrawHighlightedTitle(GSDrawing* drawing, const GSIntRect& rect, const GSString& title, GSFont& font);
+    GSIntRect DrawSeparatorLine(GSDrawing* drawing, const GSIntRect& rect);
+    GSIntRect GetCheckBoxRect(const GSIntRect& rect, GSFont& font) const;
+    GSIntRect DrawCheckBoxArea(GSDrawing* drawing, const GSIntRect& rect, GSFont& font,
+                               std::int16_t checkState);
+    GSIntRect DrawRadioMark(GSDrawing* drawing, const GSIntRect& rect, GSFont& font, std::int16_t on);
+    GSIntRect DrawFieldFrame(GSDrawing* drawing, const GSIntRect& rect, std::int16_t inside);
+    // A picture centred (scaled down to fit, or always with options bit 1) and rotated by the
+    // angle in the area above a title strip; options bit 0 draws it at half opacity.
+    void DrawPictureWithTitle(GSDrawing* drawing, const GSIntRect& rect, const PIC& picture, float angle,
+                              const GSString& title, std::int32_t titleHeight, std::int32_t options,
+                              const GSColor* color);
+    // The title colour of the state, kept within the contrast limits of the panel colour.
+    GSColor GetTitleColor() const;
+    // Shows the system cursor shape while the pointer is over the host window.
+    void SetWindowCursor(platform::SystemCursor shape);
+    // n interface pixels plus the font's spaced line height, rounded.
+    static std::int32_t GetScaledLineHeight(GSFont& font, float n);
+    // The selection colour for the draw state (active or not).
+    GSColor GetSelectionColor() const;
+    // The control font (true) or the second interface font.
+    static GSFont GetUIFont(std::int16_t control);
+    static std::int32_t GetUIFontLineHeight();
+    static std::int32_t GetScaledMargin(std::int16_t scaled);
+    static std::int32_t GetFrameThickness(const GSIntRect& rect);
+    static std::int32_t ScaleByUI(float n);
+    static std::int32_t GetScaledOne(std::int16_t scaled);
 
 private:
     GSBaseWindow* m_window = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ui/cell/GSCellUserWindow.h"
 
+#include "colour/theme/GSUITheme.h"
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/screen/GSScreenDrawing.h"
 #include "ui/window/GSWindowFrames.h"
@@ -39,6 +40,38 @@ void GSCellUserWindow::SetCell(GSCell* cell, std::int16_t popupStyle)
     if (popupStyle)
         m_userFlags &= ~0xEu;
     SetState(0);
+}
+
+void GSCellUserWindow::SetOwnFrameStyle(std::int16_t on)
+{
+    if (on) {
+        const std::int16_t popup = (m_cell && (m_cell->GetFlags() & GSCell::kFlagPopupBezel)) ? 1 : 0;
+        const bool own = m_cell && m_cell->DrawsOwnFrame(popup) != 0;
+        m_drawOption = own ? 17 : 1;
+        m_borderKind = own ? 0 : 32;
+    } else {
+        m_drawOption = 0;
+    }
+}
+
+std::int16_t GSCellUserWindow::HandleDragOver(std::int32_t phase, Point screen, void* data,
+                                              std::int32_t* effect)
+{
+    if (!m_cell || !IsBound())
+        return 0;
+    return m_cell->HandleDragEvent(GetInnerFrame(), phase, ScreenToClient(m_hWnd, screen), data, effect);
+}
+
+std::int16_t GSCellUserWindow::HandleDrop(Point screen, void* data, std::int32_t* effect)
+{
+    if (!m_cell || !IsBound())
+        return 0;
+    return m_cell->PerformDrop(GetInnerFrame(), ScreenToClient(m_hWnd, screen), data, effect);
+}
+
+std::int16_t GSCellUserWindow::BeginEditingAt(Point point)
+{
+    return m_cell ? m_cell->BeginEditingAt(GetInnerFrame(), point) : 0;
 }
 
 void GSCellUserWindow::SetFrameKind(std::int32_t kind)
@@ -142,28 +175,46 @@ void GSCellUserWindow::Draw(GSDrawing* drawing, void* context)
 {
     if (!m_cell)
         return;
-    m_cell->Draw(drawing, GetInnerFrame(), context);
+    const GSIntRect inner = GetInnerFrame();
+    m_cell->Draw(drawing, inner, context);
+    if (m_drawsFocusRing && m_cell->GetDisabledState() == 0 && IsBound() && platform::GetFocus() == m_hWnd &&
+        inner.width > 2 && inner.height > 2) {
+        // The focus ring: a hairline in the active selection colour just inside the cell's frame.
+        drawing->SetDrawMode(1);
+        drawing->SetLineColor(GetUIColor(
+            kUIStateHighlighted | kUIStateActive | kUIStateEnabled | kUIStateEnabledActive, nullptr));
+        drawing->SetSolidLineWidth(1.0f);
+        drawing->FrameRect(
+            GSFloatRect{inner.x + 0.5f, inner.y + 0.5f, float(inner.width - 1), float(inner.height - 1)});
+    }
 }
 
-void GSCellUserWindow::OnPaint()
+void PaintWithScreenDrawing(WindowHandle window, const std::function<void(GSDrawing*)>& draw)
 {
     PaintContext context;
-    if (!BeginPaint(m_hWnd, context))
+    if (!BeginPaint(window, context))
         return;
-    SetPainting(true);
-    const Rect client = GetClientRect();
+    const Rect client = platform::GetClientRect(window);
     GSScreenWindow target;
-    target.handle = m_hWnd;
+    target.handle = window;
     target.paintContext = &context;
     target.contentFrame = {0, 0, client.Width(), client.Height()};
     target.paintBounds = {context.paintRect.left, context.paintRect.top, context.paintRect.Width(),
                           context.paintRect.Height()};
     if (GSDrawing* drawing = BeginScreenWindowDrawing(target)) {
-        Draw(drawing, nullptr);
+        draw(drawing);
         EndWindowDrawing(drawing);
     }
-    SetPainting(false);
     EndPaint(context);
+}
+
+void GSCellUserWindow::OnPaint()
+{
+    PaintWithScreenDrawing(m_hWnd, [this](GSDrawing* drawing) {
+        SetPainting(true);
+        Draw(drawing, nullptr);
+        SetPainting(false);
+    });
 }
 
 std::intptr_t GSCellUserWindow::WindowProc(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
@@ -189,6 +240,11 @@ std::intptr_t GSCellUserWindow::WindowProc(std::uint32_t message, std::uint64_t 
         event.kind = kEventKeyDown;
         event.keyCode = std::uint32_t(wParam);
         input = true;
+        break;
+    case msg::SetFocus:
+    case msg::KillFocus:
+        if (m_drawsFocusRing)
+            GSBaseWindow::Invalidate(nullptr, false);
         break;
     default:
         break;

@@ -35,6 +35,19 @@ public:
     void RefreshCellStyle(std::int16_t popupStyle);
     void SetFrameKind(std::int32_t kind);
     void SetInset(std::int32_t inset) { m_inset = inset; }
+    // On: the draw option and border kind follow whether the cell draws its own frame; off: the
+    // window draws no frame of its own.
+    void SetOwnFrameStyle(std::int16_t on);
+    // Whether the focused window draws a focus ring around the cell (on by default).
+    void SetDrawsFocusRing(std::int32_t on) { m_drawsFocusRing = on; }
+    // The cell's reported bit (flags bit 23), for the host's query.
+    bool IsCellReported() const { return m_cell && (m_cell->GetFlags() & GSCell::kFlagReported); }
+    // Drag and drop at a screen point, handed to the cell in window coordinates: phase 0 over,
+    // 1 leave; the drop answers whether the cell took it.
+    std::int16_t HandleDragOver(std::int32_t phase, platform::Point screen, void* data, std::int32_t* effect);
+    std::int16_t HandleDrop(platform::Point screen, void* data, std::int32_t* effect);
+    // A request to begin editing at a point of the window.
+    std::int16_t BeginEditingAt(platform::Point point);
     GSIntRect GetInnerFrame() const;
 
     // The cell delegate.
@@ -74,3 +87,9 @@ protected:
     std::uint64_t m_controlId = 0;
     ActionHandler m_handler;
 };
+
+// Paints a window's update area: begins the paint, asks the screen drawing for a drawing of the
+// paint area (client coordinates, identity matrix at the client origin), lets draw fill it, ends
+// the drawing pass and the paint. Draws nothing when the window has nothing to paint or no
+// drawing can be had.
+void PaintWithScreenDrawing(platform::WindowHandle window, const std::function<void(GSDrawing*)>& draw);

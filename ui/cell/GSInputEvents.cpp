@@ -5,6 +5,8 @@
 #include "foundation/settings/GSDeclaredSettings.h"
 #include "foundation/thread/GSMainLoop.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using namespace platform;
@@ -20,7 +22,75 @@ bool g_leftDown = false;
 
 bool IsInputKind(std::uint32_t kind)
 {
-    return (kind >= msg::MouseMove && kind <= msg::MouseHWheel) || kind == msg::KeyDown || kind == msg::SysKeyDown;
+    return (kind >= msg::MouseMove && kind <= msg::MouseHWheel) || kind == msg::KeyDown || kind == msg::SysKeyDown ||
+           kind == msg::KeyUp || kind == msg::SysKeyUp || kind == msg::Char;
+}
+
+// The key code of a virtual key: special keys from 0xE000, the keypad's keys as their characters
+// with the keypad bit, other keys as their lower-case character; 0 for keys that have none.
+std::int32_t KeyCodeOf(std::uint32_t virtualKey, bool extended, std::uint32_t& modifiers)
+{
+    switch (virtualKey) {
+    case kKeyBack: return kKeyCodeBackspace;
+    case kKeyTab: return kKeyCodeTab;
+    case kKeyReturn:
+        if (extended) {
+            modifiers |= kModifierKeypad;
+            return kKeyCodeEnter;
+        }
+        return kKeyCodeReturn;
+    case kKeyEscape: return kKeyCodeEscape;
+    case kKeyDelete: return kKeyCodeDelete;
+    case kKeyUp: return kKeyCodeUp;
+    case kKeyDown: return kKeyCodeDown;
+    case kKeyLeft: return kKeyCodeLeft;
+    case kKeyRight: return kKeyCodeRight;
+    case kKeyInsert: return kKeyCodeInsert;
+    case kKeyHome: return kKeyCodeHome;
+    case kKeyEnd: return kKeyCodeEnd;
+    case kKeyPrior: return kKeyCodePageUp;
+    case kKeyNext: return kKeyCodePageDown;
+    case kKeySpace: return ' ';
+    case kKeyMultiply: modifiers |= kModifierKeypad; return '*';
+    case kKeyAdd: modifiers |= kModifierKeypad; return '+';
+    case kKeySubtract: modifiers |= kModifierKeypad; return '-';
+    case kKeyDecimal: modifiers |= kModifierKeypad; return '.';
+    case kKeyDivide: modifiers |= kModifierKeypad; return '/';
+    default: break;
+    }
+    if (virtualKey >= kKeyF1 && virtualKey <= kKeyF12)
+        return kKeyCodeF1 + std::int32_t(virtualKey - kKeyF1);
+    if (virtualKey >= kKeyNumpad0 && virtualKey <= kKeyNumpad0 + 9) {
+        modifiers |= kModifierKeypad;
+        return '0' + std::int32_t(virtualKey - kKeyNumpad0);
+    }
+    if (virtualKey >= kKeyA && virtualKey <= kKeyZ)
+        return 'a' + std::int32_t(virtualKey - kKeyA);
+    if (virtualKey >= '0' && virtualKey <= '9')
+        return std::int32_t(virtualKey);
+    return 0;
+}
+
+// Presses that follow within the double-click time and distance count on: 1, 2, 3, 4, then 3
+// again for every further quick press.
+struct ClickCounter
+{
+    std::uint32_t kind = 0;
+    std::uint64_t time = 0;
+    Point at{};
+    std::int16_t count = 0;
+} g_clicks;
+
+std::int16_t CountClick(std::uint32_t kind, const LoopMessage& message, bool doubleClick)
+{
+    const Point size = GetDoubleClickSize();
+    const bool near = g_clicks.count > 0 && g_clicks.kind == kind && message.time - g_clicks.time <= GetDoubleClickTime() &&
+                      std::abs(message.x - g_clicks.at.x) <= size.x && std::abs(message.y - g_clicks.at.y) <= size.y;
+    std::int16_t count = 1;
+    if (near || (doubleClick && g_clicks.kind == kind))
+        count = g_clicks.count >= 4 ? 3 : std::int16_t(std::max<std::int16_t>(g_clicks.count, 1) + 1);
+    g_clicks = ClickCounter{kind, message.time, Point{message.x, message.y}, count};
+    return count;
 }
 
 } // namespace
@@ -28,9 +98,10 @@ bool IsInputKind(std::uint32_t kind)
 bool EventFromMessage(const LoopMessage& message, GSEvent& out)
 {
     GSEvent e;
-    e.screen = Point{message.x, message.y};
+    SetEventPosition(e, message.x, message.y);
     e.time = message.time;
     e.window = WindowHandle(message.target);
+    e.pressure = GetCurrentPressure();
     if (message.kind == kLoopMessageTimer && message.target == kTrackingTimerTarget) {
         e.kind = kEventTimer;
         e.timerId = message.wParam;
@@ -39,47 +110,119 @@ bool EventFromMessage(const LoopMessage& message, GSEvent& out)
     }
     if (!IsInputKind(message.kind))
         return false;
-    const std::uint32_t keys = std::uint32_t(LowWord(message.wParam));
-    if (message.kind != msg::KeyDown && message.kind != msg::SysKeyDown) {
+    const bool keyMessage = message.kind == msg::KeyDown || message.kind == msg::SysKeyDown ||
+                            message.kind == msg::KeyUp || message.kind == msg::SysKeyUp || message.kind == msg::Char;
+    if (!keyMessage) {
+        const std::uint32_t keys = std::uint32_t(LowWord(message.wParam));
         if (keys & kMouseKeyShift)
             e.modifiers |= kModifierShift;
         if (keys & kMouseKeyControl)
             e.modifiers |= kModifierControl;
+        if (keys & kMouseKeyLeft)
+            e.buttons |= kButtonLeft;
+        if (keys & kMouseKeyRight)
+            e.buttons |= kButtonRight;
+        if (keys & kMouseKeyMiddle)
+            e.buttons |= kButtonMiddle;
+        if (keys & kMouseKeyExtra1)
+            e.buttons |= kButtonExtra1;
+        if (keys & kMouseKeyExtra2)
+            e.buttons |= kButtonExtra2;
+    } else {
+        e.modifiers = GetModifierKeyState();
+        e.capsLock = (e.modifiers & kModifierCapsLock) ? 1 : 0;
+        e.modifiers &= ~kModifierCapsLock;
     }
     switch (message.kind) {
     case msg::LButtonDown:
     case msg::LButtonDblClk:
         e.kind = kEventLeftPress;
-        e.clickCount = message.kind == msg::LButtonDblClk ? 2 : 1;
+        e.buttons |= kButtonLeft;
+        e.clickCount = CountClick(e.kind, message, message.kind == msg::LButtonDblClk);
         break;
     case msg::LButtonUp:
         e.kind = kEventLeftRelease;
         break;
     case msg::MouseMove:
-        e.kind = (keys & kMouseKeyLeft) ? kEventLeftDrag : (keys & kMouseKeyRight) ? kEventRightDrag : kEventMove;
+        e.kind = (e.buttons & kButtonLeft)    ? kEventLeftDrag
+                 : (e.buttons & kButtonRight) ? kEventRightDrag
+                 : (e.buttons & (kButtonMiddle | kButtonExtra1 | kButtonExtra2)) ? kEventMiddleDrag
+                                                                                 : kEventMove;
         break;
     case msg::RButtonDown:
     case msg::RButtonDblClk:
         e.kind = kEventRightPress;
+        e.buttons |= kButtonRight;
+        e.clickCount = CountClick(e.kind, message, message.kind == msg::RButtonDblClk);
         break;
     case msg::RButtonUp:
         e.kind = kEventRightRelease;
         break;
     case msg::MButtonDown:
+    case msg::MButtonDblClk:
+    case msg::XButtonDown:
+    case msg::XButtonDblClk:
         e.kind = kEventMiddlePress;
+        e.clickCount = 1;
         break;
     case msg::MButtonUp:
+    case msg::XButtonUp:
         e.kind = kEventMiddleRelease;
         break;
+    case msg::MouseWheel:
+    case msg::MouseHWheel: {
+        // Notches × the system's wheel lines × "MouseScrollFactor" tenths.
+        const float notches = float(std::int16_t(HighWord(message.wParam))) / 120.0f;
+        const float amount = notches * float(GetWheelScrollLines()) * float(gsMouseScrollFactor.Get()) / 10.0f;
+        e.kind = ScrollWheel;
+        if (message.kind == msg::MouseWheel)
+            e.deltaY = amount;
+        else
+            e.deltaX = amount;
+        break;
+    }
     case msg::KeyDown:
     case msg::SysKeyDown:
-        e.kind = kEventKeyDown;
+    case msg::KeyUp:
+    case msg::SysKeyUp: {
+        const bool down = message.kind == msg::KeyDown || message.kind == msg::SysKeyDown;
+        e.kind = down ? kEventKeyDown : KeyUp;
         e.keyCode = std::uint32_t(message.wParam);
+        e.key = KeyCodeOf(e.keyCode, (std::uint64_t(message.lParam) & kKeyFlagExtended) != 0, e.modifiers);
+        if (e.keyCode == kKeyShift || e.keyCode == kKeyControl || e.keyCode == kKeyMenu)
+            e.kind |= ModifiersChanged;
+        break;
+    }
+    case msg::Char:
+        e.kind = kEventKeyDown | CharacterFlag;
+        e.key = std::int32_t(message.wParam);
         break;
     default:
         return false;
     }
     out = e;
+    return true;
+}
+
+bool NotePointerMessage(const LoopMessage& message)
+{
+    if (message.kind != msg::PointerDown && message.kind != msg::PointerUp && message.kind != msg::PointerUpdate)
+        return false;
+    PointerInfo info;
+    if (!GetPointerInfo(LowWord(message.wParam), info))
+        return true; // the pointer has left already: its last state stands
+    if (info.kind != PointerKind::Pen) {
+        SetCurrentDeviceKind(kDeviceMouse);
+        SetCurrentPenState(1.0f, 0.0f, 0.0f);
+        return true;
+    }
+    SetCurrentDeviceKind((info.inverted || info.eraser) ? kDeviceEraser : kDevicePen);
+    // Pressure 0..1024 through the straight pressure curve; tilt as the sines of its angles.
+    const float pressure = info.pressureValid ? std::clamp(float(info.pressure) / 1024.0f, 0.0f, 1.0f) : 1.0f;
+    const float toRadians = 3.14159265f / 180.0f;
+    const float tiltX = info.tiltValid ? std::sin(info.tiltX * toRadians) : 0.0f;
+    const float tiltY = info.tiltValid ? std::sin(info.tiltY * toRadians) : 0.0f;
+    SetCurrentPenState(pressure, tiltX, tiltY);
     return true;
 }
 
@@ -94,39 +237,6 @@ void NoteButton(const GSEvent& event)
 }
 
 } // namespace
-
-bool GetNextInputEvent(GSEvent& out, bool wait)
-{
-    MessageLoop& loop = GetMainMessageLoop();
-    for (;;) {
-        LoopMessage message;
-        if (!loop.Peek(message, true)) {
-            if (!wait)
-                return false;
-            loop.Wait();
-            continue;
-        }
-        if (message.kind == kLoopMessageQuit) {
-            (void)loop.PostQuit(int(message.wParam)); // the main loop ends on it later
-            return false;
-        }
-        if (EventFromMessage(message, out)) {
-            NoteButton(out);
-            return true;
-        }
-        DispatchLoopMessage(message); // painting and posted work go on while tracking
-    }
-}
-
-bool PeekNextInputEvent(GSEvent& out)
-{
-    LoopMessage message;
-    MessageLoop& loop = GetMainMessageLoop();
-    // Only the first waiting message counts: input is never taken out of order.
-    if (!loop.Peek(message, false))
-        return false;
-    return EventFromMessage(message, out);
-}
 
 void NoteInputEvent(const GSEvent& event)
 {
@@ -187,10 +297,4 @@ void StopTrackingTimer(std::uint64_t id)
 bool IsEscapeKeyEvent(const GSEvent& event)
 {
     return event.kind == kEventKeyDown && event.keyCode == 0x1B;
-}
-
-bool IsCancelInputEvent(const GSEvent& event)
-{
-    return event.kind == kEventRightPress || event.kind == kEventRightRelease || event.kind == kEventRightDrag ||
-           IsEscapeKeyEvent(event);
 }

@@ -1,52 +1,20 @@
 #pragma once
-// The toolkit's input event record and the modal tracking helpers that take input events from
-// the main loop while a press is tracked: the next event (waiting or not), the drag threshold,
-// swallowing until release, waiting for a second click. Messages that are not input (painting,
-// posted work) are dispatched as the main loop would while a tracking loop runs.
+// The translation of loop messages into input events, and the modal tracking helpers of the cells
+// that take input events through the event queue while a press is tracked: the drag threshold,
+// swallowing until release, waiting for a second click, the tracking loops' own timers. Messages
+// that are not input (painting, posted work) are dispatched as the main loop would meanwhile.
 
 #include "platform/window/core/WindowSystem.h"
+#include "ui/events/GSEvent.h"
+#include "ui/events/GSEventQueue.h"
 
 #include <cstdint>
 
-// Event kinds (bits).
-enum : std::uint32_t {
-    kEventLeftPress = 0x1,
-    kEventLeftRelease = 0x2,
-    kEventLeftDrag = 0x4,
-    kEventRightRelease = 0x10,
-    kEventRightDrag = 0x20,
-    kEventMove = 0x40,
-    kEventKeyDown = 0x80,
-    kEventTimer = 0x100,
-    kEventRightPress = 0x200,
-    kEventMiddlePress = 0x20000,
-    kEventMiddleRelease = 0x40000,
-    kEventMiddleDrag = 0x80000,
-};
-// Modifier bits.
-enum : std::uint32_t { kModifierShift = 3, kModifierControl = 4, kModifierAlt = 8 };
-
-struct GSEvent
-{
-    std::uint32_t kind = 0;
-    platform::Point screen;   // the pointer's screen position
-    std::uint32_t modifiers = 0;
-    std::int16_t clickCount = 0;
-    platform::PointerKind pointerKind = platform::PointerKind::Mouse;
-    std::uint32_t keyCode = 0;
-    std::uint64_t timerId = 0; // timer events: the id
-    std::uint64_t time = 0;
-    platform::WindowHandle window = platform::kNoWindow; // the window it was for
-};
-
 // The event a loop message stands for; false when it is no input event.
 bool EventFromMessage(const platform::LoopMessage& message, GSEvent& out);
-// Takes the next input event from the main loop, dispatching what is not input on the way; with
-// wait, waits for one (timers of the tracking loop come as timer events). False when none came
-// (not waiting) or the loop is quitting.
-bool GetNextInputEvent(GSEvent& out, bool wait);
-// The next input event without taking it; false when none waits.
-bool PeekNextInputEvent(GSEvent& out);
+// Takes the pen state of a pointer message (device kind, pressure, tilt) into the global input
+// state, so that the mouse input the pointer drives carries it; false for other messages.
+bool NotePointerMessage(const platform::LoopMessage& message);
 // Notes an event taken outside GetNextInputEvent (the press a tracking loop starts from).
 void NoteInputEvent(const GSEvent& event);
 // Whether the left button is down as the last input left it.
@@ -62,6 +30,4 @@ bool WaitForSecondClick(const GSEvent& first);
 // id. Start restarts a running one.
 void StartTrackingTimer(std::uint64_t id, std::uint32_t period);
 void StopTrackingTimer(std::uint64_t id);
-// Right button or Escape.
-bool IsCancelInputEvent(const GSEvent& event);
 bool IsEscapeKeyEvent(const GSEvent& event);

@@ -67,6 +67,21 @@ TEST(Cells, DrawStatesAndFrameKinds)
     EXPECT_TRUE(cell.GetOptions() & GSCell::kOptionFlat);
 }
 
+TEST(Cells, ACopyOfAWatchedCellIsNotWatched)
+{
+    GSButtonCell cell(GSString::FromUtf8("Watched"));
+    PIC picture;
+    ASSERT_EQ(picture.Create(kPicTypeRGB, {2, 2}, 0, 0), 0);
+    cell.SetImage(picture, GSButtonCell::kPictureOn);
+    GSDeletionGuard guard(cell);
+    {
+        GSButtonCell copy(cell);
+        EXPECT_EQ(copy.GetTitle().ByteView(), "Watched");
+        EXPECT_TRUE(copy.HasImage(GSButtonCell::kPictureOn));
+    }
+    EXPECT_FALSE(guard.Deleted()) << "the copy's end is not the watched cell's";
+}
+
 TEST(Cells, FitRectToAspect)
 {
     struct Case
@@ -83,6 +98,198 @@ TEST(Cells, FitRectToAspect)
     };
     for (const Case& c : cases)
         EXPECT_EQ(GSCell::FitRectToAspect(c.centre, c.aspect, c.rect), c.expect) << c.aspect;
+}
+
+// A cell with a title and a picture aspect that accepts drags.
+class TitledCell : public TestCell
+{
+public:
+    GSString GetTitle() const override { return title; }
+    float GetPictureAspect() const override { return aspect; }
+    std::int16_t DragOver(const GSIntRect&, std::int32_t, Point, void*, std::int32_t*) override
+    {
+        return accept;
+    }
+    std::int16_t DragLeave(const GSIntRect&, Point, void*) override
+    {
+        ++leaves;
+        return 0;
+    }
+    std::int16_t PerformDrop(const GSIntRect& frame, Point point, void*, std::int32_t*) override
+    {
+        dropFrame = frame;
+        dropPoint = point;
+        return accept;
+    }
+    GSIntRect dropFrame{};
+    Point dropPoint;
+    GSString title;
+    float aspect = 1.0f;
+    std::int16_t accept = 1;
+    int leaves = 0;
+};
+
+TEST(Cells, PictureAndTitleLayout)
+{
+    TitledCell cell;
+    GSFont small = GSFont::GetSmallFont();
+    const std::int32_t lh = std::int32_t(std::floor(small.GetLineHeight() * 2.0f + 0.49f));
+    // Kind 16: two title lines below the picture take two line heights and 5 pixels.
+    cell.title = GSString::FromUtf8("one\ntwo");
+    const GSIntRect below = cell.GetPictureRect(16, GSIntRect{0, 0, 200, 200});
+    EXPECT_EQ(below.height, std::min(190 - lh - 5, below.width));
+    EXPECT_EQ(below.y, 5 + (190 - lh - 5 - below.height) / 2) << "centred";
+    EXPECT_GE(cell.GetTitleRect(16, GSIntRect{0, 0, 200, 200}).y, below.y + below.height + 5);
+    cell.title = GSString();
+    EXPECT_EQ(cell.GetPictureRect(16, GSIntRect{0, 0, 200, 200}).height, 185) << "no title: no line";
+
+    // Kinds 2 and 4: a picture as wide as its aspect allows at the left, the title 5 pixels after.
+    cell.aspect = 2.0f;
+    struct Case
+    {
+        std::int32_t kind;
+        GSIntRect rect, picture;
+    };
+    const Case cases[] = {
+        {2, {0, 0, 100, 22}, {1, 1, 40, 20}},
+        {4, {10, 10, 30, 22}, {11, 21 - 7, 28, 14}}, // too narrow: fitted to the aspect
+        {32, {0, 0, 50, 50}, {5, 5, 40, 40}},
+    };
+    for (const Case& c : cases) {
+        const GSIntRect r = cell.GetPictureRect(c.kind, c.rect);
+        EXPECT_EQ(r.x, c.picture.x) << c.kind;
+        EXPECT_EQ(r.width, c.picture.width) << c.kind;
+        EXPECT_EQ(r.height, c.picture.height) << c.kind;
+    }
+    GSIntRect picture;
+    const GSIntRect title = cell.GetTitleRect(2, GSIntRect{0, 0, 100, 22}, &picture);
+    EXPECT_EQ(title.x, picture.x + picture.width + 5);
+    EXPECT_EQ(title.x + title.width, 99);
+    EXPECT_TRUE(IsEmptyIntRect(cell.GetTitleRect(32, GSIntRect{0, 0, 50, 50})));
+}
+
+TEST(Cells, DragsOverTheCellHoverIt)
+{
+    TitledCell cell;
+    std::int32_t effect = 0;
+    EXPECT_EQ(cell.HandleDragEvent(GSIntRect{0, 0, 10, 10}, 0, Point{2, 2}, nullptr, &effect), 1);
+    EXPECT_TRUE(cell.IsHovered());
+    (void)cell.HandleDragEvent(GSIntRect{0, 0, 10, 10}, 1, Point{20, 2}, nullptr, &effect);
+    EXPECT_FALSE(cell.IsHovered());
+    EXPECT_EQ(cell.leaves, 1);
+    cell.accept = 0;
+    EXPECT_EQ(cell.HandleDragEvent(GSIntRect{0, 0, 10, 10}, 0, Point{2, 2}, nullptr, &effect), 0);
+    EXPECT_FALSE(cell.IsHovered()) << "a refused drag does not hover";
+}
+
+TEST(Cells, FocusRingsAndMarks)
+{
+    struct Case
+    {
+        bool hover, highlighted;
+        std::int32_t frameKind;
+        std::int16_t drawn;
+    };
+    const Case cases[] = {
+        {false, false, 0, 0}, {true, false, 6, 1}, {false, true, 0, 1},
+        {false, true, 6, 0},  {false, true, 7, 0}, {false, true, 6 | 0x20, 0},
+    };
+    for (const Case& c : cases) {
+        TitledCell cell;
+        cell.SetHover(c.hover, 0);
+        cell.SetHighlighted(c.highlighted, 0);
+        cell.SetFrameKind(c.frameKind);
+        auto drawing = drawing_test::MakePaintDrawing(20, 20, true);
+        drawing->SetOpacity(0.3f);
+        EXPECT_EQ(cell.DrawFocusRing(drawing.get(), GSIntRect{2, 2, 10, 10}, 0), c.drawn) << c.frameKind;
+        EXPECT_FLOAT_EQ(drawing->GetOpacity(), 0.3f) << "the opacity comes back";
+    }
+    // Check box and radio areas start a space after the square; the square is centred on request.
+    TitledCell cell;
+    GSFont font = GSFont::GetStandardFont();
+    auto drawing = drawing_test::MakePaintDrawing(120, 30, true);
+    const GSIntRect square = cell.GetCheckBoxRect(GSIntRect{0, 0, 120, 30}, font);
+    const GSIntRect area = cell.DrawCheckBoxArea(drawing.get(), GSIntRect{0, 0, 120, 30}, font, 1);
+    EXPECT_GT(area.x, square.x + square.width);
+    EXPECT_EQ(area.x + area.width, 120);
+    EXPECT_EQ(cell.DrawRadioMark(drawing.get(), GSIntRect{0, 0, 120, 30}, font, 1).x, area.x);
+    cell.SetFlagBit(GSCell::kFlagCentreCheckBox, true);
+    EXPECT_EQ(cell.GetCheckBoxRect(GSIntRect{0, 0, 120, 30}, font).x, (120 - square.width) / 2);
+    // The separator line takes the bottom row.
+    cell.SetFlagBit(GSCell::kFlagSeparatorLine, true);
+    EXPECT_EQ(cell.DrawSeparatorLine(drawing.get(), GSIntRect{0, 0, 120, 30}).height, 29);
+    // The field frame only for kind 16.
+    cell.SetFrameKind(16);
+    EXPECT_EQ(cell.DrawFieldFrame(drawing.get(), GSIntRect{10, 10, 20, 10}, 1).x, 11);
+    EXPECT_EQ(cell.DrawFieldFrame(drawing.get(), GSIntRect{10, 10, 20, 10}, 0).x, 9);
+    cell.SetFrameKind(32);
+    EXPECT_EQ(cell.DrawFieldFrame(drawing.get(), GSIntRect{10, 10, 20, 10}, 1).x, 10);
+}
+
+// A cell whose picture is a filled square of the interface's text colour.
+class SquareCell : public TitledCell
+{
+public:
+    void Draw(GSDrawing* drawing, const GSIntRect& rect, void*) override
+    {
+        drawing->SetFillColor(GetTextColor());
+        drawing->FillIntRect(rect);
+    }
+};
+
+// Cells laid out with their titles beside and below their pictures, a picture with a title strip,
+// separators and highlighted titles, in the light and dark interface.
+TEST(Cells, LayoutSheetsInTheLightAndDarkInterface)
+{
+    for (bool dark : {false, true}) {
+        ui_test::DarkInterfaceScope scope(dark);
+        const std::int32_t w = 4 + 4 * 84, h = 4 + 2 * 64;
+        auto drawing = drawing_test::MakePaintDrawing(w, h, true);
+        drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+        drawing->FillIntRect(GSIntRect{0, 0, w, h});
+        struct Item
+        {
+            std::int32_t kind;
+            const char* title;
+            bool highlighted, separator;
+        };
+        const Item items[] = {
+            {2, "Beside", false, true},
+            {4, "Control", true, false},
+            {16, "Below\ntwo lines", false, false},
+            {16, "Picked", true, false},
+        };
+        for (std::size_t i = 0; i < std::size(items); ++i) {
+            SquareCell cell;
+            cell.title = GSString::FromUtf8(items[i].title);
+            cell.SetHighlighted(items[i].highlighted, 0);
+            cell.SetFlagBit(GSCell::kFlagSeparatorLine, items[i].separator);
+            const std::int32_t height = items[i].kind == 16 ? 60 : 24;
+            cell.DrawInLayout(drawing.get(), items[i].kind,
+                              GSIntRect{4 + std::int32_t(i) * 84, 4, 80, height}, nullptr);
+        }
+        // A picture with its title strip, plain and highlighted; a highlighted title.
+        PIC picture;
+        ASSERT_EQ(picture.Create(kPicTypeRGB, {30, 20}, 0, 0), 0);
+        ASSERT_EQ(picture.FillWithLevel(90), 0);
+        for (int i = 0; i < 2; ++i) {
+            SquareCell cell;
+            cell.SetFrameKind(1);
+            cell.SetHighlighted(i == 1, 0);
+            cell.DrawPictureWithTitle(drawing.get(), GSIntRect{4 + i * 84, 68, 80, 60}, picture, 0.0f,
+                                      GSString::FromUtf8(i ? "Picked picture" : "Picture"), 14, 0, nullptr);
+        }
+        SquareCell titled;
+        titled.SetHover(1, 0);
+        GSFont font = GSFont::GetStandardFont();
+        titled.DrawHighlightedTitle(drawing.get(), GSIntRect{172, 72, 80, 20}, GSString::FromUtf8("Hovered"),
+                                    font);
+        SquareCell radio;
+        (void)radio.DrawRadioMark(drawing.get(), GSIntRect{256, 72, 80, 20}, font, 1);
+        (void)radio.DrawCheckBoxArea(drawing.get(), GSIntRect{256, 100, 80, 20}, font, 1);
+        ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "cell_layouts_dark" : "cell_layouts_light",
+                                        24, 0.5);
+    }
 }
 
 class CellHostTest : public WindowTest
@@ -186,6 +393,24 @@ TEST_F(CellHostTest, HostMapsFramesStatesAndRequests)
     EXPECT_EQ(host->GetIntValue(), 1);
     cell.SetFlagBit(GSCell::kFlagToggle, false);
     EXPECT_EQ(host->GetIntValue(), 0);
+}
+
+TEST_F(CellHostTest, DragsAndDropsReachTheCellInWindowCoordinates)
+{
+    TitledCell titled;
+    host->SetInset(3);
+    host->SetCell(&titled, 0);
+    std::int32_t effect = 0;
+    EXPECT_EQ(host->HandleDragOver(0, Screen({10, 10}), nullptr, &effect), 1);
+    EXPECT_TRUE(titled.IsHovered());
+    EXPECT_EQ(host->HandleDragOver(1, Screen({200, 10}), nullptr, &effect), 1);
+    EXPECT_FALSE(titled.IsHovered());
+    EXPECT_EQ(titled.leaves, 1);
+    EXPECT_EQ(host->HandleDrop(Screen({12, 7}), nullptr, &effect), 1);
+    EXPECT_EQ(titled.dropPoint, (Point{12, 7}));
+    EXPECT_EQ(titled.dropFrame.x, 3);
+    EXPECT_EQ(titled.dropFrame.width, 94) << "the frame inset on every side";
+    host->SetCell(&cell, 0);
 }
 
 TEST_F(CellHostTest, DoubleClicksAndDragSources)

@@ -1,0 +1,348 @@
+#pragma once
+// The toolkit's drawable window: a native client area turned into a zoomable, scrollable drawing
+// surface with a content size in content units, a zoom, a scroll offset in device pixels, a
+// content frame inside the client area (centred when the content is smaller), insets for side
+// windows, a themed border, a cursor shape and a delegate; the conversions between content,
+// window and screen coordinates; the chain of all windows and the look-up of a window by its
+// native window.
+
+#include "foundation/containers/GSChain.h"
+#include "colour/value/GSColor.h"
+#include "foundation/containers/GSTPoint.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
+#include "ui/events/GSEvent.h"
+#include "ui/frame/GSControlFrames.h"
+#include "ui/window/GSBaseWindow.h"
+
+#include <cstdint>
+
+class GSDrawing;
+class GSWindow;
+class PIC;
+
+using GSWindowFloatPoint = GSTPoint<float>;
+using GSWindowIntPoint = GSTPoint<std::int32_t>;
+using GSWindowFloatRect = GSTRect<float>;
+
+// The hook object of a window: it sees events first and may draw the content.
+class GSWindowDelegate
+{
+public:
+    virtual ~GSWindowDelegate();
+    // May change the device rectangle before it is invalidated.
+    virtual void WindowWillInvalidate(GSWindow* window, GSFrame& rect);
+    virtual GSString GetDescription();
+    virtual std::int16_t HandleEvent(GSWindow* window, GSEvent& event);
+
+    // Becomes the window's delegate, remembering the one before; without chaining over an existing
+    // one the whole window is invalidated.
+    void Attach(GSWindow* window, bool chained);
+    // Gives the window back its previous delegate.
+    void Detach(GSWindow* window);
+    GSWindowDelegate* GetPreviousDelegate() const { return m_previous; }
+    GSWindow* GetWindow() const { return m_window; }
+
+private:
+    GSWindow* m_window = nullptr;
+    GSWindowDelegate* m_previous = nullptr;
+    std::int32_t m_chained = 0;
+};
+
+class GSWindow : public GSBaseWindow, public GSChain
+{
+public:
+    // behaviourFlags bits.
+    enum : std::uint32_t {
+        kUserFlag = 1u << 0,
+        kMayShowHorizontalBar = 1u << 1,
+        kMayShowVerticalBar = 1u << 2,
+        kForcedHorizontalBar = 1u << 4,
+        kForcedVerticalBar = 1u << 5,
+        kZoomGestures = 1u << 7,
+        kHandDragScroll = 1u << 8,
+        kHandDragModifierShift = 9,
+        kMiddleButtonScroll = 1u << 17,
+        kKeyboardScrolling = 1u << 18,
+        kScrollBarUpdateShift = 19,
+        kScrollBarUpdateMask = 0xFFu << 19,
+        kNoScrollNotifications = 1u << 27,
+        kPostsNotifications = 1u << 28,
+        kFillsMargins = 1u << 29,
+    };
+    // stateFlags bits.
+    enum : std::uint32_t {
+        kDrawsToScreen = 1u << 5,
+        kHandScrollTracking = 1u << 6,
+        kContentFollowsArea = 1u << 7,
+        kScrollByRepaint = 1u << 8,
+        kNotLookedUp = 1u << 9,
+        kLookupKey = 1u << 10,
+        kFullRedrawPending = 1u << 28,
+        kSwappedWheel = 1u << 29,
+        kBorderHasSides = 1u << 30,
+    };
+
+    GSWindow();
+    // A look-up key: a temporary window that only searches the look-up array.
+    explicit GSWindow(CWnd* nativeWindow);
+    ~GSWindow() override;
+
+    // Every concrete window calls one of these once from its constructor.
+    void InitWithNativeWindow(CWnd* nativeWindow);
+    void InitAsControl(CWnd* nativeWindow);
+    void SetNativeWindow(CWnd* nativeWindow);
+
+    // ---- virtual operations ------------------------------------------------------------------
+    CWnd* GetNativeWindow() const override { return m_nativeWindow; }
+    // The native client rectangle, or the cached screen client rectangle without a native window.
+    GSFrame GetClientFrame(bool screen) const override;
+    virtual std::int16_t PreHandleEventOf(GSEvent& event);
+    virtual platform::Point GetScreenResolution() const;
+    virtual GSWindowFloatPoint GetContentOrigin() const;
+    GSWindowFloatPoint RelativeToContentOrigin(GSWindowFloatPoint p) const;
+    virtual GSString GetToolTipText();
+    virtual GSString GetHelpTextAt(platform::Point point);
+    // 1 inside the content frame (grown by the margin), 2 inside the window frame, else 0.
+    virtual std::int32_t HitTest(platform::Point screen, std::int32_t margin);
+    virtual void UpdateLayout();
+    virtual GSWindow* GetParentWindow() const;
+    virtual void ContentAreaChanged(const GSFrame& inner, std::int32_t barWidth, std::int32_t barHeight);
+    virtual void WindowDidResize();
+
+    // The event entry: the delegate, then PreHandleEventOf, then the default handling, then (for
+    // the kinds of the forwarding mask) the active document view. Non-zero when handled.
+    virtual std::int16_t HandleEvent(GSEvent& event);
+    std::int16_t AskDelegateToHandle(GSEvent& event);
+    // Keyboard scrolling, hand scrolling, pinch and Ctrl+wheel zoom, wheel scrolling.
+    std::int16_t DefaultHandleEvent(GSEvent& event);
+    // True when the key and modifiers are a scroll key (whether or not anything moved).
+    std::int16_t HandleScrollKey(const GSEvent& event, std::int16_t* result);
+    // Wheel scrolling, or a grab-and-drag loop for a press.
+    virtual std::int16_t TrackHandScroll(GSEvent& event);
+    std::int16_t HandDragScroll(GSEvent& event);
+    std::int16_t HandleHandScrollKey(GSEvent& event, std::int32_t key);
+    virtual std::int32_t GetHandScrollCursor(const GSEvent& event, std::int32_t key, std::int16_t* cursor);
+    virtual std::int16_t StartHandScroll(GSEvent& event);
+    virtual void EndHandScroll();
+    // The pinch loop: zoom steps until the gesture ends, Escape, a press, a new gesture or the
+    // window losing the focus; then one snapping step when anything zoomed.
+    void HandlePinchZoom(GSEvent& event);
+    void ZoomByWheelEvent(const GSEvent& event);
+    std::int16_t IsTopmostAtPoint(platform::Point p);
+    void SetEventForwardMask(std::uint32_t mask) { m_eventForwardMask = mask; }
+
+    // ---- geometry -------------------------------------------------------------------------------
+    void SetSize(GSTSize<std::int32_t> size);
+    GSTSize<std::int32_t> GetContentSize() const { return m_contentSize; }
+    GSFrame GetBounds();
+    GSWindowFloatRect GetBoundsF();
+    GSTSize<std::int32_t> GetDeviceSize() const { return m_deviceSize; }
+    GSFrame GetContentFrameRect() const { return m_contentFrame; }
+    GSFrameInsets GetBorderInsets() const;
+    GSFrame GetInnerRect(bool screen) const;
+    GSFrame GetBorderedFrame() const;
+    void SetClientRect(const GSFrame& screenRect);
+    void RefreshClientRect();
+    const GSFrame& GetScreenClientRect() const { return m_screenClientRect; }
+    // True when the content frame or the scroll offset changed.
+    std::int16_t Relayout();
+    std::int16_t ContentFits() const;
+    void SetBorderKind(std::uint16_t kind);
+    std::uint16_t GetBorderKind() const { return m_borderKind; }
+    void SetInsets(const GSContentInsets& insets) { m_insets = insets; }
+    const GSContentInsets& GetInsets() const { return m_insets; }
+    // On a native resize.
+    void HandleNativeSize(bool updateScrollBars);
+    // After the native window changed size: the bars follow, then WindowDidResize, then (with
+    // notifications on) "GSWindowDidResize".
+    void HandleNativeResize();
+    // Border insets plus the side windows' insets (left, top, right, bottom).
+    GSFrameInsets GetTotalInsets() const;
+    // The inner rectangle with the room of the shown scroll bars added back.
+    GSFrame GetContentAreaRect(bool withoutInsets, bool screen) const;
+    // Content → native client pixels: scale by the zoom, then translate by the frame origin (with
+    // the flag) less the scroll offset.
+    GSDrawingMatrix GetDeviceMatrix(bool withFrame) const;
+
+    float GetZoom() const { return m_zoom; }
+    GSWindowIntPoint GetScrollOffset() const { return m_scrollOffset; }
+    void SetZoomLimits(float minimum, float maximum);
+    float GetMinZoom() const { return m_minZoom; }
+    float GetMaxZoom() const { return m_maxZoom; }
+    std::int32_t GetLineStepX() const { return m_lineStepX; }
+    std::int32_t GetLineStepY() const { return m_lineStepY; }
+
+    std::uint32_t GetBehaviourFlags() const { return m_behaviourFlags; }
+    void SetBehaviourFlags(std::uint32_t flags) { m_behaviourFlags = flags; }
+    std::uint32_t GetWindowStateFlags() const { return m_windowStateFlags; }
+    void SetWindowStateFlags(std::uint32_t flags) { m_windowStateFlags = flags; }
+    void SetScrollBars(std::uint32_t mask);
+    void SetForcedScrollBars(std::uint32_t mask);
+    void SetKeyboardScrolling(bool on);
+    void SetMiddleButtonScroll(bool on);
+    void SetHandDragScroll(bool on, std::uint32_t modifiers);
+    void SetUserFlag(bool on);
+    bool GetUserFlag() const { return (m_behaviourFlags & kUserFlag) != 0; }
+
+    // ---- coordinates ------------------------------------------------------------------------------
+    // From the source window's content (or the screen without one) into this window's content.
+    GSWindowFloatPoint ConvertPointFromWindow(GSWindowFloatPoint p, GSWindow* source);
+    GSWindowIntPoint ConvertIntPointFromWindow(GSWindowIntPoint p, GSWindow* source);
+    // From this window's content into the target's content (or the screen without one).
+    GSWindowFloatPoint ConvertPointToWindow(GSWindowFloatPoint p, GSWindow* target);
+    GSWindowIntPoint ConvertIntPointToWindow(GSWindowIntPoint p, GSWindow* target);
+    // Native client pixels ↔ content.
+    GSWindowFloatPoint ConvertWindowPointToContent(GSWindowFloatPoint p) const;
+    GSWindowIntPoint ConvertWindowPointToContent(GSWindowIntPoint p) const;
+    GSWindowIntPoint ConvertContentPointToWindow(GSWindowIntPoint p) const;
+    float ScaleToDevice(float v, const GSWindow* other = nullptr) const;
+    std::int32_t ScaleToDevice(std::int32_t v, const GSWindow* other = nullptr) const;
+    float ScaleFromDevice(float v, const GSWindow* other = nullptr) const;
+    std::int32_t ScaleFromDevice(std::int32_t v, const GSWindow* other = nullptr) const;
+    GSWindowIntPoint NormalizedToContent(GSWindowFloatPoint u);
+    GSWindowFloatPoint ContentToNormalized(GSWindowIntPoint p);
+
+    // ---- cursor -----------------------------------------------------------------------------------
+    void SetCursorShape(std::int16_t shape, bool onlyIfChanged);
+    std::int16_t GetCursorShape() const { return m_cursorShape; }
+    void UpdateScrollCursor();
+    void ApplyCursor();
+
+    // ---- scrolling -----------------------------------------------------------------------------------
+    // Scrolls by device pixels, clamped to the content; moves the shown pixels (or repaints when
+    // the window scrolls by repainting) and repaints only what was uncovered.
+    virtual void ScrollBy(std::int32_t dx, std::int32_t dy);
+    std::int16_t ScrollByClamped(std::int32_t dx, std::int32_t dy);
+    // The clamps, the new offset and the pixel move only: no notification, rulers or bars.
+    void ScrollQuietly(std::int32_t dx, std::int32_t dy);
+    // Applies the clamps to the deltas; out: the offset and device size after such a scroll.
+    void ClampScrollDelta(std::int32_t& dx, std::int32_t& dy, std::int32_t* state) const;
+    // Bar 1 horizontal, any other vertical; actions 0/1 line, 2/3 page, 5 thumb track, 6/7 ends.
+    virtual std::int16_t ScrollAction(std::int32_t bar, std::int32_t action, std::int32_t position);
+    std::int16_t ScrollHorizontally(std::int32_t action, std::int32_t position);
+    std::int16_t ScrollVertically(std::int32_t action, std::int32_t position);
+    std::int16_t ScrollToCenter(GSWindowFloatPoint p, bool animated);
+    virtual std::int16_t ScrollRectToCenter(const GSWindowFloatRect& r, bool flag);
+    std::int16_t ScrollToMakeVisible(const GSWindowFloatRect& r, bool inDocument);
+    void UpdateScrollBars(bool updateState);
+    void UpdateHorizontalScrollBar();
+    void UpdateVerticalScrollBar();
+    // True when the bar is allowed, needed or forced, and shown.
+    std::int16_t GetScrollBarState(std::int32_t bar, std::int32_t* position, std::int32_t* page,
+                                   std::int32_t* maximum) const;
+    void GetAutoScrollDistance(platform::Point screen, bool band, std::int32_t& dx, std::int32_t& dy);
+    std::int16_t WouldAutoScroll(platform::Point screen, bool band);
+    std::int32_t AutoScrollStep(std::int32_t distance, std::int32_t axis) const;
+    std::int16_t AutoScrollTo(platform::Point screen);
+    std::uint64_t GetLastScrollTime() const { return m_lastScrollTime; }
+
+    // ---- zoom ----------------------------------------------------------------------------------------
+    virtual void SetZoom(float zoom);
+    virtual void ZoomBy(float factor, bool snap, GSWindowFloatPoint point, bool onScreen);
+    std::int16_t ZoomAboutPoint(GSWindowFloatPoint point, bool onScreen, float zoom,
+                                void (*callback)(GSWindow*, void*), void* data);
+    float GetFitZoom();
+    void ZoomToFit();
+    virtual float GetPixelScale() const { return GetBackingScale(); }
+    void SetEffectiveZoom(float zoom) { SetZoom(zoom / GetPixelScale()); }
+    float GetEffectiveZoom() const { return GetPixelScale() * m_zoom; }
+    float GetDisplayScale();
+    virtual GSWindowFloatRect GetVisibleRect();
+    GSWindowFloatRect GetVisibleRectNoVirtual() const;
+    GSFrame GetVisibleContentRect();
+    GSWindowFloatPoint GetVisibleCenter();
+    virtual GSDrawingMatrix GetDocumentToContentMatrix() const { return GSDrawingMatrix(); }
+    virtual GSDrawingMatrix GetContentToDocumentMatrix() const { return GSDrawingMatrix(); }
+
+    // ---- drawing ------------------------------------------------------------------------------------
+    // The content within the rectangle (content units); draws nothing by default.
+    virtual void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect);
+    virtual void DrawOverlay(GSDrawing* drawing, const GSWindowFloatRect& rect);
+    virtual GSColor GetBackgroundColor();
+    // Options of RenderToPicture.
+    enum : std::uint32_t { kRenderOverlay = 1, kRenderDocumentBounds = 2 };
+    // Renders the whole content into a picture of the type at the requested size (0 × 0: the
+    // content size), keeping its proportions; a mask picture, when given, receives the coverage
+    // instead of a background fill. 0, or 1 when a picture could not be made.
+    [[nodiscard]] std::int16_t RenderToPicture(std::int32_t type, PIC* colour, PIC* mask,
+                                               GSTSize<std::int32_t> requested, std::uint32_t options);
+
+    GSWindowDelegate* GetDelegate() const { return m_delegate; }
+    void SetDelegate(GSWindowDelegate* delegate) { m_delegate = delegate; }
+    // Invalidates content (null: everything) through the native window.
+    void SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateNow);
+
+protected:
+    friend class GSWindowDelegate;
+
+    void InvalidateAll();
+    void UpdateScrollBarsIfFree();
+
+    std::int16_t m_cursorShape = 0;
+    std::int32_t m_lineStepX = 16;
+    std::int32_t m_lineStepY = 16;
+    GSWindowIntPoint m_scrollOffset{};
+    GSTSize<std::int32_t> m_deviceSize{1, 1};
+    GSFrame m_contentFrame{};
+    GSFrame m_screenClientRect{};
+    float m_zoom = 1;
+    float m_displayScale = 1;
+    float m_minZoom = 0.001f;
+    float m_maxZoom = 1000.0f;
+    GSTSize<std::int32_t> m_contentSize{1, 1};
+    std::uint32_t m_paintOptions = 0;
+    GSContentInsets m_insets{};
+    std::uint32_t m_behaviourFlags = kMayShowHorizontalBar | kMayShowVerticalBar | kFillsMargins;
+    std::uint32_t m_windowStateFlags = kDrawsToScreen;
+    std::uint16_t m_borderKind = 0;
+    CWnd* m_nativeWindow = nullptr;
+    GSWindowDelegate* m_delegate = nullptr;
+    std::uint32_t m_eventForwardMask = 0;
+    std::uint64_t m_lastScrollTime = 0;
+};
+
+// Zoom steps.
+float NextRatioZoom(float zoom, bool up, bool tolerance);
+float NextPowerOfTwoZoom(float zoom, bool zoomIn);
+float SnapZoomToPowerOfTwo(float zoom, bool flag);
+std::int32_t GetAutoScrollSlowZone();
+std::int32_t GetAutoScrollBand();
+
+// What a window shows, relative to its bounds, and the zoom (0: not recorded).
+struct GSWindowViewState
+{
+    float x = 0, y = 0, width = 0, height = 0, zoom = 0;
+    void Capture(GSWindow* window);
+    void CaptureWithZoom(GSWindow* window);
+    void Apply(GSWindow* window);
+};
+
+// The window of a native window, or null (a binary search of the look-up array).
+GSWindow* FindGSWindow(const CWnd* nativeWindow);
+// True when the pointer is a window in the chain of live windows.
+bool IsLiveWindow(const GSWindow* window);
+// The number of windows in the look-up array.
+std::int32_t GetLookedUpWindowCount();
+// The toolkit window under a screen point (passing over one window; with fall-back the topmost
+// window whose frame holds the point when no window's content does).
+GSWindow* FindWindowAtPoint(platform::Point screen, GSWindow* passOver = nullptr, bool fallBack = false);
+// The deepest chained window with a visible native window whose frame holds the point.
+GSWindow* TopmostWindowAt(platform::Point screen, GSWindow* exclude);
+// The hand-scroll mode of the program (0 off, 1 on).
+std::int16_t IsHandScrollMode();
+std::int32_t GetHandScrollMode();
+void SetHandScrollMode(std::int32_t mode);
+// The document view that receives forwarded events (registered by the view layer); null: none.
+using ActiveViewEventHandler = std::int16_t (*)(GSEvent& event);
+void SetActiveViewEventHandler(ActiveViewEventHandler handler);
+
+// Walks a window and its ancestors that have toolkit windows.
+class GSWindowAncestorIterator
+{
+public:
+    explicit GSWindowAncestorIterator(GSWindow* window) : m_current(window) {}
+    GSWindow* Next();
+
+private:
+    GSWindow* m_current;
+};
