@@ -5,8 +5,8 @@
 
 #include "drawing/picture/GSPictureDrawing.h"
 #include "drawing/picture/GSPictureDrawing_p.h"
+#include "drawing/output/GSPictureOutput.h"
 
-#include "colour/value/GSColor.h"
 #include "geometry/points/GSRectHelpers.h"
 #include "picture/blend/GSRasterOperation.h"
 
@@ -16,7 +16,6 @@
 #include <new>
 #include <type_traits>
 
-using picture_drawing::CopySolidSpan8;
 using picture_drawing::ReserveBandBuffer;
 
 namespace {
@@ -112,84 +111,7 @@ void Blend(std::int32_t channels, const float* src, const float* srcAlpha, std::
                            dstAlpha ? 1 : 0, count, opacity, mode);
 }
 
-// d + floor((s - d) w / 255 + 0.49) for bytes d, s and a weight 0..255 (shifted by 256 x 25500 so
-// that the division rounds down for negative products too).
-inline std::uint8_t CopyLerp8(std::int32_t d, std::int32_t s, std::int32_t w)
-{
-    return static_cast<std::uint8_t>(d + (100 * (s - d) * w + 12495 + 25500 * 256) / 25500 - 256);
-}
-
-// The weighed copy with the pixel layout known at compile time where it is common.
-template <std::int32_t Channels, std::int32_t Step>
-void CopyWeighed8(const std::uint8_t* colour, std::int32_t channels, std::uint8_t alpha,
-                  const std::uint8_t* coverage, std::uint8_t* target, std::int32_t step, std::int32_t count)
-{
-    const std::int32_t c = Channels > 0 ? Channels : channels;
-    const std::int32_t stride = Step > 0 ? Step : step;
-    std::int32_t i = 0;
-    if constexpr (Channels == 1 && Step == 1) {
-        // Grey coverage rows are mostly runs of empty and full pixels: eight coverage bytes that
-        // are all empty leave the target, all full at an opaque colour set it.
-        if (coverage) {
-            for (; i + 8 <= count; i += 8) {
-                std::uint64_t eight;
-                std::memcpy(&eight, coverage + i, sizeof eight);
-                if (eight == 0)
-                    continue;
-                if (eight == ~std::uint64_t{0} && alpha == 255) {
-                    std::memset(target + i, colour[0], 8);
-                    continue;
-                }
-                for (std::int32_t j = i; j < i + 8; ++j) {
-                    std::uint32_t w = coverage[j];
-                    if (alpha != 255)
-                        w = Div255(w * alpha);
-                    target[j] = CopyLerp8(target[j], colour[0], static_cast<std::int32_t>(w));
-                }
-            }
-            target += i;
-        }
-    }
-    for (; i < count; ++i, target += stride) {
-        std::uint32_t w = alpha;
-        if (coverage) {
-            w = coverage[i];
-            if (alpha != 255)
-                w = Div255(w * alpha);
-        }
-        if (w == 0)
-            continue;
-        if (w == 255) {
-            for (std::int32_t k = 0; k < c; ++k)
-                target[k] = colour[k];
-            continue;
-        }
-        for (std::int32_t k = 0; k < c; ++k)
-            target[k] = CopyLerp8(target[k], colour[k], static_cast<std::int32_t>(w));
-    }
-}
-
 } // namespace
-
-void picture_drawing::CopySolidSpan8(const std::uint8_t* colour, std::int32_t channels, std::uint8_t alpha,
-                                     const std::uint8_t* coverage, std::uint8_t* target, std::int32_t step,
-                                     std::int32_t count)
-{
-    if (count <= 0 || channels <= 0)
-        return;
-    if (!coverage && alpha == 255 && step == channels) {
-        FillRepeatedPixel(target, colour, static_cast<std::size_t>(channels), count);
-        return;
-    }
-    if (channels == 1 && step == 1)
-        CopyWeighed8<1, 1>(colour, channels, alpha, coverage, target, step, count);
-    else if (channels == 3 && step == 3)
-        CopyWeighed8<3, 3>(colour, channels, alpha, coverage, target, step, count);
-    else if (channels == 4 && step == 4)
-        CopyWeighed8<4, 4>(colour, channels, alpha, coverage, target, step, count);
-    else
-        CopyWeighed8<0, 0>(colour, channels, alpha, coverage, target, step, count);
-}
 
 // ==== preparing the fill ==========================================================================
 
@@ -372,15 +294,11 @@ void GSPictureDrawing::PaintSolidSpanAt(GSPDBandContext& context, const GSIntRec
         return;
     float opacity = fill.opacity;
 
-    // Copy or normal mode at full opacity without a target mask (normal then is the copy): the
-    // 8-bit pixels are weighed by the coverage directly, as the copy blend would, without its
-    // float rows.
+    // Copy or normal mode at full opacity without a target mask: the 8-bit pixels are weighed by
+    // the coverage directly, as the copy blend would, without its float rows.
     if constexpr (std::is_same_v<T, std::uint8_t>) {
-        const std::uint32_t effective = GSMirrorROPMode(mode);
-        const bool keepsZero = (effective & ROPFlagKeepZero) && fill.channels == 4;
-        if (!targetMask && opacity == 1.0f && ROPModeNumber(effective) <= 1 &&
-            !(effective & ROPChannelSelect) && !keepsZero && fill.channels <= 4 && step >= fill.channels) {
-            CopySolidSpan8(colour, fill.channels, alpha, mask, target, step, count);
+        if (IsWeighedCopy8(fill.channels, step, targetMask, opacity, mode)) {
+            WeighedCopyRow8(colour, 0, fill.channels, alpha, mask, target, step, count);
             return;
         }
     }

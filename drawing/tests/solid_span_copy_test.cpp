@@ -1,9 +1,10 @@
-// The 8-bit plain-colour span copy of the picture drawing against the blend kernels' copy and
+// The 8-bit weighed copy of plain colours and source rows against the blend kernels' copy and
 // normal modes (without a target mask) at opacity 1: every pixel byte, coverage byte and colour
 // byte for grey, and random rows for three and four components packed and with a fourth or fifth
-// byte between the pixels, with and without coverage, at several colour alphas.
+// byte between the pixels, with and without coverage, at several colour alphas; and which mode
+// words and rows take it.
 
-#include "drawing/picture/GSPictureDrawing_p.h"
+#include "drawing/output/GSPictureOutput.h"
 #include "picture/blend/GSRasterOperation.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,12 @@
 
 namespace {
 
-using picture_drawing::CopySolidSpan8;
-
 // The kernels' result for the same span: the coverage times the alpha (as the picture drawing
 // forms the mask row) as the source alpha, or the alpha alone without coverage.
 std::vector<std::uint8_t> ThroughKernel(const std::uint8_t* colour, std::int32_t channels, std::uint8_t alpha,
                                         const std::uint8_t* coverage, std::vector<std::uint8_t> target,
-                                        std::int32_t step, std::int32_t count, std::uint32_t mode)
+                                        std::int32_t step, std::int32_t count, std::uint32_t mode,
+                                        std::int32_t sourceStep = 0)
 {
     std::vector<std::uint8_t> weights;
     const std::uint8_t* srcAlpha = &alpha;
@@ -34,16 +34,16 @@ std::vector<std::uint8_t> ThroughKernel(const std::uint8_t* colour, std::int32_t
         srcAlpha = weights.data();
         srcAlphaStep = 1;
     }
-    GSRasterOperation8(channels, colour, srcAlpha, 0, srcAlphaStep, target.data(), nullptr, step, 1, 0, count, 1.0f,
+    GSRasterOperation8(channels, colour, srcAlpha, sourceStep, srcAlphaStep, target.data(), nullptr, step, 1, 0, count, 1.0f,
                        mode);
     return target;
 }
 
 std::vector<std::uint8_t> ThroughCopy(const std::uint8_t* colour, std::int32_t channels, std::uint8_t alpha,
                                       const std::uint8_t* coverage, std::vector<std::uint8_t> target,
-                                      std::int32_t step, std::int32_t count)
+                                      std::int32_t step, std::int32_t count, std::int32_t sourceStep = 0)
 {
-    CopySolidSpan8(colour, channels, alpha, coverage, target.data(), step, count);
+    WeighedCopyRow8(colour, sourceStep, channels, alpha, coverage, target.data(), step, count);
     return target;
 }
 
@@ -97,7 +97,51 @@ TEST(SolidSpanCopy, PixelLayoutsAndAlphasMatchKernels)
                                          << int{alpha} << (cover ? ", coverage" : ", no coverage");
             }
         }
+        // A source row of pixels (packed, and with a spare byte between them) through the coverage.
+        for (std::int32_t sourceStep : {c.channels, c.channels + 1}) {
+            std::vector<std::uint8_t> source(static_cast<std::size_t>(kCount * sourceStep));
+            for (auto& b : source)
+                b = byte();
+            for (const std::uint8_t* cover :
+                 {static_cast<const std::uint8_t*>(nullptr), static_cast<const std::uint8_t*>(coverage.data())}) {
+                const auto expected =
+                    ThroughKernel(source.data(), c.channels, 255, cover, target, c.step, kCount, 1, sourceStep);
+                const auto got = ThroughCopy(source.data(), c.channels, 255, cover, target, c.step, kCount, sourceStep);
+                EXPECT_EQ(got, expected) << c.channels << " channels, step " << c.step << ", source step "
+                                         << sourceStep << (cover ? ", coverage" : ", no coverage");
+            }
+        }
     }
+}
+
+TEST(SolidSpanCopy, OnlyCopyAndNormalAtFullOpacityWithoutTargetAlphaAreTheCopy)
+{
+    std::uint8_t alpha = 0;
+    struct Case
+    {
+        std::int32_t channels;
+        std::int32_t step;
+        const void* targetAlpha;
+        float opacity;
+        std::uint32_t mode;
+        bool copy;
+    } cases[] = {
+        {1, 1, nullptr, 1.0f, 0, true},
+        {3, 3, nullptr, 1.0f, 1, true},
+        {3, 3, nullptr, 1.0f, 1 | ROPFlagBGR | ROPFlagLab | ROPFlagIgnoreMask | ROPFlagMirror, true},
+        {3, 4, nullptr, 1.0f, 0 | ROPFlagKeepZero, true},
+        {4, 4, nullptr, 1.0f, 0 | ROPFlagKeepZero, false},
+        {3, 3, nullptr, 1.0f, 1 | (1u << 16), false},
+        {1, 1, &alpha, 1.0f, 0, false},
+        {1, 1, nullptr, 0.5f, 0, false},
+        {1, 1, nullptr, 1.0f, 2, false},
+        {1, 1, nullptr, 1.0f, 3, false},
+        {5, 5, nullptr, 1.0f, 0, false},
+        {3, 2, nullptr, 1.0f, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWeighedCopy8(c.channels, c.step, c.targetAlpha, c.opacity, c.mode), c.copy)
+            << c.channels << " channels, step " << c.step << ", mode " << c.mode;
 }
 
 } // namespace
