@@ -95,6 +95,40 @@ TEST(ColourPixels, SixtyFourBitAndZeroCountsWriteNothing)
     ExpectRepeated(buffer, {}, 0);
 }
 
+// The row fillers lay long rows of every pixel size exactly (whole pixels, in order, nothing
+// written past the last), for counts that do and do not split into doubling blocks evenly.
+TEST(ColourPixels, RowFillersRepeatEveryPixelSizeExactly)
+{
+    const std::int32_t counts[] = {1, 2, 3, 5, 63, 64, 1000, 1023};
+    float values[17];
+    for (int i = 0; i < 17; ++i)
+        values[i] = static_cast<float>(i + 1) / 18.0f;
+    for (int perPixel = 1; perPixel <= 17; ++perPixel) {
+        for (std::int32_t count : counts) {
+            SCOPED_TRACE(testing::Message() << perPixel << " values, " << count << " pixels");
+            const auto n = static_cast<std::size_t>(perPixel) * static_cast<std::size_t>(count);
+            std::vector<std::uint8_t> bytes(n + 4, 0xEE);
+            std::vector<std::uint16_t> words(n + 4, 0xEEEE);
+            std::vector<float> floats(n + 4, -1.0f);
+            FillPixelBytes(values, perPixel, count, bytes.data());
+            FillPixelWords(values, perPixel, count, words.data());
+            FillPixelFloats(values, perPixel, count, floats.data());
+            bool same = true;
+            for (std::size_t i = 0; i < n && same; ++i) {
+                const float v = values[i % static_cast<std::size_t>(perPixel)];
+                same = bytes[i] == static_cast<std::uint8_t>(v * 256.0f) &&
+                       words[i] == static_cast<std::uint16_t>(v * 65535.0f + 0.5f) && floats[i] == v;
+                EXPECT_TRUE(same) << "value " << i;
+            }
+            for (std::size_t i = n; i < n + 4; ++i) {
+                EXPECT_EQ(bytes[i], 0xEE);
+                EXPECT_EQ(words[i], 0xEEEE);
+                EXPECT_EQ(floats[i], -1.0f);
+            }
+        }
+    }
+}
+
 // Screen layouts: B, G, R for -24, B, G, R and a full fourth byte for -32, the same as 16-bit
 // samples for -64 (little-endian in memory); other screen types are not filled.
 TEST(ColourPixels, ScreenTypes)

@@ -15,6 +15,7 @@
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class GSExtendedColorData;
@@ -381,6 +382,9 @@ const GSColor& WhiteForType(std::int32_t type);
 
 // ---- pixels and packed colours --------------------------------------------------------------------
 
+// count copies of one pixel of pixelBytes bytes laid side by side into out: the pixel once, then
+// what is written copied onto the rest in doubling blocks (a few block copies, not one per pixel).
+void FillRepeatedPixel(void* out, const void* pixel, std::size_t pixelBytes, std::int32_t count);
 // Row fillers: count pixels of valuesPerPixel values each.
 void FillPixelBytes(const float* values, int valuesPerPixel, std::int32_t count, std::uint8_t* out);
 void FillPixelWords(const float* values, int valuesPerPixel, std::int32_t count, std::uint16_t* out);

@@ -29,13 +29,31 @@ constexpr int kMaxPixelValues = 17;
 
 // ---- pixel rows -------------------------------------------------------------------------------------
 
+void FillRepeatedPixel(void* out, const void* pixel, std::size_t pixelBytes, std::int32_t count)
+{
+    if (count <= 0 || pixelBytes == 0)
+        return;
+    auto* bytes = static_cast<std::uint8_t*>(out);
+    if (pixelBytes == 1) {
+        std::memset(bytes, *static_cast<const std::uint8_t*>(pixel), static_cast<std::size_t>(count));
+        return;
+    }
+    const std::size_t total = pixelBytes * static_cast<std::size_t>(count);
+    std::memcpy(bytes, pixel, pixelBytes);
+    std::size_t done = pixelBytes;
+    while (done < total) {
+        const std::size_t n = std::min(done, total - done);
+        std::memcpy(bytes + done, bytes, n);
+        done += n;
+    }
+}
+
 void FillPixelBytes(const float* values, int valuesPerPixel, std::int32_t count, std::uint8_t* out)
 {
     std::uint8_t pixel[kMaxPixelValues];
     for (int i = 0; i < valuesPerPixel; ++i)
         pixel[i] = ComponentByte(values[i]);
-    for (std::int32_t p = 0; p < count; ++p, out += valuesPerPixel)
-        std::memcpy(out, pixel, static_cast<std::size_t>(valuesPerPixel));
+    FillRepeatedPixel(out, pixel, static_cast<std::size_t>(valuesPerPixel), count);
 }
 
 void FillPixelWords(const float* values, int valuesPerPixel, std::int32_t count, std::uint16_t* out)
@@ -43,14 +61,12 @@ void FillPixelWords(const float* values, int valuesPerPixel, std::int32_t count,
     std::uint16_t pixel[kMaxPixelValues];
     for (int i = 0; i < valuesPerPixel; ++i)
         pixel[i] = ComponentWord(values[i]);
-    for (std::int32_t p = 0; p < count; ++p, out += valuesPerPixel)
-        std::memcpy(out, pixel, sizeof(std::uint16_t) * static_cast<std::size_t>(valuesPerPixel));
+    FillRepeatedPixel(out, pixel, sizeof(std::uint16_t) * static_cast<std::size_t>(valuesPerPixel), count);
 }
 
 void FillPixelFloats(const float* values, int valuesPerPixel, std::int32_t count, float* out)
 {
-    for (std::int32_t p = 0; p < count; ++p, out += valuesPerPixel)
-        std::memcpy(out, values, sizeof(float) * static_cast<std::size_t>(valuesPerPixel));
+    FillRepeatedPixel(out, values, sizeof(float) * static_cast<std::size_t>(valuesPerPixel), count);
 }
 
 std::int16_t GSColor::FillPixels(std::int32_t type, const GSColorTransformSet* transform, bool withAlpha,
@@ -98,9 +114,7 @@ std::int16_t GSColor::FillPixels(std::int32_t type, const GSColorTransformSet* t
         } else {
             return result;
         }
-        auto* row = static_cast<std::uint8_t*>(out);
-        for (std::int32_t p = 0; p < count; ++p, row += bytes)
-            std::memcpy(row, pixel, static_cast<std::size_t>(bytes));
+        FillRepeatedPixel(out, pixel, static_cast<std::size_t>(bytes), count);
         return result;
     }
 

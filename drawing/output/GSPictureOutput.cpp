@@ -8,6 +8,7 @@
 #include "picture/blend/GSRasterOperation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -29,7 +30,97 @@ std::int32_t SourceDepthOf(std::int32_t type)
     return type == kPicTypeBitmap ? 0 : BitDepthFlagsOfType(type);
 }
 
+// x / 255 rounded down for every product of two bytes.
+inline std::uint32_t Div255(std::uint32_t x)
+{
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// d + floor((s - d) w / 255 + 0.49) for bytes d, s and a weight 0..255, without a division: for
+// whole x = (s - d) w that is d + floor((x + 124) / 255), taken as the quotient of |x| + 124 (x at
+// least 0) or of |x| + 130 (the ceiling of (|x| - 124) / 255, x below 0), both under 65156, where
+// Div255 is exact. A weight of 255 gives s and one of 0 gives d.
+inline std::uint8_t CopyLerp8(std::int32_t d, std::int32_t s, std::int32_t w)
+{
+    const std::int32_t x = (s - d) * w;
+    const auto q = static_cast<std::int32_t>(Div255(static_cast<std::uint32_t>(x >= 0 ? x + 124 : 130 - x)));
+    return static_cast<std::uint8_t>(x >= 0 ? d + q : d - q);
+}
+
+// The weighed copy with the pixel layout known at compile time where it is common; a source step
+// of 0 is one colour for every pixel.
+template <std::int32_t Channels, std::int32_t Step>
+void CopyWeighed8(const std::uint8_t* colour, std::int32_t sourceStep, std::int32_t channels, std::uint8_t alpha,
+                  const std::uint8_t* coverage, std::uint8_t* target, std::int32_t step, std::int32_t count)
+{
+    const std::int32_t c = Channels > 0 ? Channels : channels;
+    const std::int32_t stride = Step > 0 ? Step : step;
+    std::int32_t i = 0;
+    if (Channels == 1 && Step == 1 && sourceStep == 0) {
+        // Grey coverage rows are mostly runs of empty and full pixels: eight coverage bytes that
+        // are all empty leave the target, all full at an opaque colour set it.
+        if (coverage) {
+            for (; i + 8 <= count; i += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, coverage + i, sizeof eight);
+                if (eight == 0)
+                    continue;
+                if (eight == ~std::uint64_t{0} && alpha == 255) {
+                    std::memset(target + i, colour[0], 8);
+                    continue;
+                }
+                for (std::int32_t j = i; j < i + 8; ++j) {
+                    std::uint32_t w = coverage[j];
+                    if (alpha != 255)
+                        w = Div255(w * alpha);
+                    target[j] = CopyLerp8(target[j], colour[0], static_cast<std::int32_t>(w));
+                }
+            }
+            target += i;
+        }
+    }
+    for (; i < count; ++i, target += stride, colour += sourceStep) {
+        std::uint32_t w = alpha;
+        if (coverage) {
+            w = coverage[i];
+            if (alpha != 255)
+                w = Div255(w * alpha);
+        }
+        for (std::int32_t k = 0; k < c; ++k)
+            target[k] = CopyLerp8(target[k], colour[k], static_cast<std::int32_t>(w));
+    }
+}
+
+
 } // namespace
+
+void WeighedCopyRow8(const std::uint8_t* source, std::int32_t sourceStep, std::int32_t channels, std::uint8_t alpha,
+                     const std::uint8_t* coverage, std::uint8_t* target, std::int32_t targetStep, std::int32_t count)
+{
+    if (count <= 0 || channels <= 0)
+        return;
+    if (sourceStep == 0 && !coverage && alpha == 255 && targetStep == channels) {
+        FillRepeatedPixel(target, source, static_cast<std::size_t>(channels), count);
+        return;
+    }
+    if (channels == 1 && targetStep == 1)
+        CopyWeighed8<1, 1>(source, sourceStep, channels, alpha, coverage, target, targetStep, count);
+    else if (channels == 3 && targetStep == 3)
+        CopyWeighed8<3, 3>(source, sourceStep, channels, alpha, coverage, target, targetStep, count);
+    else if (channels == 4 && targetStep == 4)
+        CopyWeighed8<4, 4>(source, sourceStep, channels, alpha, coverage, target, targetStep, count);
+    else
+        CopyWeighed8<0, 0>(source, sourceStep, channels, alpha, coverage, target, targetStep, count);
+}
+
+bool IsWeighedCopy8(std::int32_t channels, std::int32_t targetStep, const void* targetAlpha, float opacity,
+                    std::uint32_t mode)
+{
+    const std::uint32_t effective = GSMirrorROPMode(mode);
+    const bool keepsZero = (effective & ROPFlagKeepZero) && channels == 4;
+    return !targetAlpha && opacity == 1.0f && ROPModeNumber(effective) <= 1 && !(effective & ROPChannelSelect) &&
+           !keepsZero && channels >= 1 && channels <= 4 && targetStep >= channels;
+}
 
 std::int32_t SampleBytesOfDepth(std::int32_t depth)
 {
@@ -43,6 +134,14 @@ void BlendRowAtDepth(std::int32_t depth, std::int32_t channels, const void* sour
 {
     switch (depth) {
     case 0:
+        // Copy and normal mode at opacity 1 without a target alpha weigh the source straight.
+        if (IsWeighedCopy8(channels, targetStep, targetAlpha, opacity, mode) &&
+            (sourceStep == 0 || sourceStep >= channels) && (!sourceAlpha || sourceAlphaStep == 1)) {
+            WeighedCopyRow8(static_cast<const std::uint8_t*>(source), sourceStep, channels, 255,
+                            static_cast<const std::uint8_t*>(sourceAlpha), static_cast<std::uint8_t*>(target),
+                            targetStep, count);
+            break;
+        }
         GSRasterOperation8(channels, static_cast<const std::uint8_t*>(source),
                            static_cast<const std::uint8_t*>(sourceAlpha), sourceStep, sourceAlphaStep,
                            static_cast<std::uint8_t*>(target), static_cast<std::uint8_t*>(targetAlpha), targetStep,

@@ -29,6 +29,17 @@
 
 class GSPictureOutput;
 
+// The 8-bit copy blend (and normal mode, which without a target alpha is the copy) at opacity 1:
+// `count` pixels of `channels` bytes, `targetStep` bytes apart, each d + floor((s - d) w / 255 +
+// 0.49) with w its coverage byte times `alpha` (no coverage: `alpha`).
+// A source step of 0 is one colour for every pixel.
+void WeighedCopyRow8(const std::uint8_t* source, std::int32_t sourceStep, std::int32_t channels, std::uint8_t alpha,
+                     const std::uint8_t* coverage, std::uint8_t* target, std::int32_t targetStep, std::int32_t count);
+// Whether a blend of 8-bit rows is that copy: mode copy or normal (flags that change neither),
+// opacity 1, no target alpha, one to four channels.
+bool IsWeighedCopy8(std::int32_t channels, std::int32_t targetStep, const void* targetAlpha, float opacity,
+                    std::uint32_t mode);
+
 // A typed row writer: (source row, pixel count, mask row or null, opacity, alpha row or null).
 // Mask and alpha rows hold one value per pixel at the source's sample depth (255, 65535 or 1.0 =
 // full); a null mask row is full coverage.

@@ -5,6 +5,7 @@
 
 #include "drawing/picture/GSPictureDrawing.h"
 #include "drawing/picture/GSPictureDrawing_p.h"
+#include "drawing/output/GSPictureOutput.h"
 
 #include "geometry/points/GSRectHelpers.h"
 #include "picture/blend/GSRasterOperation.h"
@@ -292,6 +293,15 @@ void GSPictureDrawing::PaintSolidSpanAt(GSPDBandContext& context, const GSIntRec
     if (!target)
         return;
     float opacity = fill.opacity;
+
+    // Copy or normal mode at full opacity without a target mask: the 8-bit pixels are weighed by
+    // the coverage directly, as the copy blend would, without its float rows.
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        if (IsWeighedCopy8(fill.channels, step, targetMask, opacity, mode)) {
+            WeighedCopyRow8(colour, 0, fill.channels, alpha, mask, target, step, count);
+            return;
+        }
+    }
 
     if (m_ropMode != 0) {
         // The opacity is folded into the mask row; the kernel updates the target mask itself.

@@ -250,10 +250,13 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
         firstColumn = columns.Restart(area.x - cutDestination.x);
         rows.SetupForRepeats(cutSource.height, cutDestination.height);
         sourceRow = rows.Restart(area.y - cutDestination.y);
-        try {
-            convertedRow.resize(static_cast<std::size_t>(maskPicture->GetWidth()) * sample);
-        } catch (const std::bad_alloc&) {
-            return;
+        // Room for a converted mask row only where the mask is of another type than the rows.
+        if (maskPicture->GetType() != (kPicTypeGrey | depth)) {
+            try {
+                convertedRow.resize(static_cast<std::size_t>(maskPicture->GetWidth()) * sample);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
         }
         // A mask of the working depth drawn at its own width is read where it lies.
         direct = !invert && maskPicture->GetType() == (kPicTypeGrey | depth) &&
