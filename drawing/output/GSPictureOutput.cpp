@@ -122,11 +122,6 @@ bool IsWeighedCopy8(std::int32_t channels, std::int32_t targetStep, const void* 
            !keepsZero && channels >= 1 && channels <= 4 && targetStep >= channels;
 }
 
-std::int32_t SampleBytesOfDepth(std::int32_t depth)
-{
-    return depth == kPicDepth16 ? 2 : depth == kPicDepthFloat ? 4 : 1;
-}
-
 void BlendRowAtDepth(std::int32_t depth, std::int32_t channels, const void* source, const void* sourceAlpha,
                      std::int32_t sourceStep, std::int32_t sourceAlphaStep, void* target, void* targetAlpha,
                      std::int32_t targetStep, std::int16_t writeAlpha, std::int32_t count, float opacity,

@@ -3,9 +3,6 @@
 
 #include <cstdint>
 
-// Bytes of one sample at depth flags 0, 0x2000 or 0x1000.
-std::int32_t SampleBytesOfDepth(std::int32_t depth);
-
 // The blend kernel of the depth (flags 0, 0x2000 or 0x1000; any other depth does nothing) on
 // untyped rows; the target alpha row has step 1.
 void BlendRowAtDepth(std::int32_t depth, std::int32_t channels, const void* source, const void* sourceAlpha,

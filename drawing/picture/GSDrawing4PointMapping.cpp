@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 void GSDrawing4PointMapping::Render() {}
 
@@ -345,6 +346,8 @@ void GSPic4PointMapping::Render()
                  mask->GetSize() != m_source->GetSize()))
         return;
     m_sample = m_sampler.Setup(*m_source, mask, kSampleEdgeClamp | kSampleNoComposite, GSColor::White);
+    m_sampleRun =
+        m_sample ? m_sampler.SetupSpan(*m_source, mask, kSampleEdgeClamp | kSampleNoComposite, GSColor::White) : nullptr;
 }
 
 void GSPic4PointMapping::SampleSmoothSpan(bool projective, double u, double v, double du, double dv, float x, float y,
@@ -355,6 +358,29 @@ void GSPic4PointMapping::SampleSmoothSpan(bool projective, double u, double v, d
     const std::size_t alphaBytes = static_cast<std::size_t>(BytesPerChannelOfType(type));
     auto* colour = static_cast<std::uint8_t*>(m_colourRow);
     auto* alpha = static_cast<std::uint8_t*>(m_alphaRow);
+    if (!projective && m_sampleRun) {
+        // The whole span in one call, at the positions the loop below would take. Without a mask
+        // the coverage is not asked for; with one, a span without an alpha row still needs room
+        // (without that room the pixels are sampled one by one below).
+        void* coverage = alpha;
+        if (!alpha && m_mask) {
+            const std::size_t bytes = alphaBytes * static_cast<std::size_t>(count);
+            try {
+                if (m_unreadCoverage.size() < bytes)
+                    m_unreadCoverage.resize(bytes);
+                coverage = m_unreadCoverage.data();
+            } catch (const std::bad_alloc&) {
+                coverage = nullptr;
+            }
+        }
+        if (coverage || !m_mask) {
+            const SampleRun run{u, v, du, dv};
+            m_sampleRun(&m_sampler, &run, count, colour, coverage);
+            if (alpha && !m_mask)
+                FillFullAlpha(count);
+            return;
+        }
+    }
     // Without a mask the clamped edges leave every pixel opaque: the coverage goes to a scratch value.
     alignas(8) std::uint8_t scratch[8];
     const GSDrawingMatrix& m = m_inverse;

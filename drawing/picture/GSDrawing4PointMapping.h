@@ -21,6 +21,7 @@
 #include "picture/sampling/PixelSampler.h"
 
 #include <cstdint>
+#include <vector>
 
 class GSDrawing4PointMapping : public GS4PointMapping
 {
@@ -101,6 +102,10 @@ private:
 
     PixelSampler m_sampler;
     SampleFunc m_sample = nullptr;
+    // The same sampling a run at a time, for spans along an affine step.
+    SpanSampleFunc m_sampleRun = nullptr;
+    // Coverage nobody reads when a masked span has no alpha row to take it.
+    std::vector<std::uint8_t> m_unreadCoverage;
 
     const PIC* m_source;
     const PIC* m_mask;

@@ -34,7 +34,6 @@ struct RowPlan
 };
 
 using picture_drawing::ReserveBandBuffer;
-using picture_drawing::SampleBytesOfDepth;
 
 std::int32_t DepthOfSampleBytes(std::int32_t bytes)
 {

@@ -193,7 +193,7 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
     }
     const std::int32_t workingType = ColorWorkingType();
     const std::int32_t depth = BitDepthFlagsOfType(workingType);
-    const std::int32_t sample = picture_drawing::SampleBytesOfDepth(depth);
+    const std::int32_t sample = SampleBytesOfDepth(depth);
     const std::int32_t channels = std::max(1, ChannelCountOfType(workingType));
     const std::int32_t width = area.width;
     // Room for an alpha sample after each pixel, which rendered colours write before it is moved out.

@@ -23,10 +23,4 @@ inline bool ReserveBandBuffer(std::vector<std::uint8_t>& buffer, std::size_t byt
     }
 }
 
-// Bytes of a sample (and of a mask value) of the depth: 4 float, 2 16-bit, else 1.
-inline std::int32_t SampleBytesOfDepth(std::int32_t depth)
-{
-    return depth == kPicDepth16 ? 2 : depth == kPicDepthFloat ? 4 : 1;
-}
-
 } // namespace picture_drawing

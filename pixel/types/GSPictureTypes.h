@@ -125,6 +125,12 @@ constexpr std::int32_t BitDepthFlagsOfType(std::int32_t type)
     return type < 0 ? 0 : (type & kPicDepthMask);
 }
 
+// Bytes of one sample (or mask value) at depth flags 0, kPicDepth16 or kPicDepthFloat: 1, 2 or 4.
+constexpr std::int32_t SampleBytesOfDepth(std::int32_t depth)
+{
+    return depth == kPicDepth16 ? 2 : depth == kPicDepthFloat ? 4 : 1;
+}
+
 constexpr std::int32_t ChannelCountOfType(std::int32_t type)
 {
     switch (type) {
