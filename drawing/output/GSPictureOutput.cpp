@@ -129,8 +129,9 @@ void BlendRowAtDepth(std::int32_t depth, std::int32_t channels, const void* sour
 {
     switch (depth) {
     case 0:
-        // Copy and normal mode at opacity 1 without a target alpha weigh the source straight.
-        if (IsWeighedCopy8(channels, targetStep, targetAlpha, opacity, mode) &&
+        // Copy and normal mode at opacity 1 without a target alpha weigh grey sources straight;
+        // wider pixels go to the raster operation, whose vector copy of them is faster.
+        if (channels == 1 && IsWeighedCopy8(channels, targetStep, targetAlpha, opacity, mode) &&
             (sourceStep == 0 || sourceStep >= channels) && (!sourceAlpha || sourceAlphaStep == 1)) {
             WeighedCopyRow8(static_cast<const std::uint8_t*>(source), sourceStep, channels, 255,
                             static_cast<const std::uint8_t*>(sourceAlpha), static_cast<std::uint8_t*>(target),

@@ -294,10 +294,11 @@ void GSPictureDrawing::PaintSolidSpanAt(GSPDBandContext& context, const GSIntRec
         return;
     float opacity = fill.opacity;
 
-    // Copy or normal mode at full opacity without a target mask: the 8-bit pixels are weighed by
-    // the coverage directly, as the copy blend would, without its float rows.
+    // Copy or normal mode at full opacity without a target mask: 8-bit grey pixels are weighed by
+    // the coverage directly, as the copy blend would, without its float rows (wider pixels go to
+    // the raster operation, whose vector copy of them is faster).
     if constexpr (std::is_same_v<T, std::uint8_t>) {
-        if (IsWeighedCopy8(fill.channels, step, targetMask, opacity, mode)) {
+        if (fill.channels == 1 && IsWeighedCopy8(fill.channels, step, targetMask, opacity, mode)) {
             WeighedCopyRow8(colour, 0, fill.channels, alpha, mask, target, step, count);
             return;
         }
