@@ -9,6 +9,7 @@
 #include "drawing/core/GSClipStack.h"
 #include "drawing/core/GSDrawing.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -399,6 +400,43 @@ void SetPreferOSTextOutput(std::int32_t value);
 // by the Cohen-Sutherland rules: false when nothing of it is left, else true with both points
 // moved into the rectangle.
 bool ClipSegment(float left, float top, float right, float bottom, GSFloatPoint& a, GSFloatPoint& b);
+
+// The pixels of an antialiased one-pixel line in device space: along the major direction one step
+// per pixel, the line's crossing of that pixel column (or row) sharing its coverage between the two
+// pixels whose centres bracket it. The picture and screen back ends paint the same pixels.
+struct GSAntialiasedLineWalk
+{
+    GSAntialiasedLineWalk(GSFloatPoint from, GSFloatPoint to);
+
+    // visit(x, y, weight) for every pixel of the line whose weight is above 0.
+    template <class Visit> void ForEachPixel(Visit&& visit) const
+    {
+        for (std::int32_t m = first; m <= last; ++m) {
+            const double minor = minor0 + slope * (m + 0.5 - major0) - 0.5;
+            const double base = std::floor(minor);
+            const float far = static_cast<float>(minor - base);
+            const auto near = static_cast<std::int32_t>(base);
+            for (std::int32_t k = 0; k < 2; ++k) {
+                const float weight = k == 0 ? 1.0f - far : far;
+                if (weight <= 0.0f)
+                    continue;
+                if (xMajor)
+                    visit(m, near + k, weight);
+                else
+                    visit(near + k, m, weight);
+            }
+        }
+    }
+
+    bool xMajor = true;
+    double major0 = 0.0;
+    double minor0 = 0.0;
+    // Minor steps per major step.
+    double slope = 0.0;
+    // The pixel columns (or rows) along the major direction, first to last.
+    std::int32_t first = 0;
+    std::int32_t last = -1;
+};
 
 // The stroke outline of every subpath of a path in one path (opaque black, no drawing).
 void StrokePathToOutline(const GSLineStyle& style, const GSDrawingPath<float>& path, float scale,

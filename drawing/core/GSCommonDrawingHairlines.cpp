@@ -268,29 +268,20 @@ void GSCommonDrawing::DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, 
                    });
         return;
     }
-    // Antialiased: along the major direction one step per pixel; the line's crossing of that
-    // pixel column (or row) shares its coverage between the two pixels whose centres bracket it.
+    GSAntialiasedLineWalk(from, to).ForEachPixel([&](std::int32_t x, std::int32_t y, float weight) {
+        DoFillIntRect(color, {x, y, 1, 1}, opacity * weight);
+    });
+}
+
+GSAntialiasedLineWalk::GSAntialiasedLineWalk(GSFloatPoint from, GSFloatPoint to)
+{
     const double dx = static_cast<double>(to.x) - from.x;
     const double dy = static_cast<double>(to.y) - from.y;
-    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
-    const double major0 = xMajor ? from.x : from.y, major1 = xMajor ? to.x : to.y;
-    const double minor0 = xMajor ? from.y : from.x;
-    const double slope = xMajor ? (dx != 0.0 ? dy / dx : 0.0) : (dy != 0.0 ? dx / dy : 0.0);
-    std::int32_t first = FloorToPixel(static_cast<float>(std::min(major0, major1)));
-    std::int32_t last = FloorToPixel(static_cast<float>(std::max(major0, major1)));
-    for (std::int32_t m = first; m <= last; ++m) {
-        const double centre = m + 0.5;
-        const double minor = minor0 + slope * (centre - major0) - 0.5;
-        const double base = std::floor(minor);
-        const float far = static_cast<float>(minor - base);
-        const auto near = static_cast<std::int32_t>(base);
-        for (std::int32_t k = 0; k < 2; ++k) {
-            const float weight = k == 0 ? 1.0f - far : far;
-            if (weight <= 0.0f)
-                continue;
-            const std::int32_t n = near + k;
-            const GSIntRect pixel = xMajor ? GSIntRect{m, n, 1, 1} : GSIntRect{n, m, 1, 1};
-            DoFillIntRect(color, pixel, opacity * weight);
-        }
-    }
+    xMajor = std::fabs(dx) >= std::fabs(dy);
+    major0 = xMajor ? from.x : from.y;
+    const double major1 = xMajor ? to.x : to.y;
+    minor0 = xMajor ? from.y : from.x;
+    slope = xMajor ? (dx != 0.0 ? dy / dx : 0.0) : (dy != 0.0 ? dx / dy : 0.0);
+    first = FloorToPixel(static_cast<float>(std::min(major0, major1)));
+    last = FloorToPixel(static_cast<float>(std::max(major0, major1)));
 }

@@ -812,22 +812,15 @@ void GSScreenDrawing::DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, 
         return;
     }
     if (antialias) {
-        // Along the major direction one step per pixel; the line's crossing of that pixel column
-        // (or row) shares its coverage between the two pixels whose centres bracket it.
         BeforeDirectPainting();
         const float weighted = std::clamp(opacity * color.GetAlpha(), 0.0f, 1.0f);
-        const double dx = static_cast<double>(to.x) - from.x;
-        const double dy = static_cast<double>(to.y) - from.y;
-        const bool xMajor = std::fabs(dx) >= std::fabs(dy);
-        const double major0 = xMajor ? from.x : from.y, major1 = xMajor ? to.x : to.y;
-        const double minor0 = xMajor ? from.y : from.x;
-        const double slope = xMajor ? (dx != 0.0 ? dy / dx : 0.0) : (dy != 0.0 ? dx / dy : 0.0);
-        const auto first = static_cast<std::int32_t>(std::floor(std::min(major0, major1)));
-        const auto last = static_cast<std::int32_t>(std::floor(std::max(major0, major1)));
+        const GSAntialiasedLineWalk walk(from, to);
+        const bool xMajor = walk.xMajor;
+        const std::int32_t first = walk.first, last = walk.last;
         const GSIntRect& clip = m_deviceClip;
-        if (slope == 0.0) {
+        if (walk.slope == 0.0) {
             // Horizontal or vertical: the same two weights all along, painted as two spans.
-            const double minor = minor0 - 0.5;
+            const double minor = walk.minor0 - 0.5;
             const double base = std::floor(minor);
             const float far = static_cast<float>(minor - base);
             for (std::int32_t k = 0; k < 2; ++k) {
@@ -840,23 +833,13 @@ void GSScreenDrawing::DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, 
             }
             return;
         }
-        for (std::int32_t m = first; m <= last; ++m) {
-            const double minor = minor0 + slope * (m + 0.5 - major0) - 0.5;
-            const double base = std::floor(minor);
-            const float far = static_cast<float>(minor - base);
-            const auto near = static_cast<std::int32_t>(base);
-            for (std::int32_t k = 0; k < 2; ++k) {
-                const float weight = k == 0 ? 1.0f - far : far;
-                if (weight <= 0.0f)
-                    continue;
-                const std::int32_t px = xMajor ? m : near + k, py = xMajor ? near + k : m;
-                if (px < clip.x || py < clip.y || px >= clip.x + clip.width || py >= clip.y + clip.height)
-                    continue;
-                const auto a = static_cast<std::uint32_t>(std::floor(weighted * weight * 255.0f + 0.49f));
-                if (a != 0)
-                    BlendSpan(px, py, 1, nullptr, pixel, a);
-            }
-        }
+        walk.ForEachPixel([&](std::int32_t px, std::int32_t py, float weight) {
+            if (px < clip.x || py < clip.y || px >= clip.x + clip.width || py >= clip.y + clip.height)
+                return;
+            const auto alphaOfPixel = static_cast<std::uint32_t>(std::floor(weighted * weight * 255.0f + 0.49f));
+            if (alphaOfPixel != 0)
+                BlendSpan(px, py, 1, nullptr, pixel, alphaOfPixel);
+        });
         return;
     }
     auto a = GSTPoint<std::int32_t>{std::int32_t(x0), std::int32_t(y0)};
