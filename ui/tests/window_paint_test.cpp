@@ -258,3 +258,62 @@ TEST_F(WindowPaintTest, BufferedPaintDrawsBackgroundContentAndPixelGrid)
     const GSFrame f = w->GetContentFrameRect();
     EXPECT_EQ(w->PixelAt(f.x + 15, f.y + 25), Rgb(CellColour(1, 2)));
 }
+
+TEST_F(WindowPaintTest, InvalidationGrowsByTwoUnitsOrPixelsAndStaysInTheContentFrame)
+{
+    struct Case
+    {
+        float zoom;
+        GSWindowIntPoint scroll;
+        GSWindowFloatRect rect;
+        Rect expected; // client coordinates, relative to the content frame's origin
+    } cases[] = {
+        // Zoom 4: two units of margin, then scaled: 20 x 20 pixels from 32.
+        {4, {0, 0}, {10, 10, 1, 1}, Rect::FromSize(32, 32, 20, 20)},
+        {4, {30, 12}, {10, 10, 1, 1}, Rect::FromSize(2, 20, 20, 20)},
+        // Zoom 0.5: scaled to 1 x 1 first, then two pixels of margin.
+        {0.5f, {0, 0}, {10, 10, 2, 2}, Rect::FromSize(3, 3, 5, 5)},
+        // Zoom 1, near the frame's corner: cut to the frame.
+        {1, {0, 0}, {0, 0, 3, 3}, Rect::FromSize(0, 0, 5, 5)},
+    };
+    auto w = Make({400, 300});
+    const GSFrame f = w->GetContentFrameRect();
+    for (const Case& c : cases) {
+        w->SetView(c.zoom, c.scroll);
+        ASSERT_TRUE(ValidateRect(w->GetSafeHwnd(), nullptr));
+        w->SetNeedsDisplayInRect(&c.rect, false);
+        const Rect got = GetUpdateRegion(w->GetSafeHwnd()).Bounds();
+        EXPECT_EQ(got, Rect::FromSize(c.expected.left + f.x, c.expected.top + f.y, c.expected.Width(),
+                                      c.expected.Height()))
+            << c.zoom << ": " << got.left << "," << got.top << " " << got.Width() << "x" << got.Height();
+    }
+    // Nothing for 0 x 0; the whole content frame without a rectangle.
+    ASSERT_TRUE(ValidateRect(w->GetSafeHwnd(), nullptr));
+    const GSWindowFloatRect none{10, 10, 0, 0};
+    w->SetNeedsDisplayInRect(&none, false);
+    EXPECT_TRUE(GetUpdateRegion(w->GetSafeHwnd()).IsEmpty());
+    w->SetNeedsDisplayInRect(nullptr, false);
+    EXPECT_EQ(GetUpdateRegion(w->GetSafeHwnd()).Bounds(), Rect::FromSize(f.x, f.y, f.width, f.height));
+}
+
+TEST(UpdateRectList, OverlappingRectanglesJoinAndDistantOnesStay)
+{
+    GSUpdateRectList list;
+    EXPECT_EQ(AddUpdateRect(GSFrame{0, 0, 10, 10}, list), 0);
+    EXPECT_EQ(AddUpdateRect(GSFrame{20, 0, 10, 10}, list), 0);
+    EXPECT_EQ(AddUpdateRect(GSFrame{20, 0, 10, 10}, list), 1); // already listed
+    EXPECT_EQ(list.Count(), 2);
+    // A bridge over both leaves one union.
+    EXPECT_EQ(AddUpdateRect(GSFrame{5, 2, 20, 3}, list), 0);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list[0], (GSFrame{0, 0, 30, 10}));
+    // Merging joins near pieces (union at most twice their area) and keeps an L's strips apart.
+    GSUpdateRectList strips;
+    (void)AddUpdateRect(GSFrame{0, 0, 200, 9}, strips);
+    (void)AddUpdateRect(GSFrame{0, 20, 9, 130}, strips);
+    (void)AddUpdateRect(GSFrame{100, 100, 10, 10}, strips);
+    (void)AddUpdateRect(GSFrame{112, 100, 10, 10}, strips);
+    MergeUpdateRects(nullptr, strips);
+    ASSERT_EQ(strips.Count(), 3);
+    EXPECT_EQ(strips[2], (GSFrame{100, 100, 22, 10}));
+}

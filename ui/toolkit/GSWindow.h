@@ -291,6 +291,9 @@ public:
     // paints the update region. With check set it paints only in the dark interface (0: the
     // platform paints); keepBorder keeps the paint options and border kind. 1 when painted.
     std::int16_t OnNativePaint(CWnd* native, bool check, bool keepBorder);
+    // With notifications on, posts "GSWindowWillRedraw" once when a rectangle (count < 0: the
+    // native update region) with area meets the content frame.
+    void PostWillRedraw(std::int32_t count, const GSFrame* rects);
     // Paints the native client rectangle (left, top, right, bottom) with the context, then the
     // side windows.
     void PaintNative(const platform::Rect& nativeRect, platform::PaintContext* context);

@@ -192,6 +192,58 @@ void MergeUpdateRects(GSWindow* window, GSUpdateRectList& list)
 
 // ---- invalidation ------------------------------------------------------------------------------------
 
+void GSWindow::SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateNow)
+{
+    if (!HasNativeWindow())
+        return;
+    if (GetRedrawSuspensionCount() != 0) {
+        MarkInvalidated();
+        return;
+    }
+    if (!rect) {
+        Invalidate(&m_contentFrame, updateNow);
+        return;
+    }
+    GSWindowFloatRect r = *rect;
+    if (r.width == 0 && r.height == 0)
+        return;
+    const float z = m_zoom;
+    // Antialiased edges reach beyond the rectangle: two content units when magnified, two device
+    // pixels otherwise.
+    if (z > 1 && (r.width != 0 || r.height != 0)) {
+        r = GSWindowFloatRect{r.x - 2, r.y - 2, r.width + 4, r.height + 4};
+    }
+    GSFrame device{std::int32_t(std::floor(r.x * z + 0.49f)) + m_contentFrame.x - m_scrollOffset.x,
+                   std::int32_t(std::floor(r.y * z + 0.49f)) + m_contentFrame.y - m_scrollOffset.y,
+                   std::int32_t(std::floor(r.width * z + 0.49f)), std::int32_t(std::floor(r.height * z + 0.49f))};
+    if (z <= 1 && (device.width != 0 || device.height != 0))
+        device = GSFrame{device.x - 2, device.y - 2, device.width + 4, device.height + 4};
+    if (m_delegate)
+        m_delegate->WindowWillInvalidate(this, device);
+    device = Intersect(device, m_contentFrame);
+    if (!IsEmptyFrame(device))
+        Invalidate(&device, updateNow);
+}
+
+void GSWindow::PostWillRedraw(std::int32_t count, const GSFrame* rects)
+{
+    if (!(m_behaviourFlags & kPostsNotifications) || !HasNativeWindow())
+        return;
+    GSFrame current{};
+    if (count < 0) {
+        const Rect bounds = GetUpdateRegion(GetNativeHandle()).Bounds();
+        current = GSFrame{bounds.left, bounds.top, bounds.Width(), bounds.Height()};
+        rects = &current;
+        count = 1;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (rects[i].width > 0 && rects[i].height > 0 && !IsEmptyFrame(Intersect(rects[i], m_contentFrame))) {
+            GetDefaultNotificationCenter()->Post("GSWindowWillRedraw", this, nullptr);
+            return;
+        }
+    }
+}
+
 // ---- the native paint ----------------------------------------------------------------------------------
 
 std::int16_t GSWindow::OnNativePaint(CWnd* native, bool check, bool keepBorder)
@@ -200,6 +252,7 @@ std::int16_t GSWindow::OnNativePaint(CWnd* native, bool check, bool keepBorder)
         return 0;
     if (check && !(IsDarkInterface() && FollowsDarkInterface() == 1))
         return 0;
+    PostWillRedraw(-1, nullptr);
     PaintContext context;
     if (!BeginPaint(native->GetSafeHwnd(), context))
         return 0;
