@@ -1,0 +1,124 @@
+// The rubber-line loop, its 45° rule, its notifications, cancelling and feedback.
+
+#include "ui/tests/TrackingTestSupport.h"
+
+#include <cmath>
+
+TEST(ConstrainTo45, EndMovesOntoTheNearestOfTheEightDirections)
+{
+    struct Case
+    {
+        GSTrackPoint end, expected;
+    } cases[] = {
+        {{100, 40}, {100, 0}},    {{100, 60}, {100, 100}},  {{-100, 60}, {-100, 100}}, {{40, 100}, {0, 100}},
+        {{60, -100}, {100, -100}}, {{-30, -100}, {0, -100}}, {{-80, -100}, {-100, -100}}, {{0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const GSTrackPoint r = ConstrainTo45({10, 20}, {10 + c.end.x, 20 + c.end.y});
+        EXPECT_FLOAT_EQ(r.x, 10 + c.expected.x) << c.end.x << "," << c.end.y;
+        EXPECT_FLOAT_EQ(r.y, 20 + c.expected.y) << c.end.x << "," << c.end.y;
+    }
+}
+
+TEST_F(TrackingTest, LineFollowsThePointerAndShiftKeeps45Degrees)
+{
+    NotificationRecorder notes;
+    QueueDrag({{50, 30}, {110, 40}});
+    QueueDrag({{110, 70}}, kModifierShift);
+    QueueRelease(110, 70);
+    GSTrackPoint end{10, 10};
+    const std::int16_t answer = TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, kTrackSnap45, identity);
+    EXPECT_EQ(answer, kTrackDone);
+    // (100, 60) from the start with shift: the diagonal.
+    EXPECT_NEAR(end.x, 110, 1e-3f);
+    EXPECT_NEAR(end.y, 110, 1e-3f);
+    EXPECT_EQ(notes.Count("GSEventBeginModalLoop"), 1);
+    EXPECT_EQ(notes.Count("GSEventEndModalLoop"), 1);
+    EXPECT_EQ(notes.entries.front().name, "GSEventBeginModalLoop");
+    EXPECT_EQ(notes.entries.back().name, "GSEventEndModalLoop");
+    ASSERT_EQ(notes.Count("RLineNotification"), 3);
+    EXPECT_EQ(notes.Count("TwoRPointsNotification"), 3);
+    const auto* last = notes.Last("RLineNotification");
+    EXPECT_EQ(last->sender, static_cast<void*>(static_cast<GSWindow*>(window)));
+    EXPECT_FLOAT_EQ(last->values[0], 10);
+    EXPECT_NEAR(last->values[3], 110, 1e-3f);
+}
+
+TEST_F(TrackingTest, LineAnswersUnchangedCancelledAndEndPointOnly)
+{
+    {
+        // A press and release without moving.
+        QueueRelease(20, 20);
+        GSTrackPoint end{20, 20};
+        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, kTrackAnswerUnchanged, identity),
+                  kTrackUnchanged);
+    }
+    {
+        // Escape during the drag: answer 1, the end keeps the last value the loop wrote.
+        QueueDrag({{60, 50}});
+        QueueKey(kKeyCodeEscape);
+        QueueDrag({{90, 90}});
+        QueueRelease(90, 90);
+        GSTrackPoint end{10, 10};
+        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, 0, identity), kTrackCancelled);
+        EXPECT_NEAR(end.x, 60, 1e-3f);
+        FlushInputEvents();
+    }
+    {
+        // A right press cancels as well.
+        QueueDrag({{60, 50}});
+        Queue(RightMouseDown, 60, 50, 0, kButtonLeft | kButtonRight);
+        Queue(RightMouseUp, 60, 50, 0, kButtonLeft);
+        QueueRelease(60, 50);
+        GSTrackPoint end{10, 10};
+        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, 0, identity), kTrackCancelled);
+        FlushInputEvents();
+    }
+    {
+        // End point only: the document end and the invalid point; no line notification.
+        NotificationRecorder notes;
+        const GSDrawingMatrix toDocument = GSDrawingMatrix::MakeScale(2, 2);
+        QueueDrag({{40, 30}});
+        QueueRelease(40, 30);
+        GSTrackPoint end{10, 10};
+        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, kTrackEndPointOnly, toDocument),
+                  kTrackDone);
+        EXPECT_EQ(notes.Count("RLineNotification"), 0);
+        ASSERT_EQ(notes.Count("TwoRPointsNotification"), 1);
+        const auto* n = notes.Last("TwoRPointsNotification");
+        // The window point (40, 30) is (20, 15) in object coordinates, twice that in the document.
+        EXPECT_NEAR(n->values[0], 40, 1e-3f);
+        EXPECT_NEAR(n->values[1], 30, 1e-3f);
+        EXPECT_TRUE(IsInvalidTrackPoint({n->values[2], n->values[3]}));
+        EXPECT_NEAR(end.x, 20, 1e-3f);
+    }
+}
+
+TEST_F(TrackingTest, LineFeedbackIsDrawnThroughTheDelegateInObjectCoordinates)
+{
+    RecordingFeedback feedback;
+    const GSDrawingMatrix toWindow = GSDrawingMatrix::MakeTranslation(5, 0);
+    QueueDrag({{50, 40}, {70, 40}});
+    QueueRelease(70, 40);
+    GSTrackPoint end{10, 10};
+    EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, toWindow, &feedback, 0, identity), kTrackDone);
+    EXPECT_EQ(feedback.window, window);
+    ASSERT_EQ(feedback.lines.size(), 2u);
+    EXPECT_EQ(feedback.drawsWithDrawing, 0);
+    EXPECT_NEAR(feedback.lines[0].end.x, 45, 1e-3f); // the window point less the translation
+    EXPECT_NEAR(feedback.lines[1].end.x, 65, 1e-3f);
+    EXPECT_FLOAT_EQ(feedback.lines[1].start.x, 10);
+}
+
+TEST_F(TrackingTest, LineWindowStateBitsAreRestoredAndIntegerFormRoundsDown)
+{
+    window->SetWindowStateFlags(window->GetWindowStateFlags() | 0x1000);
+    QueueDrag({{31, 41}});
+    QueueRelease(31, 41);
+    GSTPoint<std::int32_t> end{5, 5};
+    const GSDrawingMatrix half = GSDrawingMatrix::MakeScale(2, 2);
+    EXPECT_EQ(TrackModalRubberLineInt(window, {5, 5}, end, identity, 0, half), kTrackDone);
+    EXPECT_EQ(end.x, 15); // 15.5 rounded down
+    EXPECT_EQ(end.y, 20);
+    EXPECT_TRUE(window->GetWindowStateFlags() & 0x1000);
+}
