@@ -424,11 +424,14 @@ GSTrackPoint GSModalLoop::Align(GSTrackPoint p, const GSEvent& event, std::int16
     return p;
 }
 
+GSTrackPoint GSModalLoop::EventPoint(const GSEvent& event) const
+{
+    return m_window ? m_window->ConvertPointFromWindow({event.fx, event.fy}, nullptr) : GSTrackPoint{event.fx, event.fy};
+}
+
 GSTrackPoint GSModalLoop::WindowPoint(const GSEvent& event, std::int16_t* aligned)
 {
-    const GSTrackPoint p = m_window ? m_window->ConvertPointFromWindow({event.fx, event.fy}, nullptr)
-                                    : GSTrackPoint{event.fx, event.fy};
-    return Align(p, event, aligned);
+    return Align(EventPoint(event), event, aligned);
 }
 
 bool GSModalLoop::WouldAutoScroll(const GSEvent& event)

@@ -220,6 +220,8 @@ public:
     // The event's position in window coordinates, aligned unless kTrackNoAlignment; the
     // alignment's answer in *aligned (0 when none).
     GSTrackPoint WindowPoint(const GSEvent& event, std::int16_t* aligned = nullptr);
+    // The event's position in window coordinates, not aligned.
+    GSTrackPoint EventPoint(const GSEvent& event) const;
     GSTrackPoint Align(GSTrackPoint windowPoint, const GSEvent& event, std::int16_t* aligned);
     // True when the auto-scroller scrolled for the event: the removal and the redrawing of the
     // feedback are the caller's (before and after), the point is clamped into the visible area.
