@@ -147,6 +147,24 @@ double SnapStep(std::uint32_t options)
     return (options & kTrackSnap90) ? kPi / 2 : kPi / 4;
 }
 
+// The event loop of the mouse rotation and the skew: each drag of the tracked button goes to the
+// step, with its position in document coordinates, until that button is released. True when
+// cancelled (a press of the other button, Escape, or the input quitting).
+template <class Step> bool RunButtonDrag(GSModalLoop& loop, const TrackedButton& button, Step step)
+{
+    GSEvent event;
+    for (;;) {
+        if (!loop.Next(event, true))
+            return true;
+        if ((event.kind & button.otherPress) || IsEscape(event))
+            return true;
+        if (event.kind & button.drag)
+            step(event, loop.WindowToDocument(loop.EventPoint(event)));
+        if (InputEventMatches(event, button.up))
+            return false;
+    }
+}
+
 } // namespace
 
 double MatrixRotationAngle(const GSDrawingMatrix& matrix)
@@ -185,32 +203,17 @@ std::int16_t TrackModalRotation(GSWindow* window, const GSTrackRect& feedbackRec
     TransformFeedback feedback(window, delegate, feedbackRect, objectToDocument, documentToWindow);
 
     double u = 0;
-    bool cancelled = false;
-    GSEvent event;
-    for (;;) {
-        if (!loop.Next(event, true)) {
-            cancelled = true;
-            break;
-        }
-        if ((event.kind & button.otherPress) || IsEscape(event)) {
-            cancelled = true;
-            break;
-        }
-        if (event.kind & button.drag) {
-            const GSTrackPoint p = loop.WindowToDocument(loop.EventPoint(event));
-            u = std::atan2(double(p.x - c.x), double(p.y - c.y)) - a0;
-            if ((options & (kTrackSnap45 | kTrackSnap90)) && TrackShiftHeld(event))
-                u = SnapTotalAngle(u, w, SnapStep(options));
-            const GSDrawingMatrix next = objectToDocument * RotationAbout(c, u);
-            feedback.MoveTo(next);
-            double info = u;
-            loop.Post("RAngleNotification", &info);
-            if (showTip && tips.showAngles)
-                tips.showAngles(MatrixRotationAngle(next), u, window);
-        }
-        if (InputEventMatches(event, button.up))
-            break;
-    }
+    const bool cancelled = RunButtonDrag(loop, button, [&](const GSEvent& event, GSTrackPoint p) {
+        u = std::atan2(double(p.x - c.x), double(p.y - c.y)) - a0;
+        if ((options & (kTrackSnap45 | kTrackSnap90)) && TrackShiftHeld(event))
+            u = SnapTotalAngle(u, w, SnapStep(options));
+        const GSDrawingMatrix next = objectToDocument * RotationAbout(c, u);
+        feedback.MoveTo(next);
+        double info = u;
+        loop.Post("RAngleNotification", &info);
+        if (showTip && tips.showAngles)
+            tips.showAngles(MatrixRotationAngle(next), u, window);
+    });
     feedback.Remove();
     WaitForRightButtonUp();
     if (showTip && tips.hide)
@@ -466,38 +469,23 @@ std::int16_t TrackModalSkew(GSWindow* window, const GSTrackRect& rect, GSTrackPo
     TransformFeedback feedback(window, delegate, rect, objectToDocument, documentToWindow);
     GSDrawingMatrix lastObjectToWindow = objectToDocument * documentToWindow;
 
-    bool cancelled = false;
-    GSEvent event;
-    for (;;) {
-        if (!loop.Next(event, true)) {
-            cancelled = true;
-            break;
+    const bool cancelled = RunButtonDrag(loop, button, [&](const GSEvent&, GSTrackPoint p) {
+        const GSTrackPoint projected = Add(reference, Scale(direction, Dot(Sub(p, reference), direction)));
+        const GSTrackPoint d = Sub(projected, reference);
+        reference = projected;
+        for (std::int32_t i = 0; i < 2; ++i) {
+            points[moving[i]] = Add(points[moving[i]], d);
+            points[opposite[i]] = Sub(points[opposite[i]], Scale(d, j));
         }
-        if ((event.kind & button.otherPress) || IsEscape(event)) {
-            cancelled = true;
-            break;
+        if (IsConvexQuad(points)) {
+            const GSDrawingMatrix next = GSDrawingMatrix::MakeRectToQuad(rect, points);
+            feedback.MoveTo(next);
+            lastObjectToWindow = next * documentToWindow;
+            SetTopCursor(cursor);
+        } else {
+            SetTopCursor(kNotAllowedCursor);
         }
-        if (event.kind & button.drag) {
-            const GSTrackPoint p = loop.WindowToDocument(loop.EventPoint(event));
-            const GSTrackPoint projected = Add(reference, Scale(direction, Dot(Sub(p, reference), direction)));
-            const GSTrackPoint d = Sub(projected, reference);
-            reference = projected;
-            for (std::int32_t i = 0; i < 2; ++i) {
-                points[moving[i]] = Add(points[moving[i]], d);
-                points[opposite[i]] = Sub(points[opposite[i]], Scale(d, j));
-            }
-            if (IsConvexQuad(points)) {
-                const GSDrawingMatrix next = GSDrawingMatrix::MakeRectToQuad(rect, points);
-                feedback.MoveTo(next);
-                lastObjectToWindow = next * documentToWindow;
-                SetTopCursor(cursor);
-            } else {
-                SetTopCursor(kNotAllowedCursor);
-            }
-        }
-        if (InputEventMatches(event, button.up))
-            break;
-    }
+    });
     SetTopCursor(cursor);
     feedback.Remove();
     WaitForRightButtonUp();
