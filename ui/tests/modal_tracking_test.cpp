@@ -1,8 +1,12 @@
 // The rubber-line loop, its 45° rule, its notifications, cancelling and feedback.
 
+#include "drawing/core/GSDrawing.h"
+#include "ui/cell/GSCellUserWindow.h"
 #include "ui/tests/TrackingTestSupport.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 TEST(ConstrainTo45, EndMovesOntoTheNearestOfTheEightDirections)
 {
@@ -121,4 +125,60 @@ TEST_F(TrackingTest, LineWindowStateBitsAreRestoredAndIntegerFormRoundsDown)
     EXPECT_EQ(end.x, 15); // 15.5 rounded down
     EXPECT_EQ(end.y, 20);
     EXPECT_TRUE(window->GetWindowStateFlags() & 0x1000);
+}
+
+namespace {
+
+// A window whose painting fills its content with one colour, as a document view would paint its
+// content over the feedback's area.
+class PaintedWindow : public ToolkitTestWindow
+{
+public:
+    PaintedWindow() : ToolkitTestWindow(nullptr, {100, 100, 400, 300}) {}
+    std::intptr_t WindowProc(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) override
+    {
+        if (message != platform::msg::Paint)
+            return ToolkitTestWindow::WindowProc(message, wParam, lParam);
+        PaintWithScreenDrawing(GetSafeHwnd(), [](GSDrawing* drawing) {
+            drawing->SetFillColor(GSColor::RGBWhite);
+            drawing->FillRect({0, 0, 400, 300});
+        });
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(TrackingTest, ScreenFeedbackIsDrawnOverTheWindowAndErasedByRepainting)
+{
+    delete window;
+    window = new PaintedWindow();
+    window->SetSize({400, 300});
+    window->Invalidate(nullptr, true);
+    Pump();
+    const platform::PixelSurface before = backend.Screenshot();
+    const GSTrackRect frame{20, 20, 60, 40};
+    const GSTrackPoint none = InvalidTrackPoint();
+    DrawModalFeedback(window, identity, nullptr, frame, none, none, false, false);
+    Pump();
+    const platform::PixelSurface shown = backend.Screenshot();
+    if (const char* dir = std::getenv("QM_TEST_TMP"))
+        (void)platform::SavePixelSurfacePng(shown, std::string(dir) + "/tracking-screen-feedback.png"); // for a look
+    // The frame's left edge changed on screen, the inside did not.
+    const platform::Point edge = platform::ClientToScreen(window->GetSafeHwnd(), {20, 40});
+    const platform::Point inside = platform::ClientToScreen(window->GetSafeHwnd(), {50, 40});
+    EXPECT_NE(shown.Pixel(edge.x, edge.y), before.Pixel(edge.x, edge.y));
+    EXPECT_EQ(shown.Pixel(inside.x, inside.y), before.Pixel(inside.x, inside.y));
+    // Erased, the window shows what it showed before.
+    EraseModalFeedback(window, identity, nullptr, frame, none, none);
+    Pump();
+    const platform::PixelSurface after = backend.Screenshot();
+    for (std::int32_t y = 0; y < after.Height(); ++y) {
+        for (std::int32_t x = 0; x < after.Width(); ++x) {
+            if (after.Pixel(x, y) != before.Pixel(x, y)) {
+                ADD_FAILURE() << "pixel " << x << "," << y << " not restored";
+                return;
+            }
+        }
+    }
 }

@@ -74,12 +74,18 @@ void SetDelegateGeometry(ModalDrawDelegate* delegate, bool isLine, const GSTrack
 
 // The standard feedback: the solid black hairline in the inverting mode, the line stroked or the
 // rectangle framed.
-void DrawStandardFeedback(GSDrawing* drawing, bool isLine, const GSTrackRect& rect, GSTrackPoint start,
-                          GSTrackPoint end)
+// The feedback pen: the solid black hairline in draw mode 3 (inverting).
+void SetInvertingPen(GSDrawing* drawing)
 {
     drawing->SetLineStyle(GSLineStyle::ConstructWithWidth(0, GSLineStyle::kSolidMask));
     drawing->SetLineColor(GSColor::Black);
     drawing->SetDrawMode(3);
+}
+
+void DrawStandardFeedback(GSDrawing* drawing, bool isLine, const GSTrackRect& rect, GSTrackPoint start,
+                          GSTrackPoint end)
+{
+    SetInvertingPen(drawing);
     if (isLine) {
         drawing->MoveTo(start);
         if (drawing->LineTo(end) == 0)
@@ -204,10 +210,9 @@ MRLNotificationDelegate::~MRLNotificationDelegate()
 
 void MRLNotificationDelegate::HandleNotification(const GSString&, void*, void*)
 {
-    if (!shown || !*shown)
-        return;
-    ToggleLineFeedback(window, matrix, feedback, start, end, false);
-    *shown = false;
+    // The redraw paints the content over the line: the next move draws it afresh.
+    if (shown)
+        *shown = false;
 }
 
 // ---- feedback drawing ---------------------------------------------------------------------------------
@@ -251,13 +256,25 @@ void DrawModalFeedback(GSWindow* window, const GSDrawingMatrix& matrix, ModalDra
     if (!delegate || delegate->DrawsDefaultFeedback())
         DrawStandardFeedback(drawing, isLine, rect, start, end);
     if (delegate) {
-        drawing->SetLineStyle(GSLineStyle::ConstructWithWidth(0, GSLineStyle::kSolidMask));
-        drawing->SetLineColor(GSColor::Black);
-        drawing->SetDrawMode(3);
+        SetInvertingPen(drawing);
         SetDelegateGeometry(delegate, isLine, rect, start, end, takeModifiers);
         delegate->Draw(drawing, takeModifiers ? 1 : 0);
     }
     EndWindowDrawing(drawing);
+}
+
+void EraseModalFeedback(GSWindow* window, const GSDrawingMatrix& matrix, ModalDrawDelegate* delegate,
+                        const GSTrackRect& rect, GSTrackPoint start, GSTrackPoint end)
+{
+    if (!window)
+        return;
+    const std::int32_t kind = delegate ? delegate->GetFeedbackKind() : ModalDrawDelegate::kFeedbackInverted;
+    if (kind == ModalDrawDelegate::kFeedbackOwnDrawing)
+        return; // the delegate removes its own drawing
+    const bool isLine = !IsInvalidTrackPoint(start);
+    if (delegate)
+        SetDelegateGeometry(delegate, isLine, rect, start, end, false);
+    InvalidateFeedback(window, FeedbackArea(matrix, delegate, isLine, rect, start, end), nullptr);
 }
 
 void ToggleLineFeedback(GSWindow* window, const GSDrawingMatrix& matrix, ModalDrawDelegate* delegate,
@@ -288,7 +305,7 @@ void MoveLineFeedback(GSWindow* window, bool shown, const GSDrawingMatrix& matri
         return;
     }
     if (shown)
-        DrawModalFeedback(window, matrix, delegate, {}, oldStart, oldEnd, false, true);
+        EraseModalFeedback(window, matrix, delegate, {}, oldStart, oldEnd);
     DrawModalFeedback(window, matrix, delegate, {}, newStart, newEnd, true, false);
 }
 
@@ -314,7 +331,7 @@ void MoveRectFeedback(GSWindow* window, const GSDrawingMatrix& matrix, ModalDraw
         DrawModalFeedback(window, matrix, delegate, newRect, none, none, true, false);
         return;
     }
-    DrawModalFeedback(window, matrix, delegate, oldRect, none, none, false, true);
+    EraseModalFeedback(window, matrix, delegate, oldRect, none, none);
     DrawModalFeedback(window, matrix, delegate, newRect, none, none, true, false);
 }
 
@@ -324,15 +341,7 @@ void FinishRectFeedback(GSWindow* window, const GSDrawingMatrix& matrix, ModalDr
     if (!window)
         return;
     const GSTrackPoint none = InvalidTrackPoint();
-    const std::int32_t kind = delegate ? delegate->GetFeedbackKind() : ModalDrawDelegate::kFeedbackInverted;
-    if (kind == ModalDrawDelegate::kFeedbackOwnDrawing)
-        return; // the delegate removes its own drawing
-    if (kind == ModalDrawDelegate::kFeedbackInWindow) {
-        SetDelegateGeometry(delegate, false, rect, none, none, false);
-        InvalidateFeedback(window, FeedbackArea(matrix, delegate, false, rect, none, none), nullptr);
-        return;
-    }
-    DrawModalFeedback(window, matrix, delegate, rect, none, none, false, false);
+    EraseModalFeedback(window, matrix, delegate, rect, none, none);
 }
 
 GSTrackPoint ConstrainTo45(GSTrackPoint start, GSTrackPoint end)
@@ -505,7 +514,7 @@ std::int16_t TrackModalRubberLine(GSWindow* window, GSTrackPoint start, GSTrackP
         bool change = false, atSameEnd = false;
         if (loop.WouldAutoScroll(event)) {
             if (shown && inverted) {
-                ToggleLineFeedback(window, m, delegate, start, end, false);
+                EraseModalFeedback(window, m, delegate, {}, start, end);
                 shown = false;
             }
             loop.AutoScroll(event, p);
@@ -552,12 +561,8 @@ std::int16_t TrackModalRubberLine(GSWindow* window, GSTrackPoint start, GSTrackP
         if (cancelled || InputEventMatches(event, upKind))
             break;
     }
-    if (shown) {
-        if (inverted)
-            ToggleLineFeedback(window, m, delegate, start, end, false);
-        else if (kind == ModalDrawDelegate::kFeedbackInWindow)
-            InvalidateFeedback(window, FeedbackArea(m, delegate, true, {}, start, end), nullptr);
-    }
+    if (shown)
+        EraseModalFeedback(window, m, delegate, {}, start, end);
     if (cancelled)
         return kTrackCancelled;
     if ((options & kTrackAnswerUnchanged) && !changedAny)

@@ -166,6 +166,11 @@ public:
 void DrawModalFeedback(GSWindow* window, const GSDrawingMatrix& matrix, ModalDrawDelegate* delegate,
                        const GSTrackRect& rect, GSTrackPoint start, GSTrackPoint end, bool takeModifiers,
                        bool updateFirst);
+// Removes the standard or in-window feedback by repainting its area from the window's content
+// (an own-drawing delegate removes its own). Repainting, rather than drawing the inverted
+// feedback a second time, also removes feedback that the window's own drawing changed meanwhile.
+void EraseModalFeedback(GSWindow* window, const GSDrawingMatrix& matrix, ModalDrawDelegate* delegate,
+                        const GSTrackRect& rect, GSTrackPoint start, GSTrackPoint end);
 // Replaces the shown line by the new one.
 void MoveLineFeedback(GSWindow* window, bool shown, const GSDrawingMatrix& matrix, ModalDrawDelegate* delegate,
                       GSTrackPoint oldStart, GSTrackPoint oldEnd, GSTrackPoint newStart, GSTrackPoint newEnd);

@@ -74,7 +74,7 @@ public:
             Draw(next);
         } else {
             if (m_visible && m_kind == ModalDrawDelegate::kFeedbackInverted)
-                Draw(m_shown); // erases
+                Erase();
             Draw(next);
         }
         m_shown = next;
@@ -92,15 +92,16 @@ public:
     {
         if (!m_visible)
             return;
-        if (m_kind == ModalDrawDelegate::kFeedbackInverted)
-            Draw(m_shown);
-        else
-            FinishRectFeedback(m_window, m_shown, m_delegate, m_rect, true);
+        Erase();
         m_visible = false;
     }
     const GSDrawingMatrix& Shown() const { return m_shown; }
 
 private:
+    void Erase()
+    {
+        EraseModalFeedback(m_window, m_shown, m_delegate, m_rect, InvalidTrackPoint(), InvalidTrackPoint());
+    }
     void Draw(const GSDrawingMatrix& m)
     {
         DrawModalFeedback(m_window, m, m_delegate, m_rect, InvalidTrackPoint(), InvalidTrackPoint(), true, false);
