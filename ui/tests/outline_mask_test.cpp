@@ -120,8 +120,9 @@ TEST_F(OutlineMaskTest, TurnedRectangleGetsTheOutlineOnlyAtQualityZero)
     const std::vector<std::string> a = Rows(withOutline), b = Rows(fillOnly);
     for (std::size_t y = 0; y < b.size(); ++y) {
         for (std::size_t x = 0; x < b[y].size(); ++x) {
-            if (b[y][x] == '#')
+            if (b[y][x] == '#') {
                 EXPECT_EQ(a[y][x], '#') << x << "," << y;
+            }
         }
     }
 
