@@ -182,3 +182,34 @@ TEST_F(TrackingTest, ScreenFeedbackIsDrawnOverTheWindowAndErasedByRepainting)
         }
     }
 }
+
+TEST_F(TrackingTest, RubberLineDelegateBoundsAndLoop)
+{
+    GSModalRuberLineDelegate line;
+    EXPECT_EQ(line.GetFeedbackKind(), ModalDrawDelegate::kFeedbackInWindow);
+    EXPECT_EQ(line.style.dashMask, 0x5555);
+    // A point has no extent; a line grows by one device pixel (a hairline) or by its width.
+    UpdateDelegateLine(&line, {10, 10}, {10, 10});
+    EXPECT_FLOAT_EQ(line.GetBounds().width, 0);
+    UpdateDelegateLine(&line, {30, 20}, {10, 10});
+    EXPECT_FLOAT_EQ(line.rect.x, 10);
+    EXPECT_FLOAT_EQ(line.rect.width, 20);
+    GSTrackRect b = line.GetBounds();
+    EXPECT_FLOAT_EQ(b.x, 9);
+    EXPECT_FLOAT_EQ(b.width, 22);
+    line.style = GSLineStyle::ConstructWithWidth(3, GSLineStyle::kSolidMask);
+    b = line.GetBounds();
+    EXPECT_FLOAT_EQ(b.y, 7);
+    EXPECT_FLOAT_EQ(b.height, 16);
+
+    // The loop runs with it (the window paints the line); the end follows the pointer.
+    NotificationRecorder notes;
+    QueueDrag({{60, 50}, {80, 70}});
+    QueueRelease(80, 70);
+    GSTrackPoint end{10, 10};
+    EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, &line, 0, identity), kTrackDone);
+    EXPECT_FLOAT_EQ(end.x, 80);
+    EXPECT_FLOAT_EQ(end.y, 70);
+    EXPECT_EQ(line.window, window);
+    EXPECT_EQ(notes.Count("RLineNotification"), 2); // the line loop takes every move
+}
