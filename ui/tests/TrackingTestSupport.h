@@ -95,8 +95,8 @@ protected:
     {
         WindowTest::SetUp();
         ResetInputEvents();
-        window = new ToolkitTestWindow(nullptr, {100, 100, 400, 300});
-        window->SetSize({400, 300});
+        window = new ToolkitTestWindow(nullptr, {100, 100, 700, 600}); // a client area of 600 × 500
+        window->SetSize({600, 500});
     }
     void TearDown() override
     {

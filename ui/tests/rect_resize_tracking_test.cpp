@@ -4,6 +4,8 @@
 #include "ui/tests/TrackingTestSupport.h"
 #include "ui/tracking/GSRectResizeTracker.h"
 
+#include <cmath>
+
 namespace {
 
 // The object sits 100 pixels right and down in the window, so that pointer positions to the left
@@ -259,4 +261,50 @@ TEST_F(TrackingTest, RectResizeIntegerFormRoundsOutward)
     EXPECT_EQ(rect.x, 10);
     EXPECT_EQ(rect.width, 112);
     EXPECT_EQ(rect.height, 72);
+}
+
+namespace {
+
+// Aligns document points to a grid of 10 and reports both coordinates aligned.
+std::int16_t AlignToTen(GSWindow*, GSTrackPoint& p, const GSEvent&, std::int32_t)
+{
+    p.x = std::round(p.x / 10) * 10;
+    p.y = std::round(p.y / 10) * 10;
+    return 3;
+}
+
+} // namespace
+
+TEST_F(TrackingTest, RectResizeAlignsFreeDragsAndClampsToTheVisibleArea)
+{
+    {
+        // A free drag is aligned in document coordinates; without alignment bit it stays raw.
+        SetTrackAlignmentHook(AlignToTen);
+        for (std::uint32_t options : {0u, std::uint32_t(kTrackNoAlignment)}) {
+            QueueDrag({{243, 187}});
+            QueueRelease(243, 187);
+            GSTrackRect rect{0, 0, 100, 50};
+            EXPECT_EQ(TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, options, kPlaced,
+                                           InvalidTrackPoint()),
+                      kTrackDone);
+            EXPECT_FLOAT_EQ(rect.width, options ? 143 : 140) << options;
+            EXPECT_FLOAT_EQ(rect.height, options ? 87 : 90) << options;
+            FlushInputEvents();
+        }
+        SetTrackAlignmentHook(nullptr);
+    }
+    {
+        // Beyond the window's right edge (its client area is 600 wide) the pointer is held to the
+        // visible area.
+        {
+            QueueDrag({{820, 150}});
+            QueueRelease(820, 150);
+            GSTrackRect rect{0, 0, 100, 50};
+            EXPECT_EQ(TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, 0, kPlaced, InvalidTrackPoint()),
+                      kTrackDone);
+            EXPECT_FLOAT_EQ(rect.width, 500);
+            EXPECT_FLOAT_EQ(rect.height, 50);
+            FlushInputEvents();
+        }
+    }
 }
