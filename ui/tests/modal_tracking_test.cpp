@@ -213,3 +213,34 @@ TEST_F(TrackingTest, RubberLineDelegateBoundsAndLoop)
     EXPECT_EQ(line.window, window);
     EXPECT_EQ(notes.Count("RLineNotification"), 2); // the line loop takes every move
 }
+
+namespace {
+
+// Records the cursor level in effect while it is asked to draw.
+class CursorWatch : public RecordingFeedback
+{
+public:
+    void Draw(GSDrawing* drawing, std::int16_t flag) override
+    {
+        cursors.push_back(GetTopCursor());
+        RecordingFeedback::Draw(drawing, flag);
+    }
+    std::vector<std::int16_t> cursors;
+};
+
+} // namespace
+
+TEST_F(TrackingTest, LoopsShowTheirCursorUnlessToldToKeepTheCallers)
+{
+    const std::int16_t before = GetTopCursor();
+    for (std::uint32_t options : {0u, std::uint32_t(kTrackKeepCursor)}) {
+        CursorWatch watch;
+        QueueDrag({{40, 30}});
+        QueueRelease(40, 30);
+        GSTrackPoint end{10, 10};
+        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, &watch, options, identity), kTrackDone);
+        ASSERT_EQ(watch.cursors.size(), 1u);
+        EXPECT_EQ(watch.cursors[0], options ? before : 3) << options;
+        EXPECT_EQ(GetTopCursor(), before) << options;
+    }
+}

@@ -390,8 +390,9 @@ GSModalLoop::GSModalLoop(GSWindow* window, ModalDrawDelegate* delegate, std::uin
     m_windowToObject = m_objectToWindow.Inverted();
     m_windowToDocument = m_documentToWindow.Inverted();
     GetEventNotificationCenter()->Post("GSEventBeginModalLoop", nullptr, nullptr);
+    m_cursor.emplace(-1);
     if (!(options & kTrackKeepCursor))
-        m_cursor.Push(3);
+        m_cursor->Push(3);
     if (delegate)
         delegate->window = window;
     if (window) {
@@ -408,8 +409,8 @@ GSModalLoop::~GSModalLoop()
     m_scroller.reset();
     if (m_window && IsLiveWindow(m_window))
         m_window->SetWindowStateFlags((m_window->GetWindowStateFlags() & ~kStateBitsSaved) | m_savedState);
+    m_cursor.reset(); // pops the loop's cursor
     GetEventNotificationCenter()->Post("GSEventEndModalLoop", nullptr, nullptr);
-    // The cursor is popped by m_cursor after this body.
 }
 
 bool GSModalLoop::Next(GSEvent& event, bool coalesce)

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class GSAutoScroller;
 class GSDrawing;
@@ -254,7 +255,7 @@ private:
     std::uint32_t m_options;
     GSDrawingMatrix m_objectToDocument, m_documentToWindow, m_objectToWindow, m_windowToObject,
         m_windowToDocument;
-    ScopedCursor m_cursor{-1};
+    std::optional<ScopedCursor> m_cursor;
     std::uint32_t m_savedState = 0;
     std::unique_ptr<GSAutoScroller> m_scroller;
 };
