@@ -109,6 +109,8 @@ GSWindow::~GSWindow()
 {
     if (m_windowStateFlags & kLookupKey)
         return; // a look-up key was never chained nor entered
+    // Pending work for the window (its deferred actions) forgets it.
+    GetDefaultNotificationCenter()->Post("GSWindowWillDestroy", this, nullptr);
     ForgetEventWindow(this);
     std::vector<GSWindow*>& a = LookupArray();
     for (std::size_t i = a.size(); i-- > 0;) {
