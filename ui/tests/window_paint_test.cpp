@@ -6,6 +6,9 @@
 #include "ui/tests/ToolkitTestSupport.h"
 #include "ui/tests/UIPictureFixtures.h"
 #include "ui/toolkit/GSPaintBuffers.h"
+#include "ui/toolkit/GSSideWindows.h"
+#include "ui/window/GSNativeWindow.h"
+#include "colour/theme/GSUITheme.h"
 
 #include <cmath>
 #include <string>
@@ -93,6 +96,12 @@ public:
     std::int16_t answer = 1;
     int calls = 0;
 };
+
+// Invalidates the whole client area, side windows included.
+void InvalidateAll(PaintedWindow* w)
+{
+    (void)InvalidateRect(w->GetSafeHwnd(), nullptr, false);
+}
 
 class WindowPaintTest : public WindowTest
 {
@@ -316,4 +325,115 @@ TEST(UpdateRectList, OverlappingRectanglesJoinAndDistantOnesStay)
     MergeUpdateRects(nullptr, strips);
     ASSERT_EQ(strips.Count(), 3);
     EXPECT_EQ(strips[2], (GSFrame{100, 100, 22, 10}));
+}
+
+// ---- side windows ------------------------------------------------------------------------------------
+
+namespace {
+
+class CornerDelegate : public GSRulerControlDelegate
+{
+public:
+    std::int16_t PreHandleEvent(GSWindow*, GSEvent&, void*) override
+    {
+        ++events;
+        return 1;
+    }
+    void DrawContent(GSWindow*, GSDrawing* drawing, const GSWindowFloatRect&) override
+    {
+        ++draws;
+        drawing->SetFillColor(GSColor(GSColor::kRGB, 255, 0, 0, 255, 0));
+        drawing->FillIntRect(GSIntRect{0, 0, 100, 100});
+    }
+    int events = 0;
+    int draws = 0;
+};
+
+} // namespace
+
+TEST_F(WindowPaintTest, RulersTakeTheirRoomOnceAndGiveItBack)
+{
+    auto w = Make({1000, 800});
+    const std::int32_t t = GetRulerThickness();
+    EXPECT_EQ(t, std::int32_t(std::floor(16 * GetUIScale() + 0.49f)));
+    w->SetRulersVisible(true, false, false);
+    GSSubWindow* ruler = w->GetHorizontalRuler();
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_EQ(w->GetInsets().top, t);
+    w->SetRulersVisible(true, false, false); // again: the same ruler, the same room
+    EXPECT_EQ(w->GetHorizontalRuler(), ruler);
+    EXPECT_EQ(w->GetInsets().top, t);
+    EXPECT_EQ(w->GetContentFrameRect().y, t);
+    // The ruler spans the content frame above it.
+    EXPECT_EQ(ruler->GetContentFrameRect(), (GSFrame{w->GetContentFrameRect().x, 0, w->GetContentFrameRect().width, t}));
+    w->SetRulersVisible(false, false, false);
+    EXPECT_EQ(w->GetHorizontalRuler(), nullptr);
+    EXPECT_EQ(w->GetInsets().top, 0);
+    EXPECT_EQ(w->GetContentFrameRect().y, 0);
+
+    // All three: the corner sits at the top left between the rulers without covering them.
+    w->SetRulersVisible(true, true, true);
+    GSSubWindow* corner = w->GetCornerWindow();
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->GetContentFrameRect(), (GSFrame{0, 0, t, t}));
+    EXPECT_EQ(w->GetVerticalRuler()->GetContentFrameRect(), (GSFrame{0, t, t, w->GetContentFrameRect().height}));
+    EXPECT_EQ(w->WindowPartMeeting(GSFrame{2, 2, 3, 3}), corner);
+    EXPECT_EQ(w->WindowPartMeeting(GSFrame{t + 4, 2, 3, 3}), w->GetHorizontalRuler());
+    EXPECT_EQ(w->WindowPartMeeting(GSFrame{t + 4, t + 4, 3, 3}), w.get());
+}
+
+TEST_F(WindowPaintTest, PointsFindTheSideWindowWhoseFrameHoldsThem)
+{
+    auto w = Make({1000, 800});
+    w->SetRulersVisible(true, true, true);
+    const std::int32_t t = GetRulerThickness();
+    const Point origin = ClientToScreen(w->GetSafeHwnd(), Point{0, 0});
+    struct Case
+    {
+        Point client;
+        GSWindow* expected;
+    } cases[] = {
+        {{t + 10, t - 1}, w->GetHorizontalRuler()}, // the ruler's last row
+        {{t + 10, t}, w.get()},                     // the first row below it
+        {{t - 1, t + 10}, w->GetVerticalRuler()},
+        {{3, 3}, w->GetCornerWindow()},
+        {{t + 30, t + 30}, w.get()},
+    };
+    for (const Case& c : cases) {
+        const Point screen{origin.x + c.client.x, origin.y + c.client.y};
+        EXPECT_EQ(w->SubWindowAtPoint(screen), c.expected) << c.client.x << "," << c.client.y;
+        // Hit tests agree for the side windows.
+        if (c.expected != w.get()) {
+            EXPECT_EQ(c.expected->HitTest(screen, 0), 1);
+        }
+    }
+    EXPECT_EQ(w->GetHorizontalRuler()->HitTest(Point{origin.x + t + 10, origin.y + t}, 0), 0);
+}
+
+TEST_F(WindowPaintTest, SideWindowsArePaintedWithTheHostAndFollowItsScrolling)
+{
+    auto w = Make({1000, 800});
+    w->overlay = false;
+    w->SetRulersVisible(true, true, true);
+    CornerDelegate corner;
+    static_cast<GSRulerControlWindow*>(w->GetCornerWindow())->SetControlDelegate(&corner);
+    w->SetNeedsDisplayInRect(nullptr, true);
+    InvalidateAll(w.get());
+    Pump();
+    const std::int32_t t = GetRulerThickness();
+    EXPECT_GT(corner.draws, 0);
+    EXPECT_EQ(w->PixelAt(2, 2), 0xFF0000u); // the corner's delegate drew
+    EXPECT_EQ(w->PixelAt(t + 3, 2), Rgb(GetUIPanelColor(nullptr)));
+    // The content starts below and beside the rulers.
+    EXPECT_EQ(w->PixelAt(t + 5, t + 5), Rgb(CellColour(0, 0)));
+    const std::int32_t steps[][2] = {{7, 0}, {0, 9}, {13, 4}, {-5, 21}, {33, -2}};
+    for (const auto& step : steps) {
+        w->ScrollBy(step[0], step[1]);
+        Pump();
+    }
+    const std::vector<std::uint32_t> scrolled = w->ClientPixels();
+    InvalidateAll(w.get());
+    Pump();
+    EXPECT_TRUE(w->ClientPixels() == scrolled); // rulers included
+    static_cast<GSRulerControlWindow*>(w->GetCornerWindow())->SetControlDelegate(nullptr);
 }

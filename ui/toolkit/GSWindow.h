@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class GSDrawing;
+class GSSubWindow;
 class GSWindow;
 class PIC;
 
@@ -328,6 +329,28 @@ public:
     void SetDrawingMargin(std::int32_t margin) { m_drawingMargin = margin; }
     // The duration of the last paint in milliseconds.
     std::uint64_t GetLastPaintTime() const { return m_lastPaintTime; }
+    // Paints a side window within this window's paint (its part of the paint rectangle).
+    void PaintSideWindow(GSSubWindow* side);
+
+    // ---- side windows (GSSideWindows.cpp) ----------------------------------------------------------
+    // Shows or removes the top ruler, the left ruler and the corner window.
+    void SetRulersVisible(bool horizontal, bool vertical, bool corner);
+    // Replaces the rulers (the replaced ones are deleted); the window owns them.
+    void SetRulers(GSSubWindow* horizontal, GSSubWindow* vertical, bool updateScrollBars);
+    void SetCornerWindow(GSSubWindow* corner);
+    void CreateCornerControl();
+    GSSubWindow* GetHorizontalRuler() const { return m_horizontalRuler; }
+    GSSubWindow* GetVerticalRuler() const { return m_verticalRuler; }
+    GSSubWindow* GetCornerWindow() const { return m_cornerWindow; }
+    void AddSideInsets(GSSubWindow* ruler);
+    void RemoveSideInsets(GSSubWindow* ruler);
+    // The side window whose bordered frame holds the screen point, else this window.
+    GSWindow* SubWindowAtPoint(platform::Point screen);
+    // This window when its content frame meets the rectangle (client coordinates), else the first
+    // side window whose content frame does, else null.
+    GSWindow* WindowPartMeeting(const GSFrame& rect);
+    std::int16_t ContentFrameMeets(const GSFrame& rect) const;
+    void PlaceCornerWindow();
 
 protected:
     friend class GSWindowDelegate;
@@ -370,6 +393,18 @@ protected:
     platform::PaintContext* m_paintDC = nullptr;
     std::int32_t m_drawingMargin = 0;
     std::uint64_t m_lastPaintTime = 0;
+    // Side windows (owned).
+    GSSubWindow* m_horizontalRuler = nullptr;
+    GSSubWindow* m_verticalRuler = nullptr;
+    GSSubWindow* m_cornerWindow = nullptr;
+    // Lays out the side windows after the content frame (part of Relayout), moves their pixels
+    // with a scroll, and deletes them with the window.
+    void LayoutSideWindows();
+    void ScrollSideWindows(std::int32_t dx, std::int32_t dy);
+    void DeleteSideWindows();
+    // After a change of side windows: a new layout (and bars) and a full redraw.
+    void RelayoutAndRedraw(bool updateScrollBars);
+    friend class GSSubWindow;
 };
 
 // The invalid areas of a paint, collected and merged before they are painted one by one.

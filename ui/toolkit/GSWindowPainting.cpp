@@ -13,6 +13,7 @@
 #include "picture/core/PIC.h"
 #include "ui/framework/CWnd.h"
 #include "ui/toolkit/GSPaintBuffers.h"
+#include "ui/toolkit/GSSideWindows.h"
 #include "ui/window/GSNativeWindow.h"
 
 #include <algorithm>
@@ -167,9 +168,14 @@ void MergeUpdateRects(GSWindow* window, GSUpdateRectList& list)
     auto part = [window](const GSFrame& r) -> std::int32_t {
         if (!window)
             return 0;
-        if (Overlaps(window->GetContentFrameRect(), r))
+        const GSWindow* meeting = window->WindowPartMeeting(r);
+        if (meeting == window)
             return 0;
-        return -1;
+        if (!meeting)
+            return -1;
+        if (meeting == window->GetHorizontalRuler())
+            return 1;
+        return meeting == window->GetVerticalRuler() ? 2 : 3;
     };
     for (bool merged = true; merged;) {
         merged = false;
@@ -306,6 +312,27 @@ void GSWindow::PaintNative(const Rect& nativeRect, PaintContext* context)
     m_paintDC = nullptr;
 }
 
+void GSWindow::PaintSideWindow(GSSubWindow* side)
+{
+    if (!side || !side->HasNativeWindow())
+        return;
+    GSWindow* s = side;
+    s->m_paintRect = m_paintRect;
+    GSFrame area = IsEmptyFrame(m_paintRect) ? s->m_contentFrame : m_paintRect;
+    area = Intersect(area, s->GetBorderedFrame());
+    if (IsEmptyFrame(area))
+        return;
+    area = Intersect(area, s->m_contentFrame);
+    s->m_updateRect = area;
+    GSWindowFloatRect update{float(area.x + s->m_scrollOffset.x - s->m_contentFrame.x),
+                             float(area.y + s->m_scrollOffset.y - s->m_contentFrame.y),
+                             float(std::max(area.width, 1)), float(std::max(area.height, 1))};
+    s->m_paintDC = m_paintDC;
+    s->PaintWithSideWindows(update);
+    s->m_paintDC = nullptr;
+    s->m_updateRect = GSFrame{};
+}
+
 void GSWindow::SetPaintRect(GSWindowFloatRect& rect)
 {
     GSFrame r{std::int32_t(rect.x), std::int32_t(rect.y), std::int32_t(rect.width), std::int32_t(rect.height)};
@@ -336,6 +363,9 @@ void GSWindow::PaintWithSideWindows(const GSWindowFloatRect& update)
         return;
     PaintScope scope(*this);
     Paint(update);
+    PaintSideWindow(m_horizontalRuler);
+    PaintSideWindow(m_verticalRuler);
+    PaintSideWindow(m_cornerWindow);
 }
 
 // ---- the paint ---------------------------------------------------------------------------------------
