@@ -7,6 +7,7 @@
 #include "ui/tests/UIPictureFixtures.h"
 #include "ui/toolkit/GSPaintBuffers.h"
 #include "ui/toolkit/GSSideWindows.h"
+#include "ui/toolkit/GSTemporaryDrawing.h"
 #include "ui/window/GSNativeWindow.h"
 #include "colour/theme/GSUITheme.h"
 
@@ -436,4 +437,97 @@ TEST_F(WindowPaintTest, SideWindowsArePaintedWithTheHostAndFollowItsScrolling)
     Pump();
     EXPECT_TRUE(w->ClientPixels() == scrolled); // rulers included
     static_cast<GSRulerControlWindow*>(w->GetCornerWindow())->SetControlDelegate(nullptr);
+}
+
+// ---- temporary drawings --------------------------------------------------------------------------------
+
+namespace {
+
+GSDrawingPath<float> Box(float x, float y, float w, float h)
+{
+    GSDrawingPath<float> path;
+    EXPECT_EQ(path.MoveTo({x, y}), 0);
+    EXPECT_EQ(path.AppendLineTo({x + w, y}), 0);
+    EXPECT_EQ(path.AppendLineTo({x + w, y + h}), 0);
+    EXPECT_EQ(path.AppendLineTo({x, y + h}), 0);
+    EXPECT_EQ(path.AppendLineTo({x, y}), 0);
+    return path;
+}
+
+// A window whose overlay shows an overlay-mode drawer.
+class OverlayWindow : public PaintedWindow
+{
+public:
+    using PaintedWindow::PaintedWindow;
+    void DrawOverlay(GSDrawing* drawing, const GSWindowFloatRect& rect) override
+    {
+        PaintedWindow::DrawOverlay(drawing, rect);
+        if (drawer)
+            drawer->Draw(drawing);
+    }
+    GSWindowTemporaryDrawer* drawer = nullptr;
+};
+
+} // namespace
+
+TEST_F(WindowPaintTest, ImmediateDrawingShowsOneCopyAndLeavesNoTrace)
+{
+    auto w = Make({1000, 800});
+    w->overlay = false;
+    w->SetBehaviourFlags(w->GetBehaviourFlags() | GSWindow::kPostsNotifications);
+    const std::vector<std::uint32_t> clean = w->ClientPixels();
+    GSWindowTemporaryDrawer drawer(1);
+    const GSDrawingPath<float> box = Box(20.5f, 30.5f, 60, 40);
+    drawer.Set(w.get(), GSDrawingMatrix(), box);
+    const std::vector<std::uint32_t> once = w->ClientPixels();
+    EXPECT_FALSE(once == clean);
+    EXPECT_EQ(w->PixelAt(20, 50), 0xFFFFFFu - Rgb(CellColour(2, 5))); // the left edge, inverted
+    drawer.Set(w.get(), GSDrawingMatrix(), box); // the first copy is erased before the second
+    EXPECT_TRUE(w->ClientPixels() == once);
+    drawer.Clear();
+    EXPECT_TRUE(w->ClientPixels() == clean);
+    EXPECT_EQ(drawer.GetWindow(), nullptr);
+
+    // A scroll while it is shown: the drawer erases itself first and forgets the window.
+    drawer.Set(w.get(), GSDrawingMatrix(), box);
+    w->ScrollBy(17, 9);
+    Pump();
+    EXPECT_EQ(drawer.GetWindow(), nullptr);
+    const std::vector<std::uint32_t> scrolled = w->ClientPixels();
+    InvalidateAll(w.get());
+    Pump();
+    EXPECT_TRUE(w->ClientPixels() == scrolled);
+    // A redraw likewise.
+    drawer.Set(w.get(), GSDrawingMatrix(), box);
+    InvalidateAll(w.get());
+    Pump();
+    EXPECT_EQ(drawer.GetWindow(), nullptr);
+    EXPECT_TRUE(w->ClientPixels() == scrolled);
+}
+
+TEST_F(WindowPaintTest, OverlayDrawingInvalidatesItsAreaAndIsDrawnByThePaint)
+{
+    auto w = std::make_unique<OverlayWindow>(nullptr, Rect{20, 20, 220, 170});
+    w->SetScrollBars(0);
+    w->SetSize({1000, 800});
+    w->overlay = false;
+    Pump();
+    GSWindowTemporaryDrawer drawer(0);
+    w->drawer = &drawer;
+    drawer.SetStyle(12, GSLineStyle::ConstructWithWidth(4, GSLineStyle::kSolidMask),
+                    GSColor(GSColor::kRGB, 255, 255, 255, 255, 0));
+    ASSERT_TRUE(ValidateRect(w->GetSafeHwnd(), nullptr));
+    drawer.Set(w.get(), GSDrawingMatrix(1, 0, 0, 1, 10, 10), Box(20, 30, 60, 40));
+    // Bounds (30, 40, 60, 40) grown by half the line width; the invalidation adds its 2 pixels.
+    EXPECT_EQ(GetUpdateRegion(w->GetSafeHwnd()).Bounds(), Rect::FromSize(30 - 2 - 2, 40 - 2 - 2, 64 + 4, 44 + 4));
+    Pump();
+    // The line (difference with white) inverts the content under it.
+    const std::uint32_t under = Rgb(CellColour(3, 4));
+    EXPECT_EQ(w->PixelAt(30, 45), 0xFFFFFFu - under);
+    EXPECT_EQ(w->PixelAt(35, 45), under);
+    drawer.Clear(); // invalidates the area again and forgets the window
+    EXPECT_EQ(drawer.GetWindow(), nullptr);
+    Pump();
+    EXPECT_EQ(w->PixelAt(30, 45), under);
+    w->drawer = nullptr;
 }
