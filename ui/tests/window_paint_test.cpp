@@ -8,6 +8,7 @@
 #include "ui/toolkit/GSPaintBuffers.h"
 #include "ui/toolkit/GSSideWindows.h"
 #include "ui/toolkit/GSTemporaryDrawing.h"
+#include "ui/toolkit/GSTextCursor.h"
 #include "ui/window/GSNativeWindow.h"
 #include "colour/theme/GSUITheme.h"
 
@@ -530,4 +531,119 @@ TEST_F(WindowPaintTest, OverlayDrawingInvalidatesItsAreaAndIsDrawnByThePaint)
     Pump();
     EXPECT_EQ(w->PixelAt(30, 45), under);
     w->drawer = nullptr;
+}
+
+// ---- the text cursor -------------------------------------------------------------------------------------
+
+namespace {
+
+// A line whose caret position p stands at content x = 10 p, from y 20 to 40, visible while x lies
+// inside the visible content.
+class CaretLine : public GSCaretTextLine
+{
+public:
+    bool IsCaretVisible(GSWindow* window, std::int32_t position, std::int32_t) const override
+    {
+        const GSWindowFloatRect v = window->GetVisibleRectNoVirtual();
+        const float x = 10.0f * float(position);
+        return x >= v.x && x < v.x + v.width;
+    }
+};
+
+class TestCursor : public GSWindowTextCursorDraw
+{
+public:
+    void GetCaretLine(GSCaretTextLine*, std::int32_t position, std::int32_t, CaretPoint* top,
+                      CaretPoint* bottom) override
+    {
+        *top = {10.0f * float(position), 20};
+        *bottom = {10.0f * float(position), 40};
+    }
+    void ReportCaretLines(std::int32_t count, GSCaretTextLine* const*, const CaretPoint* points) override
+    {
+        reported.assign(points, points + 2 * count);
+    }
+    std::vector<CaretPoint> reported;
+};
+
+} // namespace
+
+TEST_F(WindowPaintTest, CaretDrawnTwiceLeavesTheWindowAsBefore)
+{
+    auto w = Make({1000, 800});
+    w->overlay = false;
+    CaretLine line;
+    TestCursor cursor;
+    cursor.SetCursorWindow(w.get());
+    EXPECT_NE(cursor.GetTimer(), 0u);
+    const std::vector<std::uint32_t> clean = w->ClientPixels();
+    cursor.DrawCaretAt(&line, 3, 3, false);
+    EXPECT_FALSE(w->ClientPixels() == clean);
+    EXPECT_EQ(w->PixelAt(30, 30), 0xFFFFFFu - Rgb(CellColour(3, 3)));
+    EXPECT_EQ(cursor.GetLastFlushedRect(), (GSTRect<float>{29, 19, 3, 23})); // 1 x 21, grown by 1
+    cursor.DrawCaretAt(&line, 3, 3, false);
+    EXPECT_TRUE(w->ClientPixels() == clean);
+
+    // Scrolled out of view: nothing unless forced (which also reports the line).
+    w->ScrollBy(200, 0);
+    Pump();
+    const std::vector<std::uint32_t> scrolled = w->ClientPixels();
+    cursor.DrawCaretAt(&line, 3, 3, false);
+    EXPECT_TRUE(w->ClientPixels() == scrolled);
+    EXPECT_TRUE(cursor.reported.empty());
+    cursor.DrawCaretAt(&line, 3, 3, true);
+    ASSERT_EQ(cursor.reported.size(), 2u);
+    EXPECT_EQ(cursor.reported[1], (GSTPoint<float>{30, 40}));
+    cursor.StopCursor();
+    EXPECT_EQ(cursor.GetCursorWindow(), nullptr);
+    EXPECT_EQ(cursor.GetFlags() & GSTextCursorDraw::kBlinking, 0u);
+}
+
+TEST_F(WindowPaintTest, CaretAreaFollowsTheDirectionMarkAndTheZoom)
+{
+    auto w = Make({1000, 800});
+    CaretLine line;
+    TestCursor cursor;
+    cursor.SetCursorWindow(w.get());
+    // The tick to the right of the foot widens the flushed area to 5 units past the line.
+    cursor.SetDirectionMark(true);
+    cursor.DrawCaretAt(&line, 3, 3, true);
+    EXPECT_EQ(cursor.GetLastFlushedRect(), (GSTRect<float>{29, 19, 8, 23}));
+    cursor.DrawCaretAt(&line, 3, 3, true);
+    // At 200 % a device pixel is half a unit; half of it rounds up to one unit of growth.
+    cursor.SetDirectionMark(false);
+    w->SetZoom(2);
+    w->SetNeedsDisplayInRect(nullptr, true);
+    Pump();
+    const std::vector<std::uint32_t> clean = w->ClientPixels();
+    cursor.DrawCaretAt(&line, 3, 3, true);
+    EXPECT_EQ(cursor.GetLastFlushedRect(), (GSTRect<float>{29, 19, 3, 23}));
+    cursor.DrawCaretAt(&line, 3, 3, true);
+    EXPECT_TRUE(w->ClientPixels() == clean);
+    cursor.StopCursor();
+}
+
+TEST_F(WindowPaintTest, BlinkingShowsAndHidesInTurnAndStopHidesTheCaret)
+{
+    auto w = Make({1000, 800});
+    CaretLine line;
+    TestCursor cursor;
+    cursor.SetCaret(&line, 3, 3);
+    cursor.SetCursorWindow(w.get());
+    const GSTimerId timer = cursor.GetTimer();
+    ASSERT_NE(timer, 0u);
+    const std::vector<std::uint32_t> clean = w->ClientPixels();
+    cursor.SetDrawAfresh();
+    cursor.TimerFired(timer, 0, 0); // first tick: shown, the period becomes 500 ms
+    EXPECT_TRUE(cursor.IsCaretShown());
+    EXPECT_EQ(cursor.GetFlags() & GSTextCursorDraw::kDrawAfresh, 0u);
+    EXPECT_FALSE(w->ClientPixels() == clean);
+    cursor.TimerFired(timer, 0, 0);
+    EXPECT_FALSE(cursor.IsCaretShown());
+    EXPECT_TRUE(w->ClientPixels() == clean);
+    cursor.TimerFired(timer, 0, 0);
+    cursor.SetCaret(&line, 5, 5); // moves a shown caret
+    cursor.StopCursor();           // and stopping takes it away
+    EXPECT_TRUE(w->ClientPixels() == clean);
+    EXPECT_FALSE(IsTimerRunning(timer));
 }

@@ -14,6 +14,16 @@ const char kWillScroll[] = "GSWindowWillScroll";
 
 } // namespace
 
+void SetInvertingStrokes(GSDrawing* drawing)
+{
+    // White in difference mode with hard edges, so that a pixel inverted twice is the pixel it was
+    // (partial coverage would not undo itself).
+    drawing->SetQuality(0);
+    drawing->SetDrawMode(3);
+    drawing->SetROPMode(12);
+    drawing->SetLineColor(GSColor::White);
+}
+
 void DrawInvertedPath(GSWindow* window, const GSDrawingPath<float>& path, const GSDrawingMatrix& matrix)
 {
     if (!window || path.IsEmpty())
@@ -23,12 +33,7 @@ void DrawInvertedPath(GSWindow* window, const GSDrawingPath<float>& path, const 
         return;
     GSDrawingPath<float> mapped(path);
     mapped.Transform(matrix);
-    // Inverting: white in difference mode with hard edges, so that a pixel inverted twice is the
-    // pixel it was (partial coverage would not undo itself).
-    drawing->SetQuality(0);
-    drawing->SetDrawMode(3);
-    drawing->SetROPMode(12);
-    drawing->SetLineColor(GSColor::White);
+    SetInvertingStrokes(drawing);
     drawing->SetLineStyle(GSLineStyle::DefaultStyle());
     drawing->SetPath(mapped);
     drawing->StrokePath(1);

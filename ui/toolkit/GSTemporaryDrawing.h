@@ -63,6 +63,10 @@ private:
     GSNotificationDelegateTemp<GSWindowTemporaryDrawer> m_scrollObserver;
 };
 
+// Sets the drawing up for strokes that invert the pixels under them, drawing the same strokes
+// twice leaving them as they were.
+void SetInvertingStrokes(GSDrawing* drawing);
+
 // Strokes the path, mapped by the matrix into the window's content, on the screen in the inverting
 // mode: drawing the same path twice leaves the screen as before. Nothing without a native window.
 void DrawInvertedPath(GSWindow* window, const GSDrawingPath<float>& path, const GSDrawingMatrix& matrix);
