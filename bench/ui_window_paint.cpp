@@ -10,7 +10,8 @@
 //     composite of the strip.
 //
 // Before timing, both sides show the same view after the same steps and their pixels are compared.
-// Steady painting should allocate nothing: the "allocs" counter is the number of operator new
+// The third variant of each paints through the window's off-screen buffer (the content drawn into
+// the cached buffer, then copied to the screen). Steady painting should allocate nothing: the "allocs" counter is the number of operator new
 // calls per iteration of our side.
 
 #include "bench/PairTiming.h"
@@ -164,7 +165,7 @@ struct OurSide
     CWinApp app;
     PictureWindow* window = nullptr;
 
-    explicit OurSide(float zoom)
+    OurSide(float zoom, std::uint32_t paintOptions)
     {
         if (!app.StartWindows(backend) || InitScreenDrawing() != 0) {
             std::fprintf(stderr, "ui_window_paint: no window system\n");
@@ -174,6 +175,7 @@ struct OurSide
         if (!window->created)
             std::exit(1);
         window->SetZoom(zoom);
+        window->SetPaintOptions(paintOptions);
         Repaint();
     }
     ~OurSide()
@@ -241,7 +243,7 @@ void CheckAgreement()
     if (checked)
         return;
     checked = true;
-    OurSide ours(1.0f);
+    OurSide ours(1.0f, 0);
     PixmanSide theirs(1.0f);
     for (int i = 0; i < 5; ++i) {
         ours.ScrollStep();
@@ -261,7 +263,7 @@ template <class Step> void Run(benchmark::State& state, Step step)
 {
     CheckAgreement();
     const float zoom = float(state.range(0)) / 100.0f;
-    OurSide ours(zoom);
+    OurSide ours(zoom, std::uint32_t(state.range(1)));
     PixmanSide theirs(zoom);
     // One round first, so that buffers that grow once have grown.
     step(ours, theirs, true);
@@ -296,5 +298,6 @@ void FullRepaint(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ScrollStep)->Arg(100)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(FullRepaint)->Arg(100)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Arguments: the zoom in percent and the window's paint options (1: through the off-screen buffer).
+BENCHMARK(ScrollStep)->Args({100, 0})->Args({50, 0})->Args({100, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FullRepaint)->Args({100, 0})->Args({50, 0})->Args({100, 1})->UseManualTime()->Unit(benchmark::kMillisecond);

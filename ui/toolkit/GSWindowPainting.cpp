@@ -6,6 +6,7 @@
 
 #include "colour/theme/GSUITheme.h"
 #include "drawing/core/GSDrawingPasses.h"
+#include "drawing/output/GSPictureOutput.h"
 #include "drawing/picture/GSPictureDrawing.h"
 #include "drawing/screen/GSScreenDrawing.h"
 #include "foundation/object/GSNotificationCenter.h"
@@ -61,6 +62,45 @@ GSFrame Intersect(const GSFrame& a, const GSFrame& b)
 bool IsEmptyFrame(const GSFrame& r)
 {
     return r.width <= 0 || r.height <= 0;
+}
+
+// The drawing into the paint buffer, kept from paint to paint so that painting through the buffer
+// allocates nothing once it has run.
+struct BufferDrawing
+{
+    GSPictureDrawing drawing;
+    GSPictureOutput* output = nullptr;
+    std::int32_t type = 0;
+    bool inUse = false;
+};
+
+BufferDrawing* TakeBufferDrawing(PIC* buffer)
+{
+    // Made once and kept for the life of the process.
+    static BufferDrawing* kept = new (std::nothrow) BufferDrawing();
+    if (!kept || kept->inUse)
+        return nullptr;
+    if (!kept->output || kept->type != buffer->GetType()) {
+        GSPictureOutput* output = CreatePictureOutput(buffer->GetType());
+        if (!output)
+            return nullptr;
+        output->Retain();
+        kept->drawing.SetOutput(output);
+        if (kept->output)
+            kept->output->Release();
+        kept->output = output;
+        kept->type = buffer->GetType();
+    }
+    kept->drawing.SetTarget(buffer, nullptr, nullptr);
+    kept->drawing.SetThreadPool(nullptr);
+    kept->inUse = true;
+    return kept;
+}
+
+void ReturnBufferDrawing(BufferDrawing* kept)
+{
+    kept->drawing.SetTarget(nullptr, nullptr, nullptr);
+    kept->inUse = false;
 }
 
 // The edge length of a transparency checkerboard cell in device pixels.
@@ -561,15 +601,24 @@ std::int16_t GSWindow::PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloa
         rect = GSFrame{rect.x - margin, rect.y - margin, rect.width + 2 * margin, rect.height + 2 * margin};
     }
     GSDrawing* e = nullptr;
-    if (buffer && !IsEmptyFrame(rect) && rect.width <= buffer->GetWidth() && rect.height <= buffer->GetHeight())
-        e = CreateOSPictureDrawingUnbegun(buffer, nullptr, nullptr);
-    if (e) {
+    BufferDrawing* kept = nullptr;
+    if (buffer && !IsEmptyFrame(rect) && rect.width <= buffer->GetWidth() && rect.height <= buffer->GetHeight()) {
         const GSDrawingMatrix matrix =
             pixelExact ? GSDrawingMatrix(1, 0, 0, 1, -double(rect.x), -double(rect.y))
                        : GSDrawingMatrix(m_zoom, 0, 0, m_zoom, double(m_contentFrame.x - m_scrollOffset.x - rect.x),
                                          double(m_contentFrame.y - m_scrollOffset.y - rect.y));
-        e->SetDeviceMatrix(matrix, GSIntRect{0, 0, rect.width, rect.height});
-        e = StartDrawingPass(e, false, true); // deletes the drawing when the pass cannot begin
+        const GSIntRect bounds{0, 0, rect.width, rect.height};
+        kept = TakeBufferDrawing(buffer);
+        if (kept) {
+            kept->drawing.DoSetDeviceMatrix(matrix, bounds);
+            e = StartDrawingPass(&kept->drawing, false, false);
+            if (!e)
+                ReturnBufferDrawing(kept);
+        } else if ((e = CreateOSPictureDrawingUnbegun(buffer, nullptr, nullptr)) != nullptr) {
+            // The kept drawing is busy (a paint within a paint): one of its own for this pass.
+            e->SetDeviceMatrix(matrix, bounds);
+            e = StartDrawingPass(e, false, true); // deletes the drawing when the pass cannot begin
+        }
     }
     // Without a buffer the content goes straight onto the screen.
     GSDrawing* target = e ? e : drawing;
@@ -583,6 +632,8 @@ std::int16_t GSWindow::PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloa
     if (!e)
         return delegateDrew;
     EndWindowDrawing(e);
+    if (kept)
+        ReturnBufferDrawing(kept);
     // The transfer: the buffer onto the screen, enlarged by nearest pixels when pixel-exact.
     const GSIntRect source{0, 0, rect.width, rect.height};
     if (pixelExact) {
