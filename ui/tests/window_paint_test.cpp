@@ -647,3 +647,33 @@ TEST_F(WindowPaintTest, BlinkingShowsAndHidesInTurnAndStopHidesTheCaret)
     EXPECT_TRUE(w->ClientPixels() == clean);
     EXPECT_FALSE(IsTimerRunning(timer));
 }
+
+TEST_F(WindowPaintTest, WholeWindowInvalidationAndTheNativeHelpers)
+{
+    auto w = Make({300, 200});
+    w->SetRulersVisible(true, false, false);
+    Pump();
+    w->SetWindowStateFlags(w->GetWindowStateFlags() & ~GSWindow::kFullRedrawPending);
+    w->InvalidateAll(false); // later, with the full-redraw bit
+    EXPECT_NE(w->GetWindowStateFlags() & GSWindow::kFullRedrawPending, 0u);
+    EXPECT_EQ(GetUpdateRegion(w->GetSafeHwnd()).Bounds(), Rect::FromSize(0, 0, 200, 150));
+    w->BeginRedrawSuspension();
+    Pump();
+    ASSERT_TRUE(ValidateRect(w->GetSafeHwnd(), nullptr));
+    w->InvalidateAll(false); // suspended: nothing
+    EXPECT_TRUE(GetUpdateRegion(w->GetSafeHwnd()).IsEmpty());
+    w->EndRedrawSuspension(0);
+    Pump();
+
+    // The headless screen has one monitor.
+    EXPECT_EQ(w->IsSingleDisplay(), 1);
+
+    // A solid fill covers one pixel more each way than asked.
+    PaintContext context;
+    ASSERT_TRUE(GetDrawingContext(w->GetSafeHwnd(), context));
+    FillSolidRect(context, 10, 20, 4, 3, GSColor(GSColor::kRGB, 0, 255, 0, 255, 0));
+    ReleaseContext(context);
+    EXPECT_EQ(w->PixelAt(14, 23), 0x00FF00u);
+    EXPECT_NE(w->PixelAt(15, 23), 0x00FF00u);
+    EXPECT_NE(w->PixelAt(14, 24), 0x00FF00u);
+}

@@ -300,10 +300,7 @@ void GSWindow::RelayoutAndRedraw(bool updateScrollBars)
     (void)Relayout(); // the frames are in place either way
     if (updateScrollBars)
         UpdateScrollBars(true);
-    if (GetRedrawSuspensionCount() == 0) {
-        m_windowStateFlags |= kFullRedrawPending;
-        InvalidateAll();
-    }
+    InvalidateAll(false);
 }
 
 void GSWindow::CreateCornerControl()

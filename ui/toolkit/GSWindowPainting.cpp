@@ -271,6 +271,15 @@ void GSWindow::SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateN
         Invalidate(&device, updateNow);
 }
 
+void GSWindow::InvalidateAll(bool updateNow)
+{
+    if (!HasNativeWindow() || GetRedrawSuspensionCount() != 0)
+        return;
+    if (!updateNow)
+        m_windowStateFlags |= kFullRedrawPending;
+    Invalidate(nullptr, updateNow);
+}
+
 void GSWindow::PostWillRedraw(std::int32_t count, const GSFrame* rects)
 {
     if (!(m_behaviourFlags & kPostsNotifications) || !HasNativeWindow())
@@ -330,21 +339,23 @@ std::int16_t GSWindow::OnNativePaint(CWnd* native, bool check, bool keepBorder)
         }
     }
     MergeUpdateRects(this, list);
+    m_displayCheck = 2;
+    (void)IsSingleDisplay(); // the answer is stored for the paint
     if (list.Count() == 0) {
         PaintNative(context.paintRect, &context);
     } else {
         for (const GSFrame& r : list)
             PaintNative(Rect::FromSize(r.x, r.y, r.width, r.height), &context);
     }
+    m_displayCheck = 2;
     EndPaint(context);
     return 1;
 }
 
 void GSWindow::PaintNative(const Rect& nativeRect, PaintContext* context)
 {
-    GSWindowFloatRect update{float(nativeRect.left), float(nativeRect.top), float(nativeRect.Width()),
-                             float(nativeRect.Height())};
-    SetPaintRect(update);
+    GSWindowFloatRect update;
+    SetPaintRectFromNative(update, nativeRect);
     m_paintDC = context;
     if (GetRedrawSuspensionCount() == 0)
         PaintWithSideWindows(update);
@@ -371,6 +382,44 @@ void GSWindow::PaintSideWindow(GSSubWindow* side)
     s->PaintWithSideWindows(update);
     s->m_paintDC = nullptr;
     s->m_updateRect = GSFrame{};
+}
+
+std::int16_t GSWindow::IsSingleDisplay()
+{
+    if (m_displayCheck == 2)
+        m_displayCheck = GetMonitors().size() < 2 ? 1 : 0;
+    return m_displayCheck;
+}
+
+void GSWindow::PaintWithDisplayCheck(const Rect& nativeRect, PaintContext* context)
+{
+    m_displayCheck = 2;
+    (void)IsSingleDisplay(); // the answer is stored for the paint
+    PaintNative(nativeRect, context);
+    m_displayCheck = 2;
+}
+
+std::int16_t PaintCallback(PaintContext* context, const Rect& nativeRect, GSWindow* window)
+{
+    if (window)
+        window->PaintNative(nativeRect, context);
+    return 1;
+}
+
+void FillSolidRect(PaintContext& context, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                   const GSColor& colour)
+{
+    const GSColor rgb = colour.ConvertedCopy(GSColor::kRGB, false);
+    const std::uint32_t pixel = 0xFF000000u | std::uint32_t(rgb.GetComponentByte(0)) << 16 |
+                                std::uint32_t(rgb.GetComponentByte(1)) << 8 | rgb.GetComponentByte(2);
+    FillRect(context, Rect::FromSize(x, y, width + 1, height + 1), pixel);
+}
+
+void GSWindow::SetPaintRectFromNative(GSWindowFloatRect& out, const Rect& nativeRect)
+{
+    out = GSWindowFloatRect{float(nativeRect.left), float(nativeRect.top), float(nativeRect.Width()),
+                            float(nativeRect.Height())};
+    SetPaintRect(out);
 }
 
 void GSWindow::SetPaintRect(GSWindowFloatRect& rect)
