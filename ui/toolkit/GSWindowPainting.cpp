@@ -637,7 +637,12 @@ std::int16_t GSWindow::PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloa
         std::int32_t(std::ceil(float(m_drawingMargin) * (((o & kPaintPixelExact) && effective >= 1) ? 1.0f : effective)));
     auto* screen = static_cast<GSScreenDrawing*>(drawing);
     // The back buffer is only asked for its size: it is already as large as the window.
-    PIC* buffer = GetCachedBuffer(const_cast<PIC*>(&screen->GetBackBuffer()), 1, true, margin);
+    // When the cached buffer's pixels are held elsewhere, a private buffer serves (kept for the
+    // next such paint).
+    static PIC* privateBuffer = new (std::nothrow) PIC();
+    PIC* buffer = privateBuffer ? GetPrivateCachedBuffer(const_cast<PIC*>(&screen->GetBackBuffer()), 1, true,
+                                                         margin, *privateBuffer)
+                                : GetCachedBuffer(const_cast<PIC*>(&screen->GetBackBuffer()), 1, true, margin);
     // The buffer's rectangle: content pixels (pixel-exact) or client pixels, grown by the margin.
     GSFrame rect = area;
     if (pixelExact) {
