@@ -677,3 +677,43 @@ TEST_F(WindowPaintTest, WholeWindowInvalidationAndTheNativeHelpers)
     EXPECT_NE(w->PixelAt(15, 23), 0x00FF00u);
     EXPECT_NE(w->PixelAt(14, 24), 0x00FF00u);
 }
+
+namespace {
+
+class MarginWindow : public PaintedWindow
+{
+public:
+    using PaintedWindow::PaintedWindow;
+    GSColor GetMarginColor() override { return GSColor(GSColor::kRGB, 10, 20, 30, 255, 0); }
+};
+
+} // namespace
+
+TEST_F(WindowPaintTest, MarginsAroundSmallContentAndTheBorderArePainted)
+{
+    auto w = std::make_unique<MarginWindow>(nullptr, Rect{20, 20, 220, 170});
+    w->SetScrollBars(0);
+    w->SetSize({40, 30});
+    w->overlay = false;
+    w->SetBorderKind(3); // three pixels of frame around the content
+    (void)w->Relayout();
+    w->SetNeedsDisplayInRect(nullptr, true);
+    InvalidateAll(w.get());
+    Pump();
+    const GSFrame f = w->GetContentFrameRect();
+    const GSFrame b = w->GetBorderedFrame();
+    ASSERT_EQ(b.x, f.x - 3);
+    EXPECT_EQ(w->PixelAt(2, 2), 0x0A141Eu);                // margin
+    EXPECT_EQ(w->PixelAt(b.x - 1, f.y + 5), 0x0A141Eu);    // just outside the border
+    EXPECT_NE(w->PixelAt(b.x, f.y + 5), 0x0A141Eu);        // the border itself
+    EXPECT_EQ(w->PixelAt(f.x + 5, f.y + 5), Rgb(CellColour(0, 0)));
+    // Without the margin bit the margins are left to the platform.
+    w->SetBehaviourFlags(w->GetBehaviourFlags() & ~GSWindow::kFillsMargins);
+    PaintContext context;
+    ASSERT_TRUE(GetDrawingContext(w->GetSafeHwnd(), context));
+    FillSolidRect(context, 0, 0, 9, 9, GSColor(GSColor::kRGB, 255, 0, 0, 255, 0));
+    ReleaseContext(context);
+    InvalidateAll(w.get());
+    Pump();
+    EXPECT_EQ(w->PixelAt(2, 2), 0xFF0000u);
+}

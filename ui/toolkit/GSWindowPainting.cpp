@@ -466,8 +466,11 @@ void GSWindow::EraseMargins(std::uint32_t)
     const GSColor colour = GetMarginColor().ConvertedCopy(GSColor::kRGB, false);
     const std::uint32_t pixel = 0xFF000000u | std::uint32_t(colour.GetComponentByte(0)) << 16 |
                                 std::uint32_t(colour.GetComponentByte(1)) << 8 | colour.GetComponentByte(2);
-    // The region between the bordered frame and the inner area, as up to four bands.
-    const GSFrame inner = GetInnerRect(false);
+    // The region between the bordered frame and the inner area (the client area less the side
+    // windows' room), as up to four bands.
+    const GSFrame client = GetClientFrame(false);
+    const GSFrame inner{m_insets.left, m_insets.top, client.width - m_insets.left - m_insets.right,
+                        client.height - m_insets.top - m_insets.bottom};
     const GSFrame hole = GetBorderedFrame();
     if (IsEmptyFrame(inner))
         return;
