@@ -386,8 +386,11 @@ void GSWindow::PaintSideWindow(GSSubWindow* side)
 
 std::int16_t GSWindow::IsSingleDisplay()
 {
-    if (m_displayCheck == 2)
-        m_displayCheck = GetMonitors().size() < 2 ? 1 : 0;
+    if (m_displayCheck == 2) {
+        // The monitor list is taken once, on first use, like the program's monitor list.
+        static const std::size_t monitors = GetMonitors().size();
+        m_displayCheck = monitors < 2 ? 1 : 0;
+    }
     return m_displayCheck;
 }
 
