@@ -2,6 +2,8 @@
 
 #include "ui/control/GSControl.h"
 
+#include "ui/control/GSUserWindow.h"
+
 #include "foundation/services/GSMathHelpers.h"
 #include "foundation/services/GSSystemHelpers.h"
 #include "foundation/services/GSUnitWorker.h"
@@ -10,6 +12,7 @@
 #include "ui/events/GSEventQueue.h"
 #include "ui/framework/CWnd.h"
 #include "ui/toolkit/GSWindow.h"
+#include "ui/window/GSFocusTraversal.h"
 
 #include <cmath>
 #include <limits>
@@ -358,18 +361,9 @@ std::int32_t GSControl::GetDragMode() const
 
 namespace {
 
-platform::WindowHandle FindItemIn(platform::WindowHandle parent, std::uint64_t id, bool firstLevel)
+platform::WindowHandle FindItemIn(platform::WindowHandle parent, std::int32_t id)
 {
-    const std::vector<platform::WindowHandle> children = platform::GetChildWindows(parent);
-    for (platform::WindowHandle child : children)
-        if (platform::GetWindowId(child) == id) return child;
-    for (platform::WindowHandle child : children) {
-        // A dialog of its own keeps its items to itself.
-        if (firstLevel && (platform::GetWindowStyle(child) & platform::kStyleDialogFrame) == platform::kStyleDialogFrame)
-            continue;
-        if (platform::WindowHandle found = FindItemIn(child, id, false)) return found;
-    }
-    return platform::kNoWindow;
+    return FindDescendantByControlId(parent, static_cast<std::uint64_t>(id), false);
 }
 
 } // namespace
@@ -382,7 +376,7 @@ CWnd* GSControl::GetDialogItem(GSBaseWindow* parent)
     CWnd* native = parent->GetNativeWindow();
     if (!native || !native->IsBound()) return nullptr;
     const platform::WindowHandle item =
-        FindItemIn(native->GetSafeHwnd(), static_cast<std::uint64_t>(m_controlId), true);
+        FindItemIn(native->GetSafeHwnd(), m_controlId);
     return item ? CWnd::FromHandle(item) : nullptr;
 }
 
@@ -392,7 +386,7 @@ GSString GSControl::GetDialogItemText()
     CWnd* native = m_parent->GetNativeWindow();
     if (!native || !native->IsBound()) return GSString();
     const platform::WindowHandle item =
-        FindItemIn(native->GetSafeHwnd(), static_cast<std::uint64_t>(m_controlId), true);
+        FindItemIn(native->GetSafeHwnd(), m_controlId);
     if (!item) return GSString();
     const std::u16string text = platform::GetWindowText(item);
     return GSString(text.data(), static_cast<std::int64_t>(text.size()));
@@ -484,43 +478,26 @@ void GSControl::ReturnFocusAfterChange()
 {
     GSWindow* window = GetWindow();
     if (!window) return;
-    if (window->QueryInterface("GSUserWindowInterface") == nullptr) return;
-    const FocusReturnInfo info = GetFocusReturnInfo(window);
-    if (info.mode == 0) return;
+    GSUserWindow* user = QueryUserWindow(window);
+    if (!user || user->GetFocusReturnMode() == 0) return;
     const bool keeps = gsDocumentKeepsFocus.Get() != 0;
-    if (info.takesFocus) {
+    if (user->TakesFocus()) {
         if (keeps) ReturnFocusToDocument();
         return;
     }
     const platform::WindowHandle focused = platform::GetFocus();
-    if (!focused || DialogOf(focused) != DialogOf(info.native) || keeps) ReturnFocusToDocument();
+    if (!focused || DialogOf(focused) != DialogOf(user->GetSafeHwnd()) || keeps) ReturnFocusToDocument();
 }
 
 // ---- free helpers -------------------------------------------------------------------------------------------------------
 
-namespace {
-
-FocusReturnQuery gFocusReturnQuery = nullptr;
-
-} // namespace
-
-void SetFocusReturnQuery(FocusReturnQuery query) { gFocusReturnQuery = query; }
-
-FocusReturnInfo GetFocusReturnInfo(GSWindow* window)
-{
-    if (gFocusReturnQuery) return gFocusReturnQuery(window);
-    return FocusReturnInfo{};
-}
-
 platform::WindowHandle DialogOf(platform::WindowHandle window)
 {
-    // The nearest ancestor that is not a child window: the dialog or panel the window sits in.
-    platform::WindowHandle current = window;
-    while (current) {
+    // The nearest ancestor (or the window) that is a dialog window, else its top-level window.
+    for (platform::WindowHandle current = window; current; current = platform::GetParentWindow(current)) {
+        GSBaseWindow* base = dynamic_cast<GSBaseWindow*>(CWnd::FromHandle(current));
+        if (base && base->QueryInterface("GSDialogWindowInterface")) return current;
         if ((platform::GetWindowStyle(current) & platform::kStyleChild) == 0) return current;
-        const platform::WindowHandle parent = platform::GetParentWindow(current);
-        if (!parent) return current;
-        current = parent;
     }
     return platform::kNoWindow;
 }
@@ -681,8 +658,8 @@ GSControl* ControlArray::Find(platform::WindowHandle parent, std::int32_t contro
 {
     for (std::int64_t i = 0; i < GetCount(); ++i) {
         GSControl* c = GetControl(i);
-        if (!c || c->GetControlId() != controlId || !c->GetParentWindow()) continue;
-        if (c->GetParentWindow()->GetNativeHandle() == parent) return c;
+        if (!c || c->GetControlId() != controlId || !c->GetControlParent()) continue;
+        if (c->GetControlParent()->GetNativeHandle() == parent) return c;
     }
     return nullptr;
 }
@@ -695,12 +672,9 @@ ControlArray& GetControlList(ControlListKind kind)
 
 namespace {
 
-UserWindowControlFinder gUserWindowFinder = nullptr;
-
 GSControl* SearchLists(platform::WindowHandle parent, std::int32_t controlId, ControlListKind last)
 {
-    if (gUserWindowFinder)
-        if (GSControl* c = gUserWindowFinder(parent, controlId)) return c;
+    if (GSUserWindow* user = FindUserWindow(parent, controlId)) return user;
     for (ControlListKind kind : {ControlListKind::TextFields, ControlListKind::Buttons, ControlListKind::Sliders,
                                  ControlListKind::Popups, last})
         if (GSControl* c = GetControlList(kind).Find(parent, controlId)) return c;
@@ -708,8 +682,6 @@ GSControl* SearchLists(platform::WindowHandle parent, std::int32_t controlId, Co
 }
 
 } // namespace
-
-void SetUserWindowControlFinder(UserWindowControlFinder finder) { gUserWindowFinder = finder; }
 
 GSControl* FindControl(platform::WindowHandle parent, std::int32_t controlId)
 {
@@ -726,7 +698,7 @@ std::int32_t FindFreeControlId(CWnd* window)
 {
     if (!window || !window->IsBound()) return 0;
     std::int32_t id = 20000 + static_cast<std::int32_t>(NextRandom() & 0xFF);
-    while (FindItemIn(window->GetSafeHwnd(), static_cast<std::uint64_t>(id), true) != platform::kNoWindow) ++id;
+    while (FindItemIn(window->GetSafeHwnd(), id) != platform::kNoWindow) ++id;
     return id;
 }
 

@@ -136,7 +136,7 @@ public:
     // Non-null attaches (restoring the saved value and applying the state to the native window),
     // null detaches (saving the value). Attaching again while attached keeps the current value.
     virtual void AttachToWindow(GSBaseWindow* window);
-    GSBaseWindow* GetParentWindow() const { return m_parent; }
+    GSBaseWindow* GetControlParent() const { return m_parent; }
     bool IsAttached() const { return m_parent != nullptr; }
     virtual void SetState(std::int32_t state);
     virtual std::int32_t GetState() const { return m_state; }
@@ -179,7 +179,7 @@ public:
     virtual GSString GetValueString();
     virtual void SetValueString(const GSString& text);
     virtual void SetWindowText(const GSString& text);
-    const GSString& GetWindowText() const { return m_windowText; }
+    const GSString& GetControlWindowText() const { return m_windowText; }
     virtual GSWindow* GetWindow() { return nullptr; }
     virtual void OffsetFrame(platform::Point originDelta, platform::Point sizeDelta);
     // The second form: with growOnly the origin stays and only the size changes.
@@ -264,18 +264,8 @@ using ReturnFocusToDocumentHandler = void (*)();
 void SetReturnFocusToDocumentHandler(ReturnFocusToDocumentHandler handler);
 void ReturnFocusToDocument();
 
-// How a control's own window takes part in the focus return after a change. The user windows
-// answer it; other windows answer mode 0 (no focus return).
-struct FocusReturnInfo
-{
-    std::int32_t mode = 0;       // 0 never returns the focus
-    bool takesFocus = false;     // the window takes the keyboard focus itself
-    platform::WindowHandle native = platform::kNoWindow;
-};
-using FocusReturnQuery = FocusReturnInfo (*)(GSWindow* window);
-void SetFocusReturnQuery(FocusReturnQuery query);
-FocusReturnInfo GetFocusReturnInfo(GSWindow* window);
-// The dialog or panel a native window sits in: its nearest ancestor that is not a child window.
+// The dialog or panel a native window sits in: the nearest of it and its ancestors that is a
+// dialog window, else its top-level window.
 platform::WindowHandle DialogOf(platform::WindowHandle window);
 
 // ---- panels that swap sets of controls ---------------------------------------------------------------
@@ -317,9 +307,6 @@ public:
 enum class ControlListKind { TextFields, Buttons, Sliders, Popups, ShortcutControls, TabControls, Count };
 ControlArray& GetControlList(ControlListKind kind);
 
-// The user windows' list answers first in the look-ups below.
-using UserWindowControlFinder = GSControl* (*)(platform::WindowHandle parent, std::int32_t controlId);
-void SetUserWindowControlFinder(UserWindowControlFinder finder);
 // The control of a parent's native window by control id: user windows first, then text fields,
 // buttons, sliders, popups and keyboard shortcut controls.
 GSControl* FindControl(platform::WindowHandle parent, std::int32_t controlId);

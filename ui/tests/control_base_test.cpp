@@ -325,7 +325,7 @@ TEST(ControlAttach, AttachingTwiceKeepsTheValue)
     EXPECT_FALSE(control.IsMixed());
     control.AttachToWindow(&second);
     EXPECT_EQ(control.value, 12);
-    EXPECT_EQ(control.GetParentWindow(), &second);
+    EXPECT_EQ(control.GetControlParent(), &second);
     control.AttachToWindow(nullptr);
     control.AttachToWindow(nullptr); // a second detach keeps the saved value
     EXPECT_EQ(control.GetSavedValue(), 12);
