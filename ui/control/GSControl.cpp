@@ -392,6 +392,58 @@ GSString GSControl::GetDialogItemText()
     return GSString(text.data(), static_cast<std::int64_t>(text.size()));
 }
 
+// ---- swapping controls ------------------------------------------------------------------------------------------------
+
+namespace {
+
+// Records the window's layout reference against the parent's native window.
+void RecordLayoutReference(GSControl* control)
+{
+    GSWindow* window = control->GetWindow();
+    GSBaseWindow* parent = control->GetControlParent();
+    if (window && parent && parent->GetNativeWindow()) window->SetLayoutParent(parent->GetNativeWindow(), nullptr);
+}
+
+} // namespace
+
+void GSControl::ReplaceBy(GSControl* other)
+{
+    GSBaseWindow* parent = m_parent;
+    AttachToWindow(nullptr);
+    if (!other || other == this) return;
+    other->AttachToWindow(parent);
+    RecordLayoutReference(other);
+}
+
+void GSControl::AdoptLayoutReference(GSControl* previous)
+{
+    // Companions that name each other in a ring would never end: the depth is bounded.
+    static thread_local int depth = 0;
+    if (depth >= 16) return;
+    ++depth;
+    AdoptLayoutReferenceChain(previous);
+    --depth;
+}
+
+void GSControl::AdoptLayoutReferenceChain(GSControl* previous)
+{
+    GSControl* current = this;
+    for (int guard = 0; current && guard < 64; ++guard) {
+        if (!current->GetWindow() || !current->GetControlParent()) return;
+        GSWindow* previousWindow = previous ? previous->GetWindow() : nullptr;
+        if (previousWindow && previousWindow->GetLayoutParent()) RecordLayoutReference(current);
+        if (GSControl* companion = current->GetControlAttribute("GSControlSubControl"); companion && companion != current) {
+            GSControl* previousCompanion = previous ? previous->GetControlAttribute("GSControlSubControl") : nullptr;
+            companion->AdoptLayoutReference(previousCompanion ? previousCompanion : previous);
+        }
+        GSControl* next = current->GetControlAttribute("GSControlSubControl2");
+        if (!next || next == current) return;
+        GSControl* previousNext = previous ? previous->GetControlAttribute("GSControlSubControl2") : nullptr;
+        previous = previousNext ? previousNext : previous;
+        current = next;
+    }
+}
+
 // ---- helpers ---------------------------------------------------------------------------------------------------------
 
 void GSControl::ReturnFocusToDocumentIf(bool always)

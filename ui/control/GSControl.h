@@ -224,6 +224,13 @@ public:
     CWnd* GetDialogItem(GSBaseWindow* parent);
     GSString GetDialogItemText();
 
+    // ---- swapping controls -------------------------------------------------------------------------------
+    // Detaches this control and attaches other to the same parent; other's window then resizes
+    // with the panel.
+    void ReplaceBy(GSControl* other);
+    // Takes the layout references of previous (which this control replaces), companions included.
+    void AdoptLayoutReference(GSControl* previous);
+
     // ---- helpers ---------------------------------------------------------------------------------------
     // The focus return after a final change (notification step 5) on its own.
     void ReturnFocusAfterChange();
@@ -243,6 +250,8 @@ public:
     float ComputeTickStep(std::int32_t pixels, float bias, float value);
 
 protected:
+    void AdoptLayoutReferenceChain(GSControl* previous);
+
     std::uint32_t m_flags;
     std::int32_t m_tag = 0;
     float m_minimum = 0.0f;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 using namespace platform;
@@ -53,6 +54,14 @@ public:
         drawing->SetFillColor(GSColor(GSColor::kRGB, 0, 0, 255, 255, 0));
         drawing->FillRect(GSFloatRect{0, 0, float(4 * value), 10});
     }
+    const void* GetAttribute(const char* name) override
+    {
+        if (std::string_view(name) == "GSControlSubControl") return companion;
+        if (std::string_view(name) == "GSControlSubControl2") return next;
+        return nullptr;
+    }
+    GSControl* companion = nullptr;
+    GSControl* next = nullptr;
     std::int32_t value = 0;
     int presses = 0;
     int lastClicks = 0;
@@ -310,6 +319,38 @@ TEST_F(UserWindowTest, CreatesItsOwnWindow)
     placed.AttachToWindow(nullptr);
     filling.DestroyNativeWindow();
     filling.AttachToWindow(nullptr);
+}
+
+TEST_F(UserWindowTest, SwappedControlsTakeTheLayoutReference)
+{
+    StepperWindow percent(1500);
+    percent.AttachToWindow(&dialog);
+    percent.SetLayoutParent(&dialog, nullptr);
+    StepperWindow length(0);
+    length.value = 3;
+    percent.ReplaceBy(&length);
+    EXPECT_FALSE(percent.IsAttached());
+    EXPECT_EQ(percent.GetSafeHwnd(), kNoWindow);
+    EXPECT_EQ(length.GetControlParent(), &dialog);
+    EXPECT_EQ(length.GetLayoutParent(), &dialog); // resizes with the panel
+
+    StepperWindow placed(0);
+    ASSERT_TRUE(placed.CreateNativeWindow(&dialog, Rect{5, 5, 55, 25}, false, kNoWindow));
+    StepperWindow previous(1501);
+    previous.AttachToWindow(&dialog);
+    previous.SetLayoutParent(&dialog, nullptr);
+    // Companions that name each other in a ring end.
+    StepperWindow ringA(0), ringB(0);
+    ringA.companion = &ringB;
+    ringB.companion = &ringA;
+    ringA.next = &ringB;
+    ringB.next = &ringA;
+    placed.companion = &ringA;
+    placed.AdoptLayoutReference(&previous);
+    EXPECT_EQ(placed.GetLayoutParent(), &dialog);
+    placed.DestroyNativeWindow();
+    placed.AttachToWindow(nullptr);
+    previous.AttachToWindow(nullptr);
 }
 
 TEST_F(UserWindowTest, PaintsThroughTheToolkitWindow)
