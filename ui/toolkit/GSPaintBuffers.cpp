@@ -66,7 +66,7 @@ PIC* GetCachedBuffer(PIC* screen, std::int32_t type, bool force, std::int32_t ma
     if (picture.GetWidth() <= 0 || picture.GetWidth() < width || picture.GetHeight() < height) {
         std::int32_t made = key;
         if (key == 1 || key == 501)
-            made = -1; // the program's screen type
+            made = ScreenPictureType(); // the program's screen type for drawn pictures
         else if (key == 500 || key == 502)
             made = key & 0x3800;
         // Never smaller than before: the buffer only grows.

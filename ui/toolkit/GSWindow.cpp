@@ -636,28 +636,3 @@ void GSWindow::ApplyCursor()
         shape = 0;
     SetBaseCursor(shape);
 }
-
-void GSWindow::SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateNow)
-{
-    if (!HasNativeWindow())
-        return;
-    if (GetRedrawSuspensionCount() != 0) {
-        MarkInvalidated();
-        return;
-    }
-    if (!rect) {
-        Invalidate(nullptr, updateNow);
-        return;
-    }
-    // Content → native client pixels, grown outward to whole pixels.
-    const float x0 = float(m_contentFrame.x - m_scrollOffset.x) + rect->x * m_zoom;
-    const float y0 = float(m_contentFrame.y - m_scrollOffset.y) + rect->y * m_zoom;
-    const float x1 = x0 + rect->width * m_zoom;
-    const float y1 = y0 + rect->height * m_zoom;
-    GSFrame device{std::int32_t(std::floor(x0)), std::int32_t(std::floor(y0)), 0, 0};
-    device.width = std::int32_t(std::ceil(x1)) - device.x;
-    device.height = std::int32_t(std::ceil(y1)) - device.y;
-    if (m_delegate)
-        m_delegate->WindowWillInvalidate(this, device);
-    Invalidate(&device, updateNow);
-}

@@ -7,6 +7,7 @@
 // native window.
 
 #include "foundation/containers/GSChain.h"
+#include "foundation/containers/GSFixArray.h"
 #include "colour/value/GSColor.h"
 #include "foundation/containers/GSTPoint.h"
 #include "geometry/matrix/GSDrawingMatrix.h"
@@ -33,6 +34,10 @@ public:
     virtual void WindowWillInvalidate(GSWindow* window, GSFrame& rect);
     virtual GSString GetDescription();
     virtual std::int16_t HandleEvent(GSWindow* window, GSEvent& event);
+    // Painting hooks: non-zero when the delegate drew (the window's own drawing is then skipped;
+    // a content drawing that answers 1 also suppresses the overlay and the pixel grid).
+    virtual std::int16_t DrawContent(GSWindow* window, GSDrawing* drawing, const GSWindowFloatRect& rect);
+    virtual std::int16_t DrawOverlay(GSWindow* window, GSDrawing* drawing, const GSWindowFloatRect& rect);
 
     // Becomes the window's delegate, remembering the one before; without chaining over an existing
     // one the whole window is invalidated.
@@ -272,11 +277,71 @@ public:
     // Invalidates content (null: everything) through the native window.
     void SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateNow);
 
+    // ---- painting (GSWindowPainting.cpp) -------------------------------------------------------------
+    // paintOptions bits.
+    enum : std::uint32_t {
+        kPaintBuffered = 1u << 0,
+        kPaintCheckerboard = 1u << 1,
+        kPaintPixelExact = 1u << 2,
+        kPaintAlphaOverWhite = 1u << 5,
+        kPaintSeparations = 1u << 6,
+        kPaintPixelGrid = 1u << 7,
+    };
+    // A native paint request of the window's native window: brings the layout up to date and
+    // paints the update region. With check set it paints only in the dark interface (0: the
+    // platform paints); keepBorder keeps the paint options and border kind. 1 when painted.
+    std::int16_t OnNativePaint(CWnd* native, bool check, bool keepBorder);
+    // With notifications on, posts "GSWindowWillRedraw" once when a rectangle (count < 0: the
+    // native update region) with area meets the content frame.
+    void PostWillRedraw(std::int32_t count, const GSFrame* rects);
+    // Paints the native client rectangle (left, top, right, bottom) with the context, then the
+    // side windows.
+    void PaintNative(const platform::Rect& nativeRect, platform::PaintContext* context);
+    // Stores the native paint rectangle (x, y, width, height) and turns it into the content
+    // update rectangle in place.
+    void SetPaintRect(GSWindowFloatRect& rect);
+    // The paint itself: margins, border, background, content, overlay and pixel grid of the
+    // content update rectangle (content units) within the stored native update rectangle.
+    void Paint(const GSWindowFloatRect& update);
+    void PaintWithSideWindows(const GSWindowFloatRect& update);
+    void EraseMargins(std::uint32_t options);
+    // The themed border straight on the screen (framed kinds left out when asked).
+    void DrawBorder(bool dropFramedKinds);
+    // The background of the rectangle (content units of the drawing): the transparency
+    // checkerboard, the background colour, or (border kinds from 32) the themed frame.
+    void DrawBackground(GSDrawing* drawing, bool checkerboard, GSWindowFloatPoint origin,
+                        const GSWindowFloatRect& rect, float scale);
+    virtual std::uint32_t GetPaintOptions() { return m_paintOptions; }
+    void SetPaintOptions(std::uint32_t options) { m_paintOptions = options; }
+    // The colour of the margins around the content; an invalid colour: the interface background.
+    virtual GSColor GetMarginColor();
+    // Drawing of its own instead of (answer 1) or on top of (answer 2) the content; asked first
+    // with a null drawing. 0 by default.
+    virtual std::int16_t DrawCustom(GSDrawing* drawing, const GSWindowFloatRect& rect);
+    // A drawing on the window's screen area: scaled by the zoom, moved by the frame origin less the
+    // scroll offset, clipped to the update rectangle (the content frame outside a paint). Null
+    // without a native window. EndDrawing ends it.
+    GSDrawing* BeginDrawing();
+    static void EndDrawing(GSDrawing* drawing);
+    const GSFrame& GetUpdateRect() const { return m_updateRect; }
+    const GSFrame& GetPaintRect() const { return m_paintRect; }
+    void SetDrawingMargin(std::int32_t margin) { m_drawingMargin = margin; }
+    // The duration of the last paint in milliseconds.
+    std::uint64_t GetLastPaintTime() const { return m_lastPaintTime; }
+
 protected:
     friend class GSWindowDelegate;
 
     void InvalidateAll();
     void UpdateScrollBarsIfFree();
+    // The steps of a paint (GSWindowPainting.cpp).
+    void PaintContent(GSDrawing* drawing, const GSWindowFloatRect& update, std::uint32_t options);
+    std::int16_t PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloatRect& update, std::uint32_t options,
+                                    std::int16_t custom);
+    void PaintPixelGrid(GSDrawing* drawing, std::uint32_t options);
+    // The custom drawing, or the delegate's and the window's content with the custom drawing on
+    // top; what the delegate's content drawing answered.
+    std::int16_t DrawContentLayers(GSDrawing* drawing, const GSWindowFloatRect& update, std::int16_t custom);
 
     std::int16_t m_cursorShape = 0;
     std::int32_t m_lineStepX = 16;
@@ -299,7 +364,27 @@ protected:
     GSWindowDelegate* m_delegate = nullptr;
     std::uint32_t m_eventForwardMask = 0;
     std::uint64_t m_lastScrollTime = 0;
+    // Painting state: the native update and paint rectangles and context of the running paint.
+    GSFrame m_updateRect{};
+    GSFrame m_paintRect{};
+    platform::PaintContext* m_paintDC = nullptr;
+    std::int32_t m_drawingMargin = 0;
+    std::uint64_t m_lastPaintTime = 0;
 };
+
+// The invalid areas of a paint, collected and merged before they are painted one by one.
+using GSUpdateRectList = GSFixArray<GSFrame, 32>;
+// Merges every listed rectangle that overlaps r into r (removing it from the list) until none
+// does, then appends r. 1 when r equalled a listed rectangle (nothing appended), else 0; 2 when
+// the list could not grow.
+std::int16_t AddUpdateRect(GSFrame r, GSUpdateRectList& list);
+// Joins pairs of rectangles that meet the same part of the window (content or a side window) when
+// their union is at most twice as large as the two together.
+void MergeUpdateRects(GSWindow* window, GSUpdateRectList& list);
+
+// The paint nesting counter (raised around each paint).
+void SetPaintNesting(std::int32_t value);
+std::int32_t GetPaintNesting();
 
 // Zoom steps.
 float NextRatioZoom(float zoom, bool up, bool tolerance);
