@@ -7,7 +7,6 @@
 #include "drawing/core/GSDrawing.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/settings/GSDeclaredSettings.h"
-#include "ui/cell/GSCellUserWindow.h"
 #include "ui/cell/GSInputEvents.h"
 #include "ui/control/GSCompoundString.h"
 #include "ui/events/GSEventQueue.h"
@@ -485,20 +484,15 @@ std::intptr_t GSUserWindow::WindowProc(std::uint32_t message, std::uint64_t wPar
 
 void GSUserWindow::OnPaint()
 {
-    PaintWithScreenDrawing(GetSafeHwnd(), [this](GSDrawing* drawing) {
-        SetPainting(true);
-        DrawWindow(drawing);
-        SetPainting(false);
-    });
+    // The toolkit window paints every pixel of the update region (the background never erases).
+    SetPainting(true);
+    (void)OnNativePaint(this, false, true); // nothing to paint is no failure
+    SetPainting(false);
 }
 
-void GSUserWindow::DrawWindow(GSDrawing* drawing)
+void GSUserWindow::DrawOverlay(GSDrawing* drawing, const GSWindowFloatRect& rect)
 {
-    const Rect client = GetClientRect();
-    drawing->SetFillColor(GetBackgroundColor());
-    drawing->FillRect(GSFloatRect{0, 0, float(client.Width()), float(client.Height())});
-    DrawContent(drawing, GSWindowFloatRect{0, 0, float(client.Width()), float(client.Height())});
-    DrawOverlay(drawing, GSWindowFloatRect{0, 0, float(client.Width()), float(client.Height())});
+    GSWindow::DrawOverlay(drawing, rect);
     DrawFocusRing(drawing);
 }
 

@@ -100,8 +100,8 @@ public:
     void InvalidateUnderneath();
 
     // ---- painting ---------------------------------------------------------------------------------------
-    // Paints the toolkit window into a drawing of the client area.
-    virtual void DrawWindow(GSDrawing* drawing);
+    // Over the content: the focus ring.
+    void DrawOverlay(GSDrawing* drawing, const GSWindowFloatRect& rect) override;
 
 protected:
     std::intptr_t WindowProc(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) override;
