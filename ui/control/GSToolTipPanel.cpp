@@ -164,10 +164,11 @@ void GSToolTipPanel::WindowClosing()
 
 void GSToolTipPanel::AttachToWindow() {}
 
-void GSToolTipPanel::PointerMoved(const GSString&, void*, void* userInfo)
+void GSToolTipPanel::PointerMoved(const GSString&, void* object, void*)
 {
-    if (m_fixedPosition.x != kNone || m_fixedPosition.y != kNone || !userInfo) return;
-    const GSEvent* event = static_cast<const GSEvent*>(userInfo);
+    // The event record is the sending object (the window it went to is the user information).
+    if (m_fixedPosition.x != kNone || m_fixedPosition.y != kNone || !object) return;
+    const GSEvent* event = static_cast<const GSEvent*>(object);
     ShowAt({event->fx, event->fy}, nullptr);
 }
 

@@ -8,7 +8,7 @@
 // point) while the pointer is over its target, and hides when the pointer leaves the target,
 // when the target's dialog closes, when a modal dialog begins (when so set) or when its window
 // closes. The pointer's position comes from the "GSEvent" notifications of the input-event
-// centre, whose user information is the event (GSEvent).
+// centre, whose sending object is the event record (GSEvent).
 
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/string/GSString.h"

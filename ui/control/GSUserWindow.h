@@ -51,9 +51,8 @@ public:
     void* QueryInterface(const char* name) override;
     std::int16_t PreHandleEventOf(GSEvent& event) override;
     GSString GetToolTipText() override;
-    GSString GetToolTipTitleAt(platform::Point point);
+    GSString GetToolTipTitleAt(platform::Point point) override;
     GSString GetHelpTextAt(platform::Point point) override;
-    virtual std::int16_t WantsAllKeys() { return 0; }
 
     // ---- added operations -----------------------------------------------------------------------------
     // 1 accepts gaining or losing the focus; a subclass answers 0 to refuse.

@@ -137,7 +137,7 @@ protected:
         event.fy = y;
         event.x = static_cast<std::int32_t>(x);
         event.y = static_cast<std::int32_t>(y);
-        GetEventNotificationCenter()->Post(kEventNotification, nullptr, &event);
+        GetEventNotificationCenter()->Post(kEventNotification, &event, static_cast<GSWindow*>(view.get()));
     }
     platform::Point ViewScreen(std::int32_t x, std::int32_t y)
     {
