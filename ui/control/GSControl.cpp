@@ -14,6 +14,7 @@
 #include "ui/toolkit/GSWindow.h"
 #include "ui/window/GSFocusTraversal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -505,13 +506,17 @@ float GSControl::WrapValue(float value) { return ::WrapValue(value, m_minimum, m
 
 std::int32_t GSControl::ClampIntValue(std::int32_t value)
 {
-    if (IsFloatSet(m_minimum)) {
+    // Bounds beyond the integer range stand for its ends (a float bound of 3e9 has no int32 value).
+    auto toInt = [](double v) {
+        return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+    };
+    if (IsFloatSet(m_minimum) && !std::isnan(m_minimum)) {
         const double low = Rounded(m_minimum);
-        if (value < low) value = static_cast<std::int32_t>(std::max(low, -2147483647.0));
+        if (value < low) value = toInt(low);
     }
-    if (IsFloatSet(m_maximum)) {
+    if (IsFloatSet(m_maximum) && !std::isnan(m_maximum)) {
         const double high = Rounded(m_maximum);
-        if (value > high) value = static_cast<std::int32_t>(std::min(high, 2147483647.0));
+        if (value > high) value = toInt(high);
     }
     return value;
 }

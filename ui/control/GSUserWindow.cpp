@@ -88,10 +88,18 @@ GSUserWindow::~GSUserWindow()
     if (list.GetCount() == 0)
         SharedObserver().StopObserving(GetDefaultNotificationCenter(), kICCTransformNotification, nullptr);
     SetNativeWindow(nullptr);
-    if (GetSafeHwnd() != kNoWindow) (void)UnsubclassWindow(); // the window stays with its parent
+    if (GetSafeHwnd() == kNoWindow) return;
+    if (m_createdNative)
+        (void)DestroyWindow(); // nobody else would ever destroy it
+    else
+        (void)UnsubclassWindow(); // the dialog item stays with its dialog
 }
 
-void GSUserWindow::PostNcDestroy() { SetNativeWindow(nullptr); }
+void GSUserWindow::PostNcDestroy()
+{
+    SetNativeWindow(nullptr);
+    m_createdNative = false;
+}
 
 // ---- window answers --------------------------------------------------------------------------------------
 
@@ -187,7 +195,8 @@ bool GSUserWindow::AttachDialogItem(CWnd* parent, std::int32_t id)
 
 void GSUserWindow::DetachNativeWindow()
 {
-    if (GetSafeHwnd() != kNoWindow) (void)UnsubclassWindow();
+    // A window of our own stays bound until it is destroyed; a dialog item is given back.
+    if (GetSafeHwnd() != kNoWindow && !m_createdNative) (void)UnsubclassWindow();
 }
 
 bool GSUserWindow::CreateNativeWindow(GSBaseWindow* parent, const Rect& rect, bool keepZOrder,
@@ -201,6 +210,7 @@ bool GSUserWindow::CreateNativeWindow(GSBaseWindow* parent, const Rect& rect, bo
     if (frame.Width() == 0 && frame.Height() == 0) frame = parentNative->GetClientRect();
     if (!RegisterButtonClass()) return false;
     if (!Create(kButtonClassName, u"", kStyleChild | kOwnerDrawStyle, frame, parentNative, 0)) return false;
+    m_createdNative = true;
     HandleNativeSize(false);
     SetNativeWindow(this);
     if (insertAfter != kNoWindow)

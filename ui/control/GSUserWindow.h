@@ -38,7 +38,8 @@ public:
     static constexpr std::uint32_t kOwnerDrawStyle = 11;
 
     explicit GSUserWindow(std::int32_t controlId);
-    // Leaves the list; the owner detaches (and destroys a window it created) before.
+    // Leaves the list. The owner detaches (and destroys a window it created) before; a window it
+    // created and left is destroyed here, a dialog item is given back.
     ~GSUserWindow() override;
 
     using CWnd::Invalidate;
@@ -116,6 +117,7 @@ private:
 
     std::uint32_t m_userFlags;
     std::int16_t m_lastPressClicks = 0;
+    bool m_createdNative = false; // the native window is ours (CreateNativeWindow), not a dialog item
 };
 
 // ---- the list of user windows ------------------------------------------------------------------------

@@ -294,6 +294,13 @@ TEST(ControlSteps, ClampingWithABeep)
     EXPECT_EQ(control.ClampIntValue(-10), -3);
     EXPECT_EQ(control.ClampIntValue(10), 7);
     EXPECT_EQ(control.ClampIntValue(3), 3);
+    // Bounds beyond the integer range.
+    control.SetRange(3e9f, 4e9f);
+    EXPECT_EQ(control.ClampIntValue(0), 2147483647);
+    control.SetRange(-4e9f, -3e9f);
+    EXPECT_EQ(control.ClampIntValue(0), std::numeric_limits<std::int32_t>::min());
+    control.SetRange(-1e20f, 1e20f);
+    EXPECT_EQ(control.ClampIntValue(-7), -7);
 }
 
 TEST(ControlAttach, AttachRestoresAndDetachSaves)

@@ -158,6 +158,13 @@ TEST_F(UserWindowTest, HostsAControlInADialogItem)
     EXPECT_EQ(stepper.value, 1);
     EXPECT_EQ(recorder.kinds, (std::vector<std::int32_t>{0, 0, 0}));
 
+    // Hidden through its own window, then shown again.
+    stepper.SetState(GSControl::kHidden);
+    EXPECT_FALSE(IsWindowVisible(item));
+    EXPECT_FALSE(IsWindowEnabled(item));
+    stepper.SetState(GSControl::kEnabled);
+    EXPECT_TRUE(IsWindowVisible(item));
+
     // Disabled: its state reaches the native window; no keys change it any more.
     stepper.SetState(GSControl::kDisabled);
     EXPECT_FALSE(IsWindowEnabled(item));
@@ -313,8 +320,9 @@ TEST_F(UserWindowTest, CreatesItsOwnWindow)
     ASSERT_TRUE(placed.CreateNativeWindow(&dialog, Rect{5, 5, 55, 25}, false, kNoWindow));
     EXPECT_EQ(placed.GetControlId(), 777);
     EXPECT_EQ(GetClientRect(placed.GetSafeHwnd()).Width(), 50);
+    const WindowHandle placedWindow = placed.GetSafeHwnd();
     placed.DestroyNativeWindow();
-    EXPECT_FALSE(IsWindow(static_cast<WindowHandle>(GetWindowId(placed.GetSafeHwnd()))));
+    EXPECT_FALSE(IsWindow(placedWindow));
     EXPECT_EQ(placed.GetSafeHwnd(), kNoWindow);
     placed.AttachToWindow(nullptr);
     filling.DestroyNativeWindow();
@@ -351,6 +359,25 @@ TEST_F(UserWindowTest, SwappedControlsTakeTheLayoutReference)
     placed.DestroyNativeWindow();
     placed.AttachToWindow(nullptr);
     previous.AttachToWindow(nullptr);
+}
+
+TEST_F(UserWindowTest, AWindowOfItsOwnGoesWithTheObject)
+{
+    WindowHandle made = kNoWindow;
+    {
+        StepperWindow own(0);
+        ASSERT_TRUE(own.CreateNativeWindow(&dialog, Rect{5, 5, 55, 25}, false, kNoWindow));
+        made = own.GetSafeHwnd();
+        own.AttachToWindow(nullptr); // detached, but the window stays its own
+        EXPECT_EQ(own.GetSafeHwnd(), made);
+    }
+    EXPECT_FALSE(IsWindow(made));
+    {
+        StepperWindow hosted(1500);
+        hosted.AttachToWindow(&dialog);
+    }
+    EXPECT_TRUE(IsWindow(item)); // a dialog item is given back, not destroyed
+    EXPECT_EQ(CWnd::FromHandle(item), nullptr);
 }
 
 TEST_F(UserWindowTest, PaintsThroughTheToolkitWindow)
