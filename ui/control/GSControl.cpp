@@ -87,11 +87,14 @@ void GSControl::AttachToWindow(GSBaseWindow* window)
         // Attaching again while attached would restore the saved value that the first attach
         // marked as taken (mixed): the current value stays instead.
         const bool wasAttached = m_parent != nullptr;
+        if (wasAttached && m_shortcuts) m_shortcuts->Unregister();
         m_parent = window;
         if (!wasAttached) RestoreValue();
         StateDidChange(m_state);
+        if (m_shortcuts) m_shortcuts->Register(window, this);
         return;
     }
+    if (m_shortcuts) m_shortcuts->Unregister();
     if (m_parent) SaveValue();
     m_parent = nullptr;
 }
@@ -392,6 +395,111 @@ GSString GSControl::GetDialogItemText()
     const std::u16string text = platform::GetWindowText(item);
     return GSString(text.data(), static_cast<std::int64_t>(text.size()));
 }
+
+// ---- panel shortcuts ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+GSPanelShortcutController::Registrar gRegistrar = nullptr;
+GSPanelShortcutController::Unregistrar gUnregistrar = nullptr;
+
+} // namespace
+
+void GSPanelShortcutController::SetRegistrar(Registrar registrar, Unregistrar unregistrar)
+{
+    gRegistrar = registrar;
+    gUnregistrar = unregistrar;
+}
+
+GSPanelShortcutController::~GSPanelShortcutController() { Unregister(); }
+
+void GSPanelShortcutController::AddShortcut(std::int32_t key, std::int32_t modifiers, std::int32_t value)
+{
+    for (std::int32_t v : m_values)
+        if (v == value) return;
+    m_keys.push_back(key);
+    m_modifiers.push_back(modifiers);
+    m_values.push_back(value);
+}
+
+void GSPanelShortcutController::RemoveShortcut(std::int32_t value)
+{
+    for (std::size_t i = m_values.size(); i-- > 0;) {
+        if (m_values[i] != value) continue;
+        m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(i));
+        m_modifiers.erase(m_modifiers.begin() + static_cast<std::ptrdiff_t>(i));
+        m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
+}
+
+void GSPanelShortcutController::Register(GSBaseWindow* parent, GSPanelShortcutDelegate* target)
+{
+    const std::int32_t count = GetCount();
+    const std::int32_t first = (gRegistrar && parent && count > 0) ? gRegistrar(parent, this, count) : -1;
+    if (first <= 0) {
+        // No floating panel reserved numbers: the shortcuts stay stored but inactive.
+        if (first == 0 && gUnregistrar) gUnregistrar(parent, this);
+        return;
+    }
+    m_firstCommand = first;
+    m_parent = parent;
+    m_target = target;
+}
+
+void GSPanelShortcutController::Unregister()
+{
+    if (m_parent && gUnregistrar) gUnregistrar(m_parent, this);
+    m_firstCommand = -1;
+    m_parent = nullptr;
+    m_target = nullptr;
+}
+
+void GSPanelShortcutController::Clear()
+{
+    Unregister();
+    m_keys.clear();
+    m_modifiers.clear();
+    m_values.clear();
+}
+
+std::int32_t GSPanelShortcutController::FindShortcutIndex(std::int32_t key, std::int32_t modifiers) const
+{
+    for (std::size_t i = 0; i < m_keys.size(); ++i)
+        if (m_keys[i] == key && m_modifiers[i] == modifiers) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+std::int32_t GSPanelShortcutController::ValidateShortcut(std::int32_t key, std::int32_t modifiers) const
+{
+    return FindShortcutIndex(key, modifiers) >= 0 ? 1 : 128;
+}
+
+bool GSPanelShortcutController::PerformShortcut(std::int32_t key, std::int32_t modifiers)
+{
+    const std::int32_t index = FindShortcutIndex(key, modifiers);
+    if (index < 0 || !m_target) return false;
+    m_target->PanelShortcut(index, m_values[static_cast<std::size_t>(index)]);
+    return true;
+}
+
+void GSControl::AddPanelShortcut(std::int32_t key, std::int32_t modifiers, std::int32_t value)
+{
+    if (m_shortcuts) m_shortcuts->Unregister();
+    if (!m_shortcuts) m_shortcuts = std::make_unique<GSPanelShortcutController>();
+    m_shortcuts->AddShortcut(key, modifiers, value);
+    if (m_parent) m_shortcuts->Register(m_parent, this);
+}
+
+void GSControl::RemovePanelShortcut(std::int32_t value)
+{
+    if (!m_shortcuts) return;
+    m_shortcuts->Unregister();
+    m_shortcuts->RemoveShortcut(value);
+    if (m_parent) m_shortcuts->Register(m_parent, this);
+}
+
+void GSControl::RemoveAllPanelShortcuts() { m_shortcuts.reset(); }
 
 // ---- swapping controls ------------------------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class CWnd;
@@ -88,6 +89,53 @@ class GSPanelShortcutDelegate
 public:
     virtual ~GSPanelShortcutDelegate() = default;
     virtual void PanelShortcut(std::int32_t index, std::int32_t value) = 0;
+};
+
+// ---- panel shortcuts -----------------------------------------------------------------------------------
+
+// Makes keyboard shortcuts set a control's value while the panel holding it has the focus. The
+// panel reserves one command number per shortcut for the controller (through the registrar that
+// the panel layer installs); without a panel that does, the shortcuts stay stored but inactive.
+class GSPanelShortcutController
+{
+public:
+    GSPanelShortcutController() = default;
+    ~GSPanelShortcutController();
+    GSPanelShortcutController(const GSPanelShortcutController&) = delete;
+    GSPanelShortcutController& operator=(const GSPanelShortcutController&) = delete;
+
+    // A value already present is not added again.
+    void AddShortcut(std::int32_t key, std::int32_t modifiers, std::int32_t value);
+    // Removes the last entry with the value; nothing when it is not present.
+    void RemoveShortcut(std::int32_t value);
+    void Register(GSBaseWindow* parent, GSPanelShortcutDelegate* target);
+    void Unregister();
+    void Clear();
+    // The first index whose key and modifiers match, or -1.
+    std::int32_t FindShortcutIndex(std::int32_t key, std::int32_t modifiers) const;
+    // 1 (enabled) for a known shortcut, 128 (not handled) otherwise.
+    std::int32_t ValidateShortcut(std::int32_t key, std::int32_t modifiers) const;
+    // Sets the target's value for the shortcut; false when it is not one of them.
+    bool PerformShortcut(std::int32_t key, std::int32_t modifiers);
+
+    std::int32_t GetCount() const { return static_cast<std::int32_t>(m_values.size()); }
+    std::int32_t GetValue(std::int32_t index) const { return m_values[static_cast<std::size_t>(index)]; }
+    std::int32_t GetFirstCommand() const { return m_firstCommand; }
+    GSBaseWindow* GetRegisteredParent() const { return m_parent; }
+
+    // The panel layer's registration: the first of count command numbers reserved for the
+    // controller in the floating panel of the parent, or -1; and their release.
+    using Registrar = std::int32_t (*)(GSBaseWindow* parent, GSPanelShortcutController* controller, std::int32_t count);
+    using Unregistrar = void (*)(GSBaseWindow* parent, GSPanelShortcutController* controller);
+    static void SetRegistrar(Registrar registrar, Unregistrar unregistrar);
+
+private:
+    GSBaseWindow* m_parent = nullptr;
+    GSPanelShortcutDelegate* m_target = nullptr;
+    std::int32_t m_firstCommand = -1;
+    std::vector<std::int32_t> m_keys;
+    std::vector<std::int32_t> m_modifiers;
+    std::vector<std::int32_t> m_values;
 };
 
 // ---- the control ------------------------------------------------------------------------------------
@@ -207,6 +255,12 @@ public:
     void SetDragMode(std::int32_t mode);
     std::int32_t GetDragMode() const;
 
+    // ---- panel shortcuts ------------------------------------------------------------------------------
+    void AddPanelShortcut(std::int32_t key, std::int32_t modifiers, std::int32_t value);
+    void RemovePanelShortcut(std::int32_t value);
+    void RemoveAllPanelShortcuts();
+    GSPanelShortcutController* GetPanelShortcutController() const { return m_shortcuts.get(); }
+
     // ---- identity and texts -------------------------------------------------------------------------
     std::int32_t GetTag() const { return m_tag; }
     void SetTag(std::int32_t tag) { m_tag = tag; }
@@ -264,6 +318,7 @@ protected:
     GSString m_uiString;
     GSString m_helpText;
     GSString m_windowText;
+    std::unique_ptr<GSPanelShortcutController> m_shortcuts;
 };
 
 // ---- the focus return to the document -------------------------------------------------------------

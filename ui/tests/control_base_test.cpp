@@ -535,3 +535,71 @@ TEST_F(ControlWindowTest, ControlListsFindByParentAndId)
     GetControlList(ControlListKind::Sliders).Remove(&slider);
     EXPECT_EQ(FindControl(dialog.GetSafeHwnd(), 77), nullptr);
 }
+
+namespace {
+
+GSBaseWindow* gFloatingPanel = nullptr;
+int gRegistered = 0;
+
+std::int32_t Reserve(GSBaseWindow* parent, GSPanelShortcutController*, std::int32_t)
+{
+    if (parent != gFloatingPanel) return -1;
+    ++gRegistered;
+    return 31000;
+}
+
+void Release(GSBaseWindow*, GSPanelShortcutController*) { --gRegistered; }
+
+} // namespace
+
+TEST(ControlPanelShortcuts, ShortcutsSetTheValueWhileInAFloatingPanel)
+{
+    TestBaseWindow floating;
+    TestBaseWindow plain;
+    gFloatingPanel = &floating;
+    gRegistered = 0;
+    GSPanelShortcutController::SetRegistrar(&Reserve, &Release);
+    {
+        ValueControl control;
+        Recorder recorder;
+        control.SetDelegate(&recorder, false);
+        control.AddPanelShortcut('1', 0, 10);
+        control.AddPanelShortcut('2', 0, 20);
+        control.AddPanelShortcut('9', 0, 10); // the value is there already
+        GSPanelShortcutController* shortcuts = control.GetPanelShortcutController();
+        ASSERT_NE(shortcuts, nullptr);
+        EXPECT_EQ(shortcuts->GetCount(), 2);
+        control.RemovePanelShortcut(77); // not there
+        EXPECT_EQ(shortcuts->GetCount(), 2);
+        EXPECT_EQ(gRegistered, 0); // detached: stored, not registered
+
+        control.AttachToWindow(&floating);
+        EXPECT_EQ(gRegistered, 1);
+        EXPECT_EQ(shortcuts->GetFirstCommand(), 31000);
+        EXPECT_EQ(shortcuts->ValidateShortcut('2', 0), 1);
+        EXPECT_EQ(shortcuts->ValidateShortcut('2', 4), 128);
+        EXPECT_TRUE(shortcuts->PerformShortcut('2', 0));
+        EXPECT_EQ(control.value, 20);
+        ASSERT_EQ(recorder.calls.size(), 1u);
+        EXPECT_EQ(recorder.calls[0].kind, 0);
+
+        control.AddPanelShortcut('3', 0, 30); // re-registered with three
+        EXPECT_EQ(gRegistered, 1);
+        control.RemovePanelShortcut(10);
+        EXPECT_EQ(shortcuts->FindShortcutIndex('2', 0), 0);
+        EXPECT_EQ(gRegistered, 1);
+
+        control.AttachToWindow(nullptr);
+        EXPECT_EQ(gRegistered, 0);
+        EXPECT_FALSE(shortcuts->PerformShortcut('2', 0)); // inactive while detached
+
+        control.AttachToWindow(&plain); // no floating panel: inactive
+        EXPECT_EQ(gRegistered, 0);
+        EXPECT_EQ(shortcuts->GetFirstCommand(), -1);
+        control.AttachToWindow(nullptr);
+        control.AttachToWindow(&floating);
+        EXPECT_EQ(gRegistered, 1);
+    }
+    EXPECT_EQ(gRegistered, 0); // the controller goes with the control
+    GSPanelShortcutController::SetRegistrar(nullptr, nullptr);
+}
