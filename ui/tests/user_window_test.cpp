@@ -6,6 +6,7 @@
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/settings/GSDeclaredSettings.h"
 #include "ui/events/GSEventQueue.h"
+#include "ui/framework/CDialog.h"
 #include "ui/native/Button.h"
 #include "ui/tests/UIPictureFixtures.h"
 #include "ui/tests/WindowTestSupport.h"
@@ -467,4 +468,72 @@ TEST(UserWindowTexts, MenuRoutingNeedsAFocusedUserWindow)
     EXPECT_FALSE(ValidateMenuEntryForFocus(nullptr, &state));
     EXPECT_EQ(state, -5);
     EXPECT_FALSE(PerformMenuEntryForFocus(nullptr));
+}
+
+namespace {
+
+// A modeless dialog with one dialog item (1500) that a user window takes over, and a button.
+class StepperDialog : public CDialog, public GSBaseWindow
+{
+public:
+    StepperDialog() : CDialog(u"Amount", Rect{100, 100, 400, 300}, nullptr) {}
+    using CWnd::Invalidate;
+    using GSBaseWindow::Invalidate;
+    CWnd* GetNativeWindow() const override { return const_cast<StepperDialog*>(this); }
+    bool OnInitDialog() override
+    {
+        if (!RegisterButtonClass()) return false;
+        CreateParams p;
+        p.className = kButtonClassName;
+        p.style = kStyleChild | kStyleVisible | kStyleTabStop;
+        p.parent = GetSafeHwnd();
+        p.frame = Rect{10, 10, 110, 40};
+        p.id = 1500;
+        return CreateWindow(p) != kNoWindow;
+    }
+    void OnOK() override
+    {
+        ++oks;
+        CDialog::OnOK();
+    }
+    void OnCancel() override
+    {
+        ++cancels;
+        CDialog::OnCancel();
+    }
+    int oks = 0;
+    int cancels = 0;
+};
+
+} // namespace
+
+TEST_F(UserWindowTest, KeysTheControlUsesStayWithItTheRestReachTheDialog)
+{
+    StepperDialog panel;
+    ASSERT_TRUE(panel.CreateModeless());
+    StepperWindow stepper(1500);
+    Recorder recorder;
+    stepper.GSControl::SetDelegate(&recorder, false);
+    stepper.AttachToWindow(&panel);
+    ASSERT_NE(stepper.GetSafeHwnd(), kNoWindow);
+    backend.Virtual().Advance(10000);
+    Click(stepper.GetSafeHwnd(), {20, 10});
+    ASSERT_EQ(platform::GetFocus(), stepper.GetSafeHwnd());
+
+    Key(kKeyUp);
+    Key(kKeyUp);
+    EXPECT_EQ(stepper.value, 2);
+    EXPECT_EQ(recorder.kinds.size(), 2u);
+    Key(kKeyEscape); // the user window sends the focus back to the document; the dialog stays
+    EXPECT_EQ(gFocusReturns, 1);
+    EXPECT_EQ(panel.cancels, 0);
+    EXPECT_TRUE(panel.IsBound());
+
+    Key(kKeyReturn); // not the control's: the dialog's default action, which closes it
+    EXPECT_EQ(panel.oks, 1);
+    EXPECT_EQ(stepper.value, 2);
+    EXPECT_FALSE(panel.IsBound());
+    EXPECT_EQ(stepper.GetSafeHwnd(), kNoWindow); // its window went with the dialog
+    EXPECT_EQ(stepper.GetNativeWindow(), nullptr);
+    stepper.AttachToWindow(nullptr);
 }
