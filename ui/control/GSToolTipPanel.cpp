@@ -102,6 +102,13 @@ void GSToolTipPanel::ShowAt(GSWindowFloatPoint point, GSWindow* window)
 {
     if (!OpenWindow()) return;
     (void)SetWindowOpacity(GetSafeHwnd(), m_translucent ? 0.75f : 1.0f); // a bare window stays opaque
+    // A target that went while the panel followed it is forgotten, never touched.
+    if (m_target && !IsLiveWindow(m_target)) {
+        m_target = nullptr;
+        m_targetDialog = nullptr;
+        if (m_shown) Hide();
+        return;
+    }
     GSWindow* target = m_target ? m_target : window;
     const bool fixed = m_fixedPosition.x != kNone || m_fixedPosition.y != kNone;
     const Point whole{static_cast<std::int32_t>(std::floor(point.x + 0.49f)),

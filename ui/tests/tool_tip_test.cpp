@@ -288,3 +288,14 @@ TEST_F(ToolTipTest, SizePanelShowsTheThirdRowOnlyWithAReference)
     ASSERT_TRUE(platform::SavePixelSurfacePng(backend.Screenshot(),
                                               std::string(folder ? folder : "/tmp") + "/tool_tip_size.png"));
 }
+
+TEST_F(ToolTipTest, ATargetThatGoesIsNeverTouched)
+{
+    ToolTipCoordinatePanel panel;
+    panel.SetPoint(1, 1, view.get());
+    const platform::Point p = ViewScreen(50, 40);
+    view.reset();
+    MovePointer(float(p.x), float(p.y)); // the sanitizer tells when the gone window is used
+    EXPECT_FALSE(panel.IsShown());
+    EXPECT_EQ(panel.GetTarget(), nullptr);
+}
