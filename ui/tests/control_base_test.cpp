@@ -241,6 +241,16 @@ TEST(ControlSteps, StepsFromRangeAndAttributes)
     EXPECT_EQ(unbounded.GetFineStep(), -1.0f);
 }
 
+TEST(ControlSteps, ABoundThatIsNotANumberIsUnset)
+{
+    ValueControl control;
+    control.SetRange(std::numeric_limits<float>::quiet_NaN(), 50);
+    EXPECT_EQ(control.GetMinimum(), kUnsetFloat);
+    EXPECT_EQ(control.GetLineStep(), 0.0f);
+    EXPECT_EQ(control.ClampIntValue(-9), -9);
+    EXPECT_EQ(control.ClampIntValue(90), 50);
+}
+
 TEST(ControlSteps, RangeChangeIsAnnouncedOnlyWhenItDiffers)
 {
     struct Ranged : ValueControl

@@ -166,7 +166,7 @@ TEST_F(UserWindowTest, HostsAControlInADialogItem)
     stepper.SetState(GSControl::kEnabled);
     EXPECT_TRUE(IsWindowVisible(item));
 
-    // Disabled: its state reaches the native window; no keys change it any more.
+    // Disabled: its state reaches the native window and its draw state.
     stepper.SetState(GSControl::kDisabled);
     EXPECT_FALSE(IsWindowEnabled(item));
     EXPECT_EQ(stepper.GetDrawState() & 0x1C, 0);
