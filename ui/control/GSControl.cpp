@@ -34,6 +34,17 @@ float HeldKeyFactor()
     return 1.0f;
 }
 
+GSFloatValueModifier& SharedModifier()
+{
+    static GSFloatValueModifier modifier(nullptr);
+    return modifier;
+}
+
+void ForgetValueModifierDelegate(GSControl* control)
+{
+    if (SharedModifier().GetDelegate() == control) SharedModifier().SetDelegate(nullptr);
+}
+
 } // namespace
 
 void SetReturnFocusToDocumentHandler(ReturnFocusToDocumentHandler handler) { gReturnFocusHandler = handler; }
@@ -52,6 +63,8 @@ GSControl::GSControl(std::int32_t controlId)
 
 GSControl::~GSControl()
 {
+    // The shared value modifier must not keep a control that goes.
+    ForgetValueModifierDelegate(this);
     if ((m_flags & kOwnsDelegate) && m_delegate) delete m_delegate;
 }
 
@@ -62,9 +75,119 @@ void GSControl::SetModifiedValue(void* modifier, float value, bool final)
     (void)modifier;
     const float before = GetFloatValue();
     SetFloatValue(value);
-    if (GetFloatValue() == before) return;
+    if (GetFloatValue() == before) {
+        // The final report of a drag that ends where its last step left the value: the change
+        // was announced only as in progress, so it is announced as final now.
+        if (final && m_changePending) {
+            m_changePending = false;
+            NotifyAction(kActionFinal);
+        }
+        return;
+    }
+    m_changePending = !final;
     NotifyAction(final ? kActionFinal : kActionLive);
     if (GSWindow* window = GetWindow()) window->UpdateWindowAndChildren();
+}
+
+bool GSControl::HandleValueModifierEvent(const GSEvent& event, const GSFrame& frame)
+{
+    if (m_state != kEnabled) return false;
+    // One modifier serves every control, so that the cursor it shows is taken back when the
+    // pointer leaves.
+    GSFloatValueModifier& modifier = SharedModifier();
+    modifier.SetDelegate(this);
+    modifier.SetDragMode(0);
+    const std::int32_t mode = GetDragMode();
+    if (mode != 2)
+        modifier.SetDragMode(mode);
+    else if (m_flags & kLiveNotification)
+        modifier.SetDragMode(1);
+    modifier.SetUnitChoice(GetAttribute("GSControlUnitWorker") != nullptr);
+    modifier.SetCaptureWindow(GetWindow());
+    return modifier.HandleEvent(event, frame);
+}
+
+// ---- the value modifier ---------------------------------------------------------------------------------------------
+
+void GSFloatValueModifier::SetDelegate(GSFloatValueModifierDelegate* delegate)
+{
+    if (delegate == m_delegate) return;
+    m_delegate = delegate;
+    m_dragMode = 0;
+    m_unitChoice = true;
+    m_keyboardSteps = true;
+    m_cursorShown = false;
+    m_captureWindow = nullptr;
+}
+
+float GSFloatValueModifier::GetStep(std::uint32_t modifiers) const
+{
+    if (m_unitChoice) return m_delegate->GetSmallModifierStep() * GetModifierStepFactor(modifiers);
+    if (modifiers & kModifierControl) return m_delegate->GetLargeModifierStep();
+    if (modifiers & kModifierShift) return m_delegate->GetSmallModifierStep();
+    return m_delegate->GetModifierStep();
+}
+
+bool GSFloatValueModifier::HandleEvent(const GSEvent& event, const GSFrame& frame)
+{
+    if (!m_delegate) return false;
+    const platform::Point p = event.screen;
+    const bool inside = p.x >= frame.x && p.y >= frame.y && p.x < frame.x + frame.width && p.y < frame.y + frame.height;
+    if ((event.kind & KeyDown) && !(event.kind & CharacterFlag)) {
+        if (!m_keyboardSteps || (event.key != kKeyCodeUp && event.key != kKeyCodeDown)) return false;
+        const float step = GetStep(event.modifiers) * (event.key == kKeyCodeUp ? 1.0f : -1.0f);
+        m_delegate->SetModifiedValue(this, m_delegate->GetModifiedValue() + step, true);
+        return true;
+    }
+    if (event.kind & ScrollWheel) {
+        std::int16_t used = 0;
+        const std::int32_t direction = GetWheelStepDirection(event, 0, &used);
+        if (direction == 0) return false;
+        m_delegate->SetModifiedValue(this, m_delegate->GetModifiedValue() + float(direction) * GetStep(event.modifiers),
+                                     true);
+        return true;
+    }
+    if (event.kind & (MouseMoved | ModifiersChanged)) {
+        const bool show = inside && (event.modifiers & kModifierControl);
+        if (show != m_cursorShown) {
+            m_cursorShown = show;
+            m_delegate->SetModifierCursor(show ? 13 : 0);
+        }
+        return false;
+    }
+    const bool middle = (event.kind & OtherMouseDown) != 0;
+    const bool ctrlLeft = (event.kind & LeftMouseDown) && (event.modifiers & kModifierControl);
+    if ((middle || ctrlLeft) && inside) return TrackDrag(event);
+    return false;
+}
+
+bool GSFloatValueModifier::TrackDrag(const GSEvent& press)
+{
+    const bool middle = (press.kind & OtherMouseDown) != 0;
+    const std::uint32_t releaseKind = middle ? OtherMouseUp : LeftMouseUp;
+    const float start = m_delegate->GetModifiedValue();
+    float last = start;
+    bool changed = false;
+    if (m_captureWindow) BeginInputCapture(m_captureWindow);
+    GSEvent event;
+    while (GetNextInputEvent(event, true, true)) {
+        if (event.kind & (MouseMoved | LeftMouseDragged | OtherMouseDragged | RightMouseDragged)) {
+            // One step per pixel to the right or up.
+            const float pixels = float((event.screen.x - press.screen.x) - (event.screen.y - press.screen.y));
+            const float value = start + pixels * GetStep(event.modifiers & ~kModifierControl);
+            if (value != last) {
+                last = value;
+                changed = true;
+                m_delegate->SetModifiedValue(this, value, m_dragMode != 0);
+            }
+            continue;
+        }
+        if (event.kind & releaseKind) break;
+        if ((event.kind & KeyDown) && event.key == kKeyCodeEscape) break;
+    }
+    if (m_captureWindow) EndInputCapture();
+    if (changed && m_dragMode == 0) m_delegate->SetModifiedValue(this, last, true);
+    return true;
 }
 
 void GSControl::SetModifierCursor(std::int32_t cursor)
@@ -636,7 +759,8 @@ float GSControl::RoundToGranularity(float value, float granularity)
 
 float GSControl::ComputeTickStep(std::int32_t pixels, float bias, float value)
 {
-    return ComputeSliderTickStep(pixels, m_minimum, m_maximum, GetLineStep() * HeldKeyFactor(), bias, value);
+    return ComputeSliderTickStep(pixels, m_minimum, m_maximum, GetLineStep() * GetModifierStepFactor(GetModifierKeyState()),
+                                 bias, value);
 }
 
 void GSControl::ReturnFocusAfterChange()

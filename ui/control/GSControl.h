@@ -11,6 +11,8 @@
 
 #include "foundation/containers/PointerArray.h"
 #include "foundation/string/GSString.h"
+#include "ui/events/GSEvent.h"
+#include "ui/window/GSBaseWindow.h"
 #include "platform/window/core/WindowSystem.h"
 
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include <vector>
 
 class CWnd;
-class GSBaseWindow;
 class GSControl;
 class GSWindow;
 
@@ -81,6 +82,43 @@ public:
     virtual float GetModifierStep() = 0;
     virtual float GetSmallModifierStep() = 0;
     virtual void SetModifierCursor(std::int32_t cursor) = 0;
+};
+
+// Turns input events into value changes of a delegate: Up and Down arrow keys and wheel steps
+// change the value by one step as a final change; a middle press, or a left press with Ctrl, in
+// the frame starts a drag that follows the pointer until the button is released (one step per
+// pixel to the right or up), reporting its steps as final or not by the drag mode (mode 0: not
+// final, then one final change at the end). While Ctrl is held over the frame the delegate shows
+// cursor 13.
+class GSFloatValueModifier
+{
+public:
+    explicit GSFloatValueModifier(GSFloatValueModifierDelegate* delegate) : m_delegate(delegate) {}
+    // Another delegate starts with the defaults (keyboard steps on, drag mode 0, unit choice on,
+    // no capture window, no cursor shown).
+    void SetDelegate(GSFloatValueModifierDelegate* delegate);
+    GSFloatValueModifierDelegate* GetDelegate() const { return m_delegate; }
+    void SetDragMode(std::int32_t mode) { m_dragMode = mode; }
+    std::int32_t GetDragMode() const { return m_dragMode; }
+    // On: the small step scaled by the modifier keys; off: the line step, the small step with
+    // Shift or the page step with Ctrl.
+    void SetUnitChoice(bool on) { m_unitChoice = on; }
+    void SetKeyboardSteps(bool on) { m_keyboardSteps = on; }
+    // The window that holds the pointer while a drag runs (none: no capture).
+    void SetCaptureWindow(GSWindow* window) { m_captureWindow = window; }
+    // The frame in screen pixels; true when the event was used.
+    bool HandleEvent(const GSEvent& event, const GSFrame& frame);
+    float GetStep(std::uint32_t modifiers) const;
+
+private:
+    bool TrackDrag(const GSEvent& press);
+
+    GSFloatValueModifierDelegate* m_delegate;
+    std::int32_t m_dragMode = 0;
+    bool m_unitChoice = true;
+    bool m_keyboardSteps = true;
+    bool m_cursorShown = false;
+    GSWindow* m_captureWindow = nullptr;
 };
 
 // A keyboard shortcut of a panel that sets a value.
@@ -176,6 +214,9 @@ public:
     float GetSmallModifierStep() override { return GetFineStep(); }
     // Sets the top cursor of the cursor stack (0 for a number with bit 15, the arrow).
     void SetModifierCursor(std::int32_t cursor) override;
+    // Keyboard steps, wheel steps and value drags over the control (frame in screen pixels); a
+    // control that is not enabled takes none. True when the event was used.
+    bool HandleValueModifierEvent(const GSEvent& event, const GSFrame& frame);
 
     // Sets the value and notifies with kind 0.
     void PanelShortcut(std::int32_t index, std::int32_t value) override;
@@ -319,6 +360,8 @@ protected:
     GSString m_helpText;
     GSString m_windowText;
     std::unique_ptr<GSPanelShortcutController> m_shortcuts;
+    // A change that was reported as not final waits for its final report.
+    bool m_changePending = false;
 };
 
 // ---- the focus return to the document -------------------------------------------------------------

@@ -613,3 +613,77 @@ TEST(ControlPanelShortcuts, ShortcutsSetTheValueWhileInAFloatingPanel)
     EXPECT_EQ(gRegistered, 0); // the controller goes with the control
     GSPanelShortcutController::SetRegistrar(nullptr, nullptr);
 }
+
+namespace {
+
+GSEvent ModifierEvent(std::uint32_t kind, std::int32_t key, std::uint32_t modifiers)
+{
+    GSEvent e;
+    e.kind = kind;
+    e.key = key;
+    e.modifiers = modifiers;
+    e.screen = {5, 5};
+    return e;
+}
+
+} // namespace
+
+TEST(ControlValueModifier, KeysAndWheelStepTheValue)
+{
+    const GSFrame frame{0, 0, 100, 20};
+    struct Case
+    {
+        bool unitWorker;
+        std::int32_t key;
+        std::uint32_t modifiers;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {false, kKeyCodeUp, 0, 510},
+        {false, kKeyCodeDown, 0, 490},
+        {false, kKeyCodeUp, kModifierShift, 501},
+        {false, kKeyCodeUp, kModifierControl, 600},
+        {true, kKeyCodeUp, 0, 501},
+        {true, kKeyCodeUp, kModifierControl, 510},
+        {true, kKeyCodeDown, kModifierControl, 490},
+    };
+    for (const Case& c : cases) {
+        ValueControl control;
+        control.SetRange(0, 1000); // line step 10, small step 1, page step 100
+        if (c.unitWorker) control.controls["GSControlUnitWorker"] = &control;
+        Recorder recorder;
+        control.SetDelegate(&recorder, false);
+        control.value = 500;
+        EXPECT_TRUE(control.HandleValueModifierEvent(ModifierEvent(KeyDown, c.key, c.modifiers), frame));
+        EXPECT_EQ(control.value, c.expected) << c.key << " " << c.modifiers << " " << c.unitWorker;
+        ASSERT_EQ(recorder.calls.size(), 1u);
+        EXPECT_EQ(recorder.calls[0].kind, 0);
+    }
+
+    ValueControl control;
+    control.SetRange(0, 1000);
+    control.value = 500;
+    GSEvent wheel = ModifierEvent(ScrollWheel, 0, 0);
+    wheel.deltaY = -3;
+    EXPECT_TRUE(control.HandleValueModifierEvent(wheel, frame));
+    EXPECT_EQ(control.value, 490);
+    EXPECT_FALSE(control.HandleValueModifierEvent(ModifierEvent(KeyDown, 'a', 0), frame));
+    EXPECT_FALSE(control.HandleValueModifierEvent(ModifierEvent(LeftMouseDown, 0, 0), frame)); // no Ctrl
+    control.SetState(GSControl::kDisabled);
+    EXPECT_FALSE(control.HandleValueModifierEvent(ModifierEvent(KeyDown, kKeyCodeUp, 0), frame));
+    EXPECT_EQ(control.value, 490);
+}
+
+TEST(ControlValueModifier, ADragThatEndsOnItsLastStepStillReportsTheFinalChange)
+{
+    ValueControl control;
+    Recorder recorder;
+    control.SetDelegate(&recorder, false);
+    control.SetModifiedValue(nullptr, 7, false); // a step in progress
+    control.SetModifiedValue(nullptr, 7, true);  // the end, on the same value
+    ASSERT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(recorder.calls[0].kind, 1);
+    EXPECT_EQ(recorder.calls[1].kind, 0);
+    control.SetModifiedValue(nullptr, 7, true); // nothing pending: nothing
+    EXPECT_EQ(recorder.calls.size(), 2u);
+}

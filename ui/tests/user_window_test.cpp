@@ -537,3 +537,64 @@ TEST_F(UserWindowTest, KeysTheControlUsesStayWithItTheRestReachTheDialog)
     EXPECT_EQ(stepper.GetNativeWindow(), nullptr);
     stepper.AttachToWindow(nullptr);
 }
+
+namespace {
+
+// A value field that takes its keys, wheel steps and drags through the value modifier.
+class DragField : public StepperWindow
+{
+public:
+    explicit DragField(std::int32_t id) : StepperWindow(id) {}
+    std::int16_t PreHandleEventOf(GSEvent& event) override
+    {
+        const Rect r = GetWindowRect();
+        if (HandleValueModifierEvent(event, GSFrame{r.left, r.top, r.Width(), r.Height()})) return 1;
+        return GSUserWindow::PreHandleEventOf(event);
+    }
+};
+
+} // namespace
+
+TEST_F(UserWindowTest, ValueDragsFollowThePointerAndEndWithAFinalChange)
+{
+    struct Case
+    {
+        std::int32_t dragMode;
+        std::vector<std::int32_t> kinds;
+    };
+    const Case cases[] = {{0, {1, 0}}, {1, {0}}};
+    for (const Case& c : cases) {
+        DragField field(1500);
+        Recorder recorder;
+        field.GSControl::SetDelegate(&recorder, false);
+        field.AttachToWindow(&dialog);
+        field.SetDragMode(c.dragMode);
+        backend.Virtual().Advance(10000);
+        const Point start = ClientToScreen(item, {20, 10});
+        InjectMouseMove(start);
+        InjectMouseButton(MouseButton::Middle, true, start);
+        InjectMouseMove({start.x + 6, start.y - 1});
+        InjectMouseButton(MouseButton::Middle, false, {start.x + 6, start.y - 1});
+        Pump();
+        EXPECT_EQ(field.value, 7) << c.dragMode; // 6 right and 1 up, one step each
+        EXPECT_EQ(recorder.kinds, c.kinds) << c.dragMode;
+        EXPECT_EQ(GetCaptureWindow(), nullptr);
+        field.AttachToWindow(nullptr);
+    }
+
+    // Ctrl over the field shows the value cursor; leaving takes it back.
+    DragField field(1500);
+    field.AttachToWindow(&dialog);
+    const Rect r = field.GetWindowRect();
+    GSEvent move;
+    move.kind = MouseMoved;
+    move.modifiers = kModifierControl;
+    move.screen = {r.left + 5, r.top + 5};
+    const GSFrame frame{r.left, r.top, r.Width(), r.Height()};
+    EXPECT_FALSE(field.HandleValueModifierEvent(move, frame));
+    EXPECT_EQ(field.GetCursorShape(), 13);
+    move.screen = {r.right + 30, r.top + 5};
+    EXPECT_FALSE(field.HandleValueModifierEvent(move, frame));
+    EXPECT_EQ(field.GetCursorShape(), 0);
+    field.AttachToWindow(nullptr);
+}
