@@ -598,3 +598,25 @@ TEST_F(UserWindowTest, ValueDragsFollowThePointerAndEndWithAFinalChange)
     EXPECT_EQ(field.GetCursorShape(), 0);
     field.AttachToWindow(nullptr);
 }
+
+TEST_F(UserWindowTest, InvalidatesWhatItCoversInItsParent)
+{
+    StepperWindow stepper(1500);
+    stepper.AttachToWindow(&dialog);
+    Pump(); // everything painted
+    ASSERT_TRUE(GetUpdateRegion(dialog.GetSafeHwnd()).IsEmpty());
+    stepper.InvalidateUnderneath();
+    const Rect bounds = GetUpdateRegion(dialog.GetSafeHwnd()).Bounds();
+    EXPECT_EQ(bounds.left, 10);
+    EXPECT_EQ(bounds.top, 10);
+    EXPECT_EQ(bounds.right, 110);
+    EXPECT_EQ(bounds.bottom, 40);
+    stepper.AttachToWindow(nullptr);
+
+    // A drag feedback window made as a button for another window object.
+    TestBaseWindow feedback;
+    EXPECT_EQ(CreateButtonWindow(&feedback, &dialog, Rect{0, 0, 20, 20}, kStyleChild | kStyleVisible), 0);
+    EXPECT_EQ(GetWindowClassName(feedback.GetSafeHwnd()), kButtonClassName);
+    EXPECT_EQ(CreateButtonWindow(&feedback, &dialog, Rect{0, 0, 20, 20}, kStyleChild), 1); // has one
+    EXPECT_EQ(CreateButtonWindow(nullptr, &dialog, Rect{0, 0, 20, 20}, kStyleChild), 1);
+}
