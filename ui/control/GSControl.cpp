@@ -791,6 +791,22 @@ platform::WindowHandle DialogOf(platform::WindowHandle window)
     return platform::kNoWindow;
 }
 
+float GetSliderPageStep(GSControl* control)
+{
+    if (!control) return -1.0f;
+    const void* page = control->GetAttribute("GSSliderPageStep");
+    if (!page) return -1.0f;
+    float step = *static_cast<const float*>(page);
+    if (!(step >= 0.0f)) step = 10.0f * control->GetFloatAttribute("GSSliderLineStep", 0.0f);
+    const float minimum = control->GetMinimum();
+    const float maximum = control->GetMaximum();
+    if (IsFloatSet(minimum) && IsFloatSet(maximum) && maximum > minimum) {
+        const float range = maximum - minimum;
+        if (!(step > 0.0f) || step > range) step = range * 0.25f;
+    }
+    return step;
+}
+
 float WrapValue(float value, float minimum, float maximum, bool wrapAround)
 {
     const bool hasMin = IsFloatSet(minimum) && std::isfinite(minimum);

@@ -426,6 +426,11 @@ std::int32_t FindFreeControlId(CWnd* window);
 
 // ---- value-range helpers ---------------------------------------------------------------------------------
 
+// A slider's page step: its "GSSliderPageStep" when that is 0 or more, else 10 × its
+// "GSSliderLineStep"; with a non-empty range a step that is not positive or larger than the range
+// becomes a quarter of the range. −1 when the control has no page-step attribute.
+float GetSliderPageStep(GSControl* control);
+
 // Wraps into [minimum, maximum] (with wrapAround) or clamps to each set bound. An empty or
 // non-finite range, or a non-finite value, never loops: the value is clamped.
 float WrapValue(float value, float minimum, float maximum, bool wrapAround);

@@ -348,6 +348,32 @@ TEST(ControlAttach, AttachingTwiceKeepsTheValue)
     EXPECT_EQ(control.GetSavedValue(), 12);
 }
 
+TEST(ValueRange, SliderPageSteps)
+{
+    const struct
+    {
+        bool hasPage;
+        float page, line, minimum, maximum, expected;
+    } cases[] = {
+        {false, 0, 1, 0, 100, -1},
+        {true, 5, 1, 0, 100, 5},
+        {true, -1, 2, 0, 100, 20},
+        {true, 0, 2, 0, 100, 25},     // not positive: a quarter of the range
+        {true, 500, 2, 0, 100, 25},   // larger than the range
+        {true, -1, 0, 0, 100, 25},
+        {true, 500, 2, 5, 5, 500},    // an empty range leaves it
+        {true, -1, 3, kUnsetFloat, 100, 30},
+    };
+    for (const auto& c : cases) {
+        ValueControl control;
+        control.SetRange(c.minimum, c.maximum);
+        if (c.hasPage) control.floats["GSSliderPageStep"] = c.page;
+        control.floats["GSSliderLineStep"] = c.line;
+        EXPECT_FLOAT_EQ(GetSliderPageStep(&control), c.expected) << c.page << " " << c.line;
+    }
+    EXPECT_EQ(GetSliderPageStep(nullptr), -1.0f);
+}
+
 TEST(ValueRange, WrapAndClamp)
 {
     const float unset = kUnsetFloat;
