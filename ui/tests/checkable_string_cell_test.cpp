@@ -2,6 +2,8 @@
 
 #include "ui/cell/GSCheckableStringCell.h"
 
+#include "ui/cell/GSCellUserWindow.h"
+
 #include "drawing/tests/PaintTestDrawing.h"
 #include "fonts/value/GSFont.h"
 #include "foundation/string/GSStringTree.h"
@@ -261,4 +263,35 @@ TEST(CheckableStringCell, Drawing)
     }
     EXPECT_GT(ink, 40);
     ui_test::ExpectMatchesUIFixture(drawing->picture, "checkable_string_cells", 24, 0.5);
+}
+
+class CheckableCellWindowTest : public WindowTest
+{
+};
+
+TEST_F(CheckableCellWindowTest, AClickInAHostWindowTogglesTheNode)
+{
+    TestBaseWindow dialog;
+    ASSERT_TRUE(dialog.CreateAt(nullptr, platform::Rect{100, 100, 400, 300}));
+    GSCellUserWindow host(1200);
+    ASSERT_TRUE(host.CreateInParent(&dialog, platform::Rect{10, 10, 210, 30}));
+    auto* cell = new GSCheckableStringCell(GSString("Brushes"));
+    cell->Retain();
+    GSCheckableStringTree* node = new GSCheckableStringTree(GSString("Brushes"), 0);
+    node->Retain();
+    cell->TakeFromTreeNode(node);
+    host.SetCell(cell, 0);
+    std::vector<std::int32_t> kinds;
+    host.SetActionHandler([&kinds](std::int32_t kind, GSCellUserWindow*) {
+        kinds.push_back(kind);
+        return 0;
+    });
+    const GSIntRect inner = host.GetInnerFrame();
+    Click(host.GetSafeHwnd(), {inner.x + 4, inner.y + inner.height / 2});
+    EXPECT_EQ(cell->IsChecked(), 1);
+    EXPECT_EQ(node->GetCheckState(), 1);
+    EXPECT_EQ(kinds, std::vector<std::int32_t>{GSCheckableStringCell::kActionToggled});
+    host.SetCell(nullptr, 0);
+    cell->Release();
+    node->Release();
 }
