@@ -2,6 +2,8 @@
 
 #include "ui/control/GSCompoundString.h"
 #include "ui/control/GSToolTipPanel.h"
+#include "ui/control/GSUserWindow.h"
+#include "ui/events/GSEventQueue.h"
 
 #include "fonts/system/GSScreenMetrics.h"
 #include "foundation/object/GSNotificationCenter.h"
@@ -298,4 +300,53 @@ TEST_F(ToolTipTest, ATargetThatGoesIsNeverTouched)
     MovePointer(float(p.x), float(p.y)); // the sanitizer tells when the gone window is used
     EXPECT_FALSE(panel.IsShown());
     EXPECT_EQ(panel.GetTarget(), nullptr);
+}
+
+namespace {
+
+// What the application's event hook does with every dispatched event.
+void PostEventNotificationHook(GSWindow* window, const GSEvent& event)
+{
+    GetEventNotificationCenter()->Post(kEventNotification, const_cast<GSEvent*>(&event), window);
+}
+
+} // namespace
+
+TEST_F(ToolTipTest, FollowsRealPointerMovesOverAUserWindow)
+{
+    TestBaseWindow panelDialog;
+    ASSERT_TRUE(panelDialog.CreateAt(nullptr, platform::Rect{500, 100, 800, 300}));
+    GSUserWindow field(0);
+    ASSERT_TRUE(field.CreateNativeWindow(&panelDialog, platform::Rect{10, 10, 110, 40}, false, platform::kNoWindow));
+    Pump();
+    SetEventHook(&PostEventNotificationHook);
+
+    ToolTipAnglePanel panel;
+    panel.SetAngles(1.0, 0.5, &field);
+    const std::int32_t offset = ScaleForUI(16);
+    const platform::Point p = platform::ClientToScreen(field.GetSafeHwnd(), {30, 12});
+    platform::InjectMouseMove(p);
+    Pump();
+    ASSERT_NE(panel.GetSafeHwnd(), platform::kNoWindow);
+    EXPECT_TRUE(panel.IsWindowVisible());
+    EXPECT_EQ(panel.GetWindowRect().left, p.x + offset);
+    EXPECT_EQ(panel.GetWindowRect().top, p.y + offset);
+
+    const platform::Point q = platform::ClientToScreen(field.GetSafeHwnd(), {60, 20});
+    platform::InjectMouseMove(q);
+    Pump();
+    EXPECT_EQ(panel.GetWindowRect().left, q.x + offset);
+
+    // Over the dialog beside the field: the event goes to no toolkit window of the target.
+    const platform::Point beside = platform::ClientToScreen(panelDialog.GetSafeHwnd(), {200, 100});
+    GSEvent away;
+    away.kind = MouseMoved;
+    away.fx = float(beside.x);
+    away.fy = float(beside.y);
+    PostEventNotificationHook(nullptr, away);
+    EXPECT_FALSE(panel.IsShown());
+
+    SetEventHook(nullptr);
+    field.DestroyNativeWindow();
+    field.AttachToWindow(nullptr);
 }
