@@ -2,7 +2,10 @@
 // and painted through a mask in the text colour.
 
 #include "drawing/core/GSCommonDrawing.h"
+#include "drawing/core/GSOversampling.h"
 #include "drawing/core/GSTextRunCache_p.h"
+#include "drawing/fill/GSFillDelegates.h"
+#include "drawing/text/GSFilledGlyphCache.h"
 
 #include "fonts/outlines/GSGlyphOutline.h"
 #include "fonts/system/GSGlyphStrike.h"
@@ -12,6 +15,7 @@
 #include "geometry/points/GSRectHelpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -247,19 +251,47 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     // an eighth of a pixel against rounding and the scan converter's sampling offset.
     const bool affine = m_totalMatrix.affine;
     cache.outlines.resize(count);
-    cache.boxes.resize(count);
     bool empty = true;
     for (std::size_t i = 0; i < count; ++i) {
-        const GSPlacedGlyph& g = cache.glyphs[i];
-        cache.outlines[i] = cache.face->GetOutline(g.glyph);
+        cache.outlines[i] = cache.face->GetOutline(cache.glyphs[i].glyph);
         if (!cache.outlines[i])
             return false;
+        empty = empty && cache.outlines[i]->IsEmpty();
+    }
+    if (empty)
+        return false;
+
+    // A piece of a single straight-edged contour could be taken for a rectangle and filled as one,
+    // which paints its edges differently: a cut is made only where the glyphs before it and those
+    // after it each hold a curve or more than one contour (0 none, 1 one straight contour, 2 more).
+    auto shapeOf = [](const GSGlyphOutline& outline) {
+        std::uint8_t moves = 0;
+        for (const GSGlyphOutline::Command& command : outline.Commands()) {
+            if (command.kind == GSGlyphOutline::Kind::CubicTo)
+                return std::uint8_t{2};
+            if (command.kind == GSGlyphOutline::Kind::MoveTo && ++moves >= 2)
+                return std::uint8_t{2};
+        }
+        return moves;
+    };
+    std::vector<std::uint8_t>& shapes = cache.shapes;
+    std::vector<std::uint8_t>& suffixShapes = cache.suffixShapes;
+    shapes.resize(count);
+    suffixShapes.assign(count + 1, 0);
+    for (std::size_t i = count; i-- > 0;) {
+        shapes[i] = shapeOf(*cache.outlines[i]);
+        suffixShapes[i] = static_cast<std::uint8_t>(std::min(2, suffixShapes[i + 1] + shapes[i]));
+    }
+
+    if (DrawRunFilledGlyphs(cache, position, opacity))
+        return true;
+
+    cache.boxes.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const GSPlacedGlyph& g = cache.glyphs[i];
         const GSGlyphOutline& outline = *cache.outlines[i];
         cache.boxes[i] = {};
-        if (outline.IsEmpty())
-            continue;
-        empty = false;
-        if (!affine)
+        if (outline.IsEmpty() || !affine)
             continue;
         const GSTRect<float> b = outline.GetPointsBounds();
         const float dx = position.x + g.origin.x * width;
@@ -272,8 +304,6 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
         cache.boxes[i] = EnclosingIntRect({device.x - kMargin, device.y - kMargin, device.width + 2 * kMargin,
                                            device.height + 2 * kMargin});
     }
-    if (empty)
-        return false;
 
     // The run is filled in pieces of consecutive glyphs where no pixel of the glyphs before a cut
     // can be a pixel of a glyph after it: the pieces then paint exactly what one fill of the whole
@@ -309,28 +339,6 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
         }
     }
 
-    // A piece of a single straight-edged contour could be taken for a rectangle and filled as one,
-    // which paints its edges differently: a cut is made only where the glyphs before it and those
-    // after it each hold a curve or more than one contour (0 none, 1 one straight contour, 2 more).
-    auto shapeOf = [](const GSGlyphOutline& outline) {
-        std::uint8_t moves = 0;
-        for (const GSGlyphOutline::Command& command : outline.Commands()) {
-            if (command.kind == GSGlyphOutline::Kind::CubicTo)
-                return std::uint8_t{2};
-            if (command.kind == GSGlyphOutline::Kind::MoveTo && ++moves >= 2)
-                return std::uint8_t{2};
-        }
-        return moves;
-    };
-    std::vector<std::uint8_t>& shapes = cache.shapes;
-    std::vector<std::uint8_t>& suffixShapes = cache.suffixShapes;
-    shapes.resize(count);
-    suffixShapes.assign(count + 1, 0);
-    for (std::size_t i = count; i-- > 0;) {
-        shapes[i] = shapeOf(*cache.outlines[i]);
-        suffixShapes[i] = static_cast<std::uint8_t>(std::min(2, suffixShapes[i + 1] + shapes[i]));
-    }
-
     GSDrawingPath<float>& path = cache.outline;
     path.Clear();
     const float savedOpacity = m_opacity;
@@ -355,6 +363,210 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     }
     if (!path.IsEmpty())
         FillPathWithColor(m_textColor, path, 1, 1);
+    m_opacity = savedOpacity;
+    return true;
+}
+
+// ==== kept glyph fills ======================================================================================
+
+bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint position, float opacity)
+{
+    constexpr std::int32_t kGrid = GSFilledGlyph::kGrid;
+    constexpr std::int32_t kFull = GSFilledGlyph::kFull;
+    const GSDrawingMatrix& m = m_totalMatrix;
+    // Upright runs under a plain fill: scale and translation only, the 16 x 16 samples of
+    // quality 1, a colour (no tiles, no inverting overlay), and a run that is not one
+    // straight-edged contour (which the fill would take for a rectangle).
+    if (!m.affine || m.b != 0.0 || m.c != 0.0 || !(m.a > 0.0) || !(m.d > 0.0) || !std::isfinite(m.a) ||
+        !std::isfinite(m.d))
+        return false;
+    if (GetQualityOversamplingX(m_quality) != kGrid || GetQualityOversamplingY(m_quality) != kGrid)
+        return false;
+    if (m_drawMode == 3 || TiledFillOf(m_textColor) || cache.suffixShapes.empty() || cache.suffixShapes[0] < 2)
+        return false;
+    std::shared_ptr<GSFilledGlyphCache> kept = GSFilledGlyphCache::Of(*cache.face);
+    if (!kept)
+        return false;
+
+    const float size = m_font.GetSize();
+    const float width = size * m_font.GetHorizontalScale();
+    const float scale = size / static_cast<float>(GSSystemFace::kOutlinePixelsPerEm);
+    GSFilledGlyphKey key;
+    key.sx = scale * m_font.GetHorizontalScale();
+    key.sy = scale;
+    key.a = m.a;
+    key.d = m.d;
+    key.flatness = m_flatness;
+
+    // Each glyph's origin in device pixels, put on the nearest sample, split into its whole pixel
+    // and its phase; its fill is found or made once per phase.
+    constexpr double kReach = 1 << 24;
+    cache.filled.clear();
+    std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (std::size_t i = 0; i < cache.glyphs.size(); ++i) {
+        const GSGlyphOutline& outline = *cache.outlines[i];
+        if (outline.IsEmpty())
+            continue;
+        const GSPlacedGlyph& g = cache.glyphs[i];
+        const float ox = position.x + g.origin.x * width;
+        const float oy = position.y + g.origin.y * size;
+        const double sx = std::floor((m.a * ox + m.tx) * kGrid + 0.5);
+        const double sy = std::floor((m.d * oy + m.ty) * kGrid + 0.5);
+        if (!(std::fabs(sx) < kReach * kGrid && std::fabs(sy) < kReach * kGrid))
+            return false;
+        const auto qx = static_cast<std::int64_t>(sx), qy = static_cast<std::int64_t>(sy);
+        key.glyph = g.glyph;
+        key.phaseX = static_cast<std::uint8_t>(qx & (kGrid - 1));
+        key.phaseY = static_cast<std::uint8_t>(qy & (kGrid - 1));
+        std::shared_ptr<const GSFilledGlyph> filled = kept->Find(key);
+        if (!filled) {
+            auto made = std::make_shared<GSFilledGlyph>();
+            if (FillGlyphSamples(outline, key, *made) != 0)
+                return false;
+            filled = kept->Keep(key, std::move(made));
+        }
+        if (filled->width <= 0 || filled->height <= 0)
+            continue;
+        const auto x = static_cast<std::int32_t>((qx >> 4) + filled->left);
+        const auto y = static_cast<std::int32_t>((qy >> 4) + filled->top);
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + filled->width);
+        bottom = std::max(bottom, y + filled->height);
+        cache.filled.push_back({std::move(filled), x, y});
+    }
+    if (cache.filled.empty())
+        return true;
+    // The clip of a fill: the device clip within the clip stack's bounds.
+    GSIntRect clip = m_deviceClip;
+    if (clip.width != 0 || clip.height != 0)
+        IntersectIntRect(clip, m_clipStack.GetBounds());
+    GSIntRect visible{left, top, right - left, bottom - top};
+    if (IntersectIntRect(visible, clip) == 0)
+        return true;
+    // The run's covered samples summed per pixel, glyph by glyph; where two glyphs each cover part
+    // of a pixel, the union of their samples counts, as in one fill of both. The counts stay 0
+    // between runs (each is cleared as it is handed on); the partly covered pixels point at their
+    // sample rows, the glyph's own or a union made in `merged`.
+    const std::size_t cellCount = static_cast<std::size_t>(visible.width) * static_cast<std::size_t>(visible.height);
+    try {
+        if (cache.runCounts.size() < cellCount)
+            cache.runCounts.assign(cellCount, 0);
+        if (cache.runSamples.size() < cellCount)
+            cache.runSamples.resize(cellCount);
+        cache.rowExtents.assign(static_cast<std::size_t>(visible.height), {INT32_MAX, INT32_MIN});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::int32_t* counts = cache.runCounts.data();
+    const std::uint16_t** samples = cache.runSamples.data();
+    std::pair<std::int32_t, std::int32_t>* extents = cache.rowExtents.data();
+    // A union is a block of kGrid sample rows in `merged`, found by its index (the blocks move
+    // as they grow): its pixel's sample pointer is null and `mergedAt` holds the index.
+    cache.merged.clear();
+    std::vector<std::int32_t>& mergedAt = cache.mergedAt;
+    try {
+        if (mergedAt.size() < cellCount)
+            mergedAt.resize(cellCount);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (const GSTextRunCache::Filled& f : cache.filled) {
+        const GSFilledGlyph& glyph = *f.glyph;
+        const std::int32_t x0 = std::max(f.x, visible.x);
+        const std::int32_t x1 = std::min(f.x + glyph.width, visible.x + visible.width);
+        const std::int32_t y0 = std::max(f.y, visible.y);
+        const std::int32_t y1 = std::min(f.y + glyph.height, visible.y + visible.height);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        for (std::int32_t y = y0; y < y1; ++y) {
+            const std::size_t first = static_cast<std::size_t>(y - f.y) * glyph.width + (x0 - f.x);
+            const std::uint16_t* c = glyph.counts.data() + first;
+            const std::int32_t* at = glyph.rowsAt.data() + first;
+            const std::size_t cell = static_cast<std::size_t>(y - visible.y) * visible.width + (x0 - visible.x);
+            std::int32_t* sums = counts + cell;
+            const std::uint16_t** rows = samples + cell;
+            std::int32_t* unions = mergedAt.data() + cell;
+            std::pair<std::int32_t, std::int32_t>& extent = extents[y - visible.y];
+            extent.first = std::min(extent.first, x0 - visible.x);
+            extent.second = std::max(extent.second, x1 - visible.x);
+            for (std::int32_t k = 0; k < x1 - x0; ++k) {
+                const std::int32_t v = c[k];
+                std::int32_t& sum = sums[k];
+                if (v == 0 || sum >= kFull)
+                    continue;
+                if (v >= kFull) {
+                    sum = kFull;
+                    continue;
+                }
+                const std::uint16_t* own = glyph.rows.data() + at[k];
+                if (sum == 0) {
+                    sum = v;
+                    rows[k] = own;
+                    continue;
+                }
+                if (const std::uint16_t* before = rows[k]) {
+                    unions[k] = static_cast<std::int32_t>(cache.merged.size() / kGrid);
+                    cache.merged.insert(cache.merged.end(), before, before + kGrid);
+                    rows[k] = nullptr;
+                }
+                std::uint16_t* u = cache.merged.data() + static_cast<std::size_t>(unions[k]) * kGrid;
+                std::int32_t total = 0;
+                for (std::int32_t r = 0; r < kGrid; ++r) {
+                    u[r] = static_cast<std::uint16_t>(u[r] | own[r]);
+                    total += std::popcount(u[r]);
+                }
+                sum = total;
+            }
+        }
+    }
+
+    // Painted as a fill in the text colour would be.
+    const GSColor savedFill = m_fillColor;
+    const std::int32_t savedROP = m_ropMode;
+    const std::int32_t savedRule = m_fillRule;
+    const float savedOpacity = m_opacity;
+    m_stroking = 0;
+    GSColor fill = m_textColor;
+    if (fill.GetMode() == GSColor::kInterfaceLevel || fill.GetMode() == GSColor::kSystemColor)
+        fill.ConvertTo(GSColor::kRGB, false);
+    m_fillColor = fill;
+    m_fillRule = 1;
+    m_opacity = opacity;
+    if (m_ropMode == 0 && !m_fillColor.HasTransparency(1))
+        m_ropMode = 1;
+    DoBeginFill(m_fillColor);
+    GSAntialiasFillDelegate delegate(this, &m_fillColor, kGrid, kGrid);
+    GSPixelRowCoverage* row = nullptr;
+    if (delegate.Begin({visible.x * kGrid, visible.y * kGrid, visible.width * kGrid, visible.height * kGrid}) == 0)
+        row = delegate.GetRowCoverage();
+    for (std::int32_t y = 0; y < visible.height; ++y) {
+        const std::int32_t lo = extents[y].first, hi = extents[y].second;
+        if (lo >= hi)
+            continue;
+        std::int32_t* sums = counts + static_cast<std::size_t>(y) * visible.width;
+        if (!row) {
+            std::fill(sums + lo, sums + hi, 0);
+            continue;
+        }
+        // Handed to the fill's row coverage as steps between neighbouring pixels' counts.
+        row->StartRow(visible.y + y);
+        const GSPixelRowCoverage::StepCells cells = row->GetStepCells();
+        std::int32_t* deltas = cells.deltas + ((visible.x * kGrid - cells.spanStart) >> cells.shift);
+        std::int32_t previous = 0;
+        for (std::int32_t k = lo; k < hi; ++k) {
+            deltas[k] += sums[k] - previous;
+            previous = sums[k];
+            sums[k] = 0;
+        }
+        deltas[hi] -= previous;
+        row->Mark((visible.x + lo) * kGrid, (visible.x + hi) * kGrid);
+        delegate.End();
+    }
+    DoEndFill();
+    m_fillColor = savedFill;
+    m_ropMode = savedROP;
+    m_fillRule = savedRule;
     m_opacity = savedOpacity;
     return true;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class GSGlyphOutline;
+struct GSFilledGlyph;
 class GSSystemFace;
 struct GSGlyphCoverage;
 
@@ -54,4 +55,21 @@ struct GSTextRunCache
     std::vector<std::uint8_t> suffixShapes;
     std::vector<std::uint8_t> cutAllowed;
     GSDrawingPath<float> outline{256};
+
+    // Upright runs: each glyph's kept fill and the device pixel of its first pixel; the run's
+    // covered samples per pixel (0 between runs), the sample rows of its partly covered pixels
+    // (a glyph's own, or null for a union of several: its block in `merged` at `mergedAt`), and
+    // the pixels each row touches.
+    struct Filled
+    {
+        std::shared_ptr<const GSFilledGlyph> glyph;
+        std::int32_t x;
+        std::int32_t y;
+    };
+    std::vector<Filled> filled;
+    std::vector<std::int32_t> runCounts;
+    std::vector<const std::uint16_t*> runSamples;
+    std::vector<std::int32_t> mergedAt;
+    std::vector<std::uint16_t> merged;
+    std::vector<std::pair<std::int32_t, std::int32_t>> rowExtents;
 };

@@ -65,13 +65,14 @@ GSIntRect InkBox(const PIC& picture)
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// Which route drew the run: outlines go through the scan converter, rendered coverage through one
-// mask rectangle.
+// Which route drew the run: outlines are filled (through the scan converter, or from the glyphs'
+// kept fills, which paint between the fill's begin and end), rendered coverage through one mask
+// rectangle.
 enum class Route { None, Outlines, Coverage };
 
 Route RouteOf(const TestDrawing& drawing)
 {
-    if (drawing.Count("ScanFill") > 0 || drawing.Count("FillRectWithColor") > 0)
+    if (drawing.Count("ScanFill") > 0 || drawing.Count("FillRectWithColor") > 0 || drawing.Count("BeginFill") > 0)
         return Route::Outlines;
     if (drawing.Count("DrawMaskRect") > 0 || drawing.Count("DrawMaskQuad") > 0)
         return Route::Coverage;
@@ -649,10 +650,11 @@ TEST_F(TextRuns, FallbacksBetweenRoutes)
     SetPreferOSTextOutput(0);
 }
 
-// The outline route fills runs in pieces that share no pixel: translucent text comes out as one
-// fill of the whole run's outline paints it, overlapping glyphs and marks included, small text
-// whose glyphs nearly touch, and glyphs of one straight-edged contour (which a fill of their own
-// would take for a rectangle).
+// The outline route fills runs in pieces that share no pixel, or, upright, lays each glyph's kept
+// fill with its origin on the nearest sample: translucent text comes out as one fill of the whole
+// run's outline (its glyphs at those origins when upright) paints it, overlapping glyphs and
+// marks included, small text whose glyphs nearly touch, and glyphs of one straight-edged contour
+// (which a fill of their own would take for a rectangle).
 TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
 {
     const char* text = "Wavy fjords: AVAVAW ffffi q\xCC\x81q\xCC\x81 Tj. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D rnmrnm "
@@ -663,12 +665,14 @@ TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
         GSDrawingMatrix matrix;
         float size;
         GSFloatPoint at;
+        bool upright;
     } cases[] = {
-        {"upright", GSDrawingMatrix::MakeTranslation(4, 30), 22.0f, {0, 0}},
-        {"turned", GSDrawingMatrix::MakeRotation(0.3) * GSDrawingMatrix::MakeTranslation(4, 120), 22.0f, {0, 0}},
-        {"small, between pixels", GSDrawingMatrix(), 12.0f, {3.37f, 20.61f}},
+        {"upright", GSDrawingMatrix::MakeTranslation(4, 30), 22.0f, {0, 0}, true},
+        {"turned", GSDrawingMatrix::MakeRotation(0.3) * GSDrawingMatrix::MakeTranslation(4, 120), 22.0f, {0, 0},
+         false},
+        {"small, between pixels", GSDrawingMatrix(), 12.0f, {3.37f, 20.61f}, true},
         {"small, scaled and turned", GSDrawingMatrix::MakeScale(1.3, 0.9) * GSDrawingMatrix::MakeRotation(-0.05),
-         11.0f, {6.2f, 60.5f}},
+         11.0f, {6.2f, 60.5f}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -684,7 +688,9 @@ TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
             d->SetFillColor(GSColor::Black);
         }
         run->DrawText(c.at, GSString(text), 0);
-        EXPECT_GT(run->Count("ScanFill"), 1) << "drawn in pieces";
+        if (!c.upright) {
+            EXPECT_GT(run->Count("ScanFill"), 1) << "drawn in pieces";
+        }
 
         GSFont font("DejaVu Sans", c.size, 400, 1.0f, 0);
         std::vector<GSPlacedGlyph> placed;
@@ -693,7 +699,15 @@ TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
         for (const GSPlacedGlyph& g : placed) {
             GSDrawingPath<float> glyph;
             ASSERT_EQ(GetGlyphPath(font, g.glyph, glyph, true), 0);
-            glyph.Offset({c.at.x + g.origin.x * c.size, c.at.y + g.origin.y * c.size});
+            GSFloatPoint origin{c.at.x + g.origin.x * c.size, c.at.y + g.origin.y * c.size};
+            if (c.upright) {
+                // The device origin (the matrix only translates) on the nearest sixteenth.
+                auto onGrid = [](float v, double shift) {
+                    return static_cast<float>(std::floor((v + shift) * 16.0 + 0.5) / 16.0 - shift);
+                };
+                origin = {onGrid(origin.x, c.matrix.tx), onGrid(origin.y, c.matrix.ty)};
+            }
+            glyph.Offset(origin);
             ASSERT_EQ(path.AppendPathData(glyph), 0);
         }
         whole->SetFillRule(1);
