@@ -15,8 +15,8 @@
 #include "geometry/points/GSRectHelpers.h"
 
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -334,7 +334,8 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
         join(before, beforeSet, cache.boxes[0]);
         for (std::size_t i = 1; i < count; ++i) {
             GSIntRect overlap = before;
-            cache.cutAllowed[i] = !beforeSet || !suffixSet[i] || IntersectIntRect(overlap, suffix[i]) == 0 ? 1 : 0;
+            cache.cutAllowed[i] =
+                !beforeSet || !suffixSet[i] || IntersectIntRect(overlap, suffix[i]) == 0 ? 1 : 0;
             join(before, beforeSet, cache.boxes[i]);
         }
     }
@@ -346,7 +347,8 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     std::size_t inPiece = 0;
     std::int32_t pieceShape = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (inPiece >= kOutlinePieceGlyphs && cache.cutAllowed[i] && pieceShape >= 2 && suffixShapes[i] >= 2) {
+        if (inPiece >= kOutlinePieceGlyphs && cache.cutAllowed[i] && pieceShape >= 2 &&
+            suffixShapes[i] >= 2) {
             FillPathWithColor(m_textColor, path, 1, 1);
             path.Clear();
             inPiece = 0;
@@ -367,7 +369,8 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     return true;
 }
 
-// ==== kept glyph fills ======================================================================================
+// ==== kept glyph fills
+// ======================================================================================
 
 bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint position, float opacity)
 {
@@ -382,7 +385,8 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
         return false;
     if (GetQualityOversamplingX(m_quality) != kGrid || GetQualityOversamplingY(m_quality) != kGrid)
         return false;
-    if (m_drawMode == 3 || TiledFillOf(m_textColor) || cache.suffixShapes.empty() || cache.suffixShapes[0] < 2)
+    if (m_drawMode == 3 || TiledFillOf(m_textColor) || cache.suffixShapes.empty() ||
+        cache.suffixShapes[0] < 2)
         return false;
     std::shared_ptr<GSFilledGlyphCache> kept = GSFilledGlyphCache::Of(*cache.face);
     if (!kept)
@@ -397,6 +401,12 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
     key.a = m.a;
     key.d = m.d;
     key.flatness = m_flatness;
+    if (cache.recentOwner != kept || !(cache.recentKey == key)) {
+        cache.recentOwner = kept;
+        cache.recentKey = key;
+        cache.recent.assign(GSTextRunCache::kRecentFills, nullptr);
+        cache.recentTags.assign(GSTextRunCache::kRecentFills, 0);
+    }
 
     // Each glyph's origin in device pixels, put on the nearest sample, split into its whole pixel
     // and its phase; its fill is found or made once per phase.
@@ -418,12 +428,23 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
         key.glyph = g.glyph;
         key.phaseX = static_cast<std::uint8_t>(qx & (kGrid - 1));
         key.phaseY = static_cast<std::uint8_t>(qy & (kGrid - 1));
-        std::shared_ptr<const GSFilledGlyph> filled = kept->Find(key);
-        if (!filled) {
-            auto made = std::make_shared<GSFilledGlyph>();
-            if (FillGlyphSamples(outline, key, *made) != 0)
-                return false;
-            filled = kept->Keep(key, std::move(made));
+        // The drawing's own table of the glyphs it used last saves asking the face's cache.
+        const std::uint32_t tag =
+            (g.glyph << 8 | static_cast<std::uint32_t>(key.phaseY) << 4 | key.phaseX) + 1;
+        const std::size_t slot = tag & (GSTextRunCache::kRecentFills - 1);
+        std::shared_ptr<const GSFilledGlyph> filled;
+        if (cache.recentTags[slot] == tag && g.glyph < (1u << 23)) {
+            filled = cache.recent[slot];
+        } else {
+            filled = kept->Find(key);
+            if (!filled) {
+                auto made = std::make_shared<GSFilledGlyph>();
+                if (FillGlyphSamples(outline, key, *made) != 0)
+                    return false;
+                filled = kept->Keep(key, std::move(made));
+            }
+            cache.recent[slot] = filled;
+            cache.recentTags[slot] = g.glyph < (1u << 23) ? tag : 0;
         }
         if (filled->width <= 0 || filled->height <= 0)
             continue;
@@ -446,32 +467,37 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
         return true;
     // The run's covered samples summed per pixel, glyph by glyph; where two glyphs each cover part
     // of a pixel, the union of their samples counts, as in one fill of both. The counts stay 0
-    // between runs (each is cleared as it is handed on); the partly covered pixels point at their
-    // sample rows, the glyph's own or a union made in `merged`.
-    const std::size_t cellCount = static_cast<std::size_t>(visible.width) * static_cast<std::size_t>(visible.height);
+    // between runs (each is cleared as it is handed on). Each pixel notes the glyph that covered
+    // it first, or a union of several (kUnion + its block of kGrid sample rows in `merged`). Left
+    // of the furthest pixel a row has reached so far, pixels may be shared; right of it, a glyph's
+    // counts are copied.
+    constexpr std::uint32_t kUnion = 0x80000000u;
+    const std::size_t cellCount =
+        static_cast<std::size_t>(visible.width) * static_cast<std::size_t>(visible.height);
     try {
         if (cache.runCounts.size() < cellCount)
             cache.runCounts.assign(cellCount, 0);
-        if (cache.runSamples.size() < cellCount)
-            cache.runSamples.resize(cellCount);
+        if (cache.runSources.size() < cellCount)
+            cache.runSources.resize(cellCount);
         cache.rowExtents.assign(static_cast<std::size_t>(visible.height), {INT32_MAX, INT32_MIN});
     } catch (const std::bad_alloc&) {
         return false;
     }
     std::int32_t* counts = cache.runCounts.data();
-    const std::uint16_t** samples = cache.runSamples.data();
+    std::uint32_t* sources = cache.runSources.data();
     std::pair<std::int32_t, std::int32_t>* extents = cache.rowExtents.data();
-    // A union is a block of kGrid sample rows in `merged`, found by its index (the blocks move
-    // as they grow): its pixel's sample pointer is null and `mergedAt` holds the index.
     cache.merged.clear();
-    std::vector<std::int32_t>& mergedAt = cache.mergedAt;
-    try {
-        if (mergedAt.size() < cellCount)
-            mergedAt.resize(cellCount);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (const GSTextRunCache::Filled& f : cache.filled) {
+    // The sample rows of a pixel noted with `source`.
+    auto samplesOf = [&cache](std::uint32_t source, std::int32_t x, std::int32_t y) -> const std::uint16_t* {
+        if (source & kUnion)
+            return cache.merged.data() + static_cast<std::size_t>(source & ~kUnion) * kGrid;
+        const GSTextRunCache::Filled& f = cache.filled[source];
+        const GSFilledGlyph& glyph = *f.glyph;
+        const std::int32_t at = glyph.rowsAt[static_cast<std::size_t>(y - f.y) * glyph.width + (x - f.x)];
+        return glyph.rows.data() + at;
+    };
+    for (std::size_t index = 0; index < cache.filled.size(); ++index) {
+        const GSTextRunCache::Filled& f = cache.filled[index];
         const GSFilledGlyph& glyph = *f.glyph;
         const std::int32_t x0 = std::max(f.x, visible.x);
         const std::int32_t x1 = std::min(f.x + glyph.width, visible.x + visible.width);
@@ -479,38 +505,38 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
         const std::int32_t y1 = std::min(f.y + glyph.height, visible.y + visible.height);
         if (x0 >= x1 || y0 >= y1)
             continue;
+        const std::int32_t n = x1 - x0;
         for (std::int32_t y = y0; y < y1; ++y) {
-            const std::size_t first = static_cast<std::size_t>(y - f.y) * glyph.width + (x0 - f.x);
-            const std::uint16_t* c = glyph.counts.data() + first;
-            const std::int32_t* at = glyph.rowsAt.data() + first;
-            const std::size_t cell = static_cast<std::size_t>(y - visible.y) * visible.width + (x0 - visible.x);
+            const std::uint16_t* c =
+                glyph.counts.data() + static_cast<std::size_t>(y - f.y) * glyph.width + (x0 - f.x);
+            const std::size_t cell =
+                static_cast<std::size_t>(y - visible.y) * visible.width + (x0 - visible.x);
             std::int32_t* sums = counts + cell;
-            const std::uint16_t** rows = samples + cell;
-            std::int32_t* unions = mergedAt.data() + cell;
+            std::uint32_t* from = sources + cell;
             std::pair<std::int32_t, std::int32_t>& extent = extents[y - visible.y];
+            const std::int32_t split =
+                extent.first < extent.second ? std::clamp(extent.second - (x0 - visible.x), 0, n) : 0;
             extent.first = std::min(extent.first, x0 - visible.x);
             extent.second = std::max(extent.second, x1 - visible.x);
-            for (std::int32_t k = 0; k < x1 - x0; ++k) {
+            for (std::int32_t k = 0; k < split; ++k) {
                 const std::int32_t v = c[k];
                 std::int32_t& sum = sums[k];
                 if (v == 0 || sum >= kFull)
                     continue;
-                if (v >= kFull) {
-                    sum = kFull;
-                    continue;
-                }
-                const std::uint16_t* own = glyph.rows.data() + at[k];
-                if (sum == 0) {
+                if (sum == 0 || v >= kFull) {
                     sum = v;
-                    rows[k] = own;
+                    from[k] = static_cast<std::uint32_t>(index);
                     continue;
                 }
-                if (const std::uint16_t* before = rows[k]) {
-                    unions[k] = static_cast<std::int32_t>(cache.merged.size() / kGrid);
+                const std::int32_t x = x0 + k;
+                const std::uint16_t* own = samplesOf(static_cast<std::uint32_t>(index), x, y);
+                if (!(from[k] & kUnion)) {
+                    const std::uint16_t* before = samplesOf(from[k], x, y);
+                    const auto block = static_cast<std::uint32_t>(cache.merged.size() / kGrid);
                     cache.merged.insert(cache.merged.end(), before, before + kGrid);
-                    rows[k] = nullptr;
+                    from[k] = kUnion | block;
                 }
-                std::uint16_t* u = cache.merged.data() + static_cast<std::size_t>(unions[k]) * kGrid;
+                std::uint16_t* u = cache.merged.data() + static_cast<std::size_t>(from[k] & ~kUnion) * kGrid;
                 std::int32_t total = 0;
                 for (std::int32_t r = 0; r < kGrid; ++r) {
                     u[r] = static_cast<std::uint16_t>(u[r] | own[r]);
@@ -518,6 +544,9 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
                 }
                 sum = total;
             }
+            for (std::int32_t k = split; k < n; ++k)
+                sums[k] = c[k];
+            std::fill(from + split, from + n, static_cast<std::uint32_t>(index));
         }
     }
 
@@ -538,7 +567,8 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
     DoBeginFill(m_fillColor);
     GSAntialiasFillDelegate delegate(this, &m_fillColor, kGrid, kGrid);
     GSPixelRowCoverage* row = nullptr;
-    if (delegate.Begin({visible.x * kGrid, visible.y * kGrid, visible.width * kGrid, visible.height * kGrid}) == 0)
+    if (delegate.Begin(
+            {visible.x * kGrid, visible.y * kGrid, visible.width * kGrid, visible.height * kGrid}) == 0)
         row = delegate.GetRowCoverage();
     for (std::int32_t y = 0; y < visible.height; ++y) {
         const std::int32_t lo = extents[y].first, hi = extents[y].second;
@@ -553,13 +583,11 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
         row->StartRow(visible.y + y);
         const GSPixelRowCoverage::StepCells cells = row->GetStepCells();
         std::int32_t* deltas = cells.deltas + ((visible.x * kGrid - cells.spanStart) >> cells.shift);
-        std::int32_t previous = 0;
-        for (std::int32_t k = lo; k < hi; ++k) {
-            deltas[k] += sums[k] - previous;
-            previous = sums[k];
-            sums[k] = 0;
-        }
-        deltas[hi] -= previous;
+        deltas[lo] += sums[lo];
+        for (std::int32_t k = lo + 1; k < hi; ++k)
+            deltas[k] += sums[k] - sums[k - 1];
+        deltas[hi] -= sums[hi - 1];
+        std::fill(sums + lo, sums + hi, 0);
         row->Mark((visible.x + lo) * kGrid, (visible.x + hi) * kGrid);
         delegate.End();
     }
@@ -585,7 +613,8 @@ bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& s
     cache.pieces.clear();
     std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
     for (const GSPlacedGlyph& g : cache.glyphs) {
-        GSTPoint<double> p = TransformPoint({origin.x + g.origin.x * width, origin.y + g.origin.y * size}, placement);
+        GSTPoint<double> p =
+            TransformPoint({origin.x + g.origin.x * width, origin.y + g.origin.y * size}, placement);
         if (!IsFinite(p))
             continue;
         std::int32_t x = 0, y = 0, phaseX = 0, phaseY = 0;
@@ -646,7 +675,8 @@ bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& s
         // Whole blocks may be read up to the row's end only when the row is not cut on the right
         // (the bytes past the cut are not 0).
         const std::int32_t readable = x1 == piece.x + c.width ? c.stride - (x0 - piece.x) : x1 - x0;
-        const std::uint8_t* source = c.pixels + static_cast<std::ptrdiff_t>(y0 - piece.y) * c.stride + (x0 - piece.x);
+        const std::uint8_t* source =
+            c.pixels + static_cast<std::ptrdiff_t>(y0 - piece.y) * c.stride + (x0 - piece.x);
         std::uint8_t* destination = bits + (y0 - visible.y) * rowBytes + (x0 - visible.x);
         for (std::int32_t y = y0; y < y1; ++y, source += c.stride, destination += rowBytes)
             ComposeCoverageRow(destination, source, x1 - x0, readable);

@@ -5,6 +5,7 @@
 
 #include "drawing/core/GSDrawing.h"
 #include "drawing/core/GSDrawingFont.h"
+#include "drawing/text/GSFilledGlyphCache.h"
 #include "drawing/text/GSGlyphRun.h"
 #include "fonts/value/GSFont.h"
 #include "geometry/paths/GSDrawingPath.h"
@@ -14,7 +15,6 @@
 #include <vector>
 
 class GSGlyphOutline;
-struct GSFilledGlyph;
 class GSSystemFace;
 struct GSGlyphCoverage;
 
@@ -57,9 +57,8 @@ struct GSTextRunCache
     GSDrawingPath<float> outline{256};
 
     // Upright runs: each glyph's kept fill and the device pixel of its first pixel; the run's
-    // covered samples per pixel (0 between runs), the sample rows of its partly covered pixels
-    // (a glyph's own, or null for a union of several: its block in `merged` at `mergedAt`), and
-    // the pixels each row touches.
+    // covered samples per pixel (0 between runs), the glyph that covered each pixel first (or a
+    // union of several glyphs' samples, kept in `merged`), and the pixels each row touches.
     struct Filled
     {
         std::shared_ptr<const GSFilledGlyph> glyph;
@@ -67,9 +66,15 @@ struct GSTextRunCache
         std::int32_t y;
     };
     std::vector<Filled> filled;
+    // The kept fills used last, by glyph and phase, for the face's cache and map they came from
+    // (the key's glyph and phases unused); a tag of 0 is an empty slot.
+    static constexpr std::size_t kRecentFills = 4096;
+    std::shared_ptr<GSFilledGlyphCache> recentOwner;
+    GSFilledGlyphKey recentKey;
+    std::vector<std::shared_ptr<const GSFilledGlyph>> recent;
+    std::vector<std::uint32_t> recentTags;
     std::vector<std::int32_t> runCounts;
-    std::vector<const std::uint16_t*> runSamples;
-    std::vector<std::int32_t> mergedAt;
+    std::vector<std::uint32_t> runSources;
     std::vector<std::uint16_t> merged;
     std::vector<std::pair<std::int32_t, std::int32_t>> rowExtents;
 };

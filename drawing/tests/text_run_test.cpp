@@ -72,7 +72,8 @@ enum class Route { None, Outlines, Coverage };
 
 Route RouteOf(const TestDrawing& drawing)
 {
-    if (drawing.Count("ScanFill") > 0 || drawing.Count("FillRectWithColor") > 0 || drawing.Count("BeginFill") > 0)
+    if (drawing.Count("ScanFill") > 0 || drawing.Count("FillRectWithColor") > 0 ||
+        drawing.Count("BeginFill") > 0)
         return Route::Outlines;
     if (drawing.Count("DrawMaskRect") > 0 || drawing.Count("DrawMaskQuad") > 0)
         return Route::Coverage;
@@ -657,8 +658,9 @@ TEST_F(TextRuns, FallbacksBetweenRoutes)
 // (which a fill of their own would take for a rectangle).
 TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
 {
-    const char* text = "Wavy fjords: AVAVAW ffffi q\xCC\x81q\xCC\x81 Tj. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D rnmrnm "
-                       "l.l-l|I _.";
+    const char* text =
+        "Wavy fjords: AVAVAW ffffi q\xCC\x81q\xCC\x81 Tj. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D rnmrnm "
+        "l.l-l|I _.";
     struct Case
     {
         const char* what;
@@ -668,11 +670,17 @@ TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
         bool upright;
     } cases[] = {
         {"upright", GSDrawingMatrix::MakeTranslation(4, 30), 22.0f, {0, 0}, true},
-        {"turned", GSDrawingMatrix::MakeRotation(0.3) * GSDrawingMatrix::MakeTranslation(4, 120), 22.0f, {0, 0},
+        {"turned",
+         GSDrawingMatrix::MakeRotation(0.3) * GSDrawingMatrix::MakeTranslation(4, 120),
+         22.0f,
+         {0, 0},
          false},
         {"small, between pixels", GSDrawingMatrix(), 12.0f, {3.37f, 20.61f}, true},
-        {"small, scaled and turned", GSDrawingMatrix::MakeScale(1.3, 0.9) * GSDrawingMatrix::MakeRotation(-0.05),
-         11.0f, {6.2f, 60.5f}, false},
+        {"small, scaled and turned",
+         GSDrawingMatrix::MakeScale(1.3, 0.9) * GSDrawingMatrix::MakeRotation(-0.05),
+         11.0f,
+         {6.2f, 60.5f},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -715,6 +723,70 @@ TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
         whole->FillPath(1);
         EXPECT_EQ(ComparePictures(run->picture, whole->picture).largest, 0);
         EXPECT_FALSE(IsEmptyIntRect(InkBox(run->picture)));
+    }
+}
+
+// Upright outline text keeps each glyph's fill per sample phase: a run drawn from kept fills equals
+// the run drawn with every fill made afresh, at many positions between pixels and under a scale,
+// and both equal one fill of the run's outline with each glyph's origin on its nearest sample.
+TEST_F(TextRuns, KeptGlyphFillsEqualFreshFills)
+{
+    const char* text = "Kept fills: AVA ffi q\xCC\x81 0123";
+    struct Case
+    {
+        const char* what;
+        GSDrawingMatrix matrix;
+        float size;
+    } cases[] = {
+        {"12 pixels", GSDrawingMatrix(), 12.0f},
+        {"17.5 pixels", GSDrawingMatrix(), 17.5f},
+        {"scaled", GSDrawingMatrix::MakeScale(1.5, 1.25), 11.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GSFont font("DejaVu Sans", c.size, 400, 1.0f, 0);
+        std::shared_ptr<GSSystemFace> face = font.GetSystemFace();
+        ASSERT_TRUE(face);
+        auto draw = [&](GSFloatPoint at, bool fresh) {
+            if (fresh)
+                face->ClearGlyphCaches();
+            auto d = MakePaintDrawing(360, 50, false);
+            d->SetQuality(1);
+            d->SetMatrix(c.matrix);
+            d->SetFont(GSDrawingFont(font));
+            d->SetTextBaseline(1);
+            d->DrawText(at, GSString(text), 0);
+            return d->picture;
+        };
+        for (std::int32_t k = 0; k < 24; ++k) {
+            SCOPED_TRACE(k);
+            const GSFloatPoint at{3.0f + 0.173f * static_cast<float>(k),
+                                  24.0f + 0.061f * static_cast<float>(k)};
+            PIC fresh = draw(at, true);
+            PIC kept = draw(at, false);
+            EXPECT_EQ(ComparePictures(fresh, kept).largest, 0);
+            if (c.matrix.a != 1.0 || k % 6 != 0)
+                continue;
+            // One fill of the whole run, each glyph's device origin on its nearest sixteenth.
+            std::vector<GSPlacedGlyph> placed;
+            PlaceRunGlyphs(*face, text, static_cast<std::int64_t>(std::strlen(text)), placed);
+            GSDrawingPath<float> path;
+            for (const GSPlacedGlyph& g : placed) {
+                GSDrawingPath<float> glyph;
+                ASSERT_EQ(GetGlyphPath(font, g.glyph, glyph, true), 0);
+                auto onGrid = [](float v) { return static_cast<float>(std::floor(v * 16.0 + 0.5) / 16.0); };
+                glyph.Offset({onGrid(at.x + g.origin.x * c.size), onGrid(at.y + g.origin.y * c.size)});
+                ASSERT_EQ(path.AppendPathData(glyph), 0);
+            }
+            auto whole = MakePaintDrawing(360, 50, false);
+            whole->SetQuality(1);
+            whole->SetFillRule(1);
+            whole->SetFillColor(GSColor::Black);
+            whole->SetPath(path);
+            whole->FillPath(1);
+            EXPECT_EQ(ComparePictures(kept, whole->picture).largest, 0);
+            EXPECT_FALSE(IsEmptyIntRect(InkBox(kept)));
+        }
     }
 }
 

@@ -43,7 +43,8 @@ public:
         const std::int32_t pixelRow = (row >> 4) - top;
         if (pixelRow < 0 || pixelRow >= height || count <= 0)
             return;
-        std::uint16_t* cells = bits.data() + static_cast<std::size_t>(pixelRow) * width * GSFilledGlyph::kGrid;
+        std::uint16_t* cells =
+            bits.data() + static_cast<std::size_t>(pixelRow) * width * GSFilledGlyph::kGrid;
         const std::int32_t sampleRow = row & 15;
         const std::int32_t end = x + count;
         for (std::int32_t p = std::max(x >> 4, left); p <= ((end - 1) >> 4) && p < left + width; ++p) {
@@ -140,7 +141,8 @@ GSStatus FillGlyphSamples(const GSGlyphOutline& outline, const GSFilledGlyphKey&
     if (!recorder.ready)
         return 0;
 
-    const std::size_t pixels = static_cast<std::size_t>(recorder.width) * static_cast<std::size_t>(recorder.height);
+    const std::size_t pixels =
+        static_cast<std::size_t>(recorder.width) * static_cast<std::size_t>(recorder.height);
     try {
         filled.counts.resize(pixels);
         filled.rowsAt.assign(pixels, -1);

@@ -81,7 +81,8 @@ public:
     // The kept glyph; null when it has not been filled yet.
     std::shared_ptr<const GSFilledGlyph> Find(const GSFilledGlyphKey& key) const;
     // Keeps a filled glyph (the one kept already when another thread was first) and answers it.
-    std::shared_ptr<const GSFilledGlyph> Keep(const GSFilledGlyphKey& key, std::shared_ptr<const GSFilledGlyph> glyph);
+    std::shared_ptr<const GSFilledGlyph> Keep(const GSFilledGlyphKey& key,
+                                              std::shared_ptr<const GSFilledGlyph> glyph);
 
 private:
     mutable std::mutex m_lock;
