@@ -431,7 +431,7 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
         // The drawing's own table of the glyphs it used last saves asking the face's cache.
         const std::uint32_t tag =
             (g.glyph << 8 | static_cast<std::uint32_t>(key.phaseY) << 4 | key.phaseX) + 1;
-        const std::size_t slot = tag & (GSTextRunCache::kRecentFills - 1);
+        const std::size_t slot = (tag * 2654435761u) >> (32 - GSTextRunCache::kRecentFillBits);
         std::shared_ptr<const GSFilledGlyph> filled;
         if (cache.recentTags[slot] == tag && g.glyph < (1u << 23)) {
             filled = cache.recent[slot];

@@ -68,7 +68,8 @@ struct GSTextRunCache
     std::vector<Filled> filled;
     // The kept fills used last, by glyph and phase, for the face's cache and map they came from
     // (the key's glyph and phases unused); a tag of 0 is an empty slot.
-    static constexpr std::size_t kRecentFills = 4096;
+    static constexpr std::uint32_t kRecentFillBits = 12;
+    static constexpr std::size_t kRecentFills = std::size_t{1} << kRecentFillBits;
     std::shared_ptr<GSFilledGlyphCache> recentOwner;
     GSFilledGlyphKey recentKey;
     std::vector<std::shared_ptr<const GSFilledGlyph>> recent;
