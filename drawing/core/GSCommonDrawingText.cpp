@@ -40,6 +40,10 @@ constexpr double kQuickTextLimit = 300.0;
 constexpr double kShearTolerance = 0.00001;
 // A coverage picture larger than this many pixels is not made (the run is not drawn).
 constexpr std::int64_t kMaxCoveragePixels = std::int64_t{1} << 26;
+// The largest em (device pixels across or down) whose glyph fills are kept, and the most pixels
+// a run's kept fills are summed in at once.
+constexpr double kKeptFillLimit = 128.0;
+constexpr std::size_t kKeptFillRunPixels = std::size_t{1} << 22;
 // The glyphs filled together at least, where the run may be cut into pieces.
 constexpr std::size_t kOutlinePieceGlyphs = 1;
 
@@ -107,6 +111,17 @@ void ComposeCoverageRow(std::uint8_t* destination, const std::uint8_t* source, s
         ComposeCoverageBlock(destination + i, source + i);
     if (i < count)
         ComposeCoverage(destination + i, source + i, count - i);
+}
+
+// Room for another block of sample rows; false when memory ran out.
+bool GrowMerged(std::vector<std::uint16_t>& merged)
+{
+    try {
+        merged.reserve(std::max<std::size_t>(merged.capacity() * 2, 64 * GSFilledGlyph::kGrid));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // A point through an affine matrix inline; other matrices through the geometry layer.
@@ -388,6 +403,11 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
     if (m_drawMode == 3 || TiledFillOf(m_textColor) || cache.suffixShapes.empty() ||
         cache.suffixShapes[0] < 2)
         return false;
+    // Large glyphs are few to a picture and costly to keep: they are filled as paths.
+    const double emX = m_font.GetSize() * m_font.GetHorizontalScale() * m.a;
+    const double emY = m_font.GetSize() * m.d;
+    if (!(emX <= kKeptFillLimit && emY <= kKeptFillLimit))
+        return false;
     std::shared_ptr<GSFilledGlyphCache> kept = GSFilledGlyphCache::Of(*cache.face);
     if (!kept)
         return false;
@@ -474,6 +494,8 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
     constexpr std::uint32_t kUnion = 0x80000000u;
     const std::size_t cellCount =
         static_cast<std::size_t>(visible.width) * static_cast<std::size_t>(visible.height);
+    if (cellCount > kKeptFillRunPixels)
+        return false;
     try {
         if (cache.runCounts.size() < cellCount)
             cache.runCounts.assign(cellCount, 0);
@@ -533,6 +555,11 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
                 if (!(from[k] & kUnion)) {
                     const std::uint16_t* before = samplesOf(from[k], x, y);
                     const auto block = static_cast<std::uint32_t>(cache.merged.size() / kGrid);
+                    if (cache.merged.size() + kGrid > cache.merged.capacity() && !GrowMerged(cache.merged)) {
+                        // Out of memory: the counts are cleared again and the run filled as paths.
+                        std::fill(counts, counts + cellCount, 0);
+                        return false;
+                    }
                     cache.merged.insert(cache.merged.end(), before, before + kGrid);
                     from[k] = kUnion | block;
                 }

@@ -794,24 +794,31 @@ TEST_F(TextRuns, KeptGlyphFillsEqualFreshFills)
 TEST_F(TextRuns, ThreadsShareTheKeptGlyphs)
 {
     GSDrawingFont font = Font("DejaVu Sans", 13.0f);
-    auto draw = [&font](PIC& out, float x) {
-        auto drawing = MakePaintDrawing(300, 30, false);
-        drawing->SetFont(font);
-        drawing->SetTextBaseline(1);
-        drawing->DrawText({x, 20}, GSString("Threads draw the same glyphs: 0123456789"), 0);
-        out = drawing->picture;
-    };
-    PIC alone;
-    draw(alone, 5.25f);
-    std::vector<PIC> pictures(6);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-        threads.emplace_back([&, i] {
-            for (int round = 0; round < 5; ++round)
-                draw(pictures[i], round % 2 ? 5.5f : 5.25f);
-        });
-    for (std::thread& t : threads)
-        t.join();
-    for (const PIC& picture : pictures)
-        EXPECT_EQ(ComparePictures(picture, alone).largest, 0);
+    // Rendered coverage, and outlines whose glyph fills are kept per phase; the threads start
+    // with nothing kept.
+    for (std::int32_t quality : {-2, 1}) {
+        SCOPED_TRACE(quality);
+        auto draw = [&font, quality](PIC& out, float x) {
+            auto drawing = MakePaintDrawing(300, 30, false);
+            drawing->SetQuality(quality);
+            drawing->SetFont(font);
+            drawing->SetTextBaseline(1);
+            drawing->DrawText({x, 20}, GSString("Threads draw the same glyphs: 0123456789"), 0);
+            out = drawing->picture;
+        };
+        PIC alone;
+        draw(alone, 5.25f);
+        GSFont(font.GetFamily(), 13.0f, 400, 1.0f, 0).GetSystemFace()->ClearGlyphCaches();
+        std::vector<PIC> pictures(6);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            threads.emplace_back([&, i] {
+                for (int round = 0; round < 5; ++round)
+                    draw(pictures[i], round % 2 ? 5.5f : 5.25f);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        for (const PIC& picture : pictures)
+            EXPECT_EQ(ComparePictures(picture, alone).largest, 0);
+    }
 }
