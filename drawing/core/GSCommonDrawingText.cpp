@@ -113,6 +113,18 @@ void ComposeCoverageRow(std::uint8_t* destination, const std::uint8_t* source, s
         ComposeCoverage(destination + i, source + i, count - i);
 }
 
+// Adds the steps between neighbouring pixels' counts lo .. hi - 1 (0 outside them) to a row
+// coverage's cells, and clears the counts. The two arrays never overlap.
+[[gnu::noinline]] void AddCountSteps(std::int32_t* __restrict deltas, std::int32_t* __restrict counts,
+                                     std::int32_t lo, std::int32_t hi)
+{
+    deltas[lo] += counts[lo];
+    for (std::int32_t k = lo + 1; k < hi; ++k)
+        deltas[k] += counts[k] - counts[k - 1];
+    deltas[hi] -= counts[hi - 1];
+    std::fill(counts + lo, counts + hi, 0);
+}
+
 // Room for another block of sample rows; false when memory ran out.
 bool GrowMerged(std::vector<std::uint16_t>& merged)
 {
@@ -610,11 +622,7 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
         row->StartRow(visible.y + y);
         const GSPixelRowCoverage::StepCells cells = row->GetStepCells();
         std::int32_t* deltas = cells.deltas + ((visible.x * kGrid - cells.spanStart) >> cells.shift);
-        deltas[lo] += sums[lo];
-        for (std::int32_t k = lo + 1; k < hi; ++k)
-            deltas[k] += sums[k] - sums[k - 1];
-        deltas[hi] -= sums[hi - 1];
-        std::fill(sums + lo, sums + hi, 0);
+        AddCountSteps(deltas, sums, lo, hi);
         row->Mark((visible.x + lo) * kGrid, (visible.x + hi) * kGrid);
         delegate.End();
     }
