@@ -40,9 +40,10 @@ constexpr double kQuickTextLimit = 300.0;
 constexpr double kShearTolerance = 0.00001;
 // A coverage picture larger than this many pixels is not made (the run is not drawn).
 constexpr std::int64_t kMaxCoveragePixels = std::int64_t{1} << 26;
-// The largest em (device pixels across or down) whose glyph fills are kept, and the most pixels
-// a run's kept fills are summed in at once.
-constexpr double kKeptFillLimit = 128.0;
+// The largest em (device pixels across or down) whose glyph fills are kept (a face's 16 phases of
+// a few dozen glyphs of that size fit the cache's budget), and the most pixels a run's kept fills
+// are summed in at once.
+constexpr double kKeptFillLimit = 64.0;
 constexpr std::size_t kKeptFillRunPixels = std::size_t{1} << 22;
 // The glyphs filled together at least, where the run may be cut into pieces.
 constexpr std::size_t kOutlinePieceGlyphs = 1;
