@@ -397,8 +397,7 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     return true;
 }
 
-// ==== kept glyph fills
-// ======================================================================================
+// ==== kept glyph fills ===============================================================================
 
 bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint position, float opacity)
 {
@@ -453,11 +452,11 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
         const GSPlacedGlyph& g = cache.glyphs[i];
         const float ox = position.x + g.origin.x * width;
         const float oy = position.y + g.origin.y * size;
-        const double sx = std::floor((m.a * ox + m.tx) * kGrid + 0.5);
-        const double sy = std::floor((m.d * oy + m.ty) * kGrid + 0.5);
-        if (!(std::fabs(sx) < kReach * kGrid && std::fabs(sy) < kReach * kGrid))
+        const double sampleX = std::floor((m.a * ox + m.tx) * kGrid + 0.5);
+        const double sampleY = std::floor((m.d * oy + m.ty) * kGrid + 0.5);
+        if (!(std::fabs(sampleX) < kReach * kGrid && std::fabs(sampleY) < kReach * kGrid))
             return false;
-        const auto qx = static_cast<std::int64_t>(sx), qy = static_cast<std::int64_t>(sy);
+        const auto qx = static_cast<std::int64_t>(sampleX), qy = static_cast<std::int64_t>(sampleY);
         key.glyph = g.glyph;
         key.phaseX = static_cast<std::uint8_t>(qx & (kGrid - 1));
         key.phaseY = static_cast<std::uint8_t>(qy & (kGrid - 1));
