@@ -5,6 +5,7 @@
 
 #include "drawing/tests/PaintTestDrawing.h"
 #include "drawing/tests/PictureFixtures.h"
+#include "drawing/text/GSFilledGlyphCache.h"
 #include "drawing/text/GSGlyphRun.h"
 #include "fonts/system/GSSystemFace.h"
 #include "fonts/tests/FontTestSupport.h"
@@ -765,6 +766,12 @@ TEST_F(TextRuns, KeptGlyphFillsEqualFreshFills)
             PIC fresh = draw(at, true);
             PIC kept = draw(at, false);
             EXPECT_EQ(ComparePictures(fresh, kept).largest, 0);
+            if (k == 0) {
+                // Forgetting the face's glyphs forgets its kept fills too.
+                std::shared_ptr<GSFilledGlyphCache> before = GSFilledGlyphCache::Of(*face);
+                face->ClearGlyphCaches();
+                EXPECT_NE(GSFilledGlyphCache::Of(*face), before);
+            }
             if (c.matrix.a != 1.0 || k % 6 != 0)
                 continue;
             // One fill of the whole run, each glyph's device origin on its nearest sixteenth.
