@@ -433,12 +433,27 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
     key.a = m.a;
     key.d = m.d;
     key.flatness = m_flatness;
-    if (cache.recentOwner != kept || !(cache.recentKey == key)) {
-        cache.recentOwner = kept;
-        cache.recentKey = key;
-        cache.recent.assign(GSTextRunCache::kRecentFills, nullptr);
-        cache.recentTags.assign(GSTextRunCache::kRecentFills, 0);
+    // The face caches whose fills the drawing's recent table may hold are kept alive, so that a
+    // slot's cache is known by its address; a few fonts share the table. A cache that only the
+    // table still holds (its face forgot it) is let go with its slots.
+    const GSFilledGlyphCache* owner = kept.get();
+    std::vector<std::shared_ptr<GSFilledGlyphCache>>& owners = cache.recentOwners;
+    if (std::find(owners.begin(), owners.end(), kept) == owners.end()) {
+        for (std::size_t i = owners.size(); i-- > 0;) {
+            if (owners[i].use_count() > 1)
+                continue;
+            for (GSTextRunCache::RecentFill& recent : cache.recent)
+                if (recent.owner == owners[i].get())
+                    recent = {};
+            owners.erase(owners.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if (owners.size() >= GSTextRunCache::kRecentOwners || cache.recent.empty()) {
+            owners.clear();
+            cache.recent.assign(GSTextRunCache::kRecentFills, {});
+        }
+        owners.push_back(kept);
     }
+    const std::size_t mapHash = GSFilledGlyphKeyHash()(key);
 
     // Each glyph's origin in device pixels, put on the nearest sample, split into its whole pixel
     // and its phase; its fill is found or made once per phase.
@@ -461,12 +476,13 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
         key.phaseX = static_cast<std::uint8_t>(qx & (kGrid - 1));
         key.phaseY = static_cast<std::uint8_t>(qy & (kGrid - 1));
         // The drawing's own table of the glyphs it used last saves asking the face's cache.
-        const std::uint32_t tag =
-            (g.glyph << 8 | static_cast<std::uint32_t>(key.phaseY) << 4 | key.phaseX) + 1;
-        const std::size_t slot = (tag * 2654435761u) >> (32 - GSTextRunCache::kRecentFillBits);
+        const std::size_t tag =
+            mapHash ^ (g.glyph << 8 | static_cast<std::uint32_t>(key.phaseY) << 4 | key.phaseX);
+        GSTextRunCache::RecentFill& recent =
+            cache.recent[(tag * 0x9e3779b97f4a7c15ull) >> (64 - GSTextRunCache::kRecentFillBits)];
         std::shared_ptr<const GSFilledGlyph> filled;
-        if (cache.recentTags[slot] == tag && g.glyph < (1u << 23)) {
-            filled = cache.recent[slot];
+        if (recent.owner == owner && recent.key == key) {
+            filled = recent.glyph;
         } else {
             filled = kept->Find(key);
             if (!filled) {
@@ -475,8 +491,9 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
                     return false;
                 filled = kept->Keep(key, std::move(made));
             }
-            cache.recent[slot] = filled;
-            cache.recentTags[slot] = g.glyph < (1u << 23) ? tag : 0;
+            // Large glyphs are found in the face's cache each time: the table holds small ones.
+            if (filled->Bytes() <= GSTextRunCache::kRecentFillBytes)
+                recent = {owner, key, filled};
         }
         if (filled->width <= 0 || filled->height <= 0)
             continue;

@@ -66,14 +66,21 @@ struct GSTextRunCache
         std::int32_t y;
     };
     std::vector<Filled> filled;
-    // The kept fills used last, by glyph and phase, for the face's cache and map they came from
-    // (the key's glyph and phases unused); a tag of 0 is an empty slot.
-    static constexpr std::uint32_t kRecentFillBits = 12;
+    // The kept fills used last (those of at most kRecentFillBytes), each with the face cache it
+    // came from and its key, and the face caches the slots may name (held, so that their
+    // addresses stay theirs).
+    struct RecentFill
+    {
+        const GSFilledGlyphCache* owner = nullptr;
+        GSFilledGlyphKey key;
+        std::shared_ptr<const GSFilledGlyph> glyph;
+    };
+    static constexpr std::uint32_t kRecentFillBits = 11;
     static constexpr std::size_t kRecentFills = std::size_t{1} << kRecentFillBits;
-    std::shared_ptr<GSFilledGlyphCache> recentOwner;
-    GSFilledGlyphKey recentKey;
-    std::vector<std::shared_ptr<const GSFilledGlyph>> recent;
-    std::vector<std::uint32_t> recentTags;
+    static constexpr std::size_t kRecentOwners = 8;
+    static constexpr std::size_t kRecentFillBytes = 16u << 10;
+    std::vector<RecentFill> recent;
+    std::vector<std::shared_ptr<GSFilledGlyphCache>> recentOwners;
     std::vector<std::int32_t> runCounts;
     std::vector<std::uint32_t> runSources;
     std::vector<std::uint16_t> merged;

@@ -795,6 +795,31 @@ TEST_F(TextRuns, KeptGlyphFillsEqualFreshFills)
             EXPECT_FALSE(IsEmptyIntRect(InkBox(kept)));
         }
     }
+    // One drawing alternating between faces of one size (the same map) and forgetting a face's
+    // glyphs between runs draws what a drawing of each face alone draws.
+    const char* families[] = {"DejaVu Sans", "DejaVu Serif"};
+    PIC alone[2];
+    for (int f = 0; f < 2; ++f) {
+        auto d = MakePaintDrawing(360, 30, false);
+        d->SetQuality(1);
+        d->SetFont(Font(families[f], 12.0f));
+        d->SetTextBaseline(1);
+        d->DrawText({3.3f, 20.0f}, GSString(text), 0);
+        alone[f] = d->picture;
+    }
+    auto shared = MakePaintDrawing(360, 30, false);
+    shared->SetQuality(1);
+    shared->SetTextBaseline(1);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const int f = round % 2;
+        if (round == 3)
+            GSFont(families[0], 12.0f, 400, 1.0f, 0).GetSystemFace()->ClearGlyphCaches();
+        (void)shared->picture.FillWithLevel(255);
+        shared->SetFont(Font(families[f], 12.0f));
+        shared->DrawText({3.3f, 20.0f}, GSString(text), 0);
+        EXPECT_EQ(ComparePictures(shared->picture, alone[f]).largest, 0);
+    }
 }
 
 // Drawings on several threads share the face's kept glyphs: each draws what one thread alone draws.
