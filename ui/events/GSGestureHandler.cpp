@@ -256,10 +256,12 @@ public:
 };
 
 // The two pinch states: two groups of fingers, measured by the first finger of each that is down.
-class GSGestureHandler::ZoomState : public State
+namespace {
+
+class PinchState : public State
 {
 public:
-    ZoomState(GSGestureHandler* handler, std::int32_t fingers, Point2 pivot, const Groups& groups)
+    PinchState(GSGestureHandler* handler, std::int32_t fingers, Point2 pivot, const GSGestureHandler::Groups& groups)
         : State(handler), m_fingerCount(fingers), m_pivot(pivot), m_groups(groups)
     {
     }
@@ -269,69 +271,73 @@ public:
         const std::int32_t b = m_handler->FirstDownFinger(m_groups[1]);
         if (a < 0 || b < 0)
             return EnterWaitForAllUp(m_handler);
-        Finger& fa = m_handler->FingerAt(a);
-        Finger& fb = m_handler->FingerAt(b);
-        if (fa.points.Count() <= 1 && fb.points.Count() <= 1) {
-            m_handler->Rebase();
-            return Stay(this);
-        }
-        if (m_handler->FingerHasMoved(a) || m_handler->FingerHasMoved(b)) {
-            const float start = Length(First(fa), First(fb));
-            // Fingers that started on one spot give no scale to measure: the step only moves the
-            // reference on.
-            if (start > 1e-3f) {
-                const float scale = Length(Last(fa), Last(fb)) / start;
-                m_handler->Append(Zoom, 0, m_pivot, m_fingerCount, scale);
-            }
-            m_handler->Rebase();
-            return Stay(this);
-        }
-        m_handler->CutPathsToFirst();
+        GSGestureHandler::Finger& fa = m_handler->FingerAt(a);
+        GSGestureHandler::Finger& fb = m_handler->FingerAt(b);
+        if (fa.points.Count() <= 1 && fb.points.Count() <= 1)
+            Settle();
+        else if (m_handler->FingerHasMoved(a) || m_handler->FingerHasMoved(b))
+            Step(fa, fb);
+        else
+            Wait();
         return Stay(this);
     }
 
-private:
+protected:
+    // Neither leading finger has a path yet.
+    virtual void Settle() = 0;
+    // One of them moved: report the step (and rebase).
+    virtual void Step(const GSGestureHandler::Finger& a, const GSGestureHandler::Finger& b) = 0;
+    // They did not move enough yet.
+    virtual void Wait() = 0;
+
     std::int32_t m_fingerCount;
     Point2 m_pivot;
-    Groups m_groups;
+    GSGestureHandler::Groups m_groups;
 };
 
-class GSGestureHandler::RotateState : public State
+} // namespace
+
+class GSGestureHandler::ZoomState : public PinchState
+{
+public:
+    using PinchState::PinchState;
+
+protected:
+    void Settle() override { m_handler->Rebase(); }
+    void Step(const Finger& a, const Finger& b) override
+    {
+        // Fingers that started on one spot give no scale to measure: the step only moves the
+        // reference on.
+        const float start = Length(First(a), First(b));
+        if (start > 1e-3f)
+            m_handler->Append(Zoom, 0, m_pivot, m_fingerCount, Length(Last(a), Last(b)) / start);
+        m_handler->Rebase();
+    }
+    void Wait() override { m_handler->CutPathsToFirst(); }
+};
+
+class GSGestureHandler::RotateState : public PinchState
 {
 public:
     RotateState(GSGestureHandler* handler, std::int32_t fingers, Point2 pivot, const Groups& groups)
-        : State(handler), m_fingerCount(fingers), m_pivot(pivot), m_groups(groups)
+        : PinchState(handler, fingers, pivot, groups)
     {
         m_lastAngle = handler->FingerAngle(m_groups);
     }
-    State* Update() override
+
+protected:
+    void Settle() override { m_handler->CutPathsToFirstAndLast(); }
+    void Step(const Finger&, const Finger&) override
     {
-        const std::int32_t a = m_handler->FirstDownFinger(m_groups[0]);
-        const std::int32_t b = m_handler->FirstDownFinger(m_groups[1]);
-        if (a < 0 || b < 0)
-            return EnterWaitForAllUp(m_handler);
-        Finger& fa = m_handler->FingerAt(a);
-        Finger& fb = m_handler->FingerAt(b);
-        if (fa.points.Count() <= 1 && fb.points.Count() <= 1) {
-            m_handler->CutPathsToFirstAndLast();
-            return Stay(this);
-        }
-        if (m_handler->FingerHasMoved(a) || m_handler->FingerHasMoved(b)) {
-            const float angle = m_handler->FingerAngle(m_groups);
-            m_handler->Append(Rotate, 0, m_pivot, m_fingerCount, angle - m_lastAngle);
-            m_lastAngle = angle;
-            m_handler->Rebase();
-            return Stay(this);
-        }
-        m_handler->CutPathsToFirstAndLast();
-        return Stay(this);
+        const float angle = m_handler->FingerAngle(m_groups);
+        m_handler->Append(Rotate, 0, m_pivot, m_fingerCount, angle - m_lastAngle);
+        m_lastAngle = angle;
+        m_handler->Rebase();
     }
+    void Wait() override { m_handler->CutPathsToFirstAndLast(); }
 
 private:
-    std::int32_t m_fingerCount;
-    Point2 m_pivot;
     float m_lastAngle = 0;
-    Groups m_groups;
 };
 
 namespace {

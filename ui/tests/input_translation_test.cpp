@@ -11,7 +11,21 @@ using namespace platform;
 
 namespace {
 
-using InputTranslationTest = InputTest;
+class InputTranslationTest : public InputTest
+{
+protected:
+    // A gesture message at (150, 150), its Gesture events delivered at once.
+    static void SendGesture(GSWindow* window, std::uint32_t id, std::uint64_t argument)
+    {
+        GestureInfoRecord g;
+        g.location = Point{150, 150};
+        g.id = id;
+        g.arguments = argument;
+        (void)TranslateGestureMessage(window, 0, 0, &g);
+        GSEvent flush;
+        (void)DispatchEvent(window, flush, kDispatchGestureAtOnce); // delivers what is queued
+    }
+};
 
 TEST_F(InputTranslationTest, QuickClicksCountOneTwoThreeFourThree)
 {
@@ -441,15 +455,7 @@ TEST_F(InputTranslationTest, PanMessagesScrollByLineSteps)
 TEST_F(InputTranslationTest, ZoomOrRotateIsDecidedAtTheFifthMessage)
 {
     auto w = MakeWindow(Rect{100, 100, 400, 300});
-    GestureInfoRecord g;
-    g.location = Point{150, 150};
-    auto send = [&](std::uint32_t id, std::uint64_t argument) {
-        g.id = id;
-        g.arguments = argument;
-        (void)TranslateGestureMessage(w.get(), 0, 0, &g);
-        FlushGestureWindow();
-        (void)DispatchEvent(w.get(), *std::make_unique<GSEvent>(), kDispatchGestureAtOnce); // deliver the queue
-    };
+    auto send = [&](std::uint32_t id, std::uint64_t argument) { SendGesture(w.get(), id, argument); };
     auto rotation = [](double radians) { return std::uint64_t((radians + 2 * M_PI) / (4 * M_PI) * 65535.0); };
     send(1, 0);
     w->events.clear();
@@ -469,15 +475,7 @@ TEST_F(InputTranslationTest, ZoomOrRotateIsDecidedAtTheFifthMessage)
 TEST_F(InputTranslationTest, ZeroPinchDistanceNeverDivides)
 {
     auto w = MakeWindow(Rect{100, 100, 400, 300});
-    GestureInfoRecord g;
-    g.location = Point{150, 150};
-    auto send = [&](std::uint32_t id, std::uint64_t argument) {
-        g.id = id;
-        g.arguments = argument;
-        (void)TranslateGestureMessage(w.get(), 0, 0, &g);
-        GSEvent flush;
-        (void)DispatchEvent(w.get(), flush, kDispatchGestureAtOnce);
-    };
+    auto send = [&](std::uint32_t id, std::uint64_t argument) { SendGesture(w.get(), id, argument); };
     send(1, 0);
     for (std::uint64_t d : {0, 0, 100, 0, 200, 200, 300})
         send(3, d);
