@@ -2,6 +2,7 @@
 // capture, wheel amounts, key codes and characters, modifier changes under the pointer, pen
 // pressure and tilt, gesture messages and the optional system functions behind them.
 
+#include "ui/events/GSShortcutKeys.h"
 #include "ui/events/GSSystemFunctions.h"
 #include "ui/tests/InputTestSupport.h"
 
@@ -133,6 +134,44 @@ TEST_F(InputTranslationTest, UnhandledPressGivesTheCaptureBack)
     EXPECT_EQ(GetCapture(), kNoWindow);
 }
 
+TEST_F(InputTranslationTest, DialogWindowsTakeEventsStraightAndRightReleasesOfferTheMenu)
+{
+    auto dialog = MakeWindow(Rect{100, 100, 400, 300});
+    // Without a toolkit window the dialog window's own handling gets the press at once.
+    EXPECT_EQ(TranslateMouseDown(nullptr, dialog.get(), Point{5, 6}, 0, 1, kMouseKeyLeft), 1);
+    ASSERT_EQ(dialog->events.size(), 1u);
+    EXPECT_EQ(dialog->events[0].kind, std::uint32_t(LeftMouseDown));
+    EXPECT_EQ(HasQueuedInputEvents(), false);
+    EXPECT_EQ(GetInputCaptureLevel(), 1);
+    EXPECT_EQ(GetCapture(), dialog->GetSafeHwnd());
+    (void)TranslateMouseUp(nullptr, dialog.get(), Point{5, 6}, 0, 0);
+    EXPECT_EQ(GetInputCaptureLevel(), 0);
+    EXPECT_EQ(dialog->events.size(), 2u);
+    // While an operation waits, the event is queued instead.
+    SetWaitingForInputEvent(true);
+    GetCurrentEventRecord().kind = 0;
+    (void)TranslateMouseDown(nullptr, dialog.get(), Point{5, 6}, 0, 1, kMouseKeyLeft);
+    SetWaitingForInputEvent(false);
+    EXPECT_EQ(dialog->events.size(), 2u);
+    EXPECT_EQ(GetQueuedInputEventCount(), 1);
+    FlushInputEvents();
+    ResetInputEvents();
+
+    // A right release at the cursor that shows a context menu makes no event.
+    auto w = MakeWindow(Rect{500, 100, 800, 300});
+    const Point at = ClientToScreen(w->GetSafeHwnd(), Point{30, 40});
+    SetCursorPosition(at);
+    w->showsMenu = 1;
+    EXPECT_EQ(TranslateMouseMessageAtCursor(w.get(), nullptr, msg::RButtonUp), 0);
+    ASSERT_EQ(w->menuPoints.size(), 1u);
+    EXPECT_EQ(w->menuPoints[0], at);
+    EXPECT_TRUE(OfKind(w->events, RightMouseUp).empty());
+    w->showsMenu = 0;
+    (void)TranslateMouseMessageAtCursor(w.get(), nullptr, msg::RButtonUp);
+    ASSERT_EQ(OfKind(w->events, RightMouseUp).size(), 1u);
+    EXPECT_EQ(OfKind(w->events, RightMouseUp)[0].x, at.x);
+}
+
 TEST_F(InputTranslationTest, WheelAmountsPerNotch)
 {
     auto w = MakeWindow(Rect{100, 100, 400, 300});
@@ -231,6 +270,39 @@ TEST_F(InputTranslationTest, KeyCodesOfKeyMessages)
     }
 }
 
+TEST(ShortcutKeys, VirtualKeysMapToKeyCodes)
+{
+    struct Case
+    {
+        std::uint32_t key;
+        std::uint32_t modifiersIn;
+        std::int32_t code;
+        std::uint32_t modifiersOut;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {kKeyShift, kModifierShift, 0, kModifierShift},
+        {0x5B, 0, 0, 0}, // a system key
+        {kKeyF1, 0, 0xE008, 0},
+        {kKeyF12, kModifierControl, 0xE013, kModifierControl},
+        {kKeyDelete, 0, 127, 0},
+        {kKeyHome, 0, 0xE005, 0},
+        {kKeyDown, 0, 0xE001, 0},
+        {kKeyNumpad0 + 9, 0, '9', kModifierKeypad},
+        {kKeyDivide, 0, '/', kModifierKeypad},
+        {0xBB, kModifierShift, '+', kModifierShift}, // main keyboard plus keeps shift
+        {0xBD, 0, '-', 0},
+        {kKeyA + 2, 0, 'c', 0},
+        {kKeyA + 2, kModifierShift | kModifierControl, 'C', kModifierControl}, // shift makes it upper-case
+        {'7', kModifierShift, '7', kModifierShift},
+        {0xDB, 0, '[', 0},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t modifiers = c.modifiersIn;
+        EXPECT_EQ(ShortcutKeyFromVirtualKey(c.key, modifiers), c.code) << std::hex << c.key;
+        EXPECT_EQ(modifiers, c.modifiersOut) << std::hex << c.key;
+    }
+}
+
 TEST_F(InputTranslationTest, TypedKeysBecomeCharactersAndKeypadDigitsCarryTheKeypadBit)
 {
     auto w = MakeWindow(Rect{100, 100, 400, 300});
@@ -316,6 +388,9 @@ TEST_F(InputTranslationTest, PenPressureTiltDeviceAndDoubleTaps)
     EXPECT_EQ(presses[0].clickCount, 1);
     EXPECT_EQ(presses[0].buttons, kButtonLeft);
     EXPECT_EQ(GetCurrentDeviceKind(), kDevicePen);
+    float tiltX = 0, tiltY = 0;
+    GetCurrentTilt(tiltX, tiltY);
+    EXPECT_NEAR(tiltX, 0.5f, 1e-6f);
     // No mouse press is made of the pen as well.
     EXPECT_EQ(presses.size(), OfKind(w->events, LeftMouseDown).size());
 
@@ -343,6 +418,22 @@ TEST_F(InputTranslationTest, PenPressureTiltDeviceAndDoubleTaps)
     pen.inContact = false;
     InjectPointer(pen);
     Pump();
+
+    // Tilted away along y: the sign turns. The barrel button's release offers the context menu.
+    pen.tiltX = 0;
+    pen.tiltY = 30;
+    pen.buttons = 2;
+    InjectPointer(pen);
+    Pump();
+    GetCurrentTilt(tiltX, tiltY);
+    EXPECT_NEAR(tiltY, -0.5f, 1e-6f);
+    EXPECT_EQ(OfKind(w->events, RightMouseDown).size(), 1u);
+    w->showsMenu = 1;
+    pen.buttons = 0;
+    InjectPointer(pen);
+    Pump();
+    EXPECT_EQ(w->menuPoints.size(), 1u);
+    EXPECT_TRUE(OfKind(w->events, RightMouseUp).empty());
 
     // The eraser end: device kind 2.
     w->events.clear();
