@@ -105,7 +105,8 @@ std::int32_t GSCurve::FromText(const GSString& text, GSString* remainder)
 
 void GSCurve::ToText(GSString& out) const
 {
-    std::string text = "v" + std::to_string(m_type);
+    std::string text(1, 'v');
+    text += std::to_string(m_type);
     if (m_circular)
         text += 'c';
     if (m_type == CurveTable && m_table) {

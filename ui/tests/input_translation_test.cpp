@@ -362,6 +362,25 @@ TEST_F(InputTranslationTest, ModifierChangeGoesToTheWindowUnderThePointer)
     EXPECT_EQ(OfKind(a->events, ModifiersChanged).size(), 2u);
 }
 
+TEST_F(InputTranslationTest, IdleRefreshSendsTheExitMoveToAWindowThePointerLeft)
+{
+    auto a = MakeWindow(Rect{100, 100, 300, 300});
+    InjectMouseMove(ClientToScreen(a->GetSafeHwnd(), Point{30, 30}));
+    Pump();
+    ASSERT_EQ(GetHoverWindow(), a.get());
+    a->events.clear();
+    // The pointer left without a move message reaching the window.
+    SetCursorPosition(Point{600, 600});
+    RefreshModifierAndHoverState();
+    const auto moves = OfKind(a->events, MouseMoved);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].x, 600);
+    EXPECT_EQ(GetHoverWindow(), nullptr);
+    // Nothing more when nothing changed.
+    RefreshModifierAndHoverState();
+    EXPECT_EQ(OfKind(a->events, MouseMoved).size(), 1u);
+}
+
 TEST_F(InputTranslationTest, PenPressureTiltDeviceAndDoubleTaps)
 {
     auto w = MakeWindow(Rect{100, 100, 400, 300});
