@@ -57,7 +57,6 @@ struct TranslationState
     GSCurve curve{false};
     bool tableBuilt = false;
     float table[256] = {};
-    float tiltX = 0, tiltY = 0;
     GSWindow* gestureWindow = nullptr;
 };
 
@@ -210,11 +209,6 @@ void BuildTable()
     (void)GetPressureCurve();
     t.curve.Evaluate(256, t.table);
     t.tableBuilt = true;
-}
-
-void StorePenState()
-{
-    SetCurrentPenState(GetCurrentPressure(), T().tiltX, T().tiltY);
 }
 
 } // namespace
@@ -642,17 +636,10 @@ std::int16_t HandlePointerMessage(GSWindow* window, std::uint32_t message, std::
             return 0;
         }
         PointerPenRecord pen;
-        if (!GetPointerPenInfo(id, &pen)) {
+        if (!TakePenSample(id, &pen, &device)) {
             SetCurrentDeviceKind(kDeviceMouse);
             ResetPenState();
             return 0;
-        }
-        device = (pen.penFlags & (kPenFlagInverted | kPenFlagEraser)) ? kDeviceEraser : kDevicePen;
-        if (pen.penMask & kPenMaskPressure)
-            (void)SetPressureFromCurve(float(pen.pressure) / 1024.0f);
-        if ((pen.penMask & (kPenMaskTiltX | kPenMaskTiltY)) == (kPenMaskTiltX | kPenMaskTiltY)) {
-            const float toRadians = 3.14159265358979f / 180.0f;
-            SetCurrentTilt(std::sin(float(pen.tiltX) * toRadians), std::sin(-float(pen.tiltY) * toRadians));
         }
         const std::uint16_t before = t.penButtons;
         if (message == msg::PointerCaptureChanged) {
@@ -731,6 +718,25 @@ std::int16_t HandlePointerMessage(GSWindow* window, std::uint32_t message, std::
     if (device != GetCurrentDeviceKind())
         SetCurrentDeviceKind(device);
     return answer;
+}
+
+bool TakePenSample(std::uint32_t pointerId, PointerPenRecord* out, std::int16_t* device)
+{
+    PointerPenRecord pen;
+    if (!GetPointerPenInfo(pointerId, &pen))
+        return false;
+    if (device)
+        *device = (pen.penFlags & (kPenFlagInverted | kPenFlagEraser)) ? kDeviceEraser : kDevicePen;
+    if (pen.penMask & kPenMaskPressure)
+        (void)SetPressureFromCurve(float(pen.pressure) / 1024.0f);
+    if ((pen.penMask & (kPenMaskTiltX | kPenMaskTiltY)) == (kPenMaskTiltX | kPenMaskTiltY)) {
+        // Sines of the angles; y turned so that a pen leaning away from the user reads positive.
+        const float toRadians = 3.14159265358979f / 180.0f;
+        SetCurrentTilt(std::sin(float(pen.tiltX) * toRadians), std::sin(-float(pen.tiltY) * toRadians));
+    }
+    if (out)
+        *out = pen;
+    return true;
 }
 
 // ---- gestures ------------------------------------------------------------------------------------
@@ -962,7 +968,9 @@ float SetPressureFromCurve(float raw)
         const float f = std::min(scaled - float(i), 1.0f);
         value = t.table[i] + f * (t.table[i + 1] - t.table[i]);
     }
-    SetCurrentPenState(value, t.tiltX, t.tiltY);
+    float tiltX = 0, tiltY = 0;
+    GetCurrentPenTilt(tiltX, tiltY);
+    SetCurrentPenState(value, tiltX, tiltY);
     return value;
 }
 
@@ -974,18 +982,15 @@ void ResetPenState()
 
 void SetCurrentTilt(float tiltX, float tiltY)
 {
-    TranslationState& t = T();
-    if (t.tiltX == tiltX && t.tiltY == tiltY)
-        return;
-    t.tiltX = tiltX;
-    t.tiltY = tiltY;
-    StorePenState();
+    float x = 0, y = 0;
+    GetCurrentPenTilt(x, y);
+    if (x != tiltX || y != tiltY)
+        SetCurrentPenState(GetCurrentPressure(), tiltX, tiltY);
 }
 
 void GetCurrentTilt(float& tiltX, float& tiltY)
 {
-    tiltX = T().tiltX;
-    tiltY = T().tiltY;
+    GetCurrentPenTilt(tiltX, tiltY);
 }
 
 void ApplyTabletSample(const GSEvent::Tablet& sample)

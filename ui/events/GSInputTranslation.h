@@ -105,6 +105,10 @@ void ResetPenState();
 void SetCurrentTilt(float tiltX, float tiltY);
 void GetCurrentTilt(float& tiltX, float& tiltY);
 void ApplyTabletSample(const GSEvent::Tablet& sample);
+// Reads a pen pointer's sample: the pressure through the curve and the tilt become current;
+// device (when given) receives the pen's device kind (pen or eraser). False when the pointer is no
+// pen or its information cannot be read.
+bool TakePenSample(std::uint32_t pointerId, platform::PointerPenRecord* out, std::int16_t* device);
 
 // ---- helpers -------------------------------------------------------------------------------------
 
