@@ -2,6 +2,7 @@
 
 #include "geometry/curves/GSCurve.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,17 +10,6 @@
 #include <vector>
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool ParseFloat(const std::string& text, float& out)
 {
@@ -72,10 +62,10 @@ std::int32_t GSCurve::FromText(const GSString& text, GSString* remainder)
             return 1;
         std::uint8_t bytes[256];
         for (int i = 0; i < 256; ++i) {
-            const int hi = HexDigit(fields[1][std::size_t(2 * i)]), lo = HexDigit(fields[1][std::size_t(2 * i + 1)]);
-            if (hi < 0 || lo < 0)
+            const char pair[3] = {fields[1][std::size_t(2 * i)], fields[1][std::size_t(2 * i + 1)], 0};
+            if (!std::isxdigit(static_cast<unsigned char>(pair[0])) || !std::isxdigit(static_cast<unsigned char>(pair[1])))
                 return 1;
-            bytes[i] = std::uint8_t(hi * 16 + lo);
+            bytes[i] = std::uint8_t(std::strtoul(pair, nullptr, 16));
         }
         SetByteTable(bytes);
         m_circular = circular ? 1 : 0;

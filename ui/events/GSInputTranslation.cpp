@@ -878,6 +878,23 @@ std::int16_t TranslateNavigateButton(GSWindow* window, std::uint32_t flagWord)
     return DispatchEvent(window, e, 0);
 }
 
+namespace {
+
+// An event of the recogniser: with kPostToGestureWindow it is only queued, for the gesture window.
+std::int16_t DispatchRecognised(GSWindow* window, std::uint32_t flags, GSEvent& e, std::uint32_t dispatchFlags)
+{
+    const bool wasWaiting = IsWaitingForInputEvent();
+    if (flags & kPostToGestureWindow) {
+        T().gestureWindow = window;
+        SetWaitingForInputEvent(true);
+    }
+    const std::int16_t handled = DispatchEvent(window, e, dispatchFlags);
+    SetWaitingForInputEvent(wasWaiting);
+    return handled;
+}
+
+} // namespace
+
 std::int16_t PostGestureEvent(GSWindow* window, std::uint32_t flags, std::int16_t phase, GSTPoint<float> point,
                               std::uint16_t buttons, float deltaX, float deltaY, std::int16_t count)
 {
@@ -891,14 +908,7 @@ std::int16_t PostGestureEvent(GSWindow* window, std::uint32_t flags, std::int16_
     SetEventPositionF(e, point.x, point.y);
     e.deltaX = deltaX;
     e.deltaY = deltaY;
-    const bool wasWaiting = IsWaitingForInputEvent();
-    if (flags & kPostToGestureWindow) {
-        T().gestureWindow = window;
-        SetWaitingForInputEvent(true);
-    }
-    const std::int16_t handled = DispatchEvent(window, e, kDispatchGestureAtOnce);
-    SetWaitingForInputEvent(wasWaiting);
-    return handled;
+    return DispatchRecognised(window, flags, e, kDispatchGestureAtOnce);
 }
 
 std::int16_t PostPointerEvent(GSWindow* window, std::uint32_t flags, std::uint32_t kind, std::uint16_t buttons,
@@ -915,14 +925,7 @@ std::int16_t PostPointerEvent(GSWindow* window, std::uint32_t flags, std::uint32
     e.spare2 = 0;
     e.spare3 = 0;
     e.sourceFlags = 0;
-    const bool wasWaiting = IsWaitingForInputEvent();
-    if (flags & kPostToGestureWindow) {
-        T().gestureWindow = window;
-        SetWaitingForInputEvent(true);
-    }
-    const std::int16_t handled = DispatchEvent(window, e, 0);
-    SetWaitingForInputEvent(wasWaiting);
-    return handled;
+    return DispatchRecognised(window, flags, e, 0);
 }
 
 // ---- pen state -----------------------------------------------------------------------------------
