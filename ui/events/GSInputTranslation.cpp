@@ -612,6 +612,11 @@ GSWindow* GetGestureWindow()
     return T().gestureWindow;
 }
 
+void AddInputIdleWork(CWinApp& app)
+{
+    app.AddIdleHook(CWinApp::IdleStage::Input, [] { RefreshModifierAndHoverState(); });
+}
+
 // ---- pointers ------------------------------------------------------------------------------------
 
 std::int16_t HandlePointerMessage(GSWindow* window, std::uint32_t message, std::uint64_t pointerParameter,

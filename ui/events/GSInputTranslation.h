@@ -74,6 +74,9 @@ void RefreshModifierAndHoverState();
 // On idle: delivers the queued gesture events to the gesture window.
 void FlushGestureWindow();
 GSWindow* GetGestureWindow();
+// Makes RefreshModifierAndHoverState (with the gesture window's delivery) the input step of the
+// application's idle pass.
+void AddInputIdleWork(class CWinApp& app);
 
 // ---- builders ------------------------------------------------------------------------------------
 

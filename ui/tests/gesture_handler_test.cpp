@@ -52,6 +52,23 @@ protected:
     std::unique_ptr<TranslatingWindow> window;
 };
 
+TEST_F(GestureHandlerTest, QueuedGestureEventsWaitForTheIdlePass)
+{
+    AddInputIdleWork(app);
+    GSGestureHandler* h = GetGestureHandler();
+    h->SetWindow(window.get());
+    h->AddTouch(0, 1, P{300, 300}, 1000, 1);
+    EXPECT_TRUE(window->events.empty()); // only queued for the gesture window
+    EXPECT_EQ(GetGestureWindow(), window.get());
+    app.RunIdleOnce();
+    ASSERT_EQ(window->events.size(), 1u);
+    EXPECT_EQ(window->events[0].kind, std::uint32_t(Gesture));
+    EXPECT_EQ(window->events[0].deviceOrPhase, kGestureBegin);
+    EXPECT_EQ(GetGestureWindow(), nullptr);
+    h->AddTouch(1, 1, P{300, 300}, 1050, 1);
+    app.RunIdleOnce();
+}
+
 TEST_F(GestureHandlerTest, MovementIsJudgedAgainstTheLargerScreenSide)
 {
     struct Case
