@@ -92,7 +92,7 @@ public:
     // the text ends the curve; remainder (when given) receives what follows the "|". Non-zero when
     // the text is empty or not readable (the curve is then unchanged); a curve read without points
     // gets the default points.
-    std::int32_t FromText(const GSString& text, GSString* remainder);
+    [[nodiscard]] std::int32_t FromText(const GSString& text, GSString* remainder);
     void ToText(GSString& out) const;
 
     // n samples of the curve at x = i / (n - 1); nothing when n < 2.

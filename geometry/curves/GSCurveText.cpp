@@ -27,7 +27,8 @@ bool ParseFloat(const std::string& text, float& out)
 
 std::int32_t GSCurve::FromText(const GSString& text, GSString* remainder)
 {
-    const std::string all = text.CString() ? std::string(text.CString(), std::size_t(text.Length())) : std::string();
+    const std::string all =
+        text.CString() ? std::string(text.CString(), std::size_t(text.Length())) : std::string();
     const std::size_t bar = all.find('|');
     const std::string curve = all.substr(0, bar);
     if (remainder)
@@ -39,7 +40,8 @@ std::int32_t GSCurve::FromText(const GSString& text, GSString* remainder)
     std::size_t start = 1;
     for (;;) {
         const std::size_t semicolon = curve.find(';', start);
-        fields.push_back(curve.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
+        fields.push_back(
+            curve.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
         if (semicolon == std::string::npos)
             break;
         start = semicolon + 1;
@@ -63,7 +65,8 @@ std::int32_t GSCurve::FromText(const GSString& text, GSString* remainder)
         std::uint8_t bytes[256];
         for (int i = 0; i < 256; ++i) {
             const char pair[3] = {fields[1][std::size_t(2 * i)], fields[1][std::size_t(2 * i + 1)], 0};
-            if (!std::isxdigit(static_cast<unsigned char>(pair[0])) || !std::isxdigit(static_cast<unsigned char>(pair[1])))
+            if (!std::isxdigit(static_cast<unsigned char>(pair[0])) ||
+                !std::isxdigit(static_cast<unsigned char>(pair[1])))
                 return 1;
             bytes[i] = std::uint8_t(std::strtoul(pair, nullptr, 16));
         }

@@ -159,7 +159,10 @@ State* DecidePanOrPinch(GSGestureHandler* handler, State* self)
 class GSGestureHandler::XFingerMaybeTapState : public State
 {
 public:
-    XFingerMaybeTapState(GSGestureHandler* handler, std::int32_t fingers) : State(handler), m_fingerCount(fingers) {}
+    XFingerMaybeTapState(GSGestureHandler* handler, std::int32_t fingers)
+        : State(handler), m_fingerCount(fingers)
+    {
+    }
     State* Update() override
     {
         if (m_handler->FingerCount() != m_fingerCount) {
@@ -182,7 +185,10 @@ private:
 class GSGestureHandler::PanZoomRotateState : public State
 {
 public:
-    PanZoomRotateState(GSGestureHandler* handler, std::int32_t fingers) : State(handler), m_fingerCount(fingers) {}
+    PanZoomRotateState(GSGestureHandler* handler, std::int32_t fingers)
+        : State(handler), m_fingerCount(fingers)
+    {
+    }
     State* Update() override
     {
         if (m_handler->FingerCount() != m_fingerCount) {
@@ -201,7 +207,8 @@ private:
 class GSGestureHandler::XFingerMaybePointTapState : public State
 {
 public:
-    XFingerMaybePointTapState(GSGestureHandler* handler, std::int32_t fingers) : State(handler), m_fingerCount(fingers)
+    XFingerMaybePointTapState(GSGestureHandler* handler, std::int32_t fingers)
+        : State(handler), m_fingerCount(fingers)
     {
     }
     State* Update() override
@@ -261,7 +268,8 @@ namespace {
 class PinchState : public State
 {
 public:
-    PinchState(GSGestureHandler* handler, std::int32_t fingers, Point2 pivot, const GSGestureHandler::Groups& groups)
+    PinchState(GSGestureHandler* handler, std::int32_t fingers, Point2 pivot,
+               const GSGestureHandler::Groups& groups)
         : State(handler), m_fingerCount(fingers), m_pivot(pivot), m_groups(groups)
     {
     }
@@ -374,7 +382,8 @@ State* StartZoomOrRotate(GSGestureHandler* handler, const GSGestureHandler::Grou
     Point2 pivot;
     const float sum = length[0] + length[1];
     if (sum > 0)
-        pivot = Point2{(length[1] * fa.x + length[0] * fb.x) / sum, (length[1] * fa.y + length[0] * fb.y) / sum};
+        pivot =
+            Point2{(length[1] * fa.x + length[0] * fb.x) / sum, (length[1] * fa.y + length[0] * fb.y) / sum};
     else // neither leading finger moved (another finger of a group did): halfway between them
         pivot = Point2{(fa.x + fb.x) / 2, (fa.y + fb.y) / 2};
     handler->Rebase();
@@ -603,7 +612,8 @@ void GSGestureHandler::CutPathsToFirstAndLast()
     }
 }
 
-void GSGestureHandler::Append(std::int32_t kind, std::int32_t phase, Point2 point, std::int32_t count, float value)
+void GSGestureHandler::Append(std::int32_t kind, std::int32_t phase, Point2 point, std::int32_t count,
+                              float value)
 {
     GestureData d;
     d.kind = kind;
@@ -650,9 +660,10 @@ void GSGestureHandler::GroupFingers(Groups& groups)
             const std::int32_t seed = std::int32_t(list[i]);
             if (pass == 1) {
                 const Finger& f = m_fingers[seed];
-                const bool far = f.points.Count() >= 2 && (Last(f).x - First(f).x) * (Last(f).x - First(f).x) +
-                                                                  (Last(f).y - First(f).y) * (Last(f).y - First(f).y) >
-                                                              m * m * 9e-4f;
+                const bool far =
+                    f.points.Count() >= 2 && (Last(f).x - First(f).x) * (Last(f).x - First(f).x) +
+                                                     (Last(f).y - First(f).y) * (Last(f).y - First(f).y) >
+                                                 m * m * 9e-4f;
                 if (!far) {
                     ++i;
                     continue;
@@ -712,7 +723,9 @@ void GSGestureHandler::DispatchPending()
     for (std::int64_t r = 0; r < m_pending.Count(); ++r) {
         const GestureData d = m_pending[r];
         switch (d.kind) {
-        case TouchBegan: (void)PostGestureEvent(window, option, kGestureBegin, d.point, 1, 0, 0, 0); break;
+        case TouchBegan:
+            (void)PostGestureEvent(window, option, kGestureBegin, d.point, 1, 0, 0, 0);
+            break;
         case TouchEnded:
             (void)PostGestureEvent(window, option, kGestureEnd, d.point, 1, 0, 0, 0);
             m_lastEndTime = std::int64_t(Tick());
@@ -744,24 +757,27 @@ void GSGestureHandler::DispatchPending()
         }
         case Pan: {
             const std::int64_t index = d.count - 1;
-            const std::int32_t action =
-                index >= 0 && index < m_panActionKinds.Count() ? m_panActionKinds[index] : std::int32_t(NoAction);
+            const std::int32_t action = index >= 0 && index < m_panActionKinds.Count()
+                                            ? m_panActionKinds[index]
+                                            : std::int32_t(NoAction);
             if (action == MouseButtonAction) {
                 const std::int32_t k = m_panActionButtons[index];
                 (void)SetPressureFromCurve(1.0f);
-                const std::uint32_t kind = d.phase == PanBegan ? GetButtonDownKind(k)
+                const std::uint32_t kind = d.phase == PanBegan   ? GetButtonDownKind(k)
                                            : d.phase == PanEnded ? GetButtonUpKind(k)
                                                                  : GetButtonDraggedKind(k);
-                (void)PostPointerEvent(window, option, kind, std::uint16_t(1u << std::clamp(k, 0, 4)), d.point, 1, 0,
-                                       0);
+                (void)PostPointerEvent(window, option, kind, std::uint16_t(1u << std::clamp(k, 0, 4)),
+                                       d.point, 1, 0, 0);
             } else if (action == ScrollAction) {
                 if (d.phase == PanBegan) {
                     m_lastScrollPoint = d.point;
                     break;
                 }
                 // A window without line steps scrolls by pixels.
-                const float stepX = window && window->GetLineStepX() > 0 ? float(window->GetLineStepX()) : 1.0f;
-                const float stepY = window && window->GetLineStepY() > 0 ? float(window->GetLineStepY()) : 1.0f;
+                const float stepX =
+                    window && window->GetLineStepX() > 0 ? float(window->GetLineStepX()) : 1.0f;
+                const float stepY =
+                    window && window->GetLineStepY() > 0 ? float(window->GetLineStepY()) : 1.0f;
                 float dx = (d.point.x - m_lastScrollPoint.x) / stepX;
                 float dy = (d.point.y - m_lastScrollPoint.y) / stepY;
                 if (std::fabs(dx) < 1e-5f && std::fabs(dy) < 1e-5f)
@@ -773,12 +789,14 @@ void GSGestureHandler::DispatchPending()
                 (void)PostPointerEvent(window, option, ScrollWheel, 0, d.point, 0, dx, dy);
                 m_lastScrollPoint = d.point;
             } else {
-                (void)PostGestureEvent(window, option, kGestureRecognised, d.point, std::uint16_t(d.count), 0, 0, 0);
+                (void)PostGestureEvent(window, option, kGestureRecognised, d.point, std::uint16_t(d.count), 0,
+                                       0, 0);
             }
             break;
         }
         case Zoom:
-            (void)PostGestureEvent(window, option, kGestureZoom, d.point, std::uint16_t(d.count), d.value - 1, 0, 0);
+            (void)PostGestureEvent(window, option, kGestureZoom, d.point, std::uint16_t(d.count), d.value - 1,
+                                   0, 0);
             break;
         case Rotate: {
             float degrees = d.value * -57.2957763671875f;
@@ -786,7 +804,8 @@ void GSGestureHandler::DispatchPending()
                 degrees -= 360;
             else if (degrees <= -180)
                 degrees += 360;
-            (void)PostGestureEvent(window, option, kGestureRotate, d.point, std::uint16_t(d.count), degrees, 0, 0);
+            (void)PostGestureEvent(window, option, kGestureRotate, d.point, std::uint16_t(d.count), degrees,
+                                   0, 0);
             break;
         }
         case PressAndTap: {
@@ -803,7 +822,8 @@ void GSGestureHandler::DispatchPending()
             m_window = nullptr;
             return;
         }
-        default: break;
+        default:
+            break;
         }
     }
     m_pending.Truncate(0);

@@ -35,7 +35,15 @@ public:
         std::int64_t lastEventTime = 0;
     };
 
-    enum GestureKind : std::int32_t { TouchBegan = 0, TouchEnded = 1, Tap = 2, Pan = 3, Zoom = 4, Rotate = 5, PressAndTap = 6 };
+    enum GestureKind : std::int32_t {
+        TouchBegan = 0,
+        TouchEnded = 1,
+        Tap = 2,
+        Pan = 3,
+        Zoom = 4,
+        Rotate = 5,
+        PressAndTap = 6
+    };
     enum PanPhase : std::int32_t { PanChanged = 0, PanBegan = 1, PanEnded = 2 };
 
     struct GestureData
@@ -75,7 +83,8 @@ public:
 
     // kind 0 press, 1 release, 2 move; point in screen pixels; time in milliseconds; isLast: the last
     // touch point of the platform's message (only the last move of a message runs the machine).
-    void AddTouch(std::uint32_t kind, std::int32_t id, GSTPoint<float> point, std::uint64_t time, std::int16_t isLast);
+    void AddTouch(std::uint32_t kind, std::int32_t id, GSTPoint<float> point, std::uint64_t time,
+                  std::int16_t isLast);
     void SetWindow(GSWindow* window) { m_window = window; }
     GSWindow* GetWindow() const { return m_window; }
     void SetTapAction(std::int32_t fingers, std::int32_t kind, std::int32_t button);
@@ -99,7 +108,8 @@ public:
     // Cuts every path to its first point, or to its first and last point.
     void CutPathsToFirst();
     void CutPathsToFirstAndLast();
-    void Append(std::int32_t kind, std::int32_t phase, GSTPoint<float> point, std::int32_t count, float value);
+    void Append(std::int32_t kind, std::int32_t phase, GSTPoint<float> point, std::int32_t count,
+                float value);
     void RemoveLiftedFingers();
     // The finger groups that move together.
     using Group = GSFixArray<long long, 4>;

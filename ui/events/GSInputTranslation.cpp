@@ -154,7 +154,8 @@ std::int16_t CountMultiClick(std::int32_t index, std::int16_t c, Point at)
     TranslationState& t = T();
     const std::uint64_t now = Tick();
     const Point size = GetDoubleClickSize();
-    const bool near = std::abs(at.x - t.lastClickPoint.x) <= size.x / 2 && std::abs(at.y - t.lastClickPoint.y) <= size.y / 2;
+    const bool near = std::abs(at.x - t.lastClickPoint.x) <= size.x / 2 &&
+                      std::abs(at.y - t.lastClickPoint.y) <= size.y / 2;
     if (t.multiClickCounter >= 2 && index == t.doubleClickButton) {
         if (c == 2) {
             c = 4;
@@ -193,7 +194,8 @@ std::uint32_t KeyFlagsNow()
 }
 
 // The release event of a button (the capture level is the caller's).
-std::int16_t BuildRelease(GSWindow* window, GSWindow* dialog, Point client, std::int32_t button, std::uint32_t keyFlags)
+std::int16_t BuildRelease(GSWindow* window, GSWindow* dialog, Point client, std::int32_t button,
+                          std::uint32_t keyFlags)
 {
     GSEvent& e = GetCurrentEventRecord();
     FillPointerEvent(e, window, client, keyFlags);
@@ -281,8 +283,8 @@ void MakeKeyCodeFromVirtualKey(std::uint32_t virtualKey, std::uint32_t keyFlags,
     out.kind = (keyFlags & kKeyFlagsReleased) ? KeyUp : KeyDown;
 }
 
-bool MakeKeyEvent(GSWindow* window, std::uint32_t virtualKey, std::uint32_t keyFlags, std::uint32_t translateFlags,
-                  GSEvent& out)
+bool MakeKeyEvent(GSWindow* window, std::uint32_t virtualKey, std::uint32_t keyFlags,
+                  std::uint32_t translateFlags, GSEvent& out)
 {
     (void)window;
     TranslationState& t = T();
@@ -318,16 +320,36 @@ bool MakeKeyEvent(GSWindow* window, std::uint32_t virtualKey, std::uint32_t keyF
         if (noCharacters)
             out.key = kKeyCodeEscape;
         break;
-    case kKeyPrior: out.key = kKeyCodePageUp; break;
-    case kKeyNext: out.key = kKeyCodePageDown; break;
-    case kKeyEnd: out.key = kKeyCodeEnd; break;
-    case kKeyHome: out.key = kKeyCodeHome; break;
-    case kKeyLeft: out.key = kKeyCodeLeft; break;
-    case kKeyUp: out.key = kKeyCodeUp; break;
-    case kKeyRight: out.key = kKeyCodeRight; break;
-    case kKeyDown: out.key = kKeyCodeDown; break;
-    case kKeyInsert: out.key = kKeyCodeInsert; break;
-    case kKeyDelete: out.key = kKeyCodeDelete; break;
+    case kKeyPrior:
+        out.key = kKeyCodePageUp;
+        break;
+    case kKeyNext:
+        out.key = kKeyCodePageDown;
+        break;
+    case kKeyEnd:
+        out.key = kKeyCodeEnd;
+        break;
+    case kKeyHome:
+        out.key = kKeyCodeHome;
+        break;
+    case kKeyLeft:
+        out.key = kKeyCodeLeft;
+        break;
+    case kKeyUp:
+        out.key = kKeyCodeUp;
+        break;
+    case kKeyRight:
+        out.key = kKeyCodeRight;
+        break;
+    case kKeyDown:
+        out.key = kKeyCodeDown;
+        break;
+    case kKeyInsert:
+        out.key = kKeyCodeInsert;
+        break;
+    case kKeyDelete:
+        out.key = kKeyCodeDelete;
+        break;
     case 0xBD: // the main keyboard's minus key
         map = previousControl || noCharacters;
         break;
@@ -358,8 +380,8 @@ bool MakeKeyEvent(GSWindow* window, std::uint32_t virtualKey, std::uint32_t keyF
     return true;
 }
 
-bool MakeCharacterEvent(GSWindow* window, std::int32_t character, std::uint32_t modifiers, std::uint32_t flags,
-                        GSEvent& out)
+bool MakeCharacterEvent(GSWindow* window, std::int32_t character, std::uint32_t modifiers,
+                        std::uint32_t flags, GSEvent& out)
 {
     (void)window;
     out.kind = KeyDown | CharacterFlag;
@@ -372,7 +394,8 @@ bool MakeCharacterEvent(GSWindow* window, std::int32_t character, std::uint32_t 
     return true;
 }
 
-std::int32_t MakeWheelEvent(GSEvent& out, Point screen, std::int32_t delta, std::uint32_t keyFlags, bool horizontal)
+std::int32_t MakeWheelEvent(GSEvent& out, Point screen, std::int32_t delta, std::uint32_t keyFlags,
+                            bool horizontal)
 {
     const std::int32_t lines = std::int32_t(GetWheelScrollLines());
     if (lines == 0)
@@ -457,7 +480,8 @@ std::int16_t TranslateMouseUp(GSWindow* window, GSWindow* dialogWindow, Point cl
     return BuildRelease(window, dialogWindow, client, button, keyFlags);
 }
 
-std::int16_t TranslateMouseMove(GSWindow* window, GSWindow* dialogWindow, Point client, std::uint32_t keyFlags)
+std::int16_t TranslateMouseMove(GSWindow* window, GSWindow* dialogWindow, Point client,
+                                std::uint32_t keyFlags)
 {
     if (TouchesTracked())
         return 1;
@@ -504,11 +528,15 @@ std::int16_t TranslateMouseMessageAtCursor(GSWindow* window, GSWindow* dialogWin
     const std::uint32_t keyFlags = KeyFlagsNow();
     switch (message) {
     case msg::MouseMove:
-    case msg::NcMouseMove: return TranslateMouseMove(window, dialogWindow, client, keyFlags);
+    case msg::NcMouseMove:
+        return TranslateMouseMove(window, dialogWindow, client, keyFlags);
     case msg::LButtonDown:
-    case msg::NcLButtonDown: return TranslateMouseDown(window, dialogWindow, client, 0, 1, keyFlags);
-    case msg::RButtonDown: return TranslateMouseDown(window, dialogWindow, client, 1, 1, keyFlags);
-    case msg::MButtonDown: return TranslateMouseDown(window, dialogWindow, client, 2, 1, keyFlags);
+    case msg::NcLButtonDown:
+        return TranslateMouseDown(window, dialogWindow, client, 0, 1, keyFlags);
+    case msg::RButtonDown:
+        return TranslateMouseDown(window, dialogWindow, client, 1, 1, keyFlags);
+    case msg::MButtonDown:
+        return TranslateMouseDown(window, dialogWindow, client, 2, 1, keyFlags);
     case msg::LButtonUp:
     case msg::NcLButtonUp:
     case msg::RButtonUp:
@@ -523,7 +551,8 @@ std::int16_t TranslateMouseMessageAtCursor(GSWindow* window, GSWindow* dialogWin
         }
         return BuildRelease(window, dialogWindow, client, button, keyFlags);
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -564,7 +593,8 @@ std::int16_t TranslateCharacterMessage(GSWindow* window, std::int32_t character,
     const bool wasWaiting = IsWaitingForInputEvent();
     if (flags & kCharacterQueueOnly)
         SetWaitingForInputEvent(true);
-    const std::int16_t handled = DispatchEvent(window, e, flags & ~(kCharacterQueueOnly | kCharacterGivenModifiers));
+    const std::int16_t handled =
+        DispatchEvent(window, e, flags & ~(kCharacterQueueOnly | kCharacterGivenModifiers));
     SetWaitingForInputEvent(wasWaiting);
     return handled;
 }
@@ -830,7 +860,8 @@ std::int16_t TranslateGestureMessage(GSWindow* window, std::uint64_t parameter, 
         }
         break;
     }
-    default: return 0;
+    default:
+        return 0;
     }
     if (e.kind == 0)
         return 0;
@@ -838,9 +869,10 @@ std::int16_t TranslateGestureMessage(GSWindow* window, std::uint64_t parameter, 
         // From the fifth zoom or rotate message on, the stronger of the two movements decides the
         // gesture (decided once).
         if (t.gestureCount >= 5 && t.decided == 0) {
-            const bool zoom = t.firstDistance > 0 &&
-                              (t.firstAngle == kUnset || std::fabs(t.lastDistance / t.firstDistance - 1) >
-                                                             std::fabs(t.lastAngle - t.firstAngle) / float(M_PI));
+            const bool zoom =
+                t.firstDistance > 0 &&
+                (t.firstAngle == kUnset || std::fabs(t.lastDistance / t.firstDistance - 1) >
+                                               std::fabs(t.lastAngle - t.firstAngle) / float(M_PI));
             t.decided = zoom ? kGestureZoom : kGestureRotate;
         }
         if (e.deviceOrPhase != t.decided) {
@@ -853,7 +885,8 @@ std::int16_t TranslateGestureMessage(GSWindow* window, std::uint64_t parameter, 
 
 std::int16_t TranslateFlick(GSWindow* window, std::uint32_t flickFlags, std::uint32_t pointWord)
 {
-    static const float kDirections[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    static const float kDirections[8][2] = {{1, 0},  {1, -1}, {0, -1}, {-1, -1},
+                                            {-1, 0}, {-1, 1}, {0, 1},  {1, 1}};
     GSEvent& e = GetCurrentEventRecord();
     e = GSEvent{};
     const std::uint32_t direction = (flickFlags >> 5) & 7;
@@ -886,7 +919,8 @@ std::int16_t TranslateNavigateButton(GSWindow* window, std::uint32_t flagWord)
 namespace {
 
 // An event of the recogniser: with kPostToGestureWindow it is only queued, for the gesture window.
-std::int16_t DispatchRecognised(GSWindow* window, std::uint32_t flags, GSEvent& e, std::uint32_t dispatchFlags)
+std::int16_t DispatchRecognised(GSWindow* window, std::uint32_t flags, GSEvent& e,
+                                std::uint32_t dispatchFlags)
 {
     const bool wasWaiting = IsWaitingForInputEvent();
     if (flags & kPostToGestureWindow) {
@@ -900,8 +934,9 @@ std::int16_t DispatchRecognised(GSWindow* window, std::uint32_t flags, GSEvent& 
 
 } // namespace
 
-std::int16_t PostGestureEvent(GSWindow* window, std::uint32_t flags, std::int16_t phase, GSTPoint<float> point,
-                              std::uint16_t buttons, float deltaX, float deltaY, std::int16_t count)
+std::int16_t PostGestureEvent(GSWindow* window, std::uint32_t flags, std::int16_t phase,
+                              GSTPoint<float> point, std::uint16_t buttons, float deltaX, float deltaY,
+                              std::int16_t count)
 {
     GSEvent& e = GetCurrentEventRecord();
     e.kind = Gesture;
@@ -916,8 +951,9 @@ std::int16_t PostGestureEvent(GSWindow* window, std::uint32_t flags, std::int16_
     return DispatchRecognised(window, flags, e, kDispatchGestureAtOnce);
 }
 
-std::int16_t PostPointerEvent(GSWindow* window, std::uint32_t flags, std::uint32_t kind, std::uint16_t buttons,
-                              GSTPoint<float> point, std::int16_t clickCount, float deltaX, float deltaY)
+std::int16_t PostPointerEvent(GSWindow* window, std::uint32_t flags, std::uint32_t kind,
+                              std::uint16_t buttons, GSTPoint<float> point, std::int16_t clickCount,
+                              float deltaX, float deltaY)
 {
     GSEvent& e = GetCurrentEventRecord();
     e.kind = kind;

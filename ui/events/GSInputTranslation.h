@@ -9,9 +9,9 @@
 // result, which tells the caller whether the platform's default handling still runs.
 
 #include "geometry/curves/GSCurve.h"
+#include "platform/window/core/SystemFunctions.h"
 #include "ui/events/GSEvent.h"
 #include "ui/events/GSEventQueue.h"
-#include "platform/window/core/SystemFunctions.h"
 
 #include <cstdint>
 
@@ -21,7 +21,11 @@ class GSWindow;
 // 4 shift, 8 control, 16 middle, 32 and 64 the extra buttons.
 // Key flags: the high half of a key message's parameter: bit 8 extended key, bit 14 the key was
 // down before, bit 15 the key is being released.
-enum : std::uint32_t { kKeyFlagsExtended = 1u << 8, kKeyFlagsWasDown = 1u << 14, kKeyFlagsReleased = 1u << 15 };
+enum : std::uint32_t {
+    kKeyFlagsExtended = 1u << 8,
+    kKeyFlagsWasDown = 1u << 14,
+    kKeyFlagsReleased = 1u << 15
+};
 // Translate flags of the key translation: 1 the caller gets no character messages for this key;
 // 2 every key is mapped to a key code.
 enum : std::uint32_t { kTranslateNoCharacters = 1, kTranslateAllKeys = 2 };
@@ -37,10 +41,10 @@ constexpr std::uint32_t kWindowScrollsByPanGesture = 1u << 14;
 
 // Button press and double-click messages (clickCount 1, or 2 for a double-click message); the
 // point is a client point of the window (or of the dialog window without one).
-std::int16_t TranslateMouseDown(GSWindow* window, GSWindow* dialogWindow, platform::Point client, std::int32_t button,
-                                std::int32_t clickCount, std::uint32_t keyFlags);
-std::int16_t TranslateMouseUp(GSWindow* window, GSWindow* dialogWindow, platform::Point client, std::int32_t button,
-                              std::uint32_t keyFlags);
+std::int16_t TranslateMouseDown(GSWindow* window, GSWindow* dialogWindow, platform::Point client,
+                                std::int32_t button, std::int32_t clickCount, std::uint32_t keyFlags);
+std::int16_t TranslateMouseUp(GSWindow* window, GSWindow* dialogWindow, platform::Point client,
+                              std::int32_t button, std::uint32_t keyFlags);
 std::int16_t TranslateMouseMove(GSWindow* window, GSWindow* dialogWindow, platform::Point client,
                                 std::uint32_t keyFlags);
 // Mouse messages handled without their coordinates (moves, presses and releases of the three
@@ -64,10 +68,12 @@ std::int16_t TranslateFlick(GSWindow* window, std::uint32_t flickFlags, std::uin
 // The release of an extra mouse button (the button message's flag word).
 std::int16_t TranslateNavigateButton(GSWindow* window, std::uint32_t flagWord);
 // Events of the gesture recogniser.
-std::int16_t PostGestureEvent(GSWindow* window, std::uint32_t flags, std::int16_t phase, GSTPoint<float> point,
-                              std::uint16_t buttons, float deltaX, float deltaY, std::int16_t count);
-std::int16_t PostPointerEvent(GSWindow* window, std::uint32_t flags, std::uint32_t kind, std::uint16_t buttons,
-                              GSTPoint<float> point, std::int16_t clickCount, float deltaX, float deltaY);
+std::int16_t PostGestureEvent(GSWindow* window, std::uint32_t flags, std::int16_t phase,
+                              GSTPoint<float> point, std::uint16_t buttons, float deltaX, float deltaY,
+                              std::int16_t count);
+std::int16_t PostPointerEvent(GSWindow* window, std::uint32_t flags, std::uint32_t kind,
+                              std::uint16_t buttons, GSTPoint<float> point, std::int16_t clickCount,
+                              float deltaX, float deltaY);
 // After modifier keys and on idle: sends a modifier change to the window under the pointer and
 // the exit move to a hover window the pointer has left.
 void RefreshModifierAndHoverState();
@@ -80,10 +86,10 @@ void AddInputIdleWork(class CWinApp& app);
 
 // ---- builders ------------------------------------------------------------------------------------
 
-bool MakeKeyEvent(GSWindow* window, std::uint32_t virtualKey, std::uint32_t keyFlags, std::uint32_t translateFlags,
-                  GSEvent& out);
-bool MakeCharacterEvent(GSWindow* window, std::int32_t character, std::uint32_t modifiers, std::uint32_t flags,
-                        GSEvent& out);
+bool MakeKeyEvent(GSWindow* window, std::uint32_t virtualKey, std::uint32_t keyFlags,
+                  std::uint32_t translateFlags, GSEvent& out);
+bool MakeCharacterEvent(GSWindow* window, std::int32_t character, std::uint32_t modifiers,
+                        std::uint32_t flags, GSEvent& out);
 // The wheel lines per notch; 0 (and no event) when the platform's setting is 0.
 std::int32_t MakeWheelEvent(GSEvent& out, platform::Point screen, std::int32_t delta, std::uint32_t keyFlags,
                             bool horizontal);

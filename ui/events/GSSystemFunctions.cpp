@@ -42,14 +42,15 @@ std::int32_t CloseTouchInputHandle(std::uint64_t touch)
 
 std::int32_t RegisterTouchWindow(WindowHandle window, std::uint32_t flags)
 {
-    auto f = Bound<RegisterTouchWindowFunction>(GetUser32Functions().registerTouchWindow, "RegisterTouchWindow");
+    auto f =
+        Bound<RegisterTouchWindowFunction>(GetUser32Functions().registerTouchWindow, "RegisterTouchWindow");
     return f ? f(window, flags) : 0;
 }
 
 std::int32_t UnregisterTouchWindow(WindowHandle window)
 {
-    auto f =
-        Bound<UnregisterTouchWindowFunction>(GetUser32Functions().unregisterTouchWindow, "UnregisterTouchWindow");
+    auto f = Bound<UnregisterTouchWindowFunction>(GetUser32Functions().unregisterTouchWindow,
+                                                  "UnregisterTouchWindow");
     return f ? f(window) : 0;
 }
 
@@ -65,7 +66,8 @@ std::int32_t UpdateLayeredWindow(WindowHandle window, const Rect* frame, const C
                                  std::uint8_t alpha, std::uint32_t flags)
 {
     SetWindowLayered(window, true);
-    auto f = Bound<UpdateLayeredWindowFunction>(GetUser32Functions().updateLayeredWindow, "UpdateLayeredWindow");
+    auto f =
+        Bound<UpdateLayeredWindowFunction>(GetUser32Functions().updateLayeredWindow, "UpdateLayeredWindow");
     return f ? f(window, frame, pixels, alpha, flags) : 0;
 }
 
@@ -77,7 +79,8 @@ std::int32_t GetGestureInfo(std::uint64_t gesture, GestureInfoRecord* info)
 
 std::int32_t CloseGestureInfoHandle(std::uint64_t gesture)
 {
-    auto f = Bound<CloseHandleFunction>(GetUser32Functions().closeGestureInfoHandle, "CloseGestureInfoHandle");
+    auto f =
+        Bound<CloseHandleFunction>(GetUser32Functions().closeGestureInfoHandle, "CloseGestureInfoHandle");
     return f ? f(gesture) : 0;
 }
 
@@ -90,7 +93,8 @@ std::int32_t SetGestureConfig(WindowHandle window, std::uint32_t reserved, std::
 
 std::int32_t EnableMouseInPointer(std::int32_t enable)
 {
-    auto f = Bound<EnableMouseInPointerFunction>(GetUser32Functions().enableMouseInPointer, "EnableMouseInPointer");
+    auto f = Bound<EnableMouseInPointerFunction>(GetUser32Functions().enableMouseInPointer,
+                                                 "EnableMouseInPointer");
     return f ? f(enable) : 0;
 }
 
@@ -102,7 +106,8 @@ std::int32_t GetPointerPenInfo(std::uint32_t pointerId, PointerPenRecord* info)
 
 std::int32_t GetPointerTouchInfo(std::uint32_t pointerId, PointerTouchRecord* info)
 {
-    auto f = Bound<GetPointerTouchInfoFunction>(GetUser32Functions().getPointerTouchInfo, "GetPointerTouchInfo");
+    auto f =
+        Bound<GetPointerTouchInfoFunction>(GetUser32Functions().getPointerTouchInfo, "GetPointerTouchInfo");
     return f ? f(pointerId, info) : 0;
 }
 
@@ -177,16 +182,19 @@ std::int32_t GSUxTheme::CloseThemeData(void* theme)
 std::int32_t GSUxTheme::DrawThemeBackground(void* theme, void* context, std::int32_t part, std::int32_t state,
                                             const Rect* rect, const Rect* clip)
 {
-    auto f = CachedEntry<std::int32_t (*)(void*, void*, std::int32_t, std::int32_t, const Rect*, const Rect*)>(
-        m_drawThemeBackground, "DrawThemeBackground");
+    auto f =
+        CachedEntry<std::int32_t (*)(void*, void*, std::int32_t, std::int32_t, const Rect*, const Rect*)>(
+            m_drawThemeBackground, "DrawThemeBackground");
     return f ? f(theme, context, part, state, rect, clip) : kNothingDone;
 }
 
 std::int32_t GSUxTheme::DrawThemeEdge(void* theme, void* context, std::int32_t part, std::int32_t state,
-                                      const Rect* rect, std::uint32_t edge, std::uint32_t flags, Rect* contentRect)
+                                      const Rect* rect, std::uint32_t edge, std::uint32_t flags,
+                                      Rect* contentRect)
 {
-    auto f = CachedEntry<std::int32_t (*)(void*, void*, std::int32_t, std::int32_t, const Rect*, std::uint32_t,
-                                          std::uint32_t, Rect*)>(m_drawThemeEdge, "DrawThemeEdge");
+    auto f =
+        CachedEntry<std::int32_t (*)(void*, void*, std::int32_t, std::int32_t, const Rect*, std::uint32_t,
+                                     std::uint32_t, Rect*)>(m_drawThemeEdge, "DrawThemeEdge");
     return f ? f(theme, context, part, state, rect, edge, flags, contentRect) : kNothingDone;
 }
 
@@ -194,9 +202,9 @@ std::int32_t GSUxTheme::DrawThemeText(void* theme, void* context, std::int32_t p
                                       const char16_t* text, std::int32_t length, std::uint32_t flags,
                                       std::uint32_t flags2, const Rect* rect)
 {
-    auto f = CachedEntry<std::int32_t (*)(void*, void*, std::int32_t, std::int32_t, const char16_t*, std::int32_t,
-                                          std::uint32_t, std::uint32_t, const Rect*)>(m_drawThemeText,
-                                                                                      "DrawThemeText");
+    auto f = CachedEntry<std::int32_t (*)(void*, void*, std::int32_t, std::int32_t, const char16_t*,
+                                          std::int32_t, std::uint32_t, std::uint32_t, const Rect*)>(
+        m_drawThemeText, "DrawThemeText");
     return f ? f(theme, context, part, state, text, length, flags, flags2, rect) : kNothingDone;
 }
 
@@ -216,8 +224,8 @@ std::int32_t GSUxTheme::GetThemeBackgroundContentRect(void* theme, void* context
     return f ? f(theme, context, part, state, bounds, content) : kNothingDone;
 }
 
-std::int32_t GSUxTheme::GetThemeColor(void* theme, std::int32_t part, std::int32_t state, std::int32_t property,
-                                      std::uint32_t* color)
+std::int32_t GSUxTheme::GetThemeColor(void* theme, std::int32_t part, std::int32_t state,
+                                      std::int32_t property, std::uint32_t* color)
 {
     auto f = CachedEntry<std::int32_t (*)(void*, std::int32_t, std::int32_t, std::int32_t, std::uint32_t*)>(
         m_getThemeColor, "GetThemeColor");

@@ -35,26 +35,28 @@ void* GetUser32Proc(const char* name);
 
 // Wrappers with the functions' own parameters; 0 when the function is missing (looked up again on
 // the next call).
-std::int32_t GetTouchInputInfo(std::uint64_t touch, std::uint32_t count, platform::TouchPointRecord* points,
-                               std::int32_t recordSize);
-std::int32_t CloseTouchInputHandle(std::uint64_t touch);
-std::int32_t RegisterTouchWindow(platform::WindowHandle window, std::uint32_t flags);
-std::int32_t UnregisterTouchWindow(platform::WindowHandle window);
+[[nodiscard]] std::int32_t GetTouchInputInfo(std::uint64_t touch, std::uint32_t count,
+                                             platform::TouchPointRecord* points, std::int32_t recordSize);
+[[nodiscard]] std::int32_t CloseTouchInputHandle(std::uint64_t touch);
+[[nodiscard]] std::int32_t RegisterTouchWindow(platform::WindowHandle window, std::uint32_t flags);
+[[nodiscard]] std::int32_t UnregisterTouchWindow(platform::WindowHandle window);
 // The alpha is masked to 8 bits.
-std::int32_t SetLayeredWindowAttributes(platform::WindowHandle window, std::uint32_t colorKey, std::uint32_t alpha,
-                                        std::uint32_t flags);
+[[nodiscard]] std::int32_t SetLayeredWindowAttributes(platform::WindowHandle window, std::uint32_t colorKey,
+                                                      std::uint32_t alpha, std::uint32_t flags);
 // Makes the window layered first (also when the function is missing).
-std::int32_t UpdateLayeredWindow(platform::WindowHandle window, const platform::Rect* frame,
-                                 const platform::ConstPixelBuffer* pixels, std::uint8_t alpha, std::uint32_t flags);
-std::int32_t GetGestureInfo(std::uint64_t gesture, platform::GestureInfoRecord* info);
-std::int32_t CloseGestureInfoHandle(std::uint64_t gesture);
-std::int32_t SetGestureConfig(platform::WindowHandle window, std::uint32_t reserved, std::uint32_t count,
-                              const platform::GestureConfigRecord* configs, std::uint32_t recordSize);
-std::int32_t EnableMouseInPointer(std::int32_t enable);
-std::int32_t GetPointerPenInfo(std::uint32_t pointerId, platform::PointerPenRecord* info);
-std::int32_t GetPointerTouchInfo(std::uint32_t pointerId, platform::PointerTouchRecord* info);
-std::int32_t GetPointerInfo(std::uint32_t pointerId, platform::PointerInfo* info);
-std::int32_t GetPointerType(std::uint32_t pointerId, std::uint32_t* type);
+[[nodiscard]] std::int32_t UpdateLayeredWindow(platform::WindowHandle window, const platform::Rect* frame,
+                                               const platform::ConstPixelBuffer* pixels, std::uint8_t alpha,
+                                               std::uint32_t flags);
+[[nodiscard]] std::int32_t GetGestureInfo(std::uint64_t gesture, platform::GestureInfoRecord* info);
+[[nodiscard]] std::int32_t CloseGestureInfoHandle(std::uint64_t gesture);
+[[nodiscard]] std::int32_t SetGestureConfig(platform::WindowHandle window, std::uint32_t reserved,
+                                            std::uint32_t count, const platform::GestureConfigRecord* configs,
+                                            std::uint32_t recordSize);
+[[nodiscard]] std::int32_t EnableMouseInPointer(std::int32_t enable);
+[[nodiscard]] std::int32_t GetPointerPenInfo(std::uint32_t pointerId, platform::PointerPenRecord* info);
+[[nodiscard]] std::int32_t GetPointerTouchInfo(std::uint32_t pointerId, platform::PointerTouchRecord* info);
+[[nodiscard]] std::int32_t GetPointerInfo(std::uint32_t pointerId, platform::PointerInfo* info);
+[[nodiscard]] std::int32_t GetPointerType(std::uint32_t pointerId, std::uint32_t* type);
 
 // Adds or removes the layered style; the style is written only when it changes.
 void SetWindowLayered(platform::WindowHandle window, bool on);
@@ -69,26 +71,33 @@ class GSUxTheme : public GSDLLLoader
 public:
     GSUxTheme();
 
-    std::int32_t EnableTheming(std::int32_t enable);
-    std::int32_t EnableThemeDialogTexture(platform::WindowHandle window, std::uint32_t flags);
-    std::int32_t DrawThemeParentBackground(platform::WindowHandle window, void* context, const platform::Rect* rect);
+    [[nodiscard]] std::int32_t EnableTheming(std::int32_t enable);
+    [[nodiscard]] std::int32_t EnableThemeDialogTexture(platform::WindowHandle window, std::uint32_t flags);
+    [[nodiscard]] std::int32_t DrawThemeParentBackground(platform::WindowHandle window, void* context,
+                                                         const platform::Rect* rect);
     void* OpenThemeData(platform::WindowHandle window, const char16_t* classList);
-    std::int32_t CloseThemeData(void* theme);
-    std::int32_t DrawThemeBackground(void* theme, void* context, std::int32_t part, std::int32_t state,
-                                     const platform::Rect* rect, const platform::Rect* clip);
-    std::int32_t DrawThemeEdge(void* theme, void* context, std::int32_t part, std::int32_t state,
-                               const platform::Rect* rect, std::uint32_t edge, std::uint32_t flags,
-                               platform::Rect* contentRect);
-    std::int32_t DrawThemeText(void* theme, void* context, std::int32_t part, std::int32_t state, const char16_t* text,
-                               std::int32_t length, std::uint32_t flags, std::uint32_t flags2,
-                               const platform::Rect* rect);
-    std::int32_t GetThemeMargins(void* theme, void* context, std::int32_t part, std::int32_t state,
-                                 std::int32_t property, const platform::Rect* rect, platform::Insets* margins);
-    std::int32_t GetThemeBackgroundContentRect(void* theme, void* context, std::int32_t part, std::int32_t state,
-                                               const platform::Rect* bounds, platform::Rect* content);
-    std::int32_t GetThemeColor(void* theme, std::int32_t part, std::int32_t state, std::int32_t property,
-                               std::uint32_t* color);
-    std::int32_t SetWindowTheme(platform::WindowHandle window, const char16_t* appName, const char16_t* idList);
+    [[nodiscard]] std::int32_t CloseThemeData(void* theme);
+    [[nodiscard]] std::int32_t DrawThemeBackground(void* theme, void* context, std::int32_t part,
+                                                   std::int32_t state, const platform::Rect* rect,
+                                                   const platform::Rect* clip);
+    [[nodiscard]] std::int32_t DrawThemeEdge(void* theme, void* context, std::int32_t part,
+                                             std::int32_t state, const platform::Rect* rect,
+                                             std::uint32_t edge, std::uint32_t flags,
+                                             platform::Rect* contentRect);
+    [[nodiscard]] std::int32_t DrawThemeText(void* theme, void* context, std::int32_t part,
+                                             std::int32_t state, const char16_t* text, std::int32_t length,
+                                             std::uint32_t flags, std::uint32_t flags2,
+                                             const platform::Rect* rect);
+    [[nodiscard]] std::int32_t GetThemeMargins(void* theme, void* context, std::int32_t part,
+                                               std::int32_t state, std::int32_t property,
+                                               const platform::Rect* rect, platform::Insets* margins);
+    [[nodiscard]] std::int32_t GetThemeBackgroundContentRect(void* theme, void* context, std::int32_t part,
+                                                             std::int32_t state, const platform::Rect* bounds,
+                                                             platform::Rect* content);
+    [[nodiscard]] std::int32_t GetThemeColor(void* theme, std::int32_t part, std::int32_t state,
+                                             std::int32_t property, std::uint32_t* color);
+    [[nodiscard]] std::int32_t SetWindowTheme(platform::WindowHandle window, const char16_t* appName,
+                                              const char16_t* idList);
 
 private:
     std::atomic<void*> m_enableTheming{nullptr};

@@ -21,21 +21,31 @@ public:
         const Point client = UnpackPoint(lParam);
         const std::uint32_t keys = LowWord(wParam);
         switch (message) {
-        case msg::LButtonDown: return TranslateMouseDown(this, nullptr, client, 0, 1, keys);
-        case msg::LButtonDblClk: return TranslateMouseDown(this, nullptr, client, 0, 2, keys);
-        case msg::RButtonDown: return TranslateMouseDown(this, nullptr, client, 1, 1, keys);
-        case msg::RButtonDblClk: return TranslateMouseDown(this, nullptr, client, 1, 2, keys);
-        case msg::LButtonUp: return TranslateMouseUp(this, nullptr, client, 0, keys);
-        case msg::RButtonUp: return TranslateMouseUp(this, nullptr, client, 1, keys);
-        case msg::MouseMove: return TranslateMouseMove(this, nullptr, client, keys);
+        case msg::LButtonDown:
+            return TranslateMouseDown(this, nullptr, client, 0, 1, keys);
+        case msg::LButtonDblClk:
+            return TranslateMouseDown(this, nullptr, client, 0, 2, keys);
+        case msg::RButtonDown:
+            return TranslateMouseDown(this, nullptr, client, 1, 1, keys);
+        case msg::RButtonDblClk:
+            return TranslateMouseDown(this, nullptr, client, 1, 2, keys);
+        case msg::LButtonUp:
+            return TranslateMouseUp(this, nullptr, client, 0, keys);
+        case msg::RButtonUp:
+            return TranslateMouseUp(this, nullptr, client, 1, keys);
+        case msg::MouseMove:
+            return TranslateMouseMove(this, nullptr, client, keys);
         case msg::MouseWheel:
         case msg::MouseHWheel:
-            return TranslateWheelMessage(client, std::int16_t(HighWord(wParam)), keys, message == msg::MouseHWheel);
+            return TranslateWheelMessage(client, std::int16_t(HighWord(wParam)), keys,
+                                         message == msg::MouseHWheel);
         case msg::KeyDown:
         case msg::KeyUp:
         case msg::SysKeyDown:
-        case msg::SysKeyUp: return TranslateKeyMessage(this, std::uint32_t(wParam), HighWord(lParam), 0, 0);
-        case msg::Char: return TranslateCharacterMessage(this, std::int32_t(wParam), 0, 0);
+        case msg::SysKeyUp:
+            return TranslateKeyMessage(this, std::uint32_t(wParam), HighWord(lParam), 0, 0);
+        case msg::Char:
+            return TranslateCharacterMessage(this, std::int32_t(wParam), 0, 0);
         case msg::PointerDown:
         case msg::PointerUp:
         case msg::PointerUpdate:
@@ -44,7 +54,8 @@ public:
             if (HandlePointerMessage(this, message, wParam, lParam))
                 return 0;
             break;
-        default: break;
+        default:
+            break;
         }
         return ToolkitTestWindow::WindowProc(message, wParam, lParam);
     }

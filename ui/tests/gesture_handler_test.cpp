@@ -74,13 +74,15 @@ TEST_F(GestureHandlerTest, MovementIsJudgedAgainstTheLargerScreenSide)
     struct Case
     {
         std::vector<MonitorInfo> monitors;
-        float moved;  // the smallest whole distance that counts as moved
-        float far;    // and as moved far
+        float moved; // the smallest whole distance that counts as moved
+        float far;   // and as moved far
     } cases[] = {
         {{MonitorInfo{Rect{0, 0, 1920, 1080}, Rect{}, 1, true}}, 20, 58},
         // Two monitors side by side: 3200 pixels wide.
-        {{MonitorInfo{Rect{0, 0, 1920, 1080}, Rect{}, 1, true}, MonitorInfo{Rect{1920, 0, 3200, 1024}, Rect{}, 1, false}},
-         33, 97},
+        {{MonitorInfo{Rect{0, 0, 1920, 1080}, Rect{}, 1, true},
+          MonitorInfo{Rect{1920, 0, 3200, 1024}, Rect{}, 1, false}},
+         33,
+         97},
     };
     GSGestureHandler* h = GetGestureHandler();
     for (const Case& c : cases) {
@@ -275,7 +277,8 @@ TEST_F(GestureHandlerTest, CirclingFingersRotate)
     const float cx = 550, cy = 500, turn = 20.0f * 3.14159265f / 180.0f;
     auto turned = [&](float x, float y) {
         const float dx = x - cx, dy = y - cy;
-        return P{cx + dx * std::cos(turn) - dy * std::sin(turn), cy + dx * std::sin(turn) + dy * std::cos(turn)};
+        return P{cx + dx * std::cos(turn) - dy * std::sin(turn),
+                 cy + dx * std::sin(turn) + dy * std::cos(turn)};
     };
     const P a = turned(500, 440), b = turned(600, 560);
     Touch(2, 1, a.x, a.y, 1200, false);

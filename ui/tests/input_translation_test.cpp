@@ -108,7 +108,8 @@ TEST_F(InputTranslationTest, MovesToTheSameSpotAreFilteredAndModifierChangesFlag
     EXPECT_EQ(w->events[0].kind, std::uint32_t(ModifiersChanged));
     EXPECT_EQ(w->events[0].modifiers, std::uint32_t(kModifierShift));
     // A move elsewhere with the left and middle buttons held: both drag kinds.
-    (void)TranslateMouseMove(w.get(), nullptr, Point{12, 10}, kMouseKeyShift | kMouseKeyLeft | kMouseKeyMiddle);
+    (void)TranslateMouseMove(w.get(), nullptr, Point{12, 10},
+                             kMouseKeyShift | kMouseKeyLeft | kMouseKeyMiddle);
     ASSERT_EQ(w->events.size(), 2u);
     EXPECT_EQ(w->events[1].kind, std::uint32_t(LeftMouseDragged | OtherMouseDragged));
     EXPECT_EQ(w->events[1].buttons, kButtonLeft | kButtonMiddle);
@@ -246,17 +247,17 @@ TEST_F(InputTranslationTest, KeyCodesOfKeyMessages)
         {kKeyDelete, 0, 0, KeyDown, 127, 0},
         {kKeyLeft, 0, 0, KeyDown, 0xE002, 0},
         {kKeyPrior, 0, 0, KeyDown, 0xE016, 0},
-        {kKeyReturn, 0, 0, 0, 0, 0},                    // the character message carries it
+        {kKeyReturn, 0, 0, 0, 0, 0}, // the character message carries it
         {kKeyReturn, 0, kTranslateNoCharacters, KeyDown, 10, 0},
         {kKeyReturn, kKeyFlagsExtended, kTranslateNoCharacters, KeyDown, 13, 0},
         {kKeyEscape, 0, kTranslateNoCharacters, KeyDown, 27, 0},
-        {kKeyA, 0, 0, 0, 0, 0},                         // typed: the character follows
+        {kKeyA, 0, 0, 0, 0, 0}, // typed: the character follows
         {kKeyA, kKeyFlagsReleased | kKeyFlagsWasDown, 0, KeyUp, 'a', 0},
         {kKeyA, 0, kTranslateAllKeys, KeyDown, 'a', 0},
         {kKeyMultiply, 0, kTranslateAllKeys, KeyDown, '*', kModifierKeypad},
         {kKeyNumpad0 + 7, kKeyFlagsReleased | kKeyFlagsWasDown, 0, KeyUp, '7', kModifierKeypad},
         {kKeyShift, 0, 0, ModifiersChanged, 0, 0},
-        {kKeyShift, kKeyFlagsWasDown, 0, 0, 0, 0},      // auto-repeat: nothing
+        {kKeyShift, kKeyFlagsWasDown, 0, 0, 0, 0}, // auto-repeat: nothing
     };
     for (const Case& c : cases) {
         GSEvent e;

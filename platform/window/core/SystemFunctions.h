@@ -91,8 +91,8 @@ using GetPointerTouchInfoFunction = std::int32_t (*)(std::uint32_t pointerId, Po
 using SetLayeredWindowAttributesFunction = std::int32_t (*)(WindowHandle window, std::uint32_t colorKey,
                                                             std::uint8_t alpha, std::uint32_t flags);
 // The types of the functions that have no source here (never found).
-using GetTouchInputInfoFunction = std::int32_t (*)(std::uint64_t touch, std::uint32_t count, TouchPointRecord* points,
-                                                   std::int32_t recordSize);
+using GetTouchInputInfoFunction = std::int32_t (*)(std::uint64_t touch, std::uint32_t count,
+                                                   TouchPointRecord* points, std::int32_t recordSize);
 using CloseHandleFunction = std::int32_t (*)(std::uint64_t handle);
 using RegisterTouchWindowFunction = std::int32_t (*)(WindowHandle window, std::uint32_t flags);
 using UnregisterTouchWindowFunction = std::int32_t (*)(WindowHandle window);
@@ -100,8 +100,9 @@ using UpdateLayeredWindowFunction = std::int32_t (*)(WindowHandle window, const 
                                                      const ConstPixelBuffer* pixels, std::uint8_t alpha,
                                                      std::uint32_t flags);
 using GetGestureInfoFunction = std::int32_t (*)(std::uint64_t gesture, GestureInfoRecord* info);
-using SetGestureConfigFunction = std::int32_t (*)(WindowHandle window, std::uint32_t reserved, std::uint32_t count,
-                                                  const GestureConfigRecord* configs, std::uint32_t recordSize);
+using SetGestureConfigFunction = std::int32_t (*)(WindowHandle window, std::uint32_t reserved,
+                                                  std::uint32_t count, const GestureConfigRecord* configs,
+                                                  std::uint32_t recordSize);
 using EnableMouseInPointerFunction = std::int32_t (*)(std::int32_t enable);
 
 } // namespace platform
