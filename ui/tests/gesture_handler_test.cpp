@@ -266,6 +266,39 @@ TEST_F(GestureHandlerTest, PinchZoomsAboutTheStillFinger)
     EXPECT_EQ(Gestures(kGestureEnd).size(), 1u);
 }
 
+TEST_F(GestureHandlerTest, AZoomGoesOnWhileEachGroupHasAFingerDown)
+{
+    // Two fingers moving right together against one moving left.
+    Touch(0, 1, 300, 500, 1000, false);
+    Touch(0, 2, 300, 600, 1000, false);
+    Touch(0, 3, 700, 550, 1000);
+    Touch(2, 1, 380, 500, 1100, false);
+    Touch(2, 2, 380, 600, 1100, false);
+    Touch(2, 3, 620, 550, 1100);
+    ASSERT_STREQ(GetGestureHandler()->GetStateName(), "ZoomState");
+    Touch(2, 1, 420, 500, 1200, false);
+    Touch(2, 2, 420, 600, 1200, false);
+    Touch(2, 3, 580, 550, 1200);
+    ASSERT_EQ(Gestures(kGestureZoom).size(), 1u);
+    EXPECT_EQ(Gestures(kGestureZoom)[0].buttons, 2); // the larger group
+    // The leading finger of the pair lifts: the other one leads on.
+    Touch(1, 1, 420, 500, 1300);
+    EXPECT_STREQ(GetGestureHandler()->GetStateName(), "ZoomState");
+    Touch(2, 2, 460, 600, 1400, false);
+    Touch(2, 3, 540, 550, 1400);
+    const auto zooms = Gestures(kGestureZoom);
+    ASSERT_EQ(zooms.size(), 2u);
+    const float before = std::hypot(580.0f - 420.0f, 550.0f - 600.0f);
+    const float after = std::hypot(540.0f - 460.0f, 550.0f - 600.0f);
+    EXPECT_NEAR(zooms[1].deltaX, after / before - 1, 1e-5f);
+    // Then the pair has no finger down: the pinch ends and waits for the last finger.
+    Touch(1, 2, 460, 600, 1500);
+    EXPECT_STREQ(GetGestureHandler()->GetStateName(), "WaitForAllUpState");
+    Touch(1, 3, 540, 550, 1600);
+    EXPECT_STREQ(GetGestureHandler()->GetStateName(), "IdleState");
+    EXPECT_EQ(Gestures(kGestureEnd).size(), 1u);
+}
+
 TEST_F(GestureHandlerTest, CirclingFingersRotate)
 {
     Touch(0, 1, 500, 500, 1000, false);

@@ -258,6 +258,8 @@ TEST_F(InputTranslationTest, KeyCodesOfKeyMessages)
         {kKeyNumpad0 + 7, kKeyFlagsReleased | kKeyFlagsWasDown, 0, KeyUp, '7', kModifierKeypad},
         {kKeyShift, 0, 0, ModifiersChanged, 0, 0},
         {kKeyShift, kKeyFlagsWasDown, 0, 0, 0, 0}, // auto-repeat: nothing
+        {0xBD, 0, 0, 0, 0, 0},                     // minus types a character
+        {0xBD, 0, kTranslateNoCharacters, KeyDown, '-', 0},
     };
     for (const Case& c : cases) {
         GSEvent e;
