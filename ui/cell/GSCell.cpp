@@ -6,6 +6,7 @@
 #include "fonts/system/GSScreenMetrics.h"
 #include "picture/core/PIC.h"
 #include "ui/cell/GSCellText.h"
+#include "ui/control/GSCompoundString.h"
 #include "ui/frame/GSMarks.h"
 #include "ui/frame/GSToolbarItems.h"
 #include "ui/framework/CWnd.h"
@@ -272,6 +273,13 @@ void GSCell::CopyCellSettings(std::int16_t withHost, GSCell& target) const
     target.m_options = (target.m_options & ~0x1C00u) | (m_options & 0x1C00u);
     if (withHost)
         target.SetHost(m_window, m_delegate);
+}
+
+GSString GSCell::GetHelpText() const
+{
+    if (m_helpString != 0)
+        return GetUIStringTitle(GSString(m_helpString));
+    return GetTitle();
 }
 
 GSCell* GSCell::CopyCell() const

@@ -170,6 +170,8 @@ public:
     // The title's line count (-1: count the title's lines).
     virtual std::int32_t GetTitleLineCount() const { return -1; }
     virtual GSString GetAlternateText() const { return GSString(); }
+    // The help string's title part when a help string number is set, else the title.
+    virtual GSString GetHelpText() const;
     // Drag and drop over the cell (data and effect belong to the drag source); 0 refuses.
     virtual std::int16_t DragOver(const GSIntRect&, std::int32_t, platform::Point, void*, std::int32_t*)
     {
@@ -199,6 +201,9 @@ public:
     void SetFrameKind(std::int32_t kind);
     std::int32_t GetTag() const { return m_tag; }
     void SetTag(std::int32_t tag) { m_tag = tag; }
+    // A number in the program's string tables whose compound text gives the cell's help (0: none).
+    std::int32_t GetHelpStringNumber() const { return m_helpString; }
+    void SetHelpStringNumber(std::int32_t number) { m_helpString = number; }
     GSTSize<std::int32_t> GetSize() const { return m_size; }
     void SetSize(const GSTSize<std::int32_t>& size, std::int16_t notify);
     void SetForcedDrawState(std::int32_t state) { m_forcedDrawState = state; }

@@ -6,6 +6,7 @@
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/screen/GSScreenDrawing.h"
 #include "drawing/tests/PaintTestDrawing.h"
+#include "foundation/string/GSStringTable.h"
 #include "ui/cell/GSButtonCell.h"
 #include "ui/cell/GSCellUserWindow.h"
 #include "ui/tests/UIPictureFixtures.h"
@@ -80,6 +81,22 @@ TEST(Cells, ACopyOfAWatchedCellIsNotWatched)
         EXPECT_TRUE(copy.HasImage(GSButtonCell::kPictureOn));
     }
     EXPECT_FALSE(guard.Deleted()) << "the copy's end is not the watched cell's";
+}
+
+TEST(Cells, HelpTextIsTheHelpStringsTitleElseTheCellsTitle)
+{
+    const GSNumericStringTable saved = GetGlobalNumericStringTable();
+    GSNumericStringTable table;
+    table.SetString(41001, GSString::FromUtf8("Shows the grid\nGrid\n&Grid"));
+    table.SetString(41002, GSString::FromUtf8("Plain help"));
+    SetGlobalNumericStringTable(table);
+    GSButtonCell cell(GSString::FromUtf8("Title"));
+    EXPECT_EQ(cell.GetHelpText().ByteView(), "Title");
+    cell.SetHelpStringNumber(41001);
+    EXPECT_EQ(cell.GetHelpText().ByteView(), "Grid");
+    cell.SetHelpStringNumber(41002);
+    EXPECT_EQ(cell.GetHelpText().ByteView(), "Plain help");
+    SetGlobalNumericStringTable(saved);
 }
 
 TEST(Cells, FitRectToAspect)
