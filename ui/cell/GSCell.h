@@ -189,6 +189,12 @@ public:
     }
     GSBaseWindow* GetWindow() const { return m_window; }
     GSCellDelegate* GetDelegate() const { return m_delegate; }
+    // Where the cell stands in its host's grid of cells (the host answers the matrix interface):
+    // its index, column and row; 0 when the host has no grid. A cell missing from the grid has
+    // index -1 and column and row 0.
+    std::int32_t GetIndex() const;
+    std::int32_t GetColumn() const;
+    std::int32_t GetRow() const;
     std::int32_t GetDisabledState() const { return m_disabledState; }
     bool IsHighlighted() const { return (m_flags & kFlagHighlighted) != 0; }
     bool IsHovered() const { return (m_flags & kFlagHover) != 0; }
