@@ -8,6 +8,7 @@
 #include "ui/cell/GSCellText.h"
 #include "ui/control/GSCompoundString.h"
 #include "ui/list/GSMatrixInterface.h"
+#include "ui/toolkit/GSWindow.h"
 #include "ui/frame/GSMarks.h"
 #include "ui/frame/GSToolbarItems.h"
 #include "ui/framework/CWnd.h"
@@ -285,6 +286,100 @@ GSMatrixInterface* HostMatrix(GSBaseWindow* window)
 
 } // namespace
 
+namespace {
+
+GSCellTextEditor* g_cellTextEditor = nullptr;
+// The window cursor shape saved while the pointer is over an editable title (-1: none saved).
+std::int16_t g_savedTitleCursor = -1;
+
+} // namespace
+
+void SetCellTextEditor(GSCellTextEditor* editor)
+{
+    g_cellTextEditor = editor;
+}
+
+GSCellTextEditor* GetCellTextEditor()
+{
+    return g_cellTextEditor;
+}
+
+std::int16_t GSCell::ShouldEditTitle(const GSEvent& event, const GSIntRect& rect, std::int16_t immediate)
+{
+    if (event.kind == kEventKeyDown)
+        return IsRenameKey(event.keyCode) ? 1 : 0;
+    if (event.kind != kEventLeftPress || event.clickCount != 1)
+        return 0;
+    if (!IsHighlighted() && !(m_delegate && m_delegate->AllowsTitleEditing(this)))
+        return 0;
+    if (!IntRectContains(rect, ScreenToWindow(event.screen)))
+        return 0;
+    if (PressTurnsIntoDrag(event))
+        return 0;
+    if (immediate)
+        return 1;
+    return WaitForSecondClick(event) ? 0 : 1;
+}
+
+std::int16_t GSCell::EditTextInPlace(const GSIntRect& rect, std::int16_t select, GSRange selection,
+                                     const GSFont& font, std::int32_t options, std::int32_t field, GSString& text,
+                                     std::int32_t* end)
+{
+    if (end)
+        *end = 1;
+    GSBaseWindow* host = m_window;
+    if (!host || !host->QueryInterface("GSUserWindowInterface") || !g_cellTextEditor)
+        return 0;
+    CWnd* native = host->GetNativeWindow();
+    const bool hadFocus = native && native->GetSafeHwnd() != platform::kNoWindow &&
+                          platform::GetFocus() == native->GetSafeHwnd();
+    const Point origin = WindowToScreen({rect.x, rect.y});
+    const GSIntRect screenRect{origin.x, origin.y, rect.width, rect.height};
+    GSString edited = text;
+    std::int32_t result = 1;
+    {
+        GSDeletionGuard guard(*this);
+        result = g_cellTextEditor->Run(host, screenRect, select, selection, font, options, field, edited);
+        if (guard.Deleted())
+            return 0; // end stays 1; the cell is gone
+    }
+    if (end)
+        *end = result;
+    if (hadFocus && native->GetSafeHwnd() != platform::kNoWindow)
+        (void)native->SetFocus(); // the focus it had before the edit panel took it
+    if (result == 1 || edited.ByteView() == text.ByteView())
+        return 0;
+    text = edited;
+    return 1;
+}
+
+void GSCell::ShowTitleEditCursor(bool over)
+{
+    GSWindow* window = dynamic_cast<GSWindow*>(m_window);
+    if (!window)
+        return;
+    if (over) {
+        if (g_savedTitleCursor == -1)
+            g_savedTitleCursor = window->GetCursorShape();
+        window->SetCursorShape(1, true);
+    } else if (g_savedTitleCursor != -1) {
+        window->SetCursorShape(g_savedTitleCursor, true);
+        g_savedTitleCursor = -1;
+    }
+}
+
+std::int16_t GSCell::EditTitle(const GSIntRect& rect, GSString& text)
+{
+    if (!m_window)
+        return 0;
+    std::int32_t end = 1;
+    GSDeletionGuard guard(*this);
+    if (EditTextInPlace(rect, 1, GSRange(0, text.Length()), GetUIFont(0), 0, 0, text, &end) != 0 &&
+        !guard.Deleted())
+        SetTitle(text);
+    return 1;
+}
+
 std::int32_t GSCell::GetIndex() const
 {
     const GSMatrixInterface* matrix = HostMatrix(m_window);
@@ -497,6 +592,23 @@ std::int16_t GSCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
             return 1;
         }
         return handled;
+    }
+
+    // Titles edited in place where the host lays them out for it.
+    const std::int32_t titleKind = m_delegate ? m_delegate->GetTitleLayoutKind() : -1;
+    if ((m_options & kOptionEditTitle) && (titleKind == 2 || titleKind == 4)) {
+        const GSIntRect r = GetTitleRect(titleKind, frame);
+        if (event.kind == kEventMove && IsHighlighted() && m_window)
+            ShowTitleEditCursor(IntRectContains(r, point));
+        if (m_window && ShouldEditTitle(event, r, 0)) {
+            GSString title = GetTitle();
+            (void)EditTitle(r, title);
+            return 1;
+        }
+        if (actOnPress) {
+            OpenMenu(frame);
+            return 1;
+        }
     }
 
     if (event.kind == kEventLeftPress && actOnPress) {

@@ -7,6 +7,7 @@
 // points the object's flag at a local flag set to 0, makes the call, and touches the object again
 // only when the flag is still 0.
 
+#include "foundation/containers/GSRange.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
 #include "ui/cell/GSInputEvents.h"
@@ -71,6 +72,21 @@ enum : std::int32_t {
     kCellActionRedraw = 100,
     kCellActionSizeChanged = 102,
 };
+
+// The in-place text editor that cells run to edit their text where it is drawn; the editing panel
+// registers itself. It edits the text over a rectangle of the screen for the host window and
+// answers how the edit ended: 0 confirmed, 1 cancelled.
+class GSCellTextEditor
+{
+public:
+    virtual ~GSCellTextEditor() = default;
+    virtual std::int32_t Run(GSBaseWindow* host, const GSIntRect& screenRect, std::int16_t select,
+                             GSRange selection, const GSFont& font, std::int32_t options,
+                             std::int32_t field, GSString& text) = 0;
+};
+// Registers the editor (null: none; cells then edit nothing).
+void SetCellTextEditor(GSCellTextEditor* editor);
+GSCellTextEditor* GetCellTextEditor();
 
 class GSCellDelegate
 {
@@ -149,6 +165,18 @@ public:
     // was used.
     virtual std::int16_t HandleMouse(const GSIntRect& frame, const GSEvent& event);
     virtual std::int16_t BeginEditingAt(const GSIntRect&, platform::Point) { return 0; }
+    // Whether an event starts editing the title in place: the rename key, or a single press in the
+    // rectangle on a highlighted cell (or one whose delegate allows it) that does not become a drag
+    // and, unless immediate, is not followed by a second click.
+    std::int16_t ShouldEditTitle(const GSEvent& event, const GSIntRect& rect, std::int16_t immediate);
+    // Edits the text in place over the rectangle through the registered editor, in a host that is a
+    // user window. Answers 1 when the edit was confirmed and changed the text (handed back in text);
+    // end gets how it ended (1 cancelled, also when the cell went meanwhile: it is not touched).
+    std::int16_t EditTextInPlace(const GSIntRect& rect, std::int16_t select, GSRange selection, const GSFont& font,
+                                 std::int32_t options, std::int32_t field, GSString& text, std::int32_t* end);
+    // The title edited with everything selected in the second interface font; a change becomes the
+    // title. 1 with a window, 0 without.
+    std::int16_t EditTitle(const GSIntRect& rect, GSString& text);
     virtual std::int16_t HandleDoubleClick() { return 0; }
     virtual std::int16_t StartDrag(const GSIntRect&, const GSEvent&, std::int16_t* result)
     {
@@ -294,6 +322,8 @@ public:
     static std::int32_t GetScaledLineHeight(GSFont& font, float n);
     // The selection colour for the draw state (active or not).
     GSColor GetSelectionColor() const;
+    // The text cursor over an editable title, the window's own shape again when the pointer leaves.
+    void ShowTitleEditCursor(bool over);
     // The control font (true) or the second interface font.
     static GSFont GetUIFont(std::int16_t control);
     static std::int32_t GetUIFontLineHeight();

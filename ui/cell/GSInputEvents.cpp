@@ -260,6 +260,28 @@ bool WaitForSecondClick(const GSEvent& first)
     return false;
 }
 
+bool IsRenameKey(std::int32_t keyCode)
+{
+    return keyCode == kKeyCodeF1 + 1;
+}
+
+bool PressTurnsIntoDrag(const GSEvent& press)
+{
+    GSEvent event;
+    // Waits only while the button is held, so the loop never spins once it is up.
+    while (PeekNextInputEvent(event, IsLeftButtonDown())) {
+        if (event.kind == kEventLeftRelease)
+            return false;
+        const bool beyond = event.kind == kEventLeftDrag &&
+                            IsBeyondDragThreshold(press.screen, event.screen, press.pointerKind);
+        if (!GetNextInputEvent(event, false))
+            return false;
+        if (beyond)
+            return true;
+    }
+    return false;
+}
+
 void StartTrackingTimer(std::uint64_t id, std::uint32_t period)
 {
     GetMainMessageLoop().SetTimer(kTrackingTimerTarget, id, period);

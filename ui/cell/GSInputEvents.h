@@ -31,3 +31,8 @@ bool WaitForSecondClick(const GSEvent& first);
 void StartTrackingTimer(std::uint64_t id, std::uint32_t period);
 void StopTrackingTimer(std::uint64_t id);
 bool IsEscapeKeyEvent(const GSEvent& event);
+// Whether a key code is the rename key (F2).
+bool IsRenameKey(std::int32_t keyCode);
+// Whether the held press turns into a drag: waits while the left button is down for a drag beyond
+// the threshold (taken); a release is left queued and answers false.
+bool PressTurnsIntoDrag(const GSEvent& press);

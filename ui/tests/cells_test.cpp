@@ -719,3 +719,208 @@ TEST_F(ButtonTest, AControlPaintsItsCellWhenAsked)
 }
 
 } // namespace
+
+namespace {
+
+// A plain cell with a title (the base cell's mouse handling, no button tracking).
+class EditableCell : public TestCell
+{
+public:
+    explicit EditableCell(const GSString& title) : m_title(title) {}
+    GSString GetTitle() const override { return m_title; }
+    void SetTitle(const GSString& title) override { m_title = title; }
+
+private:
+    GSString m_title;
+};
+
+// A host that answers as a user window, and lays titles out for in-place editing.
+class EditingHost : public TestBaseWindow, public GSCellDelegate
+{
+public:
+    void* QueryInterface(const char* name) override
+    {
+        if (userWindow && std::strcmp(name, "GSUserWindowInterface") == 0)
+            return this;
+        return TestBaseWindow::QueryInterface(name);
+    }
+    std::int32_t CellAction(std::int32_t, GSCell*) override { return 0; }
+    std::int32_t GetTitleLayoutKind() override { return 2; }
+    bool userWindow = true;
+};
+
+// Stands in for the editing panel: answers a scripted end and text, or deletes the cell.
+class ScriptedEditor : public GSCellTextEditor
+{
+public:
+    std::int32_t Run(GSBaseWindow*, const GSIntRect& screenRect, std::int16_t select, GSRange selection,
+                     const GSFont&, std::int32_t, std::int32_t, GSString& text) override
+    {
+        ++runs;
+        lastRect = screenRect;
+        lastSelect = select;
+        lastSelection = selection;
+        if (deleteCell) {
+            delete deleteCell;
+            deleteCell = nullptr;
+        }
+        text = GSString::FromUtf8(answer);
+        return end;
+    }
+    int runs = 0;
+    std::int32_t end = 0;
+    const char* answer = "New";
+    GSCell* deleteCell = nullptr;
+    GSIntRect lastRect{};
+    std::int16_t lastSelect = 0;
+    GSRange lastSelection;
+};
+
+class TitleEditingTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ResetInputEvents();
+        ASSERT_TRUE(host.CreateAt(nullptr, Rect::FromSize(50, 40, 300, 200), kStylePopup));
+        SetCellTextEditor(&editor);
+    }
+    void TearDown() override
+    {
+        SetCellTextEditor(nullptr);
+        ResetInputEvents();
+        WindowTest::TearDown();
+    }
+    static void SetUpCell(EditableCell& cell, EditingHost& h)
+    {
+        cell.SetFlagBit(GSCell::kFlagDragSource, false);
+        cell.SetOptionBit(GSCell::kOptionEditTitle, true);
+        cell.SetHost(&h, &h);
+        cell.SetHighlighted(1, 0);
+    }
+    static GSEvent Event(std::uint32_t kind, Point screen, std::int16_t clicks = 0)
+    {
+        GSEvent e;
+        InitEventOfKind(e, kind);
+        e.screen = screen;
+        e.x = screen.x;
+        e.y = screen.y;
+        e.clickCount = clicks;
+        return e;
+    }
+    static void Queue(GSEvent e)
+    {
+        SetWaitingForInputEvent(true);
+        (void)DispatchEvent(nullptr, e, 0); // only queues while waiting
+        SetWaitingForInputEvent(false);
+    }
+
+    EditingHost host;
+    ScriptedEditor editor;
+    const GSIntRect frame{10, 10, 120, 60};
+};
+
+} // namespace
+
+TEST_F(TitleEditingTest, TheRenameKeyEditsTheTitleAndAChangeBecomesTheTitle)
+{
+    struct Case
+    {
+        const char* what;
+        std::int32_t end;
+        const char* answer;
+        bool userWindow;
+        std::int32_t keyCode;
+        int runs;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"confirmed change", 0, "New", true, kKeyCodeF1 + 1, 1, "New"},
+        {"cancelled", 1, "New", true, kKeyCodeF1 + 1, 1, "Old"},
+        {"confirmed without change", 0, "Old", true, kKeyCodeF1 + 1, 1, "Old"},
+        {"host is no user window", 0, "New", false, kKeyCodeF1 + 1, 0, "Old"},
+        {"another key", 0, "New", true, kKeyCodeF1, 0, "Old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor = ScriptedEditor();
+        editor.end = c.end;
+        editor.answer = c.answer;
+        host.userWindow = c.userWindow;
+        EditableCell cell(GSString::FromUtf8("Old"));
+        SetUpCell(cell, host);
+        GSEvent key = Event(kEventKeyDown, {0, 0});
+        key.keyCode = c.keyCode;
+        const std::int16_t handled = cell.HandleMouse(frame, key);
+        EXPECT_EQ(editor.runs, c.runs);
+        EXPECT_EQ(cell.GetTitle().ByteView(), c.title);
+        if (c.runs == 1) {
+            EXPECT_EQ(handled, 1);
+            // The whole title is selected, and the editor opens over the title in screen pixels.
+            EXPECT_EQ(editor.lastSelect, 1);
+            EXPECT_EQ(editor.lastSelection.length, 3);
+            const GSIntRect r = cell.GetTitleRect(2, frame);
+            const Point origin = cell.WindowToScreen({r.x, r.y});
+            EXPECT_EQ(editor.lastRect.x, origin.x);
+            EXPECT_EQ(editor.lastRect.y, origin.y);
+            EXPECT_EQ(editor.lastRect.width, r.width);
+        }
+    }
+}
+
+TEST_F(TitleEditingTest, ASlowSingleClickOnTheTitleEditsButADoubleClickOrADragDoesNot)
+{
+    EditableCell probe(GSString::FromUtf8("Old"));
+    SetUpCell(probe, host);
+    const GSIntRect r = probe.GetTitleRect(2, frame);
+    const Point inTitle = probe.WindowToScreen({r.x + r.width / 2, r.y + r.height / 2});
+    const Point outside = probe.WindowToScreen({frame.x + 1, frame.y + frame.height + 5});
+    struct Case
+    {
+        const char* what;
+        Point press;
+        bool highlighted;
+        int follow; // 0 release only, 1 release and a second press, 2 a drag far away
+        int runs;
+    };
+    const Case cases[] = {
+        {"slow single click", inTitle, true, 0, 1},
+        {"double click", inTitle, true, 1, 0},
+        {"drag", inTitle, true, 2, 0},
+        {"outside the title", outside, true, 0, 0},
+        {"cell not highlighted", inTitle, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetInputEvents();
+        editor = ScriptedEditor();
+        EditableCell cell(GSString::FromUtf8("Old"));
+        SetUpCell(cell, host);
+        if (!c.highlighted)
+            cell.SetHighlighted(0, 0);
+        const GSEvent press = Event(kEventLeftPress, c.press, 1);
+        if (c.follow == 2) {
+            Queue(Event(kEventLeftDrag, {c.press.x + 40, c.press.y + 40}));
+        } else {
+            Queue(Event(kEventLeftRelease, c.press));
+            if (c.follow == 1)
+                Queue(Event(kEventLeftPress, c.press, 2));
+        }
+        EXPECT_EQ(cell.HandleMouse(frame, press), c.runs == 1 ? 1 : 0);
+        EXPECT_EQ(editor.runs, c.runs);
+        EXPECT_EQ(cell.GetTitle().ByteView(), c.runs ? "New" : "Old");
+    }
+}
+
+TEST_F(TitleEditingTest, ACellDeletedDuringItsEditIsNotTouched)
+{
+    auto* cell = new EditableCell(GSString::FromUtf8("Old"));
+    SetUpCell(*cell, host);
+    editor.deleteCell = cell;
+    GSString title = GSString::FromUtf8("Old");
+    std::int32_t end = 0;
+    EXPECT_EQ(cell->EditTextInPlace(frame, 1, GSRange(0, 3), GSCell::GetUIFont(0), 0, 0, title, &end), 0);
+    EXPECT_EQ(end, 1);
+    EXPECT_EQ(title.ByteView(), "Old");
+}
