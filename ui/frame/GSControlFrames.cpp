@@ -3,6 +3,7 @@
 #include "ui/frame/GSControlFrames.h"
 
 #include "colour/theme/GSUITheme.h"
+#include "drawing/screen/GSScreenDrawing.h"
 #include "drawing/style/GSLineStyle.h"
 #include "fonts/system/GSScreenMetrics.h"
 #include "ui/frame/GSRoundedPaths.h"
@@ -555,6 +556,50 @@ GSIntRect DrawRulerFieldFrame(GSDrawing* drawing, GSBaseWindow* window, const GS
     return content;
 }
 
+namespace {
+
+std::uint64_t FloatBits(float value)
+{
+    std::uint32_t bits = 0;
+    static_assert(sizeof(bits) == sizeof(value));
+    std::memcpy(&bits, &value, sizeof(value));
+    return bits;
+}
+
+// Paints a frame piece that repeats across a window (one kind, size and state) through its
+// paths once, and from then on from the screen drawing's record of it, wherever it stands. The
+// key holds the piece's own words and what the drawing's state adds to its pixels (the theme's
+// colours and scale, the opacity, the modes, the flatness); `bounds` holds every pixel of the
+// piece. Other drawings (pictures, printing) and matrices other than whole-pixel moves draw the
+// piece each time. draw() returns false when it could not draw the piece whole.
+template <class Draw>
+void PaintRepeatedPiece(GSDrawing* drawing, std::uint64_t word0, std::uint64_t word1, const GSIntRect& bounds,
+                        Draw&& draw)
+{
+    auto* screen = dynamic_cast<GSScreenDrawing*>(drawing);
+    GSTPoint<std::int32_t> offset;
+    if (!screen || !screen->GetWholePixelOffset(offset)) {
+        (void)draw(); // without a record there is nothing to keep or drop
+        return;
+    }
+    GSScreenPaintKey key;
+    key.words = {word0,
+                 word1,
+                 std::uint64_t(std::uint32_t(bounds.width)) << 32 | std::uint32_t(bounds.height),
+                 ThemeStamp(),
+                 FloatBits(drawing->GetOpacity()) << 32 | FloatBits(drawing->GetFlatness()),
+                 std::uint64_t(std::uint32_t(drawing->GetROPMode())) << 32 | std::uint32_t(drawing->GetDrawMode())};
+    const GSIntRect device{bounds.x + offset.x, bounds.y + offset.y, bounds.width, bounds.height};
+    if (screen->PlayPaintRecord(key, {device.x, device.y}))
+        return;
+    const bool recording = screen->BeginPaintRecord(key, device);
+    const bool drawn = draw();
+    if (recording)
+        screen->EndPaintRecord(drawn);
+}
+
+} // namespace
+
 void DrawRoundedButtonFrame(GSDrawing* drawing, const GSIntRect& rect, std::int32_t shape, std::int32_t state)
 {
     if (!drawing || IsEmptyRect(rect))
@@ -566,19 +611,24 @@ void DrawRoundedButtonFrame(GSDrawing* drawing, const GSIntRect& rect, std::int3
         r.x -= 0.5f;
         r.width += 0.5f;
     }
-    GSDrawingPath<float> path;
-    GSStatus status;
-    if (!(shape & 4))
-        status = AppendRoundedRect(path, r, 2.5f, 2.5f, (shape & 2) ? 15 : 14);
-    else if (shape & 2)
-        status = AppendRoundedRect(path, r, 0.0f, 0.0f, 0);
-    else
-        status = AppendOpenRect(path, 0, r);
-    if (status == 0) {
-        drawing->SetFillReferenceRect(r);
-        drawing->SetSolidLineWidth(1.0f);
-        drawing->SetLineColor(GetButtonLineColor(state));
-        drawing->SetFillColor(GetButtonFillColor(state));
+    drawing->SetFillReferenceRect(r);
+    drawing->SetSolidLineWidth(1.0f);
+    drawing->SetLineColor(GetButtonLineColor(state));
+    drawing->SetFillColor(GetButtonFillColor(state));
+    // The fill and the stroke stay within the rectangle; the bounds leave a pixel more all round.
+    const GSIntRect bounds{rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2};
+    PaintRepeatedPiece(drawing, 0x52 /* rounded button */ | std::uint64_t(std::uint32_t(shape)) << 8,
+                       std::uint64_t(std::uint32_t(state)), bounds, [&] {
+        GSDrawingPath<float> path;
+        GSStatus status;
+        if (!(shape & 4))
+            status = AppendRoundedRect(path, r, 2.5f, 2.5f, (shape & 2) ? 15 : 14);
+        else if (shape & 2)
+            status = AppendRoundedRect(path, r, 0.0f, 0.0f, 0);
+        else
+            status = AppendOpenRect(path, 0, r);
+        if (status != 0)
+            return false;
         const float opacity = drawing->GetOpacity();
         if (!(state & (kFrameStateEnabled | kFrameStateNotDimmed)))
             drawing->SetOpacity(opacity * 0.5f);
@@ -586,7 +636,9 @@ void DrawRoundedButtonFrame(GSDrawing* drawing, const GSIntRect& rect, std::int3
         drawing->FillPath(0);
         drawing->SetOpacity(opacity);
         drawing->StrokePath(1);
-    }
+        return true;
+    });
+    drawing->ClearPath();
     drawing->SetQuality(quality);
 }
 
