@@ -971,6 +971,8 @@ bool GSScreenDrawing::BeginPaintRecord(const GSScreenPaintKey& key, const GSIntR
         inside.width != bounds.width || inside.height != bounds.height)
         return false;
     m_recording = GSScreenPaintRecord();
+    m_recording.width = bounds.width;
+    m_recording.height = bounds.height;
     m_recordingKey = key;
     m_recordBounds = bounds;
     m_isRecording = true;
@@ -1016,6 +1018,26 @@ bool GSScreenDrawing::PlayPaintRecord(const GSScreenPaintKey& key, GSTPoint<std:
             return false;
     }
     BeforeDirectPainting();
+    // The piece's rows of the window are asked for all at once: a window's pixels are mostly out
+    // of the caches, and the loads overlap instead of waiting one after the other.
+    {
+        platform::PaintContext& context = *m_help.GetContext();
+        platform::PixelSurface& surface = *context.surface;
+        GSIntRect area{origin.x, origin.y, record.width, record.height};
+        if (IntersectIntRect(area, m_deviceClip) != 0) {
+            const std::int32_t x0 = std::max(area.x + context.origin.x, 0);
+            const std::int32_t x1 = std::min(area.x + area.width + context.origin.x, surface.Width());
+            const std::int32_t y0 = std::max(area.y + context.origin.y, 0);
+            const std::int32_t y1 = std::min(area.y + area.height + context.origin.y, surface.Height());
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const std::uint32_t* row = surface.Row(y);
+                for (std::int32_t x = x0; x < x1; x += 16)
+                    __builtin_prefetch(row + x, 1);
+                if (x1 > x0)
+                    __builtin_prefetch(row + x1 - 1, 1);
+            }
+        }
+    }
     for (const GSScreenPaintRecord::Step& step : record.steps) {
         const GSIntRect area{step.area.x + origin.x, step.area.y + origin.y, step.area.width, step.area.height};
         if (step.rectangle) {

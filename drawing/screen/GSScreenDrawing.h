@@ -103,6 +103,9 @@ struct GSScreenPaintRecord
     };
     std::vector<GSColor> colours;
     std::vector<Step> steps;
+    // The size of the piece's bounds (from the origin).
+    std::int32_t width = 0;
+    std::int32_t height = 0;
     std::vector<std::uint8_t> coverage;
 };
 

@@ -187,7 +187,8 @@ TEST(ControlFrames, SheetsInTheLightAndDarkInterface)
 
 // In a window, frames that repeat are painted from the screen drawing's records of them: the
 // sheet painted again lower down (from the records made by the first one) has the same pixels,
-// in both interfaces, at full and partial opacity, also where the window's edge cuts it.
+// in both interfaces, at full and partial opacity, also where the window's edge cuts it, and the
+// drawing is left in the same state.
 TEST(ControlFrames, RepeatedFramesInAWindowPaintAsTheFirst)
 {
     constexpr std::int32_t kWidth = 12 * 28 + 4, kHeight = 64 * 2 + 40;
@@ -252,6 +253,43 @@ TEST(ControlFrames, RepeatedFramesInAWindowPaintAsTheFirst)
                 EXPECT_LE(d.mean, 0.5);
             }
         }
+    // A frame played from its record leaves the drawing as drawing it does: the same colours,
+    // modes, opacity and an empty path.
+    {
+        GSDrawing* drawing = BeginScreenWindowDrawing(target);
+        ASSERT_NE(drawing, nullptr);
+        GSScreenDrawing* screen = GetSharedScreenDrawing();
+        const std::int32_t kinds[] = {1, 2, 4, 5, 6, 7, 9, 0x11, 0x15, 36, 37, 38};
+        for (std::int32_t kind : kinds)
+            for (std::int32_t state : {0x18, 0x19, 0})
+                for (std::int16_t fill : {std::int16_t(0), std::int16_t(1)}) {
+                    screen->ClearPaintRecords();
+                    drawing->SetLineColor(GSColor::RGBBlack);
+                    drawing->SetFillColor(GSColor::RGBBlack);
+                    drawing->SetOpacity(0.75f);
+                    const GSIntRect drawn =
+                        DrawControlFrame(drawing, nullptr, kind, GSIntRect{4, 4, 30, 18}, fill, state, state != 0);
+                    const GSColor line = screen->GetLineColorForOutput(), fillColour = screen->GetFillColorForOutput();
+                    const float opacity = drawing->GetOpacity();
+                    const std::int32_t mode = drawing->GetDrawMode(), rop = drawing->GetROPMode();
+                    const std::size_t records = screen->GetPaintRecordCount();
+                    drawing->SetLineColor(GSColor::RGBBlack);
+                    drawing->SetFillColor(GSColor::RGBBlack);
+                    drawing->SetOpacity(0.75f);
+                    const GSIntRect played =
+                        DrawControlFrame(drawing, nullptr, kind, GSIntRect{44, 30, 30, 18}, fill, state, state != 0);
+                    EXPECT_EQ(records, screen->GetPaintRecordCount()) << "kind " << kind;
+                    EXPECT_EQ(played, (GSIntRect{drawn.x + 40, drawn.y + 26, drawn.width, drawn.height}));
+                    EXPECT_TRUE(screen->GetLineColorForOutput().IsEqual(line, true)) << "kind " << kind;
+                    EXPECT_TRUE(screen->GetFillColorForOutput().IsEqual(fillColour, true)) << "kind " << kind;
+                    EXPECT_EQ(drawing->GetOpacity(), opacity) << "kind " << kind;
+                    EXPECT_EQ(drawing->GetDrawMode(), mode);
+                    EXPECT_EQ(drawing->GetROPMode(), rop);
+                    EXPECT_TRUE(screen->GetCurrentPath().IsEmpty());
+                }
+        drawing->SetOpacity(1.0f);
+        EndWindowDrawing(drawing);
+    }
     ShutdownScreenDrawing();
     platform::StopWindowSystem();
 }
