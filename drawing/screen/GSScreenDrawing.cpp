@@ -589,15 +589,52 @@ void BlendUniformRow(std::uint32_t* row, std::int32_t count, std::uint32_t sourc
         row[i] = Over(source, row[i]);
 }
 
-// An opaque pixel over a row, at the opacity byte times each coverage byte. Without branches:
-// no coverage leaves the target as it is and full coverage of an opaque colour replaces it,
-// exactly as the blend works out, and (v * 0x8081) >> 23 is v / 255 for every v up to 65535.
+// x / 255 rounded, for x up to 65025 + 128, in 16-bit lanes.
+inline std::uint16_t Divide255Rounded(std::uint16_t x)
+{
+    const std::uint16_t t = static_cast<std::uint16_t>(x + 128);
+    return static_cast<std::uint16_t>((t + (t >> 8)) >> 8);
+}
+
+// An opaque pixel over a row, at the opacity byte times each coverage byte. Byte by byte in
+// 16-bit lanes, so that the compiler vectorises it: a channel of the result is the colour's
+// channel times the weight w, plus the target's times 255 - w, each divided by 255 and rounded
+// (the premultiplied source over the target; the alpha channel is 255 times w over the
+// target's), and w is the coverage times the opacity byte plus 127, divided by 255 rounded down
+// ((v + 1 + (v >> 8)) >> 8 is v / 255 for every v up to 65152). No carry crosses a channel: the
+// two parts add up to at most 255.
 void BlendCoverageRow(std::uint32_t* row, const std::uint8_t* coverage, std::int32_t count, std::uint32_t pixel,
                       std::uint32_t alpha)
 {
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::uint32_t weight = ((std::uint32_t(coverage[i]) * alpha + 127) * 0x8081u) >> 23;
-        row[i] = Over(Premultiplied(pixel, weight), row[i]);
+    if (count < 8) {
+        // Too short to be worth the byte lanes: pixel by pixel, with the same rounding
+        // ((v * 0x8081) >> 23 is v / 255 for every v up to 65535).
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::uint32_t weight = ((std::uint32_t(coverage[i]) * alpha + 127) * 0x8081u) >> 23;
+            row[i] = Over(Premultiplied(pixel, weight), row[i]);
+        }
+        return;
+    }
+    constexpr std::int32_t kChunk = 32;
+    std::uint8_t colour[4 * kChunk];
+    const std::uint32_t opaque = pixel | 0xFF000000u; // its alpha byte weighs like the others
+    for (std::int32_t i = 0; i < 4 * kChunk; ++i)
+        colour[i] = static_cast<std::uint8_t>(opaque >> (8 * (i & 3)));
+    std::uint8_t weights[4 * kChunk];
+    auto* bytes = reinterpret_cast<std::uint8_t*>(row);
+    for (std::int32_t start = 0; start < count; start += kChunk) {
+        const std::int32_t n = std::min(kChunk, count - start);
+        for (std::int32_t j = 0; j < n; ++j) {
+            const auto v = static_cast<std::uint16_t>(coverage[start + j] * alpha + 127);
+            const auto w = static_cast<std::uint8_t>((v + 1 + (v >> 8)) >> 8);
+            weights[4 * j] = weights[4 * j + 1] = weights[4 * j + 2] = weights[4 * j + 3] = w;
+        }
+        std::uint8_t* target = bytes + 4 * std::size_t(start);
+        for (std::int32_t i = 0; i < 4 * n; ++i) {
+            const std::uint16_t w = weights[i];
+            target[i] = static_cast<std::uint8_t>(Divide255Rounded(static_cast<std::uint16_t>(colour[i] * w)) +
+                                                  Divide255Rounded(static_cast<std::uint16_t>(target[i] * (255 - w))));
+        }
     }
 }
 

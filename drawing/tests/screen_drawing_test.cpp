@@ -633,6 +633,9 @@ TEST_F(ScreenDrawingTest, CoverageRunsBlendExactly)
         for (std::int32_t row = 0; row < 3; ++row)
             screen->DoBlendCoverageRun(nullptr, c, {0, 4 + row, 64, 1}, coverage.data() + 64 * row);
         screen->DoBlendCoverageRun(nullptr, c, {-8, 7, 72, 1}, coverage.data() + 184);
+        // The same coverage again eight rows lower, in short runs of four.
+        for (std::int32_t i = 0; i < 256; i += 4)
+            screen->DoBlendCoverageRun(nullptr, c, {i % 64, 12 + i / 64, 4, 1}, coverage.data() + i);
         EndWindowDrawing(d);
         const std::vector<std::uint32_t> pixels = Pixels();
         for (std::int32_t i = 0; i < 256; ++i) {
@@ -647,6 +650,8 @@ TEST_F(ScreenDrawingTest, CoverageRunsBlendExactly)
             const std::int32_t y = 4 + i / 64;
             EXPECT_EQ(pixels[std::size_t(y) * kWidth + std::size_t(x)], expected)
                 << "coverage " << i << " at alpha " << alpha;
+            EXPECT_EQ(pixels[std::size_t(y + 8) * kWidth + std::size_t(x)], expected)
+                << "coverage " << i << " at alpha " << alpha << " in a short run";
         }
     }
 }
