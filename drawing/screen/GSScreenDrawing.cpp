@@ -616,10 +616,11 @@ void BlendCoverageRow(std::uint32_t* row, const std::uint8_t* coverage, std::int
         return;
     }
     constexpr std::int32_t kChunk = 32;
-    std::uint8_t colour[4 * kChunk];
-    const std::uint32_t opaque = pixel | 0xFF000000u; // its alpha byte weighs like the others
-    for (std::int32_t i = 0; i < 4 * kChunk; ++i)
-        colour[i] = static_cast<std::uint8_t>(opaque >> (8 * (i & 3)));
+    std::uint32_t colourPixels[kChunk];
+    const std::int32_t first = std::min(kChunk, count);
+    for (std::int32_t i = 0; i < first; ++i)
+        colourPixels[i] = pixel | 0xFF000000u; // its alpha byte weighs like the others
+    const auto* colour = reinterpret_cast<const std::uint8_t*>(colourPixels);
     std::uint8_t weights[4 * kChunk];
     auto* bytes = reinterpret_cast<std::uint8_t*>(row);
     for (std::int32_t start = 0; start < count; start += kChunk) {
