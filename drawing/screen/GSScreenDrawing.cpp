@@ -196,7 +196,7 @@ PIC* GSScreenDrawing::GetScreenPicture()
 
 void GSScreenDrawing::SetColorCurves(const GSCurve* red, const GSCurve* green, const GSCurve* blue)
 {
-    m_pixelValid = false;
+    InvalidatePixels();
     m_help.SetOutputCurves(red, green, blue);
 }
 
@@ -217,7 +217,7 @@ GSStatus GSScreenDrawing::DoBegin()
     m_help.Attach(context);
     m_help.SetClipStack(&m_clipStack);
     m_help.SetMatrix(m_totalMatrix);
-    m_pixelValid = false;
+    InvalidatePixels();
     return status;
 }
 
@@ -270,7 +270,7 @@ void GSScreenDrawing::DoSetDeviceMatrix(const GSDrawingMatrix& matrix, const GSI
 
 void GSScreenDrawing::DoSetColorTransform(std::int32_t mode, const GSTransformHandle& transform)
 {
-    m_pixelValid = false;
+    InvalidatePixels();
     m_help.SetColorTransform(mode, transform);
     GSCommonDrawing::DoSetColorTransform(mode, transform);
 }
@@ -312,7 +312,7 @@ void GSScreenDrawing::DoSetDrawMode(std::int32_t mode)
 {
     GSCommonDrawing::DoSetDrawMode(mode);
     m_help.SetDrawMode(mode);
-    m_pixelValid = false;
+    InvalidatePixels();
 }
 
 // ==== clip entries ====
@@ -1040,21 +1040,19 @@ bool GSScreenDrawing::PlayPaintRecord(const GSScreenPaintKey& key, GSTPoint<std:
     const auto found = m_records.find(key);
     if (found == m_records.end())
         return false;
-    const GSScreenPaintRecord& record = found->second;
-    // The colours' window pixels now; a colour that no longer goes straight into the window
-    // leaves the piece to its paths.
-    std::uint32_t stackPixels[8];
-    std::vector<std::uint32_t> morePixels;
-    std::uint32_t* pixels = stackPixels;
-    if (record.colours.size() > std::size(stackPixels)) {
-        morePixels.resize(record.colours.size());
-        pixels = morePixels.data();
+    GSScreenPaintRecord& record = found->second;
+    // The colours' window pixels, converted again when the conversion may have changed; a colour
+    // that no longer goes straight into the window leaves the piece to its paths.
+    if (record.pixelGeneration != m_pixelGeneration) {
+        record.pixels.resize(record.colours.size());
+        for (std::size_t i = 0; i < record.colours.size(); ++i) {
+            std::uint32_t alpha = 0;
+            if (!PaintsDirect(record.colours[i], 1.0f, record.pixels[i], alpha))
+                return false;
+        }
+        record.pixelGeneration = m_pixelGeneration;
     }
-    for (std::size_t i = 0; i < record.colours.size(); ++i) {
-        std::uint32_t alpha = 0;
-        if (!PaintsDirect(record.colours[i], 1.0f, pixels[i], alpha))
-            return false;
-    }
+    const std::uint32_t* pixels = record.pixels.data();
     BeforeDirectPainting();
     // The piece's rows of the window are asked for all at once: a window's pixels are mostly out
     // of the caches, and the loads overlap instead of waiting one after the other.
@@ -1076,19 +1074,20 @@ bool GSScreenDrawing::PlayPaintRecord(const GSScreenPaintKey& key, GSTPoint<std:
             }
         }
     }
+    // Each step cut to the device clip, then painted row by row: a rectangle's rows are filled
+    // (or blended below full opacity) exactly as FillDirect does it.
+    const std::int32_t clipLeft = m_deviceClip.x, clipTop = m_deviceClip.y;
+    const std::int32_t clipRight = clipLeft + m_deviceClip.width, clipBottom = clipTop + m_deviceClip.height;
     for (const GSScreenPaintRecord::Step& step : record.steps) {
-        const GSIntRect area{step.area.x + origin.x, step.area.y + origin.y, step.area.width, step.area.height};
-        if (step.rectangle) {
-            FillDirect(area, pixels[step.colour], step.alpha);
-            continue;
-        }
-        // As the spans were painted: cut to the device clip, then blended.
-        GSIntRect cut = area;
-        if (IntersectIntRect(cut, m_deviceClip) == 0)
+        const std::int32_t x = step.area.x + origin.x, y = step.area.y + origin.y;
+        const std::int32_t left = std::max(x, clipLeft), right = std::min(x + step.area.width, clipRight);
+        const std::int32_t top = std::max(y, clipTop), bottom = std::min(y + step.area.height, clipBottom);
+        if (left >= right || top >= bottom || step.alpha == 0)
             continue;
         const std::uint8_t* coverage =
-            step.coverage < 0 ? nullptr : record.coverage.data() + step.coverage + (cut.x - area.x);
-        BlendSpan(cut.x, cut.y, cut.width, coverage, pixels[step.colour], step.alpha);
+            step.coverage < 0 ? nullptr : record.coverage.data() + step.coverage + (left - x);
+        for (std::int32_t row = top; row < bottom; ++row)
+            BlendSpan(left, row, right - left, coverage, pixels[step.colour], step.alpha);
     }
     return true;
 }

@@ -102,6 +102,9 @@ struct GSScreenPaintRecord
         bool rectangle = false;       // a rectangle (FillDirect) rather than a span (BlendSpan)
     };
     std::vector<GSColor> colours;
+    // The colours' window pixels, made at the drawing's pixel generation (0: none yet).
+    std::vector<std::uint32_t> pixels;
+    std::uint64_t pixelGeneration = 0;
     std::vector<Step> steps;
     // The size of the piece's bounds (from the origin).
     std::int32_t width = 0;
@@ -235,6 +238,13 @@ private:
     void RecordStep(const GSIntRect& area, const std::uint8_t* coverage, std::uint32_t pixel, std::uint32_t alpha,
                     bool rectangle);
     void SpoilRecord() { m_recordSpoiled = true; }
+    // The window pixels of colours may have changed (a new pass, colour transform, tone curves or
+    // draw mode): the last colour's pixel and the records' pixels are made again.
+    void InvalidatePixels()
+    {
+        m_pixelValid = false;
+        ++m_pixelGeneration;
+    }
 
     // A clip entry as it was pushed (user space, with the total matrix of that moment).
     struct ClipEntry
@@ -268,6 +278,7 @@ private:
     GSColor m_pixelColor;
     std::uint32_t m_pixel = 0;
     bool m_pixelValid = false;
+    std::uint64_t m_pixelGeneration = 1;
     // Rows handed to the window system (flushes, reads, blended runs).
     std::vector<std::uint32_t> m_rowPixels;
     std::vector<float> m_rowCoverage;

@@ -7,6 +7,7 @@
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/screen/GSScreenDrawing.h"
 #include "drawing/screen/GSScreenPictureOutputs.h"
+#include "geometry/curves/GSCurve.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/core/GSMemPicData.h"
 #include "geometry/points/GSRectHelpers.h"
@@ -606,6 +607,52 @@ TEST_F(ScreenDrawingTest, PiecesThatCannotBeReplayedAreDrawnThroughTheirPaths)
     EXPECT_EQ(offset, (GSTPoint<std::int32_t>{5, -3}));
     d->SetMatrix(GSDrawingMatrix());
     EndWindowDrawing(d);
+}
+
+// A record keeps its colours, not their window pixels: after the tone curves change, a played
+// piece shows them as its paths would.
+TEST_F(ScreenDrawingTest, PlayedPiecesTakeTheColourConversionOfTheMoment)
+{
+    GSScreenPaintKey key;
+    key.words[0] = 11;
+    GSCurve inverted(false);
+    ASSERT_EQ(inverted.AppendPoint({0.0f, 1.0f}), 0);
+    ASSERT_EQ(inverted.AppendPoint({1.0f, 0.0f}), 0);
+    // Recorded without curves, played with them; then drawn through the paths with them.
+    std::vector<std::uint32_t> results[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        ClearToGradient();
+        GSDrawing* d = BeginScreenWindowDrawing(target);
+        ASSERT_NE(d, nullptr);
+        auto* screen = GetSharedScreenDrawing();
+        screen->ClearPaintRecords();
+        if (pass == 0) {
+            ASSERT_TRUE(Paint(*d, &RoundedButton, key, 3, 3));
+            ASSERT_TRUE(Paint(*d, &RoundedButton, key, 3, 24)); // played, pixels made once
+        }
+        screen->SetColorCurves(&inverted, nullptr, nullptr);
+        if (pass == 0)
+            ASSERT_TRUE(Paint(*d, &RoundedButton, key, 34, 10));
+        else
+            RoundedButton(*d, 34, 10);
+        screen->SetColorCurves(nullptr, nullptr, nullptr);
+        EndWindowDrawing(d);
+        results[pass] = Pixels();
+    }
+    // The right half, where only the piece at (34, 10) stands.
+    std::int32_t differing = 0;
+    for (std::int32_t y = 0; y < kHeight; ++y)
+        for (std::int32_t x = 33; x < kWidth; ++x)
+            differing += results[0][std::size_t(y) * kWidth + std::size_t(x)] !=
+                                 results[1][std::size_t(y) * kWidth + std::size_t(x)]
+                             ? 1
+                             : 0;
+    EXPECT_EQ(differing, 0);
+    // The fill's red under the inverted curve against the red without it.
+    const std::uint32_t plain = results[0][std::size_t(10) * kWidth + 15];
+    const std::uint32_t curved = results[0][std::size_t(17) * kWidth + 46];
+    EXPECT_GT(plain >> 16 & 0xFF, 200u);
+    EXPECT_LT(curved >> 16 & 0xFF, 55u);
 }
 
 // Coverage runs in a plain colour blend straight into the window, exactly: the colour weighed by
