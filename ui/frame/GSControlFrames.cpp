@@ -96,9 +96,10 @@ std::uint64_t ThemeStamp();
 // draw() paints the piece (false when it could not draw it whole); setState() leaves the drawing
 // in the state draw() leaves it in, for when the piece came from its record. The key holds the
 // piece's own words and what the drawing's state adds to its pixels (the theme's colours and
-// scale, the opacity, the quality, the modes, the flatness); `bounds` holds every pixel of the
-// piece. Other drawings (pictures, printing), matrices other than whole-pixel moves and a path
-// left open by the caller draw the piece each time.
+// scale, the opacity, the quality, the modes, the flatness, the OS painting switch that decides
+// how hairlines are antialiased); `bounds` holds every pixel of the piece. Other drawings
+// (pictures, printing), matrices other than whole-pixel moves and a path left open by the caller
+// draw the piece each time.
 template <class Draw, class SetState>
 void PaintRepeatedPiece(GSDrawing* drawing, std::uint64_t word0, std::uint64_t word1, const GSIntRect& bounds,
                         Draw&& draw, SetState&& setState)
@@ -110,7 +111,7 @@ void PaintRepeatedPiece(GSDrawing* drawing, std::uint64_t word0, std::uint64_t w
         return;
     }
     GSScreenPaintKey key;
-    key.words = {word0,
+    key.words = {word0 ^ std::uint64_t(screen->GetOSPaintingAllowed() != 0 ? 1 : 0) << 63,
                  word1,
                  std::uint64_t(std::uint32_t(bounds.width)) << 32 | std::uint32_t(bounds.height),
                  ThemeStamp(),
