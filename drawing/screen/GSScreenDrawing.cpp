@@ -969,8 +969,11 @@ void GSScreenDrawing::RecordStep(const GSIntRect& area, const std::uint8_t* cove
     if (m_recordSpoiled)
         return;
     const GSIntRect& b = m_recordBounds;
-    // Every direct colour passes PaintsDirect first, which leaves its colour and pixel behind.
-    if (!m_pixelValid || pixel != m_pixel || area.x < b.x || area.y < b.y || area.x + area.width > b.x + b.width ||
+    const GSIntRect& c = m_recordClip;
+    // Every direct colour passes PaintsDirect first, which leaves its colour and pixel behind. A
+    // clip entry or another device clip taken up inside the piece is not kept in the record.
+    if (m_clipStack.IsClipping() || m_deviceClip.x != c.x || m_deviceClip.y != c.y || m_deviceClip.width != c.width ||
+        m_deviceClip.height != c.height || !m_pixelValid || pixel != m_pixel || area.x < b.x || area.y < b.y || area.x + area.width > b.x + b.width ||
         area.y + area.height > b.y + b.height || m_recording.steps.size() >= kMaxRecordSteps) {
         SpoilRecord();
         return;
@@ -1013,6 +1016,7 @@ bool GSScreenDrawing::BeginPaintRecord(const GSScreenPaintKey& key, const GSIntR
     m_recording.height = bounds.height;
     m_recordingKey = key;
     m_recordBounds = bounds;
+    m_recordClip = m_deviceClip;
     m_isRecording = true;
     m_recordSpoiled = false;
     return true;

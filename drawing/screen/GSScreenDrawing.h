@@ -292,6 +292,7 @@ private:
     GSScreenPaintRecord m_recording;
     GSScreenPaintKey m_recordingKey;
     GSIntRect m_recordBounds{};
+    GSIntRect m_recordClip{};
     bool m_isRecording = false;
     bool m_recordSpoiled = false;
     // Set while FillDirect records its rectangle, so that its spans are not recorded again.

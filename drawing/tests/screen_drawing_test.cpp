@@ -580,6 +580,22 @@ TEST_F(ScreenDrawingTest, PiecesThatCannotBeReplayedAreDrawnThroughTheirPaths)
     d->SetDrawMode(1);
     screen->EndPaintRecord(true);
     EXPECT_EQ(screen->GetPaintRecordCount(), 0u);
+    // Nor one that took up a clip entry or another device clip on the way.
+    GSDrawingPath<float> inner;
+    ASSERT_EQ(inner.AppendEllipse({20.0f, 16.0f}, {6.0f, 6.0f}), 0);
+    ASSERT_TRUE(screen->BeginPaintRecord(key, {8, 8, 34, 20}));
+    d->PushClipPath(inner, 0, 0);
+    RoundedButton(*d, 10, 10);
+    d->PopClipPath();
+    screen->EndPaintRecord(true);
+    EXPECT_EQ(screen->GetPaintRecordCount(), 0u);
+    const GSIntRect window{0, 0, kWidth, kHeight};
+    ASSERT_TRUE(screen->BeginPaintRecord(key, {8, 8, 34, 20}));
+    d->SetDeviceClipRect({12.0f, 12.0f, 10.0f, 10.0f});
+    RoundedButton(*d, 10, 10);
+    d->SetDeviceClipRect(ToFloatRect(window));
+    screen->EndPaintRecord(true);
+    EXPECT_EQ(screen->GetPaintRecordCount(), 0u);
     // Nor one the caller could not draw whole.
     ASSERT_TRUE(screen->BeginPaintRecord(key, {8, 8, 34, 20}));
     RoundedButton(*d, 10, 10);
