@@ -945,7 +945,8 @@ std::size_t GSScreenPaintKeyHash::operator()(const GSScreenPaintKey& key) const
 
 namespace {
 
-// Records kept per drawing; beyond this the oldest are not told apart and all are dropped.
+// Records kept per drawing; when there would be more, all are dropped and made again as the
+// pieces come back.
 constexpr std::size_t kMaxPaintRecords = 1024;
 // Steps of one record; a piece that needs more is drawn through its paths each time.
 constexpr std::size_t kMaxRecordSteps = 4096;
@@ -972,9 +973,12 @@ void GSScreenDrawing::RecordStep(const GSIntRect& area, const std::uint8_t* cove
     const GSIntRect& c = m_recordClip;
     // Every direct colour passes PaintsDirect first, which leaves its colour and pixel behind. A
     // clip entry or another device clip taken up inside the piece is not kept in the record.
-    if (m_clipStack.IsClipping() || m_deviceClip.x != c.x || m_deviceClip.y != c.y || m_deviceClip.width != c.width ||
-        m_deviceClip.height != c.height || !m_pixelValid || pixel != m_pixel || area.x < b.x || area.y < b.y || area.x + area.width > b.x + b.width ||
-        area.y + area.height > b.y + b.height || m_recording.steps.size() >= kMaxRecordSteps) {
+    const bool sameClip = m_deviceClip.x == c.x && m_deviceClip.y == c.y && m_deviceClip.width == c.width &&
+                          m_deviceClip.height == c.height;
+    const bool inside = area.x >= b.x && area.y >= b.y && area.x + area.width <= b.x + b.width &&
+                        area.y + area.height <= b.y + b.height;
+    if (m_clipStack.IsClipping() || !sameClip || !m_pixelValid || pixel != m_pixel || !inside ||
+        m_recording.steps.size() >= kMaxRecordSteps) {
         SpoilRecord();
         return;
     }

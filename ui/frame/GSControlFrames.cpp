@@ -503,7 +503,9 @@ GSIntRect DrawRaisedFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, 
             }
         };
         PaintRepeatedPiece(
-            drawing, 0x52 /* raised frame */ | std::uint64_t(fill ? 1 : 0) << 40 | std::uint64_t(innerShadow ? 1 : 0) << 41,
+            drawing,
+            0x52 /* raised frame */ | std::uint64_t(fill ? 1 : 0) << 40 |
+                std::uint64_t(innerShadow ? 1 : 0) << 41,
             0, rect,
             [&] {
                 frame(true);
@@ -536,7 +538,9 @@ GSIntRect DrawSunkenFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, 
                 StrokeBevel(*drawing, r, GetFrameDarkShadowColor(), GetFrameLightColor(), paint);
         };
         PaintRepeatedPiece(
-            drawing, 0x53 /* sunken frame */ | std::uint64_t(fill ? 1 : 0) << 40 | std::uint64_t(innerRing ? 1 : 0) << 41,
+            drawing,
+            0x53 /* sunken frame */ | std::uint64_t(fill ? 1 : 0) << 40 |
+                std::uint64_t(innerRing ? 1 : 0) << 41,
             fill ? ColourWord(fillColor) : 0, rect,
             [&] {
                 frame(true);
@@ -634,7 +638,9 @@ GSIntRect DrawEditFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRec
     const std::int32_t kind = state == 0 ? 0 : ((state | 1) | (enabled ? 0x10 : 0));
     drawing->SetLineColor(GetUIFrameColor(kind));
     PaintRepeatedPiece(
-        drawing, 0x45 /* edit frame */ | std::uint64_t(std::uint32_t(sideMask)) << 8 | std::uint64_t(fill ? 1 : 0) << 40,
+        drawing,
+        0x45 /* edit frame */ | std::uint64_t(std::uint32_t(sideMask)) << 8 |
+            std::uint64_t(fill ? 1 : 0) << 40,
         std::uint64_t(std::uint32_t(kind)), rect,
         [&] {
             (void)DrawFrameSides(drawing, rect, sideMask);
@@ -707,7 +713,7 @@ void DrawRoundedButtonFrame(GSDrawing* drawing, const GSIntRect& rect, std::int3
     drawing->SetFillColor(GetButtonFillColor(state));
     // The fill and the stroke stay within the rectangle; the bounds leave a pixel more all round.
     const GSIntRect bounds{rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2};
-    PaintRepeatedPiece(drawing, 0x52 /* rounded button */ | std::uint64_t(std::uint32_t(shape)) << 8,
+    PaintRepeatedPiece(drawing, 0x42 /* rounded button */ | std::uint64_t(std::uint32_t(shape)) << 8,
                        std::uint64_t(std::uint32_t(state)), bounds, [&] {
         GSDrawingPath<float> path;
         GSStatus status;

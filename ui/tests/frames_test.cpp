@@ -245,7 +245,8 @@ TEST(ControlFrames, RepeatedFramesInAWindowPaintAsTheFirst)
                 PIC first(kPicTypeRGB, {kWidth, 64}, false);
                 for (std::int32_t y = 0; y < 64; ++y)
                     std::memcpy(first.GetWritableRow(y), shot.GetRow(y), std::size_t(3 * kWidth));
-                const PIC expected = drawing_test::ReadPNGFile(ui_test::UIFixturePath(dark ? "frames_dark" : "frames_light"));
+                const PIC expected =
+                    drawing_test::ReadPNGFile(ui_test::UIFixturePath(dark ? "frames_dark" : "frames_light"));
                 ASSERT_FALSE(expected.IsEmpty());
                 const drawing_test::PictureDifference d = drawing_test::ComparePictures(first, expected);
                 ASSERT_TRUE(d.sameShape);
@@ -289,6 +290,27 @@ TEST(ControlFrames, RepeatedFramesInAWindowPaintAsTheFirst)
                 }
         drawing->SetOpacity(1.0f);
         EndWindowDrawing(drawing);
+    }
+    // Pieces of different kinds with like words keep apart: a raised frame after a rounded frame
+    // of the same size paints as a raised frame drawn first.
+    {
+        GSDrawing* drawing = BeginScreenWindowDrawing(target);
+        ASSERT_NE(drawing, nullptr);
+        GetSharedScreenDrawing()->ClearPaintRecords();
+        drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+        drawing->FillIntRect(GSIntRect{0, 0, kWidth, kHeight});
+        drawing->SetQuality(1); // as the rounded frame draws
+        DrawRoundedButtonFrame(drawing, GSIntRect{5, 5, 28, 16}, 0, 0); // its bounds: 30 x 18
+        (void)DrawRaisedFrame(drawing, GSIntRect{44, 4, 30, 18}, false, false, true);
+        GetSharedScreenDrawing()->ClearPaintRecords();
+        (void)DrawRaisedFrame(drawing, GSIntRect{84, 4, 30, 18}, false, false, true);
+        EndWindowDrawing(drawing);
+        const PIC shot = ui_test::WindowPicture(window, kWidth, kHeight);
+        std::int32_t differing = 0;
+        for (std::int32_t y = 0; y < 26; ++y)
+            for (std::int32_t x = 40 * 3; x < 80 * 3; ++x)
+                differing += shot.GetRow(y)[x] != shot.GetRow(y)[x + 40 * 3] ? 1 : 0;
+        EXPECT_EQ(differing, 0);
     }
     ShutdownScreenDrawing();
     platform::StopWindowSystem();
