@@ -68,13 +68,14 @@ struct ScreenWindow
 
 const std::int32_t kKinds[] = {1, 5, 7, 16, 9, 38};
 
-// One paint pass over the whole window: the background, then what paintCells draws.
+// One paint pass over the whole window: the background (opaque, as cairo paints it), then what
+// paintCells draws.
 template <typename PaintCells> void PaintWindow(ScreenWindow& window, PaintCells&& paintCells)
 {
     GSDrawing* drawing = BeginScreenWindowDrawing(window.target);
     if (!drawing)
         return;
-    drawing->SetFillColor(GSColor(GSColor::kRGB, 0xF0, 0xF0, 0xF0, 0, 0));
+    drawing->SetFillColor(GSColor(GSColor::kRGB, 0xF0, 0xF0, 0xF0, 0xFF, 0));
     drawing->FillIntRect(GSIntRect{0, 0, kWidth, kHeight});
     paintCells(drawing);
     EndWindowDrawing(drawing);

@@ -196,7 +196,7 @@ PIC* GSScreenDrawing::GetScreenPicture()
 
 void GSScreenDrawing::SetColorCurves(const GSCurve* red, const GSCurve* green, const GSCurve* blue)
 {
-    m_pixelValid = false;
+    InvalidatePixels();
     m_help.SetOutputCurves(red, green, blue);
 }
 
@@ -217,7 +217,7 @@ GSStatus GSScreenDrawing::DoBegin()
     m_help.Attach(context);
     m_help.SetClipStack(&m_clipStack);
     m_help.SetMatrix(m_totalMatrix);
-    m_pixelValid = false;
+    InvalidatePixels();
     return status;
 }
 
@@ -270,7 +270,7 @@ void GSScreenDrawing::DoSetDeviceMatrix(const GSDrawingMatrix& matrix, const GSI
 
 void GSScreenDrawing::DoSetColorTransform(std::int32_t mode, const GSTransformHandle& transform)
 {
-    m_pixelValid = false;
+    InvalidatePixels();
     m_help.SetColorTransform(mode, transform);
     GSCommonDrawing::DoSetColorTransform(mode, transform);
 }
@@ -314,7 +314,7 @@ void GSScreenDrawing::DoSetDrawMode(std::int32_t mode)
 {
     GSCommonDrawing::DoSetDrawMode(mode);
     m_help.SetDrawMode(mode);
-    m_pixelValid = false;
+    InvalidatePixels();
     if (m_backBegun)
         m_back.DoSetDrawMode(mode); // inverting drawing is composited
 }
@@ -436,6 +436,9 @@ GSStatus GSScreenDrawing::EnsureBackBufferDrawing()
 
 bool GSScreenDrawing::BeginComposite(const GSIntRect& deviceRect)
 {
+    // Work through the back buffer is not recorded: the piece being recorded is not kept.
+    if (m_isRecording)
+        SpoilRecord();
     if (EnsureBackBufferDrawing() != 0)
         return false;
     GSIntRect clip = ToBuffer(m_deviceClip);
@@ -574,6 +577,74 @@ std::uint32_t Premultiplied(std::uint32_t pixel, std::uint32_t alpha)
            (((g + (g >> 8 & 0x00FF00u)) >> 8) & 0x00FF00u);
 }
 
+// Premultiplied source over an opaque or premultiplied target pixel, rounded per channel.
+inline std::uint32_t Over(std::uint32_t source, std::uint32_t target)
+{
+    const std::uint32_t inverse = 255 - (source >> 24);
+    std::uint32_t rb = (target & 0xFF00FFu) * inverse + 0x800080u;
+    std::uint32_t ag = (target >> 8 & 0xFF00FFu) * inverse + 0x800080u;
+    rb = ((rb + (rb >> 8 & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    ag = (ag + (ag >> 8 & 0xFF00FFu)) & 0xFF00FF00u;
+    return source + (rb | ag);
+}
+
+// One premultiplied pixel over a row. Kept free of branches so that the compiler vectorises it.
+void BlendUniformRow(std::uint32_t* row, std::int32_t count, std::uint32_t source)
+{
+    for (std::int32_t i = 0; i < count; ++i)
+        row[i] = Over(source, row[i]);
+}
+
+// x / 255 rounded, for x up to 65025 + 128, in 16-bit lanes.
+inline std::uint16_t Divide255Rounded(std::uint16_t x)
+{
+    const std::uint16_t t = static_cast<std::uint16_t>(x + 128);
+    return static_cast<std::uint16_t>((t + (t >> 8)) >> 8);
+}
+
+// An opaque pixel over a row, at the opacity byte times each coverage byte. Byte by byte in
+// 16-bit lanes, so that the compiler vectorises it: a channel of the result is the colour's
+// channel times the weight w, plus the target's times 255 - w, each divided by 255 and rounded
+// (the premultiplied source over the target; the alpha channel is 255 times w over the
+// target's), and w is the coverage times the opacity byte plus 127, divided by 255 rounded down
+// ((v + 1 + (v >> 8)) >> 8 is v / 255 for every v up to 65152). No carry crosses a channel: the
+// two parts add up to at most 255.
+void BlendCoverageRow(std::uint32_t* row, const std::uint8_t* coverage, std::int32_t count, std::uint32_t pixel,
+                      std::uint32_t alpha)
+{
+    if (count < 8) {
+        // Too short to be worth the byte lanes: pixel by pixel, with the same rounding
+        // ((v * 0x8081) >> 23 is v / 255 for every v up to 65535).
+        for (std::int32_t i = 0; i < count; ++i) {
+            const std::uint32_t weight = ((std::uint32_t(coverage[i]) * alpha + 127) * 0x8081u) >> 23;
+            row[i] = Over(Premultiplied(pixel, weight), row[i]);
+        }
+        return;
+    }
+    constexpr std::int32_t kChunk = 32;
+    std::uint32_t colourPixels[kChunk];
+    const std::int32_t first = std::min(kChunk, count);
+    for (std::int32_t i = 0; i < first; ++i)
+        colourPixels[i] = pixel | 0xFF000000u; // its alpha byte weighs like the others
+    const auto* colour = reinterpret_cast<const std::uint8_t*>(colourPixels);
+    std::uint8_t weights[4 * kChunk];
+    auto* bytes = reinterpret_cast<std::uint8_t*>(row);
+    for (std::int32_t start = 0; start < count; start += kChunk) {
+        const std::int32_t n = std::min(kChunk, count - start);
+        for (std::int32_t j = 0; j < n; ++j) {
+            const auto v = static_cast<std::uint16_t>(coverage[start + j] * alpha + 127);
+            const auto w = static_cast<std::uint8_t>((v + 1 + (v >> 8)) >> 8);
+            weights[4 * j] = weights[4 * j + 1] = weights[4 * j + 2] = weights[4 * j + 3] = w;
+        }
+        std::uint8_t* target = bytes + 4 * std::size_t(start);
+        for (std::int32_t i = 0; i < 4 * n; ++i) {
+            const std::uint16_t w = weights[i];
+            target[i] = static_cast<std::uint8_t>(Divide255Rounded(static_cast<std::uint16_t>(colour[i] * w)) +
+                                                  Divide255Rounded(static_cast<std::uint16_t>(target[i] * (255 - w))));
+        }
+    }
+}
+
 } // namespace
 
 void GSScreenDrawing::BlendSpan(std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* coverage,
@@ -583,6 +654,8 @@ void GSScreenDrawing::BlendSpan(std::int32_t x, std::int32_t y, std::int32_t cou
     platform::PixelSurface* surface = context.surface;
     if (!surface || count <= 0)
         return;
+    if (m_isRecording && !m_inRecordedFill)
+        RecordStep({x, y, count, 1}, coverage, pixel, alpha, false);
     const std::int32_t sy = y + context.origin.y;
     if (sy < 0 || sy >= surface->Height())
         return;
@@ -604,40 +677,14 @@ void GSScreenDrawing::BlendSpan(std::int32_t x, std::int32_t y, std::int32_t cou
             continue;
         const std::int32_t from = std::max({sx0, clip.left, 0});
         const std::int32_t to = std::min({sx0 + count, clip.right, surface->Width()});
-        if (!coverage && alpha >= 255) {
-            platform::FillRow(row + from, to - from, full);
+        if (to <= from)
             continue;
-        }
-        for (std::int32_t i = from; i < to; ++i) {
-            std::uint32_t source = full;
-            if (coverage) {
-                const std::uint32_t c = coverage[i - sx0];
-                if (c == 0)
-                    continue;
-                if (c == 255 && alpha >= 255) {
-                    // A run of full coverage in an opaque colour is filled.
-                    std::int32_t end = i + 1;
-                    while (end < to && coverage[end - sx0] == 255)
-                        ++end;
-                    platform::FillRow(row + i, end - i, full);
-                    i = end - 1;
-                    continue;
-                }
-                if (c != 255)
-                    source = Premultiplied(pixel, (c * alpha + 127) / 255);
-            }
-            if (source >= 0xFF000000u) {
-                row[i] = source;
-                continue;
-            }
-            const std::uint32_t inverse = 255 - (source >> 24);
-            const std::uint32_t d = row[i];
-            std::uint32_t rb = (d & 0xFF00FFu) * inverse + 0x800080u;
-            std::uint32_t ag = (d >> 8 & 0xFF00FFu) * inverse + 0x800080u;
-            rb = ((rb + (rb >> 8 & 0xFF00FFu)) >> 8) & 0xFF00FFu;
-            ag = (ag + (ag >> 8 & 0xFF00FFu)) & 0xFF00FF00u;
-            row[i] = source + (rb | ag);
-        }
+        if (coverage)
+            BlendCoverageRow(row + from, coverage + (from - sx0), to - from, pixel, alpha);
+        else if (alpha >= 255)
+            platform::FillRow(row + from, to - from, full);
+        else
+            BlendUniformRow(row + from, to - from, full);
     }
 }
 
@@ -647,12 +694,16 @@ void GSScreenDrawing::FillDirect(const GSIntRect& rect, std::uint32_t pixel, std
     if (alpha == 0 || IntersectIntRect(area, m_deviceClip) == 0)
         return;
     BeforeDirectPainting();
+    if (m_isRecording)
+        RecordStep(area, nullptr, pixel, alpha, true);
     if (alpha >= 255 && !m_clipStack.IsClipping()) {
         platform::FillRect(*m_help.GetContext(), ToPlatformRect(area), pixel);
         return;
     }
+    m_inRecordedFill = m_isRecording;
     for (std::int32_t y = area.y; y < area.y + area.height; ++y)
         BlendSpan(area.x, y, area.width, nullptr, pixel, alpha);
+    m_inRecordedFill = false;
 }
 
 void GSScreenDrawing::FillFloatRectDirect(const GSFloatRect& device, std::uint32_t pixel, std::uint32_t alpha)
@@ -814,6 +865,8 @@ void GSScreenDrawing::DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, 
     const bool finite = std::fabs(x0) <= 1e9f && std::fabs(y0) <= 1e9f && std::fabs(x1) <= 1e9f &&
                         std::fabs(y1) <= 1e9f;
     if (!finite || (!antialias && !axisAligned) || !PaintsDirect(color, opacity, pixel, alpha)) {
+        if (m_isRecording)
+            SpoilRecord();
         GSCommonDrawing::DoDrawDeviceLine(color, from, to, antialias, omitEnd, opacity);
         return;
     }
@@ -882,6 +935,175 @@ void GSScreenDrawing::DoBlendCoverageRun(void*, const GSColor& color, const GSIn
     if (mask.CreateWithBuffer(kPicTypeGrey, {run.width, 1}, run.width, const_cast<std::uint8_t*>(coverage), 0) != 0)
         return;
     m_back.DoDrawMaskRect(ToBuffer(run), &mask, {0, 0, run.width, 1}, color, m_opacity, 0);
+}
+
+// ==== repeated pieces ======================================================================================
+
+std::size_t GSScreenPaintKeyHash::operator()(const GSScreenPaintKey& key) const
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t word : key.words) {
+        h ^= word + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+namespace {
+
+// Records kept per drawing; when there would be more, all are dropped and made again as the
+// pieces come back.
+constexpr std::size_t kMaxPaintRecords = 1024;
+// Steps of one record; a piece that needs more is drawn through its paths each time.
+constexpr std::size_t kMaxRecordSteps = 4096;
+
+} // namespace
+
+bool GSScreenDrawing::GetWholePixelOffset(GSTPoint<std::int32_t>& offset) const
+{
+    const GSDrawingMatrix& m = m_totalMatrix;
+    if (m_rotated || m.a != 1.0 || m.b != 0.0 || m.c != 0.0 || m.d != 1.0 || m.p != 0.0 || m.q != 0.0 ||
+        m.w != 1.0 || std::fabs(m.tx) > 1e8 || std::fabs(m.ty) > 1e8 || m.tx != std::floor(m.tx) ||
+        m.ty != std::floor(m.ty))
+        return false;
+    offset = {static_cast<std::int32_t>(m.tx), static_cast<std::int32_t>(m.ty)};
+    return true;
+}
+
+void GSScreenDrawing::RecordStep(const GSIntRect& area, const std::uint8_t* coverage, std::uint32_t pixel,
+                                 std::uint32_t alpha, bool rectangle)
+{
+    if (m_recordSpoiled)
+        return;
+    const GSIntRect& b = m_recordBounds;
+    const GSIntRect& c = m_recordClip;
+    // Every direct colour passes PaintsDirect first, which leaves its colour and pixel behind. A
+    // clip entry or another device clip taken up inside the piece is not kept in the record.
+    const bool sameClip = m_deviceClip.x == c.x && m_deviceClip.y == c.y && m_deviceClip.width == c.width &&
+                          m_deviceClip.height == c.height;
+    const bool inside = area.x >= b.x && area.y >= b.y && area.x + area.width <= b.x + b.width &&
+                        area.y + area.height <= b.y + b.height;
+    if (m_clipStack.IsClipping() || !sameClip || !m_pixelValid || pixel != m_pixel || !inside ||
+        m_recording.steps.size() >= kMaxRecordSteps) {
+        SpoilRecord();
+        return;
+    }
+    GSScreenPaintRecord& record = m_recording;
+    std::size_t colour = record.colours.size();
+    while (colour > 0 && !record.colours[colour - 1].IsEqual(m_pixelColor, false))
+        --colour;
+    if (colour == 0) {
+        if (record.colours.size() > 0xFFFF) {
+            SpoilRecord();
+            return;
+        }
+        record.colours.push_back(m_pixelColor);
+        colour = record.colours.size();
+    }
+    GSScreenPaintRecord::Step step;
+    step.area = {area.x - b.x, area.y - b.y, area.width, area.height};
+    step.alpha = alpha;
+    step.colour = static_cast<std::uint16_t>(colour - 1);
+    step.rectangle = rectangle;
+    if (coverage) {
+        step.coverage = static_cast<std::int32_t>(record.coverage.size());
+        record.coverage.insert(record.coverage.end(), coverage, coverage + area.width);
+    }
+    record.steps.push_back(step);
+}
+
+bool GSScreenDrawing::BeginPaintRecord(const GSScreenPaintKey& key, const GSIntRect& bounds)
+{
+    if (m_isRecording || IsEmpty(bounds) || !m_help.GetContext() || !m_help.GetContext()->surface ||
+        m_clipStack.IsClipping())
+        return false;
+    GSIntRect inside = bounds;
+    if (IntersectIntRect(inside, m_deviceClip) == 0 || inside.x != bounds.x || inside.y != bounds.y ||
+        inside.width != bounds.width || inside.height != bounds.height)
+        return false;
+    m_recording = GSScreenPaintRecord();
+    m_recording.width = bounds.width;
+    m_recording.height = bounds.height;
+    m_recordingKey = key;
+    m_recordBounds = bounds;
+    m_recordClip = m_deviceClip;
+    m_isRecording = true;
+    m_recordSpoiled = false;
+    return true;
+}
+
+void GSScreenDrawing::EndPaintRecord(bool keep)
+{
+    if (!m_isRecording)
+        return;
+    m_isRecording = false;
+    if (m_recordSpoiled || !keep) {
+        m_recording = GSScreenPaintRecord();
+        return;
+    }
+    if (m_records.size() >= kMaxPaintRecords)
+        m_records.clear();
+    m_records[m_recordingKey] = std::move(m_recording);
+    m_recording = GSScreenPaintRecord();
+}
+
+bool GSScreenDrawing::PlayPaintRecord(const GSScreenPaintKey& key, GSTPoint<std::int32_t> origin)
+{
+    if (m_isRecording || m_clipStack.IsClipping() || !m_help.GetContext() || !m_help.GetContext()->surface)
+        return false;
+    const auto found = m_records.find(key);
+    if (found == m_records.end())
+        return false;
+    GSScreenPaintRecord& record = found->second;
+    // The colours' window pixels, converted again when the conversion may have changed; a colour
+    // that no longer goes straight into the window leaves the piece to its paths.
+    if (record.pixelGeneration != m_pixelGeneration) {
+        record.pixels.resize(record.colours.size());
+        for (std::size_t i = 0; i < record.colours.size(); ++i) {
+            std::uint32_t alpha = 0;
+            if (!PaintsDirect(record.colours[i], 1.0f, record.pixels[i], alpha))
+                return false;
+        }
+        record.pixelGeneration = m_pixelGeneration;
+    }
+    const std::uint32_t* pixels = record.pixels.data();
+    BeforeDirectPainting();
+    // The piece's rows of the window are asked for all at once: a window's pixels are mostly out
+    // of the caches, and the loads overlap instead of waiting one after the other.
+    {
+        platform::PaintContext& context = *m_help.GetContext();
+        platform::PixelSurface& surface = *context.surface;
+        GSIntRect area{origin.x, origin.y, record.width, record.height};
+        if (IntersectIntRect(area, m_deviceClip) != 0) {
+            const std::int32_t x0 = std::max(area.x + context.origin.x, 0);
+            const std::int32_t x1 = std::min(area.x + area.width + context.origin.x, surface.Width());
+            const std::int32_t y0 = std::max(area.y + context.origin.y, 0);
+            const std::int32_t y1 = std::min(area.y + area.height + context.origin.y, surface.Height());
+            for (std::int32_t y = y0; y < y1; ++y) {
+                const std::uint32_t* row = surface.Row(y);
+                for (std::int32_t x = x0; x < x1; x += 16)
+                    __builtin_prefetch(row + x, 1);
+                if (x1 > x0)
+                    __builtin_prefetch(row + x1 - 1, 1);
+            }
+        }
+    }
+    // Each step cut to the device clip, then painted row by row: a rectangle's rows are filled
+    // (or blended below full opacity) exactly as FillDirect does it.
+    const std::int32_t clipLeft = m_deviceClip.x, clipTop = m_deviceClip.y;
+    const std::int32_t clipRight = clipLeft + m_deviceClip.width, clipBottom = clipTop + m_deviceClip.height;
+    for (const GSScreenPaintRecord::Step& step : record.steps) {
+        const std::int32_t x = step.area.x + origin.x, y = step.area.y + origin.y;
+        const std::int32_t left = std::max(x, clipLeft), right = std::min(x + step.area.width, clipRight);
+        const std::int32_t top = std::max(y, clipTop), bottom = std::min(y + step.area.height, clipBottom);
+        if (left >= right || top >= bottom || step.alpha == 0)
+            continue;
+        const std::uint8_t* coverage =
+            step.coverage < 0 ? nullptr : record.coverage.data() + step.coverage + (left - x);
+        for (std::int32_t row = top; row < bottom; ++row)
+            BlendSpan(left, row, right - left, coverage, pixels[step.colour], step.alpha);
+    }
+    return true;
 }
 
 // ==== the service =========================================================================================

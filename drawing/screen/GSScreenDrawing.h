@@ -23,8 +23,10 @@
 #include "picture/core/PIC.h"
 #include "platform/window/core/WindowSystem.h"
 
+#include <array>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class GSPictureOutput;
@@ -73,6 +75,43 @@ private:
     platform::PaintContext* m_context = nullptr;
 };
 
+// What identifies a piece of drawing that repeats (a frame of one kind, size and state): words
+// chosen by the caller. Pieces with equal keys must paint the same pixels relative to their origin.
+struct GSScreenPaintKey
+{
+    std::array<std::uint64_t, 6> words{};
+    bool operator==(const GSScreenPaintKey& other) const { return words == other.words; }
+};
+
+struct GSScreenPaintKeyHash
+{
+    std::size_t operator()(const GSScreenPaintKey& key) const;
+};
+
+// The direct pixel work of a piece of drawing, relative to its origin: whole rectangles and
+// blended one-row spans (with their coverage), each in one of the piece's colours at an opacity
+// byte, in the order they were painted.
+struct GSScreenPaintRecord
+{
+    struct Step
+    {
+        GSIntRect area;               // relative to the origin; a span is one row high
+        std::int32_t coverage = -1;   // a span's first coverage byte in `coverage`; -1: full
+        std::uint32_t alpha = 0;      // the opacity byte
+        std::uint16_t colour = 0;     // index into `colours`
+        bool rectangle = false;       // a rectangle (FillDirect) rather than a span (BlendSpan)
+    };
+    std::vector<GSColor> colours;
+    // The colours' window pixels, made at the drawing's pixel generation (0: none yet).
+    std::vector<std::uint32_t> pixels;
+    std::uint64_t pixelGeneration = 0;
+    std::vector<Step> steps;
+    // The size of the piece's bounds (from the origin).
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> coverage;
+};
+
 class GSScreenDrawing : public GSCommonDrawing
 {
 public:
@@ -103,6 +142,28 @@ public:
     GSIntRect GetDirtyRect() const { return m_dirty; }
     void SetDirtyRect(const GSIntRect& rect) { m_dirty = rect; }
     std::int32_t GetScale() const { return m_scale; }
+
+    // ---- repeated pieces ----
+    // A piece of drawing that repeats (a control frame of one size and state) is painted once
+    // through the paths and recorded as the pixel work it did; later it is painted again from the
+    // record wherever it stands, at a whole-pixel offset. Records are kept while the drawing lives
+    // (a bounded number of them).
+    //
+    // The device offset of user space when the total matrix moves by whole pixels only (no scale,
+    // rotation or projection); false otherwise (pieces are then drawn as they are).
+    bool GetWholePixelOffset(GSTPoint<std::int32_t>& offset) const;
+    // Paints the record of the key with its origin at the device point: false (nothing painted)
+    // when there is none or it cannot be painted straight into the window now.
+    [[nodiscard]] bool PlayPaintRecord(const GSScreenPaintKey& key, GSTPoint<std::int32_t> origin);
+    // Starts recording the piece of the key, whose pixels all lie inside the device rectangle
+    // `bounds` (its origin is bounds.x, bounds.y): false when it cannot be recorded here (a clip
+    // entry, a device clip that cuts the bounds, no window context). EndPaintRecord keeps the
+    // record when everything went straight into the window and `keep` holds (false: the piece
+    // was not drawn whole).
+    [[nodiscard]] bool BeginPaintRecord(const GSScreenPaintKey& key, const GSIntRect& bounds);
+    void EndPaintRecord(bool keep);
+    std::size_t GetPaintRecordCount() const { return m_records.size(); }
+    void ClearPaintRecords() { m_records.clear(); }
 
     // ==== the operations of GSDrawing ===============================================================
 
@@ -172,6 +233,18 @@ private:
     // qualities, edge pixels with their partial coverage at the antialiasing ones.
     void FillFloatRectDirect(const GSFloatRect& device, std::uint32_t pixel, std::uint32_t alpha);
     bool GrowBackBuffer();
+    // While recording: the rectangle or span as a step of the record (or the record spoiled when
+    // it reaches outside the bounds).
+    void RecordStep(const GSIntRect& area, const std::uint8_t* coverage, std::uint32_t pixel, std::uint32_t alpha,
+                    bool rectangle);
+    void SpoilRecord() { m_recordSpoiled = true; }
+    // The window pixels of colours may have changed (a new pass, colour transform, tone curves or
+    // draw mode): the last colour's pixel and the records' pixels are made again.
+    void InvalidatePixels()
+    {
+        m_pixelValid = false;
+        ++m_pixelGeneration;
+    }
 
     // A clip entry as it was pushed (user space, with the total matrix of that moment).
     struct ClipEntry
@@ -205,6 +278,7 @@ private:
     GSColor m_pixelColor;
     std::uint32_t m_pixel = 0;
     bool m_pixelValid = false;
+    std::uint64_t m_pixelGeneration = 1;
     // Rows handed to the window system (flushes, reads, blended runs).
     std::vector<std::uint32_t> m_rowPixels;
     std::vector<float> m_rowCoverage;
@@ -213,6 +287,16 @@ private:
     // The context taken for a pass without a paint context.
     platform::PaintContext m_ownContext;
     bool m_ownsContext = false;
+    // The records of repeated pieces, and the one being made.
+    std::unordered_map<GSScreenPaintKey, GSScreenPaintRecord, GSScreenPaintKeyHash> m_records;
+    GSScreenPaintRecord m_recording;
+    GSScreenPaintKey m_recordingKey;
+    GSIntRect m_recordBounds{};
+    GSIntRect m_recordClip{};
+    bool m_isRecording = false;
+    bool m_recordSpoiled = false;
+    // Set while FillDirect records its rectangle, so that its spans are not recorded again.
+    bool m_inRecordedFill = false;
 };
 
 // ==== the service ========================================================================================

@@ -1,11 +1,13 @@
 // The screen drawing on the headless window system: plain colours straight into the window,
 // composited work through the back buffer with the dirty rectangle flushed in the caller's order,
 // the shared and private drawings of nested passes, the growing back buffer, the device scale,
-// the window's device matrix and the screen palette.
+// the window's device matrix, records of repeated pieces, the exact blend of coverage runs and
+// the screen palette.
 
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/screen/GSScreenDrawing.h"
 #include "drawing/screen/GSScreenPictureOutputs.h"
+#include "geometry/curves/GSCurve.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/core/GSMemPicData.h"
 #include "geometry/points/GSRectHelpers.h"
@@ -16,6 +18,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -39,6 +44,44 @@ GSColor RGB(float r, float g, float b)
     c.SetComponent(1, g);
     c.SetComponent(2, b);
     return c;
+}
+
+// A piece drawn at an integer origin.
+using Piece = std::function<void(GSDrawing&, std::int32_t, std::int32_t)>;
+
+void RoundedButton(GSDrawing& d, std::int32_t x, std::int32_t y)
+{
+    d.SetQuality(1);
+    d.SetSolidLineWidth(1.0f);
+    d.SetFillColor(RGB(0.95f, 0.95f, 0.93f));
+    d.SetLineColor(RGB(0.4f, 0.45f, 0.5f));
+    GSDrawingPath<float> path;
+    const float l = float(x) + 0.5f, t = float(y) + 0.5f, r = l + 29.0f, b = t + 13.0f;
+    (void)path.MoveTo({l + 3.0f, t});
+    (void)path.AddLinePoint({r - 3.0f, t}, -1, 0);
+    (void)path.InsertCurve({r - 1.3f, t}, {r, t + 1.3f}, {r, t + 3.0f}, -1);
+    (void)path.AddLinePoint({r, b - 3.0f}, -1, 0);
+    (void)path.InsertCurve({r, b - 1.3f}, {r - 1.3f, b}, {r - 3.0f, b}, -1);
+    (void)path.AddLinePoint({l + 3.0f, b}, -1, 0);
+    (void)path.InsertCurve({l + 1.3f, b}, {l, b - 1.3f}, {l, b - 3.0f}, -1);
+    (void)path.AddLinePoint({l, t + 3.0f}, -1, 0);
+    (void)path.InsertCurve({l, t + 1.3f}, {l + 1.3f, t}, {l + 3.0f, t}, -1);
+    d.SetPath(path);
+    d.FillPath(0);
+    d.StrokePath(1);
+}
+
+void TranslucentShapes(GSDrawing& d, std::int32_t x, std::int32_t y)
+{
+    d.SetQuality(1);
+    d.SetOpacity(0.5f);
+    d.SetFillColor(RGB(0.1f, 0.6f, 0.9f));
+    d.FillEllipse({float(x) + 10.3f, float(y) + 8.0f}, 9.0f, 6.5f);
+    d.SetOpacity(1.0f);
+    d.SetFillColor(RGB(0.9f, 0.2f, 0.1f));
+    d.FillRect({float(x) + 12.5f, float(y) + 3.25f, 15.0f, 9.5f});
+    d.SetLineColor(RGB(0.0f, 0.0f, 0.0f));
+    d.FramePixelRect({x, y, 30, 16});
 }
 
 class ScreenDrawingTest : public ::testing::Test
@@ -82,6 +125,43 @@ protected:
         ReleaseContext(context);
     }
 
+    std::vector<std::uint32_t> Pixels()
+    {
+        std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight);
+        EXPECT_TRUE(ReadWindowPixels(window, Rect::FromSize(0, 0, kWidth, kHeight),
+                                     PixelBuffer{pixels.data(), kWidth, kHeight, kWidth}));
+        return pixels;
+    }
+    // A gradient, so that every blend shows against a different pixel.
+    void ClearToGradient()
+    {
+        PaintContext context;
+        ASSERT_TRUE(GetDrawingContext(window, context));
+        for (std::int32_t y = 0; y < kHeight; ++y)
+            FillRect(context, Rect::FromSize(0, y, kWidth, 1), 0xFF000000u | std::uint32_t(y * 4) << 16 | 0x6080u);
+        ReleaseContext(context);
+    }
+    // The piece at (x, y) with the key, played from its record when there is one and recorded
+    // otherwise; false when it was drawn through its paths without a record.
+    bool Paint(GSDrawing& d, const Piece& piece, const GSScreenPaintKey& key, std::int32_t x, std::int32_t y)
+    {
+        auto& screen = dynamic_cast<GSScreenDrawing&>(d);
+        GSTPoint<std::int32_t> offset;
+        if (!screen.GetWholePixelOffset(offset)) {
+            piece(d, x, y);
+            return false;
+        }
+        if (screen.PlayPaintRecord(key, {x + offset.x - 2, y + offset.y - 2}))
+            return true;
+        const bool recording = screen.BeginPaintRecord(key, {x + offset.x - 2, y + offset.y - 2, 34, 20});
+        piece(d, x, y);
+        if (recording)
+            screen.EndPaintRecord(true);
+        return recording;
+    }
+
+    static constexpr std::int32_t kWidth = 64;
+    static constexpr std::int32_t kHeight = 48;
     HeadlessBackend backend{800, 600};
     MessageLoop loop;
     WindowHandle window = kNoWindow;
@@ -431,6 +511,212 @@ TEST_F(ScreenDrawingTest, TheDirectRouteMatchesThePictureDrawing)
     EXPECT_EQ(Pixel(25, 36), 0xFF0000FFu);
     EXPECT_EQ(Pixel(25, 40) & 0xFF, 0xFFu);
     EXPECT_NE(Pixel(25, 40), 0xFF0000FFu);
+}
+
+// Records of repeated pieces: a piece played from its record paints exactly the pixels its paths
+// paint at that place, also where the window edge cuts it.
+TEST_F(ScreenDrawingTest, PlayedPiecesPaintWhatTheirPathsPaint)
+{
+    struct Case
+    {
+        const char* name;
+        Piece piece;
+    };
+    const Case pieces[] = {{"rounded button", &RoundedButton}, {"translucent shapes", &TranslucentShapes}};
+    // Inside, and cut by each window edge.
+    const GSTPoint<std::int32_t> places[] = {{20, 17}, {-9, 20}, {50, 30}, {30, -7}, {25, 40}};
+    for (const Case& c : pieces) {
+        GSScreenPaintKey key;
+        key.words[0] = std::hash<std::string>()(c.name);
+        for (const auto& place : places) {
+            // Recorded at (3, 3), played at the place.
+            ClearToGradient();
+            GSDrawing* d = BeginScreenWindowDrawing(target);
+            ASSERT_NE(d, nullptr);
+            auto* screen = GetSharedScreenDrawing();
+            screen->ClearPaintRecords();
+            EXPECT_TRUE(Paint(*d, c.piece, key, 3, 3)) << c.name;
+            EXPECT_EQ(screen->GetPaintRecordCount(), 1u) << c.name;
+            EXPECT_TRUE(Paint(*d, c.piece, key, place.x, place.y)) << c.name;
+            EndWindowDrawing(d);
+            const std::vector<std::uint32_t> played = Pixels();
+
+            // Through the paths at both places.
+            ClearToGradient();
+            d = BeginScreenWindowDrawing(target);
+            ASSERT_NE(d, nullptr);
+            c.piece(*d, 3, 3);
+            c.piece(*d, place.x, place.y);
+            EndWindowDrawing(d);
+            const std::vector<std::uint32_t> drawn = Pixels();
+            std::int32_t differing = 0;
+            for (std::size_t i = 0; i < drawn.size(); ++i)
+                differing += drawn[i] != played[i] ? 1 : 0;
+            EXPECT_EQ(differing, 0) << c.name << " at " << place.x << "," << place.y;
+        }
+    }
+}
+
+TEST_F(ScreenDrawingTest, PiecesThatCannotBeReplayedAreDrawnThroughTheirPaths)
+{
+    GSScreenPaintKey key;
+    key.words[0] = 7;
+    GSDrawing* d = BeginScreenWindowDrawing(target);
+    ASSERT_NE(d, nullptr);
+    auto* screen = GetSharedScreenDrawing();
+    screen->ClearPaintRecords();
+
+    // Bounds that the device clip cuts are not recorded.
+    EXPECT_FALSE(screen->BeginPaintRecord(key, {kWidth - 10, 5, 34, 20}));
+    // A piece that paints outside its bounds is not kept.
+    ASSERT_TRUE(screen->BeginPaintRecord(key, {10, 10, 10, 10}));
+    RoundedButton(*d, 10, 10);
+    screen->EndPaintRecord(true);
+    EXPECT_EQ(screen->GetPaintRecordCount(), 0u);
+    // Nor one that went through the back buffer (an inverting overlay composites).
+    ASSERT_TRUE(screen->BeginPaintRecord(key, {8, 8, 34, 20}));
+    d->SetDrawMode(3);
+    RoundedButton(*d, 10, 10);
+    d->SetDrawMode(1);
+    screen->EndPaintRecord(true);
+    EXPECT_EQ(screen->GetPaintRecordCount(), 0u);
+    // Nor one that took up a clip entry or another device clip on the way.
+    GSDrawingPath<float> inner;
+    ASSERT_EQ(inner.AppendEllipse({20.0f, 16.0f}, {6.0f, 6.0f}), 0);
+    ASSERT_TRUE(screen->BeginPaintRecord(key, {8, 8, 34, 20}));
+    d->PushClipPath(inner, 0, 0);
+    RoundedButton(*d, 10, 10);
+    d->PopClipPath();
+    screen->EndPaintRecord(true);
+    EXPECT_EQ(screen->GetPaintRecordCount(), 0u);
+    const GSIntRect window{0, 0, kWidth, kHeight};
+    ASSERT_TRUE(screen->BeginPaintRecord(key, {8, 8, 34, 20}));
+    d->SetDeviceClipRect({12.0f, 12.0f, 10.0f, 10.0f});
+    RoundedButton(*d, 10, 10);
+    d->SetDeviceClipRect(ToFloatRect(window));
+    screen->EndPaintRecord(true);
+    EXPECT_EQ(screen->GetPaintRecordCount(), 0u);
+    // Nor one the caller could not draw whole.
+    ASSERT_TRUE(screen->BeginPaintRecord(key, {8, 8, 34, 20}));
+    RoundedButton(*d, 10, 10);
+    screen->EndPaintRecord(false);
+    EXPECT_EQ(screen->GetPaintRecordCount(), 0u);
+    EXPECT_FALSE(screen->PlayPaintRecord(key, {8, 8}));
+
+    ASSERT_TRUE(Paint(*d, &RoundedButton, key, 10, 10));
+    EXPECT_EQ(screen->GetPaintRecordCount(), 1u);
+    // Under a clip path neither recording nor playing.
+    GSDrawingPath<float> clip;
+    ASSERT_EQ(clip.AppendEllipse({30.0f, 24.0f}, {20.0f, 20.0f}), 0);
+    d->PushClipPath(clip, 0, 0);
+    EXPECT_FALSE(screen->PlayPaintRecord(key, {20, 20}));
+    EXPECT_FALSE(screen->BeginPaintRecord(GSScreenPaintKey{}, {20, 20, 34, 20}));
+    d->PopClipPath();
+    // A scaled matrix has no whole-pixel offset; a moved one has.
+    GSTPoint<std::int32_t> offset;
+    d->SetMatrix(GSDrawingMatrix::MakeScale(2.0, 2.0));
+    EXPECT_FALSE(screen->GetWholePixelOffset(offset));
+    d->SetMatrix(GSDrawingMatrix::MakeTranslation(0.5, 0.0));
+    EXPECT_FALSE(screen->GetWholePixelOffset(offset));
+    d->SetMatrix(GSDrawingMatrix::MakeTranslation(5.0, -3.0));
+    ASSERT_TRUE(screen->GetWholePixelOffset(offset));
+    EXPECT_EQ(offset, (GSTPoint<std::int32_t>{5, -3}));
+    d->SetMatrix(GSDrawingMatrix());
+    EndWindowDrawing(d);
+}
+
+// A record keeps its colours, not their window pixels: after the tone curves change, a played
+// piece shows them as its paths would.
+TEST_F(ScreenDrawingTest, PlayedPiecesTakeTheColourConversionOfTheMoment)
+{
+    GSScreenPaintKey key;
+    key.words[0] = 11;
+    GSCurve inverted(false);
+    ASSERT_EQ(inverted.AppendPoint({0.0f, 1.0f}), 0);
+    ASSERT_EQ(inverted.AppendPoint({1.0f, 0.0f}), 0);
+    // Recorded without curves, played with them; then drawn through the paths with them.
+    std::vector<std::uint32_t> results[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        ClearToGradient();
+        GSDrawing* d = BeginScreenWindowDrawing(target);
+        ASSERT_NE(d, nullptr);
+        auto* screen = GetSharedScreenDrawing();
+        screen->ClearPaintRecords();
+        if (pass == 0) {
+            ASSERT_TRUE(Paint(*d, &RoundedButton, key, 3, 3));
+            ASSERT_TRUE(Paint(*d, &RoundedButton, key, 3, 24)); // played, pixels made once
+        }
+        screen->SetColorCurves(&inverted, nullptr, nullptr);
+        if (pass == 0)
+            ASSERT_TRUE(Paint(*d, &RoundedButton, key, 34, 10));
+        else
+            RoundedButton(*d, 34, 10);
+        screen->SetColorCurves(nullptr, nullptr, nullptr);
+        EndWindowDrawing(d);
+        results[pass] = Pixels();
+    }
+    // The right half, where only the piece at (34, 10) stands.
+    std::int32_t differing = 0;
+    for (std::int32_t y = 0; y < kHeight; ++y)
+        for (std::int32_t x = 33; x < kWidth; ++x)
+            differing += results[0][std::size_t(y) * kWidth + std::size_t(x)] !=
+                                 results[1][std::size_t(y) * kWidth + std::size_t(x)]
+                             ? 1
+                             : 0;
+    EXPECT_EQ(differing, 0);
+    // The fill's red under the inverted curve against the red without it.
+    const std::uint32_t plain = results[0][std::size_t(10) * kWidth + 15];
+    const std::uint32_t curved = results[0][std::size_t(17) * kWidth + 46];
+    EXPECT_GT(plain >> 16 & 0xFF, 200u);
+    EXPECT_LT(curved >> 16 & 0xFF, 55u);
+}
+
+// Coverage runs in a plain colour blend straight into the window, exactly: the colour weighed by
+// the opacity byte times the coverage byte (each rounded down after adding half), premultiplied
+// with rounding, over the window pixel, rounded.
+TEST_F(ScreenDrawingTest, CoverageRunsBlendExactly)
+{
+    const std::uint32_t background = 0xFF2060A0u;
+    const std::uint8_t colour[3] = {200, 100, 50};
+    std::vector<std::uint8_t> coverage(256);
+    for (std::int32_t i = 0; i < 256; ++i)
+        coverage[std::size_t(i)] = std::uint8_t(i);
+    const auto round255 = [](std::uint32_t v) { return (2 * v + 255) / 510; }; // v / 255, rounded
+    for (std::uint32_t alpha : {255u, 200u, 1u}) {
+        PaintContext context;
+        ASSERT_TRUE(GetDrawingContext(window, context));
+        FillRect(context, Rect::FromSize(0, 0, kWidth, kHeight), background);
+        ReleaseContext(context);
+        GSDrawing* d = BeginScreenWindowDrawing(target);
+        ASSERT_NE(d, nullptr);
+        auto* screen = GetSharedScreenDrawing();
+        d->SetOpacity(float(alpha) / 255.0f);
+        const GSColor c = RGB(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f);
+        // Rows of 64 each, the last starting left of the window (cut by its edge).
+        for (std::int32_t row = 0; row < 3; ++row)
+            screen->DoBlendCoverageRun(nullptr, c, {0, 4 + row, 64, 1}, coverage.data() + 64 * row);
+        screen->DoBlendCoverageRun(nullptr, c, {-8, 7, 72, 1}, coverage.data() + 184);
+        // The same coverage again eight rows lower, in short runs of four.
+        for (std::int32_t i = 0; i < 256; i += 4)
+            screen->DoBlendCoverageRun(nullptr, c, {i % 64, 12 + i / 64, 4, 1}, coverage.data() + i);
+        EndWindowDrawing(d);
+        const std::vector<std::uint32_t> pixels = Pixels();
+        for (std::int32_t i = 0; i < 256; ++i) {
+            const std::uint32_t weight = (std::uint32_t(i) * alpha + 127) / 255;
+            std::uint32_t expected = 0xFF000000u;
+            for (int ch = 0; ch < 3; ++ch) {
+                const std::uint32_t under = background >> (16 - 8 * ch) & 0xFF;
+                const std::uint32_t v = round255(colour[ch] * weight) + round255(under * (255 - weight));
+                expected |= v << (16 - 8 * ch);
+            }
+            const std::int32_t x = i % 64;
+            const std::int32_t y = 4 + i / 64;
+            EXPECT_EQ(pixels[std::size_t(y) * kWidth + std::size_t(x)], expected)
+                << "coverage " << i << " at alpha " << alpha;
+            EXPECT_EQ(pixels[std::size_t(y + 8) * kWidth + std::size_t(x)], expected)
+                << "coverage " << i << " at alpha " << alpha << " in a short run";
+        }
+    }
 }
 
 TEST(ScreenPalette, CubeAmongTheSystemColours)

@@ -3,6 +3,7 @@
 #include "ui/frame/GSControlFrames.h"
 
 #include "colour/theme/GSUITheme.h"
+#include "drawing/screen/GSScreenDrawing.h"
 #include "drawing/style/GSLineStyle.h"
 #include "fonts/system/GSScreenMetrics.h"
 #include "ui/frame/GSRoundedPaths.h"
@@ -40,20 +41,93 @@ void Hairline(GSDrawing& drawing)
 }
 
 // The left and top edges from the bottom-left corner up and across, and the right and bottom
-// edges from the top-right corner down and back, at pixel centres.
-void StrokeBevel(GSDrawing& drawing, const GSIntRect& r, const GSColor& topLeft, const GSColor& bottomRight)
+// edges from the top-right corner down and back, at pixel centres. Without `paint` only the
+// colours are set (the pixels come from a record).
+void StrokeBevel(GSDrawing& drawing, const GSIntRect& r, const GSColor& topLeft, const GSColor& bottomRight,
+                 bool paint = true)
 {
     const std::int32_t right = r.x + r.width - 1, bottom = r.y + r.height - 1;
     drawing.SetLineColor(topLeft);
-    drawing.MoveToPixel({r.x, bottom});
-    (void)drawing.LineToPixel({r.x, r.y}); // a path that cannot grow is stroked as far as it got
-    (void)drawing.LineToPixel({right, r.y});
-    drawing.StrokePath(1);
+    if (paint) {
+        drawing.MoveToPixel({r.x, bottom});
+        (void)drawing.LineToPixel({r.x, r.y}); // a path that cannot grow is stroked as far as it got
+        (void)drawing.LineToPixel({right, r.y});
+        drawing.StrokePath(1);
+    }
     drawing.SetLineColor(bottomRight);
-    drawing.MoveToPixel({right, r.y});
-    (void)drawing.LineToPixel({right, bottom});
-    (void)drawing.LineToPixel({r.x, bottom});
-    drawing.StrokePath(1);
+    if (paint) {
+        drawing.MoveToPixel({right, r.y});
+        (void)drawing.LineToPixel({right, bottom});
+        (void)drawing.LineToPixel({r.x, bottom});
+        drawing.StrokePath(1);
+    }
+}
+
+std::uint64_t FloatBits(float value)
+{
+    std::uint32_t bits = 0;
+    static_assert(sizeof(bits) == sizeof(value));
+    std::memcpy(&bits, &value, sizeof(value));
+    return bits;
+}
+
+// A colour as one word of a key: its mode, components and extended data mixed.
+std::uint64_t ColourWord(const GSColor& colour)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ std::uint64_t(std::uint32_t(colour.GetMode()));
+    const auto mix = [&h](std::uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+    };
+    for (int i = 0; i < 5; ++i)
+        mix(FloatBits(colour.GetComponent(i)));
+    mix(reinterpret_cast<std::uintptr_t>(colour.GetExtendedData()));
+    return h ^ (h >> 29);
+}
+
+} // namespace
+
+namespace {
+
+std::uint64_t ThemeStamp();
+
+// Paints a frame piece that repeats across a window (one kind, size and state) through its
+// paths once, and from then on from the screen drawing's record of it, wherever it stands.
+// draw() paints the piece (false when it could not draw it whole); setState() leaves the drawing
+// in the state draw() leaves it in, for when the piece came from its record. The key holds the
+// piece's own words and what the drawing's state adds to its pixels (the theme's colours and
+// scale, the opacity, the quality, the modes, the flatness, the OS painting switch that decides
+// how hairlines are antialiased); `bounds` holds every pixel of the piece. Other drawings
+// (pictures, printing), matrices other than whole-pixel moves and a path left open by the caller
+// draw the piece each time.
+template <class Draw, class SetState>
+void PaintRepeatedPiece(GSDrawing* drawing, std::uint64_t word0, std::uint64_t word1, const GSIntRect& bounds,
+                        Draw&& draw, SetState&& setState)
+{
+    auto* screen = dynamic_cast<GSScreenDrawing*>(drawing);
+    GSTPoint<std::int32_t> offset;
+    if (!screen || !screen->GetWholePixelOffset(offset) || !screen->GetCurrentPath().IsEmpty()) {
+        (void)draw(); // without a record there is nothing to keep or drop
+        return;
+    }
+    GSScreenPaintKey key;
+    key.words = {word0 ^ std::uint64_t(screen->GetOSPaintingAllowed() != 0 ? 1 : 0) << 63,
+                 word1,
+                 std::uint64_t(std::uint32_t(bounds.width)) << 32 | std::uint32_t(bounds.height),
+                 ThemeStamp(),
+                 FloatBits(drawing->GetOpacity()) << 32 | FloatBits(drawing->GetFlatness()),
+                 std::uint64_t(std::uint32_t(drawing->GetQuality())) << 32 |
+                     std::uint64_t(std::uint16_t(drawing->GetROPMode())) << 16 | std::uint16_t(drawing->GetDrawMode())};
+    const GSIntRect device{bounds.x + offset.x, bounds.y + offset.y, bounds.width, bounds.height};
+    if (screen->PlayPaintRecord(key, {device.x, device.y})) {
+        setState();
+        drawing->ClearPath();
+        return;
+    }
+    const bool recording = screen->BeginPaintRecord(key, device);
+    const bool drawn = draw();
+    if (recording)
+        screen->EndPaintRecord(drawn);
 }
 
 
@@ -362,53 +436,84 @@ GSIntRect DrawLineFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRec
 {
     const std::int32_t outer = enabled ? n : n - 1;
     const std::int32_t inner = state != 0 ? ScaleForUI(2) : 0;
-    GSIntRect r = rect;
-    if (drawing) {
+    GSIntRect content = rect;
+    for (std::int32_t i = 0; i < outer + inner; ++i)
+        content = Inset(content, 1);
+    if (!drawing)
+        return content;
+    // Without `paint` the same colours are set and nothing is drawn.
+    const auto frame = [&](bool paint) {
         drawing->SetDrawMode(1);
         Hairline(*drawing);
         drawing->SetLineColor(GetUIFrameColorDefault());
-    }
-    for (std::int32_t i = 0; i < outer + inner; ++i) {
-        if (drawing && i == outer && outer > 0) {
-            // The innermost rings show the state; the window's active frame is taken as active.
-            const int kind = 1 | (enabled ? 0x18 : 0) | 4;
-            (void)window;
-            drawing->SetLineColor(GSColor(GetUIColor(kind, nullptr)));
+        GSIntRect r = rect;
+        for (std::int32_t i = 0; i < outer + inner; ++i) {
+            if (i == outer && outer > 0) {
+                // The innermost rings show the state; the window's active frame is taken as active.
+                const int kind = 1 | (enabled ? 0x18 : 0) | 4;
+                (void)window;
+                drawing->SetLineColor(GSColor(GetUIColor(kind, nullptr)));
+            }
+            if (paint)
+                drawing->FramePixelRect(r);
+            r = Inset(r, 1);
         }
-        if (drawing)
-            drawing->FramePixelRect(r);
-        r = Inset(r, 1);
-    }
-    if (fill)
-        FillParentBackground(drawing, window, r);
-    return r;
+        if (fill && paint)
+            FillParentBackground(drawing, window, r);
+        else if (fill)
+            drawing->SetFillColor(WindowBackground());
+    };
+    PaintRepeatedPiece(
+        drawing, 0x4C /* line frame */ | std::uint64_t(std::uint32_t(n)) << 8 | std::uint64_t(fill ? 1 : 0) << 40 |
+                     std::uint64_t(enabled ? 1 : 0) << 41,
+        std::uint64_t(std::uint32_t(state)), rect,
+        [&] {
+            frame(true);
+            return true;
+        },
+        [&] { frame(false); });
+    return content;
 }
 
 GSIntRect DrawRaisedFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bool innerShadow, bool threeD)
 {
     if (!threeD)
         return DrawFlatFrame(drawing, rect, fill, false);
-    GSIntRect r = rect;
+    GSIntRect r = Inset(rect, 1);
     if (drawing) {
-        drawing->SetDrawMode(1);
-        if (fill) {
-            drawing->SetFillColor(GetFrameFaceColor());
-            drawing->FillIntRect(rect);
-        }
-        Hairline(*drawing);
-        StrokeBevel(*drawing, rect, GetFrameHighlightColor(), GetFrameDarkShadowColor());
+        // Without `paint` the same colours are set and nothing is drawn.
+        const auto frame = [&](bool paint) {
+            drawing->SetDrawMode(1);
+            if (fill) {
+                drawing->SetFillColor(GetFrameFaceColor());
+                if (paint)
+                    drawing->FillIntRect(rect);
+            }
+            Hairline(*drawing);
+            StrokeBevel(*drawing, rect, GetFrameHighlightColor(), GetFrameDarkShadowColor(), paint);
+            if (innerShadow) {
+                const std::int32_t right = r.x + r.width - 1, bottom = r.y + r.height - 1;
+                drawing->SetLineColor(GetFrameShadowColor(false));
+                if (paint) {
+                    drawing->MoveToPixel({right, r.y});
+                    (void)drawing->LineToPixel({right, bottom});
+                    (void)drawing->LineToPixel({r.x, bottom});
+                    drawing->StrokePath(1);
+                }
+            }
+        };
+        PaintRepeatedPiece(
+            drawing,
+            0x52 /* raised frame */ | std::uint64_t(fill ? 1 : 0) << 40 |
+                std::uint64_t(innerShadow ? 1 : 0) << 41,
+            0, rect,
+            [&] {
+                frame(true);
+                return true;
+            },
+            [&] { frame(false); });
     }
-    r = Inset(r, 1);
     if (innerShadow) {
-        if (drawing) {
-            const GSColor& shadow = GetFrameShadowColor(false);
-            const std::int32_t right = r.x + r.width - 1, bottom = r.y + r.height - 1;
-            drawing->SetLineColor(shadow);
-            drawing->MoveToPixel({right, r.y});
-            (void)drawing->LineToPixel({right, bottom});
-            (void)drawing->LineToPixel({r.x, bottom});
-            drawing->StrokePath(1);
-        }
         r.width -= 1;
         r.height -= 1;
     }
@@ -417,23 +522,33 @@ GSIntRect DrawRaisedFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, 
 
 GSIntRect DrawSunkenFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bool innerRing, const GSColor& fillColor)
 {
-    GSIntRect r = rect;
+    const GSIntRect r = Inset(rect, 1);
     if (drawing) {
-        drawing->SetDrawMode(1);
-        if (fill) {
-            drawing->SetFillColor(fillColor);
-            drawing->FillIntRect(rect);
-        }
-        Hairline(*drawing);
-        StrokeBevel(*drawing, rect, GetFrameShadowColor(false), GetFrameHighlightColor());
+        // Without `paint` the same colours are set and nothing is drawn.
+        const auto frame = [&](bool paint) {
+            drawing->SetDrawMode(1);
+            if (fill) {
+                drawing->SetFillColor(fillColor);
+                if (paint)
+                    drawing->FillIntRect(rect);
+            }
+            Hairline(*drawing);
+            StrokeBevel(*drawing, rect, GetFrameShadowColor(false), GetFrameHighlightColor(), paint);
+            if (innerRing)
+                StrokeBevel(*drawing, r, GetFrameDarkShadowColor(), GetFrameLightColor(), paint);
+        };
+        PaintRepeatedPiece(
+            drawing,
+            0x53 /* sunken frame */ | std::uint64_t(fill ? 1 : 0) << 40 |
+                std::uint64_t(innerRing ? 1 : 0) << 41,
+            fill ? ColourWord(fillColor) : 0, rect,
+            [&] {
+                frame(true);
+                return true;
+            },
+            [&] { frame(false); });
     }
-    r = Inset(r, 1);
-    if (innerRing) {
-        if (drawing)
-            StrokeBevel(*drawing, r, GetFrameDarkShadowColor(), GetFrameLightColor());
-        r = Inset(r, 1);
-    }
-    return r;
+    return innerRing ? Inset(r, 1) : r;
 }
 
 GSIntRect DrawFlatFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bool alternative)
@@ -441,14 +556,27 @@ GSIntRect DrawFlatFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bo
     GSIntRect content = Inset(rect, 1);
     if (!drawing)
         return content;
-    drawing->SetDrawMode(1);
-    Hairline(*drawing);
-    drawing->SetLineColor(GetFrameShadowColor(false));
-    drawing->FramePixelRect(rect);
-    if (fill) {
-        drawing->SetFillColor(alternative ? GetFrameHotFaceColor() : WindowBackground());
-        drawing->FillIntRect(content);
-    }
+    // Without `paint` the same colours are set and nothing is drawn.
+    const auto frame = [&](bool paint) {
+        drawing->SetDrawMode(1);
+        Hairline(*drawing);
+        drawing->SetLineColor(GetFrameShadowColor(false));
+        if (paint)
+            drawing->FramePixelRect(rect);
+        if (fill) {
+            drawing->SetFillColor(alternative ? GetFrameHotFaceColor() : WindowBackground());
+            if (paint)
+                drawing->FillIntRect(content);
+        }
+    };
+    PaintRepeatedPiece(
+        drawing, 0x46 /* flat frame */ | std::uint64_t(fill ? 1 : 0) << 40 | std::uint64_t(alternative ? 1 : 0) << 41,
+        0, rect,
+        [&] {
+            frame(true);
+            return true;
+        },
+        [&] { frame(false); });
     return content;
 }
 
@@ -500,17 +628,30 @@ GSIntRect DrawFrameSides(GSDrawing* drawing, const GSIntRect& rect, std::int32_t
 GSIntRect DrawEditFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, bool fill,
                         std::int32_t state, bool enabled, std::int32_t sideMask)
 {
-    if (drawing) {
-        drawing->SetDrawMode(1);
-        drawing->SetROPMode(1);
-        drawing->SetOpacity(1.0f);
-        Hairline(*drawing);
-        const std::int32_t kind = state == 0 ? 0 : ((state | 1) | (enabled ? 0x10 : 0));
-        drawing->SetLineColor(GetUIFrameColor(kind));
-    }
-    GSIntRect content = DrawFrameSides(drawing, rect, sideMask);
-    if (fill)
-        FillParentBackground(drawing, window, content);
+    const GSIntRect content = DrawFrameSides(nullptr, rect, sideMask);
+    if (!drawing)
+        return content;
+    drawing->SetDrawMode(1);
+    drawing->SetROPMode(1);
+    drawing->SetOpacity(1.0f);
+    Hairline(*drawing);
+    const std::int32_t kind = state == 0 ? 0 : ((state | 1) | (enabled ? 0x10 : 0));
+    drawing->SetLineColor(GetUIFrameColor(kind));
+    PaintRepeatedPiece(
+        drawing,
+        0x45 /* edit frame */ | std::uint64_t(std::uint32_t(sideMask)) << 8 |
+            std::uint64_t(fill ? 1 : 0) << 40,
+        std::uint64_t(std::uint32_t(kind)), rect,
+        [&] {
+            (void)DrawFrameSides(drawing, rect, sideMask);
+            if (fill)
+                FillParentBackground(drawing, window, content);
+            return true;
+        },
+        [&] {
+            if (fill)
+                drawing->SetFillColor(WindowBackground());
+        });
     return content;
 }
 
@@ -566,19 +707,24 @@ void DrawRoundedButtonFrame(GSDrawing* drawing, const GSIntRect& rect, std::int3
         r.x -= 0.5f;
         r.width += 0.5f;
     }
-    GSDrawingPath<float> path;
-    GSStatus status;
-    if (!(shape & 4))
-        status = AppendRoundedRect(path, r, 2.5f, 2.5f, (shape & 2) ? 15 : 14);
-    else if (shape & 2)
-        status = AppendRoundedRect(path, r, 0.0f, 0.0f, 0);
-    else
-        status = AppendOpenRect(path, 0, r);
-    if (status == 0) {
-        drawing->SetFillReferenceRect(r);
-        drawing->SetSolidLineWidth(1.0f);
-        drawing->SetLineColor(GetButtonLineColor(state));
-        drawing->SetFillColor(GetButtonFillColor(state));
+    drawing->SetFillReferenceRect(r);
+    drawing->SetSolidLineWidth(1.0f);
+    drawing->SetLineColor(GetButtonLineColor(state));
+    drawing->SetFillColor(GetButtonFillColor(state));
+    // The fill and the stroke stay within the rectangle; the bounds leave a pixel more all round.
+    const GSIntRect bounds{rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2};
+    PaintRepeatedPiece(drawing, 0x42 /* rounded button */ | std::uint64_t(std::uint32_t(shape)) << 8,
+                       std::uint64_t(std::uint32_t(state)), bounds, [&] {
+        GSDrawingPath<float> path;
+        GSStatus status;
+        if (!(shape & 4))
+            status = AppendRoundedRect(path, r, 2.5f, 2.5f, (shape & 2) ? 15 : 14);
+        else if (shape & 2)
+            status = AppendRoundedRect(path, r, 0.0f, 0.0f, 0);
+        else
+            status = AppendOpenRect(path, 0, r);
+        if (status != 0)
+            return false;
         const float opacity = drawing->GetOpacity();
         if (!(state & (kFrameStateEnabled | kFrameStateNotDimmed)))
             drawing->SetOpacity(opacity * 0.5f);
@@ -586,7 +732,9 @@ void DrawRoundedButtonFrame(GSDrawing* drawing, const GSIntRect& rect, std::int3
         drawing->FillPath(0);
         drawing->SetOpacity(opacity);
         drawing->StrokePath(1);
-    }
+        return true;
+    }, [] {});
+    drawing->ClearPath();
     drawing->SetQuality(quality);
 }
 

@@ -3,12 +3,18 @@
 // with reference pictures.
 
 #include "colour/theme/GSUITheme.h"
+#include "drawing/core/GSDrawingPasses.h"
+#include "drawing/screen/GSScreenDrawing.h"
 #include "drawing/tests/PaintTestDrawing.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/window/headless/HeadlessBackend.h"
 #include "ui/frame/GSControlFrames.h"
 #include "ui/frame/GSRoundedPaths.h"
 #include "ui/tests/UIPictureFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -155,14 +161,14 @@ TEST(RoundedPaths, CornersFollowTheSideMask)
 }
 
 // A sheet of frames: kinds across, normal and pressed down.
-void DrawFrameSheet(GSDrawing* drawing)
+void DrawFrameSheet(GSDrawing* drawing, std::int32_t top = 0)
 {
     const std::int32_t kinds[] = {1, 2, 4, 5, 6, 7, 9, 10, 0x11, 36, 37, 38};
     std::int32_t x = 4;
     for (std::int32_t kind : kinds) {
-        DrawControlFrame(drawing, nullptr, kind, GSIntRect{x, 4, 24, 16}, 0, 0x18, 1);
-        DrawControlFrame(drawing, nullptr, kind, GSIntRect{x, 24, 24, 16}, 1, 0x19, 1);
-        DrawControlFrame(drawing, nullptr, kind, GSIntRect{x, 44, 24, 16}, 0, 0, 0);
+        DrawControlFrame(drawing, nullptr, kind, GSIntRect{x, top + 4, 24, 16}, 0, 0x18, 1);
+        DrawControlFrame(drawing, nullptr, kind, GSIntRect{x, top + 24, 24, 16}, 1, 0x19, 1);
+        DrawControlFrame(drawing, nullptr, kind, GSIntRect{x, top + 44, 24, 16}, 0, 0, 0);
         x += 28;
     }
 }
@@ -177,6 +183,137 @@ TEST(ControlFrames, SheetsInTheLightAndDarkInterface)
         DrawFrameSheet(drawing.get());
         ui_test::ExpectMatchesUIFixture(drawing->picture, dark ? "frames_dark" : "frames_light", 24, 0.5);
     }
+}
+
+// In a window, frames that repeat are painted from the screen drawing's records of them: the
+// sheet painted again lower down (from the records made by the first one) has the same pixels,
+// in both interfaces, at full and partial opacity, also where the window's edge cuts it, and the
+// drawing is left in the same state.
+TEST(ControlFrames, RepeatedFramesInAWindowPaintAsTheFirst)
+{
+    constexpr std::int32_t kWidth = 12 * 28 + 4, kHeight = 64 * 2 + 40;
+    platform::HeadlessBackend backend{800, 600};
+    platform::MessageLoop loop;
+    ASSERT_TRUE(platform::StartWindowSystem(loop, backend));
+    platform::WindowClass windowClass;
+    windowClass.name = "FrameRecords";
+    windowClass.procedure = &platform::DefaultWindowProcedure;
+    ASSERT_TRUE(platform::FindWindowClass("FrameRecords") || platform::RegisterWindowClass(windowClass));
+    platform::CreateParams params;
+    params.className = "FrameRecords";
+    params.style = platform::kStylePopup | platform::kStyleVisible;
+    params.frame = platform::Rect::FromSize(0, 0, kWidth, kHeight);
+    const platform::WindowHandle window = platform::CreateWindow(params);
+    ASSERT_NE(window, platform::kNoWindow);
+    ASSERT_EQ(InitScreenDrawing(), 0);
+    GSScreenWindow target;
+    target.handle = window;
+    target.contentFrame = {0, 0, kWidth, kHeight};
+    for (bool dark : {false, true})
+        for (float opacity : {1.0f, 0.6f}) {
+            DarkInterfaceScope scope(dark);
+            GSDrawing* drawing = BeginScreenWindowDrawing(target);
+            ASSERT_NE(drawing, nullptr);
+            GSScreenDrawing* screen = GetSharedScreenDrawing();
+            screen->ClearPaintRecords();
+            drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+            drawing->FillIntRect(GSIntRect{0, 0, kWidth, kHeight});
+            // Edit frames leave the opacity at 1: each sheet starts at the opacity of the case.
+            drawing->SetOpacity(opacity);
+            DrawFrameSheet(drawing, 0);
+            EXPECT_GT(screen->GetPaintRecordCount(), 0u);
+            const std::size_t records = screen->GetPaintRecordCount();
+            drawing->SetOpacity(opacity);
+            DrawFrameSheet(drawing, 64);
+            drawing->SetOpacity(opacity);
+            DrawFrameSheet(drawing, 128); // its lowest row reaches past the window
+            EXPECT_EQ(screen->GetPaintRecordCount(), records) << "the second sheet is played, not recorded";
+            drawing->SetOpacity(1.0f);
+            EndWindowDrawing(drawing);
+            const PIC shot = ui_test::WindowPicture(window, kWidth, kHeight);
+            std::int32_t differing = 0;
+            for (std::int32_t y = 0; y < 64; ++y)
+                for (std::int32_t x = 0; x < 3 * kWidth; ++x) {
+                    const std::uint8_t first = shot.GetRow(y)[x];
+                    differing += first != shot.GetRow(y + 64)[x] ? 1 : 0;
+                    if (y + 128 < kHeight)
+                        differing += first != shot.GetRow(y + 128)[x] ? 1 : 0;
+                }
+            EXPECT_EQ(differing, 0) << (dark ? "dark" : "light") << " at opacity " << opacity;
+            if (opacity == 1.0f) {
+                // And each frame as it should look: the sheet of the picture drawing.
+                PIC first(kPicTypeRGB, {kWidth, 64}, false);
+                for (std::int32_t y = 0; y < 64; ++y)
+                    std::memcpy(first.GetWritableRow(y), shot.GetRow(y), std::size_t(3 * kWidth));
+                const PIC expected =
+                    drawing_test::ReadPNGFile(ui_test::UIFixturePath(dark ? "frames_dark" : "frames_light"));
+                ASSERT_FALSE(expected.IsEmpty());
+                const drawing_test::PictureDifference d = drawing_test::ComparePictures(first, expected);
+                ASSERT_TRUE(d.sameShape);
+                EXPECT_LE(d.largest, 24);
+                EXPECT_LE(d.mean, 0.5);
+            }
+        }
+    // A frame played from its record leaves the drawing as drawing it does: the same colours,
+    // modes, opacity and an empty path.
+    {
+        GSDrawing* drawing = BeginScreenWindowDrawing(target);
+        ASSERT_NE(drawing, nullptr);
+        GSScreenDrawing* screen = GetSharedScreenDrawing();
+        const std::int32_t kinds[] = {1, 2, 4, 5, 6, 7, 9, 0x11, 0x15, 36, 37, 38};
+        for (std::int32_t kind : kinds)
+            for (std::int32_t state : {0x18, 0x19, 0})
+                for (std::int16_t fill : {std::int16_t(0), std::int16_t(1)}) {
+                    screen->ClearPaintRecords();
+                    drawing->SetLineColor(GSColor::RGBBlack);
+                    drawing->SetFillColor(GSColor::RGBBlack);
+                    drawing->SetOpacity(0.75f);
+                    const GSIntRect drawn =
+                        DrawControlFrame(drawing, nullptr, kind, GSIntRect{4, 4, 30, 18}, fill, state, state != 0);
+                    const GSColor line = screen->GetLineColorForOutput(), fillColour = screen->GetFillColorForOutput();
+                    const float opacity = drawing->GetOpacity();
+                    const std::int32_t mode = drawing->GetDrawMode(), rop = drawing->GetROPMode();
+                    const std::size_t records = screen->GetPaintRecordCount();
+                    drawing->SetLineColor(GSColor::RGBBlack);
+                    drawing->SetFillColor(GSColor::RGBBlack);
+                    drawing->SetOpacity(0.75f);
+                    const GSIntRect played =
+                        DrawControlFrame(drawing, nullptr, kind, GSIntRect{44, 30, 30, 18}, fill, state, state != 0);
+                    EXPECT_EQ(records, screen->GetPaintRecordCount()) << "kind " << kind;
+                    EXPECT_EQ(played, (GSIntRect{drawn.x + 40, drawn.y + 26, drawn.width, drawn.height}));
+                    EXPECT_TRUE(screen->GetLineColorForOutput().IsEqual(line, true)) << "kind " << kind;
+                    EXPECT_TRUE(screen->GetFillColorForOutput().IsEqual(fillColour, true)) << "kind " << kind;
+                    EXPECT_EQ(drawing->GetOpacity(), opacity) << "kind " << kind;
+                    EXPECT_EQ(drawing->GetDrawMode(), mode);
+                    EXPECT_EQ(drawing->GetROPMode(), rop);
+                    EXPECT_TRUE(screen->GetCurrentPath().IsEmpty());
+                }
+        drawing->SetOpacity(1.0f);
+        EndWindowDrawing(drawing);
+    }
+    // Pieces of different kinds with like words keep apart: a raised frame after a rounded frame
+    // of the same size paints as a raised frame drawn first.
+    {
+        GSDrawing* drawing = BeginScreenWindowDrawing(target);
+        ASSERT_NE(drawing, nullptr);
+        GetSharedScreenDrawing()->ClearPaintRecords();
+        drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+        drawing->FillIntRect(GSIntRect{0, 0, kWidth, kHeight});
+        drawing->SetQuality(1); // as the rounded frame draws
+        DrawRoundedButtonFrame(drawing, GSIntRect{5, 5, 28, 16}, 0, 0); // its bounds: 30 x 18
+        (void)DrawRaisedFrame(drawing, GSIntRect{44, 4, 30, 18}, false, false, true);
+        GetSharedScreenDrawing()->ClearPaintRecords();
+        (void)DrawRaisedFrame(drawing, GSIntRect{84, 4, 30, 18}, false, false, true);
+        EndWindowDrawing(drawing);
+        const PIC shot = ui_test::WindowPicture(window, kWidth, kHeight);
+        std::int32_t differing = 0;
+        for (std::int32_t y = 0; y < 26; ++y)
+            for (std::int32_t x = 40 * 3; x < 80 * 3; ++x)
+                differing += shot.GetRow(y)[x] != shot.GetRow(y)[x + 40 * 3] ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
+    ShutdownScreenDrawing();
+    platform::StopWindowSystem();
 }
 
 } // namespace
