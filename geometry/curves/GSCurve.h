@@ -87,6 +87,14 @@ public:
     // thousandth of that, and on the edges of a curve that is not circular.
     void ConstrainPoint(std::int32_t i, bool coarse);
 
+    // The text form: "v" and the type (with "c" for a circular curve), then ";"-separated fields:
+    // the points as "x,y", or for a table one field of 512 hexadecimal digits. A "|" or the end of
+    // the text ends the curve; remainder (when given) receives what follows the "|". Non-zero when
+    // the text is empty or not readable (the curve is then unchanged); a curve read without points
+    // gets the default points.
+    [[nodiscard]] std::int32_t FromText(const GSString& text, GSString* remainder);
+    void ToText(GSString& out) const;
+
     // n samples of the curve at x = i / (n - 1); nothing when n < 2.
     void Evaluate(std::int32_t n, float* out) const;
     // n samples floor(max x v + 0.49), limited to 0..max (a sample that is not a number gives 0);

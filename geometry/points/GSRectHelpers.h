@@ -30,6 +30,9 @@ inline GSTRect<float> ToFloatRect(const GSTRect<std::int32_t>& rect)
             static_cast<float>(rect.height)};
 }
 
+// The counter-clockwise angle (radians, [0, 2 pi)) from the start point to the end point around
+// the centre; pi when either point coincides with the centre.
+float SweepAngle(GSTPoint<float> start, GSTPoint<float> centre, GSTPoint<float> end);
 // The bounding rectangle (x, y, width, height) of count points; the zero rectangle for none.
 GSTRect<float> GetPointsBounds(std::int64_t count, const GSTPoint<float>* points);
 GSTRect<float> GetPointsBounds(std::int64_t count, const GSTPoint<std::int32_t>* points);

@@ -4,6 +4,8 @@
 
 #include "foundation/settings/GSDeclaredSettings.h"
 #include "foundation/thread/GSMainLoop.h"
+#include "ui/events/GSInputTranslation.h"
+#include "ui/events/GSSystemFunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,21 +210,14 @@ bool NotePointerMessage(const LoopMessage& message)
 {
     if (message.kind != msg::PointerDown && message.kind != msg::PointerUp && message.kind != msg::PointerUpdate)
         return false;
+    // The pen's pressure (through the pressure curve) and tilt as the input translation reads them.
+    std::int16_t device = kDeviceMouse;
     PointerInfo info;
-    if (!GetPointerInfo(LowWord(message.wParam), info))
+    if (!GetPointerInfo(LowWord(message.wParam), &info))
         return true; // the pointer has left already: its last state stands
-    if (info.kind != PointerKind::Pen) {
-        SetCurrentDeviceKind(kDeviceMouse);
-        SetCurrentPenState(1.0f, 0.0f, 0.0f);
-        return true;
-    }
-    SetCurrentDeviceKind((info.inverted || info.eraser) ? kDeviceEraser : kDevicePen);
-    // Pressure 0..1024 through the straight pressure curve; tilt as the sines of its angles.
-    const float pressure = info.pressureValid ? std::clamp(float(info.pressure) / 1024.0f, 0.0f, 1.0f) : 1.0f;
-    const float toRadians = 3.14159265f / 180.0f;
-    const float tiltX = info.tiltValid ? std::sin(info.tiltX * toRadians) : 0.0f;
-    const float tiltY = info.tiltValid ? std::sin(info.tiltY * toRadians) : 0.0f;
-    SetCurrentPenState(pressure, tiltX, tiltY);
+    if (!TakePenSample(LowWord(message.wParam), nullptr, &device))
+        ResetPenState();
+    SetCurrentDeviceKind(device);
     return true;
 }
 

@@ -459,6 +459,12 @@ void SetCurrentPenState(float pressure, float tiltX, float tiltY)
     S().tiltY = tiltY;
 }
 
+void GetCurrentPenTilt(float& tiltX, float& tiltY)
+{
+    tiltX = S().tiltX;
+    tiltY = S().tiltY;
+}
+
 bool IsInputQuitting()
 {
     return S().quit;

@@ -53,6 +53,7 @@ std::int16_t GetCurrentDeviceKind();
 void SetCurrentDeviceKind(std::int16_t kind);
 float GetCurrentPressure();
 void SetCurrentPenState(float pressure, float tiltX, float tiltY);
+void GetCurrentPenTilt(float& tiltX, float& tiltY);
 // The quit message was met: no wait pumps again.
 bool IsInputQuitting();
 

@@ -423,7 +423,7 @@ TEST_F(EventQueueTest, PenPressureAndTiltTravelWithThePenInput)
     EXPECT_EQ(press.deviceOrPhase, kDevicePen);
     EXPECT_FLOAT_EQ(press.pressure, 0.5f);
     EXPECT_NEAR(press.tiltX, 0.5f, 1e-6f);
-    EXPECT_NEAR(press.tiltY, -1.0f, 1e-6f);
+    EXPECT_NEAR(press.tiltY, 1.0f, 1e-6f); // leaning away from the user reads positive
     // Touching down with no pressure still reads as touching.
     pen.inContact = false;
     InjectPointer(pen);

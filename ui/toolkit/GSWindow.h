@@ -135,6 +135,9 @@ public:
     void ZoomByWheelEvent(const GSEvent& event);
     std::int16_t IsTopmostAtPoint(platform::Point p);
     void SetEventForwardMask(std::uint32_t mask) { m_eventForwardMask = mask; }
+    // Shows the window's context menu at a screen point; non-zero when one was shown (none by
+    // default). Right releases and press-and-tap gestures ask it first.
+    virtual std::int16_t ShowContextMenuAt(platform::Point screen);
 
     // ---- geometry -------------------------------------------------------------------------------
     void SetSize(GSTSize<std::int32_t> size);

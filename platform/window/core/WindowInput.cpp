@@ -518,6 +518,17 @@ void InjectPointer(const PointerInfo& sample, bool leaving)
     auto it = state.pointers.find(info.id);
     bool known = it != state.pointers.end();
     bool wasInContact = known && it->second.inContact;
+    // The first button whose state changed; contact counts as the first button.
+    const std::uint32_t before = known ? (it->second.buttons | (it->second.inContact ? 1u : 0u)) : 0u;
+    const std::uint32_t after = leaving ? 0u : (info.buttons | (info.inContact ? 1u : 0u));
+    info.buttonChange = 0;
+    for (std::uint32_t k = 0; k < 5; ++k) {
+        const std::uint32_t bit = 1u << k;
+        if ((before ^ after) & bit) {
+            info.buttonChange = (after & bit) ? 2 * k + 1 : 2 * k + 2;
+            break;
+        }
+    }
     state.pointers[info.id] = info;
 
     auto [target, hit] = MouseTarget(info.screen);

@@ -327,6 +327,9 @@ struct PointerInfo
     bool inContact = false;
     bool pressureValid = false;
     bool tiltValid = false;
+    // The button that changed with this sample (set by the window system): 0 none; button k
+    // (0 the tip or first button .. 4) going down 2k + 1, going up 2k + 2.
+    std::uint32_t buttonChange = 0;
 };
 [[nodiscard]] bool GetPointerInfo(std::uint32_t pointerId, PointerInfo& out);
 
