@@ -306,6 +306,8 @@ void GSScreenDrawing::DoSetROPMode(std::int32_t mode)
 {
     GSCommonDrawing::DoSetROPMode(mode);
     m_help.SetROPMode(mode);
+    if (m_backBegun)
+        m_back.DoSetROPMode(mode); // composited work blends in the same mode
 }
 
 void GSScreenDrawing::DoSetDrawMode(std::int32_t mode)
@@ -313,6 +315,8 @@ void GSScreenDrawing::DoSetDrawMode(std::int32_t mode)
     GSCommonDrawing::DoSetDrawMode(mode);
     m_help.SetDrawMode(mode);
     m_pixelValid = false;
+    if (m_backBegun)
+        m_back.DoSetDrawMode(mode); // inverting drawing is composited
 }
 
 // ==== clip entries ====
@@ -421,6 +425,8 @@ GSStatus GSScreenDrawing::EnsureBackBufferDrawing()
     m_back.DoSetDitherOrigin({m_ditherOrigin.x - scroll.x * m_scale, m_ditherOrigin.y - scroll.y * m_scale});
     m_back.DoSetDitherMatrix(m_ditherMatrix);
     m_back.DoSetQuality(m_quality);
+    m_back.DoSetROPMode(m_ropMode);
+    m_back.DoSetDrawMode(m_drawMode);
     m_backClip = m_back.GetDeviceClipRect();
     for (const ClipEntry& entry : m_clips)
         PushOnBack(entry);

@@ -294,3 +294,22 @@ TEST(PaintBuffersTest, PixelGridColourIsKeptInTheSettings)
     EXPECT_NEAR(GetPixelGridColor().GetComponent(1), 20.0f / 255.0f, 1e-6f);
     SetPixelGridColor(original);
 }
+
+TEST(PaintBuffersTest, ASharedBufferGivesWayToAPrivateOne)
+{
+    PIC screen;
+    ASSERT_EQ(screen.Create(kPicTypeRGB, {40, 20}, 0, 0), 0);
+    PIC own;
+    PIC* cached = GetPrivateCachedBuffer(&screen, 0, true, 2, own);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_NE(cached, &own);
+    {
+        const PIC holder(*cached); // shares the cached pixels
+        PIC* got = GetPrivateCachedBuffer(&screen, 0, true, 2, own);
+        EXPECT_EQ(got, &own);
+        EXPECT_EQ(own.GetWidth(), 44);
+        EXPECT_EQ(own.GetHeight(), 24);
+        EXPECT_EQ(own.GetType(), cached->GetType());
+    }
+    EXPECT_EQ(GetPrivateCachedBuffer(&screen, 0, true, 2, own), cached);
+}

@@ -6,6 +6,11 @@
 #include "ui/tests/ToolkitTestSupport.h"
 #include "ui/tests/UIPictureFixtures.h"
 #include "ui/toolkit/GSPaintBuffers.h"
+#include "ui/toolkit/GSSideWindows.h"
+#include "ui/toolkit/GSTemporaryDrawing.h"
+#include "ui/toolkit/GSTextCursor.h"
+#include "ui/window/GSNativeWindow.h"
+#include "colour/theme/GSUITheme.h"
 
 #include <cmath>
 #include <string>
@@ -93,6 +98,12 @@ public:
     std::int16_t answer = 1;
     int calls = 0;
 };
+
+// Invalidates the whole client area, side windows included.
+void InvalidateAll(PaintedWindow* w)
+{
+    (void)InvalidateRect(w->GetSafeHwnd(), nullptr, false);
+}
 
 class WindowPaintTest : public WindowTest
 {
@@ -316,4 +327,393 @@ TEST(UpdateRectList, OverlappingRectanglesJoinAndDistantOnesStay)
     MergeUpdateRects(nullptr, strips);
     ASSERT_EQ(strips.Count(), 3);
     EXPECT_EQ(strips[2], (GSFrame{100, 100, 22, 10}));
+}
+
+// ---- side windows ------------------------------------------------------------------------------------
+
+namespace {
+
+class CornerDelegate : public GSRulerControlDelegate
+{
+public:
+    std::int16_t PreHandleEvent(GSWindow*, GSEvent&, void*) override
+    {
+        ++events;
+        return 1;
+    }
+    void DrawContent(GSWindow*, GSDrawing* drawing, const GSWindowFloatRect&) override
+    {
+        ++draws;
+        drawing->SetFillColor(GSColor(GSColor::kRGB, 255, 0, 0, 255, 0));
+        drawing->FillIntRect(GSIntRect{0, 0, 100, 100});
+    }
+    int events = 0;
+    int draws = 0;
+};
+
+} // namespace
+
+TEST_F(WindowPaintTest, RulersTakeTheirRoomOnceAndGiveItBack)
+{
+    auto w = Make({1000, 800});
+    const std::int32_t t = GetRulerThickness();
+    EXPECT_EQ(t, std::int32_t(std::floor(16 * GetUIScale() + 0.49f)));
+    w->SetRulersVisible(true, false, false);
+    GSSubWindow* ruler = w->GetHorizontalRuler();
+    ASSERT_NE(ruler, nullptr);
+    EXPECT_EQ(w->GetInsets().top, t);
+    w->SetRulersVisible(true, false, false); // again: the same ruler, the same room
+    EXPECT_EQ(w->GetHorizontalRuler(), ruler);
+    EXPECT_EQ(w->GetInsets().top, t);
+    EXPECT_EQ(w->GetContentFrameRect().y, t);
+    // The ruler spans the content frame above it.
+    EXPECT_EQ(ruler->GetContentFrameRect(), (GSFrame{w->GetContentFrameRect().x, 0, w->GetContentFrameRect().width, t}));
+    w->SetRulersVisible(false, false, false);
+    EXPECT_EQ(w->GetHorizontalRuler(), nullptr);
+    EXPECT_EQ(w->GetInsets().top, 0);
+    EXPECT_EQ(w->GetContentFrameRect().y, 0);
+
+    // All three: the corner sits at the top left between the rulers without covering them.
+    w->SetRulersVisible(true, true, true);
+    GSSubWindow* corner = w->GetCornerWindow();
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->GetContentFrameRect(), (GSFrame{0, 0, t, t}));
+    EXPECT_EQ(w->GetVerticalRuler()->GetContentFrameRect(), (GSFrame{0, t, t, w->GetContentFrameRect().height}));
+    EXPECT_EQ(w->WindowPartMeeting(GSFrame{2, 2, 3, 3}), corner);
+    EXPECT_EQ(w->WindowPartMeeting(GSFrame{t + 4, 2, 3, 3}), w->GetHorizontalRuler());
+    EXPECT_EQ(w->WindowPartMeeting(GSFrame{t + 4, t + 4, 3, 3}), w.get());
+}
+
+TEST_F(WindowPaintTest, PointsFindTheSideWindowWhoseFrameHoldsThem)
+{
+    auto w = Make({1000, 800});
+    w->SetRulersVisible(true, true, true);
+    const std::int32_t t = GetRulerThickness();
+    const Point origin = ClientToScreen(w->GetSafeHwnd(), Point{0, 0});
+    struct Case
+    {
+        Point client;
+        GSWindow* expected;
+    } cases[] = {
+        {{t + 10, t - 1}, w->GetHorizontalRuler()}, // the ruler's last row
+        {{t + 10, t}, w.get()},                     // the first row below it
+        {{t - 1, t + 10}, w->GetVerticalRuler()},
+        {{3, 3}, w->GetCornerWindow()},
+        {{t + 30, t + 30}, w.get()},
+    };
+    for (const Case& c : cases) {
+        const Point screen{origin.x + c.client.x, origin.y + c.client.y};
+        EXPECT_EQ(w->SubWindowAtPoint(screen), c.expected) << c.client.x << "," << c.client.y;
+        // Hit tests agree for the side windows.
+        if (c.expected != w.get()) {
+            EXPECT_EQ(c.expected->HitTest(screen, 0), 1);
+        }
+    }
+    EXPECT_EQ(w->GetHorizontalRuler()->HitTest(Point{origin.x + t + 10, origin.y + t}, 0), 0);
+}
+
+TEST_F(WindowPaintTest, SideWindowsArePaintedWithTheHostAndFollowItsScrolling)
+{
+    auto w = Make({1000, 800});
+    w->overlay = false;
+    w->SetRulersVisible(true, true, true);
+    CornerDelegate corner;
+    static_cast<GSRulerControlWindow*>(w->GetCornerWindow())->SetControlDelegate(&corner);
+    w->SetNeedsDisplayInRect(nullptr, true);
+    InvalidateAll(w.get());
+    Pump();
+    const std::int32_t t = GetRulerThickness();
+    EXPECT_GT(corner.draws, 0);
+    EXPECT_EQ(w->PixelAt(2, 2), 0xFF0000u); // the corner's delegate drew
+    EXPECT_EQ(w->PixelAt(t + 3, 2), Rgb(GetUIPanelColor(nullptr)));
+    // The content starts below and beside the rulers.
+    EXPECT_EQ(w->PixelAt(t + 5, t + 5), Rgb(CellColour(0, 0)));
+    const std::int32_t steps[][2] = {{7, 0}, {0, 9}, {13, 4}, {-5, 21}, {33, -2}};
+    for (const auto& step : steps) {
+        w->ScrollBy(step[0], step[1]);
+        Pump();
+    }
+    const std::vector<std::uint32_t> scrolled = w->ClientPixels();
+    InvalidateAll(w.get());
+    Pump();
+    EXPECT_TRUE(w->ClientPixels() == scrolled); // rulers included
+    static_cast<GSRulerControlWindow*>(w->GetCornerWindow())->SetControlDelegate(nullptr);
+}
+
+// ---- temporary drawings --------------------------------------------------------------------------------
+
+namespace {
+
+GSDrawingPath<float> Box(float x, float y, float w, float h)
+{
+    GSDrawingPath<float> path;
+    EXPECT_EQ(path.MoveTo({x, y}), 0);
+    EXPECT_EQ(path.AppendLineTo({x + w, y}), 0);
+    EXPECT_EQ(path.AppendLineTo({x + w, y + h}), 0);
+    EXPECT_EQ(path.AppendLineTo({x, y + h}), 0);
+    EXPECT_EQ(path.AppendLineTo({x, y}), 0);
+    return path;
+}
+
+// A window whose overlay shows an overlay-mode drawer.
+class OverlayWindow : public PaintedWindow
+{
+public:
+    using PaintedWindow::PaintedWindow;
+    void DrawOverlay(GSDrawing* drawing, const GSWindowFloatRect& rect) override
+    {
+        PaintedWindow::DrawOverlay(drawing, rect);
+        if (drawer)
+            drawer->Draw(drawing);
+    }
+    GSWindowTemporaryDrawer* drawer = nullptr;
+};
+
+} // namespace
+
+TEST_F(WindowPaintTest, ImmediateDrawingShowsOneCopyAndLeavesNoTrace)
+{
+    auto w = Make({1000, 800});
+    w->overlay = false;
+    w->SetBehaviourFlags(w->GetBehaviourFlags() | GSWindow::kPostsNotifications);
+    const std::vector<std::uint32_t> clean = w->ClientPixels();
+    GSWindowTemporaryDrawer drawer(1);
+    const GSDrawingPath<float> box = Box(20.5f, 30.5f, 60, 40);
+    drawer.Set(w.get(), GSDrawingMatrix(), box);
+    const std::vector<std::uint32_t> once = w->ClientPixels();
+    EXPECT_FALSE(once == clean);
+    EXPECT_EQ(w->PixelAt(20, 50), 0xFFFFFFu - Rgb(CellColour(2, 5))); // the left edge, inverted
+    drawer.Set(w.get(), GSDrawingMatrix(), box); // the first copy is erased before the second
+    EXPECT_TRUE(w->ClientPixels() == once);
+    drawer.Clear();
+    EXPECT_TRUE(w->ClientPixels() == clean);
+    EXPECT_EQ(drawer.GetWindow(), nullptr);
+
+    // A scroll while it is shown: the drawer erases itself first and forgets the window.
+    drawer.Set(w.get(), GSDrawingMatrix(), box);
+    w->ScrollBy(17, 9);
+    Pump();
+    EXPECT_EQ(drawer.GetWindow(), nullptr);
+    const std::vector<std::uint32_t> scrolled = w->ClientPixels();
+    InvalidateAll(w.get());
+    Pump();
+    EXPECT_TRUE(w->ClientPixels() == scrolled);
+    // A redraw likewise.
+    drawer.Set(w.get(), GSDrawingMatrix(), box);
+    InvalidateAll(w.get());
+    Pump();
+    EXPECT_EQ(drawer.GetWindow(), nullptr);
+    EXPECT_TRUE(w->ClientPixels() == scrolled);
+}
+
+TEST_F(WindowPaintTest, OverlayDrawingInvalidatesItsAreaAndIsDrawnByThePaint)
+{
+    auto w = std::make_unique<OverlayWindow>(nullptr, Rect{20, 20, 220, 170});
+    w->SetScrollBars(0);
+    w->SetSize({1000, 800});
+    w->overlay = false;
+    Pump();
+    GSWindowTemporaryDrawer drawer(0);
+    w->drawer = &drawer;
+    drawer.SetStyle(12, GSLineStyle::ConstructWithWidth(4, GSLineStyle::kSolidMask),
+                    GSColor(GSColor::kRGB, 255, 255, 255, 255, 0));
+    ASSERT_TRUE(ValidateRect(w->GetSafeHwnd(), nullptr));
+    drawer.Set(w.get(), GSDrawingMatrix(1, 0, 0, 1, 10, 10), Box(20, 30, 60, 40));
+    // Bounds (30, 40, 60, 40) grown by half the line width; the invalidation adds its 2 pixels.
+    EXPECT_EQ(GetUpdateRegion(w->GetSafeHwnd()).Bounds(), Rect::FromSize(30 - 2 - 2, 40 - 2 - 2, 64 + 4, 44 + 4));
+    Pump();
+    // The line (difference with white) inverts the content under it.
+    const std::uint32_t under = Rgb(CellColour(3, 4));
+    EXPECT_EQ(w->PixelAt(30, 45), 0xFFFFFFu - under);
+    EXPECT_EQ(w->PixelAt(35, 45), under);
+    drawer.Clear(); // invalidates the area again and forgets the window
+    EXPECT_EQ(drawer.GetWindow(), nullptr);
+    Pump();
+    EXPECT_EQ(w->PixelAt(30, 45), under);
+    w->drawer = nullptr;
+}
+
+// ---- the text cursor -------------------------------------------------------------------------------------
+
+namespace {
+
+// A line whose caret position p stands at content x = 10 p, from y 20 to 40, visible while x lies
+// inside the visible content.
+class CaretLine : public GSCaretTextLine
+{
+public:
+    bool IsCaretVisible(GSWindow* window, std::int32_t position, std::int32_t) const override
+    {
+        const GSWindowFloatRect v = window->GetVisibleRectNoVirtual();
+        const float x = 10.0f * float(position);
+        return x >= v.x && x < v.x + v.width;
+    }
+};
+
+class TestCursor : public GSWindowTextCursorDraw
+{
+public:
+    void GetCaretLine(GSCaretTextLine*, std::int32_t position, std::int32_t, CaretPoint* top,
+                      CaretPoint* bottom) override
+    {
+        *top = {10.0f * float(position), 20};
+        *bottom = {10.0f * float(position), 40};
+    }
+    void ReportCaretLines(std::int32_t count, GSCaretTextLine* const*, const CaretPoint* points) override
+    {
+        reported.assign(points, points + 2 * count);
+    }
+    std::vector<CaretPoint> reported;
+};
+
+} // namespace
+
+TEST_F(WindowPaintTest, CaretDrawnTwiceLeavesTheWindowAsBefore)
+{
+    auto w = Make({1000, 800});
+    w->overlay = false;
+    CaretLine line;
+    TestCursor cursor;
+    cursor.SetCursorWindow(w.get());
+    EXPECT_NE(cursor.GetTimer(), 0u);
+    const std::vector<std::uint32_t> clean = w->ClientPixels();
+    cursor.DrawCaretAt(&line, 3, 3, false);
+    EXPECT_FALSE(w->ClientPixels() == clean);
+    EXPECT_EQ(w->PixelAt(30, 30), 0xFFFFFFu - Rgb(CellColour(3, 3)));
+    EXPECT_EQ(cursor.GetLastFlushedRect(), (GSTRect<float>{29, 19, 3, 23})); // 1 x 21, grown by 1
+    cursor.DrawCaretAt(&line, 3, 3, false);
+    EXPECT_TRUE(w->ClientPixels() == clean);
+
+    // Scrolled out of view: nothing unless forced (which also reports the line).
+    w->ScrollBy(200, 0);
+    Pump();
+    const std::vector<std::uint32_t> scrolled = w->ClientPixels();
+    cursor.DrawCaretAt(&line, 3, 3, false);
+    EXPECT_TRUE(w->ClientPixels() == scrolled);
+    EXPECT_TRUE(cursor.reported.empty());
+    cursor.DrawCaretAt(&line, 3, 3, true);
+    ASSERT_EQ(cursor.reported.size(), 2u);
+    EXPECT_EQ(cursor.reported[1], (GSTPoint<float>{30, 40}));
+    cursor.StopCursor();
+    EXPECT_EQ(cursor.GetCursorWindow(), nullptr);
+    EXPECT_EQ(cursor.GetFlags() & GSTextCursorDraw::kBlinking, 0u);
+}
+
+TEST_F(WindowPaintTest, CaretAreaFollowsTheDirectionMarkAndTheZoom)
+{
+    auto w = Make({1000, 800});
+    CaretLine line;
+    TestCursor cursor;
+    cursor.SetCursorWindow(w.get());
+    // The tick to the right of the foot widens the flushed area to 5 units past the line.
+    cursor.SetDirectionMark(true);
+    cursor.DrawCaretAt(&line, 3, 3, true);
+    EXPECT_EQ(cursor.GetLastFlushedRect(), (GSTRect<float>{29, 19, 8, 23}));
+    cursor.DrawCaretAt(&line, 3, 3, true);
+    // At 200 % a device pixel is half a unit; half of it rounds up to one unit of growth.
+    cursor.SetDirectionMark(false);
+    w->SetZoom(2);
+    w->SetNeedsDisplayInRect(nullptr, true);
+    Pump();
+    const std::vector<std::uint32_t> clean = w->ClientPixels();
+    cursor.DrawCaretAt(&line, 3, 3, true);
+    EXPECT_EQ(cursor.GetLastFlushedRect(), (GSTRect<float>{29, 19, 3, 23}));
+    cursor.DrawCaretAt(&line, 3, 3, true);
+    EXPECT_TRUE(w->ClientPixels() == clean);
+    cursor.StopCursor();
+}
+
+TEST_F(WindowPaintTest, BlinkingShowsAndHidesInTurnAndStopHidesTheCaret)
+{
+    auto w = Make({1000, 800});
+    CaretLine line;
+    TestCursor cursor;
+    cursor.SetCaret(&line, 3, 3);
+    cursor.SetCursorWindow(w.get());
+    const GSTimerId timer = cursor.GetTimer();
+    ASSERT_NE(timer, 0u);
+    const std::vector<std::uint32_t> clean = w->ClientPixels();
+    cursor.SetDrawAfresh();
+    cursor.TimerFired(timer, 0, 0); // first tick: shown, the period becomes 500 ms
+    EXPECT_TRUE(cursor.IsCaretShown());
+    EXPECT_EQ(cursor.GetFlags() & GSTextCursorDraw::kDrawAfresh, 0u);
+    EXPECT_FALSE(w->ClientPixels() == clean);
+    cursor.TimerFired(timer, 0, 0);
+    EXPECT_FALSE(cursor.IsCaretShown());
+    EXPECT_TRUE(w->ClientPixels() == clean);
+    cursor.TimerFired(timer, 0, 0);
+    cursor.SetCaret(&line, 5, 5); // moves a shown caret
+    cursor.StopCursor();           // and stopping takes it away
+    EXPECT_TRUE(w->ClientPixels() == clean);
+    EXPECT_FALSE(IsTimerRunning(timer));
+}
+
+TEST_F(WindowPaintTest, WholeWindowInvalidationAndTheNativeHelpers)
+{
+    auto w = Make({300, 200});
+    w->SetRulersVisible(true, false, false);
+    Pump();
+    w->SetWindowStateFlags(w->GetWindowStateFlags() & ~GSWindow::kFullRedrawPending);
+    w->InvalidateAll(false); // later, with the full-redraw bit
+    EXPECT_NE(w->GetWindowStateFlags() & GSWindow::kFullRedrawPending, 0u);
+    EXPECT_EQ(GetUpdateRegion(w->GetSafeHwnd()).Bounds(), Rect::FromSize(0, 0, 200, 150));
+    w->BeginRedrawSuspension();
+    Pump();
+    ASSERT_TRUE(ValidateRect(w->GetSafeHwnd(), nullptr));
+    w->InvalidateAll(false); // suspended: nothing
+    EXPECT_TRUE(GetUpdateRegion(w->GetSafeHwnd()).IsEmpty());
+    w->EndRedrawSuspension(0);
+    Pump();
+
+    // The headless screen has one monitor.
+    EXPECT_EQ(w->IsSingleDisplay(), 1);
+
+    // A solid fill covers one pixel more each way than asked.
+    PaintContext context;
+    ASSERT_TRUE(GetDrawingContext(w->GetSafeHwnd(), context));
+    FillSolidRect(context, 10, 20, 4, 3, GSColor(GSColor::kRGB, 0, 255, 0, 255, 0));
+    ReleaseContext(context);
+    EXPECT_EQ(w->PixelAt(14, 23), 0x00FF00u);
+    EXPECT_NE(w->PixelAt(15, 23), 0x00FF00u);
+    EXPECT_NE(w->PixelAt(14, 24), 0x00FF00u);
+}
+
+namespace {
+
+class MarginWindow : public PaintedWindow
+{
+public:
+    using PaintedWindow::PaintedWindow;
+    GSColor GetMarginColor() override { return GSColor(GSColor::kRGB, 10, 20, 30, 255, 0); }
+};
+
+} // namespace
+
+TEST_F(WindowPaintTest, MarginsAroundSmallContentAndTheBorderArePainted)
+{
+    auto w = std::make_unique<MarginWindow>(nullptr, Rect{20, 20, 220, 170});
+    w->SetScrollBars(0);
+    w->SetSize({40, 30});
+    w->overlay = false;
+    w->SetBorderKind(3); // three pixels of frame around the content
+    (void)w->Relayout();
+    w->SetNeedsDisplayInRect(nullptr, true);
+    InvalidateAll(w.get());
+    Pump();
+    const GSFrame f = w->GetContentFrameRect();
+    const GSFrame b = w->GetBorderedFrame();
+    ASSERT_EQ(b.x, f.x - 3);
+    EXPECT_EQ(w->PixelAt(2, 2), 0x0A141Eu);                // margin
+    EXPECT_EQ(w->PixelAt(b.x - 1, f.y + 5), 0x0A141Eu);    // just outside the border
+    EXPECT_NE(w->PixelAt(b.x, f.y + 5), 0x0A141Eu);        // the border itself
+    EXPECT_EQ(w->PixelAt(f.x + 5, f.y + 5), Rgb(CellColour(0, 0)));
+    // Without the margin bit the margins are left to the platform.
+    w->SetBehaviourFlags(w->GetBehaviourFlags() & ~GSWindow::kFillsMargins);
+    PaintContext context;
+    ASSERT_TRUE(GetDrawingContext(w->GetSafeHwnd(), context));
+    FillSolidRect(context, 0, 0, 9, 9, GSColor(GSColor::kRGB, 255, 0, 0, 255, 0));
+    ReleaseContext(context);
+    InvalidateAll(w.get());
+    Pump();
+    EXPECT_EQ(w->PixelAt(2, 2), 0xFF0000u);
 }

@@ -3,6 +3,7 @@
 #include "ui/toolkit/GSPaintBuffers.h"
 
 #include "colour/settings/GSRegistryValueColor.h"
+#include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
 #include "platform/window/core/WindowSystem.h"
 
@@ -76,6 +77,22 @@ PIC* GetCachedBuffer(PIC* screen, std::int32_t type, bool force, std::int32_t ma
             return nullptr;
     }
     return &picture;
+}
+
+PIC* GetPrivateCachedBuffer(PIC* screen, std::int32_t type, bool force, std::int32_t margin, PIC& privatePicture)
+{
+    PIC* cached = GetCachedBuffer(screen, type, force, margin);
+    if (!cached || !cached->HasStore() || !cached->GetStore()->IsShared())
+        return cached;
+    const std::int32_t width = screen->GetWidth() + 2 * margin;
+    const std::int32_t height = screen->GetHeight() + 2 * margin;
+    if (privatePicture.GetWidth() != width || privatePicture.GetHeight() != height ||
+        privatePicture.GetType() != cached->GetType() ||
+        (privatePicture.HasStore() && privatePicture.GetStore()->IsShared())) {
+        if (privatePicture.Create(cached->GetType(), {width, height}, 0, 0) != 0)
+            return nullptr;
+    }
+    return &privatePicture;
 }
 
 std::int32_t GetCachedBufferCount()

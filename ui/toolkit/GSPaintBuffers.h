@@ -13,6 +13,10 @@ class PIC;
 // forced; else the cached picture of the type (3 shares the entry of 0), made larger when needed.
 // Null when there is no screen picture or the buffer could not be made.
 PIC* GetCachedBuffer(PIC* screen, std::int32_t type, bool force, std::int32_t margin);
+// The cached buffer, unless another holder shares its pixels: then the caller's private picture,
+// (re)made at the screen picture's size plus the margin on every side. Null when neither can be
+// had.
+PIC* GetPrivateCachedBuffer(PIC* screen, std::int32_t type, bool force, std::int32_t margin, PIC& privatePicture);
 // The number of types the cache holds.
 std::int32_t GetCachedBufferCount();
 

@@ -111,6 +111,7 @@ GSWindow::~GSWindow()
         return; // a look-up key was never chained nor entered
     // Pending work for the window (its deferred actions) forgets it.
     GetDefaultNotificationCenter()->Post("GSWindowWillDestroy", this, nullptr);
+    DeleteSideWindows();
     ForgetEventWindow(this);
     std::vector<GSWindow*>& a = LookupArray();
     for (std::size_t i = a.size(); i-- > 0;) {
@@ -355,6 +356,7 @@ std::int16_t GSWindow::Relayout()
          m_contentFrame.x, m_contentFrame.width, m_scrollOffset.x);
     axis(m_insets.top + b.top, m_insets.bottom + b.bottom, m_screenClientRect.height, m_deviceSize.height,
          m_contentFrame.y, m_contentFrame.height, m_scrollOffset.y);
+    LayoutSideWindows();
     return changed;
 }
 

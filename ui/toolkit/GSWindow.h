@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class GSDrawing;
+class GSSubWindow;
 class GSWindow;
 class PIC;
 
@@ -331,6 +332,38 @@ public:
     void SetDrawingMargin(std::int32_t margin) { m_drawingMargin = margin; }
     // The duration of the last paint in milliseconds.
     std::uint64_t GetLastPaintTime() const { return m_lastPaintTime; }
+    // The whole native window: without updateNow the full-redraw bit is set and the paint comes
+    // later; with it the window is painted at once. Nothing while drawing is suspended.
+    void InvalidateAll(bool updateNow);
+    // 1 when the window shows on a single display (fewer than two monitors), else 0; a stored
+    // answer of 0 or 1 is returned as it is, 2 asks again.
+    std::int16_t IsSingleDisplay();
+    // PaintNative with the display question asked afresh before and after.
+    void PaintWithDisplayCheck(const platform::Rect& nativeRect, platform::PaintContext* context);
+    // The native rectangle (left, top, right, bottom) as the content update rectangle.
+    void SetPaintRectFromNative(GSWindowFloatRect& out, const platform::Rect& nativeRect);
+    // Paints a side window within this window's paint (its part of the paint rectangle).
+    void PaintSideWindow(GSSubWindow* side);
+
+    // ---- side windows (GSSideWindows.cpp) ----------------------------------------------------------
+    // Shows or removes the top ruler, the left ruler and the corner window.
+    void SetRulersVisible(bool horizontal, bool vertical, bool corner);
+    // Replaces the rulers (the replaced ones are deleted); the window owns them.
+    void SetRulers(GSSubWindow* horizontal, GSSubWindow* vertical, bool updateScrollBars);
+    void SetCornerWindow(GSSubWindow* corner);
+    void CreateCornerControl();
+    GSSubWindow* GetHorizontalRuler() const { return m_horizontalRuler; }
+    GSSubWindow* GetVerticalRuler() const { return m_verticalRuler; }
+    GSSubWindow* GetCornerWindow() const { return m_cornerWindow; }
+    void AddSideInsets(GSSubWindow* ruler);
+    void RemoveSideInsets(GSSubWindow* ruler);
+    // The side window whose bordered frame holds the screen point, else this window.
+    GSWindow* SubWindowAtPoint(platform::Point screen);
+    // This window when its content frame meets the rectangle (client coordinates), else the first
+    // side window whose content frame does, else null.
+    GSWindow* WindowPartMeeting(const GSFrame& rect);
+    std::int16_t ContentFrameMeets(const GSFrame& rect) const;
+    void PlaceCornerWindow();
 
 protected:
     friend class GSWindowDelegate;
@@ -373,6 +406,19 @@ protected:
     platform::PaintContext* m_paintDC = nullptr;
     std::int32_t m_drawingMargin = 0;
     std::uint64_t m_lastPaintTime = 0;
+    std::int16_t m_displayCheck = 2;
+    // Side windows (owned).
+    GSSubWindow* m_horizontalRuler = nullptr;
+    GSSubWindow* m_verticalRuler = nullptr;
+    GSSubWindow* m_cornerWindow = nullptr;
+    // Lays out the side windows after the content frame (part of Relayout), moves their pixels
+    // with a scroll, and deletes them with the window.
+    void LayoutSideWindows();
+    void ScrollSideWindows(std::int32_t dx, std::int32_t dy);
+    void DeleteSideWindows();
+    // After a change of side windows: a new layout (and bars) and a full redraw.
+    void RelayoutAndRedraw(bool updateScrollBars);
+    friend class GSSubWindow;
 };
 
 // The invalid areas of a paint, collected and merged before they are painted one by one.
@@ -384,6 +430,12 @@ std::int16_t AddUpdateRect(GSFrame r, GSUpdateRectList& list);
 // Joins pairs of rectangles that meet the same part of the window (content or a side window) when
 // their union is at most twice as large as the two together.
 void MergeUpdateRects(GSWindow* window, GSUpdateRectList& list);
+
+// For callers that hold a native rectangle and a paint context: PaintNative of the window. 1.
+std::int16_t PaintCallback(platform::PaintContext* context, const platform::Rect& nativeRect, GSWindow* window);
+// Fills a rectangle of width + 1 by height + 1 pixels (client coordinates) with an opaque colour.
+void FillSolidRect(platform::PaintContext& context, std::int32_t x, std::int32_t y, std::int32_t width,
+                   std::int32_t height, const GSColor& colour);
 
 // The paint nesting counter (raised around each paint).
 void SetPaintNesting(std::int32_t value);

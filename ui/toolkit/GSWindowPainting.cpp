@@ -6,6 +6,7 @@
 
 #include "colour/theme/GSUITheme.h"
 #include "drawing/core/GSDrawingPasses.h"
+#include "drawing/output/GSPictureOutput.h"
 #include "drawing/picture/GSPictureDrawing.h"
 #include "drawing/screen/GSScreenDrawing.h"
 #include "foundation/object/GSNotificationCenter.h"
@@ -13,6 +14,7 @@
 #include "picture/core/PIC.h"
 #include "ui/framework/CWnd.h"
 #include "ui/toolkit/GSPaintBuffers.h"
+#include "ui/toolkit/GSSideWindows.h"
 #include "ui/window/GSNativeWindow.h"
 
 #include <algorithm>
@@ -60,6 +62,45 @@ GSFrame Intersect(const GSFrame& a, const GSFrame& b)
 bool IsEmptyFrame(const GSFrame& r)
 {
     return r.width <= 0 || r.height <= 0;
+}
+
+// The drawing into the paint buffer, kept from paint to paint so that painting through the buffer
+// allocates nothing once it has run.
+struct BufferDrawing
+{
+    GSPictureDrawing drawing;
+    GSPictureOutput* output = nullptr;
+    std::int32_t type = 0;
+    bool inUse = false;
+};
+
+BufferDrawing* TakeBufferDrawing(PIC* buffer)
+{
+    // Made once and kept for the life of the process.
+    static BufferDrawing* kept = new (std::nothrow) BufferDrawing();
+    if (!kept || kept->inUse)
+        return nullptr;
+    if (!kept->output || kept->type != buffer->GetType()) {
+        GSPictureOutput* output = CreatePictureOutput(buffer->GetType());
+        if (!output)
+            return nullptr;
+        output->Retain();
+        kept->drawing.SetOutput(output);
+        if (kept->output)
+            kept->output->Release();
+        kept->output = output;
+        kept->type = buffer->GetType();
+    }
+    kept->drawing.SetTarget(buffer, nullptr, nullptr);
+    kept->drawing.SetThreadPool(nullptr);
+    kept->inUse = true;
+    return kept;
+}
+
+void ReturnBufferDrawing(BufferDrawing* kept)
+{
+    kept->drawing.SetTarget(nullptr, nullptr, nullptr);
+    kept->inUse = false;
 }
 
 // The edge length of a transparency checkerboard cell in device pixels.
@@ -167,9 +208,14 @@ void MergeUpdateRects(GSWindow* window, GSUpdateRectList& list)
     auto part = [window](const GSFrame& r) -> std::int32_t {
         if (!window)
             return 0;
-        if (Overlaps(window->GetContentFrameRect(), r))
+        const GSWindow* meeting = window->WindowPartMeeting(r);
+        if (meeting == window)
             return 0;
-        return -1;
+        if (!meeting)
+            return -1;
+        if (meeting == window->GetHorizontalRuler())
+            return 1;
+        return meeting == window->GetVerticalRuler() ? 2 : 3;
     };
     for (bool merged = true; merged;) {
         merged = false;
@@ -223,6 +269,15 @@ void GSWindow::SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateN
     device = Intersect(device, m_contentFrame);
     if (!IsEmptyFrame(device))
         Invalidate(&device, updateNow);
+}
+
+void GSWindow::InvalidateAll(bool updateNow)
+{
+    if (!HasNativeWindow() || GetRedrawSuspensionCount() != 0)
+        return;
+    if (!updateNow)
+        m_windowStateFlags |= kFullRedrawPending;
+    Invalidate(nullptr, updateNow);
 }
 
 void GSWindow::PostWillRedraw(std::int32_t count, const GSFrame* rects)
@@ -284,26 +339,90 @@ std::int16_t GSWindow::OnNativePaint(CWnd* native, bool check, bool keepBorder)
         }
     }
     MergeUpdateRects(this, list);
+    m_displayCheck = 2;
+    (void)IsSingleDisplay(); // the answer is stored for the paint
     if (list.Count() == 0) {
         PaintNative(context.paintRect, &context);
     } else {
         for (const GSFrame& r : list)
             PaintNative(Rect::FromSize(r.x, r.y, r.width, r.height), &context);
     }
+    m_displayCheck = 2;
     EndPaint(context);
     return 1;
 }
 
 void GSWindow::PaintNative(const Rect& nativeRect, PaintContext* context)
 {
-    GSWindowFloatRect update{float(nativeRect.left), float(nativeRect.top), float(nativeRect.Width()),
-                             float(nativeRect.Height())};
-    SetPaintRect(update);
+    GSWindowFloatRect update;
+    SetPaintRectFromNative(update, nativeRect);
     m_paintDC = context;
     if (GetRedrawSuspensionCount() == 0)
         PaintWithSideWindows(update);
     m_updateRect = GSFrame{};
     m_paintDC = nullptr;
+}
+
+void GSWindow::PaintSideWindow(GSSubWindow* side)
+{
+    if (!side || !side->HasNativeWindow())
+        return;
+    GSWindow* s = side;
+    s->m_paintRect = m_paintRect;
+    GSFrame area = IsEmptyFrame(m_paintRect) ? s->m_contentFrame : m_paintRect;
+    area = Intersect(area, s->GetBorderedFrame());
+    if (IsEmptyFrame(area))
+        return;
+    area = Intersect(area, s->m_contentFrame);
+    s->m_updateRect = area;
+    GSWindowFloatRect update{float(area.x + s->m_scrollOffset.x - s->m_contentFrame.x),
+                             float(area.y + s->m_scrollOffset.y - s->m_contentFrame.y),
+                             float(std::max(area.width, 1)), float(std::max(area.height, 1))};
+    s->m_paintDC = m_paintDC;
+    s->PaintWithSideWindows(update);
+    s->m_paintDC = nullptr;
+    s->m_updateRect = GSFrame{};
+}
+
+std::int16_t GSWindow::IsSingleDisplay()
+{
+    if (m_displayCheck == 2) {
+        // The monitor list is taken once, on first use, like the program's monitor list.
+        static const std::size_t monitors = GetMonitors().size();
+        m_displayCheck = monitors < 2 ? 1 : 0;
+    }
+    return m_displayCheck;
+}
+
+void GSWindow::PaintWithDisplayCheck(const Rect& nativeRect, PaintContext* context)
+{
+    m_displayCheck = 2;
+    (void)IsSingleDisplay(); // the answer is stored for the paint
+    PaintNative(nativeRect, context);
+    m_displayCheck = 2;
+}
+
+std::int16_t PaintCallback(PaintContext* context, const Rect& nativeRect, GSWindow* window)
+{
+    if (window)
+        window->PaintNative(nativeRect, context);
+    return 1;
+}
+
+void FillSolidRect(PaintContext& context, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                   const GSColor& colour)
+{
+    const GSColor rgb = colour.ConvertedCopy(GSColor::kRGB, false);
+    const std::uint32_t pixel = 0xFF000000u | std::uint32_t(rgb.GetComponentByte(0)) << 16 |
+                                std::uint32_t(rgb.GetComponentByte(1)) << 8 | rgb.GetComponentByte(2);
+    FillRect(context, Rect::FromSize(x, y, width + 1, height + 1), pixel);
+}
+
+void GSWindow::SetPaintRectFromNative(GSWindowFloatRect& out, const Rect& nativeRect)
+{
+    out = GSWindowFloatRect{float(nativeRect.left), float(nativeRect.top), float(nativeRect.Width()),
+                            float(nativeRect.Height())};
+    SetPaintRect(out);
 }
 
 void GSWindow::SetPaintRect(GSWindowFloatRect& rect)
@@ -336,6 +455,9 @@ void GSWindow::PaintWithSideWindows(const GSWindowFloatRect& update)
         return;
     PaintScope scope(*this);
     Paint(update);
+    PaintSideWindow(m_horizontalRuler);
+    PaintSideWindow(m_verticalRuler);
+    PaintSideWindow(m_cornerWindow);
 }
 
 // ---- the paint ---------------------------------------------------------------------------------------
@@ -347,8 +469,11 @@ void GSWindow::EraseMargins(std::uint32_t)
     const GSColor colour = GetMarginColor().ConvertedCopy(GSColor::kRGB, false);
     const std::uint32_t pixel = 0xFF000000u | std::uint32_t(colour.GetComponentByte(0)) << 16 |
                                 std::uint32_t(colour.GetComponentByte(1)) << 8 | colour.GetComponentByte(2);
-    // The region between the bordered frame and the inner area, as up to four bands.
-    const GSFrame inner = GetInnerRect(false);
+    // The region between the bordered frame and the inner area (the client area less the side
+    // windows' room), as up to four bands.
+    const GSFrame client = GetClientFrame(false);
+    const GSFrame inner{m_insets.left, m_insets.top, client.width - m_insets.left - m_insets.right,
+                        client.height - m_insets.top - m_insets.bottom};
     const GSFrame hole = GetBorderedFrame();
     if (IsEmptyFrame(inner))
         return;
@@ -518,7 +643,12 @@ std::int16_t GSWindow::PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloa
         std::int32_t(std::ceil(float(m_drawingMargin) * (((o & kPaintPixelExact) && effective >= 1) ? 1.0f : effective)));
     auto* screen = static_cast<GSScreenDrawing*>(drawing);
     // The back buffer is only asked for its size: it is already as large as the window.
-    PIC* buffer = GetCachedBuffer(const_cast<PIC*>(&screen->GetBackBuffer()), 1, true, margin);
+    // When the cached buffer's pixels are held elsewhere, a private buffer serves (kept for the
+    // next such paint).
+    static PIC* privateBuffer = new (std::nothrow) PIC();
+    PIC* buffer = privateBuffer ? GetPrivateCachedBuffer(const_cast<PIC*>(&screen->GetBackBuffer()), 1, true,
+                                                         margin, *privateBuffer)
+                                : GetCachedBuffer(const_cast<PIC*>(&screen->GetBackBuffer()), 1, true, margin);
     // The buffer's rectangle: content pixels (pixel-exact) or client pixels, grown by the margin.
     GSFrame rect = area;
     if (pixelExact) {
@@ -531,15 +661,24 @@ std::int16_t GSWindow::PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloa
         rect = GSFrame{rect.x - margin, rect.y - margin, rect.width + 2 * margin, rect.height + 2 * margin};
     }
     GSDrawing* e = nullptr;
-    if (buffer && !IsEmptyFrame(rect) && rect.width <= buffer->GetWidth() && rect.height <= buffer->GetHeight())
-        e = CreateOSPictureDrawingUnbegun(buffer, nullptr, nullptr);
-    if (e) {
+    BufferDrawing* kept = nullptr;
+    if (buffer && !IsEmptyFrame(rect) && rect.width <= buffer->GetWidth() && rect.height <= buffer->GetHeight()) {
         const GSDrawingMatrix matrix =
             pixelExact ? GSDrawingMatrix(1, 0, 0, 1, -double(rect.x), -double(rect.y))
                        : GSDrawingMatrix(m_zoom, 0, 0, m_zoom, double(m_contentFrame.x - m_scrollOffset.x - rect.x),
                                          double(m_contentFrame.y - m_scrollOffset.y - rect.y));
-        e->SetDeviceMatrix(matrix, GSIntRect{0, 0, rect.width, rect.height});
-        e = StartDrawingPass(e, false, true); // deletes the drawing when the pass cannot begin
+        const GSIntRect bounds{0, 0, rect.width, rect.height};
+        kept = TakeBufferDrawing(buffer);
+        if (kept) {
+            kept->drawing.DoSetDeviceMatrix(matrix, bounds);
+            e = StartDrawingPass(&kept->drawing, false, false);
+            if (!e)
+                ReturnBufferDrawing(kept);
+        } else if ((e = CreateOSPictureDrawingUnbegun(buffer, nullptr, nullptr)) != nullptr) {
+            // The kept drawing is busy (a paint within a paint): one of its own for this pass.
+            e->SetDeviceMatrix(matrix, bounds);
+            e = StartDrawingPass(e, false, true); // deletes the drawing when the pass cannot begin
+        }
     }
     // Without a buffer the content goes straight onto the screen.
     GSDrawing* target = e ? e : drawing;
@@ -553,6 +692,8 @@ std::int16_t GSWindow::PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloa
     if (!e)
         return delegateDrew;
     EndWindowDrawing(e);
+    if (kept)
+        ReturnBufferDrawing(kept);
     // The transfer: the buffer onto the screen, enlarged by nearest pixels when pixel-exact.
     const GSIntRect source{0, 0, rect.width, rect.height};
     if (pixelExact) {

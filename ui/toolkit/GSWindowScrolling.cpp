@@ -83,8 +83,10 @@ void GSWindow::ScrollBy(std::int32_t dx, std::int32_t dy)
         ClampScrollDelta(cx, cy, nullptr);
         m_scrollOffset.x += cx;
         m_scrollOffset.y += cy;
-        if ((cx != 0 || cy != 0) && GetRedrawSuspensionCount() == 0)
+        if ((cx != 0 || cy != 0) && GetRedrawSuspensionCount() == 0) {
             ScrollContents(m_contentFrame, cx, cy);
+            ScrollSideWindows(cx, cy);
+        }
         else if (cx != 0 || cy != 0)
             MarkInvalidated();
         m_lastScrollTime = TickCount();
@@ -115,8 +117,10 @@ void GSWindow::ScrollQuietly(std::int32_t dx, std::int32_t dy)
     ClampScrollDelta(dx, dy, nullptr);
     m_scrollOffset.x += dx;
     m_scrollOffset.y += dy;
-    if ((dx != 0 || dy != 0) && GetRedrawSuspensionCount() == 0)
+    if ((dx != 0 || dy != 0) && GetRedrawSuspensionCount() == 0) {
         ScrollContents(m_contentFrame, dx, dy);
+        ScrollSideWindows(dx, dy);
+    }
     m_lastScrollTime = TickCount();
 }
 

@@ -1,0 +1,303 @@
+// Painting a toolkit window against pixman on the same pixels, one thread each: a 1920 × 1080
+// toolkit window whose content is a 4096 × 4096 picture, drawn at the window's zoom and scroll.
+//
+//   FullRepaint: the whole window is invalidated and painted. Ours goes the whole toolkit road
+//     (invalidation, the native paint, the update rectangle in content units, the screen drawing
+//     and the picture drawn into the backing store); pixman composites the same view with the
+//     source operator (scaled by the zoom through its transform).
+//   ScrollStep: the view moves 40 pixels down: the window's pixels move up and only the uncovered
+//     strip is painted. Ours: GSWindow::ScrollBy; pixman: pixman_blt of the kept rows and a
+//     composite of the strip.
+//
+// Before timing, both sides show the same view after the same steps and their pixels are compared.
+// The third variant of each paints through the window's off-screen buffer (the content drawn into
+// the cached buffer, then copied to the screen). Steady painting should allocate nothing: the "allocs" counter is the number of operator new
+// calls per iteration of our side.
+
+#include "bench/PairTiming.h"
+#include "drawing/core/GSDrawing.h"
+#include "drawing/screen/GSScreenDrawing.h"
+#include "picture/core/PIC.h"
+#include "platform/window/headless/HeadlessBackend.h"
+#include "ui/framework/CWinApp.h"
+#include "ui/framework/CWnd.h"
+#include "ui/toolkit/GSWindow.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::atomic<std::int64_t> g_allocations{0};
+
+} // namespace
+
+// g++ takes the malloc and free inside these replacements for a mismatched pair; they are the pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+// Counts every allocation of the process (the timed loops read the difference).
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+constexpr std::int32_t kPicture = 4096;
+constexpr std::int32_t kWidth = 1920;
+constexpr std::int32_t kHeight = 1080;
+constexpr std::int32_t kStep = 40;
+
+std::vector<std::uint32_t>& Pixels()
+{
+    static std::vector<std::uint32_t> pixels = [] {
+        std::vector<std::uint32_t> p(std::size_t(kPicture) * kPicture);
+        std::uint32_t seed = 12345;
+        for (std::uint32_t& v : p) {
+            seed = seed * 1664525u + 1013904223u;
+            v = 0xFF000000u | (seed >> 8);
+        }
+        return p;
+    }();
+    return pixels;
+}
+
+// The same pixels as an RGB picture.
+PIC& Picture()
+{
+    static PIC picture = [] {
+        PIC p(kPicTypeRGB, {kPicture, kPicture}, false);
+        for (std::int32_t y = 0; y < kPicture; ++y) {
+            std::uint8_t* row = p.GetWritableRow(y);
+            const std::uint32_t* source = Pixels().data() + std::size_t(y) * kPicture;
+            for (std::int32_t x = 0; x < kPicture; ++x) {
+                row[3 * x] = std::uint8_t(source[x] >> 16);
+                row[3 * x + 1] = std::uint8_t(source[x] >> 8);
+                row[3 * x + 2] = std::uint8_t(source[x]);
+            }
+        }
+        return p;
+    }();
+    return picture;
+}
+
+// A toolkit window whose content is the picture.
+class PictureWindow : public CWnd, public GSWindow
+{
+public:
+    PictureWindow()
+    {
+        created = Create("", u"", platform::kStylePopup | platform::kStyleVisible,
+                         platform::Rect{0, 0, kWidth, kHeight}, nullptr, 0);
+        InitWithNativeWindow(this);
+        SetScrollBars(0);
+        HandleNativeSize(false);
+        SetSize({kPicture, kPicture});
+    }
+    ~PictureWindow() override
+    {
+        SetNativeWindow(nullptr);
+        if (GetSafeHwnd() != platform::kNoWindow)
+            (void)CWnd::DestroyWindow(); // the window goes with the object
+    }
+    void OnPaint() override { (void)OnNativePaint(this, false, true); }
+    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect) override
+    {
+        const std::int32_t x0 = std::max(0, std::int32_t(std::floor(rect.x)));
+        const std::int32_t y0 = std::max(0, std::int32_t(std::floor(rect.y)));
+        const std::int32_t x1 = std::min(kPicture, std::int32_t(std::ceil(rect.x + rect.width)));
+        const std::int32_t y1 = std::min(kPicture, std::int32_t(std::ceil(rect.y + rect.height)));
+        if (x1 <= x0 || y1 <= y0)
+            return;
+        const GSIntRect area{x0, y0, x1 - x0, y1 - y0};
+        drawing->DrawPictureIntRect(Picture(), &area, area, nullptr, 1.0f);
+    }
+    const std::uint32_t* BackingPixels() const { return platform::GetBackingStore(GetSafeHwnd())->Row(0); }
+
+    bool created = false;
+};
+
+struct OurSide
+{
+    platform::HeadlessBackend backend{kWidth, kHeight};
+    CWinApp app;
+    PictureWindow* window = nullptr;
+
+    OurSide(float zoom, std::uint32_t paintOptions)
+    {
+        if (!app.StartWindows(backend) || InitScreenDrawing() != 0) {
+            std::fprintf(stderr, "ui_window_paint: no window system\n");
+            std::exit(1);
+        }
+        window = new PictureWindow();
+        if (!window->created)
+            std::exit(1);
+        window->SetZoom(zoom);
+        window->SetPaintOptions(paintOptions);
+        Repaint();
+    }
+    ~OurSide()
+    {
+        delete window;
+        ShutdownScreenDrawing();
+        app.StopWindows();
+    }
+    void Repaint() { window->SetNeedsDisplayInRect(nullptr, true); }
+    void ScrollStep()
+    {
+        const GSFrame frame = window->GetContentFrameRect();
+        if (window->GetScrollOffset().y + frame.height + kStep > window->GetDeviceSize().height)
+            window->ScrollBy(0, -window->GetScrollOffset().y);
+        else
+            window->ScrollBy(0, kStep);
+    }
+};
+
+struct PixmanSide
+{
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(std::size_t(kWidth) * kHeight);
+    pixman_image_t* source =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kPicture, kPicture, Pixels().data(), kPicture * 4);
+    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
+    std::int32_t viewY = 0;
+    std::int32_t deviceHeight;
+
+    explicit PixmanSide(float zoom) : deviceHeight(std::int32_t(std::floor(kPicture * zoom + 0.49f)))
+    {
+        pixman_transform_t t;
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(1.0 / zoom), pixman_double_to_fixed(1.0 / zoom));
+        pixman_image_set_transform(source, &t);
+        pixman_image_set_filter(source, PIXMAN_FILTER_NEAREST, nullptr, 0);
+        Repaint();
+    }
+    ~PixmanSide()
+    {
+        pixman_image_unref(source);
+        pixman_image_unref(target);
+    }
+    void Repaint()
+    {
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, viewY, 0, 0, 0, 0, kWidth, kHeight);
+    }
+    void ScrollStep()
+    {
+        if (viewY + kHeight + kStep > deviceHeight) {
+            viewY = 0;
+            Repaint();
+            return;
+        }
+        viewY += kStep;
+        pixman_blt(pixels.data(), pixels.data(), kWidth, kWidth, 32, 32, 0, kStep, 0, 0, kWidth, kHeight - kStep);
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, viewY + kHeight - kStep, 0, 0, 0,
+                                 kHeight - kStep, kWidth, kStep);
+    }
+};
+
+// Both sides show the same view after the same steps (zoom 1; the scaled views differ only in
+// how the two sample between pixels).
+void CheckAgreement()
+{
+    static bool checked = false;
+    if (checked)
+        return;
+    checked = true;
+    OurSide ours(1.0f, 0);
+    PixmanSide theirs(1.0f);
+    for (int i = 0; i < 5; ++i) {
+        ours.ScrollStep();
+        theirs.ScrollStep();
+    }
+    const std::uint32_t* a = ours.window->BackingPixels();
+    for (std::size_t i = 0; i < theirs.pixels.size(); ++i) {
+        if ((a[i] & 0xFFFFFFu) != (theirs.pixels[i] & 0xFFFFFFu)) {
+            std::fprintf(stderr, "ui_window_paint: our window and pixman's differ at %zu: %08x %08x\n", i, a[i],
+                         theirs.pixels[i]);
+            std::exit(1);
+        }
+    }
+}
+
+template <class Step> void Run(benchmark::State& state, Step step)
+{
+    CheckAgreement();
+    const float zoom = float(state.range(0)) / 100.0f;
+    OurSide ours(zoom, std::uint32_t(state.range(1)));
+    PixmanSide theirs(zoom);
+    // One round first, so that buffers that grow once have grown.
+    step(ours, theirs, true);
+    step(ours, theirs, false);
+    const std::int64_t before = g_allocations.load();
+    bench::RunPair(
+        state, "pixman", [&] { step(ours, theirs, true); }, [&] { step(ours, theirs, false); });
+    const std::int64_t allocations = g_allocations.load() - before;
+    // pixman's side allocates nothing per step either; what is counted is ours.
+    state.counters["allocs"] = state.iterations() > 0 ? double(allocations) / double(state.iterations()) : 0.0;
+}
+
+void ScrollStep(benchmark::State& state)
+{
+    Run(state, [](OurSide& ours, PixmanSide& theirs, bool oursTurn) {
+        if (oursTurn)
+            ours.ScrollStep();
+        else
+            theirs.ScrollStep();
+    });
+}
+
+void FullRepaint(benchmark::State& state)
+{
+    Run(state, [](OurSide& ours, PixmanSide& theirs, bool oursTurn) {
+        if (oursTurn)
+            ours.Repaint();
+        else
+            theirs.Repaint();
+    });
+}
+
+} // namespace
+
+// Arguments: the zoom in percent and the window's paint options (1: through the off-screen buffer).
+BENCHMARK(ScrollStep)->Args({100, 0})->Args({50, 0})->Args({100, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FullRepaint)->Args({100, 0})->Args({50, 0})->Args({100, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
