@@ -107,6 +107,15 @@ public:
     virtual GSWindowFloatPoint GetContentOrigin() const;
     GSWindowFloatPoint RelativeToContentOrigin(GSWindowFloatPoint p) const;
     virtual GSString GetToolTipText();
+    // The title of the tool tip at a point (status help); empty by default.
+    virtual GSString GetToolTipTitleAt(platform::Point point)
+    {
+        (void)point;
+        return GSString();
+    }
+    // Whether the window takes Tab, Return, Escape and Backspace as its own keys instead of
+    // leaving them to the dialog; 0 by default.
+    virtual std::int16_t WantsAllKeys() { return 0; }
     virtual GSString GetHelpTextAt(platform::Point point);
     // 1 inside the content frame (grown by the margin), 2 inside the window frame, else 0.
     virtual std::int32_t HitTest(platform::Point screen, std::int32_t margin);
