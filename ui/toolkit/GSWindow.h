@@ -288,7 +288,7 @@ public:
     GSWindowDelegate* GetDelegate() const { return m_delegate; }
     void SetDelegate(GSWindowDelegate* delegate) { m_delegate = delegate; }
     // Invalidates content (null: everything) through the native window.
-    void SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateNow);
+    virtual void SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateNow);
 
     // ---- painting (GSWindowPainting.cpp) -------------------------------------------------------------
     // paintOptions bits.
@@ -347,6 +347,9 @@ public:
     // 1 when the window shows on a single display (fewer than two monitors), else 0; a stored
     // answer of 0 or 1 is returned as it is, 2 asks again.
     std::int16_t IsSingleDisplay();
+    // Before a native paint: the client rectangle, the content size or layout and the bars
+    // brought up to date.
+    void BringLayoutUpToDate();
     // PaintNative with the display question asked afresh before and after.
     void PaintWithDisplayCheck(const platform::Rect& nativeRect, platform::PaintContext* context);
     // The native rectangle (left, top, right, bottom) as the content update rectangle.

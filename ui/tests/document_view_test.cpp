@@ -1,0 +1,256 @@
+// Document views in an MDI frame on the headless window system: activation clicks, painting of
+// update regions, input-method compositions, settings and invalidation batches.
+
+#include "foundation/settings/GSDeclaredSettings.h"
+#include "ui/events/GSEvent.h"
+#include "ui/tests/WindowTestSupport.h"
+#include "ui/view/GSView.h"
+#include "ui/window/GSScrollerControl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// A document view that records the events it is handed and the content rectangles it paints.
+class RecordingView : public GSView
+{
+public:
+    std::int16_t PreHandleEventOf(GSEvent& event) override
+    {
+        events.push_back(event);
+        return 1;
+    }
+    void DrawContent(GSDrawing*, const GSWindowFloatRect& rect) override { painted.push_back(rect); }
+    void ChangeComposedInputCounter(std::int32_t delta) override
+    {
+        composing += delta;
+        maxComposing = std::max(maxComposing, composing);
+    }
+    std::vector<GSEvent> Presses() const
+    {
+        std::vector<GSEvent> out;
+        for (const GSEvent& e : events)
+            if (e.kind == kEventLeftPress || e.kind == kEventRightPress)
+                out.push_back(e);
+        return out;
+    }
+    // The typed keys: characters as themselves, special keys with an "S" when shifted.
+    std::string Typed() const
+    {
+        std::string out;
+        for (const GSEvent& e : events) {
+            if (!(e.kind & KeyDown))
+                continue;
+            if (e.key == kKeyCodeLeft)
+                out += (e.modifiers & 3) ? "<S" : "<";
+            else if (e.kind & CharacterFlag)
+                out += char(e.key);
+        }
+        return out;
+    }
+
+    std::vector<GSEvent> events;
+    std::vector<GSWindowFloatRect> painted;
+    std::int32_t composing = 0;
+    std::int32_t maxComposing = 0;
+};
+
+class DocumentViewTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        frame = new CMDIFrameWnd;
+        ASSERT_TRUE(frame->CreateFrame(u"Main", Rect{0, 0, 900, 700}));
+        frame->ShowWindow(ShowCommand::Show);
+        app.m_pMainWnd = frame;
+        for (int i = 0; i < 2; ++i) {
+            auto* child = new CMDIChildWnd;
+            ASSERT_TRUE(child->CreateChild(u"Doc", Rect::FromSize(20 + 380 * i, 10, 360, 300), *frame));
+            auto* view = new RecordingView;
+            ASSERT_TRUE(view->CreateView(*child));
+            view->SetChildFrame(child);
+            view->SetSize({2000, 2000});
+            view->OnInitialUpdate();
+            views.push_back(view);
+        }
+        Pump();
+    }
+    void TearDown() override
+    {
+        app.m_pMainWnd = nullptr;
+        if (frame->IsBound())
+            (void)frame->DestroyWindow();
+        WindowTest::TearDown();
+    }
+
+    CMDIFrameWnd* frame = nullptr;
+    std::vector<RecordingView*> views;
+};
+
+} // namespace
+
+TEST_F(DocumentViewTest, TheClickThatActivatesADocumentWindowDoesNotReachItsContent)
+{
+    RecordingView* back = views[0];
+    RecordingView* front = views[1];
+    ASSERT_EQ(GetActiveGSView(), front);
+    EXPECT_EQ(back->QueryInterface("GSViewInterface"), back);
+    EXPECT_EQ(back->QueryInterface("GSUserWindowInterface"), nullptr);
+
+    // Into the content of the inactive view: it comes to the front, the click is eaten.
+    Click(back->GetSafeHwnd(), Point{50, 50});
+    EXPECT_EQ(GetActiveGSView(), back);
+    EXPECT_TRUE(back->Presses().empty());
+    // The next click reaches the tools.
+    Click(back->GetSafeHwnd(), Point{50, 50});
+    ASSERT_EQ(back->Presses().size(), 1u);
+
+    // The other view's scroll bar (a control beside the view): the view comes to the front and
+    // no press reaches its content.
+    ASSERT_GT(front->GetScrollBarState(GSBaseWindow::kVerticalBar, nullptr, nullptr, nullptr), 0);
+    GSScrollerControl* bar = front->GetOwnScrollBar(GSBaseWindow::kVerticalBar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetNativeWindow(), nullptr);
+    const Rect barRect = bar->GetNativeWindow()->GetWindowRect();
+    // Below the thumb: a page down.
+    const Point screen{(barRect.left + barRect.right) / 2, barRect.bottom - 40};
+    InjectMouseButton(MouseButton::Left, true, screen);
+    InjectMouseButton(MouseButton::Left, false, screen);
+    Pump();
+    EXPECT_EQ(GetActiveGSView(), front);
+    EXPECT_TRUE(front->Presses().empty());
+}
+
+TEST_F(DocumentViewTest, UpdateRegionsOfUpToEightPiecesArePaintedOneByOne)
+{
+    RecordingView* view = views[1];
+    struct Case
+    {
+        const char* name;
+        std::int32_t pieces;
+        std::size_t paints;
+    };
+    const Case cases[] = {{"five separate squares", 5, 5}, {"forty squares", 40, 1}, {"nine squares", 9, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(view->UpdateWindow());
+        view->painted.clear();
+        for (std::int32_t i = 0; i < c.pieces; ++i) {
+            // Squares on a grid with wide gaps, so that no two are merged.
+            const Rect r = Rect::FromSize(10 + (i % 8) * 36, 10 + (i / 8) * 36, 4, 4);
+            ASSERT_TRUE(InvalidateRect(view->GetSafeHwnd(), &r, false));
+        }
+        ASSERT_TRUE(view->UpdateWindow());
+        EXPECT_EQ(view->painted.size(), c.paints);
+        if (c.paints == std::size_t(c.pieces)) {
+            for (const GSWindowFloatRect& r : view->painted)
+                EXPECT_LE(r.width, 12.0f); // each square on its own
+        }
+    }
+}
+
+TEST_F(DocumentViewTest, CompositionsAreTypedAsOneRunAndLeftSelected)
+{
+    RecordingView* view = views[1];
+    (void)view->SetFocus();
+    Pump();
+    constexpr std::int64_t kInProgress = kCompositionString | 0x2000 | 0x4000;
+    struct Case
+    {
+        const char* name;
+        std::u16string text;
+        bool commit;
+        std::int64_t bits;
+        std::string typed;
+    };
+    const Case cases[] = {
+        // Three characters in progress: typed, then three shifted left keys select them.
+        {"in progress", u"abc", false, kInProgress, "abc<S<S<S"},
+        {"result", u"xyz", true, kCompositionResult, "xyz"},
+        // An emptied composition types nothing (no shifted left key that would select the
+        // user's own text for the next composition to replace).
+        {"emptied", u"", false, kInProgress, ""},
+        {"emptied result", u"", true, kCompositionResult, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->events.clear();
+        if (c.commit) {
+            InjectComposition(c.text, 0, true); // the platform's own message, result bit
+        } else {
+            InjectComposition(c.text, 0, false); // stores the text; its message leaves it to the default
+            EXPECT_EQ(view->Typed(), "");
+            view->SendMessage(msg::ImeComposition, 0, c.bits);
+        }
+        Pump();
+        EXPECT_EQ(view->Typed(), c.typed);
+        EXPECT_EQ(view->composing, 0);
+    }
+    EXPECT_EQ(view->maxComposing, 1);
+}
+
+TEST_F(DocumentViewTest, BackingScaleSettingIsUsedOnlyWithinUsableBounds)
+{
+    RecordingView* view = views[0];
+    const float base = view->GSWindow::GetBackingScale();
+    struct Case
+    {
+        float setting;
+        float expected;
+    };
+    const Case cases[] = {{2.0f, 2.0f}, {1.0f, 1.0f}, {0.0f, -1}, {0.5f, -1}, {-3.0f, -1}, {16.0f, 4.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        SetBackingScale(c.setting);
+        EXPECT_EQ(view->GetBackingScale(), c.expected < 0 ? base : c.expected);
+    }
+    SetBackingScale(0.0f);
+}
+
+TEST_F(DocumentViewTest, TheScrollBarSettingReachesEveryOpenViewAndLeavesTheStoreAtTheDefault)
+{
+    for (RecordingView* view : views)
+        EXPECT_NE(view->GetBehaviourFlags() & (GSWindow::kMayShowHorizontalBar | GSWindow::kMayShowVerticalBar), 0u);
+    SetViewScrollBars(0);
+    EXPECT_EQ(GetViewScrollBars(), 0);
+    for (RecordingView* view : views)
+        EXPECT_EQ(view->GetBehaviourFlags() & (GSWindow::kMayShowHorizontalBar | GSWindow::kMayShowVerticalBar), 0u);
+    SetViewScrollBars(1);
+    for (RecordingView* view : views)
+        EXPECT_NE(view->GetBehaviourFlags() & (GSWindow::kMayShowHorizontalBar | GSWindow::kMayShowVerticalBar), 0u);
+}
+
+TEST_F(DocumentViewTest, AnInvalidationBatchInvalidatesOnceAtItsEnd)
+{
+    RecordingView* view = views[1];
+    ASSERT_TRUE(view->UpdateWindow());
+    const GSWindowFloatRect a{10, 10, 5, 5}, b{40, 30, 5, 5};
+
+    view->BeginInvalidationBatch();
+    view->SetNeedsDisplayInRect(&a, false);
+    view->SetNeedsDisplayInRect(&b, false);
+    EXPECT_TRUE(GetUpdateRegion(view->GetSafeHwnd()).IsEmpty());
+    view->EndInvalidationBatch();
+    const Rect united = GetUpdateRegion(view->GetSafeHwnd()).Bounds();
+    EXPECT_LE(united.left, 10);
+    EXPECT_GE(united.right, 45);
+    EXPECT_LE(united.top, 10);
+    EXPECT_GE(united.bottom, 35);
+    EXPECT_LT(united.Width(), 60); // the union, not the whole window
+    ASSERT_TRUE(view->UpdateWindow());
+
+    // Any whole-window request makes the batch's one invalidation the whole window.
+    view->BeginInvalidationBatch();
+    view->SetNeedsDisplayInRect(&a, false);
+    view->SetNeedsDisplayInRect(nullptr, false);
+    EXPECT_TRUE(GetUpdateRegion(view->GetSafeHwnd()).IsEmpty());
+    view->EndInvalidationBatch();
+    EXPECT_GT(GetUpdateRegion(view->GetSafeHwnd()).Bounds().Width(), 200);
+}

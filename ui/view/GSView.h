@@ -1,0 +1,118 @@
+#pragma once
+// The base of every document window's view: at the same time a framework view (CView, the pane
+// of an MDI child frame) and a toolkit window. Every native input message goes to the input
+// translators with the view's toolkit window; the native paint breaks the update region into
+// rectangles and paints them one by one; the view keeps the zoom limits of document windows,
+// batches invalidations, types the input method's compositions, eats the click that only brings
+// an inactive document window to the front, and drops the right button that a touch left behind.
+
+#include "ui/framework/CFrameWnd.h"
+#include "ui/toolkit/GSWindow.h"
+
+#include <cstdint>
+
+class GSView : public CView, public GSWindow
+{
+public:
+    GSView();
+    ~GSView() override;
+
+    using CWnd::Invalidate;
+    using GSBaseWindow::Invalidate;
+    using CWnd::SetFocus;
+    using CWnd::SetWindowText;
+
+    // ---- hooks of the document view (empty here) -------------------------------------------------
+    virtual void WillRestoreFrame(std::uint64_t command) { (void)command; }
+    virtual void WillMaximizeFrame(std::uint64_t command) { (void)command; }
+    virtual std::int16_t GetViewMode() { return 0; }
+    virtual void ViewDidOpen() {}
+    // The rectangle fit operations show: the origin and the content size (also given as size).
+    virtual void GetFitRect(GSFrame& rect, bool flag, GSTSize<std::int32_t>* size);
+    virtual void WillDeactivate(bool activate) { (void)activate; }
+    virtual void DidDeactivate() {}
+    virtual void DidActivate() {}
+    // The rectangle (content units) redrawn when the view gains or loses the keyboard focus.
+    virtual void GetFocusRect(GSWindowFloatRect& rect) { rect = GSWindowFloatRect{}; }
+    // The document's composed-input counter: raised (+1) while a composition is typed, then
+    // lowered (-1). The document view passes it on to its document.
+    virtual void ChangeComposedInputCounter(std::int32_t delta) { (void)delta; }
+
+    // ---- the toolkit window ----------------------------------------------------------------------
+    void* QueryInterface(const char* name) override;
+    float GetBackingScale() const override;
+    bool IsMinimized() const override;
+    bool IsMaximized() const override;
+    void Maximize() override;
+    void Restore() override;
+    void SetZoom(float zoom) override;
+
+    // Invalidates content (null: the whole window); inside an invalidation batch it only records.
+    void SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateNow) override;
+    void BeginInvalidationBatch();
+    void EndInvalidationBatch();
+    bool IsCollectingInvalidations() const { return m_batchCollecting != 0; }
+
+    // ---- frames ----------------------------------------------------------------------------------
+    void SetChildFrame(CMDIChildWnd* frame) { m_childFrame = frame; }
+    CMDIChildWnd* GetChildFrame() const { return m_childFrame; }
+    std::int16_t IsFrameVisible() const;
+    // The rectangle less the width of a shown vertical bar and the height of a shown horizontal one.
+    GSFrame GetRectWithoutScrollBars(const GSFrame& rect) const;
+    // The zoom that shows one content pixel per screen pixel; with the flag the former visible
+    // centre stays in the centre.
+    void ZoomToActualSize(bool keepCentre);
+    // After the document's content size changed: (maximised first with the flag) the zoom fits
+    // the content, the bars follow and the whole window is redrawn.
+    void RefreshContentSize(bool maximize);
+
+    // The framework's activation of the view (the MDI child frame calls it).
+    void OnActivateView(bool activate, CView* activated, CView* deactivated) override;
+    // A document change: the hint rectangle (null: everything) is redrawn.
+    void OnUpdate(const GSWindowFloatRect* hint, bool hasObject);
+    // The initial update: ViewDidOpen, then "GSWindowDidOpen".
+    void OnInitialUpdate();
+
+    void OnDraw(platform::PaintContext& context) override { (void)context; }
+
+    // Marks of the process: set when a view is activated without being the front view (the next
+    // click into its content only activates); cleared by the next paint.
+    static bool GetActivationMark();
+    static void SetActivationMark(bool on);
+
+protected:
+    std::intptr_t WindowProc(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) override;
+    void OnPaint() override;
+    void PostNcDestroy() override;
+
+private:
+    std::intptr_t OnMouseActivate(std::uint64_t wParam, std::int64_t lParam);
+    // The input method's composition; false leaves the message to the default handling.
+    bool OnComposition(std::int64_t parameter);
+    // Right presses and releases after a touch; true when the message was dropped.
+    bool DropsRightButton(std::uint32_t message);
+    void RedrawFocusRect();
+
+    std::int16_t m_batchCollecting = 0;
+    std::int16_t m_batchWholeWindow = 0;
+    GSFrame m_batchRect{};
+    CMDIChildWnd* m_childFrame = nullptr;
+};
+
+// The active frame's view when it is a GSView, else null; the same without the class test; the
+// active frame (the active MDI child of the application's main frame).
+GSView* GetActiveGSView();
+CView* GetActiveView();
+CFrameWnd* GetActiveFrame();
+bool IsGSView(const CWnd* object);
+
+// Settings of document views. A changed "ViewScrollBars" goes to every view at once.
+std::int16_t GetViewScrollBars();
+void SetViewScrollBars(std::int16_t value);
+// "BackingScale" when it is a usable scale (1 to 4; larger values are capped at 4), else 0.
+float GetBackingScaleSetting();
+void SetBackingScale(float value);
+
+// Every live view, in the order they were made.
+std::int32_t GetViewCount();
+GSView* GetViewAt(std::int32_t index);
