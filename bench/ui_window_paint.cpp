@@ -345,9 +345,10 @@ template <class Side = OurSide, class Step> void Run(benchmark::State& state, St
     state.counters["allocs"] = state.iterations() > 0 ? double(allocations) / double(state.iterations()) : 0.0;
 }
 
-void ScrollStep(benchmark::State& state)
+// One side's step and the peer's, timed in turn.
+template <class Side> void ScrollStepOf(benchmark::State& state)
 {
-    Run(state, [](OurSide& ours, PixmanSide& theirs, bool oursTurn) {
+    Run<Side>(state, [](Side& ours, PixmanSide& theirs, bool oursTurn) {
         if (oursTurn)
             ours.ScrollStep();
         else
@@ -355,9 +356,9 @@ void ScrollStep(benchmark::State& state)
     });
 }
 
-void FullRepaint(benchmark::State& state)
+template <class Side> void FullRepaintOf(benchmark::State& state)
 {
-    Run(state, [](OurSide& ours, PixmanSide& theirs, bool oursTurn) {
+    Run<Side>(state, [](Side& ours, PixmanSide& theirs, bool oursTurn) {
         if (oursTurn)
             ours.Repaint();
         else
@@ -365,25 +366,10 @@ void FullRepaint(benchmark::State& state)
     });
 }
 
-void DocumentViewScrollStep(benchmark::State& state)
-{
-    Run<ViewSide>(state, [](ViewSide& ours, PixmanSide& theirs, bool oursTurn) {
-        if (oursTurn)
-            ours.ScrollStep();
-        else
-            theirs.ScrollStep();
-    });
-}
-
-void DocumentViewFullRepaint(benchmark::State& state)
-{
-    Run<ViewSide>(state, [](ViewSide& ours, PixmanSide& theirs, bool oursTurn) {
-        if (oursTurn)
-            ours.Repaint();
-        else
-            theirs.Repaint();
-    });
-}
+void ScrollStep(benchmark::State& state) { ScrollStepOf<OurSide>(state); }
+void FullRepaint(benchmark::State& state) { FullRepaintOf<OurSide>(state); }
+void DocumentViewScrollStep(benchmark::State& state) { ScrollStepOf<ViewSide>(state); }
+void DocumentViewFullRepaint(benchmark::State& state) { FullRepaintOf<ViewSide>(state); }
 
 } // namespace
 

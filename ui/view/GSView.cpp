@@ -296,18 +296,18 @@ void GSView::OnPaint()
 {
     g_activationMark = false;
     PaintContext context;
-    // The update region, read before the paint validates it.
-    const Region region = GetUpdateRegion(GetSafeHwnd());
     if (!BeginPaint(GetSafeHwnd(), context))
         return;
     BringLayoutUpToDate();
+    // The update region's pieces (the paint's clip, in surface coordinates), in client coordinates.
     GSUpdateRectList list;
-    const std::vector<Rect>& pieces = region.Rects();
+    const std::vector<Rect>& pieces = context.clip.Rects();
     if (!pieces.empty() && pieces.size() <= kMaxUpdatePieces) {
         GSFrame frames[kMaxUpdatePieces];
         std::int32_t count = 0;
         for (const Rect& piece : pieces)
-            frames[count++] = GSFrame{piece.left, piece.top, piece.Width(), piece.Height()};
+            frames[count++] = GSFrame{piece.left - context.origin.x, piece.top - context.origin.y, piece.Width(),
+                                      piece.Height()};
         PostWillRedraw(count, frames);
         for (std::int32_t i = 0; i < count; ++i)
             (void)list.Append(frames[i]); // the list holds 32 in place: no failure here
