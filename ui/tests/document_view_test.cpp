@@ -2,7 +2,9 @@
 // update regions, input-method compositions, settings and invalidation batches.
 
 #include "foundation/settings/GSDeclaredSettings.h"
+#include "foundation/thread/GSMainLoop.h"
 #include "ui/events/GSEvent.h"
+#include "ui/events/GSGestureHandler.h"
 #include "ui/tests/WindowTestSupport.h"
 #include "ui/view/GSView.h"
 #include "ui/window/GSScrollerControl.h"
@@ -253,4 +255,135 @@ TEST_F(DocumentViewTest, AnInvalidationBatchInvalidatesOnceAtItsEnd)
     EXPECT_TRUE(GetUpdateRegion(view->GetSafeHwnd()).IsEmpty());
     view->EndInvalidationBatch();
     EXPECT_GT(GetUpdateRegion(view->GetSafeHwnd()).Bounds().Width(), 200);
+}
+
+TEST_F(DocumentViewTest, ARightClickJustAfterATouchEndsProducesNoEvents)
+{
+    RecordingView* view = views[1];
+    GSGestureHandler* gestures = GetGestureHandler();
+    ASSERT_NE(gestures, nullptr);
+    const Point screen = ClientToScreen(view->GetSafeHwnd(), Point{60, 60});
+    auto rightClick = [&] {
+        InjectMouseButton(MouseButton::Right, true, screen);
+        InjectMouseButton(MouseButton::Right, false, screen);
+        Pump();
+    };
+    auto rightEvents = [&] {
+        std::size_t n = 0;
+        for (const GSEvent& e : view->events)
+            n += (e.kind == kEventRightPress || e.kind == RightMouseUp);
+        return n;
+    };
+    // A tap of one finger that ends now (the platform's right click follows a long press).
+    gestures->SetWindow(view);
+    const std::uint64_t now = GetMainMessageLoop().Now();
+    gestures->AddTouch(0, 7, GSTPoint<float>{float(screen.x), float(screen.y)}, now, 1);
+    gestures->AddTouch(1, 7, GSTPoint<float>{float(screen.x), float(screen.y)}, now, 1);
+    Pump();
+    ASSERT_EQ(gestures->GetFingerCount(), 0);
+    view->events.clear();
+
+    backend.Virtual().Advance(200);
+    rightClick();
+    EXPECT_EQ(rightEvents(), 0u); // neither the press nor its release
+
+    backend.Virtual().Advance(600);
+    rightClick();
+    EXPECT_EQ(rightEvents(), 2u); // a mouse's right click
+}
+
+namespace {
+
+// A printer whose settings are 120 bytes; it records what it was asked.
+class FakePrinter : public GSPrinterDriver
+{
+public:
+    bool OpenPrinter(const std::u16string& name, std::uint64_t& handle) override
+    {
+        if (name != u"Office")
+            return false;
+        handle = 42;
+        ++opened;
+        return true;
+    }
+    void ClosePrinter(std::uint64_t handle) override { closed += handle == 42; }
+    std::int32_t GetDeviceSettingsSize(std::uint64_t) override { return 120; }
+    bool ReadDeviceSettings(std::uint64_t, std::uint8_t* block, std::size_t size) override
+    {
+        if (failRead)
+            return false;
+        std::fill(block, block + size, std::uint8_t(0x11));
+        block[kDeviceSettingsFieldsOffset] = 1; // orientation given
+        block[kDeviceSettingsFieldsOffset + 1] = block[kDeviceSettingsFieldsOffset + 2] =
+            block[kDeviceSettingsFieldsOffset + 3] = 0;
+        block[kDeviceSettingsOrientationOffset] = 1;
+        block[kDeviceSettingsOrientationOffset + 1] = 0;
+        return true;
+    }
+    bool CompleteDeviceSettings(std::uint64_t, CWnd*, std::uint8_t* block, std::size_t size) override
+    {
+        seen.assign(block, block + size);
+        return !failComplete;
+    }
+
+    int opened = 0, closed = 0;
+    bool failRead = false, failComplete = false;
+    std::vector<std::uint8_t> seen;
+};
+
+} // namespace
+
+TEST(PrinterDeviceMode, SettingsArePreparedInANewZeroFilledBlockAndThePrinterIsAlwaysClosed)
+{
+    FakePrinter printer;
+    SetPrinterDriver(&printer);
+    std::vector<std::uint8_t> out;
+
+    // The printer's current settings, flipped to landscape.
+    ASSERT_TRUE(PreparePrinterDeviceMode(nullptr, nullptr, u"Office", true, out));
+    ASSERT_EQ(out.size(), 120u);
+    EXPECT_EQ(out[kDeviceSettingsOrientationOffset], kOrientationLandscape);
+    EXPECT_EQ(out[0], 0x11);
+
+    // A smaller given block: copied, the rest of the driver's record is zero (not left-over
+    // memory) when the driver checks it.
+    std::vector<std::uint8_t> given(40, 0xAB);
+    ASSERT_TRUE(PreparePrinterDeviceMode(&given, nullptr, u"Office", false, out));
+    ASSERT_EQ(printer.seen.size(), 120u);
+    EXPECT_EQ(printer.seen[39], 0xAB);
+    for (std::size_t i = 40; i < 120; ++i)
+        ASSERT_EQ(printer.seen[i], 0) << i;
+
+    // A larger given block is cut to the driver's size; without the orientation field the flip
+    // changes nothing.
+    std::vector<std::uint8_t> large(300, 0);
+    large[kDeviceSettingsOrientationOffset] = kOrientationPortrait;
+    ASSERT_TRUE(PreparePrinterDeviceMode(&large, nullptr, u"Office", true, out));
+    EXPECT_EQ(out.size(), 120u);
+    EXPECT_EQ(out[kDeviceSettingsOrientationOffset], kOrientationPortrait);
+
+    // Failures: nothing comes back, and an opened printer is closed again.
+    struct Case
+    {
+        const char* name;
+        const char16_t* printerName;
+        bool failRead, failComplete;
+        int opens;
+    };
+    const Case failures[] = {{"unknown printer", u"Nowhere", false, false, 0},
+                             {"settings unreadable", u"Office", true, false, 1},
+                             {"driver refuses", u"Office", false, true, 1}};
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.name);
+        printer.opened = printer.closed = 0;
+        printer.failRead = c.failRead;
+        printer.failComplete = c.failComplete;
+        out.assign(3, 1);
+        EXPECT_FALSE(PreparePrinterDeviceMode(nullptr, nullptr, c.printerName, false, out));
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(printer.opened, c.opens);
+        EXPECT_EQ(printer.closed, c.opens);
+    }
+    SetPrinterDriver(nullptr);
+    EXPECT_FALSE(PreparePrinterDeviceMode(nullptr, nullptr, u"Office", false, out));
 }

@@ -10,6 +10,8 @@
 #include "ui/toolkit/GSWindow.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class GSView : public CView, public GSWindow
 {
@@ -116,3 +118,38 @@ void SetBackingScale(float value);
 // Every live view, in the order they were made.
 std::int32_t GetViewCount();
 GSView* GetViewAt(std::int32_t index);
+
+// ---- printer settings ----------------------------------------------------------------------------
+
+// The printer back end that the print layer registers at start-up (null: no printing).
+class GSPrinterDriver
+{
+public:
+    virtual ~GSPrinterDriver() = default;
+    // Opens a printer by name; false when there is no such printer.
+    [[nodiscard]] virtual bool OpenPrinter(const std::u16string& name, std::uint64_t& handle) = 0;
+    virtual void ClosePrinter(std::uint64_t handle) = 0;
+    // The size in bytes of the printer's device settings record; 0 or less on failure.
+    virtual std::int32_t GetDeviceSettingsSize(std::uint64_t handle) = 0;
+    // The printer's current settings into the block (of the size above); false on failure.
+    [[nodiscard]] virtual bool ReadDeviceSettings(std::uint64_t handle, std::uint8_t* block, std::size_t size) = 0;
+    // Checks and completes the settings in place; false on failure.
+    [[nodiscard]] virtual bool CompleteDeviceSettings(std::uint64_t handle, CWnd* owner, std::uint8_t* block,
+                                                      std::size_t size) = 0;
+};
+void SetPrinterDriver(GSPrinterDriver* driver);
+GSPrinterDriver* GetPrinterDriver();
+
+// The device settings record: the field mask (32-bit, little-endian) at byte 72, the orientation
+// (16-bit) at byte 76; bit 0 of the mask says that the orientation is given.
+enum : std::size_t { kDeviceSettingsFieldsOffset = 72, kDeviceSettingsOrientationOffset = 76 };
+enum : std::uint32_t { kDeviceSettingsOrientationField = 1 };
+enum : std::uint16_t { kOrientationPortrait = 1, kOrientationLandscape = 2 };
+
+// The printer's device settings, prepared for printing: a new block of the driver's size holding
+// the given settings (null: the printer's current ones), portrait and landscape swapped with the
+// flip flag, checked and completed by the driver. False (and an empty block) when the printer
+// cannot be opened or any step fails.
+[[nodiscard]] bool PreparePrinterDeviceMode(const std::vector<std::uint8_t>* given, CWnd* owner,
+                                            const std::u16string& printer, bool flip,
+                                            std::vector<std::uint8_t>& out);
