@@ -57,8 +57,8 @@ public:
     explicit PictureView(const PIC& picture) : m_picture(picture) {}
     void DrawContent(GSDrawing* drawing, const GSWindowFloatRect&) override
     {
-        drawing->DrawPicture(m_picture, nullptr, GSFloatRect{0, 0, float(kPictureSize), float(kPictureSize)}, nullptr,
-                             1.0f);
+        drawing->DrawPicture(m_picture, nullptr, GSFloatRect{0, 0, float(kPictureSize), float(kPictureSize)},
+                             nullptr, 1.0f);
     }
 
 private:
@@ -127,8 +127,9 @@ TEST(DocumentViewOnScreen, AZoomedAndScrolledPictureShowsOnTheXServer)
     ASSERT_TRUE(screenshot.Resize(shown.Width(), shown.Height(), 0xFF000000u));
     for (int attempt = 0; attempt < 40 && mismatches != 0; ++attempt) {
         PumpFor(std::chrono::milliseconds(50));
-        XImage* image = XGetImage(x, DefaultRootWindow(x), shown.left, shown.top, std::uint32_t(shown.Width()),
-                                  std::uint32_t(shown.Height()), AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(x, DefaultRootWindow(x), shown.left, shown.top, std::uint32_t(shown.Width()),
+                      std::uint32_t(shown.Height()), AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
         for (std::int32_t yy = 0; yy < shown.Height(); ++yy)
             for (std::int32_t xx = 0; xx < shown.Width(); ++xx)
@@ -143,7 +144,8 @@ TEST(DocumentViewOnScreen, AZoomedAndScrolledPictureShowsOnTheXServer)
                 if (px % 64 <= 1 || py % 64 <= 1 || px % 64 == 63 || py % 64 == 63)
                     continue;
                 const std::uint32_t expected = PatternColour(px, py);
-                const std::uint32_t got = screenshot.Pixel(viewOrigin.x - shown.left + vx, viewOrigin.y - shown.top + vy);
+                const std::uint32_t got =
+                    screenshot.Pixel(viewOrigin.x - shown.left + vx, viewOrigin.y - shown.top + vy);
                 mismatches += (got & 0xFFFFFFu) != expected;
             }
     }

@@ -5,7 +5,7 @@
 #include "foundation/thread/GSMainLoop.h"
 #include "ui/events/GSEvent.h"
 #include "ui/events/GSGestureHandler.h"
-#include "ui/tests/WindowTestSupport.h"
+#include "ui/tests/ToolkitTestSupport.h"
 #include "ui/view/GSView.h"
 #include "ui/window/GSScrollerControl.h"
 
@@ -28,6 +28,8 @@ public:
         return 1;
     }
     void DrawContent(GSDrawing*, const GSWindowFloatRect& rect) override { painted.push_back(rect); }
+    void WillRestoreFrame(std::uint64_t) override { hooks += "restore "; }
+    void WillMaximizeFrame(std::uint64_t) override { hooks += "maximize "; }
     void ChangeComposedInputCounter(std::int32_t delta) override
     {
         composing += delta;
@@ -60,6 +62,7 @@ public:
     std::vector<GSWindowFloatRect> painted;
     std::int32_t composing = 0;
     std::int32_t maxComposing = 0;
+    std::string hooks;
 };
 
 class DocumentViewTest : public WindowTest
@@ -219,14 +222,20 @@ TEST_F(DocumentViewTest, BackingScaleSettingIsUsedOnlyWithinUsableBounds)
 TEST_F(DocumentViewTest, TheScrollBarSettingReachesEveryOpenViewAndLeavesTheStoreAtTheDefault)
 {
     for (RecordingView* view : views)
-        EXPECT_NE(view->GetBehaviourFlags() & (GSWindow::kMayShowHorizontalBar | GSWindow::kMayShowVerticalBar), 0u);
+        EXPECT_NE(view->GetBehaviourFlags() &
+                      (GSWindow::kMayShowHorizontalBar | GSWindow::kMayShowVerticalBar),
+                  0u);
     SetViewScrollBars(0);
     EXPECT_EQ(GetViewScrollBars(), 0);
     for (RecordingView* view : views)
-        EXPECT_EQ(view->GetBehaviourFlags() & (GSWindow::kMayShowHorizontalBar | GSWindow::kMayShowVerticalBar), 0u);
+        EXPECT_EQ(view->GetBehaviourFlags() &
+                      (GSWindow::kMayShowHorizontalBar | GSWindow::kMayShowVerticalBar),
+                  0u);
     SetViewScrollBars(1);
     for (RecordingView* view : views)
-        EXPECT_NE(view->GetBehaviourFlags() & (GSWindow::kMayShowHorizontalBar | GSWindow::kMayShowVerticalBar), 0u);
+        EXPECT_NE(view->GetBehaviourFlags() &
+                      (GSWindow::kMayShowHorizontalBar | GSWindow::kMayShowVerticalBar),
+                  0u);
 }
 
 TEST_F(DocumentViewTest, AnInvalidationBatchInvalidatesOnceAtItsEnd)
@@ -386,4 +395,79 @@ TEST(PrinterDeviceMode, SettingsArePreparedInANewZeroFilledBlockAndThePrinterIsA
     }
     SetPrinterDriver(nullptr);
     EXPECT_FALSE(PreparePrinterDeviceMode(nullptr, nullptr, u"Office", false, out));
+}
+
+TEST_F(DocumentViewTest, PointerMovesReachOnlyTheActiveViewAndForwardedKeysGoToIt)
+{
+    RecordingView* back = views[0];
+    RecordingView* front = views[1];
+    auto moves = [](const RecordingView* view) {
+        std::size_t n = 0;
+        for (const GSEvent& e : view->events)
+            n += e.kind == kEventMove;
+        return n;
+    };
+    InjectMouseMove(ClientToScreen(back->GetSafeHwnd(), Point{30, 30}));
+    InjectMouseMove(ClientToScreen(back->GetSafeHwnd(), Point{40, 35}));
+    Pump();
+    EXPECT_EQ(moves(back), 0u);
+    InjectMouseMove(ClientToScreen(front->GetSafeHwnd(), Point{30, 30}));
+    InjectMouseMove(ClientToScreen(front->GetSafeHwnd(), Point{40, 35}));
+    Pump();
+    EXPECT_GT(moves(front), 0u);
+
+    // A window that forwards keys it does not use hands them to the active document view.
+    ToolkitTestWindow panel(nullptr, Rect::FromSize(600, 500, 120, 80));
+    panel.handles = 0;
+    panel.SetEventForwardMask(KeyDown);
+    front->events.clear();
+    GSEvent key;
+    key.kind = KeyDown | CharacterFlag;
+    key.key = 'q';
+    EXPECT_NE(panel.HandleEvent(key), 0);
+    ASSERT_EQ(front->events.size(), 1u);
+    EXPECT_EQ(front->events[0].key, 'q');
+}
+
+TEST_F(DocumentViewTest, TheViewStateIsSavedAndRestoredOnce)
+{
+    RecordingView* view = views[1];
+    EXPECT_EQ(view->GetSavedViewState().zoom, -1.0f); // nothing saved
+    view->RestoreViewState(true);                     // and nothing to restore
+    view->SetZoom(2.0f);
+    view->ScrollBy(120, 80);
+    const GSWindowIntPoint offset = view->GetScrollOffset();
+    view->SaveViewState();
+
+    view->SetZoom(0.5f);
+    view->ScrollBy(-1000, -1000);
+    view->RestoreViewState(true);
+    EXPECT_EQ(view->GetZoom(), 2.0f);
+    EXPECT_NEAR(view->GetScrollOffset().x, offset.x, 1);
+    EXPECT_NEAR(view->GetScrollOffset().y, offset.y, 1);
+    EXPECT_EQ(view->GetSavedViewState().zoom, -1.0f); // forgotten
+
+    // The record of document code keeps the visible part (not the zoom).
+    SavedViewState kept(view);
+    view->ScrollBy(-1000, -1000);
+    kept.Restore();
+    EXPECT_NEAR(view->GetScrollOffset().x, offset.x, 1);
+}
+
+TEST_F(DocumentViewTest, MaximiseAndRestoreActOnTheChildFrame)
+{
+    RecordingView* view = views[1];
+    EXPECT_FALSE(view->IsMaximized());
+    view->Maximize();
+    EXPECT_TRUE(view->IsMaximized());
+    EXPECT_TRUE(IsMaximized(view->GetChildFrame()->GetSafeHwnd()));
+    view->Restore();
+    EXPECT_FALSE(view->IsMaximized());
+    // The view's own system commands call its hooks first.
+    view->SendMessage(msg::SysCommand, kSysCommandMaximize, -1);
+    view->SendMessage(msg::SysCommand, kSysCommandRestore, -1);
+    EXPECT_EQ(view->hooks, "maximize restore ");
+    EXPECT_EQ(view->IsFrameVisible(), 1);
+    view->HideFrame();
+    EXPECT_EQ(view->IsFrameVisible(), 0);
 }

@@ -3,6 +3,7 @@
 
 #include "ui/view/GSView.h"
 
+#include "colour/theme/GSUITheme.h"
 #include "foundation/containers/PointerArray.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/settings/GSDeclaredSettings.h"
@@ -11,8 +12,10 @@
 #include "ui/events/GSEventQueue.h"
 #include "ui/events/GSGestureHandler.h"
 #include "ui/events/GSInputTranslation.h"
+#include "ui/events/GSSystemFunctions.h"
 #include "ui/framework/CWinApp.h"
 #include "ui/window/GSNativeWindow.h"
+#include "ui/window/GSScrollerControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +74,10 @@ GSFrame UniteFrames(const GSFrame& a, const GSFrame& b)
 
 // ---- the list of views ------------------------------------------------------------------------------
 
-std::int32_t GetViewCount() { return std::int32_t(Views().GetCount()); }
+std::int32_t GetViewCount()
+{
+    return std::int32_t(Views().GetCount());
+}
 
 GSView* GetViewAt(std::int32_t index)
 {
@@ -82,9 +88,22 @@ GSView* GetViewAt(std::int32_t index)
 
 // ---- construction ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Events that other windows forward to the active document view.
+std::int16_t ForwardToActiveView(GSEvent& event)
+{
+    GSView* view = GetActiveGSView();
+    return view ? view->HandleEvent(event) : 0;
+}
+
+} // namespace
+
 GSView::GSView()
 {
+    SetActiveViewEventHandler(&ForwardToActiveView);
     m_autoDelete = true;
+    m_savedState.zoom = -1;
     if (GetViewScrollBars() == 0)
         SetScrollBars(0);
     InitWithNativeWindow(this);
@@ -109,7 +128,8 @@ void GSView::PostNcDestroy()
     CView::PostNcDestroy(); // deletes the view
 }
 
-// ---- answers of the toolkit window -------------------------------------------------------------------------
+// ---- answers of the toolkit window
+// -------------------------------------------------------------------------
 
 void* GSView::QueryInterface(const char* name)
 {
@@ -136,16 +156,20 @@ bool GSView::IsMaximized() const
     return frame ? IsNativeMaximized(frame->GetSafeHwnd()) : false;
 }
 
-void GSView::Maximize()
+void GSView::SendToFrame(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
 {
     if (CWnd* frame = GetParent())
-        frame->SendMessage(msg::SysCommand, kSysCommandMaximize, -1);
+        frame->SendMessage(message, wParam, lParam);
+}
+
+void GSView::Maximize()
+{
+    SendToFrame(msg::SysCommand, kSysCommandMaximize, -1);
 }
 
 void GSView::Restore()
 {
-    if (CWnd* frame = GetParent())
-        frame->SendMessage(msg::SysCommand, kSysCommandRestore, -1);
+    SendToFrame(msg::SysCommand, kSysCommandRestore, -1);
 }
 
 void GSView::SetZoom(float zoom)
@@ -164,7 +188,8 @@ void GSView::GetFitRect(GSFrame& rect, bool flag, GSTSize<std::int32_t>* size)
         *size = m_contentSize;
 }
 
-// ---- invalidation ------------------------------------------------------------------------------------------
+// ---- invalidation
+// ------------------------------------------------------------------------------------------
 
 void GSView::SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateNow)
 {
@@ -207,9 +232,13 @@ void GSView::EndInvalidationBatch()
     m_batchRect = GSFrame{};
 }
 
-void GSView::OnUpdate(const GSWindowFloatRect* hint, bool hasObject) { SetNeedsDisplayInRect(hint, hasObject); }
+void GSView::OnUpdate(const GSWindowFloatRect* hint, bool hasObject)
+{
+    SetNeedsDisplayInRect(hint, hasObject);
+}
 
-// ---- frames ----------------------------------------------------------------------------------------------------
+// ---- frames
+// ----------------------------------------------------------------------------------------------------
 
 std::int16_t GSView::IsFrameVisible() const
 {
@@ -231,8 +260,7 @@ void GSView::ZoomToActualSize(bool keepCentre)
 {
     const GSWindowFloatPoint centre = GetVisibleCenter();
     const Point resolution = GetScreenResolution();
-    const float logical = 96.0f * GetBackingScale();
-    const float zoom = resolution.x > 0 ? logical / float(resolution.x) : 1.0f;
+    const float zoom = resolution.x > 0 ? float(GetLogicalDpi()) / float(resolution.x) : 1.0f;
     SetZoom(zoom);
     if (keepCentre)
         (void)ScrollToCenter(centre, false);
@@ -248,10 +276,121 @@ void GSView::RefreshContentSize(bool maximize)
     SetNeedsDisplayInRect(nullptr, false);
 }
 
-// ---- activation -----------------------------------------------------------------------------------------------
+void GSView::SaveViewState()
+{
+    m_savedState.CaptureWithZoom(this);
+}
 
-bool GSView::GetActivationMark() { return g_activationMark; }
-void GSView::SetActivationMark(bool on) { g_activationMark = on; }
+void GSView::RestoreViewState(bool forget)
+{
+    if (m_savedState.zoom < 0)
+        return; // nothing saved
+    m_savedState.Apply(this);
+    if (forget) {
+        m_savedState = GSWindowViewState{};
+        m_savedState.zoom = -1;
+    }
+}
+
+SavedViewState::SavedViewState(GSView* v) : view(v)
+{
+    state.zoom = -1;
+    if (view)
+        state.Capture(view);
+}
+
+void SavedViewState::Restore()
+{
+    if (view)
+        state.Apply(view);
+}
+
+GSFrame GSView::GetClientRectInFrame(bool screen) const
+{
+    CWnd* frame = GetParent();
+    if (!frame)
+        return GSFrame{};
+    Rect r = frame->GetClientRect();
+    if (screen) {
+        const Point origin = ClientToScreen(frame->GetSafeHwnd(), Point{0, 0});
+        r = Rect::FromSize(origin.x, origin.y, r.Width(), r.Height());
+    }
+    return GSFrame{r.left, r.top, r.Width(), r.Height()};
+}
+
+GSFrame GSView::GetFrameRect(bool screen) const
+{
+    CWnd* frame = GetParent();
+    if (!frame)
+        return GSFrame{};
+    Rect r = frame->GetWindowRect();
+    if (!screen) {
+        const WindowHandle parent = platform::GetParentWindow(frame->GetSafeHwnd());
+        if (parent != kNoWindow) {
+            const Point topLeft = ScreenToClient(parent, Point{r.left, r.top});
+            r = Rect::FromSize(topLeft.x, topLeft.y, r.Width(), r.Height());
+        }
+    }
+    return GSFrame{r.left, r.top, r.Width(), r.Height()};
+}
+
+void GSView::ShowFrame()
+{
+    if (CWnd* frame = GetParent())
+        frame->ShowWindow(ShowCommand::Show);
+}
+
+void GSView::HideFrame()
+{
+    if (CWnd* frame = GetParent())
+        frame->ShowWindow(ShowCommand::Hide);
+}
+
+void GSView::CloseFrame()
+{
+    SendToFrame(msg::Close, 0, 0);
+}
+
+void GSView::NextFrame()
+{
+    SendToFrame(msg::SysCommand, kSysCommandNextWindow, -1);
+}
+
+void GSView::PreviousFrame()
+{
+    SendToFrame(msg::SysCommand, kSysCommandPreviousWindow, -1);
+}
+
+void GSView::DrawScrollBarCorner(PaintContext& context)
+{
+    GSScrollerControl* horizontal = GetOwnScrollBar(kHorizontalBar);
+    GSScrollerControl* vertical = GetOwnScrollBar(kVerticalBar);
+    if (!horizontal || !vertical || !horizontal->GetNativeWindow() || !vertical->GetNativeWindow())
+        return;
+    const WindowHandle h = horizontal->GetNativeWindow()->GetSafeHwnd();
+    const WindowHandle v = vertical->GetNativeWindow()->GetSafeHwnd();
+    const WindowHandle parent = platform::GetParentWindow(h);
+    const auto inParent = [&](WindowHandle bar) {
+        const Rect r = platform::GetWindowRect(bar);
+        const Point topLeft = ScreenToClient(parent, Point{r.left, r.top});
+        return Rect::FromSize(topLeft.x, topLeft.y, r.Width(), r.Height());
+    };
+    const Rect hr = inParent(h), vr = inParent(v);
+    // FillSolidRect fills one pixel more in each direction.
+    FillSolidRect(context, hr.right, vr.bottom, vr.Width() - 1, hr.Height() - 1, GetUIBackgroundColor(this));
+}
+
+// ---- activation
+// -----------------------------------------------------------------------------------------------
+
+bool GSView::GetActivationMark()
+{
+    return g_activationMark;
+}
+void GSView::SetActivationMark(bool on)
+{
+    g_activationMark = on;
+}
 
 void GSView::OnActivateView(bool activate, CView* activated, CView* deactivated)
 {
@@ -272,6 +411,10 @@ void GSView::OnActivateView(bool activate, CView* activated, CView* deactivated)
 
 void GSView::OnInitialUpdate()
 {
+    // Pointer messages carry the mouse too where the platform offers it.
+    (void)EnableMouseInPointer(1); // without it the mouse messages stay
+    ApplyDrawWithTouch(GetDrawWithTouch());
+    SetTouchRegistration(this, GetDrawWithTouch() != 0);
     ViewDidOpen();
     GetDefaultNotificationCenter()->Post("GSWindowDidOpen", static_cast<GSWindow*>(this), nullptr);
 }
@@ -290,7 +433,8 @@ std::intptr_t GSView::OnMouseActivate(std::uint64_t wParam, std::int64_t lParam)
     return HitTest(GetCursorPosition(), 0) == 2 ? kMouseActivate : kMouseActivateAndEat;
 }
 
-// ---- painting ---------------------------------------------------------------------------------------------------
+// ---- painting
+// ---------------------------------------------------------------------------------------------------
 
 void GSView::OnPaint()
 {
@@ -306,8 +450,8 @@ void GSView::OnPaint()
         GSFrame frames[kMaxUpdatePieces];
         std::int32_t count = 0;
         for (const Rect& piece : pieces)
-            frames[count++] = GSFrame{piece.left - context.origin.x, piece.top - context.origin.y, piece.Width(),
-                                      piece.Height()};
+            frames[count++] = GSFrame{piece.left - context.origin.x, piece.top - context.origin.y,
+                                      piece.Width(), piece.Height()};
         PostWillRedraw(count, frames);
         for (std::int32_t i = 0; i < count; ++i)
             (void)list.Append(frames[i]); // the list holds 32 in place: no failure here
@@ -325,15 +469,16 @@ void GSView::OnPaint()
     EndPaint(context);
 }
 
-// ---- compositions -------------------------------------------------------------------------------------------------
+// ---- compositions
+// -------------------------------------------------------------------------------------------------
 
 bool GSView::OnComposition(std::int64_t p)
 {
     const bool inProgress = (p & kCompositionString) && (p & kInsertCharacter) && (p & kNoCaretMove);
     if (!inProgress && !(p & kCompositionResult))
         return false;
-    const std::uint32_t which = ((p & kCompositionString) && !(p & kCompositionResult)) ? kCompositionString
-                                                                                          : kCompositionResult;
+    const std::uint32_t which =
+        ((p & kCompositionString) && !(p & kCompositionResult)) ? kCompositionString : kCompositionResult;
     const std::u16string text = GetCompositionString(GetSafeHwnd(), which);
     // An empty string (the user removed the whole composition) types nothing: typing the shifted
     // left keys of an empty run would select and then replace the user's own text.
@@ -356,7 +501,8 @@ bool GSView::OnComposition(std::int64_t p)
     return true;
 }
 
-// ---- the right button after a touch ----------------------------------------------------------------------------
+// ---- the right button after a touch
+// ----------------------------------------------------------------------------
 
 bool GSView::DropsRightButton(std::uint32_t message)
 {
@@ -380,7 +526,45 @@ bool GSView::DropsRightButton(std::uint32_t message)
     return false;
 }
 
-// ---- messages ----------------------------------------------------------------------------------------------------------
+// ---- touch
+// ------------------------------------------------------------------------------------------------------
+
+bool GSView::OnTouch(std::uint64_t wParam, std::int64_t lParam)
+{
+    GSGestureHandler* gestures = GetGestureHandler();
+    if (!gestures)
+        return false;
+    // Taps and pans of one finger act as the mouse; pans of two fingers scroll.
+    gestures->SetTapAction(1, 1, 0);
+    gestures->SetPanAction(1, 1, 0);
+    gestures->SetPanAction(2, 2, 0);
+    const std::uint32_t count = std::uint32_t(wParam & 0xFFFF);
+    const std::uint64_t handle = std::uint64_t(lParam);
+    if (count == 0)
+        return false;
+    std::vector<TouchPointRecord> points(count);
+    if (!GetTouchInputInfo(handle, count, points.data(), std::int32_t(sizeof(TouchPointRecord))))
+        return false;
+    gestures->SetWindow(this);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const TouchPointRecord& p = points[i];
+        const std::uint32_t kind = (p.flags & kTouchPointDown)   ? 0
+                                   : (p.flags & kTouchPointMove) ? 2
+                                   : (p.flags & kTouchPointUp)   ? 1
+                                                                 : 0;
+        gestures->AddTouch(kind, std::int32_t(p.id), GSTPoint<float>{float(p.x) * 0.01f, float(p.y) * 0.01f},
+                           p.time, i + 1 == count ? 1 : 0);
+    }
+    (void)CloseTouchInputHandle(handle); // the handle is gone either way
+    // The recogniser's events are queued for the gesture window: delivered now unless a modal
+    // loop takes them from the queue itself.
+    if (!IsWaitingForInputEvent())
+        FlushGestureWindow();
+    return true;
+}
+
+// ---- messages
+// ----------------------------------------------------------------------------------------------------------
 
 void GSView::RedrawFocusRect()
 {
@@ -498,14 +682,14 @@ std::intptr_t GSView::WindowProc(std::uint32_t message, std::uint64_t wParam, st
         const std::intptr_t answer = CView::WindowProc(message, wParam, lParam);
         if (m_behaviourFlags & kPostsNotifications)
             GetDefaultNotificationCenter()->Post("GSWindowDidGetFocus", static_cast<GSWindow*>(this),
-                                                            nullptr);
+                                                 nullptr);
         RedrawFocusRect();
         return answer;
     }
     case msg::KillFocus: {
         if (m_behaviourFlags & kPostsNotifications)
             GetDefaultNotificationCenter()->Post("GSWindowWillLooseFocus", static_cast<GSWindow*>(this),
-                                                            nullptr);
+                                                 nullptr);
         const std::intptr_t answer = CView::WindowProc(message, wParam, lParam);
         RedrawFocusRect();
         return answer;
@@ -522,6 +706,10 @@ std::intptr_t GSView::WindowProc(std::uint32_t message, std::uint64_t wParam, st
         return 0; // the platform shows no composition window of its own
     case msg::ImeComposition:
         if (OnComposition(lParam))
+            return 0;
+        break;
+    case msg::Touch:
+        if (OnTouch(wParam, lParam))
             return 0;
         break;
     case msg::Gesture:
@@ -541,7 +729,8 @@ std::intptr_t GSView::WindowProc(std::uint32_t message, std::uint64_t wParam, st
     return CView::WindowProc(message, wParam, lParam);
 }
 
-// ---- the active view and settings ---------------------------------------------------------------------------------
+// ---- the active view and settings
+// ---------------------------------------------------------------------------------
 
 CFrameWnd* GetActiveFrame()
 {
@@ -559,11 +748,20 @@ CView* GetActiveView()
     return frame ? frame->GetActiveView() : nullptr;
 }
 
-bool IsGSView(const CWnd* object) { return dynamic_cast<const GSView*>(object) != nullptr; }
+bool IsGSView(const CWnd* object)
+{
+    return dynamic_cast<const GSView*>(object) != nullptr;
+}
 
-GSView* GetActiveGSView() { return dynamic_cast<GSView*>(GetActiveView()); }
+GSView* GetActiveGSView()
+{
+    return dynamic_cast<GSView*>(GetActiveView());
+}
 
-std::int16_t GetViewScrollBars() { return gsViewScrollBars.Get(); }
+std::int16_t GetViewScrollBars()
+{
+    return gsViewScrollBars.Get();
+}
 
 void SetViewScrollBars(std::int16_t value)
 {
@@ -583,6 +781,66 @@ float GetBackingScaleSetting()
     if (!(value >= 1.0f))
         return 0;
     return std::min(value, kMaxBackingScale);
+}
+
+std::int16_t GetDrawWithTouch()
+{
+    static bool applied = false;
+    const std::int16_t value = gsDrawWithTouch.Get();
+    if (!applied) {
+        applied = true;
+        ApplyDrawWithTouch(value);
+    }
+    return value;
+}
+
+void SetDrawWithTouch(std::int16_t value)
+{
+    gsDrawWithTouch.Set(value);
+    ApplyDrawWithTouch(value);
+}
+
+void ApplyDrawWithTouch(std::int16_t value)
+{
+    static std::int16_t appliedState = 0;
+    if (value == appliedState)
+        return;
+    if (appliedState == 1)
+        SetTouchRegistrationForAllViews(false);
+    appliedState = value;
+    if (value != 0)
+        SetTouchRegistrationForAllViews(true);
+}
+
+void SetTouchRegistrationForAllViews(bool on)
+{
+    for (std::int32_t i = 0; i < GetViewCount(); ++i)
+        SetTouchRegistration(GetViewAt(i), on);
+}
+
+void SetTouchRegistration(CWnd* native, bool on)
+{
+    if (!native || !native->IsBound())
+        return;
+    // Where the platform has no touch messages the calls find no function and do nothing.
+    if (on)
+        (void)RegisterTouchWindow(native->GetSafeHwnd(), 0);
+    else
+        (void)UnregisterTouchWindow(native->GetSafeHwnd());
+}
+
+void RepaintAllViewFrames()
+{
+    for (std::int32_t i = 0; i < GetViewCount(); ++i) {
+        GSView* view = GetViewAt(i);
+        if (view->GetChildFrame() && view->GetChildFrame()->IsBound())
+            (void)RedrawWindow(view->GetChildFrame()->GetSafeHwnd(), nullptr,
+                               kRedrawInvalidate | kRedrawAllChildren | kRedrawUpdateNow | kRedrawFrame);
+    }
+    CWinApp* app = CWinApp::GetApp();
+    if (app && app->m_pMainWnd && app->m_pMainWnd->IsBound())
+        (void)RedrawWindow(app->m_pMainWnd->GetSafeHwnd(), nullptr,
+                           kRedrawInvalidate | kRedrawAllChildren | kRedrawUpdateNow | kRedrawFrame);
 }
 
 void SetBackingScale(float value)

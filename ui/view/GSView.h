@@ -20,9 +20,9 @@ public:
     ~GSView() override;
 
     using CWnd::Invalidate;
-    using GSBaseWindow::Invalidate;
     using CWnd::SetFocus;
     using CWnd::SetWindowText;
+    using GSBaseWindow::Invalidate;
 
     // ---- hooks of the document view (empty here) -------------------------------------------------
     virtual void WillRestoreFrame(std::uint64_t command) { (void)command; }
@@ -68,6 +68,24 @@ public:
     // the content, the bars follow and the whole window is redrawn.
     void RefreshContentSize(bool maximize);
 
+    // The view state: the visible rectangle relative to the content and the zoom (zoom -1:
+    // nothing saved). Restoring applies it; with the flag the saved state is forgotten afterwards.
+    void SaveViewState();
+    void RestoreViewState(bool forget);
+    const GSWindowViewState& GetSavedViewState() const { return m_savedState; }
+
+    // The child frame's client rectangle and window rectangle (screen or parent coordinates).
+    GSFrame GetClientRectInFrame(bool screen) const;
+    GSFrame GetFrameRect(bool screen) const;
+    // Commands to the child frame.
+    void ShowFrame();
+    void HideFrame();
+    void CloseFrame();
+    void NextFrame();
+    void PreviousFrame();
+    // The square between the view's own two bar controls, in the interface background colour.
+    void DrawScrollBarCorner(platform::PaintContext& context);
+
     // The framework's activation of the view (the MDI child frame calls it).
     void OnActivateView(bool activate, CView* activated, CView* deactivated) override;
     // A document change: the hint rectangle (null: everything) is redrawn.
@@ -94,10 +112,14 @@ private:
     // Right presses and releases after a touch; true when the message was dropped.
     bool DropsRightButton(std::uint32_t message);
     void RedrawFocusRect();
+    void SendToFrame(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
+    // The raw touch message; false leaves it to the default handling.
+    bool OnTouch(std::uint64_t wParam, std::int64_t lParam);
 
     std::int16_t m_batchCollecting = 0;
     std::int16_t m_batchWholeWindow = 0;
     GSFrame m_batchRect{};
+    GSWindowViewState m_savedState;
     CMDIChildWnd* m_childFrame = nullptr;
 };
 
@@ -114,6 +136,26 @@ void SetViewScrollBars(std::int16_t value);
 // "BackingScale" when it is a usable scale (1 to 4; larger values are capped at 4), else 0.
 float GetBackingScaleSetting();
 void SetBackingScale(float value);
+
+// "DrawWithTouch": document windows take raw touch input (registered for touch messages).
+std::int16_t GetDrawWithTouch();
+void SetDrawWithTouch(std::int16_t value);
+// Registers every view for touch input when the value differs from the applied state.
+void ApplyDrawWithTouch(std::int16_t value);
+void SetTouchRegistrationForAllViews(bool on);
+void SetTouchRegistration(CWnd* native, bool on);
+// Repaints every view's child frame with its child windows, then the main frame, at once.
+void RepaintAllViewFrames();
+
+// A view's visible rectangle kept across an operation that rebuilds the view's content.
+struct SavedViewState
+{
+    explicit SavedViewState(GSView* view);
+    void Restore();
+
+    GSView* view = nullptr;
+    GSWindowViewState state;
+};
 
 // Every live view, in the order they were made.
 std::int32_t GetViewCount();
@@ -132,7 +174,8 @@ public:
     // The size in bytes of the printer's device settings record; 0 or less on failure.
     virtual std::int32_t GetDeviceSettingsSize(std::uint64_t handle) = 0;
     // The printer's current settings into the block (of the size above); false on failure.
-    [[nodiscard]] virtual bool ReadDeviceSettings(std::uint64_t handle, std::uint8_t* block, std::size_t size) = 0;
+    [[nodiscard]] virtual bool ReadDeviceSettings(std::uint64_t handle, std::uint8_t* block,
+                                                  std::size_t size) = 0;
     // Checks and completes the settings in place; false on failure.
     [[nodiscard]] virtual bool CompleteDeviceSettings(std::uint64_t handle, CWnd* owner, std::uint8_t* block,
                                                       std::size_t size) = 0;

@@ -11,7 +11,8 @@ GSPrinterDriver* g_printerDriver = nullptr;
 
 std::uint32_t ReadLE32(const std::uint8_t* p)
 {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
 }
 
 // Closes the printer on every way out.
@@ -30,11 +31,17 @@ private:
 
 } // namespace
 
-void SetPrinterDriver(GSPrinterDriver* driver) { g_printerDriver = driver; }
-GSPrinterDriver* GetPrinterDriver() { return g_printerDriver; }
+void SetPrinterDriver(GSPrinterDriver* driver)
+{
+    g_printerDriver = driver;
+}
+GSPrinterDriver* GetPrinterDriver()
+{
+    return g_printerDriver;
+}
 
-bool PreparePrinterDeviceMode(const std::vector<std::uint8_t>* given, CWnd* owner, const std::u16string& printer,
-                              bool flip, std::vector<std::uint8_t>& out)
+bool PreparePrinterDeviceMode(const std::vector<std::uint8_t>* given, CWnd* owner,
+                              const std::u16string& printer, bool flip, std::vector<std::uint8_t>& out)
 {
     out.clear();
     GSPrinterDriver* driver = g_printerDriver;
