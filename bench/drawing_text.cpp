@@ -5,9 +5,10 @@
 //
 // Ours measures each line (GSFont::MeasureTextExact) and draws it through the drawing interface
 // (DrawText): the quick route renders glyph coverage once per glyph and quarter-pixel position and
-// keeps it (quality 0), the outline route fills the glyphs' outlines antialiased (quality 1).
-// "First pass" clears the face's kept glyphs, outlines and shaped texts before every pass; the
-// repeated passes find them. Raw HarfBuzz + FreeType renders every glyph it draws (lightly
+// keeps it (quality 0), the outline route fills the glyphs' outlines antialiased (quality 1), each
+// glyph once per sixteenth-of-a-pixel phase, and lays the kept fills at whole pixels.
+// "First pass" clears the face's kept glyphs, glyph fills, outlines and shaped texts before every
+// pass; the repeated passes find them. Raw HarfBuzz + FreeType renders every glyph it draws (lightly
 // hinted, as ours), placed at whole pixels; cairo keeps its own glyph cache, so its passes are
 // repeated ones. The counter "ink" is the painted area of our picture relative to the peer's.
 

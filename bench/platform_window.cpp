@@ -11,6 +11,7 @@
 //
 // Before timing, both sides paint the same view and their pixels are compared.
 
+#include "bench/NoisePicture.h"
 #include "platform/window/core/WindowSystem.h"
 #include "platform/window/headless/HeadlessBackend.h"
 
@@ -33,16 +34,8 @@ constexpr std::int32_t kStep = 16;
 
 std::vector<std::uint32_t>& Picture()
 {
-    static std::vector<std::uint32_t> picture = [] {
-        std::vector<std::uint32_t> p(std::size_t(kPicture) * kPicture);
-        std::uint32_t seed = 12345;
-        for (std::uint32_t& v : p) {
-            seed = seed * 1664525u + 1013904223u;
-            v = 0xFF000000u | (seed >> 8);
-        }
-        return p;
-    }();
-    return picture;
+    static std::vector<std::uint32_t> pixels = MakeNoisePixels(kPicture, kPicture);
+    return pixels;
 }
 
 // The view's top row in the picture, moved by the scroll benchmarks.

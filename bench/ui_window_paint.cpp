@@ -14,6 +14,7 @@
 // the cached buffer, then copied to the screen). Steady painting should allocate nothing: the "allocs" counter is the number of operator new
 // calls per iteration of our side.
 
+#include "bench/NoisePicture.h"
 #include "bench/PairTiming.h"
 #include "drawing/core/GSDrawing.h"
 #include "drawing/screen/GSScreenDrawing.h"
@@ -94,15 +95,7 @@ constexpr std::int32_t kStep = 40;
 
 std::vector<std::uint32_t>& Pixels()
 {
-    static std::vector<std::uint32_t> pixels = [] {
-        std::vector<std::uint32_t> p(std::size_t(kPicture) * kPicture);
-        std::uint32_t seed = 12345;
-        for (std::uint32_t& v : p) {
-            seed = seed * 1664525u + 1013904223u;
-            v = 0xFF000000u | (seed >> 8);
-        }
-        return p;
-    }();
+    static std::vector<std::uint32_t> pixels = MakeNoisePixels(kPicture, kPicture);
     return pixels;
 }
 

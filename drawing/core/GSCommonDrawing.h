@@ -376,6 +376,9 @@ private:
     GSTextRunCache* PrepareTextRunCache();
     // False when a glyph has no outline or the run's outline is empty (nothing drawn).
     bool DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint position, float opacity);
+    // The outline route for upright runs: every glyph's fill kept per sample phase and laid at
+    // whole pixels. False when the run needs the general route.
+    bool DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint position, float opacity);
     // False only when the glyphs cannot be rendered at this map (the run is then left to the
     // outlines); true when the run was painted or there was nothing to paint.
     bool DrawRunCoverage(GSTextRunCache& cache, GSFloatPoint position, float opacity, bool transformed);

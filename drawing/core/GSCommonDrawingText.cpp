@@ -2,7 +2,10 @@
 // and painted through a mask in the text colour.
 
 #include "drawing/core/GSCommonDrawing.h"
+#include "drawing/core/GSOversampling.h"
 #include "drawing/core/GSTextRunCache_p.h"
+#include "drawing/fill/GSFillDelegates.h"
+#include "drawing/text/GSFilledGlyphCache.h"
 
 #include "fonts/outlines/GSGlyphOutline.h"
 #include "fonts/system/GSGlyphStrike.h"
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -36,6 +40,11 @@ constexpr double kQuickTextLimit = 300.0;
 constexpr double kShearTolerance = 0.00001;
 // A coverage picture larger than this many pixels is not made (the run is not drawn).
 constexpr std::int64_t kMaxCoveragePixels = std::int64_t{1} << 26;
+// The largest em (device pixels across or down) whose glyph fills are kept (a face's 16 phases of
+// a few dozen glyphs of that size fit the cache's budget), and the most pixels a run's kept fills
+// are summed in at once.
+constexpr double kKeptFillLimit = 64.0;
+constexpr std::size_t kKeptFillRunPixels = std::size_t{1} << 22;
 // The glyphs filled together at least, where the run may be cut into pieces.
 constexpr std::size_t kOutlinePieceGlyphs = 1;
 
@@ -103,6 +112,29 @@ void ComposeCoverageRow(std::uint8_t* destination, const std::uint8_t* source, s
         ComposeCoverageBlock(destination + i, source + i);
     if (i < count)
         ComposeCoverage(destination + i, source + i, count - i);
+}
+
+// Adds the steps between neighbouring pixels' counts lo .. hi - 1 (0 outside them) to a row
+// coverage's cells, and clears the counts. The two arrays never overlap.
+[[gnu::noinline]] void AddCountSteps(std::int32_t* __restrict deltas, std::int32_t* __restrict counts,
+                                     std::int32_t lo, std::int32_t hi)
+{
+    deltas[lo] += counts[lo];
+    for (std::int32_t k = lo + 1; k < hi; ++k)
+        deltas[k] += counts[k] - counts[k - 1];
+    deltas[hi] -= counts[hi - 1];
+    std::fill(counts + lo, counts + hi, 0);
+}
+
+// Room for another block of sample rows; false when memory ran out.
+bool GrowMerged(std::vector<std::uint16_t>& merged)
+{
+    try {
+        merged.reserve(std::max<std::size_t>(merged.capacity() * 2, 64 * GSFilledGlyph::kGrid));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // A point through an affine matrix inline; other matrices through the geometry layer.
@@ -247,19 +279,47 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     // an eighth of a pixel against rounding and the scan converter's sampling offset.
     const bool affine = m_totalMatrix.affine;
     cache.outlines.resize(count);
-    cache.boxes.resize(count);
     bool empty = true;
     for (std::size_t i = 0; i < count; ++i) {
-        const GSPlacedGlyph& g = cache.glyphs[i];
-        cache.outlines[i] = cache.face->GetOutline(g.glyph);
+        cache.outlines[i] = cache.face->GetOutline(cache.glyphs[i].glyph);
         if (!cache.outlines[i])
             return false;
+        empty = empty && cache.outlines[i]->IsEmpty();
+    }
+    if (empty)
+        return false;
+
+    // A piece of a single straight-edged contour could be taken for a rectangle and filled as one,
+    // which paints its edges differently: a cut is made only where the glyphs before it and those
+    // after it each hold a curve or more than one contour (0 none, 1 one straight contour, 2 more).
+    auto shapeOf = [](const GSGlyphOutline& outline) {
+        std::uint8_t moves = 0;
+        for (const GSGlyphOutline::Command& command : outline.Commands()) {
+            if (command.kind == GSGlyphOutline::Kind::CubicTo)
+                return std::uint8_t{2};
+            if (command.kind == GSGlyphOutline::Kind::MoveTo && ++moves >= 2)
+                return std::uint8_t{2};
+        }
+        return moves;
+    };
+    std::vector<std::uint8_t>& shapes = cache.shapes;
+    std::vector<std::uint8_t>& suffixShapes = cache.suffixShapes;
+    shapes.resize(count);
+    suffixShapes.assign(count + 1, 0);
+    for (std::size_t i = count; i-- > 0;) {
+        shapes[i] = shapeOf(*cache.outlines[i]);
+        suffixShapes[i] = static_cast<std::uint8_t>(std::min(2, suffixShapes[i + 1] + shapes[i]));
+    }
+
+    if (DrawRunFilledGlyphs(cache, position, opacity))
+        return true;
+
+    cache.boxes.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const GSPlacedGlyph& g = cache.glyphs[i];
         const GSGlyphOutline& outline = *cache.outlines[i];
         cache.boxes[i] = {};
-        if (outline.IsEmpty())
-            continue;
-        empty = false;
-        if (!affine)
+        if (outline.IsEmpty() || !affine)
             continue;
         const GSTRect<float> b = outline.GetPointsBounds();
         const float dx = position.x + g.origin.x * width;
@@ -272,8 +332,6 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
         cache.boxes[i] = EnclosingIntRect({device.x - kMargin, device.y - kMargin, device.width + 2 * kMargin,
                                            device.height + 2 * kMargin});
     }
-    if (empty)
-        return false;
 
     // The run is filled in pieces of consecutive glyphs where no pixel of the glyphs before a cut
     // can be a pixel of a glyph after it: the pieces then paint exactly what one fill of the whole
@@ -304,31 +362,10 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
         join(before, beforeSet, cache.boxes[0]);
         for (std::size_t i = 1; i < count; ++i) {
             GSIntRect overlap = before;
-            cache.cutAllowed[i] = !beforeSet || !suffixSet[i] || IntersectIntRect(overlap, suffix[i]) == 0 ? 1 : 0;
+            cache.cutAllowed[i] =
+                !beforeSet || !suffixSet[i] || IntersectIntRect(overlap, suffix[i]) == 0 ? 1 : 0;
             join(before, beforeSet, cache.boxes[i]);
         }
-    }
-
-    // A piece of a single straight-edged contour could be taken for a rectangle and filled as one,
-    // which paints its edges differently: a cut is made only where the glyphs before it and those
-    // after it each hold a curve or more than one contour (0 none, 1 one straight contour, 2 more).
-    auto shapeOf = [](const GSGlyphOutline& outline) {
-        std::uint8_t moves = 0;
-        for (const GSGlyphOutline::Command& command : outline.Commands()) {
-            if (command.kind == GSGlyphOutline::Kind::CubicTo)
-                return std::uint8_t{2};
-            if (command.kind == GSGlyphOutline::Kind::MoveTo && ++moves >= 2)
-                return std::uint8_t{2};
-        }
-        return moves;
-    };
-    std::vector<std::uint8_t>& shapes = cache.shapes;
-    std::vector<std::uint8_t>& suffixShapes = cache.suffixShapes;
-    shapes.resize(count);
-    suffixShapes.assign(count + 1, 0);
-    for (std::size_t i = count; i-- > 0;) {
-        shapes[i] = shapeOf(*cache.outlines[i]);
-        suffixShapes[i] = static_cast<std::uint8_t>(std::min(2, suffixShapes[i + 1] + shapes[i]));
     }
 
     GSDrawingPath<float>& path = cache.outline;
@@ -338,7 +375,8 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     std::size_t inPiece = 0;
     std::int32_t pieceShape = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (inPiece >= kOutlinePieceGlyphs && cache.cutAllowed[i] && pieceShape >= 2 && suffixShapes[i] >= 2) {
+        if (inPiece >= kOutlinePieceGlyphs && cache.cutAllowed[i] && pieceShape >= 2 &&
+            suffixShapes[i] >= 2) {
             FillPathWithColor(m_textColor, path, 1, 1);
             path.Clear();
             inPiece = 0;
@@ -359,6 +397,260 @@ bool GSCommonDrawing::DrawRunOutlines(GSTextRunCache& cache, GSFloatPoint positi
     return true;
 }
 
+// ==== kept glyph fills ===============================================================================
+
+bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint position, float opacity)
+{
+    constexpr std::int32_t kGrid = GSFilledGlyph::kGrid;
+    constexpr std::int32_t kFull = GSFilledGlyph::kFull;
+    const GSDrawingMatrix& m = m_totalMatrix;
+    // Upright runs under a plain fill: scale and translation only, the 16 x 16 samples of
+    // quality 1, a colour (no tiles, no inverting overlay), and a run that is not one
+    // straight-edged contour (which the fill would take for a rectangle).
+    if (!m.affine || m.b != 0.0 || m.c != 0.0 || !(m.a > 0.0) || !(m.d > 0.0) || !std::isfinite(m.a) ||
+        !std::isfinite(m.d))
+        return false;
+    if (GetQualityOversamplingX(m_quality) != kGrid || GetQualityOversamplingY(m_quality) != kGrid)
+        return false;
+    if (m_drawMode == 3 || TiledFillOf(m_textColor) || cache.suffixShapes.empty() ||
+        cache.suffixShapes[0] < 2)
+        return false;
+    // Large glyphs are few to a picture and costly to keep: they are filled as paths.
+    const double emX = m_font.GetSize() * m_font.GetHorizontalScale() * m.a;
+    const double emY = m_font.GetSize() * m.d;
+    if (!(emX <= kKeptFillLimit && emY <= kKeptFillLimit))
+        return false;
+    std::shared_ptr<GSFilledGlyphCache> kept = GSFilledGlyphCache::Of(*cache.face);
+    if (!kept)
+        return false;
+
+    const float size = m_font.GetSize();
+    const float width = size * m_font.GetHorizontalScale();
+    const float scale = size / static_cast<float>(GSSystemFace::kOutlinePixelsPerEm);
+    GSFilledGlyphKey key;
+    key.sx = scale * m_font.GetHorizontalScale();
+    key.sy = scale;
+    key.a = m.a;
+    key.d = m.d;
+    key.flatness = m_flatness;
+    // The face caches whose fills the drawing's recent table may hold are kept alive, so that a
+    // slot's cache is known by its address; a few fonts share the table. A cache that only the
+    // table still holds (its face forgot it) is let go with its slots.
+    const GSFilledGlyphCache* owner = kept.get();
+    std::vector<std::shared_ptr<GSFilledGlyphCache>>& owners = cache.recentOwners;
+    if (std::find(owners.begin(), owners.end(), kept) == owners.end()) {
+        for (std::size_t i = owners.size(); i-- > 0;) {
+            if (owners[i].use_count() > 1)
+                continue;
+            for (GSTextRunCache::RecentFill& recent : cache.recent)
+                if (recent.owner == owners[i].get())
+                    recent = {};
+            owners.erase(owners.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if (owners.size() >= GSTextRunCache::kRecentOwners || cache.recent.empty()) {
+            owners.clear();
+            cache.recent.assign(GSTextRunCache::kRecentFills, {});
+        }
+        owners.push_back(kept);
+    }
+    const std::size_t mapHash = GSFilledGlyphKeyHash()(key);
+
+    // Each glyph's origin in device pixels, put on the nearest sample, split into its whole pixel
+    // and its phase; its fill is found or made once per phase.
+    constexpr double kReach = 1 << 24;
+    cache.filled.clear();
+    std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (std::size_t i = 0; i < cache.glyphs.size(); ++i) {
+        const GSGlyphOutline& outline = *cache.outlines[i];
+        if (outline.IsEmpty())
+            continue;
+        const GSPlacedGlyph& g = cache.glyphs[i];
+        const float ox = position.x + g.origin.x * width;
+        const float oy = position.y + g.origin.y * size;
+        const double sampleX = std::floor((m.a * ox + m.tx) * kGrid + 0.5);
+        const double sampleY = std::floor((m.d * oy + m.ty) * kGrid + 0.5);
+        if (!(std::fabs(sampleX) < kReach * kGrid && std::fabs(sampleY) < kReach * kGrid))
+            return false;
+        const auto qx = static_cast<std::int64_t>(sampleX), qy = static_cast<std::int64_t>(sampleY);
+        key.glyph = g.glyph;
+        key.phaseX = static_cast<std::uint8_t>(qx & (kGrid - 1));
+        key.phaseY = static_cast<std::uint8_t>(qy & (kGrid - 1));
+        // The drawing's own table of the glyphs it used last saves asking the face's cache.
+        const std::size_t tag =
+            mapHash ^ (g.glyph << 8 | static_cast<std::uint32_t>(key.phaseY) << 4 | key.phaseX);
+        GSTextRunCache::RecentFill& recent =
+            cache.recent[(tag * 0x9e3779b97f4a7c15ull) >> (64 - GSTextRunCache::kRecentFillBits)];
+        std::shared_ptr<const GSFilledGlyph> filled;
+        if (recent.owner == owner && recent.key == key) {
+            filled = recent.glyph;
+        } else {
+            filled = kept->Find(key);
+            if (!filled) {
+                auto made = std::make_shared<GSFilledGlyph>();
+                if (FillGlyphSamples(outline, key, *made) != 0)
+                    return false;
+                filled = kept->Keep(key, std::move(made));
+            }
+            // Large glyphs are found in the face's cache each time: the table holds small ones.
+            if (filled->Bytes() <= GSTextRunCache::kRecentFillBytes)
+                recent = {owner, key, filled};
+        }
+        if (filled->width <= 0 || filled->height <= 0)
+            continue;
+        const auto x = static_cast<std::int32_t>((qx >> 4) + filled->left);
+        const auto y = static_cast<std::int32_t>((qy >> 4) + filled->top);
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x + filled->width);
+        bottom = std::max(bottom, y + filled->height);
+        cache.filled.push_back({std::move(filled), x, y});
+    }
+    if (cache.filled.empty())
+        return true;
+    // The clip of a fill: the device clip within the clip stack's bounds.
+    GSIntRect clip = m_deviceClip;
+    if (clip.width != 0 || clip.height != 0)
+        IntersectIntRect(clip, m_clipStack.GetBounds());
+    GSIntRect visible{left, top, right - left, bottom - top};
+    if (IntersectIntRect(visible, clip) == 0)
+        return true;
+    // The run's covered samples summed per pixel, glyph by glyph; where two glyphs each cover part
+    // of a pixel, the union of their samples counts, as in one fill of both. The counts stay 0
+    // between runs (each is cleared as it is handed on). Each pixel notes the glyph that covered
+    // it first, or a union of several (kUnion + its block of kGrid sample rows in `merged`). Left
+    // of the furthest pixel a row has reached so far, pixels may be shared; right of it, a glyph's
+    // counts are copied.
+    constexpr std::uint32_t kUnion = 0x80000000u;
+    const std::size_t cellCount =
+        static_cast<std::size_t>(visible.width) * static_cast<std::size_t>(visible.height);
+    if (cellCount > kKeptFillRunPixels)
+        return false;
+    try {
+        if (cache.runCounts.size() < cellCount)
+            cache.runCounts.assign(cellCount, 0);
+        if (cache.runSources.size() < cellCount)
+            cache.runSources.resize(cellCount);
+        cache.rowExtents.assign(static_cast<std::size_t>(visible.height), {INT32_MAX, INT32_MIN});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::int32_t* counts = cache.runCounts.data();
+    std::uint32_t* sources = cache.runSources.data();
+    std::pair<std::int32_t, std::int32_t>* extents = cache.rowExtents.data();
+    cache.merged.clear();
+    // The sample rows of a pixel noted with `source`.
+    auto samplesOf = [&cache](std::uint32_t source, std::int32_t x, std::int32_t y) -> const std::uint16_t* {
+        if (source & kUnion)
+            return cache.merged.data() + static_cast<std::size_t>(source & ~kUnion) * kGrid;
+        const GSTextRunCache::Filled& f = cache.filled[source];
+        const GSFilledGlyph& glyph = *f.glyph;
+        const std::int32_t at = glyph.rowsAt[static_cast<std::size_t>(y - f.y) * glyph.width + (x - f.x)];
+        return glyph.rows.data() + at;
+    };
+    for (std::size_t index = 0; index < cache.filled.size(); ++index) {
+        const GSTextRunCache::Filled& f = cache.filled[index];
+        const GSFilledGlyph& glyph = *f.glyph;
+        const std::int32_t x0 = std::max(f.x, visible.x);
+        const std::int32_t x1 = std::min(f.x + glyph.width, visible.x + visible.width);
+        const std::int32_t y0 = std::max(f.y, visible.y);
+        const std::int32_t y1 = std::min(f.y + glyph.height, visible.y + visible.height);
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        const std::int32_t n = x1 - x0;
+        for (std::int32_t y = y0; y < y1; ++y) {
+            const std::uint16_t* c =
+                glyph.counts.data() + static_cast<std::size_t>(y - f.y) * glyph.width + (x0 - f.x);
+            const std::size_t cell =
+                static_cast<std::size_t>(y - visible.y) * visible.width + (x0 - visible.x);
+            std::int32_t* sums = counts + cell;
+            std::uint32_t* from = sources + cell;
+            std::pair<std::int32_t, std::int32_t>& extent = extents[y - visible.y];
+            const std::int32_t split =
+                extent.first < extent.second ? std::clamp(extent.second - (x0 - visible.x), 0, n) : 0;
+            extent.first = std::min(extent.first, x0 - visible.x);
+            extent.second = std::max(extent.second, x1 - visible.x);
+            for (std::int32_t k = 0; k < split; ++k) {
+                const std::int32_t v = c[k];
+                std::int32_t& sum = sums[k];
+                if (v == 0 || sum >= kFull)
+                    continue;
+                if (sum == 0 || v >= kFull) {
+                    sum = v;
+                    from[k] = static_cast<std::uint32_t>(index);
+                    continue;
+                }
+                const std::int32_t x = x0 + k;
+                const std::uint16_t* own = samplesOf(static_cast<std::uint32_t>(index), x, y);
+                if (!(from[k] & kUnion)) {
+                    const std::uint16_t* before = samplesOf(from[k], x, y);
+                    const auto block = static_cast<std::uint32_t>(cache.merged.size() / kGrid);
+                    if (cache.merged.size() + kGrid > cache.merged.capacity() && !GrowMerged(cache.merged)) {
+                        // Out of memory: the counts are cleared again and the run filled as paths.
+                        std::fill(counts, counts + cellCount, 0);
+                        return false;
+                    }
+                    cache.merged.insert(cache.merged.end(), before, before + kGrid);
+                    from[k] = kUnion | block;
+                }
+                std::uint16_t* u = cache.merged.data() + static_cast<std::size_t>(from[k] & ~kUnion) * kGrid;
+                std::int32_t total = 0;
+                for (std::int32_t r = 0; r < kGrid; ++r) {
+                    u[r] = static_cast<std::uint16_t>(u[r] | own[r]);
+                    total += std::popcount(u[r]);
+                }
+                sum = total;
+            }
+            for (std::int32_t k = split; k < n; ++k)
+                sums[k] = c[k];
+            std::fill(from + split, from + n, static_cast<std::uint32_t>(index));
+        }
+    }
+
+    // Painted as a fill in the text colour would be.
+    const GSColor savedFill = m_fillColor;
+    const std::int32_t savedROP = m_ropMode;
+    const std::int32_t savedRule = m_fillRule;
+    const float savedOpacity = m_opacity;
+    m_stroking = 0;
+    GSColor fill = m_textColor;
+    if (fill.GetMode() == GSColor::kInterfaceLevel || fill.GetMode() == GSColor::kSystemColor)
+        fill.ConvertTo(GSColor::kRGB, false);
+    m_fillColor = fill;
+    m_fillRule = 1;
+    m_opacity = opacity;
+    if (m_ropMode == 0 && !m_fillColor.HasTransparency(1))
+        m_ropMode = 1;
+    DoBeginFill(m_fillColor);
+    GSAntialiasFillDelegate delegate(this, &m_fillColor, kGrid, kGrid);
+    GSPixelRowCoverage* row = nullptr;
+    if (delegate.Begin(
+            {visible.x * kGrid, visible.y * kGrid, visible.width * kGrid, visible.height * kGrid}) == 0)
+        row = delegate.GetRowCoverage();
+    for (std::int32_t y = 0; y < visible.height; ++y) {
+        const std::int32_t lo = extents[y].first, hi = extents[y].second;
+        if (lo >= hi)
+            continue;
+        std::int32_t* sums = counts + static_cast<std::size_t>(y) * visible.width;
+        if (!row) {
+            std::fill(sums + lo, sums + hi, 0);
+            continue;
+        }
+        // Handed to the fill's row coverage as steps between neighbouring pixels' counts.
+        row->StartRow(visible.y + y);
+        const GSPixelRowCoverage::StepCells cells = row->GetStepCells();
+        std::int32_t* deltas = cells.deltas + ((visible.x * kGrid - cells.spanStart) >> cells.shift);
+        AddCountSteps(deltas, sums, lo, hi);
+        row->Mark((visible.x + lo) * kGrid, (visible.x + hi) * kGrid);
+        delegate.End();
+    }
+    DoEndFill();
+    m_fillColor = savedFill;
+    m_ropMode = savedROP;
+    m_fillRule = savedRule;
+    m_opacity = savedOpacity;
+    return true;
+}
+
 // ==== rendered coverage ================================================================================
 
 bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& strike,
@@ -373,7 +665,8 @@ bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& s
     cache.pieces.clear();
     std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
     for (const GSPlacedGlyph& g : cache.glyphs) {
-        GSTPoint<double> p = TransformPoint({origin.x + g.origin.x * width, origin.y + g.origin.y * size}, placement);
+        GSTPoint<double> p =
+            TransformPoint({origin.x + g.origin.x * width, origin.y + g.origin.y * size}, placement);
         if (!IsFinite(p))
             continue;
         std::int32_t x = 0, y = 0, phaseX = 0, phaseY = 0;
@@ -434,7 +727,8 @@ bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& s
         // Whole blocks may be read up to the row's end only when the row is not cut on the right
         // (the bytes past the cut are not 0).
         const std::int32_t readable = x1 == piece.x + c.width ? c.stride - (x0 - piece.x) : x1 - x0;
-        const std::uint8_t* source = c.pixels + static_cast<std::ptrdiff_t>(y0 - piece.y) * c.stride + (x0 - piece.x);
+        const std::uint8_t* source =
+            c.pixels + static_cast<std::ptrdiff_t>(y0 - piece.y) * c.stride + (x0 - piece.x);
         std::uint8_t* destination = bits + (y0 - visible.y) * rowBytes + (x0 - visible.x);
         for (std::int32_t y = y0; y < y1; ++y, source += c.stride, destination += rowBytes)
             ComposeCoverageRow(destination, source, x1 - x0, readable);

@@ -5,6 +5,7 @@
 
 #include "drawing/core/GSDrawing.h"
 #include "drawing/core/GSDrawingFont.h"
+#include "drawing/text/GSFilledGlyphCache.h"
 #include "drawing/text/GSGlyphRun.h"
 #include "fonts/value/GSFont.h"
 #include "geometry/paths/GSDrawingPath.h"
@@ -54,4 +55,34 @@ struct GSTextRunCache
     std::vector<std::uint8_t> suffixShapes;
     std::vector<std::uint8_t> cutAllowed;
     GSDrawingPath<float> outline{256};
+
+    // Upright runs: each glyph's kept fill and the device pixel of its first pixel; the run's
+    // covered samples per pixel (0 between runs), the glyph that covered each pixel first (or a
+    // union of several glyphs' samples, kept in `merged`), and the pixels each row touches.
+    struct Filled
+    {
+        std::shared_ptr<const GSFilledGlyph> glyph;
+        std::int32_t x;
+        std::int32_t y;
+    };
+    std::vector<Filled> filled;
+    // The kept fills used last (those of at most kRecentFillBytes), each with the face cache it
+    // came from and its key, and the face caches the slots may name (held, so that their
+    // addresses stay theirs).
+    struct RecentFill
+    {
+        const GSFilledGlyphCache* owner = nullptr;
+        GSFilledGlyphKey key;
+        std::shared_ptr<const GSFilledGlyph> glyph;
+    };
+    static constexpr std::uint32_t kRecentFillBits = 11;
+    static constexpr std::size_t kRecentFills = std::size_t{1} << kRecentFillBits;
+    static constexpr std::size_t kRecentOwners = 8;
+    static constexpr std::size_t kRecentFillBytes = 16u << 10;
+    std::vector<RecentFill> recent;
+    std::vector<std::shared_ptr<GSFilledGlyphCache>> recentOwners;
+    std::vector<std::int32_t> runCounts;
+    std::vector<std::uint32_t> runSources;
+    std::vector<std::uint16_t> merged;
+    std::vector<std::pair<std::int32_t, std::int32_t>> rowExtents;
 };

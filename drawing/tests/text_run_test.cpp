@@ -5,6 +5,7 @@
 
 #include "drawing/tests/PaintTestDrawing.h"
 #include "drawing/tests/PictureFixtures.h"
+#include "drawing/text/GSFilledGlyphCache.h"
 #include "drawing/text/GSGlyphRun.h"
 #include "fonts/system/GSSystemFace.h"
 #include "fonts/tests/FontTestSupport.h"
@@ -65,13 +66,15 @@ GSIntRect InkBox(const PIC& picture)
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// Which route drew the run: outlines go through the scan converter, rendered coverage through one
-// mask rectangle.
+// Which route drew the run: outlines are filled (through the scan converter, or from the glyphs'
+// kept fills, which paint between the fill's begin and end), rendered coverage through one mask
+// rectangle.
 enum class Route { None, Outlines, Coverage };
 
 Route RouteOf(const TestDrawing& drawing)
 {
-    if (drawing.Count("ScanFill") > 0 || drawing.Count("FillRectWithColor") > 0)
+    if (drawing.Count("ScanFill") > 0 || drawing.Count("FillRectWithColor") > 0 ||
+        drawing.Count("BeginFill") > 0)
         return Route::Outlines;
     if (drawing.Count("DrawMaskRect") > 0 || drawing.Count("DrawMaskQuad") > 0)
         return Route::Coverage;
@@ -649,26 +652,36 @@ TEST_F(TextRuns, FallbacksBetweenRoutes)
     SetPreferOSTextOutput(0);
 }
 
-// The outline route fills runs in pieces that share no pixel: translucent text comes out as one
-// fill of the whole run's outline paints it, overlapping glyphs and marks included, small text
-// whose glyphs nearly touch, and glyphs of one straight-edged contour (which a fill of their own
-// would take for a rectangle).
+// The outline route fills runs in pieces that share no pixel, or, upright, lays each glyph's kept
+// fill with its origin on the nearest sample: translucent text comes out as one fill of the whole
+// run's outline (its glyphs at those origins when upright) paints it, overlapping glyphs and
+// marks included, small text whose glyphs nearly touch, and glyphs of one straight-edged contour
+// (which a fill of their own would take for a rectangle).
 TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
 {
-    const char* text = "Wavy fjords: AVAVAW ffffi q\xCC\x81q\xCC\x81 Tj. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D rnmrnm "
-                       "l.l-l|I _.";
+    const char* text =
+        "Wavy fjords: AVAVAW ffffi q\xCC\x81q\xCC\x81 Tj. \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D rnmrnm "
+        "l.l-l|I _.";
     struct Case
     {
         const char* what;
         GSDrawingMatrix matrix;
         float size;
         GSFloatPoint at;
+        bool upright;
     } cases[] = {
-        {"upright", GSDrawingMatrix::MakeTranslation(4, 30), 22.0f, {0, 0}},
-        {"turned", GSDrawingMatrix::MakeRotation(0.3) * GSDrawingMatrix::MakeTranslation(4, 120), 22.0f, {0, 0}},
-        {"small, between pixels", GSDrawingMatrix(), 12.0f, {3.37f, 20.61f}},
-        {"small, scaled and turned", GSDrawingMatrix::MakeScale(1.3, 0.9) * GSDrawingMatrix::MakeRotation(-0.05),
-         11.0f, {6.2f, 60.5f}},
+        {"upright", GSDrawingMatrix::MakeTranslation(4, 30), 22.0f, {0, 0}, true},
+        {"turned",
+         GSDrawingMatrix::MakeRotation(0.3) * GSDrawingMatrix::MakeTranslation(4, 120),
+         22.0f,
+         {0, 0},
+         false},
+        {"small, between pixels", GSDrawingMatrix(), 12.0f, {3.37f, 20.61f}, true},
+        {"small, scaled and turned",
+         GSDrawingMatrix::MakeScale(1.3, 0.9) * GSDrawingMatrix::MakeRotation(-0.05),
+         11.0f,
+         {6.2f, 60.5f},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -684,7 +697,9 @@ TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
             d->SetFillColor(GSColor::Black);
         }
         run->DrawText(c.at, GSString(text), 0);
-        EXPECT_GT(run->Count("ScanFill"), 1) << "drawn in pieces";
+        if (!c.upright) {
+            EXPECT_GT(run->Count("ScanFill"), 1) << "drawn in pieces";
+        }
 
         GSFont font("DejaVu Sans", c.size, 400, 1.0f, 0);
         std::vector<GSPlacedGlyph> placed;
@@ -693,7 +708,15 @@ TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
         for (const GSPlacedGlyph& g : placed) {
             GSDrawingPath<float> glyph;
             ASSERT_EQ(GetGlyphPath(font, g.glyph, glyph, true), 0);
-            glyph.Offset({c.at.x + g.origin.x * c.size, c.at.y + g.origin.y * c.size});
+            GSFloatPoint origin{c.at.x + g.origin.x * c.size, c.at.y + g.origin.y * c.size};
+            if (c.upright) {
+                // The device origin (the matrix only translates) on the nearest sixteenth.
+                auto onGrid = [](float v, double shift) {
+                    return static_cast<float>(std::floor((v + shift) * 16.0 + 0.5) / 16.0 - shift);
+                };
+                origin = {onGrid(origin.x, c.matrix.tx), onGrid(origin.y, c.matrix.ty)};
+            }
+            glyph.Offset(origin);
             ASSERT_EQ(path.AppendPathData(glyph), 0);
         }
         whole->SetFillRule(1);
@@ -704,28 +727,130 @@ TEST_F(TextRuns, OutlinePiecesPaintWhatOneFillPaints)
     }
 }
 
+// Upright outline text keeps each glyph's fill per sample phase: a run drawn from kept fills equals
+// the run drawn with every fill made afresh, at many positions between pixels and under a scale,
+// and both equal one fill of the run's outline with each glyph's origin on its nearest sample.
+TEST_F(TextRuns, KeptGlyphFillsEqualFreshFills)
+{
+    const char* text = "Kept fills: AVA ffi q\xCC\x81 0123";
+    struct Case
+    {
+        const char* what;
+        GSDrawingMatrix matrix;
+        float size;
+    } cases[] = {
+        {"12 pixels", GSDrawingMatrix(), 12.0f},
+        {"17.5 pixels", GSDrawingMatrix(), 17.5f},
+        {"scaled", GSDrawingMatrix::MakeScale(1.5, 1.25), 11.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GSFont font("DejaVu Sans", c.size, 400, 1.0f, 0);
+        std::shared_ptr<GSSystemFace> face = font.GetSystemFace();
+        ASSERT_TRUE(face);
+        auto draw = [&](GSFloatPoint at, bool fresh) {
+            if (fresh)
+                face->ClearGlyphCaches();
+            auto d = MakePaintDrawing(360, 50, false);
+            d->SetQuality(1);
+            d->SetMatrix(c.matrix);
+            d->SetFont(GSDrawingFont(font));
+            d->SetTextBaseline(1);
+            d->DrawText(at, GSString(text), 0);
+            return d->picture;
+        };
+        for (std::int32_t k = 0; k < 24; ++k) {
+            SCOPED_TRACE(k);
+            const GSFloatPoint at{3.0f + 0.173f * static_cast<float>(k),
+                                  24.0f + 0.061f * static_cast<float>(k)};
+            PIC fresh = draw(at, true);
+            PIC kept = draw(at, false);
+            EXPECT_EQ(ComparePictures(fresh, kept).largest, 0);
+            if (k == 0) {
+                // Forgetting the face's glyphs forgets its kept fills too.
+                std::shared_ptr<GSFilledGlyphCache> before = GSFilledGlyphCache::Of(*face);
+                face->ClearGlyphCaches();
+                EXPECT_NE(GSFilledGlyphCache::Of(*face), before);
+            }
+            if (c.matrix.a != 1.0 || k % 6 != 0)
+                continue;
+            // One fill of the whole run, each glyph's device origin on its nearest sixteenth.
+            std::vector<GSPlacedGlyph> placed;
+            PlaceRunGlyphs(*face, text, static_cast<std::int64_t>(std::strlen(text)), placed);
+            GSDrawingPath<float> path;
+            for (const GSPlacedGlyph& g : placed) {
+                GSDrawingPath<float> glyph;
+                ASSERT_EQ(GetGlyphPath(font, g.glyph, glyph, true), 0);
+                auto onGrid = [](float v) { return static_cast<float>(std::floor(v * 16.0 + 0.5) / 16.0); };
+                glyph.Offset({onGrid(at.x + g.origin.x * c.size), onGrid(at.y + g.origin.y * c.size)});
+                ASSERT_EQ(path.AppendPathData(glyph), 0);
+            }
+            auto whole = MakePaintDrawing(360, 50, false);
+            whole->SetQuality(1);
+            whole->SetFillRule(1);
+            whole->SetFillColor(GSColor::Black);
+            whole->SetPath(path);
+            whole->FillPath(1);
+            EXPECT_EQ(ComparePictures(kept, whole->picture).largest, 0);
+            EXPECT_FALSE(IsEmptyIntRect(InkBox(kept)));
+        }
+    }
+    // One drawing alternating between faces of one size (the same map) and forgetting a face's
+    // glyphs between runs draws what a drawing of each face alone draws.
+    const char* families[] = {"DejaVu Sans", "DejaVu Serif"};
+    PIC alone[2];
+    for (int f = 0; f < 2; ++f) {
+        auto d = MakePaintDrawing(360, 30, false);
+        d->SetQuality(1);
+        d->SetFont(Font(families[f], 12.0f));
+        d->SetTextBaseline(1);
+        d->DrawText({3.3f, 20.0f}, GSString(text), 0);
+        alone[f] = d->picture;
+    }
+    auto shared = MakePaintDrawing(360, 30, false);
+    shared->SetQuality(1);
+    shared->SetTextBaseline(1);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const int f = round % 2;
+        if (round == 3)
+            GSFont(families[0], 12.0f, 400, 1.0f, 0).GetSystemFace()->ClearGlyphCaches();
+        (void)shared->picture.FillWithLevel(255);
+        shared->SetFont(Font(families[f], 12.0f));
+        shared->DrawText({3.3f, 20.0f}, GSString(text), 0);
+        EXPECT_EQ(ComparePictures(shared->picture, alone[f]).largest, 0);
+    }
+}
+
 // Drawings on several threads share the face's kept glyphs: each draws what one thread alone draws.
 TEST_F(TextRuns, ThreadsShareTheKeptGlyphs)
 {
     GSDrawingFont font = Font("DejaVu Sans", 13.0f);
-    auto draw = [&font](PIC& out, float x) {
-        auto drawing = MakePaintDrawing(300, 30, false);
-        drawing->SetFont(font);
-        drawing->SetTextBaseline(1);
-        drawing->DrawText({x, 20}, GSString("Threads draw the same glyphs: 0123456789"), 0);
-        out = drawing->picture;
-    };
-    PIC alone;
-    draw(alone, 5.25f);
-    std::vector<PIC> pictures(6);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < pictures.size(); ++i)
-        threads.emplace_back([&, i] {
-            for (int round = 0; round < 5; ++round)
-                draw(pictures[i], round % 2 ? 5.5f : 5.25f);
-        });
-    for (std::thread& t : threads)
-        t.join();
-    for (const PIC& picture : pictures)
-        EXPECT_EQ(ComparePictures(picture, alone).largest, 0);
+    // Rendered coverage, and outlines whose glyph fills are kept per phase; the threads start
+    // with nothing kept.
+    for (std::int32_t quality : {-2, 1}) {
+        SCOPED_TRACE(quality);
+        auto draw = [&font, quality](PIC& out, float x) {
+            auto drawing = MakePaintDrawing(300, 30, false);
+            drawing->SetQuality(quality);
+            drawing->SetFont(font);
+            drawing->SetTextBaseline(1);
+            drawing->DrawText({x, 20}, GSString("Threads draw the same glyphs: 0123456789"), 0);
+            out = drawing->picture;
+        };
+        PIC alone;
+        draw(alone, 5.25f);
+        GSFont(font.GetFamily(), 13.0f, 400, 1.0f, 0).GetSystemFace()->ClearGlyphCaches();
+        std::vector<PIC> pictures(6);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            threads.emplace_back([&, i] {
+                for (int round = 0; round < 5; ++round)
+                    draw(pictures[i], round % 2 ? 5.5f : 5.25f);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        for (const PIC& picture : pictures)
+            EXPECT_EQ(ComparePictures(picture, alone).largest, 0);
+    }
 }

@@ -255,6 +255,10 @@ struct GSSystemFace::Impl
     static constexpr std::size_t kStrikes = 8;
     mutable std::mutex strikeLock;
     mutable std::list<std::shared_ptr<GSGlyphStrike>> strikes;
+
+    // The higher layer's cache (see GetAttachedCache).
+    mutable std::mutex attachedLock;
+    mutable std::shared_ptr<void> attached;
 };
 
 GSSystemFace::GSSystemFace(std::string path, std::int32_t index)
@@ -634,10 +638,23 @@ void GSSystemFace::ClearGlyphCaches() const
         std::lock_guard<std::mutex> guard(impl.strikeLock);
         impl.strikes.clear();
     }
+    {
+        std::lock_guard<std::mutex> guard(impl.attachedLock);
+        impl.attached.reset();
+    }
     std::lock_guard<std::mutex> guard(impl.shapeLock);
     impl.shapes.clear();
     impl.shapeOrder.clear();
     impl.shapeBytes = 0;
+}
+
+std::shared_ptr<void> GSSystemFace::GetAttachedCache(std::shared_ptr<void> (*make)()) const
+{
+    const Impl& impl = *m_impl;
+    std::lock_guard<std::mutex> guard(impl.attachedLock);
+    if (!impl.attached && make)
+        impl.attached = make();
+    return impl.attached;
 }
 
 GSStatus GSSystemFace::RenderGlyph(std::uint32_t glyph, const double map[4], bool axisAligned, double dx,

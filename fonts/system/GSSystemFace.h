@@ -131,8 +131,13 @@ public:
     // The glyphs rendered as antialiased coverage under one linear map from the em square to
     // device pixels (see GSGlyphStrike.h); strikes are kept per map, the most recent ones first.
     std::shared_ptr<GSGlyphStrike> GetStrike(double a, double b, double c, double d) const;
-    // Forgets every kept outline, strike and shaped text (benchmarks that time a first pass).
+    // Forgets every kept outline, strike and shaped text, and the attached cache (benchmarks that
+    // time a first pass).
     void ClearGlyphCaches() const;
+
+    // A cache that a higher layer keeps with the face (glyphs it has drawn), made by `make` on
+    // first request and dropped with the face's other glyph caches; the caller guards its use.
+    std::shared_ptr<void> GetAttachedCache(std::shared_ptr<void> (*make)()) const;
 
     // ---- shaping ----------------------------------------------------------------------------------
 

@@ -6,6 +6,8 @@
 #include "fonts/system/GSScreenMetrics.h"
 #include "picture/core/PIC.h"
 #include "ui/cell/GSCellText.h"
+#include "ui/control/GSCompoundString.h"
+#include "ui/list/GSMatrixInterface.h"
 #include "ui/frame/GSMarks.h"
 #include "ui/frame/GSToolbarItems.h"
 #include "ui/framework/CWnd.h"
@@ -272,6 +274,50 @@ void GSCell::CopyCellSettings(std::int16_t withHost, GSCell& target) const
     target.m_options = (target.m_options & ~0x1C00u) | (m_options & 0x1C00u);
     if (withHost)
         target.SetHost(m_window, m_delegate);
+}
+
+namespace {
+
+GSMatrixInterface* HostMatrix(GSBaseWindow* window)
+{
+    return window ? static_cast<GSMatrixInterface*>(window->QueryInterface(kMatrixInterfaceName)) : nullptr;
+}
+
+} // namespace
+
+std::int32_t GSCell::GetIndex() const
+{
+    const GSMatrixInterface* matrix = HostMatrix(m_window);
+    return matrix ? matrix->IndexOfCell(this) : 0;
+}
+
+std::int32_t GSCell::GetColumn() const
+{
+    const GSMatrixInterface* matrix = HostMatrix(m_window);
+    if (!matrix)
+        return 0;
+    const std::int32_t index = matrix->IndexOfCell(this);
+    const std::int32_t columns = matrix->GetColumnCount();
+    return index >= 0 && columns > 0 ? index % columns : 0;
+}
+
+std::int32_t GSCell::GetRow() const
+{
+    const GSMatrixInterface* matrix = HostMatrix(m_window);
+    if (!matrix)
+        return 0;
+    const std::int32_t index = matrix->IndexOfCell(this);
+    if (index < 0)
+        return 0;
+    const std::int32_t columns = matrix->GetColumnCount();
+    return columns > 0 ? index / columns : index; // a grid without columns is one column
+}
+
+GSString GSCell::GetHelpText() const
+{
+    if (m_helpString != 0)
+        return GetUIStringTitle(GSString(m_helpString));
+    return GetTitle();
 }
 
 GSCell* GSCell::CopyCell() const

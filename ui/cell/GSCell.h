@@ -170,6 +170,8 @@ public:
     // The title's line count (-1: count the title's lines).
     virtual std::int32_t GetTitleLineCount() const { return -1; }
     virtual GSString GetAlternateText() const { return GSString(); }
+    // The help string's title part when a help string number is set, else the title.
+    virtual GSString GetHelpText() const;
     // Drag and drop over the cell (data and effect belong to the drag source); 0 refuses.
     virtual std::int16_t DragOver(const GSIntRect&, std::int32_t, platform::Point, void*, std::int32_t*)
     {
@@ -187,6 +189,12 @@ public:
     }
     GSBaseWindow* GetWindow() const { return m_window; }
     GSCellDelegate* GetDelegate() const { return m_delegate; }
+    // Where the cell stands in its host's grid of cells (the host answers the matrix interface):
+    // its index, column and row; 0 when the host has no grid. A cell missing from the grid has
+    // index -1 and column and row 0.
+    std::int32_t GetIndex() const;
+    std::int32_t GetColumn() const;
+    std::int32_t GetRow() const;
     std::int32_t GetDisabledState() const { return m_disabledState; }
     bool IsHighlighted() const { return (m_flags & kFlagHighlighted) != 0; }
     bool IsHovered() const { return (m_flags & kFlagHover) != 0; }
@@ -199,6 +207,9 @@ public:
     void SetFrameKind(std::int32_t kind);
     std::int32_t GetTag() const { return m_tag; }
     void SetTag(std::int32_t tag) { m_tag = tag; }
+    // A number in the program's string tables whose compound text gives the cell's help (0: none).
+    std::int32_t GetHelpStringNumber() const { return m_helpString; }
+    void SetHelpStringNumber(std::int32_t number) { m_helpString = number; }
     GSTSize<std::int32_t> GetSize() const { return m_size; }
     void SetSize(const GSTSize<std::int32_t>& size, std::int16_t notify);
     void SetForcedDrawState(std::int32_t state) { m_forcedDrawState = state; }

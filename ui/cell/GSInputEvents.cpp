@@ -5,6 +5,7 @@
 #include "foundation/settings/GSDeclaredSettings.h"
 #include "foundation/thread/GSMainLoop.h"
 #include "ui/events/GSInputTranslation.h"
+#include "ui/events/GSShortcutKeys.h"
 #include "ui/events/GSSystemFunctions.h"
 
 #include <algorithm>
@@ -42,35 +43,15 @@ std::int32_t KeyCodeOf(std::uint32_t virtualKey, bool extended, std::uint32_t& m
         }
         return kKeyCodeReturn;
     case kKeyEscape: return kKeyCodeEscape;
-    case kKeyDelete: return kKeyCodeDelete;
-    case kKeyUp: return kKeyCodeUp;
-    case kKeyDown: return kKeyCodeDown;
-    case kKeyLeft: return kKeyCodeLeft;
-    case kKeyRight: return kKeyCodeRight;
-    case kKeyInsert: return kKeyCodeInsert;
-    case kKeyHome: return kKeyCodeHome;
-    case kKeyEnd: return kKeyCodeEnd;
-    case kKeyPrior: return kKeyCodePageUp;
-    case kKeyNext: return kKeyCodePageDown;
     case kKeySpace: return ' ';
-    case kKeyMultiply: modifiers |= kModifierKeypad; return '*';
-    case kKeyAdd: modifiers |= kModifierKeypad; return '+';
-    case kKeySubtract: modifiers |= kModifierKeypad; return '-';
     case kKeyDecimal: modifiers |= kModifierKeypad; return '.';
-    case kKeyDivide: modifiers |= kModifierKeypad; return '/';
     default: break;
     }
-    if (virtualKey >= kKeyF1 && virtualKey <= kKeyF12)
-        return kKeyCodeF1 + std::int32_t(virtualKey - kKeyF1);
-    if (virtualKey >= kKeyNumpad0 && virtualKey <= kKeyNumpad0 + 9) {
-        modifiers |= kModifierKeypad;
-        return '0' + std::int32_t(virtualKey - kKeyNumpad0);
-    }
-    if (virtualKey >= kKeyA && virtualKey <= kKeyZ)
-        return 'a' + std::int32_t(virtualKey - kKeyA);
-    if (virtualKey >= '0' && virtualKey <= '9')
-        return std::int32_t(virtualKey);
-    return 0;
+    // The menu shortcuts' mapping, read without Shift so that letters stay lower-case.
+    std::uint32_t unshifted = modifiers & ~std::uint32_t(kModifierShift);
+    const std::int32_t code = ShortcutKeyFromVirtualKey(virtualKey, unshifted);
+    modifiers |= unshifted & kModifierKeypad;
+    return code;
 }
 
 // Presses that follow within the double-click time and distance count on: 1, 2, 3, 4, then 3
@@ -173,14 +154,14 @@ bool EventFromMessage(const LoopMessage& message, GSEvent& out)
         break;
     case msg::MouseWheel:
     case msg::MouseHWheel: {
-        // Notches × the system's wheel lines × "MouseScrollFactor" tenths.
-        const float notches = float(std::int16_t(HighWord(message.wParam))) / 120.0f;
-        const float amount = notches * float(GetWheelScrollLines()) * float(gsMouseScrollFactor.Get()) / 10.0f;
+        // The amounts as the input translation makes them (Shift and the horizontal wheel included).
+        GSEvent wheel;
+        if (MakeWheelEvent(wheel, UnpackPoint(message.lParam), std::int16_t(HighWord(message.wParam)),
+                           LowWord(message.wParam), message.kind == msg::MouseHWheel) == 0)
+            return false;
         e.kind = ScrollWheel;
-        if (message.kind == msg::MouseWheel)
-            e.deltaY = amount;
-        else
-            e.deltaX = amount;
+        e.deltaX = wheel.deltaX;
+        e.deltaY = wheel.deltaY;
         break;
     }
     case msg::KeyDown:

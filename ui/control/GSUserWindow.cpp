@@ -362,7 +362,11 @@ std::int16_t GSUserWindow::Forward(std::uint32_t message, std::uint64_t wParam, 
     GSEvent event;
     if (!EventFromMessage(loop, event)) return 0;
     if (event.kind == kEventLeftPress) m_lastPressClicks = event.clickCount;
-    return DispatchEvent(toThis ? this : nullptr, event, 0);
+    // Without a target the window under the pointer takes the event (this one when there is none).
+    GSWindow* target = this;
+    if (!toThis)
+        if (GSWindow* under = FindWindowAtPoint(screen)) target = under;
+    return DispatchEvent(target, event, 0);
 }
 
 std::intptr_t GSUserWindow::AnswerDialogCode(const LoopMessage* message)

@@ -6,12 +6,16 @@
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/screen/GSScreenDrawing.h"
 #include "drawing/tests/PaintTestDrawing.h"
+#include "foundation/string/GSStringTable.h"
 #include "ui/cell/GSButtonCell.h"
 #include "ui/cell/GSCellUserWindow.h"
+#include "ui/list/GSMatrixInterface.h"
 #include "ui/tests/UIPictureFixtures.h"
 #include "ui/tests/WindowTestSupport.h"
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace platform;
 
@@ -80,6 +84,97 @@ TEST(Cells, ACopyOfAWatchedCellIsNotWatched)
         EXPECT_TRUE(copy.HasImage(GSButtonCell::kPictureOn));
     }
     EXPECT_FALSE(guard.Deleted()) << "the copy's end is not the watched cell's";
+}
+
+TEST(Cells, HelpTextIsTheHelpStringsTitleElseTheCellsTitle)
+{
+    const GSNumericStringTable saved = GetGlobalNumericStringTable();
+    GSNumericStringTable table;
+    table.SetString(41001, GSString::FromUtf8("Shows the grid\nGrid\n&Grid"));
+    table.SetString(41002, GSString::FromUtf8("Plain help"));
+    SetGlobalNumericStringTable(table);
+    GSButtonCell cell(GSString::FromUtf8("Title"));
+    EXPECT_EQ(cell.GetHelpText().ByteView(), "Title");
+    cell.SetHelpStringNumber(41001);
+    EXPECT_EQ(cell.GetHelpText().ByteView(), "Grid");
+    cell.SetHelpStringNumber(41002);
+    EXPECT_EQ(cell.GetHelpText().ByteView(), "Plain help");
+    SetGlobalNumericStringTable(saved);
+}
+
+namespace {
+
+// A host window that answers a grid of cells in rows of `columns`.
+class GridHost : public TestBaseWindow, public GSMatrixInterface
+{
+public:
+    void* QueryInterface(const char* name) override
+    {
+        return std::strcmp(name, kMatrixInterfaceName) == 0 ? static_cast<GSMatrixInterface*>(this)
+                                                             : TestBaseWindow::QueryInterface(name);
+    }
+    std::int32_t GetColumnCount() const override { return columns; }
+    std::int32_t GetRowCount() const override { return columns > 0 ? (GetCellCount() + columns - 1) / columns : 0; }
+    std::int32_t GetCellCount() const override { return std::int32_t(cells.size()); }
+    std::int32_t IndexOfCell(const GSCell* cell) const override
+    {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (cells[i] == cell)
+                return std::int32_t(i);
+        }
+        return -1;
+    }
+    GSCell* GetCellAt(std::int32_t index) const override
+    {
+        return index >= 0 && index < GetCellCount() ? cells[std::size_t(index)] : nullptr;
+    }
+    std::int16_t IsDragReorderEnabled() const override { return 0; }
+
+    std::int32_t columns = 3;
+    std::vector<GSCell*> cells;
+};
+
+} // namespace
+
+TEST(Cells, PlaceInTheHostsGrid)
+{
+    GridHost grid;
+    TestBaseWindow plain;
+    std::vector<TestCell> cells(7);
+    for (TestCell& c : cells) {
+        grid.cells.push_back(&c);
+        c.SetHost(&grid, nullptr);
+    }
+    TestCell stranger;
+    stranger.SetHost(&grid, nullptr);
+    TestCell elsewhere;
+    elsewhere.SetHost(&plain, nullptr);
+    TestCell alone;
+
+    struct Case
+    {
+        const char* what;
+        std::int32_t columns;
+        const GSCell* cell;
+        std::int32_t index, column, row;
+    };
+    const Case cases[] = {
+        {"first", 3, &cells[0], 0, 0, 0},
+        {"middle", 3, &cells[4], 4, 1, 1},
+        {"last, short row", 3, &cells[6], 6, 0, 2},
+        {"one column", 1, &cells[5], 5, 0, 5},
+        {"no columns", 0, &cells[5], 5, 0, 5},
+        {"not in the grid", 3, &stranger, -1, 0, 0},
+        {"host without a grid", 3, &elsewhere, 0, 0, 0},
+        {"no host", 3, &alone, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid.columns = c.columns;
+        EXPECT_EQ(c.cell->GetIndex(), c.index);
+        EXPECT_EQ(c.cell->GetColumn(), c.column);
+        EXPECT_EQ(c.cell->GetRow(), c.row);
+    }
 }
 
 TEST(Cells, FitRectToAspect)

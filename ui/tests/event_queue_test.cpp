@@ -258,7 +258,7 @@ TEST_F(EventQueueTest, PlatformInputBecomesEvents)
     ASSERT_EQ(wheels.size(), 2u);
     EXPECT_EQ(wheels[0].kind, std::uint32_t(ScrollWheel));
     EXPECT_FLOAT_EQ(wheels[0].deltaY, 1.5f);
-    EXPECT_FLOAT_EQ(wheels[1].deltaX, -3.0f);
+    EXPECT_FLOAT_EQ(wheels[1].deltaX, 3.0f); // the horizontal wheel turned left: positive
 
     struct KeyCase
     {

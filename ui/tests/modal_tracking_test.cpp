@@ -183,6 +183,88 @@ TEST_F(TrackingTest, ScreenFeedbackIsDrawnOverTheWindowAndErasedByRepainting)
     }
 }
 
+namespace {
+
+// A window painted through the toolkit's own paint road, white content; the feedback of kind 1 is
+// drawn inside that painting by a delegate attached around the invalidation.
+class RoadPaintedWindow : public ToolkitTestWindow
+{
+public:
+    RoadPaintedWindow() : ToolkitTestWindow(nullptr, {100, 100, 400, 300}) {}
+    void OnPaint() override { (void)OnNativePaint(this, false, true); }
+    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect) override
+    {
+        drawing->SetFillColor(GSColor::RGBWhite);
+        drawing->FillRect(GSFloatRect{rect.x, rect.y, rect.width, rect.height});
+    }
+};
+
+// A delegate already on the window: its content is blue.
+class BlueContent : public GSWindowDelegate
+{
+public:
+    std::int16_t DrawContent(GSWindow*, GSDrawing* drawing, const GSWindowFloatRect& rect) override
+    {
+        drawing->SetFillColor(GSColor(GSColor::kRGB, 0, 0, 255, 255, 0));
+        drawing->FillRect(GSFloatRect{rect.x, rect.y, rect.width, rect.height});
+        return 1;
+    }
+};
+
+class DefaultInWindowFeedback : public RecordingFeedback
+{
+public:
+    DefaultInWindowFeedback() { kind = kFeedbackInWindow; }
+    bool DrawsDefaultFeedback() override { return true; }
+};
+
+std::uint32_t ClientPixel(GSWindow* w, std::int32_t x, std::int32_t y)
+{
+    std::uint32_t p = 0;
+    (void)platform::ReadWindowPixels(w->GetNativeWindow()->GetSafeHwnd(), platform::Rect::FromSize(x, y, 1, 1),
+                                     platform::PixelBuffer{&p, 1, 1, 1});
+    return p & 0xFFFFFFu;
+}
+
+} // namespace
+
+TEST_F(TrackingTest, InWindowFeedbackIsPaintedOverTheContentAndGoesWithTheNextPaint)
+{
+    for (const bool withPreviousDelegate : {false, true}) {
+        SCOPED_TRACE(withPreviousDelegate ? "over a delegate's content" : "over the window's content");
+        auto* painted = new RoadPaintedWindow();
+        painted->SetScrollBars(0);
+        painted->SetSize({300, 200});
+        BlueContent blue;
+        if (withPreviousDelegate)
+            blue.Attach(painted, false);
+        painted->SetNeedsDisplayInRect(nullptr, true);
+        Pump();
+        const std::uint32_t content = withPreviousDelegate ? 0x0000FFu : 0xFFFFFFu;
+        ASSERT_EQ(ClientPixel(painted, 20, 40), content);
+
+        DefaultInWindowFeedback feedback;
+        const GSTrackRect frame{20, 20, 60, 40};
+        const GSTrackPoint none = InvalidTrackPoint();
+        DrawModalFeedback(painted, identity, &feedback, frame, none, none, false, false);
+        Pump();
+        // The frame is drawn over the content (which the previous delegate or the window drew),
+        // the feedback delegate was asked to draw, and the window's delegate is the one before.
+        EXPECT_NE(ClientPixel(painted, 20, 40), content);
+        EXPECT_EQ(ClientPixel(painted, 50, 40), content);
+        EXPECT_EQ(feedback.drawsWithDrawing, 1);
+        EXPECT_EQ(painted->GetDelegate(), withPreviousDelegate ? &blue : nullptr);
+
+        // A plain repaint of the area takes it away.
+        EraseModalFeedback(painted, identity, &feedback, frame, none, none);
+        Pump();
+        EXPECT_EQ(ClientPixel(painted, 20, 40), content);
+        if (withPreviousDelegate)
+            blue.Detach(painted);
+        delete painted;
+    }
+}
+
 TEST_F(TrackingTest, RubberLineDelegateBoundsAndLoop)
 {
     GSModalRuberLineDelegate line;

@@ -620,3 +620,21 @@ TEST_F(UserWindowTest, InvalidatesWhatItCoversInItsParent)
     EXPECT_EQ(CreateButtonWindow(&feedback, &dialog, Rect{0, 0, 20, 20}, kStyleChild), 1); // has one
     EXPECT_EQ(CreateButtonWindow(nullptr, &dialog, Rect{0, 0, 20, 20}, kStyleChild), 1);
 }
+
+TEST_F(UserWindowTest, WheelStepsReachTheControl)
+{
+    DragField field(1500);
+    field.AttachToWindow(&dialog);
+    const Point p = ClientToScreen(item, {20, 10});
+    InjectMouseMove(p);
+    InjectMouseWheel(120, false, p);
+    Pump();
+    EXPECT_EQ(field.value, 1);
+    InjectMouseWheel(-240, false, p);
+    Pump();
+    EXPECT_EQ(field.value, 0);
+    InjectMouseWheel(120, true, p); // a horizontal step finds the window under the pointer
+    Pump();
+    EXPECT_NE(field.value, 0);
+    field.AttachToWindow(nullptr);
+}

@@ -46,6 +46,10 @@ public:
     // Gives the window back its previous delegate.
     void Detach(GSWindow* window);
     GSWindowDelegate* GetPreviousDelegate() const { return m_previous; }
+    // What the window would draw without this delegate: the previous delegate's drawing when
+    // chained over one, else the window's own. Both answer what that drawing answered.
+    std::int16_t DrawContentDefault(GSDrawing* drawing, const GSWindowFloatRect& rect);
+    std::int16_t DrawOverlayDefault(GSDrawing* drawing, const GSWindowFloatRect& rect);
     GSWindow* GetWindow() const { return m_window; }
 
 private:

@@ -756,3 +756,23 @@ void GSWindow::PaintPixelGrid(GSDrawing* drawing, std::uint32_t o)
     }
     drawing->SetDeviceMatrix(device, bounds);
 }
+
+std::int16_t GSWindowDelegate::DrawContentDefault(GSDrawing* drawing, const GSWindowFloatRect& rect)
+{
+    if (!m_window)
+        return 0;
+    if (m_chained != 0 && m_previous)
+        return m_previous->DrawContent(m_window, drawing, rect);
+    m_window->DrawContent(drawing, rect);
+    return 0;
+}
+
+std::int16_t GSWindowDelegate::DrawOverlayDefault(GSDrawing* drawing, const GSWindowFloatRect& rect)
+{
+    if (!m_window)
+        return 0;
+    if (m_chained != 0 && m_previous)
+        return m_previous->DrawOverlay(m_window, drawing, rect);
+    m_window->DrawOverlay(drawing, rect);
+    return 0;
+}

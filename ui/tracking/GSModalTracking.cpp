@@ -183,7 +183,7 @@ std::int16_t UserWindowDelegate::DrawContent(GSWindow* window, GSDrawing* drawin
 {
     if (!window || !drawing)
         return 2;
-    window->DrawContent(drawing, area);
+    (void)DrawContentDefault(drawing, area); // the content under the feedback; its answer is ours to replace
     const GSDrawingMatrix saved = drawing->GetMatrix();
     drawing->ConcatMatrix(matrix);
     if (!feedback || feedback->DrawsDefaultFeedback())

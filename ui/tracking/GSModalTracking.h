@@ -130,7 +130,7 @@ public:
     UserWindowDelegate(ModalDrawDelegate* feedback, const GSDrawingMatrix& matrix, bool isRect,
                        const GSTrackRect& rect, GSTrackPoint start, GSTrackPoint end);
     // The previous delegate's or the window's content, then the feedback over it. Answers 2.
-    std::int16_t DrawContent(GSWindow* window, GSDrawing* drawing, const GSWindowFloatRect& rect);
+    std::int16_t DrawContent(GSWindow* window, GSDrawing* drawing, const GSWindowFloatRect& rect) override;
 
     ModalDrawDelegate* feedback;
     GSDrawingMatrix matrix;

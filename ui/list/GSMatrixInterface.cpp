@@ -1,0 +1,3 @@
+#include "ui/list/GSMatrixInterface.h"
+
+GSMatrixInterface::~GSMatrixInterface() = default;
