@@ -64,9 +64,11 @@ bool PreparePrinterDeviceMode(const std::vector<std::uint8_t>* given, CWnd* owne
         (ReadLE32(block.data() + kDeviceSettingsFieldsOffset) & kDeviceSettingsOrientationField)) {
         std::uint8_t* orientation = block.data() + kDeviceSettingsOrientationOffset;
         const std::uint16_t value = std::uint16_t(orientation[0] | (orientation[1] << 8));
-        const std::uint16_t swapped = value == kOrientationPortrait    ? kOrientationLandscape
-                                      : value == kOrientationLandscape ? kOrientationPortrait
-                                                                       : value;
+        std::uint16_t swapped = value;
+        if (value == kOrientationPortrait)
+            swapped = kOrientationLandscape;
+        else if (value == kOrientationLandscape)
+            swapped = kOrientationPortrait;
         orientation[0] = std::uint8_t(swapped);
         orientation[1] = std::uint8_t(swapped >> 8);
     }
