@@ -1,6 +1,7 @@
 // Document views in an MDI frame on the headless window system: activation clicks, painting of
 // update regions, input-method compositions, settings and invalidation batches.
 
+#include "foundation/object/GSNotificationCenter.h"
 #include "foundation/settings/GSDeclaredSettings.h"
 #include "foundation/thread/GSMainLoop.h"
 #include "ui/events/GSEvent.h"
@@ -470,4 +471,54 @@ TEST_F(DocumentViewTest, MaximiseAndRestoreActOnTheChildFrame)
     EXPECT_EQ(view->IsFrameVisible(), 1);
     view->HideFrame();
     EXPECT_EQ(view->IsFrameVisible(), 0);
+}
+
+namespace {
+
+// Records the window notifications of the views, in order.
+class WindowNotes : public GSNotificationDelegate
+{
+public:
+    WindowNotes()
+    {
+        for (const char* name :
+             {"GSWindowDidOpen", "GSWindowDidTop", "GSWindowWillUntop", "GSWindowWillClose"})
+            Observe(GetDefaultNotificationCenter(), name, nullptr);
+    }
+    ~WindowNotes() override
+    {
+        for (const char* name :
+             {"GSWindowDidOpen", "GSWindowDidTop", "GSWindowWillUntop", "GSWindowWillClose"})
+            StopObserving(GetDefaultNotificationCenter(), name, nullptr);
+    }
+    void HandleNotification(const GSString& name, void* object, void*) override
+    {
+        std::string who = "?";
+        for (std::size_t i = 0; i < views.size(); ++i)
+            if (object == static_cast<GSWindow*>(views[i]))
+                who = std::to_string(i);
+        log += std::string(name.CString()) + ":" + who + " ";
+    }
+    std::vector<RecordingView*> views;
+    std::string log;
+};
+
+} // namespace
+
+TEST_F(DocumentViewTest, ActivationAndClosingAreAnnouncedForTheRightViews)
+{
+    WindowNotes notes;
+    notes.views = views;
+    // Bringing the back window to the front: the front view leaves the top first.
+    views[0]->GetChildFrame()->MDIActivate();
+    EXPECT_EQ(notes.log, "GSWindowWillUntop:1 GSWindowDidTop:0 ");
+    EXPECT_TRUE(GSView::GetActivationMark()); // until the next paint
+    Pump();
+    EXPECT_FALSE(GSView::GetActivationMark());
+
+    notes.log.clear();
+    views[1]->OnInitialUpdate();
+    ASSERT_TRUE(views[1]->GetChildFrame()->DestroyWindow()); // the view goes with its frame
+    views.pop_back();
+    EXPECT_EQ(notes.log.substr(0, 38), "GSWindowDidOpen:1 GSWindowWillClose:1 ") << notes.log;
 }
