@@ -522,3 +522,28 @@ TEST_F(DocumentViewTest, ActivationAndClosingAreAnnouncedForTheRightViews)
     views.pop_back();
     EXPECT_EQ(notes.log.substr(0, 38), "GSWindowDidOpen:1 GSWindowWillClose:1 ") << notes.log;
 }
+
+TEST_F(DocumentViewTest, TheViewAndItsBarsShareTheFrameAfterTheFrameIsResized)
+{
+    RecordingView* view = views[1];
+    CMDIChildWnd* child = view->GetChildFrame();
+    for (const Rect& frameRect : {Rect::FromSize(20, 10, 500, 400), Rect::FromSize(30, 20, 300, 250)}) {
+        ASSERT_TRUE(child->MoveWindow(frameRect));
+        Pump();
+        const Rect client = child->GetClientRect();
+        const Rect viewRect = view->GetWindowRect();
+        const Point origin = ClientToScreen(child->GetSafeHwnd(), Point{0, 0});
+        GSScrollerControl* vertical = view->GetOwnScrollBar(GSBaseWindow::kVerticalBar);
+        GSScrollerControl* horizontal = view->GetOwnScrollBar(GSBaseWindow::kHorizontalBar);
+        ASSERT_TRUE(vertical && horizontal && vertical->GetNativeWindow() && horizontal->GetNativeWindow());
+        const Rect v = vertical->GetNativeWindow()->GetWindowRect();
+        const Rect h = horizontal->GetNativeWindow()->GetWindowRect();
+        // The view at the top left, the vertical bar right of it, the horizontal bar below it.
+        EXPECT_EQ(viewRect.left, origin.x);
+        EXPECT_EQ(viewRect.top, origin.y);
+        EXPECT_EQ(v.left, viewRect.right);
+        EXPECT_EQ(v.right, origin.x + client.Width());
+        EXPECT_EQ(h.top, viewRect.bottom);
+        EXPECT_EQ(h.bottom, origin.y + client.Height());
+    }
+}

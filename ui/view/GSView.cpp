@@ -361,6 +361,25 @@ void GSView::PreviousFrame()
     SendToFrame(msg::SysCommand, kSysCommandPreviousWindow, -1);
 }
 
+void GSView::LayoutSidePanel()
+{
+    // The view takes the frame's client area less its own bar controls, which sit beside it.
+    CWnd* frame = GetParent();
+    if (!frame || !IsBound())
+        return;
+    const Rect client = frame->GetClientRect();
+    GSFrame target{0, 0, client.Width(), client.Height()};
+    if (GetOwnScrollBar(kVerticalBar))
+        target.width = std::max(0, target.width - GetScrollBarThickness(this, kVerticalBar));
+    if (GetOwnScrollBar(kHorizontalBar))
+        target.height = std::max(0, target.height - GetScrollBarThickness(this, kHorizontalBar));
+    const GSFrame current = GetWindowFrame(false);
+    if (current.x == target.x && current.y == target.y && current.width == target.width &&
+        current.height == target.height)
+        return;
+    SetNativeFrameAndScrollBars(target, false, nullptr);
+}
+
 void GSView::DrawScrollBarCorner(PaintContext& context)
 {
     GSScrollerControl* horizontal = GetOwnScrollBar(kHorizontalBar);
@@ -654,6 +673,7 @@ std::intptr_t GSView::WindowProc(std::uint32_t message, std::uint64_t wParam, st
         return answer;
     }
     case msg::Size:
+        LayoutSidePanel();
         HandleNativeResize();
         return 0;
     case msg::EraseBackground:

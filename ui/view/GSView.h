@@ -83,6 +83,9 @@ public:
     void CloseFrame();
     void NextFrame();
     void PreviousFrame();
+    // Places the view on the child frame's client area, less its own bar controls (nothing moves
+    // when it is there already).
+    void LayoutSidePanel();
     // The square between the view's own two bar controls, in the interface background colour.
     void DrawScrollBarCorner(platform::PaintContext& context);
 
