@@ -118,8 +118,8 @@ TEST_F(DocumentViewTest, TheClickThatActivatesADocumentWindowDoesNotReachItsCont
     Click(back->GetSafeHwnd(), Point{50, 50});
     ASSERT_EQ(back->Presses().size(), 1u);
 
-    // The other view's scroll bar (a control beside the view): the view comes to the front and
-    // no press reaches its content.
+    // The other view's scroll bar (a control beside the view): the view comes to the front, the
+    // bar scrolls it and no press reaches its content.
     ASSERT_GT(front->GetScrollBarState(GSBaseWindow::kVerticalBar, nullptr, nullptr, nullptr), 0);
     GSScrollerControl* bar = front->GetOwnScrollBar(GSBaseWindow::kVerticalBar);
     ASSERT_NE(bar, nullptr);
@@ -132,6 +132,7 @@ TEST_F(DocumentViewTest, TheClickThatActivatesADocumentWindowDoesNotReachItsCont
     Pump();
     EXPECT_EQ(GetActiveGSView(), front);
     EXPECT_TRUE(front->Presses().empty());
+    EXPECT_GT(front->GetScrollOffset().y, 0); // the page down reached the view
 }
 
 TEST_F(DocumentViewTest, UpdateRegionsOfUpToEightPiecesArePaintedOneByOne)

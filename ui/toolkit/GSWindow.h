@@ -241,6 +241,8 @@ public:
     void ClampScrollDelta(std::int32_t& dx, std::int32_t& dy, std::int32_t* state) const;
     // Bar 1 horizontal, any other vertical; actions 0/1 line, 2/3 page, 5 thumb track, 6/7 ends.
     virtual std::int16_t ScrollAction(std::int32_t bar, std::int32_t action, std::int32_t position);
+    // The window's own scroll-bar controls: scrolls the content like the native bars.
+    std::int32_t HandleScroll(std::int32_t bar, std::int32_t code, std::int32_t position) override;
     std::int16_t ScrollHorizontally(std::int32_t action, std::int32_t position);
     std::int16_t ScrollVertically(std::int32_t action, std::int32_t position);
     std::int16_t ScrollToCenter(GSWindowFloatPoint p, bool animated);
