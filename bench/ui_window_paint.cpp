@@ -1,4 +1,4 @@
-// Painting a toolkit window against pixman on the same pixels, one thread each: a 1920 × 1080
+// Painting a toolkit window (and a document view of the MDI frame) against pixman on the same pixels, one thread each: a 1920 × 1080
 // toolkit window whose content is a 4096 × 4096 picture, drawn at the window's zoom and scroll.
 //
 //   FullRepaint: the whole window is invalidated and painted. Ours goes the whole toolkit road
@@ -22,7 +22,9 @@
 #include "platform/window/headless/HeadlessBackend.h"
 #include "ui/framework/CWinApp.h"
 #include "ui/framework/CWnd.h"
+#include "ui/framework/CFrameWnd.h"
 #include "ui/toolkit/GSWindow.h"
+#include "ui/view/GSView.h"
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -116,6 +118,29 @@ PIC& Picture()
     return picture;
 }
 
+// The picture's part within the content rectangle.
+void DrawPictureContent(GSDrawing* drawing, const GSWindowFloatRect& rect)
+{
+    const std::int32_t x0 = std::max(0, std::int32_t(std::floor(rect.x)));
+    const std::int32_t y0 = std::max(0, std::int32_t(std::floor(rect.y)));
+    const std::int32_t x1 = std::min(kPicture, std::int32_t(std::ceil(rect.x + rect.width)));
+    const std::int32_t y1 = std::min(kPicture, std::int32_t(std::ceil(rect.y + rect.height)));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const GSIntRect area{x0, y0, x1 - x0, y1 - y0};
+    drawing->DrawPictureIntRect(Picture(), &area, area, nullptr, 1.0f);
+}
+
+// One scroll step of 40 pixels down, back to the top at the end.
+void ScrollWindowStep(GSWindow* window)
+{
+    const GSFrame frame = window->GetContentFrameRect();
+    if (window->GetScrollOffset().y + frame.height + kStep > window->GetDeviceSize().height)
+        window->ScrollBy(0, -window->GetScrollOffset().y);
+    else
+        window->ScrollBy(0, kStep);
+}
+
 // A toolkit window whose content is the picture.
 class PictureWindow : public CWnd, public GSWindow
 {
@@ -136,17 +161,7 @@ public:
             (void)CWnd::DestroyWindow(); // the window goes with the object
     }
     void OnPaint() override { (void)OnNativePaint(this, false, true); }
-    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect) override
-    {
-        const std::int32_t x0 = std::max(0, std::int32_t(std::floor(rect.x)));
-        const std::int32_t y0 = std::max(0, std::int32_t(std::floor(rect.y)));
-        const std::int32_t x1 = std::min(kPicture, std::int32_t(std::ceil(rect.x + rect.width)));
-        const std::int32_t y1 = std::min(kPicture, std::int32_t(std::ceil(rect.y + rect.height)));
-        if (x1 <= x0 || y1 <= y0)
-            return;
-        const GSIntRect area{x0, y0, x1 - x0, y1 - y0};
-        drawing->DrawPictureIntRect(Picture(), &area, area, nullptr, 1.0f);
-    }
+    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect) override { DrawPictureContent(drawing, rect); }
     const std::uint32_t* BackingPixels() const { return platform::GetBackingStore(GetSafeHwnd())->Row(0); }
 
     bool created = false;
@@ -178,14 +193,68 @@ struct OurSide
         app.StopWindows();
     }
     void Repaint() { window->SetNeedsDisplayInRect(nullptr, true); }
-    void ScrollStep()
+    void ScrollStep() { ScrollWindowStep(window); }
+};
+
+// A document view whose content is the picture.
+class PictureView : public GSView
+{
+public:
+    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect) override { DrawPictureContent(drawing, rect); }
+};
+
+// The same picture in a 1920 × 1080 document view of a child frame in the MDI frame.
+struct ViewSide
+{
+    platform::HeadlessBackend backend{kWidth + 200, kHeight + 200};
+    CWinApp app;
+    CMDIFrameWnd* frame = nullptr;
+    PictureView* view = nullptr;
+
+    ViewSide(float zoom, std::uint32_t paintOptions)
     {
-        const GSFrame frame = window->GetContentFrameRect();
-        if (window->GetScrollOffset().y + frame.height + kStep > window->GetDeviceSize().height)
-            window->ScrollBy(0, -window->GetScrollOffset().y);
-        else
-            window->ScrollBy(0, kStep);
+        if (!app.StartWindows(backend) || InitScreenDrawing() != 0) {
+            std::fprintf(stderr, "ui_document_view: no window system\n");
+            std::exit(1);
+        }
+        frame = new CMDIFrameWnd;
+        if (!frame->CreateFrame(u"Main", platform::Rect{0, 0, kWidth + 200, kHeight + 200}))
+            std::exit(1);
+        frame->ShowWindow(platform::ShowCommand::Show);
+        app.m_pMainWnd = frame;
+        auto* child = new CMDIChildWnd;
+        if (!child->CreateChild(u"Picture", platform::Rect{0, 0, kWidth, kHeight}, *frame))
+            std::exit(1);
+        // The child grows by its frame and caption so that its view has the full size.
+        const platform::Rect outer = child->GetWindowRect(), inner = child->GetClientRect();
+        if (!child->MoveWindow(platform::Rect::FromSize(0, 0, kWidth + outer.Width() - inner.Width(),
+                                                        kHeight + outer.Height() - inner.Height())))
+            std::exit(1);
+        view = new PictureView;
+        if (!view->CreateView(*child))
+            std::exit(1);
+        view->SetChildFrame(child);
+        view->SetScrollBars(0);
+        view->HandleNativeSize(false);
+        view->SetSize({kPicture, kPicture});
+        view->SetZoom(zoom);
+        view->SetPaintOptions(paintOptions);
+        if (view->GetClientRect().Width() != kWidth || view->GetClientRect().Height() != kHeight) {
+            std::fprintf(stderr, "ui_document_view: the view is %d x %d\n", view->GetClientRect().Width(),
+                         view->GetClientRect().Height());
+            std::exit(1);
+        }
+        Repaint();
     }
+    ~ViewSide()
+    {
+        app.m_pMainWnd = nullptr;
+        (void)frame->DestroyWindow(); // the frame, its child and the view delete themselves
+        ShutdownScreenDrawing();
+        app.StopWindows();
+    }
+    void Repaint() { view->SetNeedsDisplayInRect(nullptr, true); }
+    void ScrollStep() { ScrollWindowStep(view); }
 };
 
 struct PixmanSide
@@ -252,11 +321,11 @@ void CheckAgreement()
     }
 }
 
-template <class Step> void Run(benchmark::State& state, Step step)
+template <class Side = OurSide, class Step> void Run(benchmark::State& state, Step step)
 {
     CheckAgreement();
     const float zoom = float(state.range(0)) / 100.0f;
-    OurSide ours(zoom, std::uint32_t(state.range(1)));
+    Side ours(zoom, std::uint32_t(state.range(1)));
     PixmanSide theirs(zoom);
     // One round first, so that buffers that grow once have grown.
     step(ours, theirs, true);
@@ -269,9 +338,10 @@ template <class Step> void Run(benchmark::State& state, Step step)
     state.counters["allocs"] = state.iterations() > 0 ? double(allocations) / double(state.iterations()) : 0.0;
 }
 
-void ScrollStep(benchmark::State& state)
+// One side's step and the peer's, timed in turn.
+template <class Side> void ScrollStepOf(benchmark::State& state)
 {
-    Run(state, [](OurSide& ours, PixmanSide& theirs, bool oursTurn) {
+    Run<Side>(state, [](Side& ours, PixmanSide& theirs, bool oursTurn) {
         if (oursTurn)
             ours.ScrollStep();
         else
@@ -279,9 +349,9 @@ void ScrollStep(benchmark::State& state)
     });
 }
 
-void FullRepaint(benchmark::State& state)
+template <class Side> void FullRepaintOf(benchmark::State& state)
 {
-    Run(state, [](OurSide& ours, PixmanSide& theirs, bool oursTurn) {
+    Run<Side>(state, [](Side& ours, PixmanSide& theirs, bool oursTurn) {
         if (oursTurn)
             ours.Repaint();
         else
@@ -289,8 +359,16 @@ void FullRepaint(benchmark::State& state)
     });
 }
 
+void ScrollStep(benchmark::State& state) { ScrollStepOf<OurSide>(state); }
+void FullRepaint(benchmark::State& state) { FullRepaintOf<OurSide>(state); }
+void DocumentViewScrollStep(benchmark::State& state) { ScrollStepOf<ViewSide>(state); }
+void DocumentViewFullRepaint(benchmark::State& state) { FullRepaintOf<ViewSide>(state); }
+
 } // namespace
 
 // Arguments: the zoom in percent and the window's paint options (1: through the off-screen buffer).
 BENCHMARK(ScrollStep)->Args({100, 0})->Args({50, 0})->Args({100, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(FullRepaint)->Args({100, 0})->Args({50, 0})->Args({100, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+// The same in a document view of the MDI frame (goals: 4 ms a scroll step, 12 ms a full repaint).
+BENCHMARK(DocumentViewScrollStep)->Args({100, 0})->Args({50, 0})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentViewFullRepaint)->Args({100, 0})->Args({50, 0})->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -306,10 +306,21 @@ std::intptr_t CMDIChildWnd::WindowProc(std::uint32_t message, std::uint64_t wPar
             MDIActivate();
         return answer;
     }
-    case msg::MdiActivate:
+    case msg::MdiActivate: {
         (void)RedrawWindow(m_hWnd, nullptr, kRedrawFrame);
-        OnMDIActivate(WindowHandle(lParam) == m_hWnd);
+        const bool active = WindowHandle(lParam) == m_hWnd;
+        OnMDIActivate(active);
+        // The frames' views learn it too: the one that stops being active and the new one.
+        auto viewOf = [](std::uint64_t handle) -> CView* {
+            auto* frame = dynamic_cast<CFrameWnd*>(FromHandle(WindowHandle(handle)));
+            return frame ? frame->GetActiveView() : nullptr;
+        };
+        CView* deactivated = viewOf(wParam);
+        CView* activated = viewOf(std::uint64_t(lParam));
+        if (CView* mine = GetActiveView())
+            mine->OnActivateView(active, activated, deactivated);
         return 0;
+    }
     case msg::SysCommand:
         // An MDI child closes through its frame's client, like any other.
         break;

@@ -118,6 +118,12 @@ public:
     CFrameWnd* GetParentFrame() const;
     // Draws the update area (client coordinates) into the paint context.
     virtual void OnDraw(platform::PaintContext& context) = 0;
+    // The view's frame became the active frame (activate) or stopped being it; the view that
+    // becomes active and the one that stops being active (either may be null).
+    virtual void OnActivateView(bool activate, CView* activated, CView* deactivated)
+    {
+        (void)activate, (void)activated, (void)deactivated;
+    }
 
     bool m_autoDelete = true;
 

@@ -241,6 +241,8 @@ public:
     void ClampScrollDelta(std::int32_t& dx, std::int32_t& dy, std::int32_t* state) const;
     // Bar 1 horizontal, any other vertical; actions 0/1 line, 2/3 page, 5 thumb track, 6/7 ends.
     virtual std::int16_t ScrollAction(std::int32_t bar, std::int32_t action, std::int32_t position);
+    // The window's own scroll-bar controls: scrolls the content like the native bars.
+    std::int32_t HandleScroll(std::int32_t bar, std::int32_t code, std::int32_t position) override;
     std::int16_t ScrollHorizontally(std::int32_t action, std::int32_t position);
     std::int16_t ScrollVertically(std::int32_t action, std::int32_t position);
     std::int16_t ScrollToCenter(GSWindowFloatPoint p, bool animated);
@@ -292,7 +294,7 @@ public:
     GSWindowDelegate* GetDelegate() const { return m_delegate; }
     void SetDelegate(GSWindowDelegate* delegate) { m_delegate = delegate; }
     // Invalidates content (null: everything) through the native window.
-    void SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateNow);
+    virtual void SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateNow);
 
     // ---- painting (GSWindowPainting.cpp) -------------------------------------------------------------
     // paintOptions bits.
@@ -351,6 +353,9 @@ public:
     // 1 when the window shows on a single display (fewer than two monitors), else 0; a stored
     // answer of 0 or 1 is returned as it is, 2 asks again.
     std::int16_t IsSingleDisplay();
+    // Before a native paint: the client rectangle, the content size or layout and the bars
+    // brought up to date.
+    void BringLayoutUpToDate();
     // PaintNative with the display question asked afresh before and after.
     void PaintWithDisplayCheck(const platform::Rect& nativeRect, platform::PaintContext* context);
     // The native rectangle (left, top, right, bottom) as the content update rectangle.

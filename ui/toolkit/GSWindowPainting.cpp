@@ -316,17 +316,7 @@ std::int16_t GSWindow::OnNativePaint(CWnd* native, bool check, bool keepBorder)
         m_windowStateFlags &= ~kBorderHasSides;
         m_borderKind = 0;
     }
-    RaiseSuspensionCount();
-    RefreshClientRect();
-    if (m_contentSize.width == 1 && m_contentSize.height == 1) {
-        const GSFrameInsets b = GetBorderInsets();
-        SetSize({m_screenClientRect.width - b.left - b.right, m_screenClientRect.height - b.top - b.bottom});
-    } else {
-        (void)Relayout(); // the new frame is in place either way
-        if (!(m_behaviourFlags & kScrollBarUpdateMask))
-            UpdateScrollBars(true);
-    }
-    LowerSuspensionCount();
+    BringLayoutUpToDate();
     // The update region may be several pieces (the two strips a diagonal scroll uncovers): each
     // group of pieces that lie close together is painted on its own, so that only they are drawn.
     GSUpdateRectList list;
@@ -350,6 +340,21 @@ std::int16_t GSWindow::OnNativePaint(CWnd* native, bool check, bool keepBorder)
     m_displayCheck = 2;
     EndPaint(context);
     return 1;
+}
+
+void GSWindow::BringLayoutUpToDate()
+{
+    RaiseSuspensionCount();
+    RefreshClientRect();
+    if (m_contentSize.width == 1 && m_contentSize.height == 1) {
+        const GSFrameInsets b = GetBorderInsets();
+        SetSize({m_screenClientRect.width - b.left - b.right, m_screenClientRect.height - b.top - b.bottom});
+    } else {
+        (void)Relayout(); // the new frame is in place either way
+        if (!(m_behaviourFlags & kScrollBarUpdateMask))
+            UpdateScrollBars(true);
+    }
+    LowerSuspensionCount();
 }
 
 void GSWindow::PaintNative(const Rect& nativeRect, PaintContext* context)

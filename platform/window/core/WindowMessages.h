@@ -73,6 +73,7 @@ enum : std::uint32_t {
     HScroll = 0x0114,    // wParam: SB_ code (low 16) | position << 16; lParam: bar window
     VScroll = 0x0115,
     Gesture = 0x0119,
+    Touch = 0x0240, // wParam: number of touch points (low 16); lParam: the touch input handle
     EnterIdle = 0x0121,
     CtlColor = 0x0019,
     PointerUpdate = 0x0245, // wParam: pointer id (low 16) | PointerFlags << 16; lParam: screen point
