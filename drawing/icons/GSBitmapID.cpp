@@ -135,8 +135,8 @@ std::int32_t GSBitmapID::GetIconDrawFlags(std::int16_t enabled, std::int32_t mod
     return flags;
 }
 
-GSIntRect GSBitmapID::Draw(GSDrawing* drawing, const GSIntRect& rect, std::int16_t selected, std::int16_t enabled,
-                           std::int32_t mode, std::int16_t option) const
+GSIntRect GSBitmapID::Draw(GSDrawing* drawing, const GSIntRect& rect, std::int16_t selected,
+                           std::int16_t enabled, std::int32_t mode, std::int16_t option) const
 {
     if (m_imageList)
         return m_imageList->DrawImage(drawing, m_index, m_style, rect, selected);

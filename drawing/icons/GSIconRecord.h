@@ -60,7 +60,8 @@ public:
     // Draws the picture fitted and centred into the rectangle, at full opacity with kDrawEnabled
     // and at half without; the selected (pressed) look moves it a pixel right and down. A colour
     // alone fills the rectangle. Returns the rectangle drawn, or the given one when nothing is.
-    GSIntRect Draw(GSDrawing* drawing, const GSIntRect& rect, std::int16_t selected, std::int32_t flags) const;
+    GSIntRect Draw(GSDrawing* drawing, const GSIntRect& rect, std::int16_t selected,
+                   std::int32_t flags) const;
 
 private:
     std::int32_t m_number = 0;

@@ -49,7 +49,8 @@ GSIntRect GSImageList::DrawImage(GSDrawing* drawing, std::int32_t index, std::in
     return target;
 }
 
-GSStatus GSImageList::GetImagePictures(std::int32_t index, const GSPixelPoint& size, PIC* picture, PIC* mask) const
+GSStatus GSImageList::GetImagePictures(std::int32_t index, const GSPixelPoint& size, PIC* picture,
+                                       PIC* mask) const
 {
     if (!picture || !HasImage(index) || size.x <= 0 || size.y <= 0)
         return 1;
@@ -84,7 +85,8 @@ GSStatus GSImageList::GetImagePictures(std::int32_t index, const GSPixelPoint& s
         PIC opaque;
         const PIC* source = &image.mask;
         if (image.mask.IsEmpty()) {
-            if (opaque.Create(kPicTypeGrey, image.colour.GetSize(), 0, 0) != 0 || opaque.FillWithLevel(255) != 0)
+            if (opaque.Create(kPicTypeGrey, image.colour.GetSize(), 0, 0) != 0 ||
+                opaque.FillWithLevel(255) != 0)
                 return 1;
             source = &opaque;
         }

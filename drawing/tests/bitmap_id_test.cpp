@@ -212,7 +212,8 @@ TEST(BitmapID, IconDrawFlags)
     for (const Case& c : cases) {
         const GSBitmapID id(-1, c.style);
         EXPECT_EQ(id.GetIconDrawFlags(c.enabled, c.mode, c.option), c.flags)
-            << "style " << c.style << " enabled " << c.enabled << " mode " << c.mode << " option " << c.option;
+            << "style " << c.style << " enabled " << c.enabled << " mode " << c.mode << " option "
+            << c.option;
     }
 }
 
@@ -229,7 +230,7 @@ TEST(BitmapID, StandardIconSizesFollowTheScale)
         {
             std::int32_t first, width, height, sizeClass;
         } cases[] = {
-            {0, 40, 40, 2},  {0, 10, 10, 3},  {0, 300, 100, 1}, {0, 256, 256, 0}, {0, 255, 999, 1},
+            {0, 40, 40, 2},   {0, 10, 10, 3},   {0, 300, 100, 1}, {0, 256, 256, 0}, {0, 255, 999, 1},
             {1, 300, 300, 1}, {3, 300, 300, 3}, {4, 300, 300, 3}, {0, 32, 31, 3},
         };
         for (const Case& c : cases)

@@ -335,7 +335,8 @@ void GSButtonCell::DrawContent(GSDrawing* drawing, const GSIntRect& rect, void*)
             options |= GSIconRecord::kDrawColorMode2;
         if (m_pictureOption20)
             options |= 0x20;
-        (void)picture.DrawWithFlags(drawing, rect, pressedLook ? 1 : 0, options); // nothing is laid out after it
+        // The occupied rectangle is not needed: nothing is laid out after the picture.
+        (void)picture.DrawWithFlags(drawing, rect, pressedLook ? 1 : 0, options);
         return;
     }
     if (!m_title.HasText())

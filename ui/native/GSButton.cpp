@@ -182,8 +182,8 @@ void GSButton::SetIntValue(std::int32_t value)
 void GSButton::SetImage(const GSBitmapID& picture)
 {
     // Ids that hold pictures differ when their pictures do, which the id comparison leaves out.
-    const bool same = picture == m_pictureID &&
-                      picture.GetIconRecord().GetHeldPicture() == m_pictureID.GetIconRecord().GetHeldPicture();
+    const PIC& held = picture.GetIconRecord().GetHeldPicture();
+    const bool same = picture == m_pictureID && held == m_pictureID.GetIconRecord().GetHeldPicture();
     if (!same) {
         FreeBitmap();
         m_pictureID = picture;
