@@ -35,19 +35,13 @@ const PIC& EmptyPicture()
     return empty;
 }
 
-// The picture centred in the rectangle at its own size, scaled down when it does not fit; the
-// pressed look moves it by a pixel.
-void DrawPictureInRect(GSDrawing* drawing, const PIC& picture, const GSIntRect& rect, bool enabled,
-                       bool pressed)
+GSBitmapID PictureID(const PIC& picture)
 {
-    GSIntRect target = FitPictureInRect(picture, rect);
-    if (IsEmptyIntRect(target))
-        return;
-    if (pressed) {
-        target.x += 1;
-        target.y += 1;
-    }
-    drawing->DrawPictureIntRect(picture, nullptr, target, nullptr, enabled ? 1.0f : 0.5f);
+    GSIconRecord record;
+    record.SetPicture(picture);
+    GSBitmapID id;
+    id.SetIconRecord(record);
+    return id;
 }
 
 } // namespace
@@ -60,6 +54,12 @@ GSButtonCell::GSButtonCell()
 GSButtonCell::GSButtonCell(const GSString& title) : m_title(title)
 {
     ResetButton();
+}
+
+GSButtonCell::GSButtonCell(const GSBitmapID& picture, const GSString& title) : m_title(title)
+{
+    ResetButton();
+    SetImage(picture, kPictureNormal);
 }
 
 GSButtonCell::GSButtonCell(const PIC& picture, const GSString& title) : m_title(title)
@@ -76,28 +76,41 @@ GSButtonCell::GSButtonCell(std::int64_t value, const GSString& title) : m_title(
 
 GSButtonCell::~GSButtonCell() = default;
 
-void GSButtonCell::SetImage(const PIC& picture, std::int32_t index)
+void GSButtonCell::SetImage(const GSBitmapID& picture, std::int32_t index)
 {
     const std::size_t slot = std::size_t(index >= 0 && index < kPictureCount ? index : 0);
-    if (picture.IsEmpty()) {
+    if (!picture.IsSet()) {
         m_pictures[slot].reset();
         return;
     }
     m_pictures[slot] = picture;
 }
 
+void GSButtonCell::SetImage(const PIC& picture, std::int32_t index)
+{
+    SetImage(PictureID(picture), index);
+}
+
+const GSBitmapID& GSButtonCell::GetImageID(std::int32_t index) const
+{
+    static const GSBitmapID empty;
+    const std::size_t slot = std::size_t(index >= 0 && index < kPictureCount ? index : 0);
+    return m_pictures[slot] ? *m_pictures[slot] : empty;
+}
+
 const PIC& GSButtonCell::GetImage(std::int32_t index) const
 {
     const std::size_t slot = std::size_t(index >= 0 && index < kPictureCount ? index : 0);
-    return m_pictures[slot] ? *m_pictures[slot] : EmptyPicture();
+    return m_pictures[slot] ? m_pictures[slot]->GetIconRecord().GetPicture() : EmptyPicture();
 }
 
 bool GSButtonCell::HasImage(std::int32_t index) const
 {
-    return !GetImage(index).IsEmpty();
+    const std::size_t slot = std::size_t(index >= 0 && index < kPictureCount ? index : 0);
+    return m_pictures[slot].has_value();
 }
 
-const PIC& GSButtonCell::SelectImage(std::int16_t enabled, std::int16_t* drawnEnabled) const
+std::int32_t GSButtonCell::SelectImageSlot(std::int16_t enabled, std::int16_t* drawnEnabled) const
 {
     std::int16_t drawn = enabled;
     std::int32_t slot = kPictureNormal;
@@ -118,7 +131,7 @@ const PIC& GSButtonCell::SelectImage(std::int16_t enabled, std::int16_t* drawnEn
     }
     if (drawnEnabled)
         *drawnEnabled = drawn;
-    return GetImage(slot);
+    return slot;
 }
 
 GSFont& GSButtonCell::GetTitleFont() const
@@ -160,6 +173,11 @@ void GSButtonCell::MakeLabel()
 
 void GSButtonCell::MakePushButton(const PIC& picture)
 {
+    MakePushButton(PictureID(picture));
+}
+
+void GSButtonCell::MakePushButton(const GSBitmapID& picture)
+{
     SetImage(picture, kPictureNormal);
     SetFlagBit(kFlagHoverTracking, true);
     m_momentary = 1;
@@ -168,6 +186,11 @@ void GSButtonCell::MakePushButton(const PIC& picture)
 }
 
 void GSButtonCell::MakeToggleButton(const PIC& onPicture, const PIC& offPicture)
+{
+    MakeToggleButton(PictureID(onPicture), PictureID(offPicture));
+}
+
+void GSButtonCell::MakeToggleButton(const GSBitmapID& onPicture, const GSBitmapID& offPicture)
 {
     m_mode = kModeTool;
     SetFlagBit(kFlagHoverTracking, true);
@@ -302,8 +325,18 @@ void GSButtonCell::DrawContent(GSDrawing* drawing, const GSIntRect& rect, void*)
     const bool pressedLook = IsHighlighted() && !m_toggledLook;
     if (HasImage(kPictureNormal) && (!m_pictureWithTitle || !m_title.HasText())) {
         std::int16_t drawnEnabled = 0;
-        const PIC& picture = SelectImage(enabled ? 1 : 0, &drawnEnabled);
-        DrawPictureInRect(drawing, picture, rect, drawnEnabled != 0, pressedLook);
+        const GSBitmapID& picture = SelectImageID(enabled ? 1 : 0, &drawnEnabled);
+        std::int32_t options = drawnEnabled ? GSIconRecord::kDrawEnabled : 0;
+        if (GetEffectiveDrawState() & 0x04)
+            options |= 0x2;
+        if (!IsDarkInterface())
+            options |= GSIconRecord::kDrawOption;
+        if (!m_pictureWithoutOption8)
+            options |= GSIconRecord::kDrawColorMode2;
+        if (m_pictureOption20)
+            options |= 0x20;
+        // The occupied rectangle is not needed: nothing is laid out after the picture.
+        (void)picture.DrawWithFlags(drawing, rect, pressedLook ? 1 : 0, options);
         return;
     }
     if (!m_title.HasText())

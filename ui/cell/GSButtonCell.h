@@ -2,6 +2,7 @@
 // The cell behind the toolkit's own buttons: a bezel mode, a title, press tracking with optional
 // auto-repeat, and actions sent so that a cell destroyed by its own action is never touched again.
 
+#include "drawing/icons/GSBitmapID.h"
 #include "picture/core/PIC.h"
 #include "ui/cell/GSCell.h"
 
@@ -55,6 +56,7 @@ public:
 
     GSButtonCell();
     explicit GSButtonCell(const GSString& title);
+    GSButtonCell(const GSBitmapID& picture, const GSString& title);
     GSButtonCell(const PIC& picture, const GSString& title);
     GSButtonCell(std::int64_t value, const GSString& title);
     ~GSButtonCell() override;
@@ -99,16 +101,30 @@ public:
     void SetPressedPictureInverted(bool on) { m_pressedInverted = on ? 1 : 0; }
     void SetDrawDelegate(GSButtonCellDrawDelegate* drawDelegate) { m_drawDelegate = drawDelegate; }
 
-    // A picture for a slot (5 or more: the normal one); an empty picture empties the slot.
+    // A picture id for a slot (5 or more: the normal one); an id that is not set empties the slot.
+    void SetImage(const GSBitmapID& picture, std::int32_t index);
+    // The same for a picture, held in the id's icon record.
     void SetImage(const PIC& picture, std::int32_t index);
-    // The slot's picture, or the empty picture when unset.
+    // The slot's picture id, or the empty id when unset.
+    const GSBitmapID& GetImageID(std::int32_t index) const;
+    // The picture the slot's id shows, or the empty picture.
     const PIC& GetImage(std::int32_t index) const;
     bool HasImage(std::int32_t index) const;
-    // The picture the state shows and whether it is drawn as enabled.
-    const PIC& SelectImage(std::int16_t enabled, std::int16_t* drawnEnabled) const;
+    // The slot the state shows and whether it is drawn as enabled; its id and its picture.
+    std::int32_t SelectImageSlot(std::int16_t enabled, std::int16_t* drawnEnabled) const;
+    const GSBitmapID& SelectImageID(std::int16_t enabled, std::int16_t* drawnEnabled) const
+    {
+        return GetImageID(SelectImageSlot(enabled, drawnEnabled));
+    }
+    const PIC& SelectImage(std::int16_t enabled, std::int16_t* drawnEnabled) const
+    {
+        return GetImage(SelectImageSlot(enabled, drawnEnabled));
+    }
 
     void MakeLabel();
+    void MakePushButton(const GSBitmapID& picture);
     void MakePushButton(const PIC& picture = PIC());
+    void MakeToggleButton(const GSBitmapID& onPicture, const GSBitmapID& offPicture);
     void MakeToggleButton(const PIC& onPicture = PIC(), const PIC& offPicture = PIC());
     // The corner triangle of indicator kind 1 alone.
     void DrawMenuCorner(GSDrawing* drawing, const GSIntRect& rect);
@@ -153,7 +169,7 @@ private:
     std::int16_t m_pictureOption20 = 0;
     std::int16_t m_pictureWithoutOption8 = 0;
     GSButtonCellDrawDelegate* m_drawDelegate = nullptr;
-    std::array<std::optional<PIC>, kPictureCount> m_pictures; // shared picture stores
+    std::array<std::optional<GSBitmapID>, kPictureCount> m_pictures; // owned, empty when unset
 };
 
 // A cell that paints a panel background and reports clicks and drags on it to a client.

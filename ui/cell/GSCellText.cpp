@@ -74,17 +74,6 @@ void DrawTextAt(GSDrawing* drawing, std::int32_t x, std::int32_t y, const GSStri
 
 } // namespace
 
-GSIntRect FitPictureInRect(const PIC& picture, const GSIntRect& rect)
-{
-    const auto size = picture.GetSize();
-    if (picture.IsEmpty() || size.x <= 0 || size.y <= 0 || rect.width <= 0 || rect.height <= 0)
-        return GSIntRect{};
-    const double t = std::min({1.0, double(rect.width) / size.x, double(rect.height) / size.y});
-    const std::int32_t w = std::max(1, std::int32_t(std::lround(size.x * t)));
-    const std::int32_t h = std::max(1, std::int32_t(std::lround(size.y * t)));
-    return GSIntRect{rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, w, h};
-}
-
 GSString FitStringToWidth(GSFont& font, const GSString& text, std::int32_t width, std::int32_t direction)
 {
     const std::int64_t length = text.Length();

@@ -7,6 +7,7 @@
 // text and stepping goes by whole characters. A text point is the top-left corner of the text.
 
 #include "drawing/core/GSDrawing.h"
+#include "drawing/icons/GSIconRecord.h"
 #include "fonts/value/GSFont.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/string/GSString.h"
@@ -33,10 +34,6 @@ struct GSTextLines
     GSFixArray<std::int32_t, 32> widths;
     std::int64_t Count() const { return ends.Count(); }
 };
-
-// A picture's place in a rectangle: its own size, centred, scaled down with its proportions when
-// it does not fit; empty for an empty picture or rectangle.
-GSIntRect FitPictureInRect(const PIC& picture, const GSIntRect& rect);
 
 // Places the icon (or none) and the title in the rectangle and draws them; answers the rectangle
 // the text and icon took. fits (when given) tells whether the title was drawn whole.

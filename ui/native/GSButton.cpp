@@ -179,6 +179,32 @@ void GSButton::SetIntValue(std::int32_t value)
     m_button.SetCheck(check);
 }
 
+void GSButton::SetImage(const GSBitmapID& picture)
+{
+    // Ids that hold pictures differ when their pictures do, which the id comparison leaves out.
+    const PIC& held = picture.GetIconRecord().GetHeldPicture();
+    const bool same = picture == m_pictureID && held == m_pictureID.GetIconRecord().GetHeldPicture();
+    if (!same) {
+        FreeBitmap();
+        m_pictureID = picture;
+    }
+    UpdateImage();
+}
+
+void GSButton::SetImageAndTitle(const GSBitmapID& picture, const GSString& title)
+{
+    SetImage(picture);
+    SetTitleText(title);
+}
+
+void GSButton::SetTitleText(const GSString& title)
+{
+    if (title.HasText() && m_button.GetSafeHwnd()) {
+        const std::u16string text = title.ToBSTR();
+        (void)m_button.SendMessage(msg::SetText, 0, std::int64_t(text.c_str()));
+    }
+}
+
 void GSButton::SetImage(const PIC& picture)
 {
     if (!(picture == m_picture)) {
@@ -191,10 +217,7 @@ void GSButton::SetImage(const PIC& picture)
 void GSButton::SetImageAndTitle(const PIC& picture, const GSString& title)
 {
     SetImage(picture);
-    if (title.HasText() && m_button.GetSafeHwnd()) {
-        const std::u16string text = title.ToBSTR();
-        (void)m_button.SendMessage(msg::SetText, 0, std::int64_t(text.c_str()));
-    }
+    SetTitleText(title);
 }
 
 void GSButton::FreeBitmap()
@@ -203,12 +226,22 @@ void GSButton::FreeBitmap()
         (void)m_button.SendMessage(kButtonSetImage, 0, 0);
     m_picture = PIC();
     m_shown = PIC();
+    m_pictureID = GSBitmapID(0, GSBitmapID::kStyleCallerMode);
 }
 
 void GSButton::UpdateImage()
 {
     if (!m_button.GetSafeHwnd())
         return;
+    if (m_picture.IsEmpty() && m_pictureID.IsSet()) {
+        // The id's own picture, else the bitmap resource of its index; one-bit pictures are
+        // not shown.
+        PIC loaded = m_pictureID.GetIconRecord().GetHeldPicture();
+        if (loaded.IsEmpty() && loaded.LoadBitmapResource(m_pictureID.GetIndex()) != 0)
+            loaded = PIC();
+        if (!loaded.IsEmpty() && loaded.GetType() != kPicTypeBitmap)
+            m_picture = loaded;
+    }
     if (m_shown.IsEmpty() && !m_picture.IsEmpty()) {
         PIC shown;
         if (shown.CopyFrom(m_picture) == 0 && shown.GetType() == kPicTypeRGB) {

@@ -9,6 +9,7 @@
 // notification), a radio button that gets the focus by keyboard keeps the check it had, and the
 // background is never erased.
 
+#include "drawing/icons/GSBitmapID.h"
 #include "foundation/string/GSString.h"
 #include "picture/core/PIC.h"
 #include "ui/framework/CWnd.h"
@@ -68,9 +69,13 @@ public:
     bool HasActionHandler() const { return static_cast<bool>(m_handler); }
     std::int32_t NotifyAction(std::int32_t kind) { return m_handler ? m_handler(kind, this) : 0; }
 
-    // The picture the button shows (light grey 192, 192, 192 shows as the face colour).
+    // The picture the button shows (light grey 192, 192, 192 shows as the face colour): by picture
+    // id, whose index names the bitmap resource unless its record holds a picture, or as a picture.
+    void SetImage(const GSBitmapID& picture);
     void SetImage(const PIC& picture);
+    void SetImageAndTitle(const GSBitmapID& picture, const GSString& title);
     void SetImageAndTitle(const PIC& picture, const GSString& title);
+    const GSBitmapID& GetPictureID() const { return m_pictureID; }
     const PIC& GetShownImage() const { return m_shown; }
     void FreeBitmap();
     void RecordClick(std::uint64_t now);
@@ -85,8 +90,11 @@ public:
 
 private:
     void UpdateImage();
+    // The first text of the control, for a non-empty title.
+    void SetTitleText(const GSString& title);
 
     std::uint64_t m_controlId;
+    GSBitmapID m_pictureID{0, GSBitmapID::kStyleCallerMode};
     PIC m_picture;
     PIC m_shown;
     std::int16_t m_doubleClick = 0;

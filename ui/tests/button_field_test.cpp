@@ -3,6 +3,7 @@
 // titled buttons of every mode in the light and dark interface.
 
 #include "drawing/tests/PaintTestDrawing.h"
+#include "drawing/tests/PictureDrawingSetup.h"
 #include "ui/cell/GSButtonCell.h"
 #include "ui/cell/GSButtonField.h"
 #include "ui/tests/UIPictureFixtures.h"
@@ -90,6 +91,57 @@ int Darkest(const PIC& picture, const GSIntRect& r)
         for (std::int32_t x = r.x; x < r.x + r.width; ++x)
             darkest = std::min<int>(darkest, picture.GetPixelAddress({x, y})[0]);
     return darkest;
+}
+
+TEST(ButtonCellPictures, SlotsHoldPictureIdsAndShowThem)
+{
+    // An image list entry of 8 x 8 in dark red, shown by a label cell in a 20 x 20 rectangle.
+    auto* list = new GSImageList();
+    list->Retain();
+    PIC red;
+    ASSERT_EQ(red.Create(kPicTypeRGB, {8, 8}, 0, 0), 0);
+    for (std::int32_t y = 0; y < 8; ++y)
+        for (std::int32_t x = 0; x < 8; ++x) {
+            std::uint8_t* p = red.GetWritablePixelAddress({x, y});
+            p[0] = 150;
+            p[1] = p[2] = 0;
+        }
+    ASSERT_EQ(list->AddPicture(red, nullptr), 0);
+    GSBitmapID id(list, 0);
+
+    GSButtonCell cell(id, GSString());
+    EXPECT_TRUE(cell.HasImage(GSButtonCell::kPictureNormal));
+    EXPECT_TRUE(cell.GetImageID(GSButtonCell::kPictureNormal) == id);
+    id.Clear();
+    EXPECT_TRUE(cell.GetImageID(0).IsSet()) << "the slot holds its own copy";
+    cell.MakeLabel();
+
+    PIC target = drawing_test::FilledPicture(kPicTypeRGB, 20, 20, 255);
+    {
+        auto drawing = drawing_test::MakePictureDrawing(&target, nullptr);
+        cell.Draw(drawing.get(), {0, 0, 20, 20}, nullptr);
+        drawing->DoEnd();
+    }
+    std::int32_t inked = 0, left = 99, top = 99;
+    for (std::int32_t y = 0; y < 20; ++y)
+        for (std::int32_t x = 0; x < 20; ++x)
+            if (target.GetPixelAddress({x, y})[0] == 150) {
+                ++inked;
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+    EXPECT_EQ(inked, 64);
+    EXPECT_EQ(left, 6);
+    EXPECT_EQ(top, 6);
+
+    // An id that is not set empties the slot; one made from a number is kept as it is.
+    cell.SetImage(GSBitmapID(), GSButtonCell::kPictureNormal);
+    EXPECT_FALSE(cell.HasImage(GSButtonCell::kPictureNormal));
+    EXPECT_FALSE(cell.GetImageID(GSButtonCell::kPictureNormal).IsSet());
+    cell.SetImage(GSBitmapID(-38298, 2), 12);
+    EXPECT_EQ(cell.GetImageID(0).GetIndex(), -38298);
+    EXPECT_TRUE(cell.GetImage(0).IsEmpty()) << "the program has no picture of that number";
+    list->Release();
 }
 
 TEST(ButtonCellPictures, ACopyIsOfTheSameClassWithTheSettings)

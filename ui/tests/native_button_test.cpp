@@ -339,6 +339,48 @@ TEST_F(NativeButtonTest, LightGreyInButtonPicturesShowsTheFaceColour)
     EXPECT_EQ(SendWindowMessage(h, kButtonGetImage, 0, 0), 0);
 }
 
+TEST_F(NativeButtonTest, PictureIdsNameThePictureTheButtonShows)
+{
+    const WindowHandle h = Make(71, kButtonPush, Rect::FromSize(10, 10, 40, 30), u"");
+    GSButton button(71);
+    EXPECT_FALSE(button.GetPictureID().IsSet());
+    EXPECT_EQ(button.GetPictureID().GetStyle(), 2);
+    ASSERT_TRUE(button.SetWindow(&parent));
+
+    // An id whose record holds a picture: light grey shows as the face colour.
+    PIC picture;
+    ASSERT_EQ(picture.Create(kPicTypeRGB, {3, 3}, 0, 0), 0);
+    ASSERT_EQ(picture.FillWithLevel(192), 0);
+    GSIconRecord record;
+    record.SetPicture(picture);
+    GSBitmapID id;
+    id.SetIconRecord(record);
+    button.SetImageAndTitle(id, GSString::FromUtf8("Id"));
+    const PIC& shown = button.GetShownImage();
+    ASSERT_FALSE(shown.IsEmpty());
+    EXPECT_EQ(shown.GetPixelAddress({1, 1})[0], std::uint8_t(GetSystemColor(kColorButtonFace)));
+    EXPECT_EQ(GetWindowText(h), u"Id");
+
+    // Another picture in an id that otherwise compares equal replaces it.
+    PIC dark;
+    ASSERT_EQ(dark.Create(kPicTypeRGB, {3, 3}, 0, 0), 0);
+    ASSERT_EQ(dark.FillWithLevel(7), 0);
+    record.SetPicture(dark);
+    id.SetIconRecord(record);
+    button.SetImage(id);
+    ASSERT_FALSE(button.GetShownImage().IsEmpty());
+    EXPECT_EQ(button.GetShownImage().GetPixelAddress({0, 0})[0], 7);
+
+    // A number the program has no bitmap for shows nothing, and freeing resets the id.
+    button.SetImage(GSBitmapID(-38298, 2));
+    EXPECT_EQ(button.GetPictureID().GetIndex(), -38298);
+    EXPECT_TRUE(button.GetShownImage().IsEmpty());
+    EXPECT_EQ(SendWindowMessage(h, kButtonGetImage, 0, 0), 0);
+    button.FreeBitmap();
+    EXPECT_FALSE(button.GetPictureID().IsSet());
+    EXPECT_EQ(button.GetPictureID().GetStyle(), 2);
+}
+
 // Every kind and state in the light and dark interface, drawn by the windows' own painting.
 TEST_F(NativeButtonTest, SheetsInTheLightAndDarkInterface)
 {
