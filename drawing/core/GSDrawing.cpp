@@ -21,8 +21,6 @@ const GSTransformHandle& EmptyTransform()
     return empty;
 }
 
-std::atomic<GSUIScaleFactorSource> g_uiScaleSource{nullptr};
-
 } // namespace
 
 GSDrawing::~GSDrawing() = default;
@@ -472,17 +470,6 @@ void GSDrawing::EndDrawing()
 }
 
 // ==== helpers =======================================================================================
-
-void SetUIScaleFactorSource(GSUIScaleFactorSource source)
-{
-    g_uiScaleSource.store(source);
-}
-
-float GetUIScaleFactor()
-{
-    GSUIScaleFactorSource source = g_uiScaleSource.load();
-    return source ? source() : 1.0f;
-}
 
 void ForEachRectPartOutside(const GSIntRect& a, const GSIntRect& b, GSRectPartCallback callback, void* user)
 {

@@ -13,6 +13,7 @@
 #include "colour/value/GSColor.h"
 #include "drawing/core/GSDrawingFont.h"
 #include "drawing/style/GSLineStyle.h"
+#include "fonts/system/GSScreenMetrics.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
@@ -461,11 +462,6 @@ private:
     GSDrawingMatrix m_matrix;
 };
 
-// The interface scale factor (screen resolution / 96 times the interface scaling); 1 until the
-// screen back end registers its source.
-using GSUIScaleFactorSource = float (*)();
-void SetUIScaleFactorSource(GSUIScaleFactorSource source);
-float GetUIScaleFactor();
 
 // Calls the callback for the parts of a that lie outside b: all of a when they do not overlap,
 // else the strips left of, above, right of and below the overlap, in that order.

@@ -61,23 +61,12 @@ GSIntRect InkBounds(const PIC& picture)
     return right < 0 ? GSIntRect{} : GSIntRect{left, top, right - left + 1, bottom - top + 1};
 }
 
-// The interface scale for the length of a test, set through both of its sources (the display's
-// pixels per inch and the drawing's registered source).
-float g_testScale = 1.0f;
+// The interface scale for the length of a test, through the display's pixels per inch.
 class ScaleGuard
 {
 public:
-    explicit ScaleGuard(std::int32_t pixelsPerInch)
-    {
-        g_testScale = float(pixelsPerInch) / 96.0f;
-        SetScreenPixelsPerInch(pixelsPerInch, pixelsPerInch);
-        SetUIScaleFactorSource([] { return g_testScale; });
-    }
-    ~ScaleGuard()
-    {
-        SetUIScaleFactorSource(nullptr);
-        SetScreenPixelsPerInch(96, 96);
-    }
+    explicit ScaleGuard(std::int32_t pixelsPerInch) { SetScreenPixelsPerInch(pixelsPerInch, pixelsPerInch); }
+    ~ScaleGuard() { SetScreenPixelsPerInch(96, 96); }
 };
 
 } // namespace
