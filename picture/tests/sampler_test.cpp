@@ -493,11 +493,18 @@ TEST(PixelSampler, TheVectorVariantWritesWhatTheReferenceWrites)
 // positions: every layout and variant, with and without a mask (one with a transparent hole) and
 // coverage, every edge mode, with and without the edge scale, along runs that turn across the
 // border, enlarge along a row, start outside or are not a number.
-TEST(PixelSampler, ARunWritesWhatThePixelsWrite)
+// The sample functions of every instruction set this processor runs.
+std::vector<const SamplerKernelTable*> KernelVariants()
 {
     std::vector<const SamplerKernelTable*> variants{&gs::kernels::baseline::SamplerTable()};
     if (platform::GetCpuFeatures().HasAVX2Kernels())
         variants.push_back(&gs::kernels::avx2::SamplerTable());
+    return variants;
+}
+
+TEST(PixelSampler, ARunWritesWhatThePixelsWrite)
+{
+    const std::vector<const SamplerKernelTable*> variants = KernelVariants();
     const SamplerKernelTable& reference = gs::kernels::baseline::SamplerTable();
     struct Case
     {
@@ -575,9 +582,7 @@ TEST(PixelSampler, ARunWritesWhatThePixelsWrite)
 // every pixel is the per-pixel function's.
 TEST(PixelSampler, RowAfterRowRunsWriteWhatThePixelsWrite)
 {
-    std::vector<const SamplerKernelTable*> variants{&gs::kernels::baseline::SamplerTable()};
-    if (platform::GetCpuFeatures().HasAVX2Kernels())
-        variants.push_back(&gs::kernels::avx2::SamplerTable());
+    const std::vector<const SamplerKernelTable*> variants = KernelVariants();
     const SamplerKernelTable& reference = gs::kernels::baseline::SamplerTable();
     struct Rows
     {
