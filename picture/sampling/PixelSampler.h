@@ -61,6 +61,11 @@ struct SampleRowCache
     double x = 0.0;
     double dx = 0.0;
     std::int32_t count = -1;
+    // A run of other positions is laid out only when it comes twice in a row (an enlargement's
+    // rows), not for runs that all start elsewhere (a sheared picture's).
+    double pendingX = 0.0;
+    double pendingDx = 0.0;
+    std::int32_t pendingCount = -1;
     // Per group of eight output pixels: the first source column of the vector loads, or -1 (the
     // group is sampled pixel by pixel) or -2 (its columns are interpolated one at a time).
     std::vector<std::int32_t> groupFirst;
@@ -74,6 +79,7 @@ struct SampleRowCache
     void Reset()
     {
         count = -1;
+        pendingCount = -1;
         rowOf[0] = rowOf[1] = -1;
     }
 };

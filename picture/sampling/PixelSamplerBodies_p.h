@@ -581,7 +581,8 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
 // it), and each output pixel mixes two such rows. Every value is the per-pixel function's: the
 // same products and sums in the same order. Answers false, having written nothing, for the runs it
 // does not serve: a vertical step, a step longer than a pixel or reversed, an edge scale, edge
-// modes other than clamp and transparent, a row pair reaching past a transparent edge.
+// modes other than clamp and transparent, a row pair reaching past a transparent edge, and the
+// first run of new positions.
 template <int C>
 bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, std::uint8_t* out,
                      std::uint8_t* coverage)
@@ -615,6 +616,12 @@ bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, 
     const std::size_t padded = static_cast<std::size_t>(groups) * 8;
     const std::int32_t lastColumn = f.width - 1;
     if (cache.count != count || cache.x != run->x || cache.dx != run->dx) {
+        if (cache.pendingCount != count || cache.pendingX != run->x || cache.pendingDx != run->dx) {
+            cache.pendingX = run->x;
+            cache.pendingDx = run->dx;
+            cache.pendingCount = count;
+            return false;
+        }
         try {
             cache.groupFirst.resize(static_cast<std::size_t>(groups));
             cache.left.resize(padded);
