@@ -355,13 +355,16 @@ inline GSTPoint<float> RunPosition(const SampleRun* run, std::int32_t i)
 }
 
 #if defined(__AVX2__)
-// The shuffle that moves byte c of each 32-bit lane to the lane's low byte, zeroing the rest.
-inline __m256i ChannelBytes(int c)
+// Byte c of each 32-bit lane as a float; shifts and masks, which leave the shuffle unit to the
+// loads and permutations around them.
+inline __m256 ChannelFloats(__m256i v, int c)
 {
-    const auto b = static_cast<char>(c);
-    constexpr char z = -1;
-    return _mm256_setr_epi8(b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z, b, z, z, z, b + 4, z, z, z,
-                            b + 8, z, z, z, b + 12, z, z, z);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    if (c == 0)
+        return _mm256_cvtepi32_ps(_mm256_and_si256(v, byteMask));
+    if (c == 3)
+        return _mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24));
+    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8 * c), byteMask));
 }
 
 // The pixel at each of eight byte offsets (left) and the pixel right of it (right), each in the low
@@ -440,8 +443,7 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
         const __m256d hi = _mm256_add_pd(start, _mm256_mul_pd(indexHigh, step));
         return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
     };
-    const __m256i channelOrder[4] = {ChannelBytes(0), ChannelBytes(1), ChannelBytes(2), ChannelBytes(3)};
-    const auto channel = [&](__m256i v, int c) { return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, channelOrder[c])); };
+    const auto channel = [](__m256i v, int c) { return ChannelFloats(v, c); };
     // The per-pixel function of the groups not served here (bilinear: its weight and rounding
     // choices apply to bicubic sums only).
     constexpr auto pixel = &SampleLayout<std::uint8_t, C, false, true, false>;
@@ -676,8 +678,7 @@ bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, 
         cache.count = count;
     }
 
-    const __m256i channelOrder[4] = {ChannelBytes(0), ChannelBytes(1), ChannelBytes(2), ChannelBytes(3)};
-    const auto channel = [&](__m256i v, int c) { return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, channelOrder[c])); };
+    const auto channel = [](__m256i v, int c) { return ChannelFloats(v, c); };
     // One source row interpolated along the columns into the planes (channel c at c x padded).
     const auto interpolate = [&](const std::uint8_t* src, float* planes) {
         for (std::int32_t g = 0; g < groups; ++g) {
