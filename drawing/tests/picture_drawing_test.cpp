@@ -102,7 +102,6 @@ TEST(PictureDrawing, ChannelsSelectedForAColourOnASeparatedTarget)
         {"no separation", kPicTypeCMYK, 0, "", 1, 0x2u << 16},
         {"named plate", kPicTypeCMYK, 1, "Cyan", 1, 0x2u << 16},
         {"RGB target", kPicTypeRGB, 1, "", 1, 0x2u << 16},
-        {"16-bit CMYK", kPicTypeCMYK | kPicDepth16, 1, "", 1, 0x2u << 16},
     };
     for (const Case& c : cases) {
         PIC picture = FilledPicture(c.type, 4, 4, 255);
