@@ -687,10 +687,14 @@ bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, 
             if (first >= 0) {
                 const __m256i rel = _mm256_sub_epi32(
                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cache.left.data() + i0)), _mm256_set1_epi32(first));
-                const __m256i p0 =
-                    _mm256_permutevar8x32_epi32(ExpandPixels<C>(src + static_cast<std::ptrdiff_t>(first) * C), rel);
+                const __m256i v0 = ExpandPixels<C>(src + static_cast<std::ptrdiff_t>(first) * C);
+                const __m256i p0 = _mm256_permutevar8x32_epi32(v0, rel);
+                // The right-hand columns come from the same load when they lie within it.
                 const __m256i p1 =
-                    _mm256_permutevar8x32_epi32(ExpandPixels<C>(src + static_cast<std::ptrdiff_t>(first + 1) * C), rel);
+                    cache.left[i0 + 7] - first <= 6
+                        ? _mm256_permutevar8x32_epi32(v0, _mm256_add_epi32(rel, _mm256_set1_epi32(1)))
+                        : _mm256_permutevar8x32_epi32(ExpandPixels<C>(src + static_cast<std::ptrdiff_t>(first + 1) * C),
+                                                      rel);
                 const __m256 gx = _mm256_loadu_ps(cache.gx.data() + i0);
                 const __m256 fx = _mm256_loadu_ps(cache.fx.data() + i0);
                 for (int c = 0; c < C; ++c)
@@ -747,15 +751,33 @@ bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, 
             }
             continue;
         }
-        __m256i packed = _mm256_setzero_si256();
+        __m256i levels[C];
         for (int c = 0; c < C; ++c) {
             const std::size_t at = static_cast<std::size_t>(c) * padded + static_cast<std::size_t>(i0);
             const __m256 v0 = _mm256_loadu_ps(a0 + at);
             const __m256 v1 = _mm256_loadu_ps(a1 + at);
             const __m256 v = _mm256_add_ps(_mm256_add_ps(v0, _mm256_mul_ps(fyv, _mm256_sub_ps(v1, v0))), rounding);
-            packed = _mm256_or_si256(packed, _mm256_slli_epi32(_mm256_cvttps_epi32(v), 8 * c));
+            levels[c] = _mm256_cvttps_epi32(v);
         }
-        StorePixels<C>(pixels, packed);
+        // The levels (0 to 255) packed to bytes, channel after channel in each half: four pixels'
+        // first, second, third (and fourth) channels, put in pixel order by one shuffle.
+        const __m256i pairs = _mm256_packs_epi32(levels[0], levels[1]);
+        const __m256i rest = _mm256_packs_epi32(levels[2], levels[C - 1]);
+        const __m256i planar = _mm256_packus_epi16(pairs, rest);
+        if constexpr (C == 4) {
+            const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
+                                                   5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_shuffle_epi8(planar, order));
+        } else {
+            const __m256i order = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5,
+                                                   9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+            const __m256i interleaved = _mm256_shuffle_epi8(planar, order);
+            const __m128i high = _mm256_extracti128_si256(interleaved, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm256_castsi256_si128(interleaved));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + 12), high);
+            const std::int32_t last = _mm_extract_epi32(high, 2);
+            std::memcpy(pixels + 20, &last, 4);
+        }
     }
     return true;
 }
