@@ -19,6 +19,16 @@ class GSGenericThreadActionObject;
 class GSGlyphStrike;
 struct GSTextRunCache;
 
+// What decides which channels of a separated CMYK target a colour paints (for instance the plates a
+// spot colour is printed on): the channel mask (bit i: channel i) for the colour and a value the
+// caller passes along.
+class GSColorChannelSource
+{
+public:
+    virtual ~GSColorChannelSource() = default;
+    virtual std::uint32_t GetChannelsForColor(const GSColor& color, std::int32_t value) = 0;
+};
+
 // The tiled fill of colours that paint by drawing (a layer drawn again and again as tiles). Extended
 // colour data that paints this way answers GetInterface(kTiledFillInterfaceName) with an object of
 // this interface.
@@ -212,6 +222,9 @@ public:
     virtual void DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality, GSFillPolygonFloat& filler);
     // The colour mode of what is painted next (-1 when its extended colour data paints it).
     virtual void DoSetPaintColorMode(std::int32_t) {}
+    // Limits what is painted next to the channels the source chooses for the colour (on a
+    // separated target); otherwise to the drawing's channel mask.
+    virtual void DoSelectChannelsForColor(GSColorChannelSource*, const GSColor&, std::int32_t) {}
     virtual void DoPaintHook(const GSColor&) {}
 
     // ==== shared helpers ============================================================================

@@ -358,6 +358,17 @@ void GSPic4PointMapping::SampleSmoothSpan(bool projective, double u, double v, d
     const std::size_t alphaBytes = static_cast<std::size_t>(BytesPerChannelOfType(type));
     auto* colour = static_cast<std::uint8_t*>(m_colourRow);
     auto* alpha = static_cast<std::uint8_t*>(m_alphaRow);
+    if (projective && m_inverse.affine) {
+        // An affine inverse steps along the span by a constant amount: the span is a run (scaled
+        // and turned pictures drawn with perspective allowed come this way).
+        const GSDrawingMatrix& m = m_inverse;
+        const double px = x, py = y;
+        u = m.a * px + m.c * py + m.tx;
+        v = m.b * px + m.d * py + m.ty;
+        du = m.a;
+        dv = m.b;
+        projective = false;
+    }
     if (!projective && m_sampleRun) {
         // The whole span in one call, at the positions the loop below would take. Without a mask
         // the coverage is not asked for; with one, a span without an alpha row still needs room

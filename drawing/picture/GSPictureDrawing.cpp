@@ -341,19 +341,36 @@ void GSPictureDrawing::DoSetSeparationPlate(std::int16_t on, const GSString& pla
         UpdateOutputMode(context->output);
 }
 
+bool GSPictureDrawing::SeparationSwitchApplies() const
+{
+    const bool switchOn = IsStroking() ? m_lineOverprint != 0 : m_fillOverprint != 0;
+    return switchOn && m_colorPicture && m_colorPicture->GetType() == kPicTypeCMYK && !m_plateName.HasText();
+}
+
 void GSPictureDrawing::DoSetPaintColorMode(std::int32_t kind)
 {
     GSPictureOutput* output = m_band0.output;
     if (!output)
         return;
     std::uint32_t word = output->GetBlendFlags() & ~(ROPFlagKeepZero | ROPChannelSelect);
-    const bool separating = IsStroking() ? m_lineOverprint != 0 : m_fillOverprint != 0;
-    if (kind >= 0 && m_colorPicture && m_colorPicture->GetType() == kPicTypeCMYK && !m_plateName.HasText() &&
-        separating)
+    if (kind >= 0 && SeparationSwitchApplies())
         word |= ROPFlagKeepZero;
     else
         word |= m_channelMask << 16;
     output->SetBlendFlags(word);
+}
+
+void GSPictureDrawing::DoSelectChannelsForColor(GSColorChannelSource* source, const GSColor& color,
+                                                std::int32_t value)
+{
+    GSPictureOutput* output = m_band0.output;
+    if (!output)
+        return;
+    std::uint32_t channels = m_channelMask;
+    if (source && m_separationPlate && SeparationSwitchApplies())
+        channels = source->GetChannelsForColor(color, value);
+    const std::uint32_t word = output->GetBlendFlags() & ~(ROPFlagKeepZero | ROPChannelSelect);
+    output->SetBlendFlags(word | ((channels << 16) & ROPChannelSelect));
 }
 
 // ==== the drawing handed to callers ================================================================

@@ -210,8 +210,15 @@ public:
     // Before each painting operation: the band-0 output's mode word takes the channel selection or,
     // for a colour on a CMYK target that the separation switch accepts, the keep-zero flag.
     void DoSetPaintColorMode(std::int32_t kind) override;
+    // The band-0 output's mode word takes the channels the source reports for the colour when a
+    // CMYK target is separated into its plates (no plate named) and the separation switch accepts
+    // the colour; otherwise the drawing's channel mask. The keep-zero flag is cleared.
+    void DoSelectChannelsForColor(GSColorChannelSource* source, const GSColor& color, std::int32_t value) override;
 
 protected:
+    // Whether a colour painted now goes through the separation switch: a CMYK target, no plate
+    // named, and the switch in force (the line's while stroking, else the fill's) on.
+    bool SeparationSwitchApplies() const;
     // The working type of a colour painted into the target: the target's type (screen types as
     // RGB, bitmaps as grey); without a colour target the mask picture's type; without both grey.
     std::int32_t ColorWorkingType() const;

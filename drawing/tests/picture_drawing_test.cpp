@@ -9,6 +9,7 @@
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "drawing/tests/PictureDrawingSetup.h"
 #include "drawing/tests/PictureFixtures.h"
+#include "picture/blend/GSRasterOperation.h"
 #include "picture/core/PIC.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,84 @@ TEST(PictureDrawing, ModeWordFromTargetChannelsAndPlate)
     drawing->DoSetChannelMask(0x1);
     drawing->DoSetSeparationPlate(1, GSString("Cyan"));
     EXPECT_EQ(drawing->GetOutput()->GetBlendFlags(), 0x4000u);
+}
+
+// A source of channel selections that answers a fixed mask and remembers what it was asked.
+class FixedChannelSource final : public GSColorChannelSource
+{
+public:
+    explicit FixedChannelSource(std::uint32_t channels) : m_channels(channels) {}
+    std::uint32_t GetChannelsForColor(const GSColor& color, std::int32_t value) override
+    {
+        ++calls;
+        askedMode = color.GetMode();
+        askedValue = value;
+        return m_channels;
+    }
+    std::int32_t calls = 0;
+    std::int32_t askedMode = -1;
+    std::int32_t askedValue = 0;
+
+private:
+    std::uint32_t m_channels;
+};
+
+TEST(PictureDrawing, ChannelsSelectedForAColourOnASeparatedTarget)
+{
+    // The source decides only for a CMYK target separated into all its plates with the fill's
+    // separation switch on; every other case paints the drawing's channel mask.
+    struct Case
+    {
+        const char* name;
+        std::int32_t type;
+        std::int16_t separating;
+        const char* plate;
+        std::int16_t fillSwitch;
+        std::uint32_t word; // without the mirror flag of CMYK targets
+    } cases[] = {
+        {"separated CMYK", kPicTypeCMYK, 1, "", 1, 0x5u << 16},
+        {"switch off", kPicTypeCMYK, 1, "", 0, 0x2u << 16},
+        {"no separation", kPicTypeCMYK, 0, "", 1, 0x2u << 16},
+        {"named plate", kPicTypeCMYK, 1, "Cyan", 1, 0x2u << 16},
+        {"RGB target", kPicTypeRGB, 1, "", 1, 0x2u << 16},
+    };
+    for (const Case& c : cases) {
+        PIC picture = FilledPicture(c.type, 4, 4, 255);
+        auto drawing = MakeDrawing(&picture, nullptr);
+        drawing->DoSetChannelMask(0x2);
+        drawing->DoSetSeparationPlate(c.separating, GSString(c.plate));
+        drawing->DoSetFillOverprint(c.fillSwitch);
+        // A keep-zero flag left by the last colour goes.
+        drawing->GetOutput()->SetBlendFlags(drawing->GetOutput()->GetBlendFlags() | ROPFlagKeepZero);
+        FixedChannelSource source(0x5);
+        drawing->DoSelectChannelsForColor(&source, GSColor(2, 25, 50, 75, 100, 255), 7);
+        EXPECT_EQ(drawing->GetOutput()->GetBlendFlags() & ~ROPFlagMirror, c.word) << c.name;
+        if (c.word == (0x5u << 16)) {
+            EXPECT_EQ(source.calls, 1) << c.name;
+            EXPECT_EQ(source.askedMode, 2) << c.name;
+            EXPECT_EQ(source.askedValue, 7) << c.name;
+        }
+    }
+}
+
+TEST(PictureDrawing, ChannelsForAColourFollowTheSwitchInForceAndStayInTheSelectionBits)
+{
+    PIC picture = FilledPicture(kPicTypeCMYK, 4, 4, 255);
+    auto drawing = MakeDrawing(&picture, nullptr);
+    drawing->DoSetSeparationPlate(1, GSString(""));
+    FixedChannelSource source(0xFFFF'FFFFu);
+    drawing->DoSetLineOverprint(1);
+    // Filling: the fill's switch is off, so the drawing's (empty) channel mask stands.
+    drawing->DoSelectChannelsForColor(&source, GSColor(2, 0, 0, 0, 255, 255), 0);
+    EXPECT_EQ(drawing->GetOutput()->GetBlendFlags(), ROPFlagMirror);
+    EXPECT_EQ(source.calls, 0);
+    // Without a source the channel mask stands too.
+    drawing->DoSetFillOverprint(1);
+    drawing->DoSelectChannelsForColor(nullptr, GSColor(2, 0, 0, 0, 255, 255), 0);
+    EXPECT_EQ(drawing->GetOutput()->GetBlendFlags(), ROPFlagMirror);
+    // A selection wider than the selection bits does not spill into the flags above them.
+    drawing->DoSelectChannelsForColor(&source, GSColor(2, 0, 0, 0, 255, 255), 0);
+    EXPECT_EQ(drawing->GetOutput()->GetBlendFlags(), ROPFlagMirror | ROPChannelSelect);
 }
 
 TEST(PictureDrawing, StateHooks)

@@ -13,6 +13,7 @@
 #include "picture/conversion/PictureConversion.h"
 #include "picture/core/GSPicture.h"
 #include "picture/core/PIC.h"
+#include "picture/sampling/PixelSampler.h"
 
 #include <gtest/gtest.h>
 
@@ -517,6 +518,63 @@ TEST(PictureIntoPicture, QuadrilateralsInBandsAndInterpolated)
     const GSFloatPoint corners[4] = {{30.0f, 2.0f}, {62.0f, 26.0f}, {34.0f, 62.0f}, {2.0f, 38.0f}};
     drawing->DoDrawPictureQuad({0, 0, 64, 64}, source, {0, 0, 40, 30}, corners, &mask, 1.0f, 0);
     ExpectMatchesFixture(small, "pictures_rgb_turned_smooth", 0, 0.0);
+}
+
+// Interpolated pictures on rectangles and parallelograms (enlarged, mirrored, turned), with the
+// perspective allowed: each pixel is the sampler's at the pixel centre taken back through the
+// mapping (within a level for the rounding of the positions), alike from one band and from sixteen.
+TEST(PictureIntoPicture, InterpolatedParallelogramsSampleThePictureAtThePixelCentres)
+{
+    const PIC source = Noise(kPicTypeRGB, 40, 30, 41);
+    const struct
+    {
+        const char* name;
+        GSFloatPoint corners[4];
+    } cases[] = {
+        {"enlarged", {{4.0f, 3.0f}, {72.0f, 3.0f}, {72.0f, 54.0f}, {4.0f, 54.0f}}},
+        {"mirrored", {{76.0f, 2.0f}, {6.0f, 2.0f}, {6.0f, 57.0f}, {76.0f, 57.0f}}},
+        {"reduced", {{10.0f, 10.0f}, {35.0f, 10.0f}, {35.0f, 30.0f}, {10.0f, 30.0f}}},
+        {"turned", {{40.0f, 1.0f}, {78.0f, 25.0f}, {52.0f, 58.0f}, {14.0f, 34.0f}}},
+    };
+    const GSIntRect sourceRect{0, 0, 40, 30};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PIC one = Filled(kPicTypeRGB, 80, 60, 255), many = Filled(kPicTypeRGB, 80, 60, 255);
+        for (bool banded : {false, true}) {
+            auto drawing = MakePictureDrawing(banded ? &many : &one, nullptr);
+            if (banded)
+                drawing->SetThreadPool(&BandTestPool());
+            drawing->DoSetQuality(1);
+            drawing->DoDrawPictureQuad({0, 0, 80, 60}, source, sourceRect, c.corners, nullptr, 1.0f, 0);
+            drawing->SetThreadPool(nullptr);
+        }
+        EXPECT_TRUE(SameRows(one, many));
+        const GSDrawingMatrix inverse =
+            GSDrawingMatrix::MakeRectToQuad(GSTRect<float>{0.0f, 0.0f, 40.0f, 30.0f}, c.corners).Inverted();
+        PixelSampler sampler;
+        const SampleFunc sample = sampler.Setup(source, nullptr, kSampleEdgeClamp | kSampleNoComposite, GSColor::White);
+        ASSERT_NE(sample, nullptr);
+        std::int32_t checked = 0;
+        for (std::int32_t y = 0; y < 60; ++y) {
+            for (std::int32_t x = 0; x < 80; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double u = inverse.a * px + inverse.c * py + inverse.tx;
+                const double v = inverse.b * px + inverse.d * py + inverse.ty;
+                // Pixels near the outline are partly covered; inside ones are the picture's alone.
+                if (u < 1.0 || v < 1.0 || u > 39.0 || v > 29.0)
+                    continue;
+                const GSTPoint<float> at{static_cast<float>(u), static_cast<float>(v)};
+                std::uint8_t want[3];
+                std::uint8_t coverage = 0;
+                sample(&sampler, &at, want, &coverage);
+                const std::uint8_t* got = one.GetRow(y) + x * 3;
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_LE(std::abs(got[k] - want[k]), 1) << "pixel " << x << "," << y << " channel " << k;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 100);
+    }
 }
 
 // Through the drawing interface: a scaling matrix draws through the rectangle route, a turn through

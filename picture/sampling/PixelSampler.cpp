@@ -120,6 +120,7 @@ SampleFunc PixelSampler::Setup(const PIC& picture, const PIC* mask, std::int32_t
 {
     composite = (flags & kSampleNoComposite) ? 0 : 1;
     edgeRemap = 0;
+    rowCache.Reset();
     remap[0] = 0.5f;
     remap[1] = 0.5f;
     flags &= ~kSampleNoComposite;
@@ -175,6 +176,7 @@ ChannelSampleFunc PixelSampler::SetupChannel(const PIC& picture, std::int32_t ch
     remap[0] = 0.5f;
     remap[1] = 0.5f;
     edgeRemap = 0;
+    rowCache.Reset();
     channel = channelIndex;
     // The function reads a 4 x 4 block of one channel of the picture's values: without the bicubic
     // bit, pixels, a valid channel and a sampled layout it would read outside them.

@@ -18,6 +18,7 @@
 #include "platform/system/CpuFeatures.h"
 
 #include <cstdint>
+#include <vector>
 
 class PixelSampler;
 
@@ -49,6 +50,38 @@ enum : std::int32_t {
     kSampleEdgeClamp = 32,
     kSampleEdgeMirror = 64,
     kSampleEdgeWrap = 128,
+};
+
+// What bilinear runs along picture rows share from one run to the next: for the run's positions
+// (start, step, count) the two source columns and the weights of every output pixel, and two
+// source rows interpolated along those columns (one float plane per channel). Consecutive rows of
+// an enlargement read the same source rows, which are then interpolated only once.
+struct SampleRowCache
+{
+    double x = 0.0;
+    double dx = 0.0;
+    std::int32_t count = -1;
+    // A run of other positions is laid out only when it comes twice in a row (an enlargement's
+    // rows), not for runs that all start elsewhere (a sheared picture's).
+    double pendingX = 0.0;
+    double pendingDx = 0.0;
+    std::int32_t pendingCount = -1;
+    // Per group of eight output pixels: the first source column of the vector loads, or -1 (the
+    // group is sampled pixel by pixel) or -2 (its columns are interpolated one at a time).
+    std::vector<std::int32_t> groupFirst;
+    std::vector<std::int32_t> left;
+    std::vector<std::int32_t> right;
+    std::vector<float> fx;
+    std::vector<float> gx;
+    std::int32_t rowOf[2] = {-1, -1};
+    std::vector<float> rows[2];
+
+    void Reset()
+    {
+        count = -1;
+        pendingCount = -1;
+        rowOf[0] = rowOf[1] = -1;
+    }
 };
 
 class PixelSampler
@@ -95,6 +128,7 @@ public:
     float outsideFloats[5] = {};
     std::int32_t channel = 0;
     std::int16_t composite = 1;
+    SampleRowCache rowCache;
 };
 
 // Chooses the sample functions' instruction-set variant for the processor's features (once at

@@ -13,9 +13,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <type_traits>
 
 #if defined(__AVX2__)
+#include "picture/scaling/PixelLanes_p.h"
+
 #include <immintrin.h>
 #endif
 
@@ -352,13 +355,16 @@ inline GSTPoint<float> RunPosition(const SampleRun* run, std::int32_t i)
 }
 
 #if defined(__AVX2__)
-// The shuffle that moves byte c of each 32-bit lane to the lane's low byte, zeroing the rest.
-inline __m256i ChannelBytes(int c)
+// Byte c of each 32-bit lane as a float; shifts and masks, which leave the shuffle unit to the
+// loads and permutations around them.
+inline __m256 ChannelFloats(__m256i v, int c)
 {
-    const auto b = static_cast<char>(c);
-    constexpr char z = -1;
-    return _mm256_setr_epi8(b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z, b, z, z, z, b + 4, z, z, z,
-                            b + 8, z, z, z, b + 12, z, z, z);
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    if (c == 0)
+        return _mm256_cvtepi32_ps(_mm256_and_si256(v, byteMask));
+    if (c == 3)
+        return _mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24));
+    return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8 * c), byteMask));
 }
 
 // The pixel at each of eight byte offsets (left) and the pixel right of it (right), each in the low
@@ -378,21 +384,7 @@ inline void GatherPixelPairs(const int* base, __m256i offsets, __m256i& left, __
     right = lows(_mm256_srli_epi64(a, 8 * C), _mm256_srli_epi64(b, 8 * C));
 }
 
-// Eight consecutive pixels of C channels from p, each in the low C bytes of a 32-bit lane; reads
-// 32 bytes.
-template <int C> inline __m256i ExpandPixels(const std::uint8_t* p)
-{
-    const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    if constexpr (C == 4) {
-        return raw;
-    } else {
-        // Bytes 0-11 to the low half, 12-23 to the high half, then four 3-byte pixels per half.
-        const __m256i halves = _mm256_permutevar8x32_epi32(raw, _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5));
-        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
-                                                5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-        return _mm256_shuffle_epi8(halves, spread);
-    }
-}
+
 
 // Bilinear 8-bit pixels of C (3 or 4) channels, eight at a time, for every group of eight whose
 // 2 x 2 blocks all lie inside the picture and whose positions the edge scale leaves alone; the
@@ -451,8 +443,7 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
         const __m256d hi = _mm256_add_pd(start, _mm256_mul_pd(indexHigh, step));
         return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo));
     };
-    const __m256i channelOrder[4] = {ChannelBytes(0), ChannelBytes(1), ChannelBytes(2), ChannelBytes(3)};
-    const auto channel = [&](__m256i v, int c) { return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, channelOrder[c])); };
+    const auto channel = [](__m256i v, int c) { return ChannelFloats(v, c); };
     // The per-pixel function of the groups not served here (bilinear: its weight and rounding
     // choices apply to bicubic sums only).
     constexpr auto pixel = &SampleLayout<std::uint8_t, C, false, true, false>;
@@ -581,20 +572,214 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(cov), _mm_packus_epi16(words, words));
             }
         }
+        StorePixels<C>(pixels, packed);
+    }
+    return i;
+}
+
+// Bilinear 8-bit pixels of C (3 or 4) channels along a picture row (a run without a vertical step)
+// of a picture without a mask, in two passes: every source row is interpolated along the run's
+// columns once (kept in the sampler's row cache, so that the next rows of an enlargement reuse
+// it), and each output pixel mixes two such rows. Every value is the per-pixel function's: the
+// same products and sums in the same order. Answers false, having written nothing, for the runs it
+// does not serve: a vertical step, a step longer than a pixel or reversed, an edge scale, edge
+// modes other than clamp and transparent, a row pair reaching past a transparent edge, and the
+// first run of new positions.
+template <int C>
+bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, std::uint8_t* out,
+                     std::uint8_t* coverage)
+{
+    PixelNeighbourhood8& f = s->fetch8;
+    std::uint8_t* const* rowTable = f.RowTable();
+    const bool clamp = f.edgeMode == kEdgeClamp;
+    if (!rowTable || f.MaskRowTable() || s->edgeRemap || (!clamp && f.edgeMode != kEdgeTransparent) ||
+        run->dy != 0.0 || !(run->dx > 0.0 && run->dx <= 1.0) || count < 16 || f.width < 16 || f.height < 1)
+        return false;
+    // Positions well inside the range where the per-pixel function takes them unchanged.
+    const double lastX = run->x + static_cast<double>(count - 1) * run->dx;
+    if (!(run->x >= -1.0e8 && lastX <= 1.0e8 && run->y >= -1.0e8 && run->y <= 1.0e8))
+        return false;
+    const float y = static_cast<float>(run->y) - 0.5f;
+    const float fly = std::floor(y);
+    const float fy = y - fly;
+    const auto iy = static_cast<std::int32_t>(fly);
+    const std::int32_t lastRow = f.height - 1;
+    std::int32_t r0 = iy;
+    std::int32_t r1 = iy + 1;
+    if (clamp) {
+        r0 = std::clamp(r0, 0, lastRow);
+        r1 = std::clamp(r1, 0, lastRow);
+    } else if (iy < 0 || iy + 1 > lastRow) {
+        return false;
+    }
+
+    SampleRowCache& cache = s->rowCache;
+    const std::int32_t groups = (count + 7) / 8;
+    const std::size_t padded = static_cast<std::size_t>(groups) * 8;
+    const std::int32_t lastColumn = f.width - 1;
+    if (cache.count != count || cache.x != run->x || cache.dx != run->dx) {
+        if (cache.pendingCount != count || cache.pendingX != run->x || cache.pendingDx != run->dx) {
+            cache.pendingX = run->x;
+            cache.pendingDx = run->dx;
+            cache.pendingCount = count;
+            return false;
+        }
+        try {
+            cache.groupFirst.resize(static_cast<std::size_t>(groups));
+            cache.left.resize(padded);
+            cache.right.resize(padded);
+            cache.fx.resize(padded);
+            cache.gx.resize(padded);
+            cache.rows[0].resize(padded * C);
+            cache.rows[1].resize(padded * C);
+        } catch (const std::bad_alloc&) {
+            cache.Reset();
+            return false;
+        }
+        cache.rowOf[0] = cache.rowOf[1] = -1;
+        for (std::int32_t g = 0; g < groups; ++g) {
+            bool vector = (g + 1) * 8 <= count;
+            bool perPixel = false;
+            for (std::int32_t k = 0; k < 8; ++k) {
+                const auto i = static_cast<std::size_t>(g * 8 + k);
+                if (static_cast<std::int32_t>(i) >= count) {
+                    cache.left[i] = cache.right[i] = 0;
+                    cache.fx[i] = cache.gx[i] = 0.0f;
+                    continue;
+                }
+                const GSTPoint<float> p = RunPosition(run, static_cast<std::int32_t>(i));
+                const float x = p.x - 0.5f;
+                const float flx = std::floor(x);
+                auto a = static_cast<std::int32_t>(flx);
+                auto b = a + 1;
+                cache.fx[i] = x - flx;
+                cache.gx[i] = 1.0f - cache.fx[i];
+                if (a < 0 || b > lastColumn) {
+                    vector = false;
+                    perPixel = perPixel || !clamp;
+                    a = std::clamp(a, 0, lastColumn);
+                    b = std::clamp(b, 0, lastColumn);
+                }
+                cache.left[i] = a;
+                cache.right[i] = b;
+            }
+            // Two 32-byte loads from the group's first column and the one after it hold the
+            // group's columns when they lie within eight pixels of it.
+            const std::int32_t first = cache.left[static_cast<std::size_t>(g) * 8];
+            if (vector) {
+                const std::int32_t last = cache.left[static_cast<std::size_t>(g) * 8 + 7];
+                vector = last - first <= 7 &&
+                         (static_cast<std::int64_t>(first) + 1) * C + 32 <= static_cast<std::int64_t>(f.width) * C;
+            }
+            cache.groupFirst[static_cast<std::size_t>(g)] = perPixel ? -1 : (vector ? first : -2);
+        }
+        cache.x = run->x;
+        cache.dx = run->dx;
+        cache.count = count;
+    }
+
+    const auto channel = [](__m256i v, int c) { return ChannelFloats(v, c); };
+    // One source row interpolated along the columns into the planes (channel c at c x padded).
+    const auto interpolate = [&](const std::uint8_t* src, float* planes) {
+        for (std::int32_t g = 0; g < groups; ++g) {
+            const std::int32_t first = cache.groupFirst[static_cast<std::size_t>(g)];
+            const std::size_t i0 = static_cast<std::size_t>(g) * 8;
+            if (first >= 0) {
+                const __m256i rel = _mm256_sub_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cache.left.data() + i0)), _mm256_set1_epi32(first));
+                const __m256i v0 = ExpandPixels<C>(src + static_cast<std::ptrdiff_t>(first) * C);
+                const __m256i p0 = _mm256_permutevar8x32_epi32(v0, rel);
+                // The right-hand columns come from the same load when they lie within it.
+                const __m256i p1 =
+                    cache.left[i0 + 7] - first <= 6
+                        ? _mm256_permutevar8x32_epi32(v0, _mm256_add_epi32(rel, _mm256_set1_epi32(1)))
+                        : _mm256_permutevar8x32_epi32(ExpandPixels<C>(src + static_cast<std::ptrdiff_t>(first + 1) * C),
+                                                      rel);
+                const __m256 gx = _mm256_loadu_ps(cache.gx.data() + i0);
+                const __m256 fx = _mm256_loadu_ps(cache.fx.data() + i0);
+                for (int c = 0; c < C; ++c)
+                    _mm256_storeu_ps(planes + static_cast<std::size_t>(c) * padded + i0,
+                                     _mm256_add_ps(_mm256_mul_ps(gx, channel(p0, c)), _mm256_mul_ps(fx, channel(p1, c))));
+            } else if (first == -2) {
+                const std::size_t end = std::min(i0 + 8, static_cast<std::size_t>(count));
+                for (std::size_t i = i0; i < end; ++i) {
+                    const std::uint8_t* a = src + static_cast<std::ptrdiff_t>(cache.left[i]) * C;
+                    const std::uint8_t* b = src + static_cast<std::ptrdiff_t>(cache.right[i]) * C;
+                    for (int c = 0; c < C; ++c)
+                        planes[static_cast<std::size_t>(c) * padded + i] =
+                            cache.gx[i] * ToFloat(a[c]) + cache.fx[i] * ToFloat(b[c]);
+                }
+            }
+        }
+    };
+    // The cached row r, interpolated into the slot that does not hold the row kept beside it.
+    const auto rowPlanes = [&](std::int32_t r, std::int32_t keep) -> const float* {
+        for (int k = 0; k < 2; ++k) {
+            if (cache.rowOf[k] == r)
+                return cache.rows[k].data();
+        }
+        const int k = cache.rowOf[0] == keep ? 1 : 0;
+        interpolate(rowTable[r], cache.rows[k].data());
+        cache.rowOf[k] = r;
+        return cache.rows[k].data();
+    };
+    const float* a0 = rowPlanes(r0, r1);
+    const float* a1 = rowPlanes(r1, r0);
+
+    const __m256 fyv = _mm256_set1_ps(fy);
+    const __m256 rounding = _mm256_set1_ps(0.49f);
+    constexpr auto pixel = &SampleLayout<std::uint8_t, C, false, true, false>;
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const std::int32_t i0 = g * 8;
+        std::uint8_t* pixels = out + static_cast<std::ptrdiff_t>(i0) * C;
+        const std::int32_t n = std::min(8, count - i0);
+        if (cache.groupFirst[static_cast<std::size_t>(g)] == -1) {
+            for (std::int32_t k = 0; k < n; ++k) {
+                const GSTPoint<float> p = RunPosition(run, i0 + k);
+                pixel(s, &p, pixels + k * C, coverage ? coverage + i0 + k : nullptr);
+            }
+            continue;
+        }
+        if (coverage)
+            std::memset(coverage + i0, 255, static_cast<std::size_t>(n));
+        if (n < 8) {
+            for (std::int32_t k = 0; k < n; ++k) {
+                for (int c = 0; c < C; ++c) {
+                    const std::size_t at = static_cast<std::size_t>(c) * padded + static_cast<std::size_t>(i0 + k);
+                    pixels[k * C + c] = StoreLinear<std::uint8_t>(a0[at] + fy * (a1[at] - a0[at]));
+                }
+            }
+            continue;
+        }
+        __m256i levels[C];
+        for (int c = 0; c < C; ++c) {
+            const std::size_t at = static_cast<std::size_t>(c) * padded + static_cast<std::size_t>(i0);
+            const __m256 v0 = _mm256_loadu_ps(a0 + at);
+            const __m256 v1 = _mm256_loadu_ps(a1 + at);
+            const __m256 v = _mm256_add_ps(_mm256_add_ps(v0, _mm256_mul_ps(fyv, _mm256_sub_ps(v1, v0))), rounding);
+            levels[c] = _mm256_cvttps_epi32(v);
+        }
+        // The levels (0 to 255) packed to bytes, channel after channel in each half: four pixels'
+        // first, second, third (and fourth) channels, put in pixel order by one shuffle.
+        const __m256i pairs = _mm256_packs_epi32(levels[0], levels[1]);
+        const __m256i rest = _mm256_packs_epi32(levels[2], levels[C - 1]);
+        const __m256i planar = _mm256_packus_epi16(pairs, rest);
         if constexpr (C == 4) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), packed);
+            const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
+                                                   5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_shuffle_epi8(planar, order));
         } else {
-            // Four pixels of three bytes from each half: 12 bytes each.
-            const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-            const __m128i lo = _mm_shuffle_epi8(_mm256_castsi256_si128(packed), order);
-            const __m128i hi = _mm_shuffle_epi8(_mm256_extracti128_si256(packed, 1), order);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), lo);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + 12), hi);
-            const std::int32_t last = _mm_extract_epi32(hi, 2);
+            const __m256i order = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5,
+                                                   9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+            const __m256i interleaved = _mm256_shuffle_epi8(planar, order);
+            const __m128i high = _mm256_extracti128_si256(interleaved, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm256_castsi256_si128(interleaved));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels + 12), high);
+            const std::int32_t last = _mm_extract_epi32(high, 2);
             std::memcpy(pixels + 20, &last, 4);
         }
     }
-    return i;
+    return true;
 }
 #endif
 
@@ -607,8 +792,11 @@ void SampleSpanLayout(PixelSampler* s, const SampleRun* run, std::int32_t count,
     T* cov = static_cast<T*>(coverage);
     std::int32_t i = 0;
 #if defined(__AVX2__)
-    if constexpr (!Cubic && std::is_same_v<T, std::uint8_t> && (C == 3 || C == 4))
+    if constexpr (!Cubic && std::is_same_v<T, std::uint8_t> && (C == 3 || C == 4)) {
+        if (LinearBytesRows<C>(s, run, count, out, cov))
+            return;
         i = LinearBytesRun<C>(s, run, count, out, cov);
+    }
 #endif
     for (; i < count; ++i) {
         const GSTPoint<float> p = RunPosition(run, i);

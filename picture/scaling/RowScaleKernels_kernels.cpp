@@ -9,6 +9,8 @@
 
 #include "picture/scaling/RowScaleKernels_p.h"
 
+#include "platform/system/CpuFeatures.h"
+
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -74,6 +76,17 @@ void Decimate(const std::uint8_t* s, std::uint8_t* d, std::int32_t count, std::i
         CopyPixel<N>(d, s);
 }
 
+// The vector walk of N-byte pixels on this processor, or null.
+template <int N> NearestWalkFn VectorNearestWalk()
+{
+    static const NearestWalkFn walk = [] {
+        if (!platform::GetCpuFeatures().HasAVX2Kernels())
+            return NearestWalkFn{nullptr};
+        return N == 3 ? &gs::kernels::avx2::WalkNearest3 : &gs::kernels::avx2::WalkNearest4;
+    }();
+    return walk;
+}
+
 template <int N> void* ScalePixels(const GSRowScaler& sc, const void* src, void* dst, std::int32_t count)
 {
     const std::int32_t k = sc.exactFactor;
@@ -118,6 +131,12 @@ template <int N> void* ScalePixels(const GSRowScaler& sc, const void* src, void*
         std::uint64_t position = walk.Start();
         const std::uint64_t step = walk.Step();
         std::int32_t i = 1;
+        if constexpr (N == 3 || N == 4) {
+            if (const NearestWalkFn vector = VectorNearestWalk<N>()) {
+                i = vector(s, d, i, count, position, step);
+                position += static_cast<std::uint64_t>(i - 1) * step;
+            }
+        }
         // Four pixels a step: their positions are independent of one another.
         for (; i + 4 <= count; i += 4, position += 4 * step) {
             CopyPixel<N>(d + static_cast<std::size_t>(i) * N, s + (position >> 32) * N);

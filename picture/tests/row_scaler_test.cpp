@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -318,6 +321,43 @@ TEST(RowScaler, PointSamplingMatchesTheMappingOnEveryLayout)
             }
         }
     }
+}
+
+// A source row that ends where readable memory ends: enlarging it reads nothing past its last
+// pixel (three- and four-byte pixels, which are copied several at a time), from any span start.
+TEST(RowScaler, EnlargingReadsNoFurtherThanTheLastSourcePixel)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* memory = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* bytes = static_cast<std::uint8_t*>(memory);
+    ASSERT_EQ(mprotect(bytes + page, page, PROT_NONE), 0);
+    std::mt19937 rng(31);
+    for (std::int32_t pb : {3, 4}) {
+        const Layout l{pb, 1};
+        for (auto [src, dst] : {std::pair{100, 170}, {37, 64}, {9, 17}, {333, 1000}, {64, 65}, {300, 301}}) {
+            GSRowScaler s;
+            s.SetupForPixels(src, dst, 1);
+            const Mapping m = MappingOf(s, src, dst);
+            const auto source = RandomRow(l, src, rng, true);
+            std::uint8_t* row = bytes + page - source.size();
+            std::memcpy(row, source.data(), source.size());
+            for (std::int32_t n : Starts(dst)) {
+                SCOPED_TRACE(std::to_string(pb) + " bytes " + std::to_string(src) + " -> " + std::to_string(dst) +
+                             " from " + std::to_string(n));
+                const std::int32_t sx = s.Restart(n);
+                const std::int32_t count = dst - n;
+                std::vector<std::uint8_t> out(static_cast<std::size_t>(count) * pb);
+                const auto* scaled = static_cast<const std::uint8_t*>(
+                    s.ScaleRow(pb, row + static_cast<std::ptrdiff_t>(sx) * pb, out.data(), count, 0, nullptr));
+                for (std::int32_t i = 0; i < count; ++i)
+                    ASSERT_EQ(0, std::memcmp(scaled + static_cast<std::ptrdiff_t>(i) * pb,
+                                             source.data() + m.Index(n + i) * pb, pb))
+                        << "destination " << n + i;
+            }
+        }
+    }
+    munmap(memory, 2 * page);
 }
 
 // Rows of tens of thousands of pixels: the fast position stepping of long rows must land on the

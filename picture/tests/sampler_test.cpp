@@ -16,6 +16,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -492,11 +493,18 @@ TEST(PixelSampler, TheVectorVariantWritesWhatTheReferenceWrites)
 // positions: every layout and variant, with and without a mask (one with a transparent hole) and
 // coverage, every edge mode, with and without the edge scale, along runs that turn across the
 // border, enlarge along a row, start outside or are not a number.
-TEST(PixelSampler, ARunWritesWhatThePixelsWrite)
+// The sample functions of every instruction set this processor runs.
+std::vector<const SamplerKernelTable*> KernelVariants()
 {
     std::vector<const SamplerKernelTable*> variants{&gs::kernels::baseline::SamplerTable()};
     if (platform::GetCpuFeatures().HasAVX2Kernels())
         variants.push_back(&gs::kernels::avx2::SamplerTable());
+    return variants;
+}
+
+TEST(PixelSampler, ARunWritesWhatThePixelsWrite)
+{
+    const std::vector<const SamplerKernelTable*> variants = KernelVariants();
     const SamplerKernelTable& reference = gs::kernels::baseline::SamplerTable();
     struct Case
     {
@@ -565,6 +573,73 @@ TEST(PixelSampler, ARunWritesWhatThePixelsWrite)
                                 ASSERT_EQ(gotCov, wantCov) << "type " << c.type << " flags " << flags;
                             }
                         }
+    }
+}
+
+// Runs along rows, one after another on one sampler, as an enlargement samples its rows: the rows
+// share source rows (kept interpolated between runs), reach past the picture's ends, change their
+// start or length between runs, and go on after a set-up for another picture of the same size;
+// every pixel is the per-pixel function's.
+TEST(PixelSampler, RowAfterRowRunsWriteWhatThePixelsWrite)
+{
+    const std::vector<const SamplerKernelTable*> variants = KernelVariants();
+    const SamplerKernelTable& reference = gs::kernels::baseline::SamplerTable();
+    struct Rows
+    {
+        const char* name;
+        double x;
+        double dx;
+        std::int32_t count;
+        double y;
+        double dy; // between runs
+    };
+    const Rows scenes[] = {
+        {"enlarged inside", 3.3, 1.0 / 1.7, 61, 2.2, 1.0 / 1.7},
+        {"from left of the picture to right of it", -5.6, 0.75, 75, -1.4, 0.4},
+        {"one to one, off the grid", 0.75, 1.0, 48, 10.25, 1.0},
+        {"slight enlargement past the bottom", 1.1, 0.9, 40, 25.3, 0.45},
+    };
+    std::mt19937 rng(23);
+    for (const auto& [type, layout, channels] :
+         {std::tuple{kPicTypeRGB, kLayoutRGB8, 3}, std::tuple{kPicTypeCMYK, kLayoutCMYK8, 4},
+          std::tuple{kPicTypeScreen32, kLayoutQuad8, 4}}) {
+        PIC first, second;
+        ASSERT_EQ(first.Create(type, {50, 30}, 0, 0), 0);
+        ASSERT_EQ(second.Create(type, {50, 30}, 0, 0), 0);
+        FillRandom(first, 1, rng);
+        FillRandom(second, 1, rng);
+        for (const SamplerKernelTable* variant : variants)
+            for (std::int32_t flags : {0, 32})
+                for (const Rows& scene : scenes) {
+                    PixelSampler s;
+                    SpanSampleFunc span = variant->layouts[layout].linearSpan;
+                    SampleFunc one = reference.layouts[layout].linear;
+                    for (const PIC* pic : {&first, &second}) {
+                        ASSERT_NE(s.Setup(*pic, nullptr, flags, GSColor()), nullptr);
+                        // The second picture's rows go back up, starting where the first's ended.
+                        for (std::int32_t step = 0; step < 11; ++step) {
+                            const std::int32_t row = pic == &second ? 10 - step : step;
+                            // Every fourth run starts half a pixel later and is shorter.
+                            const bool moved = row % 4 == 3;
+                            const SampleRun run{scene.x + (moved ? 0.5 : 0.0), scene.y + row * scene.dy, scene.dx,
+                                                0.0};
+                            const std::int32_t count = scene.count - (moved ? 9 : 0);
+                            const std::size_t bytes = static_cast<std::size_t>(count * channels);
+                            std::vector<std::uint8_t> got(bytes, 0x5A), want(got);
+                            std::vector<std::uint8_t> gotCov(static_cast<std::size_t>(count), 0x5A),
+                                wantCov(gotCov);
+                            span(&s, &run, count, got.data(), gotCov.data());
+                            for (std::int32_t i = 0; i < count; ++i) {
+                                const GSTPoint<float> p{static_cast<float>(run.x + i * run.dx),
+                                                        static_cast<float>(run.y)};
+                                one(&s, &p, want.data() + i * channels, wantCov.data() + i);
+                            }
+                            ASSERT_EQ(got, want) << scene.name << " type " << type << " flags " << flags << " row "
+                                                 << row << (pic == &second ? " second picture" : "");
+                            ASSERT_EQ(gotCov, wantCov) << scene.name << " flags " << flags << " row " << row;
+                        }
+                    }
+                }
     }
 }
 
