@@ -17,6 +17,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // ==== delegate defaults ===============================================================================
 
 GSFillPolygonDrawDelegate::~GSFillPolygonDrawDelegate() = default;
@@ -666,6 +670,55 @@ std::int32_t FloorDiv(std::int32_t v, std::int32_t d)
     return (v % d != 0 && v < 0) ? q - 1 : q;
 }
 
+// The most sub-rows summed at once (the caller goes on with the rest).
+constexpr std::int32_t kMaxSummedSubRows = 32;
+
+// Adds the steps of one edge on `count` sub-rows (sub-pixels relative to the cells, moving one
+// way; `stride` apart) to the cells, and marks the cells they change. Steps of one edge fall into few cells: each
+// cell's share is summed in registers and written when the next step leaves the cell. The shift is
+// a constant for the usual factors, so that the compiler folds it.
+template <class Shift>
+void AddStepsShifted(const GSPixelRowCoverage::StepCells& cells, std::int32_t sign, const std::int32_t* steps,
+                     std::int32_t stride, std::int32_t count, Shift shift, GSPixelRowCoverage& coverage)
+{
+    const std::int32_t sh = shift;
+    const std::int32_t fx = 1 << sh;
+    const std::int32_t mask = fx - 1;
+    std::int32_t step = steps[0];
+    std::int32_t cell = step >> sh;
+    std::int32_t right = step & mask;
+    std::int32_t inCell = 1;
+    for (std::int32_t k = 1; k < count; ++k) {
+        step = steps[k * stride];
+        const std::int32_t c = step >> sh;
+        if (c != cell) {
+            cells.deltas[cell] += sign * (inCell * fx - right);
+            cells.deltas[cell + 1] += sign * right;
+            cell = c;
+            right = 0;
+            inCell = 0;
+        }
+        right += step & mask;
+        ++inCell;
+    }
+    cells.deltas[cell] += sign * (inCell * fx - right);
+    cells.deltas[cell + 1] += sign * right;
+    const std::int32_t first = steps[0] + cells.spanStart;
+    const std::int32_t last = step + cells.spanStart;
+    coverage.Mark(std::min(first, last), std::max(first, last));
+}
+
+void AddSteps(const GSPixelRowCoverage::StepCells& cells, std::int32_t sign, const std::int32_t* steps,
+              std::int32_t stride, std::int32_t count, GSPixelRowCoverage& coverage)
+{
+    if (cells.shift == 4)
+        AddStepsShifted(cells, sign, steps, stride, count, std::integral_constant<std::int32_t, 4>{}, coverage);
+    else if (cells.shift == 2)
+        AddStepsShifted(cells, sign, steps, stride, count, std::integral_constant<std::int32_t, 2>{}, coverage);
+    else
+        AddStepsShifted(cells, sign, steps, stride, count, cells.shift, coverage);
+}
+
 } // namespace
 
 void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& coverage) const
@@ -716,6 +769,7 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
         for (float next = y + 1.0f; count < limit && next < event; next += 1.0f)
             ++count;
     }
+    count = std::min(count, kMaxSummedSubRows);
     if (count < 2)
         return 0;
     if (n == 0)
@@ -761,73 +815,77 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
     const auto highX = static_cast<double>(high);
     const auto startX = static_cast<double>(cells.spanStart);
     const bool startsRightOfZero = cells.spanStart >= 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        Worker::EdgeFloat& e = edges[i];
-        double x = e.x;
-        const double dxdy = e.dxdy;
-        const std::int32_t sign = roles[i];
-        if (sign == 0) {
-            for (std::int32_t k = 0; k < count; ++k)
-                x += dxdy;
-            e.x = x;
-            continue;
+    // The sub-pixel step of an edge at x, relative to the cells. Cut to [low, high] before the
+    // floor, which is the same as cutting the floor (and sends NaN to low, as FloorToPixel does).
+    // With the cells starting at or right of 0, v - span start is exact (both are multiples of
+    // the ulp of v, and the difference is no larger than v) and not negative, so that truncation
+    // is the floor.
+    auto stepAt = [&](double v) {
+        v = v > lowX ? v : lowX;
+        v = v < highX ? v : highX;
+        if (startsRightOfZero)
+            return static_cast<std::int32_t>(v - startX);
+        auto whole = static_cast<std::int32_t>(v);
+        return whole - (v < static_cast<double>(whole) ? 1 : 0) - cells.spanStart;
+    };
+    // Each edge's x is a chain of additions whose latency, not the work per sub-row, bounds a walk
+    // of one edge at a time: the steps of a few edges are found together, so that their chains
+    // overlap, and the cells are summed from them afterwards.
+    constexpr std::int32_t kBatch = 4;
+    alignas(16) std::int32_t stepRows[kMaxSummedSubRows][kBatch];
+    for (std::int64_t i0 = 0; i0 < n; i0 += kBatch) {
+        const auto b = static_cast<std::int32_t>(std::min<std::int64_t>(kBatch, n - i0));
+        alignas(16) double xs[kBatch];
+        alignas(16) double ds[kBatch];
+        for (std::int32_t j = 0; j < kBatch; ++j) {
+            const Worker::EdgeFloat& e = edges[i0 + std::min(j, b - 1)];
+            xs[j] = e.x;
+            ds[j] = e.dxdy;
         }
-        // Steps of one edge fall into few cells: each cell's share is summed in registers and
-        // written when the next step leaves the cell. Cut to [low, high] before the floor, which
-        // is the same as cutting the floor (and sends NaN to low, as FloorToPixel does).
-        // With the cells starting at or right of 0, v - span start is exact (both are multiples
-        // of the ulp of v, and the difference is no larger than v) and not negative, so that
-        // truncation is the floor.
-        auto stepAt = [&](double v) {
-            v = v > lowX ? v : lowX;
-            v = v < highX ? v : highX;
-            if (startsRightOfZero)
-                return static_cast<std::int32_t>(v - startX);
-            auto whole = static_cast<std::int32_t>(v);
-            return whole - (v < static_cast<double>(whole) ? 1 : 0) - cells.spanStart;
-        };
-        // The shift is a constant for the usual factors, so that the compiler folds it.
-        auto walk = [&](auto stepOf, auto shift) {
-            const std::int32_t sh = shift;
-            const std::int32_t fx = 1 << sh;
-            const std::int32_t mask = fx - 1;
-            const std::int32_t firstStep = stepOf(x);
-            std::int32_t step = firstStep;
-            std::int32_t cell = step >> sh;
-            std::int32_t right = step & mask;
-            std::int32_t inCell = 1;
-            for (std::int32_t k = 1; k < count; ++k) {
-                x += dxdy;
-                step = stepOf(x);
-                const std::int32_t c = step >> sh;
-                if (c != cell) {
-                    cells.deltas[cell] += sign * (inCell * fx - right);
-                    cells.deltas[cell + 1] += sign * right;
-                    cell = c;
-                    right = 0;
-                    inCell = 0;
-                }
-                right += step & mask;
-                ++inCell;
+        if (startsRightOfZero) {
+#if defined(__SSE2__)
+            // Two edges a register: the same additions, cuts and truncations as below.
+            const __m128d lo = _mm_set1_pd(lowX);
+            const __m128d hi = _mm_set1_pd(highX);
+            const __m128d origin = _mm_set1_pd(startX);
+            __m128d x01 = _mm_load_pd(xs);
+            __m128d x23 = _mm_load_pd(xs + 2);
+            const __m128d d01 = _mm_load_pd(ds);
+            const __m128d d23 = _mm_load_pd(ds + 2);
+            for (std::int32_t k = 0; k < count; ++k) {
+                const __m128i s01 = _mm_cvttpd_epi32(_mm_sub_pd(_mm_min_pd(_mm_max_pd(x01, lo), hi), origin));
+                const __m128i s23 = _mm_cvttpd_epi32(_mm_sub_pd(_mm_min_pd(_mm_max_pd(x23, lo), hi), origin));
+                _mm_store_si128(reinterpret_cast<__m128i*>(stepRows[k]), _mm_unpacklo_epi64(s01, s23));
+                x01 = _mm_add_pd(x01, d01);
+                x23 = _mm_add_pd(x23, d23);
             }
-            cells.deltas[cell] += sign * (inCell * fx - right);
-            cells.deltas[cell + 1] += sign * right;
-            x += dxdy;
-            return std::pair<std::int32_t, std::int32_t>{firstStep, step};
-        };
-        // An edge that stays well inside [low, high] on every sub-row needs no cutting (x moves
-        // one way, so the first and the last sub-row bound it).
-        const double lastX = x + steps * dxdy;
-        const double margin = 1e-6 * (1.0 + std::fabs(x) + std::fabs(lastX));
-        const bool inside = startsRightOfZero && std::min(x, lastX) > lowX + margin && std::max(x, lastX) < highX - margin;
-        auto uncut = [&](double v) { return static_cast<std::int32_t>(v - startX); };
-        auto run = [&](auto shift) { return inside ? walk(uncut, shift) : walk(stepAt, shift); };
-        const auto [first, q] = cells.shift == 4   ? run(std::integral_constant<std::int32_t, 4>{})
-                                : cells.shift == 2 ? run(std::integral_constant<std::int32_t, 2>{})
-                                                   : run(cells.shift);
-        const std::int32_t p = q + cells.spanStart;
-        e.x = x;
-        coverage.Mark(std::min(first + cells.spanStart, p), std::max(first + cells.spanStart, p));
+            _mm_store_pd(xs, x01);
+            _mm_store_pd(xs + 2, x23);
+#else
+            for (std::int32_t k = 0; k < count; ++k) {
+                for (std::int32_t j = 0; j < kBatch; ++j) {
+                    double v = xs[j] > lowX ? xs[j] : lowX;
+                    v = v < highX ? v : highX;
+                    stepRows[k][j] = static_cast<std::int32_t>(v - startX);
+                    xs[j] += ds[j];
+                }
+            }
+#endif
+        } else {
+            for (std::int32_t j = 0; j < b; ++j) {
+                for (std::int32_t k = 0; k < count; ++k) {
+                    stepRows[k][j] = stepAt(xs[j]);
+                    xs[j] += ds[j];
+                }
+            }
+        }
+        for (std::int32_t j = 0; j < b; ++j) {
+            Worker::EdgeFloat& e = edges[i0 + j];
+            e.x = xs[j];
+            const std::int32_t sign = roles[i0 + j];
+            if (sign != 0)
+                AddSteps(cells, sign, &stepRows[0][j], kBatch, count, coverage);
+        }
     }
     return count;
 }
