@@ -17,10 +17,6 @@
 #include <type_traits>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 // ==== delegate defaults ===============================================================================
 
 GSFillPolygonDrawDelegate::~GSFillPolygonDrawDelegate() = default;
@@ -670,124 +666,6 @@ std::int32_t FloorDiv(std::int32_t v, std::int32_t d)
     return (v % d != 0 && v < 0) ? q - 1 : q;
 }
 
-// The most sub-rows summed at once (the caller goes on with the rest).
-constexpr std::int32_t kMaxSummedSubRows = 32;
-
-// Adds the steps of one edge on `count` sub-rows (sub-pixels relative to the cells, moving one
-// way; `stride` apart, `sum` their sum modulo 2^32) to the cells, and marks the cells they change.
-// Steps that all fall into one cell give it count x F less their offsets into it, and the next
-// cell those offsets, at once. Otherwise each cell's share is summed in registers and written
-// when the next step leaves the cell. The shift is a constant for the usual factors, so that the
-// compiler folds it.
-template <class Shift>
-void AddStepsShifted(const GSPixelRowCoverage::StepCells& cells, std::int32_t sign, const std::int32_t* steps,
-                     std::int32_t stride, std::int32_t count, std::uint32_t sum, Shift shift,
-                     GSPixelRowCoverage& coverage)
-{
-    const std::int32_t sh = shift;
-    const std::int32_t fx = 1 << sh;
-    const std::int32_t mask = fx - 1;
-    const std::int32_t firstStep = steps[0];
-    const std::int32_t lastStep = steps[(count - 1) * stride];
-    if ((firstStep >> sh) == (lastStep >> sh)) {
-        // x moves one way, so every step lies between the first and the last. The offsets add up
-        // to at most count x (F - 1): their sum is exact in the wrapped arithmetic.
-        const std::int32_t cell = firstStep >> sh;
-        const auto right = static_cast<std::int32_t>(
-            sum - static_cast<std::uint32_t>(count) * (static_cast<std::uint32_t>(cell) << sh));
-        cells.deltas[cell] += sign * (count * fx - right);
-        cells.deltas[cell + 1] += sign * right;
-        const std::int32_t first = firstStep + cells.spanStart;
-        const std::int32_t last = lastStep + cells.spanStart;
-        coverage.Mark(std::min(first, last), std::max(first, last));
-        return;
-    }
-    std::int32_t step = firstStep;
-    std::int32_t cell = step >> sh;
-    std::int32_t right = step & mask;
-    std::int32_t inCell = 1;
-    for (std::int32_t k = 1; k < count; ++k) {
-        step = steps[k * stride];
-        const std::int32_t c = step >> sh;
-        if (c != cell) {
-            cells.deltas[cell] += sign * (inCell * fx - right);
-            cells.deltas[cell + 1] += sign * right;
-            cell = c;
-            right = 0;
-            inCell = 0;
-        }
-        right += step & mask;
-        ++inCell;
-    }
-    cells.deltas[cell] += sign * (inCell * fx - right);
-    cells.deltas[cell + 1] += sign * right;
-    const std::int32_t first = steps[0] + cells.spanStart;
-    const std::int32_t last = step + cells.spanStart;
-    coverage.Mark(std::min(first, last), std::max(first, last));
-}
-
-// Edges whose steps are found together (see StepsOfEdges).
-constexpr std::int32_t kStepBatch = 8;
-
-// The steps of 2 x Pairs edges (x and dx/dy in xs and ds) on `count` sub-rows, from cells that
-// start at `origin` >= 0: x cut to [low, high], less the origin, truncated; x advances by one
-// addition a sub-row. rows[k][j] is edge j's step on sub-row k, sums[j] the sum of its steps
-// (modulo 2^32); xs ends at the x below the last sub-row. Each edge's x is a chain of additions
-// whose latency, not the work per sub-row, bounds a walk of one edge at a time: the chains of
-// several edges overlap here, two to a register.
-template <std::int32_t Pairs>
-void StepsOfEdges(double* xs, const double* ds, double low, double high, double origin, std::int32_t count,
-                  std::int32_t (*rows)[kStepBatch], std::uint32_t* sums)
-{
-#if defined(__SSE2__)
-    const __m128d lo = _mm_set1_pd(low);
-    const __m128d hi = _mm_set1_pd(high);
-    const __m128d start = _mm_set1_pd(origin);
-    __m128d x[Pairs];
-    __m128d d[Pairs];
-    __m128i total[Pairs];
-    for (std::int32_t p = 0; p < Pairs; ++p) {
-        x[p] = _mm_load_pd(xs + 2 * p);
-        d[p] = _mm_load_pd(ds + 2 * p);
-        total[p] = _mm_setzero_si128();
-    }
-    for (std::int32_t k = 0; k < count; ++k) {
-        for (std::int32_t p = 0; p < Pairs; ++p) {
-            // The truncation leaves the upper two lanes 0.
-            const __m128i two = _mm_cvttpd_epi32(_mm_sub_pd(_mm_min_pd(_mm_max_pd(x[p], lo), hi), start));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(rows[k] + 2 * p), two);
-            total[p] = _mm_add_epi32(total[p], two);
-            x[p] = _mm_add_pd(x[p], d[p]);
-        }
-    }
-    for (std::int32_t p = 0; p < Pairs; ++p) {
-        _mm_store_pd(xs + 2 * p, x[p]);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + 2 * p), total[p]);
-    }
-#else
-    for (std::int32_t k = 0; k < count; ++k) {
-        for (std::int32_t j = 0; j < 2 * Pairs; ++j) {
-            double v = xs[j] > low ? xs[j] : low;
-            v = v < high ? v : high;
-            rows[k][j] = static_cast<std::int32_t>(v - origin);
-            sums[j] += static_cast<std::uint32_t>(rows[k][j]);
-            xs[j] += ds[j];
-        }
-    }
-#endif
-}
-
-void AddSteps(const GSPixelRowCoverage::StepCells& cells, std::int32_t sign, const std::int32_t* steps,
-              std::int32_t stride, std::int32_t count, std::uint32_t sum, GSPixelRowCoverage& coverage)
-{
-    if (cells.shift == 4)
-        AddStepsShifted(cells, sign, steps, stride, count, sum, std::integral_constant<std::int32_t, 4>{}, coverage);
-    else if (cells.shift == 2)
-        AddStepsShifted(cells, sign, steps, stride, count, sum, std::integral_constant<std::int32_t, 2>{}, coverage);
-    else
-        AddStepsShifted(cells, sign, steps, stride, count, sum, cells.shift, coverage);
-}
-
 } // namespace
 
 void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& coverage) const
@@ -838,7 +716,6 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
         for (float next = y + 1.0f; count < limit && next < event; next += 1.0f)
             ++count;
     }
-    count = std::min(count, kMaxSummedSubRows);
     if (count < 2)
         return 0;
     if (n == 0)
@@ -884,54 +761,73 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
     const auto highX = static_cast<double>(high);
     const auto startX = static_cast<double>(cells.spanStart);
     const bool startsRightOfZero = cells.spanStart >= 0;
-    // The sub-pixel step of an edge at x, relative to the cells. Cut to [low, high] before the
-    // floor, which is the same as cutting the floor (and sends NaN to low, as FloorToPixel does).
-    // With the cells starting at or right of 0, v - span start is exact (both are multiples of
-    // the ulp of v, and the difference is no larger than v) and not negative, so that truncation
-    // is the floor.
-    auto stepAt = [&](double v) {
-        v = v > lowX ? v : lowX;
-        v = v < highX ? v : highX;
-        if (startsRightOfZero)
-            return static_cast<std::int32_t>(v - startX);
-        auto whole = static_cast<std::int32_t>(v);
-        return whole - (v < static_cast<double>(whole) ? 1 : 0) - cells.spanStart;
-    };
-    // The steps of a few edges are found together, and the cells are summed from them afterwards.
-    alignas(16) std::int32_t stepRows[kMaxSummedSubRows][kStepBatch];
-    for (std::int64_t i0 = 0; i0 < n; i0 += kStepBatch) {
-        const auto b = static_cast<std::int32_t>(std::min<std::int64_t>(kStepBatch, n - i0));
-        alignas(16) double xs[kStepBatch];
-        alignas(16) double ds[kStepBatch];
-        alignas(16) std::uint32_t sums[kStepBatch] = {};
-        for (std::int32_t j = 0; j < kStepBatch; ++j) {
-            const Worker::EdgeFloat& e = edges[i0 + std::min(j, b - 1)];
-            xs[j] = e.x;
-            ds[j] = e.dxdy;
+    for (std::int64_t i = 0; i < n; ++i) {
+        Worker::EdgeFloat& e = edges[i];
+        double x = e.x;
+        const double dxdy = e.dxdy;
+        const std::int32_t sign = roles[i];
+        if (sign == 0) {
+            for (std::int32_t k = 0; k < count; ++k)
+                x += dxdy;
+            e.x = x;
+            continue;
         }
-        if (startsRightOfZero) {
-            if (b <= 2)
-                StepsOfEdges<1>(xs, ds, lowX, highX, startX, count, stepRows, sums);
-            else if (b <= 4)
-                StepsOfEdges<2>(xs, ds, lowX, highX, startX, count, stepRows, sums);
-            else
-                StepsOfEdges<4>(xs, ds, lowX, highX, startX, count, stepRows, sums);
-        } else {
-            for (std::int32_t j = 0; j < b; ++j) {
-                for (std::int32_t k = 0; k < count; ++k) {
-                    stepRows[k][j] = stepAt(xs[j]);
-                    sums[j] += static_cast<std::uint32_t>(stepRows[k][j]);
-                    xs[j] += ds[j];
+        // Steps of one edge fall into few cells: each cell's share is summed in registers and
+        // written when the next step leaves the cell. Cut to [low, high] before the floor, which
+        // is the same as cutting the floor (and sends NaN to low, as FloorToPixel does).
+        // With the cells starting at or right of 0, v - span start is exact (both are multiples
+        // of the ulp of v, and the difference is no larger than v) and not negative, so that
+        // truncation is the floor.
+        auto stepAt = [&](double v) {
+            v = v > lowX ? v : lowX;
+            v = v < highX ? v : highX;
+            if (startsRightOfZero)
+                return static_cast<std::int32_t>(v - startX);
+            auto whole = static_cast<std::int32_t>(v);
+            return whole - (v < static_cast<double>(whole) ? 1 : 0) - cells.spanStart;
+        };
+        // The shift is a constant for the usual factors, so that the compiler folds it.
+        auto walk = [&](auto stepOf, auto shift) {
+            const std::int32_t sh = shift;
+            const std::int32_t fx = 1 << sh;
+            const std::int32_t mask = fx - 1;
+            const std::int32_t firstStep = stepOf(x);
+            std::int32_t step = firstStep;
+            std::int32_t cell = step >> sh;
+            std::int32_t right = step & mask;
+            std::int32_t inCell = 1;
+            for (std::int32_t k = 1; k < count; ++k) {
+                x += dxdy;
+                step = stepOf(x);
+                const std::int32_t c = step >> sh;
+                if (c != cell) {
+                    cells.deltas[cell] += sign * (inCell * fx - right);
+                    cells.deltas[cell + 1] += sign * right;
+                    cell = c;
+                    right = 0;
+                    inCell = 0;
                 }
+                right += step & mask;
+                ++inCell;
             }
-        }
-        for (std::int32_t j = 0; j < b; ++j) {
-            Worker::EdgeFloat& e = edges[i0 + j];
-            e.x = xs[j];
-            const std::int32_t sign = roles[i0 + j];
-            if (sign != 0)
-                AddSteps(cells, sign, &stepRows[0][j], kStepBatch, count, sums[j], coverage);
-        }
+            cells.deltas[cell] += sign * (inCell * fx - right);
+            cells.deltas[cell + 1] += sign * right;
+            x += dxdy;
+            return std::pair<std::int32_t, std::int32_t>{firstStep, step};
+        };
+        // An edge that stays well inside [low, high] on every sub-row needs no cutting (x moves
+        // one way, so the first and the last sub-row bound it).
+        const double lastX = x + steps * dxdy;
+        const double margin = 1e-6 * (1.0 + std::fabs(x) + std::fabs(lastX));
+        const bool inside = startsRightOfZero && std::min(x, lastX) > lowX + margin && std::max(x, lastX) < highX - margin;
+        auto uncut = [&](double v) { return static_cast<std::int32_t>(v - startX); };
+        auto run = [&](auto shift) { return inside ? walk(uncut, shift) : walk(stepAt, shift); };
+        const auto [first, q] = cells.shift == 4   ? run(std::integral_constant<std::int32_t, 4>{})
+                                : cells.shift == 2 ? run(std::integral_constant<std::int32_t, 2>{})
+                                                   : run(cells.shift);
+        const std::int32_t p = q + cells.spanStart;
+        e.x = x;
+        coverage.Mark(std::min(first + cells.spanStart, p), std::max(first + cells.spanStart, p));
     }
     return count;
 }
