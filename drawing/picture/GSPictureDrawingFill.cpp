@@ -119,6 +119,7 @@ void GSPictureDrawing::DoBeginFill(const GSColor& color)
 {
     SolidFill& fill = m_solid;
     fill.solid = 0;
+    fill.greyCopy8 = 0;
     // Extended data that paints the pixels itself (gradients, textures) is never solid; a tint is
     // its plain colour.
     if (!color.HasIndependentComponents() && m_colorPicture && m_band0.output) {
