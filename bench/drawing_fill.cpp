@@ -211,11 +211,11 @@ public:
         // The picture drawing's minimum for a plain colour: bands only for fills of some size.
         const bool antialiased = m_quality == -1 || m_quality == 1;
         std::int64_t minimum = antialiased ? 1280000 : 160000;
-        if (pointCount / 128 > 1)
-            minimum /= pointCount / 128;
         // The rectangle is in oversampled units; the split counts device pixels.
         std::int32_t fx = std::max(1, GetQualityOversamplingX(m_quality));
         std::int32_t fy = std::max(1, GetQualityOversamplingY(m_quality));
+        if (pointCount > rect.height / fy && pointCount / 128 > 1)
+            minimum /= pointCount / 128;
         std::int32_t bands = m_pool->SplitRows({rect.width / fx, rect.height / fy}, minimum, nullptr);
         if (bands < 2)
             return 1;

@@ -500,11 +500,24 @@ GSStatus GSFillPolygonFloat::Prepare(std::int64_t subpathCount, const std::int64
 
     if (vertexStorage.SetCount(m_pointCount) != 0)
         return 1;
+    // The vertices sorted by y, then x, with their coordinates beside them, so that the sort
+    // compares values in place instead of following a pointer for each comparison. The same sort
+    // with the same comparisons puts the points in the same order as sorting the pointers would.
+    struct SortKey
+    {
+        float y;
+        float x;
+        const GSTPoint<float>* point;
+    };
+    GSFixArray<SortKey, 256> keys;
+    if (keys.SetCount(m_pointCount) != 0)
+        return 1;
     for (std::int64_t i = 0; i < m_pointCount; ++i)
-        vertexStorage[i] = points + i;
-    std::sort(vertexStorage.begin(), vertexStorage.end(), [](const GSTPoint<float>* a, const GSTPoint<float>* b) {
-        return a->y != b->y ? a->y < b->y : a->x < b->x;
-    });
+        keys[i] = {points[i].y, points[i].x, points + i};
+    std::sort(keys.begin(), keys.end(),
+              [](const SortKey& a, const SortKey& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    for (std::int64_t i = 0; i < m_pointCount; ++i)
+        vertexStorage[i] = keys[i].point;
     m_vertices = vertexStorage.Data();
 
     // The first row is the one whose centre lies at or below the top vertex's row start: rounded

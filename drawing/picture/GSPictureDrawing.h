@@ -258,6 +258,8 @@ protected:
         float floats[5] = {};
         // The direct-conversion switch before a complex fill set it.
         std::int16_t savedDirect = 0;
+        // 1: an 8-bit grey target without a mask picture that the straight weighed copy paints.
+        std::int16_t greyCopy8 = 0;
     };
     template <class Sample>
     void PaintSolidSpanAt(GSPDBandContext& context, const GSIntRect& span, const std::uint8_t* coverage);

@@ -119,6 +119,7 @@ void GSPictureDrawing::DoBeginFill(const GSColor& color)
 {
     SolidFill& fill = m_solid;
     fill.solid = 0;
+    fill.greyCopy8 = 0;
     // Extended data that paints the pixels itself (gradients, textures) is never solid; a tint is
     // its plain colour.
     if (!color.HasIndependentComponents() && m_colorPicture && m_band0.output) {
@@ -143,6 +144,12 @@ void GSPictureDrawing::DoBeginFill(const GSColor& color)
                 std::swap(fill.floats[0], fill.floats[2]);
             }
             fill.solid = 1;
+            const std::uint32_t mode = static_cast<std::uint32_t>(m_ropMode) | m_band0.output->GetBlendFlags();
+            fill.greyCopy8 = depth == 0 && fill.channels == 1 && !m_maskPicture &&
+                                     m_band0.output->GetBytesPerPixel() == 1 &&
+                                     IsWeighedCopy8(1, 1, nullptr, fill.opacity, mode)
+                                 ? 1
+                                 : 0;
         }
     }
     if (!fill.solid) {
@@ -156,6 +163,7 @@ void GSPictureDrawing::DoEndFill()
     if (!m_solid.solid)
         SetDirectConversion(m_solid.savedDirect);
     m_solid.solid = 0;
+    m_solid.greyCopy8 = 0;
 }
 
 // ==== spans =======================================================================================
@@ -222,6 +230,16 @@ void GSPictureDrawing::PaintSolidSpanAt(GSPDBandContext& context, const GSIntRec
         coverage += left - span.x;
     auto x = static_cast<std::int32_t>(left);
     auto count = static_cast<std::int32_t>(right - left);
+
+    // The common case of a fill's many short runs: straight into the grey row, as below, without
+    // working out the same choices again for every run.
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        if (m_solid.greyCopy8 && !m_clipStack.IsClipping()) {
+            if (std::uint8_t* target = output->GetPixelAddress({x, y}))
+                WeighedCopyRow8(m_solid.bytes, 0, 1, m_solid.bytes[1], coverage, target, 1, count);
+            return;
+        }
+    }
 
     // The mask row: the coverage, clipped by the clip stack. It lives in the context's coverage
     // row whenever it is changed; unchanged 8-bit coverage is read where it lies.

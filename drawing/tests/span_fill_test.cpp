@@ -232,6 +232,37 @@ TEST(SpanFill, SolidSpansMatchTheGeneralPainter)
     }
 }
 
+// On an 8-bit grey target one fill after another, each with its own opacity, mode and clip: every
+// fill paints as the general colour painter does, whichever way the one before it went.
+TEST(SpanFill, SuccessiveGreyFillsEachTakeTheirOwnState)
+{
+    auto paint = [](bool solid, PIC& picture) {
+        auto drawing = MakeDrawing(&picture, nullptr);
+        drawing->DoSetQuality(1);
+        auto fill = [&](const GSColor& colour, float opacity, std::int32_t mode, float shift) {
+            drawing->SetFillColor(solid ? colour : PaintingItself(colour));
+            drawing->SetOpacity(opacity);
+            drawing->DoSetROPMode(mode);
+            AppendStar(*drawing, {30.0f + shift, 25.0f}, 22.0f, 9.0f);
+            drawing->FillPath(1);
+        };
+        const GSColor dark(1, 20, 20, 20, 255, 0);
+        const GSColor light(1, 220, 220, 220, 255, 0);
+        fill(dark, 1.0f, 1, 0.0f);
+        fill(light, 0.5f, 1, 3.0f);
+        fill(dark, 1.0f, 2, -3.0f);
+        drawing->PushClipPath(CirclePath({30.0f, 25.0f}, 12.5f), 0, 0);
+        fill(light, 1.0f, 1, 1.5f);
+        drawing->DoEnd();
+    };
+    PIC solid = Filled(kPicTypeGrey, 60, 50, 128);
+    PIC general = Filled(kPicTypeGrey, 60, 50, 128);
+    paint(true, solid);
+    paint(false, general);
+    EXPECT_LE(LargestDifference(solid, general), 2);
+    EXPECT_GT(LargestDifference(solid, Filled(kPicTypeGrey, 60, 50, 128)), 50);
+}
+
 // Alpha 0.5 and opacity 0.5 in normal mode paint at 0.25, at every depth; copy mode into a target
 // with a mask picture writes the colour's alpha into the mask through the spans' coverage.
 TEST(SpanFill, OpacityAlphaAndCopyMode)
