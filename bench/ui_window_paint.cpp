@@ -24,6 +24,8 @@
 #include "ui/framework/CWnd.h"
 #include "ui/framework/CFrameWnd.h"
 #include "ui/toolkit/GSWindow.h"
+#include "ui/tests/CountingAllocator.h"
+#include "ui/tests/PictureContent.h"
 #include "ui/view/GSView.h"
 
 #include <benchmark/benchmark.h>
@@ -36,55 +38,6 @@
 #include <cstring>
 #include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<std::int64_t> g_allocations{0};
-
-} // namespace
-
-// g++ takes the malloc and free inside these replacements for a mismatched pair; they are the pair.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-// Counts every allocation of the process (the timed loops read the difference).
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -118,19 +71,6 @@ PIC& Picture()
     return picture;
 }
 
-// The picture's part within the content rectangle.
-void DrawPictureContent(GSDrawing* drawing, const GSWindowFloatRect& rect)
-{
-    const std::int32_t x0 = std::max(0, std::int32_t(std::floor(rect.x)));
-    const std::int32_t y0 = std::max(0, std::int32_t(std::floor(rect.y)));
-    const std::int32_t x1 = std::min(kPicture, std::int32_t(std::ceil(rect.x + rect.width)));
-    const std::int32_t y1 = std::min(kPicture, std::int32_t(std::ceil(rect.y + rect.height)));
-    if (x1 <= x0 || y1 <= y0)
-        return;
-    const GSIntRect area{x0, y0, x1 - x0, y1 - y0};
-    drawing->DrawPictureIntRect(Picture(), &area, area, nullptr, 1.0f);
-}
-
 // One scroll step of 40 pixels down, back to the top at the end.
 void ScrollWindowStep(GSWindow* window)
 {
@@ -161,7 +101,10 @@ public:
             (void)CWnd::DestroyWindow(); // the window goes with the object
     }
     void OnPaint() override { (void)OnNativePaint(this, false, true); }
-    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect) override { DrawPictureContent(drawing, rect); }
+    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect) override
+    {
+        DrawPictureContent(drawing, Picture(), rect);
+    }
     const std::uint32_t* BackingPixels() const { return platform::GetBackingStore(GetSafeHwnd())->Row(0); }
 
     bool created = false;
@@ -200,7 +143,10 @@ struct OurSide
 class PictureView : public GSView
 {
 public:
-    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect) override { DrawPictureContent(drawing, rect); }
+    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect) override
+    {
+        DrawPictureContent(drawing, Picture(), rect);
+    }
 };
 
 // The same picture in a 1920 × 1080 document view of a child frame in the MDI frame.
@@ -330,10 +276,10 @@ template <class Side = OurSide, class Step> void Run(benchmark::State& state, St
     // One round first, so that buffers that grow once have grown.
     step(ours, theirs, true);
     step(ours, theirs, false);
-    const std::int64_t before = g_allocations.load();
+    const std::int64_t before = countingalloc::g_total.load();
     bench::RunPair(
         state, "pixman", [&] { step(ours, theirs, true); }, [&] { step(ours, theirs, false); });
-    const std::int64_t allocations = g_allocations.load() - before;
+    const std::int64_t allocations = countingalloc::g_total.load() - before;
     // pixman's side allocates nothing per step either; what is counted is ours.
     state.counters["allocs"] = state.iterations() > 0 ? double(allocations) / double(state.iterations()) : 0.0;
 }

@@ -177,7 +177,9 @@ void GSPictureDrawing::RunBands(const GSIntRect& rect, std::int64_t minimum, con
 {
     if (rect.width <= 0 || rect.height <= 0 || !m_band0.output)
         return;
-    std::vector<GSIntRect> bands;
+    // The band list is kept between passes so that its buffer is reused.
+    std::vector<GSIntRect>& bands = m_bandRects;
+    bands.clear();
     std::int32_t n = 1;
     try {
         n = PrepareBands(rect, minimum, &bands);

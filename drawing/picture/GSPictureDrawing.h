@@ -272,6 +272,7 @@ protected:
     const std::uint16_t* m_ditherMatrix = nullptr;
     GSPDBandContext m_band0;
     std::vector<std::unique_ptr<GSPDBandContext>> m_extraBands;
+    std::vector<GSIntRect> m_bandRects; // RunBands' band list, kept between passes
 };
 
 // The drawing into a picture that callers receive; the picture's pixels are drawn by the picture

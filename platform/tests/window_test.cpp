@@ -100,6 +100,54 @@ TEST(Region, OperationsGiveTheCanonicalBandedList)
     EXPECT_EQ(one.Area(), 200);
 }
 
+// Regions of more rectangles than a region holds in itself: copies, moves and combinations with
+// itself keep every rectangle, whichever side holds a grown buffer.
+TEST(Region, LargeRegionsSurviveCopiesMovesAndSelfCombination)
+{
+    // A comb of 20 teeth: 20 rectangles in one band.
+    Region comb;
+    for (std::int32_t i = 0; i < 20; ++i)
+        comb.Unite(Rect{i * 10, 0, i * 10 + 5, 50});
+    ASSERT_EQ(comb.Rects().size(), 20u);
+    ASSERT_EQ(comb.Area(), 20 * 5 * 50);
+    const Region small(Rect{0, 0, 3, 3});
+
+    Region copied = comb;
+    EXPECT_EQ(copied, comb);
+    Region assigned = small;
+    assigned = comb; // grows
+    EXPECT_EQ(assigned, comb);
+    assigned = small; // shrinks within its buffer
+    EXPECT_EQ(assigned, small);
+
+    Region source = comb;
+    Region moved = std::move(source);
+    EXPECT_EQ(moved, comb);
+    Region target = small;
+    Region source2 = comb;
+    target = std::move(source2); // takes the grown buffer
+    EXPECT_EQ(target, comb);
+    Region grown = comb;
+    Region source3 = small;
+    grown = std::move(source3); // keeps its buffer, copies the few
+    EXPECT_EQ(grown, small);
+    grown.Unite(comb);
+    EXPECT_EQ(grown.Area(), comb.Area());
+
+    Region self = comb;
+    self.Unite(self);
+    EXPECT_EQ(self, comb);
+    self.Intersect(self);
+    EXPECT_EQ(self, comb);
+    self.Subtract(self);
+    EXPECT_TRUE(self.IsEmpty());
+
+    // Filling the gaps joins the teeth into one rectangle.
+    Region filled = comb;
+    filled.Unite(Rect{0, 0, 195, 50});
+    EXPECT_EQ(RectsOf(filled), (std::vector<Rect>{{0, 0, 195, 50}}));
+}
+
 // ---- scrolling -------------------------------------------------------------------------------------------
 
 TEST_F(WindowSystemTest, ScrollingMovesPixelsAndAnswersTheUncoveredRegion)

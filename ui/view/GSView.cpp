@@ -464,7 +464,7 @@ void GSView::OnPaint()
     BringLayoutUpToDate();
     // The update region's pieces (the paint's clip, in surface coordinates), in client coordinates.
     GSUpdateRectList list;
-    const std::vector<Rect>& pieces = context.clip.Rects();
+    const auto& pieces = context.clip.Rects();
     if (!pieces.empty() && pieces.size() <= kMaxUpdatePieces) {
         GSFrame frames[kMaxUpdatePieces];
         std::int32_t count = 0;

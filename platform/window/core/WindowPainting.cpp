@@ -48,18 +48,18 @@ bool NeedsPaint(const WindowRecord* record)
             (record->insets.left | record->insets.top | record->insets.right | record->insets.bottom));
 }
 
-// The children in painting order: bottom to top, the transparent ones after the others.
-std::vector<WindowRecord*> PaintOrder(const WindowRecord* record)
+// Calls visit for the children in painting order (bottom to top, the transparent ones after the
+// others) until it returns true; says whether it did.
+template <typename Visit> bool VisitInPaintOrder(const WindowRecord* record, Visit visit)
 {
-    std::vector<WindowRecord*> order;
     for (int pass = 0; pass < 2; ++pass) {
         for (auto it = record->children.rbegin(); it != record->children.rend(); ++it) {
             WindowRecord* c = Find(*it);
-            if (c && c->IsTransparent() == (pass == 1))
-                order.push_back(c);
+            if (c && c->IsTransparent() == (pass == 1) && visit(c))
+                return true;
         }
     }
-    return order;
+    return false;
 }
 
 WindowRecord* FirstToPaint(WindowRecord* record)
@@ -68,10 +68,9 @@ WindowRecord* FirstToPaint(WindowRecord* record)
         return nullptr;
     if (NeedsPaint(record))
         return record;
-    for (WindowRecord* child : PaintOrder(record))
-        if (WindowRecord* found = FirstToPaint(child))
-            return found;
-    return nullptr;
+    WindowRecord* found = nullptr;
+    VisitInPaintOrder(record, [&](WindowRecord* child) { return (found = FirstToPaint(child)) != nullptr; });
+    return found;
 }
 
 void PaintTree(WindowHandle handle)
@@ -84,11 +83,21 @@ void PaintTree(WindowHandle handle)
     record = Find(handle);
     if (!record)
         return;
-    std::vector<WindowHandle> children;
-    for (WindowRecord* child : PaintOrder(record))
-        children.push_back(child->handle);
-    for (WindowHandle child : children)
-        PaintTree(child);
+    // The children are taken first: painting one may add or remove windows. A few fit on the stack.
+    constexpr std::size_t kFew = 16;
+    WindowHandle few[kFew];
+    std::vector<WindowHandle> more;
+    std::size_t count = 0;
+    VisitInPaintOrder(record, [&](WindowRecord* child) {
+        if (count < kFew)
+            few[count] = child->handle;
+        else
+            more.push_back(child->handle);
+        ++count;
+        return false;
+    });
+    for (std::size_t i = 0; i < count; ++i)
+        PaintTree(i < kFew ? few[i] : more[i - kFew]);
 }
 
 } // namespace
@@ -109,7 +118,9 @@ void PresentDirty()
     State& state = GetState();
     if (!state.backend)
         return;
-    for (WindowHandle top : std::vector<WindowHandle>(state.topLevels)) {
+    // By index: presenting may change the list of top-level windows.
+    for (std::size_t i = 0; i < state.topLevels.size(); ++i) {
+        const WindowHandle top = state.topLevels[i];
         WindowRecord* record = Find(top);
         if (!record || record->dirty.IsEmpty() || !record->surfaceCreated || !record->store)
             continue;
