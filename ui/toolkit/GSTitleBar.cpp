@@ -687,6 +687,8 @@ bool GSTitleBar::HandleContextClick(platform::Point screen)
 std::int16_t GSTitleBar::PreHandleEventOf(GSEvent& event)
 {
     if (event.kind & (kEventLeftPress | kEventRightPress)) {
+        if (event.kind & kEventLeftPress)
+            m_lastPress = event.screen;
         if (HandleMouse(event, GetCellBounds()))
             return 1;
     }

@@ -159,6 +159,9 @@ public:
     void TabBarClicked(GSTabBarCell* tabBar, const GSEvent& event) override;
     std::int16_t TabContextMenu(GSTabBarCell* tabBar, std::int32_t tabIndex) override;
 
+    // The screen point of the last left press on the bar (where a drag of the bar starts).
+    platform::Point GetLastPressPoint() const { return m_lastPress; }
+
     // What the "AppIsIdle" notification does: delegate update, active state, refresh, hover.
     void IdleCheck();
 
@@ -186,6 +189,7 @@ private:
     std::int16_t m_lastActive = 0;
     GSIntRect m_cellArea{};
     GSWindow* m_owner = nullptr;
+    platform::Point m_lastPress{};
     GSNotificationCenter* m_idleCentre = nullptr;
     GSNotificationDelegateTemp<GSTitleBar> m_idleObserver;
 };
