@@ -375,6 +375,42 @@ TEST_F(DecorationTest, FourEdgeResizer)
     resizer.Detach();
 }
 
+// Turning the bar to the left edge: the bar's room moves from the height to the width, the bar
+// stands along the left and the strip along the right; while collapsed, a new width is kept as the
+// width to restore.
+TEST_F(DecorationTest, OrientationAndCollapsedSizeChanges)
+{
+    Decorate(GSTitleBar::kKindSimple | GSWindowDecoration::kResizeField);
+    const GSFrame before = window->GetWindowFrame(false);
+    const std::int32_t t = GSTitleBar::GetThickness(GSTitleBar::kKindSimple);
+    const std::int32_t r = GetResizerSize();
+    decoration->SetOrientation(0);
+    EXPECT_EQ(decoration->GetTitleBar()->GetOrientation(), 0);
+    const GSFrame after = window->GetWindowFrame(false);
+    EXPECT_EQ(after.width, before.width + t + r);
+    EXPECT_EQ(after.height, before.height - t - r);
+    const GSFrame content = window->GetContentFrame(false);
+    EXPECT_EQ(decoration->GetTitleBar()->GetWindowFrame(false), (GSFrame{content.x, content.y, t, content.height}));
+    EXPECT_EQ(decoration->GetResizeField()->GetWindowFrame(false),
+              (GSFrame{content.x + content.width - r, content.y, r, content.height}));
+    std::int32_t l, rt, tp, b;
+    decoration->GetFurnitureInsets(&l, &rt, &tp, &b);
+    EXPECT_EQ(l, t);
+    EXPECT_EQ(rt, r);
+    EXPECT_EQ(tp, 0);
+
+    decoration->SetOrientation(1);
+    decoration->Collapse();
+    GSFrame collapsed = window->GetWindowFrame(false);
+    collapsed.width += 50;
+    window->SetFrame(collapsed, false, nullptr);
+    decoration->LayoutFurniture();
+    EXPECT_EQ(decoration->GetRestoreFrame().width, collapsed.width);
+    decoration->Expand();
+    EXPECT_EQ(window->GetWindowFrame(false).width, collapsed.width);
+    EXPECT_EQ(window->GetWindowFrame(false).height, before.height);
+}
+
 // A decorated floating window in the light and dark interface.
 TEST_F(DecorationTest, LookInBothThemes)
 {
