@@ -317,10 +317,22 @@ TEST_F(TitleBarTest, TabsFollowTheSubPanels)
     EXPECT_EQ(owner->current, 1);
     EXPECT_EQ(bar->GetTabBar().GetSelectedIndex(), 1);
     EXPECT_TRUE(delegate.calls.empty());
-    EXPECT_EQ(bar->HitTestTab(Point{second.x + 2, second.y + 2}), 1);
+    ASSERT_EQ(bar->HitTestTab(Point{second.x + 2, second.y + 2}), 1);
     EXPECT_EQ(bar->GetTabBar().GetHoverIndex(), 1);
     ClearTabHover();
     EXPECT_EQ(bar->GetTabBar().GetHoverIndex(), -1);
+
+    // A drag from a tab begins a drag of that tab; a click on the selected tab toggles collapse.
+    backend.Virtual().Advance(2000);
+    const Point s = ClientToScreen(bar->GetNativeHandle(), Point{second.x + 4, second.y + second.height / 2});
+    InjectMouseButton(MouseButton::Left, true, s);
+    InjectMouseMove(Point{s.x + 12, s.y + 1});
+    InjectMouseButton(MouseButton::Left, false, Point{s.x + 12, s.y + 1});
+    Pump();
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"drag 1"}));
+    backend.Virtual().Advance(2000);
+    Click(bar->GetNativeHandle(), Point{second.x + 4, second.y + second.height / 2});
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"drag 1", "collapse"}));
 
     owner->panels = {"Paths"};
     owner->current = 0;
