@@ -19,6 +19,8 @@
 
 class GSDrawing;
 class GSSubWindow;
+class GSTitleBar;
+class GSTitleBarDelegate;
 class GSWindow;
 class PIC;
 
@@ -101,6 +103,11 @@ public:
     void InitWithNativeWindow(CWnd* nativeWindow);
     void InitAsControl(CWnd* nativeWindow);
     void SetNativeWindow(CWnd* nativeWindow);
+
+    // A title bar along the owner's top edge (orientation 1 or 2) or left edge (0): the owner
+    // grows by the bar's thickness and its children move out of the way. Null on failure.
+    static GSTitleBar* CreateTitleBar(GSWindow* owner, GSTitleBarDelegate* delegate, std::uint32_t kindFlags,
+                                      std::int32_t orientation);
 
     // ---- virtual operations ------------------------------------------------------------------
     CWnd* GetNativeWindow() const override { return m_nativeWindow; }
