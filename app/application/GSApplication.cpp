@@ -5,6 +5,7 @@
 
 #include "foundation/object/GSActionObject.h"
 #include "foundation/object/GSNotificationCenter.h"
+#include "ui/toolkit/GSTitleBar.h"
 
 #include <atomic>
 
@@ -18,6 +19,8 @@ GSApplication::GSApplication()
 {
     g_application.store(this, std::memory_order_release);
     SetApplicationServices(this);
+    // Title bars refresh their buttons when the application goes idle.
+    GSTitleBar::SetIdleNotificationCenter(GetApplicationNotificationCenter());
 }
 
 // A waiting timed action: its timer performs the action once (or again while the action's timer
@@ -85,8 +88,10 @@ private:
 GSApplication::~GSApplication()
 {
     GSApplication* self = this;
-    if (g_application.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel))
+    if (g_application.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel)) {
         SetApplicationServices(nullptr);
+        GSTitleBar::SetIdleNotificationCenter(nullptr);
+    }
     m_deferredTimer.Stop();
     RemoveAllTimedActions();
     m_idleActions.RemoveAll();

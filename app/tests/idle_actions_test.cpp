@@ -6,6 +6,7 @@
 #include "foundation/object/GSActionObject.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/thread/GSTimerService.h"
+#include "ui/toolkit/GSTitleBar.h"
 #include "ui/window/GSEventDelegates.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,17 @@ TEST_F(IdleActionsTest, IdleActionsRunInTheOrderAddedAndMayRemoveThemselves)
     observer.StopObservingAll(GSApplication::GetApplicationNotificationCenter());
     EXPECT_EQ(Performed().back(), "AppIsIdle from the application");
     EXPECT_EQ(application.idles, 1);
+}
+
+TEST_F(IdleActionsTest, TitleBarsListenOnTheApplicationsIdleCentreWhileItLives)
+{
+    EXPECT_EQ(GSTitleBar::GetIdleNotificationCenter(), GSApplication::GetApplicationNotificationCenter());
+    {
+        // A second application object that ends leaves the first one's registration alone.
+        GSApplication other;
+        GSApplication::SetApplication(&application);
+    }
+    EXPECT_EQ(GSTitleBar::GetIdleNotificationCenter(), GSApplication::GetApplicationNotificationCenter());
 }
 
 TEST_F(IdleActionsTest, TimedActionsRunOnceAfterTheirDelayAndReplaceOnlyTheirOwnClass)
