@@ -213,6 +213,13 @@ public:
     // From this window's content into the target's content (or the screen without one).
     GSWindowFloatPoint ConvertPointToWindow(GSWindowFloatPoint p, GSWindow* target);
     GSWindowIntPoint ConvertIntPointToWindow(GSWindowIntPoint p, GSWindow* target);
+    void ConvertPointFromWindowInPlace(GSWindowFloatPoint& p, GSWindow* source) { p = ConvertPointFromWindow(p, source); }
+    void ConvertIntPointFromWindowInPlace(GSWindowIntPoint& p, GSWindow* source)
+    {
+        p = ConvertIntPointFromWindow(p, source);
+    }
+    void ConvertPointToWindowInPlace(GSWindowFloatPoint& p, GSWindow* target) { p = ConvertPointToWindow(p, target); }
+    void ConvertIntPointToWindowInPlace(GSWindowIntPoint& p, GSWindow* target) { p = ConvertIntPointToWindow(p, target); }
     // Native client pixels ↔ content.
     GSWindowFloatPoint ConvertWindowPointToContent(GSWindowFloatPoint p) const;
     GSWindowIntPoint ConvertWindowPointToContent(GSWindowIntPoint p) const;
@@ -248,6 +255,15 @@ public:
     std::int16_t ScrollToCenter(GSWindowFloatPoint p, bool animated);
     virtual std::int16_t ScrollRectToCenter(const GSWindowFloatRect& r, bool flag);
     std::int16_t ScrollToMakeVisible(const GSWindowFloatRect& r, bool inDocument);
+    // Integer forms: the centre of the rectangle (half sizes in integers) without animation, and
+    // ScrollToMakeVisible of the rectangle as floats.
+    std::int16_t ScrollRectToCenterInt(const GSFrame& r);
+    std::int16_t ScrollToMakeVisibleInt(const GSFrame& r, bool inDocument);
+    // Centres on a document point (through the document-to-content matrix), animated.
+    void ScrollDocumentPointToCenter(GSWindowFloatPoint documentPoint);
+    // The track position the bar reports (the scroll offset when the bar is not shown).
+    std::int32_t GetHorizontalTrackPosition() const;
+    std::int32_t GetVerticalTrackPosition() const;
     void UpdateScrollBars(bool updateState);
     void UpdateHorizontalScrollBar();
     void UpdateVerticalScrollBar();
@@ -465,6 +481,9 @@ float NextPowerOfTwoZoom(float zoom, bool zoomIn);
 float SnapZoomToPowerOfTwo(float zoom, bool flag);
 std::int32_t GetAutoScrollSlowZone();
 std::int32_t GetAutoScrollBand();
+// The state of one bar: minimum 0, maximum raised to at least 0, the page, and the position as
+// both position and track position.
+ScrollBarInfo MakeScrollBarState(std::int32_t maximum, std::int32_t page, std::int32_t position);
 
 // What a window shows, relative to its bounds, and the zoom (0: not recorded).
 struct GSWindowViewState
