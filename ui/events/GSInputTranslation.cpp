@@ -404,7 +404,7 @@ std::int32_t MakeWheelEvent(GSEvent& out, Point screen, std::int32_t delta, std:
     out.clickCount = 0;
     FillPointerEvent(out, nullptr, screen, keyFlags);
     const float d = float(horizontal ? -delta : delta);
-    const float amount = d * float(lines) * float(gsMouseScrollFactor.Get()) / 1200.0f;
+    const float amount = d * float(lines) * float(GetMouseScrollFactor()) / 1200.0f;
     const bool shift = (out.modifiers & kModifierShift) != 0;
     if (horizontal || (shift && !IsGestureActive())) {
         out.deltaX = amount;

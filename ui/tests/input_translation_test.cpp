@@ -206,11 +206,12 @@ TEST_F(InputTranslationTest, WheelAmountsPerNotch)
         EXPECT_FLOAT_EQ(wheels[0].deltaY, c.dy) << c.delta;
     }
     // The factor scales it.
-    gsMouseScrollFactor.Set(10);
+    SetMouseScrollFactor(10);
+    EXPECT_EQ(GetMouseScrollFactor(), 10);
     w->events.clear();
     InjectMouseWheel(120, false, at);
     Pump();
-    gsMouseScrollFactor.Set(5);
+    SetMouseScrollFactor(5);
     ASSERT_EQ(OfKind(w->events, ScrollWheel).size(), 1u);
     EXPECT_FLOAT_EQ(OfKind(w->events, ScrollWheel)[0].deltaY, 3.0f);
 }

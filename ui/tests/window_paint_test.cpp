@@ -665,7 +665,11 @@ TEST_F(WindowPaintTest, WholeWindowInvalidationAndTheNativeHelpers)
     w->EndRedrawSuspension(0);
     Pump();
 
-    // The headless screen has one monitor.
+    // The headless screen has one monitor; a stored answer stands until it is set to ask again.
+    EXPECT_EQ(w->IsSingleDisplay(), 1);
+    w->SetDisplayCheck(0);
+    EXPECT_EQ(w->IsSingleDisplay(), 0);
+    w->SetDisplayCheck(2);
     EXPECT_EQ(w->IsSingleDisplay(), 1);
 
     // A solid fill covers one pixel more each way than asked.

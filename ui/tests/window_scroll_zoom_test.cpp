@@ -459,3 +459,49 @@ TEST_F(ScrollZoomTest, ScrollBarStateAndTrackPositions)
     w.ConvertIntPointFromWindowInPlace(q, nullptr);
     EXPECT_EQ(q, w.ConvertIntPointFromWindow({30, 40}, nullptr));
 }
+
+namespace {
+
+class BackingWindow : public PaintingWindow
+{
+public:
+    using PaintingWindow::PaintingWindow;
+    float GetBackingScale() const override { return scale; }
+    float scale = 1;
+};
+
+} // namespace
+
+TEST_F(ScrollZoomTest, ScrollStateAndFrameInBackingPixels)
+{
+    auto w = Make({1000, 800});
+    w->ScrollBy(60, 45);
+    std::int32_t dx = 5000, dy = -5000, clamped[4] = {}, state[4] = {};
+    w->ClampScrollDelta(dx, dy, clamped);
+    w->ScrollBy(dx, dy);
+    w->GetScrollState(state);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(state[i], clamped[i]) << i;
+    EXPECT_EQ(state[1], 0);
+    const std::int32_t stored[4] = {7, 9, 3000, 2000};
+    w->SetScrollState(stored);
+    EXPECT_EQ(w->GetScrollOffset(), (GSWindowIntPoint{7, 9}));
+    EXPECT_EQ(w->GetDeviceSize().width, 3000);
+    EXPECT_EQ(w->GetDeviceSize().height, 2000);
+
+    BackingWindow b(nullptr, Rect{20, 20, 180, 140});
+    b.SetScrollBars(0);
+    Pump();
+    const GSFrame f = b.GetContentFrameRect();
+    struct Case
+    {
+        float scale;
+        std::int32_t factor;
+    };
+    for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{1.5f, 1}}) {
+        b.scale = c.scale;
+        const GSTSize<std::int32_t> s = b.GetFrameSizeInBackingPixels();
+        EXPECT_EQ(s.width, f.width * c.factor) << c.scale;
+        EXPECT_EQ(s.height, f.height * c.factor) << c.scale;
+    }
+}

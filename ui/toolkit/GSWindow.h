@@ -185,6 +185,13 @@ public:
     // Content → native client pixels: scale by the zoom, then translate by the frame origin (with
     // the flag) less the scroll offset.
     GSDrawingMatrix GetDeviceMatrix(bool withFrame) const;
+    // The content frame's size in backing pixels: scaled by the backing scale when that is a whole
+    // number, else as it is.
+    GSTSize<std::int32_t> GetFrameSizeInBackingPixels() const;
+    // The scroll offset and the device size (x, y, width, height), the layout ClampScrollDelta
+    // reports; the setter stores them as they are.
+    void GetScrollState(std::int32_t state[4]) const;
+    void SetScrollState(const std::int32_t state[4]);
 
     float GetZoom() const { return m_zoom; }
     GSWindowIntPoint GetScrollOffset() const { return m_scrollOffset; }
@@ -369,6 +376,8 @@ public:
     // 1 when the window shows on a single display (fewer than two monitors), else 0; a stored
     // answer of 0 or 1 is returned as it is, 2 asks again.
     std::int16_t IsSingleDisplay();
+    // Stores the display answer (3 bits): 0 or 1 is taken as it is, 2 asks again.
+    void SetDisplayCheck(std::int16_t state) { m_displayCheck = std::int16_t(state & 7); }
     // Before a native paint: the client rectangle, the content size or layout and the bars
     // brought up to date.
     void BringLayoutUpToDate();

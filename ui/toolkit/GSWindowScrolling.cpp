@@ -48,6 +48,20 @@ ScrollBarInfo MakeScrollBarState(std::int32_t maximum, std::int32_t page, std::i
     return info;
 }
 
+void GSWindow::GetScrollState(std::int32_t state[4]) const
+{
+    state[0] = m_scrollOffset.x;
+    state[1] = m_scrollOffset.y;
+    state[2] = m_deviceSize.width;
+    state[3] = m_deviceSize.height;
+}
+
+void GSWindow::SetScrollState(const std::int32_t state[4])
+{
+    m_scrollOffset = {state[0], state[1]};
+    m_deviceSize = {state[2], state[3]};
+}
+
 void GSWindow::ClampScrollDelta(std::int32_t& dx, std::int32_t& dy, std::int32_t* state) const
 {
     const std::int32_t x = m_scrollOffset.x, y = m_scrollOffset.y;
