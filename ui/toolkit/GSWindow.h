@@ -120,6 +120,8 @@ public:
     // Whether the window takes Tab, Return, Escape and Backspace as its own keys instead of
     // leaving them to the dialog; 0 by default.
     virtual std::int16_t WantsAllKeys() { return 0; }
+    // Whether the window takes typed text (an input method may then be opened for it); 0 by default.
+    virtual std::int16_t WantsTextInput() { return 0; }
     virtual GSString GetHelpTextAt(platform::Point point);
     // 1 inside the content frame (grown by the margin), 2 inside the window frame, else 0.
     virtual std::int32_t HitTest(platform::Point screen, std::int32_t margin);
@@ -175,6 +177,9 @@ public:
     const GSContentInsets& GetInsets() const { return m_insets; }
     // On a native resize.
     void HandleNativeSize(bool updateScrollBars);
+    // HandleNativeSize with drawing suspended around it (nothing invalidated meanwhile is redrawn
+    // by it).
+    void HandleNativeSizeLocked(bool updateScrollBars);
     // After the native window changed size: the bars follow, then WindowDidResize, then (with
     // notifications on) "GSWindowDidResize".
     void HandleNativeResize();
@@ -314,6 +319,10 @@ public:
     [[nodiscard]] std::int16_t RenderToPicture(std::int32_t type, PIC* colour, PIC* mask,
                                                GSTSize<std::int32_t> requested, std::uint32_t options);
 
+    // A window (not owned) whose content a buffered paint draws under this window's content,
+    // moved by the difference of the two content frames; null by default.
+    void SetBackgroundWindow(GSWindow* window) { m_backgroundWindow = window; }
+    GSWindow* GetBackgroundWindow() const { return m_backgroundWindow; }
     GSWindowDelegate* GetDelegate() const { return m_delegate; }
     void SetDelegate(GSWindowDelegate* delegate) { m_delegate = delegate; }
     // Invalidates content (null: everything) through the native window.
@@ -421,6 +430,8 @@ protected:
     // The custom drawing, or the delegate's and the window's content with the custom drawing on
     // top; what the delegate's content drawing answered.
     std::int16_t DrawContentLayers(GSDrawing* drawing, const GSWindowFloatRect& update, std::int16_t custom);
+    // The background window's content under the update rectangle, moved into this window's place.
+    void DrawBackgroundWindow(GSDrawing* drawing, const GSWindowFloatRect& update);
 
     std::int16_t m_cursorShape = 0;
     std::int32_t m_lineStepX = 16;
@@ -441,6 +452,7 @@ protected:
     std::uint16_t m_borderKind = 0;
     CWnd* m_nativeWindow = nullptr;
     GSWindowDelegate* m_delegate = nullptr;
+    GSWindow* m_backgroundWindow = nullptr;
     std::uint32_t m_eventForwardMask = 0;
     std::uint64_t m_lastScrollTime = 0;
     // Painting state: the native update and paint rectangles and context of the running paint.
