@@ -154,6 +154,12 @@ public:
     // Shows the window's context menu at a screen point; non-zero when one was shown (none by
     // default). Right releases and press-and-tap gestures ask it first.
     virtual std::int16_t ShowContextMenuAt(platform::Point screen);
+    // Whether a context menu would be shown for the event; none by default.
+    virtual std::int16_t HasContextMenuAt(const GSEvent& event);
+    // The side window under the point (else this window) answers ShowContextMenuAt or
+    // HasContextMenuAt.
+    std::int16_t ShowContextMenuRouted(platform::Point screen);
+    std::int16_t HasContextMenuRouted(const GSEvent& event);
 
     // ---- geometry -------------------------------------------------------------------------------
     void SetSize(GSTSize<std::int32_t> size);
