@@ -199,6 +199,16 @@ std::int32_t GetMinDragDistance()
     return gsMinDragDistance.Get();
 }
 
+std::int32_t GetMouseScrollFactor()
+{
+    return gsMouseScrollFactor.Get();
+}
+
+void SetMouseScrollFactor(std::int32_t tenths)
+{
+    (void)gsMouseScrollFactor.Set(tenths); // answers only whether the stored value changed
+}
+
 bool IsBeyondDragDistance(float dx, float dy, std::int16_t device)
 {
     if (device == kDeviceCurrent)

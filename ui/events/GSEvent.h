@@ -183,6 +183,9 @@ std::int32_t GetWheelStepDirection(const GSEvent& event, std::uint32_t flags, st
 float GetWheelZoomFactor(const GSEvent& event);
 float GetModifierStepFactor(std::uint32_t modifiers);
 std::int32_t GetMinDragDistance();
+// The wheel amount factor in tenths ("MouseScrollFactor"); the setter stores it in the settings.
+std::int32_t GetMouseScrollFactor();
+void SetMouseScrollFactor(std::int32_t tenths);
 // |dx| or |dy| reaches the drag distance, doubled for pen and eraser (3: the current device).
 bool IsBeyondDragDistance(float dx, float dy, std::int16_t device);
 bool IsBeyondDragDistanceFrom(platform::Point start, platform::Point current, std::int16_t device);

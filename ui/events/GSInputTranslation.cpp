@@ -71,11 +71,10 @@ std::uint64_t Tick()
     return GetMainMessageLoop().Now();
 }
 
-// The side window under a point: side windows are not separate windows here, so the window itself.
+// The side window (ruler, corner) under a screen point, else the window itself.
 GSWindow* SubWindowAt(GSWindow* window, Point screen)
 {
-    (void)screen;
-    return window;
+    return window ? window->SubWindowAtPoint(screen) : nullptr;
 }
 
 // The toolkit window of a native window, or null.
@@ -404,7 +403,7 @@ std::int32_t MakeWheelEvent(GSEvent& out, Point screen, std::int32_t delta, std:
     out.clickCount = 0;
     FillPointerEvent(out, nullptr, screen, keyFlags);
     const float d = float(horizontal ? -delta : delta);
-    const float amount = d * float(lines) * float(gsMouseScrollFactor.Get()) / 1200.0f;
+    const float amount = d * float(lines) * float(GetMouseScrollFactor()) / 1200.0f;
     const bool shift = (out.modifiers & kModifierShift) != 0;
     if (horizontal || (shift && !IsGestureActive())) {
         out.deltaX = amount;
@@ -546,7 +545,7 @@ std::int16_t TranslateMouseMessageAtCursor(GSWindow* window, GSWindow* dialogWin
         EndInputCapture();
         const std::int32_t button = message == msg::RButtonUp ? 1 : message == msg::MButtonUp ? 2 : 0;
         if (button == 1 && window) {
-            if (GSWindow* sub = SubWindowAt(window, cursor); sub && sub->ShowContextMenuAt(cursor))
+            if (window->ShowContextMenuRouted(cursor))
                 return 0;
         }
         return BuildRelease(window, dialogWindow, client, button, keyFlags);
@@ -729,8 +728,7 @@ std::int16_t HandlePointerMessage(GSWindow* window, std::uint32_t message, std::
         // make mouse messages of it as well.
         answer = 1;
         if (window && !IsWaitingForInputEvent() && e.kind == RightMouseUp) {
-            GSWindow* sub = SubWindowAt(window, at);
-            if (sub && sub->ShowContextMenuAt(at))
+            if (window->ShowContextMenuRouted(at))
                 return 1;
             (void)DispatchEvent(window, e, 0);
         } else if (window && (e.kind & kPressKinds) && !IsInputCaptured()) {

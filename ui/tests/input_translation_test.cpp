@@ -5,6 +5,7 @@
 #include "ui/events/GSShortcutKeys.h"
 #include "ui/events/GSSystemFunctions.h"
 #include "ui/tests/InputTestSupport.h"
+#include "ui/toolkit/GSSideWindows.h"
 
 #include <cmath>
 
@@ -206,11 +207,12 @@ TEST_F(InputTranslationTest, WheelAmountsPerNotch)
         EXPECT_FLOAT_EQ(wheels[0].deltaY, c.dy) << c.delta;
     }
     // The factor scales it.
-    gsMouseScrollFactor.Set(10);
+    SetMouseScrollFactor(10);
+    EXPECT_EQ(GetMouseScrollFactor(), 10);
     w->events.clear();
     InjectMouseWheel(120, false, at);
     Pump();
-    gsMouseScrollFactor.Set(5);
+    SetMouseScrollFactor(5);
     ASSERT_EQ(OfKind(w->events, ScrollWheel).size(), 1u);
     EXPECT_FLOAT_EQ(OfKind(w->events, ScrollWheel)[0].deltaY, 3.0f);
 }
@@ -754,3 +756,68 @@ TEST_F(InputTranslationTest, VisualStylesAreAbsentAndNeutral)
 }
 
 } // namespace
+
+namespace {
+
+// A top ruler that has a context menu of its own.
+class MenuRuler : public GSGenericRulerWindow
+{
+public:
+    MenuRuler() : GSGenericRulerWindow(kTop, 16) {}
+    std::int16_t ShowContextMenuAt(Point screen) override
+    {
+        menuPoints.push_back(screen);
+        return 1;
+    }
+    std::int16_t HasContextMenuAt(const GSEvent&) override { return 1; }
+    std::int16_t PreHandleEventOf(GSEvent& event) override
+    {
+        kinds.push_back(event.kind);
+        return 1;
+    }
+    std::vector<Point> menuPoints;
+    std::vector<std::uint32_t> kinds;
+};
+
+} // namespace
+
+TEST_F(InputTranslationTest, RightReleasesAndPressesGoToTheSideWindowUnderThePointer)
+{
+    auto w = MakeWindow(Rect{500, 100, 800, 300});
+    auto* ruler = new MenuRuler; // the window owns it
+    w->SetRulers(ruler, nullptr, false);
+    Pump();
+    const GSFrame strip = ruler->GetBorderedFrame();
+    ASSERT_GT(strip.height, 0);
+    const Point onRuler = ClientToScreen(w->GetSafeHwnd(), Point{strip.x + 30, strip.y + strip.height / 2});
+    const Point onContent = ClientToScreen(w->GetSafeHwnd(), Point{30, strip.y + strip.height + 40});
+    w->showsMenu = 1;
+
+    SetCursorPosition(onRuler);
+    EXPECT_EQ(TranslateMouseMessageAtCursor(w.get(), nullptr, msg::RButtonUp), 0);
+    ASSERT_EQ(ruler->menuPoints.size(), 1u);
+    EXPECT_EQ(ruler->menuPoints[0], onRuler);
+    EXPECT_TRUE(w->menuPoints.empty());
+    SetCursorPosition(onContent);
+    EXPECT_EQ(TranslateMouseMessageAtCursor(w.get(), nullptr, msg::RButtonUp), 0);
+    EXPECT_EQ(ruler->menuPoints.size(), 1u);
+    ASSERT_EQ(w->menuPoints.size(), 1u);
+    EXPECT_EQ(w->menuPoints[0], onContent);
+
+    // The routed forms answer for the window under the point.
+    GSEvent e{};
+    e.screen = onRuler;
+    EXPECT_EQ(w->HasContextMenuRouted(e), 1);
+    e.screen = onContent;
+    EXPECT_EQ(w->HasContextMenuRouted(e), 0);
+    EXPECT_EQ(w->ShowContextMenuRouted(onRuler), 1);
+    EXPECT_EQ(ruler->menuPoints.size(), 2u);
+
+    // A press on the ruler makes the ruler the capture window, and the ruler takes it.
+    EXPECT_EQ(TranslateMouseDown(w.get(), nullptr, ScreenToClient(w->GetSafeHwnd(), onRuler), 0, 1, kMouseKeyLeft), 1);
+    EXPECT_EQ(GetCaptureWindow(), static_cast<GSWindow*>(ruler));
+    ASSERT_FALSE(ruler->kinds.empty());
+    EXPECT_EQ(ruler->kinds.back(), std::uint32_t(LeftMouseDown));
+    (void)TranslateMouseUp(w.get(), nullptr, ScreenToClient(w->GetSafeHwnd(), onRuler), 0, 0);
+    EXPECT_EQ(GetInputCaptureLevel(), 0);
+}

@@ -665,7 +665,11 @@ TEST_F(WindowPaintTest, WholeWindowInvalidationAndTheNativeHelpers)
     w->EndRedrawSuspension(0);
     Pump();
 
-    // The headless screen has one monitor.
+    // The headless screen has one monitor; a stored answer stands until it is set to ask again.
+    EXPECT_EQ(w->IsSingleDisplay(), 1);
+    w->SetDisplayCheck(0);
+    EXPECT_EQ(w->IsSingleDisplay(), 0);
+    w->SetDisplayCheck(2);
     EXPECT_EQ(w->IsSingleDisplay(), 1);
 
     // A solid fill covers one pixel more each way than asked.
@@ -716,4 +720,70 @@ TEST_F(WindowPaintTest, MarginsAroundSmallContentAndTheBorderArePainted)
     InvalidateAll(w.get());
     Pump();
     EXPECT_EQ(w->PixelAt(2, 2), 0xFF0000u);
+}
+
+namespace {
+
+// Content that draws nothing of its own, so that what lies under it shows.
+class EmptyContentWindow : public PaintedWindow
+{
+public:
+    using PaintedWindow::PaintedWindow;
+    void DrawContent(GSDrawing*, const GSWindowFloatRect&) override { ++contentCalls; }
+};
+
+} // namespace
+
+TEST_F(WindowPaintTest, BufferedPaintDrawsTheBackgroundWindowUnderTheContentInPlace)
+{
+    // The background window stands 100 pixels to the right of the painted one on the screen.
+    PaintedWindow background(nullptr, Rect{120, 20, 320, 170});
+    background.SetScrollBars(0);
+    background.SetSize({1000, 800});
+    EmptyContentWindow w(nullptr, Rect{20, 20, 220, 170});
+    w.SetScrollBars(0);
+    w.SetSize({1000, 800});
+    w.overlay = false;
+    w.SetPaintOptions(GSWindow::kPaintBuffered);
+    w.SetBackgroundWindow(&background);
+    Pump();
+    const GSFrame f = w.GetContentFrameRect();
+    const GSFrame b = background.GetContentFrameRect();
+    const std::int32_t dx = 100 + b.x - f.x, dy = b.y - f.y;
+    const std::uint32_t empty = Rgb(w.GetBackgroundColor());
+    // Margin 0 draws straight onto the screen, margin 3 through the buffer.
+    struct Step
+    {
+        std::int32_t margin, scroll;
+    };
+    for (const Step& step : {Step{0, 0}, Step{0, 50}, Step{3, -50}, Step{3, 50}}) {
+        const std::int32_t scroll = step.scroll;
+        w.SetDrawingMargin(step.margin);
+        w.ScrollBy(scroll, 0);
+        w.SetNeedsDisplayInRect(nullptr, true);
+        Pump();
+        // The background content keeps its place on the screen whatever this window's scroll.
+        EXPECT_EQ(w.PixelAt(f.x + dx + 35, f.y + dy + 25), Rgb(CellColour(3, 2))) << scroll;
+        EXPECT_EQ(w.PixelAt(f.x + dx + 5, f.y + dy + 45), Rgb(CellColour(0, 4))) << scroll;
+        EXPECT_EQ(w.PixelAt(f.x + dx - 10, f.y + dy + 25), empty) << scroll;
+    }
+    EXPECT_GT(background.contentCalls, 0);
+
+    // Without it the content area shows only the background colour.
+    w.SetDrawingMargin(0);
+    w.SetBackgroundWindow(nullptr);
+    w.SetNeedsDisplayInRect(nullptr, true);
+    Pump();
+    EXPECT_EQ(w.PixelAt(f.x + dx + 35, f.y + dy + 25), empty);
+}
+
+TEST_F(WindowPaintTest, LockedNativeSizeLeavesTheSuspensionAsItWas)
+{
+    auto w = Make({1000, 800});
+    ASSERT_TRUE(MoveWindow(w->GetSafeHwnd(), Rect::FromSize(20, 20, 160, 100)));
+    w->HandleNativeSizeLocked(true);
+    EXPECT_EQ(w->GetRedrawSuspensionCount(), 0);
+    const GSFrame client = w->GetClientFrame(false);
+    EXPECT_EQ(w->GetContentFrameRect().width, client.width);
+    EXPECT_EQ(w->GetScreenClientRect().width, client.width);
 }

@@ -354,3 +354,154 @@ TEST(AutoScrollerTest, TimerEventsStepOnlyOutsideTheContent)
     GSAutoScroller none(nullptr);
     EXPECT_EQ(none.HandleEvent(tick), 0);
 }
+
+namespace {
+
+// A view whose document is drawn at twice its size, moved right by 40 content units.
+class DocumentWindow : public PaintingWindow
+{
+public:
+    using PaintingWindow::PaintingWindow;
+    GSDrawingMatrix GetDocumentToContentMatrix() const override { return GSDrawingMatrix(2, 0, 0, 2, 40, 0); }
+    GSDrawingMatrix GetContentToDocumentMatrix() const override
+    {
+        return GSDrawingMatrix(0.5, 0, 0, 0.5, -20, 0);
+    }
+};
+
+} // namespace
+
+TEST_F(ScrollZoomTest, IntegerAndDocumentFormsOfCentringAndMakingVisible)
+{
+    auto w = Make({1000, 800});
+    // The integer centre halves the sizes in integers: 101 / 2 = 50.
+    EXPECT_EQ(w->ScrollRectToCenterInt({400, 300, 101, 51}), 1);
+    GSWindowFloatPoint c = w->GetVisibleCenter();
+    EXPECT_NEAR(c.x, 450, 1.0f);
+    EXPECT_NEAR(c.y, 325, 1.0f);
+    EXPECT_EQ(w->ScrollRectToCenterInt({400, 300, 101, 51}), 0);
+    EXPECT_EQ(w->ScrollToMakeVisibleInt({980, 350, 10, 10}, false), 1);
+    const GSFrame v = w->GetVisibleContentRect();
+    EXPECT_GE(v.x + v.width, 990);
+    EXPECT_EQ(w->ScrollToMakeVisibleInt({2000, 2000, 10, 10}, false), 0);
+
+    // A document point is centred where the document matrix puts it in the content.
+    DocumentWindow d(nullptr, Rect{20, 20, 180, 140});
+    d.SetScrollBars(0);
+    d.SetSize({1000, 800});
+    Pump();
+    d.ScrollDocumentPointToCenter({200, 150});
+    c = d.GetVisibleCenter();
+    EXPECT_NEAR(c.x, 440, 1.0f);
+    EXPECT_NEAR(c.y, 300, 1.0f);
+}
+
+TEST_F(ScrollZoomTest, ZoomAboutAPointKeepsItUnderADocumentMatrix)
+{
+    // The point under the pointer stays only when the centre is moved in document space and
+    // converted back into content space.
+    DocumentWindow d(nullptr, Rect{20, 20, 180, 140});
+    d.SetScrollBars(0);
+    d.SetSize({1000, 800});
+    Pump();
+    d.ScrollBy(300, 200);
+    const GSWindowFloatPoint screen = d.ConvertPointToWindow({330, 240}, nullptr);
+    for (float zoom : {2.0f, 0.5f, 3.0f}) {
+        EXPECT_EQ(d.ZoomAboutPoint(screen, true, zoom, nullptr, nullptr), 0) << zoom;
+        EXPECT_EQ(d.GetZoom(), zoom);
+        const GSWindowFloatPoint under = d.ConvertPointFromWindow(screen, nullptr);
+        EXPECT_NEAR(under.x, 330, 1.0f) << zoom;
+        EXPECT_NEAR(under.y, 240, 1.0f) << zoom;
+    }
+}
+
+TEST_F(ScrollZoomTest, ScrollBarStateAndTrackPositions)
+{
+    struct Case
+    {
+        std::int32_t maximum, page, position, expectedMaximum;
+    };
+    for (const Case& c : {Case{99, 10, 5, 99}, Case{-1, 1, 0, 0}, Case{-7, 3, 2, 0}}) {
+        const ScrollBarInfo info = MakeScrollBarState(c.maximum, c.page, c.position);
+        EXPECT_EQ(info.minimum, 0);
+        EXPECT_EQ(info.maximum, c.expectedMaximum) << c.maximum;
+        EXPECT_EQ(info.page, c.page);
+        EXPECT_EQ(info.position, c.position);
+        EXPECT_EQ(info.trackPosition, c.position);
+    }
+
+    // With the bars shown the track positions come from the bars and follow the scroll.
+    PaintingWindow w(nullptr, Rect{20, 20, 180, 140});
+    w.SetScrollBarsEnabled(true);
+    w.SetSize({1000, 800});
+    Pump();
+    w.UpdateScrollBars(true);
+    std::int32_t position = 0, page = 0, maximum = 0;
+    ASSERT_TRUE(w.GetScrollBarState(GSBaseWindow::kHorizontalBar, &position, &page, &maximum));
+    ASSERT_TRUE(w.GetScrollBarState(GSBaseWindow::kVerticalBar, nullptr, nullptr, nullptr));
+    w.ScrollBy(37, 21);
+    EXPECT_EQ(w.GetHorizontalTrackPosition(), 37);
+    EXPECT_EQ(w.GetVerticalTrackPosition(), 21);
+    ScrollBarInfo info;
+    ASSERT_TRUE(w.GetScrollBarInfo(GSBaseWindow::kHorizontalBar, &info));
+    EXPECT_EQ(info.position, 37);
+
+    // In-place conversions give what the returning forms give.
+    GSWindowFloatPoint p{12.5f, 7.25f};
+    const GSWindowFloatPoint toScreen = w.ConvertPointToWindow(p, nullptr);
+    w.ConvertPointToWindowInPlace(p, nullptr);
+    EXPECT_EQ(p, toScreen);
+    w.ConvertPointFromWindowInPlace(p, nullptr);
+    EXPECT_NEAR(p.x, 12.5f, 1e-3f);
+    GSWindowIntPoint q{30, 40};
+    w.ConvertIntPointToWindowInPlace(q, &w);
+    EXPECT_EQ(q, (GSWindowIntPoint{30, 40}));
+    w.ConvertIntPointFromWindowInPlace(q, nullptr);
+    EXPECT_EQ(q, w.ConvertIntPointFromWindow({30, 40}, nullptr));
+}
+
+namespace {
+
+class BackingWindow : public PaintingWindow
+{
+public:
+    using PaintingWindow::PaintingWindow;
+    float GetBackingScale() const override { return scale; }
+    float scale = 1;
+};
+
+} // namespace
+
+TEST_F(ScrollZoomTest, ScrollStateAndFrameInBackingPixels)
+{
+    auto w = Make({1000, 800});
+    w->ScrollBy(60, 45);
+    std::int32_t dx = 5000, dy = -5000, clamped[4] = {}, state[4] = {};
+    w->ClampScrollDelta(dx, dy, clamped);
+    w->ScrollBy(dx, dy);
+    w->GetScrollState(state);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(state[i], clamped[i]) << i;
+    EXPECT_EQ(state[1], 0);
+    const std::int32_t stored[4] = {7, 9, 3000, 2000};
+    w->SetScrollState(stored);
+    EXPECT_EQ(w->GetScrollOffset(), (GSWindowIntPoint{7, 9}));
+    EXPECT_EQ(w->GetDeviceSize().width, 3000);
+    EXPECT_EQ(w->GetDeviceSize().height, 2000);
+
+    BackingWindow b(nullptr, Rect{20, 20, 180, 140});
+    b.SetScrollBars(0);
+    Pump();
+    const GSFrame f = b.GetContentFrameRect();
+    struct Case
+    {
+        float scale;
+        std::int32_t factor;
+    };
+    for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{1.5f, 1}}) {
+        b.scale = c.scale;
+        const GSTSize<std::int32_t> s = b.GetFrameSizeInBackingPixels();
+        EXPECT_EQ(s.width, f.width * c.factor) << c.scale;
+        EXPECT_EQ(s.height, f.height * c.factor) << c.scale;
+    }
+}

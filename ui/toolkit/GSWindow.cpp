@@ -424,6 +424,13 @@ void GSWindow::HandleNativeSize(bool updateScrollBars)
     }
 }
 
+void GSWindow::HandleNativeSizeLocked(bool updateScrollBars)
+{
+    RaiseSuspensionCount();
+    HandleNativeSize(updateScrollBars);
+    LowerSuspensionCount();
+}
+
 void GSWindow::HandleNativeResize()
 {
     UpdateScrollBarsIfFree();

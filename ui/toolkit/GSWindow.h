@@ -127,6 +127,8 @@ public:
     // Whether the window takes Tab, Return, Escape and Backspace as its own keys instead of
     // leaving them to the dialog; 0 by default.
     virtual std::int16_t WantsAllKeys() { return 0; }
+    // Whether the window takes typed text (an input method may then be opened for it); 0 by default.
+    virtual std::int16_t WantsTextInput() { return 0; }
     virtual GSString GetHelpTextAt(platform::Point point);
     // 1 inside the content frame (grown by the margin), 2 inside the window frame, else 0.
     virtual std::int32_t HitTest(platform::Point screen, std::int32_t margin);
@@ -159,6 +161,12 @@ public:
     // Shows the window's context menu at a screen point; non-zero when one was shown (none by
     // default). Right releases and press-and-tap gestures ask it first.
     virtual std::int16_t ShowContextMenuAt(platform::Point screen);
+    // Whether a context menu would be shown for the event; none by default.
+    virtual std::int16_t HasContextMenuAt(const GSEvent& event);
+    // The side window under the point (else this window) answers ShowContextMenuAt or
+    // HasContextMenuAt.
+    std::int16_t ShowContextMenuRouted(platform::Point screen);
+    std::int16_t HasContextMenuRouted(const GSEvent& event);
 
     // ---- geometry -------------------------------------------------------------------------------
     void SetSize(GSTSize<std::int32_t> size);
@@ -182,6 +190,9 @@ public:
     const GSContentInsets& GetInsets() const { return m_insets; }
     // On a native resize.
     void HandleNativeSize(bool updateScrollBars);
+    // HandleNativeSize with drawing suspended around it (nothing invalidated meanwhile is redrawn
+    // by it).
+    void HandleNativeSizeLocked(bool updateScrollBars);
     // After the native window changed size: the bars follow, then WindowDidResize, then (with
     // notifications on) "GSWindowDidResize".
     void HandleNativeResize();
@@ -192,6 +203,13 @@ public:
     // Content → native client pixels: scale by the zoom, then translate by the frame origin (with
     // the flag) less the scroll offset.
     GSDrawingMatrix GetDeviceMatrix(bool withFrame) const;
+    // The content frame's size in backing pixels: scaled by the backing scale when that is a whole
+    // number, else as it is.
+    GSTSize<std::int32_t> GetFrameSizeInBackingPixels() const;
+    // The scroll offset and the device size (x, y, width, height), the layout ClampScrollDelta
+    // reports; the setter stores them as they are.
+    void GetScrollState(std::int32_t state[4]) const;
+    void SetScrollState(const std::int32_t state[4]);
 
     float GetZoom() const { return m_zoom; }
     GSWindowIntPoint GetScrollOffset() const { return m_scrollOffset; }
@@ -220,6 +238,13 @@ public:
     // From this window's content into the target's content (or the screen without one).
     GSWindowFloatPoint ConvertPointToWindow(GSWindowFloatPoint p, GSWindow* target);
     GSWindowIntPoint ConvertIntPointToWindow(GSWindowIntPoint p, GSWindow* target);
+    void ConvertPointFromWindowInPlace(GSWindowFloatPoint& p, GSWindow* source) { p = ConvertPointFromWindow(p, source); }
+    void ConvertIntPointFromWindowInPlace(GSWindowIntPoint& p, GSWindow* source)
+    {
+        p = ConvertIntPointFromWindow(p, source);
+    }
+    void ConvertPointToWindowInPlace(GSWindowFloatPoint& p, GSWindow* target) { p = ConvertPointToWindow(p, target); }
+    void ConvertIntPointToWindowInPlace(GSWindowIntPoint& p, GSWindow* target) { p = ConvertIntPointToWindow(p, target); }
     // Native client pixels ↔ content.
     GSWindowFloatPoint ConvertWindowPointToContent(GSWindowFloatPoint p) const;
     GSWindowIntPoint ConvertWindowPointToContent(GSWindowIntPoint p) const;
@@ -255,6 +280,15 @@ public:
     std::int16_t ScrollToCenter(GSWindowFloatPoint p, bool animated);
     virtual std::int16_t ScrollRectToCenter(const GSWindowFloatRect& r, bool flag);
     std::int16_t ScrollToMakeVisible(const GSWindowFloatRect& r, bool inDocument);
+    // Integer forms: the centre of the rectangle (half sizes in integers) without animation, and
+    // ScrollToMakeVisible of the rectangle as floats.
+    std::int16_t ScrollRectToCenterInt(const GSFrame& r);
+    std::int16_t ScrollToMakeVisibleInt(const GSFrame& r, bool inDocument);
+    // Centres on a document point (through the document-to-content matrix), animated.
+    void ScrollDocumentPointToCenter(GSWindowFloatPoint documentPoint);
+    // The track position the bar reports (the scroll offset when the bar is not shown).
+    std::int32_t GetHorizontalTrackPosition() const;
+    std::int32_t GetVerticalTrackPosition() const;
     void UpdateScrollBars(bool updateState);
     void UpdateHorizontalScrollBar();
     void UpdateVerticalScrollBar();
@@ -298,6 +332,10 @@ public:
     [[nodiscard]] std::int16_t RenderToPicture(std::int32_t type, PIC* colour, PIC* mask,
                                                GSTSize<std::int32_t> requested, std::uint32_t options);
 
+    // A window (not owned) whose content a buffered paint draws under this window's content,
+    // moved by the difference of the two content frames; null by default.
+    void SetBackgroundWindow(GSWindow* window) { m_backgroundWindow = window; }
+    GSWindow* GetBackgroundWindow() const { return m_backgroundWindow; }
     GSWindowDelegate* GetDelegate() const { return m_delegate; }
     void SetDelegate(GSWindowDelegate* delegate) { m_delegate = delegate; }
     // Invalidates content (null: everything) through the native window.
@@ -360,6 +398,8 @@ public:
     // 1 when the window shows on a single display (fewer than two monitors), else 0; a stored
     // answer of 0 or 1 is returned as it is, 2 asks again.
     std::int16_t IsSingleDisplay();
+    // Stores the display answer (3 bits): 0 or 1 is taken as it is, 2 asks again.
+    void SetDisplayCheck(std::int16_t state) { m_displayCheck = std::int16_t(state & 7); }
     // Before a native paint: the client rectangle, the content size or layout and the bars
     // brought up to date.
     void BringLayoutUpToDate();
@@ -403,6 +443,8 @@ protected:
     // The custom drawing, or the delegate's and the window's content with the custom drawing on
     // top; what the delegate's content drawing answered.
     std::int16_t DrawContentLayers(GSDrawing* drawing, const GSWindowFloatRect& update, std::int16_t custom);
+    // The background window's content under the update rectangle, moved into this window's place.
+    void DrawBackgroundWindow(GSDrawing* drawing, const GSWindowFloatRect& update);
 
     std::int16_t m_cursorShape = 0;
     std::int32_t m_lineStepX = 16;
@@ -423,6 +465,7 @@ protected:
     std::uint16_t m_borderKind = 0;
     CWnd* m_nativeWindow = nullptr;
     GSWindowDelegate* m_delegate = nullptr;
+    GSWindow* m_backgroundWindow = nullptr;
     std::uint32_t m_eventForwardMask = 0;
     std::uint64_t m_lastScrollTime = 0;
     // Painting state: the native update and paint rectangles and context of the running paint.
@@ -472,6 +515,9 @@ float NextPowerOfTwoZoom(float zoom, bool zoomIn);
 float SnapZoomToPowerOfTwo(float zoom, bool flag);
 std::int32_t GetAutoScrollSlowZone();
 std::int32_t GetAutoScrollBand();
+// The state of one bar: minimum 0, maximum raised to at least 0, the page, and the position as
+// both position and track position.
+ScrollBarInfo MakeScrollBarState(std::int32_t maximum, std::int32_t page, std::int32_t position);
 
 // What a window shows, relative to its bounds, and the zoom (0: not recorded).
 struct GSWindowViewState

@@ -611,6 +611,8 @@ void GSWindow::PaintContent(GSDrawing* drawing, const GSWindowFloatRect& update,
                             !((o & kPaintPixelExact) && effective > 1) && m_drawingMargin == 0;
         if (direct) {
             DrawBackground(drawing, false, {0, 0}, update, effective);
+            if (m_backgroundWindow && m_backgroundWindow != this)
+                DrawBackgroundWindow(drawing, update);
             delegateDrew = DrawContentLayers(drawing, update, custom);
         } else {
             delegateDrew = PaintThroughBuffer(drawing, update, o, custom);
@@ -693,6 +695,8 @@ std::int16_t GSWindow::PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloa
     }
     if (!(o & kPaintAlphaOverWhite) || (o & kPaintCheckerboard))
         DrawBackground(target, (o & kPaintCheckerboard) != 0, {0, 0}, update, pixelExact ? 1.0f : effective);
+    if (m_backgroundWindow && m_backgroundWindow != this)
+        DrawBackgroundWindow(target, update);
     const std::int16_t delegateDrew = DrawContentLayers(target, update, custom);
     if (!e)
         return delegateDrew;
@@ -775,4 +779,16 @@ std::int16_t GSWindowDelegate::DrawOverlayDefault(GSDrawing* drawing, const GSWi
         return m_previous->DrawOverlay(m_window, drawing, rect);
     m_window->DrawOverlay(drawing, rect);
     return 0;
+}
+
+void GSWindow::DrawBackgroundWindow(GSDrawing* drawing, const GSWindowFloatRect& update)
+{
+    // Where the background window's content origin lies in this window's content.
+    const GSWindowFloatPoint origin = ConvertPointFromWindow({0, 0}, m_backgroundWindow);
+    const GSDrawingMatrix saved = drawing->GetMatrix();
+    GSDrawingMatrix moved = GSDrawingMatrix::MakeTranslation(origin.x, origin.y);
+    moved.Concat(saved); // the move acts first, in the content units of this window
+    drawing->SetMatrix(moved);
+    m_backgroundWindow->DrawContent(drawing, {update.x - origin.x, update.y - origin.y, update.width, update.height});
+    drawing->SetMatrix(saved);
 }

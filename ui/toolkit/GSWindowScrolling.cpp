@@ -39,6 +39,29 @@ std::int32_t GetAutoScrollBand()
     return std::int32_t(std::floor(0.49f - 32 * GetUIScaleFactor()));
 }
 
+ScrollBarInfo MakeScrollBarState(std::int32_t maximum, std::int32_t page, std::int32_t position)
+{
+    ScrollBarInfo info;
+    info.maximum = std::max(0, maximum);
+    info.page = page;
+    info.position = info.trackPosition = position;
+    return info;
+}
+
+void GSWindow::GetScrollState(std::int32_t state[4]) const
+{
+    state[0] = m_scrollOffset.x;
+    state[1] = m_scrollOffset.y;
+    state[2] = m_deviceSize.width;
+    state[3] = m_deviceSize.height;
+}
+
+void GSWindow::SetScrollState(const std::int32_t state[4])
+{
+    m_scrollOffset = {state[0], state[1]};
+    m_deviceSize = {state[2], state[3]};
+}
+
 void GSWindow::ClampScrollDelta(std::int32_t& dx, std::int32_t& dy, std::int32_t* state) const
 {
     const std::int32_t x = m_scrollOffset.x, y = m_scrollOffset.y;
@@ -231,6 +254,35 @@ std::int16_t GSWindow::ScrollRectToCenter(const GSWindowFloatRect& r, bool)
     return ScrollToCenter({r.x + r.width * 0.5f, r.y + r.height * 0.5f}, false);
 }
 
+std::int16_t GSWindow::ScrollRectToCenterInt(const GSFrame& r)
+{
+    return ScrollToCenter({float(r.x + r.width / 2), float(r.y + r.height / 2)}, false);
+}
+
+void GSWindow::ScrollDocumentPointToCenter(GSWindowFloatPoint documentPoint)
+{
+    const GSTPoint<float> p = TransformPointByMatrix(GSTPoint<float>{documentPoint.x, documentPoint.y},
+                                                     GetDocumentToContentMatrix());
+    (void)ScrollToCenter({p.x, p.y}, true); // 0 only when the point is centred already
+}
+
+std::int16_t GSWindow::ScrollToMakeVisibleInt(const GSFrame& r, bool inDocument)
+{
+    return ScrollToMakeVisible({float(r.x), float(r.y), float(r.width), float(r.height)}, inDocument);
+}
+
+std::int32_t GSWindow::GetHorizontalTrackPosition() const
+{
+    ScrollBarInfo info;
+    return GetScrollBarInfo(kHorizontalBar, &info) ? info.trackPosition : m_scrollOffset.x;
+}
+
+std::int32_t GSWindow::GetVerticalTrackPosition() const
+{
+    ScrollBarInfo info;
+    return GetScrollBarInfo(kVerticalBar, &info) ? info.trackPosition : m_scrollOffset.y;
+}
+
 std::int16_t GSWindow::ScrollToMakeVisible(const GSWindowFloatRect& rect, bool inDocument)
 {
     GSWindowFloatRect r{std::floor(rect.x), std::floor(rect.y), std::trunc(rect.width), std::trunc(rect.height)};
@@ -371,10 +423,8 @@ void GSWindow::UpdateHorizontalScrollBar()
     const bool fits = m_contentFrame.width >= m_deviceSize.width;
     if ((fits && !(m_behaviourFlags & kForcedHorizontalBar)) || !IsBarShown(kHorizontalBar))
         return;
-    ScrollBarInfo info;
-    info.maximum = std::max(0, m_deviceSize.width - 1);
-    info.page = std::max(1, m_contentFrame.width);
-    info.position = info.trackPosition = m_scrollOffset.x;
+    const ScrollBarInfo info =
+        MakeScrollBarState(m_deviceSize.width - 1, std::max(1, m_contentFrame.width), m_scrollOffset.x);
     SetScrollBar(kHorizontalBar, 2, &info);
 }
 
@@ -385,10 +435,8 @@ void GSWindow::UpdateVerticalScrollBar()
     const bool fits = m_contentFrame.height >= m_deviceSize.height;
     if ((fits && !(m_behaviourFlags & kForcedVerticalBar)) || !IsBarShown(kVerticalBar))
         return;
-    ScrollBarInfo info;
-    info.maximum = std::max(0, m_deviceSize.height - 1);
-    info.page = std::max(1, m_contentFrame.height);
-    info.position = info.trackPosition = m_scrollOffset.y;
+    const ScrollBarInfo info =
+        MakeScrollBarState(m_deviceSize.height - 1, std::max(1, m_contentFrame.height), m_scrollOffset.y);
     SetScrollBar(kVerticalBar, 2, &info);
 }
 

@@ -118,6 +118,14 @@ void GSWindow::ZoomBy(float factor, bool snap, GSWindowFloatPoint point, bool on
     (void)ZoomAboutPoint(point, onScreen, z, nullptr, nullptr); // answers 1 only when nothing changed
 }
 
+GSTSize<std::int32_t> GSWindow::GetFrameSizeInBackingPixels() const
+{
+    const float scale = GetBackingScale();
+    if (scale >= 1 && scale <= 64 && scale == std::floor(scale))
+        return {m_contentFrame.width * std::int32_t(scale), m_contentFrame.height * std::int32_t(scale)};
+    return {m_contentFrame.width, m_contentFrame.height};
+}
+
 float GSWindow::GetFitZoom()
 {
     if (m_contentSize.width != 0 && m_contentSize.height != 0) {

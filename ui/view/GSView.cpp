@@ -691,8 +691,7 @@ std::intptr_t GSView::WindowProc(std::uint32_t message, std::uint64_t wParam, st
         return OnMouseActivate(wParam, lParam);
     case msg::ContextMenu: {
         const Point screen = UnpackPoint(lParam);
-        if (GSWindow* target = SubWindowAtPoint(screen))
-            (void)target->ShowContextMenuAt(screen);
+        (void)ShowContextMenuRouted(screen); // whether a menu was shown changes nothing here
         return 0;
     }
     case msg::Destroy:
