@@ -128,7 +128,16 @@ template <class T> GSStatus GSDrawingPath<T>::AppendLineTo(Point point)
 
 template <class T> GSStatus GSDrawingPath<T>::AddLinePoint(Point point, std::int64_t index, std::uint8_t extraKindBits)
 {
-    std::uint8_t kind = static_cast<std::uint8_t>(VPTLineTo | extraKindBits);
+    return InsertPoint(point, index, static_cast<std::uint8_t>(VPTLineTo | extraKindBits));
+}
+
+template <class T> GSStatus GSDrawingPath<T>::InsertMoveTo(Point point, std::int64_t index)
+{
+    return InsertPoint(point, index, VPTMoveTo);
+}
+
+template <class T> GSStatus GSDrawingPath<T>::InsertPoint(Point point, std::int64_t index, std::uint8_t kind)
+{
     if (index < 0 || index > Count())
         index = Count();
     if (kinds.InsertAt(index, kind) != 0)

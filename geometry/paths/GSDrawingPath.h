@@ -94,6 +94,9 @@ public:
     // A line-to (kind 1 plus the extra bits) appended, or inserted before index when it is not
     // negative.
     [[nodiscard]] GSStatus AddLinePoint(Point point, std::int64_t index, std::uint8_t extraKindBits);
+    // A move-to inserted before index, or appended when index is negative or past the end. The
+    // point starts a new subpath there: the points after it continue from it.
+    [[nodiscard]] GSStatus InsertMoveTo(Point point, std::int64_t index);
     // InsertLinePoint (point, index): AddLinePoint without extra bits.
     [[nodiscard]] GSStatus InsertLinePoint(Point point, std::int64_t index) { return AddLinePoint(point, index, 0); }
     // Three curve points before index (appended for a negative index or the count); inside a
@@ -296,6 +299,10 @@ public:
     std::int16_t hasCurves = 0;
     GSTPoint<float> endHandle = kUnsetPoint;
     GSTPoint<float> startHandle = kUnsetPoint;
+
+private:
+    // One point of the kind before index (appended for a negative index or past the end).
+    [[nodiscard]] GSStatus InsertPoint(Point point, std::int64_t index, std::uint8_t kind);
 };
 
 extern template class GSDrawingPath<float>;

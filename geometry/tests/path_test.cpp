@@ -52,6 +52,41 @@ TEST(DrawingPath, AppendersStartSubpathsAndKeepTheCurveIndexCycle)
     EXPECT_FALSE(single.HasCurves());
 }
 
+TEST(DrawingPath, InsertedMoveToSplitsOrAppendsSubpaths)
+{
+    // index, resulting kinds, subpath point counts
+    struct Case
+    {
+        std::int64_t index;
+        std::vector<int> kinds;
+        std::vector<std::int64_t> counts;
+    };
+    const Case cases[] = {
+        {2, {0, 1, 0, 1}, {2, 2}},  // splits the polyline in the middle
+        {-1, {0, 1, 1, 0}, {3, 1}}, // negative: appended
+        {9, {0, 1, 1, 0}, {3, 1}},  // past the end: appended
+        {0, {0, 0, 1, 1}, {1, 3}},  // before the first move-to: a lone point subpath first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        Path path = Polyline({{0, 0}, {1, 0}, {2, 0}});
+        ASSERT_EQ(path.InsertMoveTo({7, 7}, c.index), 0);
+        EXPECT_EQ(Kinds(path), c.kinds);
+        GSSubpathCounts counts;
+        ASSERT_EQ(path.GetSubpathPointCounts(counts), static_cast<std::int64_t>(c.counts.size()));
+        for (std::size_t i = 0; i < c.counts.size(); ++i) {
+            EXPECT_EQ(counts[static_cast<std::int64_t>(i)], c.counts[i]);
+        }
+        std::int64_t at = c.index < 0 || c.index > 3 ? 3 : c.index;
+        EXPECT_EQ(path.points[at], (P{7, 7}));
+        EXPECT_EQ(path.Count(), 4);
+    }
+    // The empty path takes it as its first point.
+    Path empty;
+    ASSERT_EQ(empty.InsertMoveTo({1, 2}, 0), 0);
+    EXPECT_EQ(Kinds(empty), (std::vector<int>{0}));
+}
+
 TEST(DrawingPath, SubpathsCountsAndIndices)
 {
     Path path = Polyline({{0, 0}, {1, 0}});

@@ -710,16 +710,46 @@ GSColor GSCell::GetTextColor() const
 
 GSIntRect GSCell::DrawBezel(GSDrawing* drawing, const GSIntRect& rect, std::int16_t noFill)
 {
+    // A separate arrow button (bit 18) stands beside the frame; otherwise the arrow part lies
+    // inside the frame's content. Either way the content handed back leaves the part out, as
+    // GetContentRect does.
+    const bool separateArrow = (m_flags & kFlagPopupStyle16) != 0;
+    const GSIntRect frameRect = separateArrow ? DrawPopupBezel(drawing, rect) : rect;
     std::int32_t kind = GetFrameKind();
     if ((m_flags & kFlagPopupBezel) && !(SplitFrameKind(kind, nullptr) & (0x20 | 0x40 | 0x80)))
         kind += 0x40;
     const std::int32_t state = (IsHighlighted() ? 1 : 0) + (IsHovered() ? 2 : 0);
-    GSIntRect content = DrawControlFrame(drawing, m_window, kind, rect, 0, state, IsDrawnDisabled(0) ? 0 : 1);
+    GSIntRect content =
+        DrawControlFrame(drawing, m_window, kind, frameRect, 0, state, IsDrawnDisabled(0) ? 0 : 1);
     if (!noFill && drawing && (m_options & kOptionFillWhenHovered) && (IsHovered() || IsHighlighted())) {
         drawing->SetFillColor(GetBackgroundColor());
         drawing->FillIntRect(content);
     }
+    if (!separateArrow)
+        content = DrawPopupBezel(drawing, content);
     return content;
+}
+
+GSIntRect GSCell::DrawPopupBezel(GSDrawing* drawing, const GSIntRect& rect)
+{
+    if (!(m_flags & kFlagPopupBezel) || m_disabledState == 2)
+        return rect;
+    const GSIntRect part = GetPopupPartRect(rect);
+    if (part.width <= 0)
+        return rect;
+    const bool enabled = m_disabledState == 0;
+    const std::int32_t style = GetBezelStyle();
+    std::int32_t state = enabled ? 8 : 0;
+    if (style == 18 || style == 19) {
+        state += ((m_flags & kFlagOverIndicator) ? 2 : 0) + ((m_flags & kFlagBusy) ? 1 : 0);
+    } else if (!(m_options & kOptionFlat)) {
+        state += (IsHighlighted() ? 1 : 0) + (IsHovered() ? 2 : 0);
+    }
+    if (enabled && IsDrawnDisabled(0) == 0)
+        state += 4;
+    if (drawing)
+        (void)DrawPopupArrowPart(drawing, m_window, rect, style, state); // the part drawn is the one computed above
+    return GetPopupContentRect(rect);
 }
 
 // ---- drag and drop ----------------------------------------------------------------------------------------

@@ -247,6 +247,7 @@ public:
     void SetDoubleClickOpens(std::int16_t on);
     void SetDoubleClickEdits(std::int16_t on);
     void SetActOnPress(std::int16_t on) { SetFlagBit(kFlagActOnPress, on != 0); }
+    void SetFlag13(std::int16_t on) { SetFlagBit(kFlag13, on != 0); }
     void SetHover(std::int16_t on, std::int16_t redraw);
     void SetMouseDown(std::int16_t on, std::int16_t redraw);
 
@@ -286,6 +287,9 @@ public:
     GSIntRect GetPopupPartRect(const GSIntRect& frame) const;
     GSIntRect GetPopupContentRect(const GSIntRect& rect) const;
     GSIntRect DrawBezel(GSDrawing* drawing, const GSIntRect& rect, std::int16_t noFill);
+    // The arrow part of a pop-up cell (bit 16, not hidden) at the side of the rectangle; the rest of
+    // the rectangle, or the rectangle itself when there is no part or no room for one.
+    GSIntRect DrawPopupBezel(GSDrawing* drawing, const GSIntRect& rect);
     GSColor GetBackgroundColor() const;
     GSColor GetTextColor() const;
     static GSIntRect FitRectToAspect(std::int16_t centre, float aspect, const GSIntRect& rect);

@@ -367,6 +367,19 @@ TEST_F(BaseWindowTest, CenterOnScreenAndTitles)
 {
     EXPECT_EQ(CenterOnScreen(GSFrame{0, 0, 101, 100}), (GSFrame{461, 334, 101, 100}));
     EXPECT_EQ(CenterOnScreen(GSFrame{5000, 0, 100, 100}), (GSFrame{5000, 0, 100, 100}));
+
+    // Centring a window: over its parent, or on the screen for a top-level window.
+    TestBaseWindow parent, child, top;
+    ASSERT_TRUE(parent.CreateAt(nullptr, Rect::FromSize(100, 50, 400, 300), kStylePopup));
+    ASSERT_TRUE(child.CreateAt(&parent, Rect::FromSize(10, 20, 30, 40)));
+    ASSERT_TRUE(top.CreateAt(nullptr, Rect::FromSize(3, 7, 101, 100), kStylePopup));
+    CenterNativeWindow(child.GetSafeHwnd());
+    EXPECT_EQ(child.GetWindowFrame(true), (GSFrame{285, 180, 30, 40}));
+    EXPECT_EQ(child.GetWindowFrame(false), (GSFrame{185, 130, 30, 40}));
+    top.CenterOverOwner();
+    EXPECT_EQ(top.GetWindowFrame(true), (GSFrame{461, 334, 101, 100}));
+    CenterNativeWindow(kNoWindow); // nothing to centre
+
     TestBaseWindow window;
     ASSERT_TRUE(window.CreateAt(nullptr, Rect::FromSize(0, 0, 100, 100)));
     window.SetTitle(GSString("Ébauche"));

@@ -321,6 +321,68 @@ TEST(Cells, FocusRingsAndMarks)
     EXPECT_EQ(cell.DrawFieldFrame(drawing.get(), GSIntRect{10, 10, 20, 10}, 1).x, 10);
 }
 
+TEST(Cells, PopupCellsDrawTheirArrowPartAndLeaveItOutOfTheContent)
+{
+    const GSIntRect frame{0, 0, 120, 24};
+    auto draw = [&](TitledCell& cell, GSIntRect* content) {
+        auto drawing = drawing_test::MakePaintDrawing(frame.width, frame.height, true);
+        *content = cell.DrawBezel(drawing.get(), frame, 1);
+        return std::move(drawing->picture);
+    };
+    // The part's pixels with the arrow part shown and hidden, and the content beside it.
+    struct Case
+    {
+        const char* name;
+        std::uint32_t flags;
+        std::int32_t disabled;
+        bool partDrawn;
+    };
+    const Case cases[] = {
+        {"arrow inside the frame", GSCell::kFlagPopupBezel, GSCell::kEnabled, true},
+        {"separate arrow button", GSCell::kFlagPopupBezel | GSCell::kFlagPopupStyle16, GSCell::kEnabled, true},
+        {"arrow at the leading side", GSCell::kFlagPopupBezel | GSCell::kFlagIndicatorLeading, GSCell::kEnabled, true},
+        {"disabled", GSCell::kFlagPopupBezel, GSCell::kDisabled, true},
+        {"invisible: no part", GSCell::kFlagPopupBezel, GSCell::kInvisible, false},
+        {"no pop-up", 0, GSCell::kEnabled, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TitledCell cell;
+        cell.SetFrameKind(16);
+        cell.SetFlags((cell.GetFlags() & ~std::uint32_t(GSCell::kFlagPopupBezel)) | c.flags);
+        cell.SetDisabledState(c.disabled, 0);
+        GSIntRect content{};
+        const PIC with = draw(cell, &content);
+        EXPECT_EQ(content, cell.GetContentRect(frame)) << "drawn and computed content agree";
+
+        // The same frame kind without the pop-up flag draws no part.
+        TitledCell plain;
+        plain.SetFrameKind(16 + ((c.flags & GSCell::kFlagPopupBezel) ? 0x40 : 0));
+        plain.SetDisabledState(c.disabled, 0);
+        GSIntRect plainContent{};
+        const PIC without = draw(plain, &plainContent);
+        // Compared where the part goes when one is drawn, else everywhere.
+        const GSIntRect area = c.partDrawn ? cell.GetPopupPartRect(frame) : frame;
+        ASSERT_GT(area.width, 0);
+        bool differs = false;
+        for (std::int32_t y = area.y; y < area.y + area.height && !differs; ++y) {
+            differs = std::memcmp(with.GetRow(y) + area.x * 3, without.GetRow(y) + area.x * 3,
+                                  std::size_t(area.width) * 3) != 0;
+        }
+        EXPECT_EQ(differs, c.partDrawn);
+        if (c.partDrawn) {
+            EXPECT_LT(content.width, plainContent.width) << "the part is left out of the content";
+        } else {
+            EXPECT_EQ(content, plainContent);
+        }
+    }
+    // No drawing: the content is still computed.
+    TitledCell cell;
+    cell.SetFrameKind(16);
+    cell.SetFlag16(1);
+    EXPECT_EQ(cell.DrawBezel(nullptr, frame, 1), cell.GetContentRect(frame));
+}
+
 // A cell whose picture is a filled square of the interface's text colour.
 class SquareCell : public TitledCell
 {

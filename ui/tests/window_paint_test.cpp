@@ -506,6 +506,65 @@ TEST_F(WindowPaintTest, ImmediateDrawingShowsOneCopyAndLeavesNoTrace)
     EXPECT_TRUE(w->ClientPixels() == scrolled);
 }
 
+TEST_F(WindowPaintTest, InvertedLinesUndoThemselvesAndDashedLinesFollowTheMask)
+{
+    auto w = Make({1000, 800});
+    w->overlay = false;
+    const std::vector<std::uint32_t> clean = w->ClientPixels();
+    ASSERT_FALSE(clean.empty());
+
+    // Plain and mapped inverted lines: the pixels on the line are inverted, those beside it kept,
+    // and a second identical call restores the window.
+    struct InvertedCase
+    {
+        const char* name;
+        bool mapped;
+        GSDrawingMatrix matrix;
+        GSTPoint<float> p, q;
+        GSTPoint<std::int32_t> on, off;
+    };
+    const InvertedCase inverted[] = {
+        {"identity", false, GSDrawingMatrix(), {10.5f, 40.5f}, {90.5f, 40.5f}, {50, 40}, {95, 40}},
+        {"scaled and moved", true, GSDrawingMatrix(2, 0, 0, 1, 10, 20), {0.25f, 40.5f}, {40.25f, 40.5f}, {80, 60}, {50, 40}},
+    };
+    for (const InvertedCase& c : inverted) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t on = w->PixelAt(c.on.x, c.on.y);
+        const std::uint32_t off = w->PixelAt(c.off.x, c.off.y);
+        for (int round = 0; round < 2; ++round) {
+            if (!c.mapped) {
+                DrawInvertedLine(w.get(), c.p, c.q);
+            } else {
+                DrawInvertedLineWithMatrix(w.get(), c.p, c.q, c.matrix);
+            }
+            if (round == 0) {
+                EXPECT_EQ(w->PixelAt(c.on.x, c.on.y), 0xFFFFFFu - on);
+                EXPECT_EQ(w->PixelAt(c.off.x, c.off.y), off);
+            }
+        }
+        EXPECT_TRUE(w->ClientPixels() == clean);
+    }
+    DrawInvertedLine(nullptr, {0, 0}, {5, 5}); // no window: nothing happens
+
+    // Interface lines are hairlines in the interface text colour between the two points (mapped by
+    // the matrix); the dash mask is handed to the line style.
+    const std::uint32_t text = Rgb(GetUITextColor(w.get()));
+    auto countText = [&](std::int32_t y, std::int32_t x0, std::int32_t x1) {
+        int n = 0;
+        for (std::int32_t x = x0; x < x1; ++x) {
+            n += w->PixelAt(x, y) == text ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_LT(countText(100, 10, 74), 4); // the content differs from the text colour there
+    DrawDashedInterfaceLineUnscaled(w.get(), {10.5f, 100.5f}, {74.5f, 100.5f}, 0xFF00);
+    EXPECT_GE(countText(100, 10, 74), 24);
+    EXPECT_LT(countText(101, 10, 74) + countText(99, 10, 74), 4); // a hairline: one row only
+    DrawDashedInterfaceLine(w.get(), {5.25f, 60.75f}, {37.25f, 60.75f}, GSDrawingMatrix(2, 0, 0, 2, 0, -10),
+                            GSLineStyle::kSolidMask);
+    EXPECT_GE(countText(111, 11, 74), 62);
+}
+
 TEST_F(WindowPaintTest, OverlayDrawingInvalidatesItsAreaAndIsDrawnByThePaint)
 {
     auto w = std::make_unique<OverlayWindow>(nullptr, Rect{20, 20, 220, 170});

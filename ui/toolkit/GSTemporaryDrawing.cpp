@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/GSTemporaryDrawing.h"
 
+#include "colour/theme/GSUITheme.h"
 #include "drawing/core/GSDrawing.h"
 #include "ui/toolkit/GSWindow.h"
 
@@ -39,6 +40,45 @@ void DrawInvertedPath(GSWindow* window, const GSDrawingPath<float>& path, const 
     drawing->StrokePath(1);
     drawing->Flush();
     GSWindow::EndDrawing(drawing);
+}
+
+void DrawInvertedLine(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q)
+{
+    DrawInvertedLineWithMatrix(window, p, q, GSDrawingMatrix());
+}
+
+void DrawInvertedLineWithMatrix(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q, const GSDrawingMatrix& matrix)
+{
+    GSDrawingPath<float> line;
+    if (line.AppendLine(p, q) != 0)
+        return; // no memory for two points: nothing is drawn, so nothing is left to erase either
+    DrawInvertedPath(window, line, matrix);
+}
+
+void DrawDashedInterfaceLine(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q, const GSDrawingMatrix& matrix,
+                             std::uint16_t dashMask)
+{
+    if (!window)
+        return;
+    GSDrawingPath<float> line;
+    if (line.AppendLine(p, q) != 0)
+        return;
+    line.Transform(matrix);
+    GSDrawing* drawing = window->BeginDrawing();
+    if (!drawing)
+        return;
+    drawing->SetDrawMode(1);
+    drawing->SetLineColor(GetUITextColor(window));
+    drawing->SetLineStyle(GSLineStyle::ConstructWithWidth(0.0f, dashMask));
+    drawing->SetPath(line);
+    drawing->StrokePath(1);
+    drawing->Flush();
+    GSWindow::EndDrawing(drawing);
+}
+
+void DrawDashedInterfaceLineUnscaled(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q, std::uint16_t dashMask)
+{
+    DrawDashedInterfaceLine(window, p, q, GSDrawingMatrix(), dashMask);
 }
 
 GSWindowTemporaryDrawer::GSWindowTemporaryDrawer(std::int32_t mode)

@@ -295,22 +295,7 @@ void GSBaseWindow::SetMouseTransparent(bool on)
 
 void GSBaseWindow::CenterOverOwner()
 {
-    WindowHandle self = GetNativeHandle();
-    if (!self)
-        return;
-    GSFrame frame = GetNativeFrame(self, true);
-    WindowHandle over = GetParentWindow(self);
-    if (!over)
-        over = GetOwnerWindow(self);
-    GSFrame area;
-    if (over) {
-        area = GetNativeFrame(over, true);
-    } else if (!FindScreenForFrame(frame, area, true)) {
-        return;
-    }
-    frame.x = area.x + (area.width - frame.width) / 2;
-    frame.y = area.y + (area.height - frame.height) / 2;
-    SetNativeFrame(self, ConstrainToScreen(frame), true, nullptr);
+    CenterNativeWindow(GetNativeHandle());
 }
 
 void GSBaseWindow::SetParentWindow(const GSBaseWindow* parent)

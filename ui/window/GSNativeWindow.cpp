@@ -8,6 +8,7 @@
 #include "ui/framework/CWinApp.h"
 #include "ui/framework/CWnd.h"
 #include "ui/window/GSBaseWindow.h"
+#include "ui/window/GSWindowFrames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,25 @@ void FocusNativeWindow(WindowHandle window)
 {
     if (IsWindow(window))
         (void)SetFocus(window);
+}
+
+void CenterNativeWindow(WindowHandle self)
+{
+    if (!IsWindow(self))
+        return;
+    GSFrame frame = GetNativeFrame(self, true);
+    WindowHandle over = GetParentWindow(self);
+    if (!over)
+        over = GetOwnerWindow(self);
+    GSFrame area;
+    if (over) {
+        area = GetNativeFrame(over, true);
+    } else if (!FindScreenForFrame(frame, area, true)) {
+        return;
+    }
+    frame.x = area.x + (area.width - frame.width) / 2;
+    frame.y = area.y + (area.height - frame.height) / 2;
+    SetNativeFrame(self, ConstrainToScreen(frame), true, nullptr);
 }
 
 void CloseNativeWindow(WindowHandle window)

@@ -22,6 +22,9 @@ void MaximizeNativeWindow(platform::WindowHandle window);
 void RestoreNativeWindow(platform::WindowHandle window);
 void ActivateNativeWindow(platform::WindowHandle window);
 void FocusNativeWindow(platform::WindowHandle window);
+// Centres the window over its parent, or its owner, or else the screen it is nearest to, kept on
+// the screen.
+void CenterNativeWindow(platform::WindowHandle window);
 // Sends the close request, then destroys the window unless the request was vetoed (the window
 // still stands).
 void CloseNativeWindow(platform::WindowHandle window);
