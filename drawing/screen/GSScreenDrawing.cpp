@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 #include <new>
 #include <vector>
 
@@ -46,6 +48,73 @@ bool Contains(const GSIntRect& outer, const GSIntRect& inner)
 {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
+}
+
+// A row of 32-bit back-buffer pixels (B, G, R, unused) as opaque window pixels: the same bytes with
+// the alpha byte set, four pixels at a time.
+void OpaqueRowOfBuffer32(const std::uint8_t* row, std::uint32_t* out, std::int32_t count)
+{
+    const __m128i alpha = _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
+    std::int32_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::int64_t(x) * 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(v, alpha));
+    }
+    for (; x < count; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, row + std::int64_t(x) * 4, sizeof v);
+        out[x] = v | 0xFF000000u;
+    }
+}
+
+// Window pixels into a row of 32-bit back-buffer pixels: blue, green and red replaced, the
+// fourth byte of each kept, four pixels at a time.
+void StoreRowInBuffer32(const std::uint32_t* source, std::uint8_t* row, std::int32_t count)
+{
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    std::int32_t x = 0;
+    for (; x + 4 <= count; x += 4) {
+        auto* p = reinterpret_cast<__m128i*>(row + std::int64_t(x) * 4);
+        const __m128i kept = _mm_andnot_si128(colour, _mm_loadu_si128(p));
+        const __m128i v = _mm_and_si128(colour, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x)));
+        _mm_storeu_si128(p, _mm_or_si128(kept, v));
+    }
+    for (; x < count; ++x) {
+        std::uint8_t* p = row + std::int64_t(x) * 4;
+        p[0] = std::uint8_t(source[x]);
+        p[1] = std::uint8_t(source[x] >> 8);
+        p[2] = std::uint8_t(source[x] >> 16);
+    }
+}
+
+// A row of 24-bit back-buffer pixels (B, G, R) as opaque window pixels. Every pixel but the last
+// is read as four bytes from its first (the fourth, the next pixel's blue, is replaced by alpha).
+void OpaqueRowOfBuffer24(const std::uint8_t* row, std::uint32_t* out, std::int32_t count)
+{
+    if (count <= 0)
+        return;
+    for (std::int32_t x = 0; x + 1 < count; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, row + std::int64_t(x) * 3, sizeof v);
+        out[x] = v | 0xFF000000u;
+    }
+    const std::uint8_t* p = row + std::int64_t(count - 1) * 3;
+    out[count - 1] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+// Window pixels into a row of 24-bit back-buffer pixels. Every pixel but the last is stored as four
+// bytes; the fourth lands on the next pixel's blue, which the next store writes.
+void StoreRowInBuffer24(const std::uint32_t* source, std::uint8_t* row, std::int32_t count)
+{
+    if (count <= 0)
+        return;
+    for (std::int32_t x = 0; x + 1 < count; ++x)
+        std::memcpy(row + std::int64_t(x) * 3, source + x, sizeof *source);
+    std::uint8_t* p = row + std::int64_t(count - 1) * 3;
+    const std::uint32_t v = source[count - 1];
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
 }
 
 // A window pixel (premultiplied BGRA, opaque) of a back-buffer pixel of the type, and back.
@@ -494,14 +563,12 @@ void GSScreenDrawing::ReadWindowInto(const GSIntRect& area)
     for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
         std::uint8_t* row = store->GetWritableRow(y);
         const std::uint32_t* source = pixels.data() + std::size_t(y / s - y0) * std::size_t(w);
+        if (type == kPicTypeScreen32 && s == 1) {
+            StoreRowInBuffer32(source, row + std::int64_t(area.x) * 4, area.width);
+            continue;
+        }
         if (type == kPicTypeScreen24 && s == 1) {
-            std::uint8_t* p = row + std::int64_t(area.x) * 3;
-            for (std::int32_t x = 0; x < area.width; ++x, p += 3) {
-                const std::uint32_t v = source[x];
-                p[0] = std::uint8_t(v);
-                p[1] = std::uint8_t(v >> 8);
-                p[2] = std::uint8_t(v >> 16);
-            }
+            StoreRowInBuffer24(source, row + std::int64_t(area.x) * 3, area.width);
             continue;
         }
         for (std::int32_t x = area.x; x < area.x + area.width; ++x)
@@ -532,9 +599,10 @@ void GSScreenDrawing::DoFlush(std::int16_t)
     for (std::int32_t y = 0; y < dirty.height; ++y) {
         const std::uint8_t* row = store->GetRow(dirty.y + y) + std::int64_t(dirty.x) * bytes;
         std::uint32_t* out = pixels.data() + std::size_t(y) * std::size_t(dirty.width);
-        if (type == kPicTypeScreen24) {
-            for (std::int32_t x = 0; x < dirty.width; ++x, row += 3)
-                out[x] = 0xFF000000u | std::uint32_t(row[2]) << 16 | std::uint32_t(row[1]) << 8 | row[0];
+        if (type == kPicTypeScreen32) {
+            OpaqueRowOfBuffer32(row, out, dirty.width);
+        } else if (type == kPicTypeScreen24) {
+            OpaqueRowOfBuffer24(row, out, dirty.width);
         } else {
             for (std::int32_t x = 0; x < dirty.width; ++x, row += bytes)
                 out[x] = PixelOfBuffer(type, row);
