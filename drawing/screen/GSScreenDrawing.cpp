@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
 #include <new>
 #include <vector>
 
@@ -48,43 +47,6 @@ bool Contains(const GSIntRect& outer, const GSIntRect& inner)
 {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
-}
-
-// A row of 32-bit back-buffer pixels (B, G, R, unused) as opaque window pixels: the same bytes with
-// the alpha byte set, four pixels at a time.
-void OpaqueRowOfBuffer32(const std::uint8_t* row, std::uint32_t* out, std::int32_t count)
-{
-    const __m128i alpha = _mm_set1_epi32(static_cast<std::int32_t>(0xFF000000u));
-    std::int32_t x = 0;
-    for (; x + 4 <= count; x += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::int64_t(x) * 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(v, alpha));
-    }
-    for (; x < count; ++x) {
-        std::uint32_t v;
-        std::memcpy(&v, row + std::int64_t(x) * 4, sizeof v);
-        out[x] = v | 0xFF000000u;
-    }
-}
-
-// Window pixels into a row of 32-bit back-buffer pixels: blue, green and red replaced, the
-// fourth byte of each kept, four pixels at a time.
-void StoreRowInBuffer32(const std::uint32_t* source, std::uint8_t* row, std::int32_t count)
-{
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    std::int32_t x = 0;
-    for (; x + 4 <= count; x += 4) {
-        auto* p = reinterpret_cast<__m128i*>(row + std::int64_t(x) * 4);
-        const __m128i kept = _mm_andnot_si128(colour, _mm_loadu_si128(p));
-        const __m128i v = _mm_and_si128(colour, _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x)));
-        _mm_storeu_si128(p, _mm_or_si128(kept, v));
-    }
-    for (; x < count; ++x) {
-        std::uint8_t* p = row + std::int64_t(x) * 4;
-        p[0] = std::uint8_t(source[x]);
-        p[1] = std::uint8_t(source[x] >> 8);
-        p[2] = std::uint8_t(source[x] >> 16);
-    }
 }
 
 // A row of 24-bit back-buffer pixels (B, G, R) as opaque window pixels. Every pixel but the last
@@ -563,10 +525,6 @@ void GSScreenDrawing::ReadWindowInto(const GSIntRect& area)
     for (std::int32_t y = area.y; y < area.y + area.height; ++y) {
         std::uint8_t* row = store->GetWritableRow(y);
         const std::uint32_t* source = pixels.data() + std::size_t(y / s - y0) * std::size_t(w);
-        if (type == kPicTypeScreen32 && s == 1) {
-            StoreRowInBuffer32(source, row + std::int64_t(area.x) * 4, area.width);
-            continue;
-        }
         if (type == kPicTypeScreen24 && s == 1) {
             StoreRowInBuffer24(source, row + std::int64_t(area.x) * 3, area.width);
             continue;
@@ -599,9 +557,7 @@ void GSScreenDrawing::DoFlush(std::int16_t)
     for (std::int32_t y = 0; y < dirty.height; ++y) {
         const std::uint8_t* row = store->GetRow(dirty.y + y) + std::int64_t(dirty.x) * bytes;
         std::uint32_t* out = pixels.data() + std::size_t(y) * std::size_t(dirty.width);
-        if (type == kPicTypeScreen32) {
-            OpaqueRowOfBuffer32(row, out, dirty.width);
-        } else if (type == kPicTypeScreen24) {
+        if (type == kPicTypeScreen24) {
             OpaqueRowOfBuffer24(row, out, dirty.width);
         } else {
             for (std::int32_t x = 0; x < dirty.width; ++x, row += bytes)
