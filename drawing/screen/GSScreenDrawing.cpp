@@ -515,8 +515,18 @@ void GSScreenDrawing::ReadWindowInto(const GSIntRect& area)
     const std::int32_t x1 = (area.x + area.width + s - 1) / s, y1 = (area.y + area.height + s - 1) / s;
     const std::int32_t w = x1 - x0, h = y1 - y0;
     std::vector<std::uint32_t>& pixels = m_rowPixels;
-    pixels.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
-    if (!platform::ReadWindowPixels(m_window.handle, platform::Rect::FromSize(frame.x + x0, frame.y + y0, w, h),
+    // The window system reads only what its store holds: pixels it leaves out are opaque black.
+    // A top-level window's client area lies wholly in its store, so a rectangle inside it needs no
+    // filling first.
+    const platform::Rect read = platform::Rect::FromSize(frame.x + x0, frame.y + y0, w, h);
+    const platform::Rect client = platform::GetClientRect(m_window.handle);
+    const bool wholeRead = platform::GetParentWindow(m_window.handle) == platform::kNoWindow && read.left >= 0 &&
+                           read.top >= 0 && read.right <= client.Width() && read.bottom <= client.Height();
+    if (wholeRead)
+        pixels.resize(std::size_t(w) * std::size_t(h));
+    else
+        pixels.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
+    if (!platform::ReadWindowPixels(m_window.handle, read,
                                     platform::PixelBuffer{pixels.data(), w, h, w}))
         return;
     GSMemPicData* store = m_backBuffer.GetStore();
