@@ -515,13 +515,17 @@ void GSScreenDrawing::ReadWindowInto(const GSIntRect& area)
     const std::int32_t x1 = (area.x + area.width + s - 1) / s, y1 = (area.y + area.height + s - 1) / s;
     const std::int32_t w = x1 - x0, h = y1 - y0;
     std::vector<std::uint32_t>& pixels = m_rowPixels;
-    // The window system reads only what its store holds: pixels it leaves out are opaque black.
-    // A top-level window's client area lies wholly in its store, so a rectangle inside it needs no
-    // filling first.
+    // The window system reads only what its store holds, the pixels of the top-level window's
+    // frame: pixels it leaves out are opaque black. A rectangle that lies within that frame needs
+    // no filling first.
     const platform::Rect read = platform::Rect::FromSize(frame.x + x0, frame.y + y0, w, h);
-    const platform::Rect client = platform::GetClientRect(m_window.handle);
-    const bool wholeRead = platform::GetParentWindow(m_window.handle) == platform::kNoWindow && read.left >= 0 &&
-                           read.top >= 0 && read.right <= client.Width() && read.bottom <= client.Height();
+    const platform::WindowHandle top = platform::GetTopLevelWindow(m_window.handle);
+    bool wholeRead = false;
+    if (top != platform::kNoWindow) {
+        const platform::Rect store = platform::GetWindowRect(top);
+        const platform::Point at = platform::ClientToScreen(m_window.handle, {read.left, read.top});
+        wholeRead = at.x >= store.left && at.y >= store.top && at.x + w <= store.right && at.y + h <= store.bottom;
+    }
     if (wholeRead)
         pixels.resize(std::size_t(w) * std::size_t(h));
     else
