@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -46,6 +47,36 @@ bool Contains(const GSIntRect& outer, const GSIntRect& inner)
 {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
+}
+
+// A row of 24-bit back-buffer pixels (B, G, R) as opaque window pixels. Every pixel but the last
+// is read as four bytes from its first (the fourth, the next pixel's blue, is replaced by alpha).
+void OpaqueRowOfBuffer24(const std::uint8_t* row, std::uint32_t* out, std::int32_t count)
+{
+    if (count <= 0)
+        return;
+    for (std::int32_t x = 0; x + 1 < count; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, row + std::int64_t(x) * 3, sizeof v);
+        out[x] = v | 0xFF000000u;
+    }
+    const std::uint8_t* p = row + std::int64_t(count - 1) * 3;
+    out[count - 1] = 0xFF000000u | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+// Window pixels into a row of 24-bit back-buffer pixels. Every pixel but the last is stored as four
+// bytes; the fourth lands on the next pixel's blue, which the next store writes.
+void StoreRowInBuffer24(const std::uint32_t* source, std::uint8_t* row, std::int32_t count)
+{
+    if (count <= 0)
+        return;
+    for (std::int32_t x = 0; x + 1 < count; ++x)
+        std::memcpy(row + std::int64_t(x) * 3, source + x, sizeof *source);
+    std::uint8_t* p = row + std::int64_t(count - 1) * 3;
+    const std::uint32_t v = source[count - 1];
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
 }
 
 // A window pixel (premultiplied BGRA, opaque) of a back-buffer pixel of the type, and back.
@@ -484,8 +515,22 @@ void GSScreenDrawing::ReadWindowInto(const GSIntRect& area)
     const std::int32_t x1 = (area.x + area.width + s - 1) / s, y1 = (area.y + area.height + s - 1) / s;
     const std::int32_t w = x1 - x0, h = y1 - y0;
     std::vector<std::uint32_t>& pixels = m_rowPixels;
-    pixels.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
-    if (!platform::ReadWindowPixels(m_window.handle, platform::Rect::FromSize(frame.x + x0, frame.y + y0, w, h),
+    // The window system reads only what its store holds, the pixels of the top-level window's
+    // frame: pixels it leaves out are opaque black. A rectangle that lies within that frame needs
+    // no filling first.
+    const platform::Rect read = platform::Rect::FromSize(frame.x + x0, frame.y + y0, w, h);
+    const platform::WindowHandle top = platform::GetTopLevelWindow(m_window.handle);
+    bool wholeRead = false;
+    if (top != platform::kNoWindow) {
+        const platform::Rect store = platform::GetWindowRect(top);
+        const platform::Point at = platform::ClientToScreen(m_window.handle, {read.left, read.top});
+        wholeRead = at.x >= store.left && at.y >= store.top && at.x + w <= store.right && at.y + h <= store.bottom;
+    }
+    if (wholeRead)
+        pixels.resize(std::size_t(w) * std::size_t(h));
+    else
+        pixels.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
+    if (!platform::ReadWindowPixels(m_window.handle, read,
                                     platform::PixelBuffer{pixels.data(), w, h, w}))
         return;
     GSMemPicData* store = m_backBuffer.GetStore();
@@ -495,13 +540,7 @@ void GSScreenDrawing::ReadWindowInto(const GSIntRect& area)
         std::uint8_t* row = store->GetWritableRow(y);
         const std::uint32_t* source = pixels.data() + std::size_t(y / s - y0) * std::size_t(w);
         if (type == kPicTypeScreen24 && s == 1) {
-            std::uint8_t* p = row + std::int64_t(area.x) * 3;
-            for (std::int32_t x = 0; x < area.width; ++x, p += 3) {
-                const std::uint32_t v = source[x];
-                p[0] = std::uint8_t(v);
-                p[1] = std::uint8_t(v >> 8);
-                p[2] = std::uint8_t(v >> 16);
-            }
+            StoreRowInBuffer24(source, row + std::int64_t(area.x) * 3, area.width);
             continue;
         }
         for (std::int32_t x = area.x; x < area.x + area.width; ++x)
@@ -533,8 +572,7 @@ void GSScreenDrawing::DoFlush(std::int16_t)
         const std::uint8_t* row = store->GetRow(dirty.y + y) + std::int64_t(dirty.x) * bytes;
         std::uint32_t* out = pixels.data() + std::size_t(y) * std::size_t(dirty.width);
         if (type == kPicTypeScreen24) {
-            for (std::int32_t x = 0; x < dirty.width; ++x, row += 3)
-                out[x] = 0xFF000000u | std::uint32_t(row[2]) << 16 | std::uint32_t(row[1]) << 8 | row[0];
+            OpaqueRowOfBuffer24(row, out, dirty.width);
         } else {
             for (std::int32_t x = 0; x < dirty.width; ++x, row += bytes)
                 out[x] = PixelOfBuffer(type, row);

@@ -240,6 +240,65 @@ TEST_F(ScreenDrawingTest, CompositedWorkIsFlushedInOrder)
     EXPECT_EQ(grey >> 24, 0xFFu);
 }
 
+// Composited areas go from the window into the 24-bit back buffer and back: pixels the work leaves
+// alone come back exactly, at every width (the last pixel of a row included) and column, and
+// half-covered pixels blend with the pixel under them, not with a neighbour.
+TEST_F(ScreenDrawingTest, CompositedAreasRoundTripThroughTheBackBuffer)
+{
+    PaintContext context;
+    ASSERT_TRUE(GetDrawingContext(window, context));
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x)
+            FillRect(context, Rect::FromSize(x, y, 1, 1),
+                     0xFF000000u | std::uint32_t(x * 4) << 16 | std::uint32_t(y * 5) << 8 | std::uint32_t(x * 3 + y));
+    }
+    ReleaseContext(context);
+    const std::vector<std::uint32_t> before = Pixels();
+
+    PIC empty(kPicTypeGrey, {2, 1}, false);
+    empty.GetWritableRow(0)[0] = 0;
+    empty.GetWritableRow(0)[1] = 0;
+    GSDrawing* drawing = BeginScreenWindowDrawing(target);
+    ASSERT_NE(drawing, nullptr);
+    auto* screen = GetSharedScreenDrawing();
+    ASSERT_EQ(screen->GetScreenPicture()->GetType(), kPicTypeScreen24);
+    struct Case
+    {
+        GSIntRect rect;
+    };
+    const Case cases[] = {{{0, 0, 1, 1}}, {{63, 1, 1, 2}}, {{5, 4, 2, 1}}, {{9, 6, 3, 3}}, {{1, 12, 7, 2}},
+                          {{0, 20, 64, 4}}, {{17, 30, 33, 5}}};
+    for (const Case& c : cases) {
+        drawing->DrawMaskIntRect(&empty, nullptr, c.rect, RGB(1, 0, 0), 0);
+        drawing->Flush();
+    }
+    EndWindowDrawing(drawing);
+    const std::vector<std::uint32_t> after = Pixels();
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        ASSERT_EQ(after[i], before[i]) << "pixel " << i % kWidth << ", " << i / kWidth;
+    }
+
+    // Half coverage of black over a rectangle whose last column is the window's last.
+    PIC half(kPicTypeGrey, {1, 1}, false);
+    half.GetWritableRow(0)[0] = 128;
+    drawing = BeginScreenWindowDrawing(target);
+    ASSERT_NE(drawing, nullptr);
+    drawing->DrawMaskIntRect(&half, nullptr, {59, 40, 5, 3}, RGB(0, 0, 0), 0);
+    EndWindowDrawing(drawing);
+    const std::vector<std::uint32_t> blended = Pixels();
+    for (std::int32_t y = 40; y < 43; ++y) {
+        for (std::int32_t x = 59; x < 64; ++x) {
+            const std::uint32_t under = before[std::size_t(y) * kWidth + std::size_t(x)];
+            const std::uint32_t got = blended[std::size_t(y) * kWidth + std::size_t(x)];
+            EXPECT_EQ(got >> 24, 0xFFu);
+            for (int shift : {0, 8, 16}) {
+                EXPECT_NEAR(int(got >> shift & 0xFF), int(under >> shift & 0xFF) / 2, 1)
+                    << "pixel " << x << ", " << y << " channel " << shift;
+            }
+        }
+    }
+}
+
 TEST_F(ScreenDrawingTest, AntialiasedShapesComposite)
 {
     Clear(0xFFFFFFFFu);
