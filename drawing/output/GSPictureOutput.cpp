@@ -259,6 +259,21 @@ std::uint8_t* GSPictureOutput::GetPixelAddress(GSTPoint<std::int32_t> point)
     return m_colorWriter.GetPixelAddress({point.x, point.y});
 }
 
+std::uint8_t* GSPictureOutput::DirectRowTarget(std::int32_t sourceType, GSTPoint<std::int32_t> point,
+                                               std::int32_t count, float opacity)
+{
+    // Same 8-bit grey or three-channel type with pixels packed channel after channel: the blend
+    // with full coverage in copy or normal mode at opacity 1 writes each source pixel as it is.
+    const std::uint32_t mode = ModeWord();
+    if (!m_colorPicture || m_maskPicture || sourceType != m_targetType || sourceType < 0 ||
+        sourceType == kPicTypeBitmap || m_depthFlags != 0 || SourceDepthOf(sourceType) != 0 ||
+        m_bytesPerPixel != m_channelCount || (m_channelCount != 1 && m_channelCount != 3) || opacity != 1.0f || (mode != 0 && mode != 1) ||
+        count <= 0 || point.x < 0 || point.y < 0 || point.y >= m_colorPicture->GetHeight() ||
+        std::int64_t{point.x} + count > m_colorPicture->GetWidth())
+        return nullptr;
+    return GetPixelAddress(point);
+}
+
 // ==== typed writers ===============================================================================
 
 #define QM_TYPED_WRITER(name, type, bytes)                                                                    \

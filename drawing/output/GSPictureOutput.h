@@ -123,6 +123,14 @@ public:
 
     // ==== the common row path =======================================================================
 
+    // Where a row of count pixels of the source type at the point may be written straight: the
+    // target colour picture's pixel at the point when writing the row there would copy it
+    // unchanged (same 8-bit grey or three-channel type as the target, no target mask, copy or normal mode, opacity 1,
+    // no dither, the row inside the picture) and the caller passes no mask or alpha row; else
+    // null. A row written there needs no writer call.
+    std::uint8_t* DirectRowTarget(std::int32_t sourceType, GSTPoint<std::int32_t> point, std::int32_t count,
+                                  float opacity);
+
     // Writes one row of the source type at the position and moves down one row. sizeOrStartBit is
     // the bytes of one source pixel, or for bitmap sources (type 3) the start bit.
     void WriteRow(std::int32_t sourceType, std::int32_t sizeOrStartBit, const void* source, std::int32_t count,

@@ -34,6 +34,7 @@ std::int16_t GSDrawing4PointMapping::NextRow(std::int32_t* position, std::int32_
     m_outPosition = position;
     m_outCount = count;
     *count = 0;
+    m_wroteInPlace = false;
     return ScanOneLine();
 }
 
@@ -358,6 +359,14 @@ void GSPic4PointMapping::SampleSmoothSpan(bool projective, double u, double v, d
     const std::size_t alphaBytes = static_cast<std::size_t>(BytesPerChannelOfType(type));
     auto* colour = static_cast<std::uint8_t*>(m_colourRow);
     auto* alpha = static_cast<std::uint8_t*>(m_alphaRow);
+    // Without a mask or an alpha row the samples are the row's final pixels: where the back end
+    // allows, they go straight into the target and the copy from the colour row falls away.
+    if (m_inPlaceRow && !alpha && !m_mask && count > 0) {
+        if (std::uint8_t* target = m_inPlaceRow(m_inPlaceContext, m_outPosition[0], m_outPosition[1], count)) {
+            colour = target;
+            m_wroteInPlace = true;
+        }
+    }
     if (projective && m_inverse.affine) {
         // An affine inverse steps along the span by a constant amount: the span is a run (scaled
         // and turned pictures drawn with perspective allowed come this way).

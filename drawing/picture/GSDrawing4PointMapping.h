@@ -49,6 +49,17 @@ public:
     // scanlines remain.
     std::int16_t NextRow(std::int32_t* position, std::int32_t* count);
     std::int32_t IsSmoothProjective() const { return m_perspective && m_smooth ? 1 : 0; }
+    // Rows written in place: before sampling a span of count pixels at (x, y) without an alpha row,
+    // a kind that can asks the function for the address the row may be written to instead of the
+    // colour row (null: the colour row). WroteInPlace tells, after NextRow, whether the last row
+    // went there (the colour row then holds nothing of it).
+    using InPlaceRowFunc = std::uint8_t* (*)(void* context, std::int32_t x, std::int32_t y, std::int32_t count);
+    void SetInPlaceRows(InPlaceRowFunc function, void* context)
+    {
+        m_inPlaceRow = function;
+        m_inPlaceContext = context;
+    }
+    bool WroteInPlace() const { return m_wroteInPlace; }
 
     // Rounds a span to pixel centres and writes the output position and count; the span length.
     float SetupSpan(float y, float& x0, float& x1);
@@ -68,6 +79,9 @@ protected:
     void* m_alphaRow = nullptr;
     std::int32_t* m_outPosition = nullptr;
     std::int32_t* m_outCount = nullptr;
+    InPlaceRowFunc m_inPlaceRow = nullptr;
+    void* m_inPlaceContext = nullptr;
+    bool m_wroteInPlace = false;
 };
 
 // Horizontal edge coverage of a span in three sample formats: count 1 gives (x1 - x0) x full;

@@ -650,12 +650,37 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
     // A mapping that hands back the target's mask row (image works) writes it as the source alpha.
     const bool thirdRow = (mapping.GetRowKinds() & 2) != 0;
 
+    // Rows that the output would copy unchanged (no conversion, alpha, clip or blending) are
+    // sampled straight into the target, inside the band.
+    struct InPlace
+    {
+        GSPictureOutput* output;
+        std::int32_t type;
+        float opacity;
+        GSIntRect band;
+    } inPlace{context.output, workingType, opacity, band};
+    // A source sharing the target's pixels is read whole rows ahead of the writes, as before.
+    const PIC* sampled = mapping.GetSamplePicture();
+    const bool sharesTarget = sampled && colourTarget && sampled->GetStore() == m_colorPicture->GetStore();
+    const bool rowsInPlace =
+        !plan.convert && !hasAlpha && !thirdRow && !clipping && workingType == rowType && colourTarget && !sharesTarget;
+    mapping.SetInPlaceRows(
+        rowsInPlace ? +[](void* at, std::int32_t x, std::int32_t y, std::int32_t n) -> std::uint8_t* {
+            const auto& p = *static_cast<const InPlace*>(at);
+            if (x < p.band.x || y < p.band.y || y >= p.band.y + p.band.height ||
+                std::int64_t{x} + n > std::int64_t{p.band.x} + p.band.width)
+                return nullptr;
+            return p.output->DirectRowTarget(p.type, {x, y}, n, p.opacity);
+        }
+                    : nullptr,
+        &inPlace);
+
     std::int32_t position[2] = {0, 0};
     std::int32_t count = 0;
     // The call that scans the last line answers 0 and may still deliver a row.
     for (bool more = true; more;) {
         more = mapping.NextRow(position, &count) != 0;
-        if (count <= 0)
+        if (count <= 0 || mapping.WroteInPlace())
             continue;
         count = std::min(count, width);
         const void* colour = context.scaledRow.data();
@@ -688,6 +713,7 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
         if (hasAlpha)
             FillFull(alpha, width, alphaBytes);
     }
+    mapping.SetInPlaceRows(nullptr, nullptr);
 }
 
 // ==== hooks =======================================================================================

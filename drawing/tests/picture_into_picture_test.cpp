@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -898,3 +899,49 @@ TEST(PictureIntoPicture, CMYKPicturesIntoRGBAndGrey)
 }
 
 } // namespace
+
+// Interpolated pictures drawn opaque without clip, mask or conversion are sampled straight into the
+// target rows; the same drawing through a clip that hides nothing of them blends each sampled row
+// in from a row buffer. Both give the same pixels, leave the background beside the spans alone and
+// agree from one band and from sixteen: enlarged like a full-screen view, reduced, turned, and
+// reaching past the target's edges, on grey, RGB and Lab targets.
+TEST(PictureIntoPicture, OpaqueInterpolatedRowsWrittenInPlaceMatchTheBlendedRows)
+{
+    const struct
+    {
+        const char* name;
+        GSFloatPoint corners[4];
+    } cases[] = {
+        {"enlarged", {{3.3f, 2.6f}, {93.7f, 2.6f}, {93.7f, 68.2f}, {3.3f, 68.2f}}},
+        {"reduced", {{10.5f, 9.0f}, {31.0f, 9.0f}, {31.0f, 24.5f}, {10.5f, 24.5f}}},
+        {"turned", {{50.0f, 1.0f}, {95.0f, 30.0f}, {60.0f, 69.0f}, {8.0f, 40.0f}}},
+        {"past the edges", {{-20.0f, -15.0f}, {120.0f, -15.0f}, {120.0f, 90.0f}, {-20.0f, 90.0f}}},
+    };
+    // A clip path well beyond the target: full coverage everywhere, but every row goes through it.
+    GSDrawingPath<float> hidesNothing;
+    ASSERT_EQ(hidesNothing.MoveTo({-50.0f, -50.0f}), 0);
+    ASSERT_EQ(hidesNothing.AppendLineTo({200.0f, -50.0f}), 0);
+    ASSERT_EQ(hidesNothing.AppendLineTo({200.0f, 150.0f}), 0);
+    ASSERT_EQ(hidesNothing.AppendLineTo({-50.0f, 150.0f}), 0);
+    for (const std::int32_t type : {kPicTypeGrey, kPicTypeRGB, kPicTypeLab}) {
+        const PIC source = Noise(type, 40, 30, 77);
+        const PIC background = Noise(type, 100, 72, 78);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(type));
+            PIC inPlace = background, banded = background, blended = background;
+            for (PIC* target : {&inPlace, &banded, &blended}) {
+                auto drawing = MakePictureDrawing(target, nullptr);
+                if (target == &banded)
+                    drawing->SetThreadPool(&BandTestPool());
+                if (target == &blended)
+                    drawing->GetClipStack().PushPath(GSDrawingMatrix(), hidesNothing, 0, 0);
+                drawing->DoSetQuality(1);
+                drawing->DoDrawPictureQuad({0, 0, 100, 72}, source, {0, 0, 40, 30}, c.corners, nullptr, 1.0f, 0);
+                drawing->SetThreadPool(nullptr);
+            }
+            EXPECT_TRUE(SameRows(inPlace, blended));
+            EXPECT_TRUE(SameRows(inPlace, banded));
+            EXPECT_FALSE(SameRows(inPlace, background));
+        }
+    }
+}

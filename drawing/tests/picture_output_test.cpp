@@ -738,3 +738,64 @@ TEST(PictureOutputLines, ColourOpacityAndMaskAtEachDepth)
 }
 
 } // namespace
+
+// A row may go straight into the target exactly when the output would copy it unchanged: there it
+// is the target's own pixel at the point, and the writer's row lands with the same bytes. Masks,
+// opacities below 1, other modes, other types or depths, rows reaching outside the picture and
+// four-channel pixels go through the writer.
+TEST(PictureOutput, RowsWrittenInPlaceOnlyWhereTheWriterCopiesThemUnchanged)
+{
+    const struct
+    {
+        const char* name;
+        std::int32_t targetType;
+        std::int32_t sourceType;
+        bool targetMask;
+        GSTPoint<std::int32_t> at;
+        std::int32_t count;
+        float opacity;
+        std::int32_t mode;
+        bool inPlace;
+    } cases[] = {
+        {"rgb copy", kPicTypeRGB, kPicTypeRGB, false, {2, 1}, 6, 1.0f, 0, true},
+        {"rgb normal", kPicTypeRGB, kPicTypeRGB, false, {0, 0}, 8, 1.0f, 1, true},
+        {"grey normal", kPicTypeGrey, kPicTypeGrey, false, {7, 2}, 1, 1.0f, 1, true},
+        {"lab normal", kPicTypeLab, kPicTypeLab, false, {1, 2}, 5, 1.0f, 1, true},
+        {"opacity 254/255", kPicTypeRGB, kPicTypeRGB, false, {0, 0}, 8, 254.0f / 255.0f, 1, false},
+        {"target mask", kPicTypeRGB, kPicTypeRGB, true, {0, 0}, 8, 1.0f, 1, false},
+        {"other mode", kPicTypeRGB, kPicTypeRGB, false, {0, 0}, 8, 1.0f, 2, false},
+        {"other type", kPicTypeRGB, kPicTypeLab, false, {0, 0}, 8, 1.0f, 1, false},
+        {"deep rows", kPicTypeRGB | kPicDepth16, kPicTypeRGB | kPicDepth16, false, {0, 0}, 8, 1.0f, 1, false},
+        {"four channels", kPicTypeCMYK, kPicTypeCMYK, false, {0, 0}, 8, 1.0f, 1, false},
+        {"past the right", kPicTypeRGB, kPicTypeRGB, false, {3, 0}, 6, 1.0f, 1, false},
+        {"left of the picture", kPicTypeRGB, kPicTypeRGB, false, {-1, 0}, 4, 1.0f, 1, false},
+        {"below the picture", kPicTypeRGB, kPicTypeRGB, false, {0, 3}, 4, 1.0f, 1, false},
+        {"no pixels", kPicTypeRGB, kPicTypeRGB, false, {0, 0}, 0, 1.0f, 1, false},
+    };
+    std::mt19937 random(31);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PIC picture = RandomPicture(c.targetType, 8, 3, random);
+        PIC mask = RandomPicture(kPicTypeGrey, 8, 3, random);
+        const PIC row = RandomPicture(c.sourceType, 8, 1, random);
+        PIC written = picture;
+        ASSERT_EQ(written.MakeUnique(), 0);
+        ASSERT_EQ(picture.MakeUnique(), 0);
+        OutputRef output(c.targetType);
+        output->SetPictures(&picture, c.targetMask ? &mask : nullptr);
+        output->SetBlendMode(c.mode);
+        std::uint8_t* at = output->DirectRowTarget(c.sourceType, c.at, c.count, c.opacity);
+        EXPECT_EQ(at != nullptr, c.inPlace);
+        if (!at)
+            continue;
+        EXPECT_EQ(at, picture.GetRow(c.at.y) + static_cast<std::size_t>(c.at.x) * BytesPerPixelOfType(c.targetType));
+        OutputRef writer(c.targetType);
+        writer->SetPictures(&written, nullptr);
+        writer->SetBlendMode(c.mode);
+        writer->BeginRow(nullptr, c.at);
+        writer->WriteRow(c.sourceType, BytesPerPixelOfType(c.sourceType), row.GetRow(0), c.count, nullptr, 1.0f,
+                         nullptr);
+        std::memcpy(at, row.GetRow(0), static_cast<std::size_t>(c.count) * BytesPerPixelOfType(c.targetType));
+        EXPECT_TRUE(SameRows(picture, written));
+    }
+}
