@@ -263,6 +263,55 @@ TEST(SpanFill, SuccessiveGreyFillsEachTakeTheirOwnState)
     EXPECT_GT(LargestDifference(solid, Filled(kPicTypeGrey, 60, 50, 128)), 50);
 }
 
+// 8-bit grey fills whose rows are painted straight into the target: a star that runs off every
+// side of the picture, within a limit rectangle or not, opaque or half transparent, in one band
+// or sixteen, paints as the general colour painter does, and nothing outside the limit changes.
+TEST(SpanFill, GreyRowsPaintedStraightAreCutAtThePictureAndTheLimit)
+{
+    const GSFloatRect limit{13.0f, 7.0f, 29.0f, 31.0f};
+    for (bool limited : {false, true}) {
+        for (float alpha : {1.0f, 0.6f}) {
+            for (bool banded : {false, true}) {
+                for (std::int32_t quality : {1, 0}) {
+                    auto paint = [&](bool solid, PIC& picture) {
+                        auto drawing = MakeDrawing(&picture, nullptr);
+                        if (banded)
+                            drawing->SetThreadPool(&drawing_test::BandTestPool());
+                        if (limited)
+                            (void)drawing->DoSetClipRect(nullptr, &limit);
+                        drawing->DoSetQuality(quality);
+                        const GSColor colour(1, 25, 25, 25, static_cast<std::int32_t>(alpha * 255.0f), 0);
+                        drawing->SetFillColor(solid ? colour : PaintingItself(colour));
+                        AppendStar(*drawing, {27.5f, 24.25f}, 40.0f, 21.0f);
+                        drawing->FillPath(1);
+                        drawing->SetThreadPool(nullptr);
+                        drawing->DoEnd();
+                    };
+                    PIC solid = Filled(kPicTypeGrey, 55, 47, 200);
+                    PIC general = Filled(kPicTypeGrey, 55, 47, 200);
+                    paint(true, solid);
+                    paint(false, general);
+                    const std::string what = std::to_string(limited) + " " + std::to_string(alpha) + " " +
+                                             std::to_string(banded) + " " + std::to_string(quality);
+                    EXPECT_LE(LargestDifference(solid, general), 2) << what;
+                    EXPECT_GT(LargestDifference(solid, Filled(kPicTypeGrey, 55, 47, 200)), 100) << what;
+                    if (!limited)
+                        continue;
+                    std::int32_t changedOutside = 0;
+                    for (std::int32_t y = 0; y < 47; ++y) {
+                        for (std::int32_t x = 0; x < 55; ++x) {
+                            const bool inside = x >= 13 && x < 42 && y >= 7 && y < 38;
+                            if (!inside && solid.GetRow(y)[x] != 200)
+                                ++changedOutside;
+                        }
+                    }
+                    EXPECT_EQ(changedOutside, 0) << what;
+                }
+            }
+        }
+    }
+}
+
 // Alpha 0.5 and opacity 0.5 in normal mode paint at 0.25, at every depth; copy mode into a target
 // with a mask picture writes the colour's alpha into the mask through the spans' coverage.
 TEST(SpanFill, OpacityAlphaAndCopyMode)
