@@ -10,6 +10,19 @@
 #include <cstdlib>
 #include <new>
 
+// The thread sanitizer brings its own operator new and delete, which a program cannot replace:
+// there the counters stay at zero and QM_COUNTS_ALLOCATIONS is 0.
+#if defined(__SANITIZE_THREAD__)
+#define QM_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QM_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef QM_COUNTS_ALLOCATIONS
+#define QM_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace countingalloc {
 
 // Allocations of the whole process.
@@ -26,6 +39,8 @@ inline void Count()
 }
 
 } // namespace countingalloc
+
+#if QM_COUNTS_ALLOCATIONS
 
 // g++ takes the malloc and free inside these replacements for a mismatched pair; they are the pair.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -68,3 +83,5 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+
+#endif // QM_COUNTS_ALLOCATIONS

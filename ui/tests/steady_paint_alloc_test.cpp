@@ -126,6 +126,8 @@ protected:
 
 TEST_P(SteadyPaintTest, AllocatesNothingAfterWarmUp)
 {
+    if (!QM_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "the thread sanitizer's own operator new cannot be counted";
     // Warm-up: buffers that grow once grow here.
     for (int i = 0; i < 3; ++i)
         DoStep();
