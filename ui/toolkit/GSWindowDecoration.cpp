@@ -23,9 +23,21 @@ bool SameFrame(const GSFrame& a, const GSFrame& b)
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-bool IsCancel(const GSEvent& e)
+// Takes the events of a left-button drag until the release, handing each drag to follow; answers
+// true when Escape or the right button cancelled the drag.
+template <class Follow>
+bool RunLeftDragLoop(Follow&& follow)
 {
-    return e.kind == kEventRightPress || (e.kind == kEventKeyDown && e.key == kKeyCodeEscape);
+    GSEvent e;
+    while (GetNextInputEvent(e, true)) {
+        if (e.kind == kEventLeftRelease)
+            return false;
+        if (IsCancelInputEvent(e))
+            return true;
+        if (e.kind == kEventLeftDrag)
+            follow(e);
+    }
+    return false;
 }
 
 // Takes the capture for a loop unless someone holds it already; gives it back at the end.
@@ -133,16 +145,7 @@ std::int16_t GSResizeField::TrackResize(const GSEvent& press)
     bool cancelled = false;
     {
         CaptureScope capture(this);
-        GSEvent e;
-        while (GetNextInputEvent(e, true)) {
-            if (e.kind == kEventLeftRelease)
-                break;
-            if (IsCancel(e)) {
-                cancelled = true;
-                break;
-            }
-            if (e.kind != kEventLeftDrag)
-                continue;
+        cancelled = RunLeftDragLoop([&](const GSEvent& e) {
             const std::int32_t dx = e.screen.x - press.screen.x;
             const std::int32_t dy = e.screen.y - press.screen.y;
             GSFrame f = start;
@@ -161,12 +164,12 @@ std::int16_t GSResizeField::TrackResize(const GSEvent& press)
                 f.height = std::max(m_minimum.height, start.height + dy);
             }
             if (!delegate->ConstrainFrame(this, edges, f) || SameFrame(f, current))
-                continue;
+                return;
             const GSFrame old = current;
             target->SetFrame(f, true, nullptr);
             current = target->GetWindowFrame(true);
             delegate->FrameChanged(this, old, current);
-        }
+        });
     }
     if (cancelled && !SameFrame(current, start)) {
         const GSFrame old = current;
@@ -613,20 +616,9 @@ void GSWindowDecoration::BeginDrag(GSTitleBar* titleBar, std::int32_t tabIndex, 
         if (observer)
             observer->FrameChanged(target, old, current);
     };
-    bool cancelled = false;
     if (drag.kind == kEventLeftDrag)
         follow(drag);
-    GSEvent e;
-    while (GetNextInputEvent(e, true)) {
-        if (e.kind == kEventLeftRelease)
-            break;
-        if (IsCancel(e)) {
-            cancelled = true;
-            break;
-        }
-        if (e.kind == kEventLeftDrag)
-            follow(e);
-    }
+    const bool cancelled = RunLeftDragLoop(follow);
     if (cancelled && !SameFrame(current, start)) {
         const GSFrame old = current;
         target->SetFrame(start, true, nullptr);
