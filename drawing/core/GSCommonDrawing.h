@@ -213,24 +213,6 @@ public:
     // bytes are shown as a one-row mask picture to DoFillCoverageRun.
     virtual void DoBlendCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
                                     const std::uint8_t* coverage);
-    // A pixel row that a plain-colour fill may paint straight, without a call per run: 8-bit
-    // pixels of one channel, one byte apart, each d + floor((colour - d) w / 255 + 0.49) with w its
-    // coverage byte times alpha. `pixels` is the address of pixel `left`; only [left, right) may be
-    // painted.
-    struct DirectFillRow
-    {
-        std::uint8_t* pixels = nullptr;
-        std::int32_t left = 0;
-        std::int32_t right = 0;
-        std::uint8_t colour = 0;
-        std::uint8_t alpha = 0;
-    };
-    // Whether device row y of the fill in progress can be painted that way (then `row` describes
-    // it); false sends the row's runs through DoFillCoverageRun and DoBlendCoverageRun.
-    virtual bool DoGetDirectFillRow(void* /*conversion*/, std::int32_t /*y*/, DirectFillRow& /*row*/)
-    {
-        return false;
-    }
     virtual void DoBeginFill(const GSColor&) {}
     virtual void DoEndFill() {}
     virtual std::int32_t DoGetFillBandCount(const GSIntRect& rect, std::int64_t pointCount,

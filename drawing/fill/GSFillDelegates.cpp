@@ -3,7 +3,6 @@
 #include "drawing/fill/GSFillDelegates.h"
 
 #include "drawing/core/GSCommonDrawing.h"
-#include "drawing/output/GSPictureOutput.h"
 
 #include <algorithm>
 
@@ -93,42 +92,9 @@ void GSAntialiasFillDelegate::Coverage(std::int32_t x, std::int32_t count, const
         m_drawing->DoBlendCoverageRun(m_conversion, *m_color, run, bytes);
 }
 
-namespace {
-
-// Paints a finished row's runs straight into a target row the drawing handed out, cut to the
-// part of it that may be painted.
-struct DirectRowSink
-{
-    const GSCommonDrawing::DirectFillRow& row;
-
-    void Paint(std::int32_t x, std::int32_t count, const std::uint8_t* bytes) const
-    {
-        const std::int64_t a = std::max<std::int64_t>(x, row.left);
-        const std::int64_t b = std::min<std::int64_t>(static_cast<std::int64_t>(x) + count, row.right);
-        if (b <= a)
-            return;
-        if (bytes)
-            bytes += a - x;
-        WeighedCopyRow8(&row.colour, 0, 1, row.alpha, bytes, row.pixels + (a - row.left), 1,
-                        static_cast<std::int32_t>(b - a));
-    }
-    void Solid(std::int32_t x, std::int32_t count) const { Paint(x, count, nullptr); }
-    void Coverage(std::int32_t x, std::int32_t count, const std::uint8_t* bytes) const { Paint(x, count, bytes); }
-};
-
-} // namespace
-
 void GSAntialiasFillDelegate::End()
 {
     if (!m_ready || !m_coverage.HasRow())
         return;
-    // A plain colour the drawing lets us paint straight costs one question per row instead of a
-    // call through the drawing per run.
-    GSCommonDrawing::DirectFillRow row;
-    if (m_drawing->DoGetDirectFillRow(m_conversion, m_coverage.Row(), row)) {
-        DirectRowSink sink{row};
-        m_coverage.FinishRow(sink);
-        return;
-    }
     m_coverage.FinishRow(*this);
 }

@@ -203,8 +203,6 @@ public:
     std::int16_t DoWantsCoverageMask() override { return HasComplexFill() ? 1 : 0; }
     void DoBlendCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
                             const std::uint8_t* coverage) override;
-    // The target row of an 8-bit grey plain-colour fill without a clip: painted straight.
-    bool DoGetDirectFillRow(void* conversion, std::int32_t y, DirectFillRow& row) override;
     // Paints one span (x, y, length) of the prepared solid fill on the context, with a coverage
     // byte per pixel (null: full), clipped by the clip stack, at the target's sample depth.
     void PaintSolidSpan(GSPDBandContext& context, const GSIntRect& span, const std::uint8_t* coverage);

@@ -197,32 +197,6 @@ void GSPictureDrawing::DoBlendCoverageRun(void* conversion, const GSColor& color
     PaintSolidSpan(conversion ? *static_cast<GSPDBandContext*>(conversion) : m_band0, run, coverage);
 }
 
-bool GSPictureDrawing::DoGetDirectFillRow(void* conversion, std::int32_t y, DirectFillRow& row)
-{
-    // The same choices and limits as the grey branch of PaintSolidSpanAt, made once per row.
-    if (!m_solid.solid || !m_solid.greyCopy8 || m_solid.depth != 0 || m_clipStack.IsClipping() || !m_colorPicture)
-        return false;
-    GSPictureOutput* output = conversion ? static_cast<GSPDBandContext*>(conversion)->output : m_band0.output;
-    if (!output)
-        return false;
-    if (y < m_deviceClip.y || y >= m_deviceClip.y + m_deviceClip.height || y < 0 || y >= m_colorPicture->GetHeight())
-        return false;
-    const std::int64_t left = std::max<std::int64_t>(m_deviceClip.x, 0);
-    const std::int64_t right = std::min<std::int64_t>(
-        static_cast<std::int64_t>(m_deviceClip.x) + m_deviceClip.width, m_colorPicture->GetWidth());
-    if (right <= left)
-        return false;
-    std::uint8_t* pixels = output->GetPixelAddress({static_cast<std::int32_t>(left), y});
-    if (!pixels)
-        return false;
-    row.pixels = pixels;
-    row.left = static_cast<std::int32_t>(left);
-    row.right = static_cast<std::int32_t>(right);
-    row.colour = m_solid.bytes[0];
-    row.alpha = m_solid.bytes[1];
-    return true;
-}
-
 void GSPictureDrawing::PaintSolidSpan(GSPDBandContext& context, const GSIntRect& span,
                                       const std::uint8_t* coverage)
 {
