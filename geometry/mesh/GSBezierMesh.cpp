@@ -174,8 +174,12 @@ std::int64_t GSBezierMesh::KnotEnumerator::Next()
     const FPath& curve = entry->curve;
     for (;;) {
         ++segmentNumber;
-        if (segmentNumber > 0)
-            fraction += entry->GetSegmentFractions()[segmentNumber - 1];
+        if (segmentNumber > 0) {
+            // A segment without a fraction (a curve not yet shaped as a mesh curve) adds nothing.
+            const GSDynaArray<float>& fractions = entry->GetSegmentFractions();
+            if (segmentNumber - 1 < fractions.Count())
+                fraction += fractions[segmentNumber - 1];
+        }
         std::int64_t p = next;
         next = p + 1;
         while (next < count && curve.TypeAt(next) == VPTCurveTo &&

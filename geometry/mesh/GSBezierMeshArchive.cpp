@@ -23,6 +23,17 @@ GSStatus ReadFloatPoint(GSFile* file, float& x, float& y)
     return 0;
 }
 
+// A mesh curve is one open subpath: a move-to first and no other. (The path reader already
+// refuses broken cubics.) A second subpath would make the curve's segments and its fractions
+// disagree.
+bool IsMeshCurveShape(const GSDrawingPath<float>& curve)
+{
+    for (std::int64_t i = 1; i < curve.Count(); ++i)
+        if (curve.TypeAt(i) == VPTMoveTo)
+            return false;
+    return true;
+}
+
 } // namespace
 
 // An entry list is an array form of entry objects; its older bulk form (raw in-memory records)
@@ -54,7 +65,13 @@ GSStatus GSBezierMeshEntry::Read(GSFile* file)
     return reader.ReadFields([&](std::int32_t tag) -> GSStatus {
         switch (tag) {
         case 1:
-            return curve.Read(file) || reader.SkipTag() ? 1 : 0;
+            if (curve.Read(file) != 0)
+                return 1;
+            if (!IsMeshCurveShape(curve)) {
+                curve.Clear();
+                return 1;
+            }
+            return reader.SkipTag();
         case 2:
             if (file->ReadFloat(length) != 0)
                 return 1;

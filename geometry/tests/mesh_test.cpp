@@ -481,4 +481,40 @@ TEST(MeshArchive, MeshesRoundTripAndDamagedRecordsFail)
     EXPECT_EQ(mesh->GetOutline().Count(), 19);
 }
 
+// A curve that is not one open subpath of whole segments would make its segments and fractions
+// disagree: such a mesh is refused as it is read, and nothing that reads it throws.
+TEST(MeshArchive, CurvesOfTheWrongShapeAreRefused)
+{
+    struct Damage
+    {
+        const char* what;
+        std::int64_t point;
+        std::uint8_t kind;
+    };
+    // The column curve is a straight line of knots 0-1-2-4 with point 3 changed.
+    const Damage damages[] = {
+        {"a second subpath between knots", 3, VPTMoveTo},
+        {"a second subpath at a knot", 3, VPTMoveTo | kMeshKnot},
+        {"a cubic's first control alone", 3, VPTCurveTo},
+        {"a cubic's end alone", 3, VPTCurveTo | (2 << VPTIndexShift) | kMeshKnot},
+    };
+    for (const Damage& damage : damages) {
+        Mesh mesh;
+        ASSERT_EQ(mesh->InitFromRect({0, 0, 100, 80}), 0);
+        GSDrawingPath<float>& curve = mesh->columnCurves.ElementAt(1).curve;
+        curve = Polyline({{50, 0}, {50, 20}, {50, 40}, {50, 60}, {50, 80}});
+        for (std::int64_t i : {0, 1, 2, 4})
+            curve.kinds[i] = static_cast<std::uint8_t>(curve.kinds[i] | kMeshKnot);
+        curve.kinds[damage.point] = damage.kind;
+        Bytes bytes = archive_test::WriteClassic([&](GSFile& file) { return mesh->Write(&file); });
+        Mesh back;
+        GSFile file;
+        archive_test::Load(file, bytes);
+        GSStatus status = 0;
+        EXPECT_NO_THROW(status = back->Read(&file)) << damage.what;
+        EXPECT_NE(status, 0) << damage.what;
+        EXPECT_NO_THROW((void)back->MapPoint({0.5f, 0.5f}, nullptr)) << damage.what;
+    }
+}
+
 } // namespace
