@@ -43,7 +43,9 @@ template <class ReadElements> GSStatus ReadCountedList(GSFile* file, bool countO
     if (reader.BeginObject(0x200, &version) != 0)
         return 1;
     const bool ownArchive = version >= 0x200;
-    if (ownArchive && file->BeginReadArchive() != 0)
+    // A list with an archive of its own is written only outside every archive: inside one, the
+    // version is damage.
+    if (ownArchive && (file->GetObjectTable() != nullptr || file->BeginReadArchive() != 0))
         return 1;
     auto readList = [&]() -> GSStatus {
         std::int64_t count = 0;

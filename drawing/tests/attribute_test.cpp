@@ -111,6 +111,22 @@ TEST(DrawingAttributes, ListsArchivedPlainInTheirOwnArchiveAndAsFields)
         EXPECT_EQ(bytes[0], ownArchive ? 2 : 1);
         EXPECT_TRUE(same(ReadBack<GSDrawingAttributes>(bytes, &GSDrawingAttributes::Read)));
     }
+    // A list that claims an archive of its own inside an archive is damage, refused without a throw.
+    {
+        Bytes own = archive_test::WriteClassic([&](GSFile& f) { return list.Write(&f, true); });
+        Bytes nested = archive_test::WriteClassic([&](GSFile& f) -> GSStatus {
+            f.BeginWriteArchive(0);
+            return f.WriteBytes(own.data(), static_cast<std::int64_t>(own.size())) != 0 ? 1 : f.EndWriteArchive();
+        });
+        GSFile file;
+        archive_test::Load(file, nested);
+        ASSERT_EQ(file.BeginReadArchive(), 0);
+        GSDrawingAttributes refused;
+        GSStatus status = 0;
+        EXPECT_NO_THROW(status = refused.Read(&file));
+        EXPECT_NE(status, 0);
+        file.EndReadArchive();
+    }
     Bytes field = archive_test::WriteClassic([&](GSFile& f) { return list.WriteAsField(&f); });
     EXPECT_TRUE(same(ReadBack<GSDrawingAttributes>(field, &GSDrawingAttributes::ReadAsField)));
 
