@@ -584,7 +584,7 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
 // same products and sums in the same order. Answers false, having written nothing, for the runs it
 // does not serve: a vertical step, a step longer than a pixel or reversed, an edge scale, edge
 // modes other than clamp and transparent, a row pair reaching past a transparent edge, and the
-// first run of new positions.
+// first run of new positions after the first run since set-up.
 template <int C>
 bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, std::uint8_t* out,
                      std::uint8_t* coverage)
@@ -618,7 +618,11 @@ bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, 
     const std::size_t padded = static_cast<std::size_t>(groups) * 8;
     const std::int32_t lastColumn = f.width - 1;
     if (cache.count != count || cache.x != run->x || cache.dx != run->dx) {
-        if (cache.pendingCount != count || cache.pendingX != run->x || cache.pendingDx != run->dx) {
+        // The first run after set-up is laid out at once (a band of an enlargement starts with
+        // it); later runs at new positions wait until they come twice.
+        const bool first = cache.count < 0 && cache.pendingCount < 0;
+        if (!first &&
+            (cache.pendingCount != count || cache.pendingX != run->x || cache.pendingDx != run->dx)) {
             cache.pendingX = run->x;
             cache.pendingDx = run->dx;
             cache.pendingCount = count;
