@@ -301,9 +301,17 @@ public:
     // antialiased segments as thin strokes; a closed polyline draws its shared corner once.
     void DrawHairlines(const GSColor& color, float width, const GSFloatPoint* points, std::int64_t count,
                        float opacity);
+    // Draws the polyline one device pixel wide with an interface pen's dash mask, as the system's
+    // thin pens draw it: not antialiased, dots along the walk, white gaps outside the inverting
+    // draw mode. Used by DoDrawThinPolyline on drawings that apply dash masks.
+    void DrawMaskedHairlines(const GSColor& color, std::uint16_t dashMask, const GSFloatPoint* points,
+                             std::int64_t count, float opacity);
     // The OS painting switch: on after DoBegin; while it is on, a hairline of width 0 or less is
     // antialiased at a quality of 1 or more only.
     void SetOSPaintingAllowed(std::int16_t on) { m_osPaintingAllowed = on; }
+    // On for the drawings that stand for the system's own (windows, system pictures): thin lines
+    // follow their style's dash mask there, as the system's pens draw them.
+    void SetAppliesPenMasks(bool on) { m_penMasks = on; }
     std::int16_t GetOSPaintingAllowed() const { return m_osPaintingAllowed; }
 
     // ==== state readers ==============================================================================
@@ -378,6 +386,7 @@ protected:
     GSDrawingPath<float> m_scratch2{64};
     std::int16_t m_stroking = 0;
     std::int16_t m_osPaintingAllowed = 1;
+    bool m_penMasks = false; // SetAppliesPenMasks
     GSClipStack m_clipStack;
     // The face, coverage picture and outline path of the text runs, made on first use.
     std::unique_ptr<GSTextRunCache> m_textRuns;

@@ -167,7 +167,67 @@ bool ClipSegment(float left, float top, float right, float bottom, GSFloatPoint&
 void GSCommonDrawing::DoDrawThinPolyline(const GSColor& color, const GSLineStyle& style,
                                          const GSFloatPoint* points, std::int64_t count, float opacity)
 {
+    if (m_penMasks && m_osPaintingAllowed && style.dashMask != GSLineStyle::kSolidMask && !style.HasDashes()) {
+        DrawMaskedHairlines(color, style.dashMask, points, count, opacity);
+        return;
+    }
     DrawHairlines(color, style.GetWidth(), points, count, opacity);
+}
+
+void GSCommonDrawing::DrawMaskedHairlines(const GSColor& color, std::uint16_t dashMask, const GSFloatPoint* points,
+                                          std::int64_t count, float opacity)
+{
+    if (!points || count < 2 || IsEmptyIntRect(m_deviceClip))
+        return;
+    // The dotted mask sets every other pixel; any other mask draws dots of three pixels with gaps
+    // of three. The pattern runs on from segment to segment.
+    const std::int64_t on = dashMask == 0x4444 ? 1 : 3;
+    const std::int64_t period = 2 * on;
+    // The gaps are white, except in the inverting draw mode, where they leave the pixels alone.
+    const bool paintGaps = GetDrawMode() != 3;
+    const float left = static_cast<float>(m_deviceClip.x);
+    const float top = static_cast<float>(m_deviceClip.y);
+    const float right = static_cast<float>(m_deviceClip.x) + static_cast<float>(m_deviceClip.width) - 0.001f;
+    const float bottom = static_cast<float>(m_deviceClip.y) + static_cast<float>(m_deviceClip.height) - 0.001f;
+    const std::int16_t savedConversion = m_directConversion;
+    m_directConversion = 1;
+    std::int64_t phase = 0;
+    for (std::int64_t i = 0; i + 1 < count; ++i) {
+        const GSFloatPoint from = TransformPointByMatrix(points[i], m_totalMatrix);
+        const GSFloatPoint to = TransformPointByMatrix(points[i + 1], m_totalMatrix);
+        if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y))
+            continue;
+        const std::int64_t x0 = FloorToPixel(from.x), y0 = FloorToPixel(from.y);
+        const std::int64_t length = std::max(std::llabs(FloorToPixel(to.x) - x0), std::llabs(FloorToPixel(to.y) - y0));
+        GSFloatPoint a = from, b = to;
+        if (ClipSegment(left, top, right, bottom, a, b)) {
+            // Pixels cut off at the start still count, so the pattern stays where it was.
+            std::int64_t k = phase + std::max(std::llabs(FloorToPixel(a.x) - x0), std::llabs(FloorToPixel(a.y) - y0));
+            const std::int32_t ax = FloorToPixel(a.x), bx = FloorToPixel(b.x);
+            const std::int32_t step = bx >= ax ? 1 : -1;
+            // The shared corner belongs to the next segment; the last segment draws its end.
+            const bool omitEnd = i + 2 < count && (b.x == to.x && b.y == to.y);
+            WalkPixels(ax, FloorToPixel(a.y), bx, FloorToPixel(b.y), omitEnd,
+                       [&](std::int32_t x, std::int32_t y, std::int32_t n) {
+                           // A run of one row, in the walk's order, cut where the pattern turns.
+                           std::int32_t done = 0;
+                           while (done < n) {
+                               const bool lit = (k % period) < on;
+                               const auto piece = static_cast<std::int32_t>(
+                                   std::min<std::int64_t>(n - done, (lit ? on : period) - k % period));
+                               const std::int32_t first = step > 0 ? x + done : x + n - done - piece;
+                               if (lit)
+                                   DoFillIntRect(color, {first, y, piece, 1}, opacity);
+                               else if (paintGaps)
+                                   DoFillIntRect(GSColor::White, {first, y, piece, 1}, opacity);
+                               done += piece;
+                               k += piece;
+                           }
+                       });
+        }
+        phase += length;
+    }
+    m_directConversion = savedConversion;
 }
 
 void GSCommonDrawing::DrawHairlines(const GSColor& color, float width, const GSFloatPoint* points,

@@ -1,5 +1,6 @@
 #include "drawing/core/GSDrawingPasses.h"
 
+#include "drawing/core/GSCommonDrawing.h"
 #include "drawing/picture/GSPictureDrawing.h"
 #include "geometry/matrix/GSDrawingMatrix.h"
 #include "picture/core/PIC.h"
@@ -96,6 +97,9 @@ GSDrawing* CreateOSPictureDrawingUnbegun(PIC* picture, PIC* mask, GSICCProfile* 
     if (!drawing)
         return nullptr;
     drawing->UseThreadPool(true);
+    // A system picture draws thin lines with the system's pens.
+    if (auto* common = dynamic_cast<GSCommonDrawing*>(drawing))
+        common->SetAppliesPenMasks(true);
     // The back end takes its device bounds from the picture.
     drawing->DoSetDeviceMatrix(GSDrawingMatrix(), {0, 0, 0, 0});
     return drawing;

@@ -166,6 +166,7 @@ std::uint32_t GSScreenDrawingHelp::SurfacePixel(const GSColor& colour) const
 GSScreenDrawing::GSScreenDrawing()
 {
     m_help.memoryBlit = 1;
+    m_penMasks = true;
 }
 
 GSScreenDrawing::~GSScreenDrawing()

@@ -455,4 +455,77 @@ TEST(PictureDrawing, DrawingsHandedToCallers)
     EXPECT_EQ(CreateOSPictureDrawing(&xyz, nullptr, nullptr), nullptr);
 }
 
+// Thin lines with a dash mask on the drawings that stand for the system's own: the dotted mask sets
+// every other pixel, other masks draw three on and three off, the gaps are white outside the
+// inverting mode, and the pattern runs on around a corner. The plain picture drawing draws them
+// solid.
+TEST(PictureDrawing, ThinLinesFollowTheirDashMaskOnSystemDrawings)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint16_t mask;
+        std::int32_t drawMode;
+        bool system;
+        std::int32_t on, period; // period 0: solid
+    };
+    const Case cases[] = {
+        {"solid", GSLineStyle::kSolidMask, 1, true, 1, 0},
+        {"dotted", 0x4444, 1, true, 1, 2},
+        {"dashed", 0x5555, 1, true, 3, 6},
+        {"dotted, inverting", 0x4444, 3, true, 1, 2},
+        {"dotted on the plain picture drawing", 0x4444, 1, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PIC picture = FilledPicture(kPicTypeGrey, 20, 16, 128);
+        GSDrawing* drawing = c.system ? CreateOSPictureDrawing(&picture, nullptr, nullptr)
+                                      : CreatePictureBackEndDrawing(&picture, nullptr, nullptr);
+        ASSERT_NE(drawing, nullptr);
+        if (!c.system) {
+            auto* plain = static_cast<GSPictureDrawing*>(drawing);
+            plain->DoSetDeviceMatrix(GSDrawingMatrix(), {0, 0, 0, 0});
+            ASSERT_EQ(plain->DoBegin(), 0);
+            (void)plain->DoSetClipRect(nullptr, nullptr);
+        }
+        drawing->SetDrawMode(c.drawMode);
+        drawing->SetLineColor(GSColor::Black);
+        drawing->SetLineStyle(GSLineStyle::ConstructWithWidth(0.0f, c.mask));
+        // Along row 2 from x 2 to the corner at x 13, then down column 13 to y 9.
+        GSDrawingPath<float> path;
+        ASSERT_EQ(path.MoveTo({2.5f, 2.5f}), 0);
+        ASSERT_EQ(path.AppendLineTo({13.5f, 2.5f}), 0);
+        ASSERT_EQ(path.AppendLineTo({13.5f, 9.5f}), 0);
+        drawing->SetPath(path);
+        drawing->StrokePath(1);
+        if (c.system) {
+            EndWindowDrawing(drawing);
+        } else {
+            drawing->DoEnd();
+            delete drawing;
+        }
+        const auto at = [&](std::int32_t x, std::int32_t y) { return picture.GetPixelAddress({x, y})[0]; };
+        // The walk's pixels in order: the corner is the first pixel of the second segment.
+        std::vector<GSTPoint<std::int32_t>> walk;
+        for (std::int32_t x = 2; x <= 13; ++x)
+            walk.push_back({x, 2});
+        for (std::int32_t y = 3; y <= 9; ++y)
+            walk.push_back({13, y});
+        for (std::size_t k = 0; k < walk.size(); ++k) {
+            const bool lit = c.period == 0 || static_cast<std::int32_t>(k) % c.period < c.on;
+            const std::uint8_t value = at(walk[k].x, walk[k].y);
+            if (lit) {
+                EXPECT_NE(value, 128) << k;
+                if (c.drawMode == 1) {
+                    EXPECT_EQ(value, 0) << k;
+                }
+            } else {
+                EXPECT_EQ(value, c.drawMode == 3 ? 128 : 255) << k;
+            }
+        }
+        EXPECT_EQ(at(2, 3), 128);
+        EXPECT_EQ(at(12, 3), 128);
+    }
+}
+
 } // namespace

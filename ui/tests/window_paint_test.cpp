@@ -557,9 +557,17 @@ TEST_F(WindowPaintTest, InvertedLinesUndoThemselvesAndDashedLinesFollowTheMask)
         return n;
     };
     ASSERT_LT(countText(100, 10, 74), 4); // the content differs from the text colour there
+    // A mask other than the dotted one draws three pixels on and three off, the gaps white; the
+    // dotted mask every other pixel.
     DrawDashedInterfaceLineUnscaled(w.get(), {10.5f, 100.5f}, {74.5f, 100.5f}, 0xFF00);
-    EXPECT_GE(countText(100, 10, 74), 24);
+    for (std::int32_t x = 10; x < 74; ++x) {
+        EXPECT_EQ(w->PixelAt(x, 100), (x - 10) % 6 < 3 ? text : 0xFFFFFFu) << x;
+    }
     EXPECT_LT(countText(101, 10, 74) + countText(99, 10, 74), 4); // a hairline: one row only
+    DrawDashedInterfaceLineUnscaled(w.get(), {10.5f, 104.5f}, {74.5f, 104.5f}, 0x4444);
+    for (std::int32_t x = 10; x < 74; ++x) {
+        EXPECT_EQ(w->PixelAt(x, 104), (x - 10) % 2 == 0 ? text : 0xFFFFFFu) << x;
+    }
     DrawDashedInterfaceLine(w.get(), {5.25f, 60.75f}, {37.25f, 60.75f}, GSDrawingMatrix(2, 0, 0, 2, 0, -10),
                             GSLineStyle::kSolidMask);
     EXPECT_GE(countText(111, 11, 74), 62);

@@ -93,6 +93,8 @@ BufferDrawing* TakeBufferDrawing(PIC* buffer)
     }
     kept->drawing.SetTarget(buffer, nullptr, nullptr);
     kept->drawing.SetThreadPool(nullptr);
+    // The buffer stands for the window: thin lines are drawn with the system's pens.
+    kept->drawing.SetAppliesPenMasks(true);
     kept->inUse = true;
     return kept;
 }
