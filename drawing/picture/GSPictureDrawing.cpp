@@ -39,7 +39,11 @@ public:
         : m_body(body), m_context(context), m_rect(rect)
     {
     }
-    void Execute() override { m_body(m_context, m_rect); }
+    void Execute() override
+    {
+        if (!m_context.claimed.exchange(true, std::memory_order_acq_rel))
+            m_body(m_context, m_rect);
+    }
 
 private:
     const GSPictureDrawing::BandBody& m_body;
@@ -194,14 +198,24 @@ void GSPictureDrawing::RunBands(const GSIntRect& rect, std::int64_t minimum, con
     GSGenericThreadActionObject* pool = m_threadPool;
     WaitForPool wait{pool};
     for (std::int32_t k = n - 1; k >= 1; --k) {
-        auto* worker = new (std::nothrow) GSPDBandWorker(body, *m_extraBands[static_cast<std::size_t>(k - 1)],
-                                                         bands[static_cast<std::size_t>(k)]);
-        if (worker)
+        GSPDBandContext& context = *m_extraBands[static_cast<std::size_t>(k - 1)];
+        context.claimed.store(false, std::memory_order_relaxed);
+        auto* worker = new (std::nothrow) GSPDBandWorker(body, context, bands[static_cast<std::size_t>(k)]);
+        if (worker) {
             pool->EnqueueOnThread(k - 1, worker);
-        else
-            body(*m_extraBands[static_cast<std::size_t>(k - 1)], bands[static_cast<std::size_t>(k)]);
+        } else {
+            context.claimed.store(true, std::memory_order_relaxed);
+            body(context, bands[static_cast<std::size_t>(k)]);
+        }
     }
     body(m_band0, bands[0]);
+    // A thread that wakes late would hold the whole pass up: the bands their threads have not
+    // started yet are drawn here, the last enqueued (the likeliest to be late) first.
+    for (std::int32_t k = 1; k < n; ++k) {
+        GSPDBandContext& context = *m_extraBands[static_cast<std::size_t>(k - 1)];
+        if (!context.claimed.exchange(true, std::memory_order_acq_rel))
+            body(context, bands[static_cast<std::size_t>(k)]);
+    }
 }
 
 std::int32_t GSPictureDrawing::DoGetFillBandCount(const GSIntRect& rect, std::int64_t pointCount,

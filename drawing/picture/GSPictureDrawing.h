@@ -18,6 +18,7 @@
 #include "foundation/containers/GSFixArray.h"
 #include "picture/scaling/ScaledRectMapping.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,9 @@ struct GSPDBandContext
     // The fill delegates of the band; their conversion pointer names this context.
     GSAntialiasFillDelegate antialiasDelegate;
     GSCommonDrawingFillDelegate plainDelegate;
+    // Set by whoever runs the band's work of a pass: its own thread, or the calling thread when
+    // that one is done first and the band's thread has not started it.
+    std::atomic<bool> claimed{false};
 };
 
 // A finished row's description for GSPictureDrawing::WriteRows.

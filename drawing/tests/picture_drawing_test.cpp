@@ -7,6 +7,7 @@
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/picture/GSPictureDrawing.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
+#include "foundation/thread/GSThreadActionObject.h"
 #include "drawing/tests/PictureDrawingSetup.h"
 #include "drawing/tests/PictureFixtures.h"
 #include "picture/blend/GSRasterOperation.h"
@@ -14,9 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -211,6 +216,65 @@ TEST(PictureDrawing, BandsOnAPool)
     EXPECT_EQ(&drawing->BandContext(1), first);
     EXPECT_EQ(drawing->DoGetWorkerFillDelegate(&drawing->BandContext(0).plainDelegate, 7), nullptr);
     drawing->SetThreadPool(nullptr);
+}
+
+// A band whose thread has not started when the calling thread is done with its own is drawn by
+// the calling thread, and only once: the pool's threads are held until every band is taken, and
+// the picture, drawn at half opacity (a second drawing would show), equals a one-band drawing.
+TEST(PictureDrawing, BandsOfThreadsThatStartLateAreDrawnByTheCallerOnce)
+{
+    PIC source = FilledPicture(kPicTypeGrey, 50, 50, 0);
+    const auto draw = [&](GSGenericThreadActionObject* pool, const std::function<void(GSPictureDrawing&)>& before) {
+        PIC target = FilledPicture(kPicTypeGrey, 400, 400, 200);
+        auto drawing = MakeDrawing(&target, nullptr);
+        drawing->SetThreadPool(pool);
+        before(*drawing);
+        drawing->DoDrawPictureRect({0, 0, 400, 400}, source, {0, 0, 50, 50}, nullptr, 0.5f, 0);
+        drawing->SetThreadPool(nullptr);
+        return target;
+    };
+    const PIC reference = draw(nullptr, [](GSPictureDrawing&) {});
+
+    // Holds its thread until every extra band of the drawing is taken; one that waits too long
+    // counts itself as timed out and lets its thread go on.
+    class Hold : public GSThreadActionObject
+    {
+    public:
+        Hold(GSPictureDrawing& d, std::int32_t n, std::atomic<int>& t) : m_drawing(d), m_bands(n), m_timeouts(t) {}
+        void Execute() override
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (std::int32_t k = 1; k < m_bands;) {
+                if (m_drawing.BandContext(k).claimed.load()) {
+                    ++k;
+                } else if (std::chrono::steady_clock::now() > deadline) {
+                    ++m_timeouts;
+                    return;
+                } else {
+                    std::this_thread::yield();
+                }
+            }
+        }
+
+    private:
+        GSPictureDrawing& m_drawing;
+        std::int32_t m_bands;
+        std::atomic<int>& m_timeouts;
+    };
+    std::atomic<int> timeouts{0};
+    GSGenericThreadActionObject pool;
+    pool.StartThreads(3);
+    std::int32_t bands = 0;
+    const PIC banded = draw(&pool, [&](GSPictureDrawing& drawing) {
+        bands = drawing.PrepareBands({0, 0, 400, 400}, 16384, nullptr);
+        for (std::int32_t k = 1; k < bands; ++k)
+            drawing.BandContext(k).claimed.store(false);
+        for (std::int32_t i = 0; i < 3; ++i)
+            pool.EnqueueOnThread(i, new Hold(drawing, bands, timeouts));
+    });
+    EXPECT_EQ(bands, 4);
+    EXPECT_EQ(timeouts.load(), 0); // the calling thread took the held threads' bands
+    EXPECT_TRUE(SameRows(banded, reference));
 }
 
 // Rows written through a clip that leaves only the right part: the visible part starts at the
