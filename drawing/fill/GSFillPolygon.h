@@ -19,6 +19,7 @@
 #include "foundation/thread/GSThreadActionObject.h"
 #include "geometry/paths/GSDrawingPath.h"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -149,8 +150,22 @@ public:
     {
     public:
         Worker() = default;
+        // On a pool thread: takes chunks of the fill until none is left, unless the fill closed
+        // this entry before the thread came to it.
         void Execute() override;
+        // Scans rows firstRow .. endRow - 1 into the delegate.
         void Run();
+        // Scans chunks of the fill, one after another, until every chunk is taken.
+        void ScanChunks();
+
+        // Where a pool entry of the worker stands: a pool thread scans only an entry that is still
+        // queued, so that an entry the fill closed before a thread reached it (the fill was done
+        // without it) touches nothing when it runs later.
+        static constexpr std::uint32_t kIdle = 0;
+        static constexpr std::uint32_t kQueued = 1;
+        static constexpr std::uint32_t kScanning = 2;
+        static constexpr std::uint32_t kDone = 3;
+        std::atomic<std::uint32_t> state{kIdle};
 
         GSFillPolygonFloat* owner = nullptr;
         GSFillPolygonDrawDelegate* delegate = nullptr;
@@ -241,6 +256,11 @@ private:
     double m_xBias = 0.49;
     GSGenericThreadActionObject* m_pool = nullptr;
     std::int32_t m_bandCount = 1;
+    // The row chunks of a banded fill, taken in turn by the calling thread and the pool threads
+    // as each comes free: a thread that wakes late takes fewer, and the fill never waits for one
+    // that has not started.
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_chunks;
+    std::atomic<std::int32_t> m_nextChunk{0};
 };
 
 // Containment of points and paths in the area one path fills.

@@ -312,6 +312,47 @@ TEST(SpanFill, GreyRowsPaintedStraightAreCutAtThePictureAndTheLimit)
     }
 }
 
+// The same grey fills painted straight into the rows and, under a clip path wider than the
+// picture, span by span through the clip: the very same bytes, at both oversampled qualities, in
+// one band and in chunks on the pool, with a limit rectangle or none, opaque and translucent.
+TEST(SpanFill, GreyRowsPaintedStraightAreTheClippedSpansByteForByte)
+{
+    GSDrawingPath<float> everything;
+    ASSERT_EQ(everything.AppendRect({-50.0f, -50.0f, 400.0f, 400.0f}), 0);
+    const GSFloatRect limit{21.0f, 5.0f, 230.0f, 170.0f};
+    for (std::int32_t quality : {1, -1}) {
+        for (bool banded : {false, true}) {
+            for (bool limited : {false, true}) {
+                for (std::int32_t alpha : {255, 150}) {
+                    auto paint = [&](bool clipped, PIC& picture) {
+                        auto drawing = MakeDrawing(&picture, nullptr);
+                        if (banded)
+                            drawing->SetThreadPool(&drawing_test::BandTestPool());
+                        if (limited)
+                            (void)drawing->DoSetClipRect(nullptr, &limit);
+                        if (clipped)
+                            drawing->PushClipPath(everything, 0, 0);
+                        drawing->DoSetQuality(quality);
+                        drawing->SetFillColor(GSColor(1, 40, 40, 40, alpha, 0));
+                        AppendStar(*drawing, {130.5f, 97.25f}, 150.0f, 61.0f);
+                        drawing->FillPath(1);
+                        drawing->SetFillColor(GSColor(1, 230, 230, 230, alpha, 0));
+                        drawing->FillEllipse({140.3f, 90.6f}, 95.2f, 70.7f);
+                        drawing->SetThreadPool(nullptr);
+                        drawing->DoEnd();
+                    };
+                    PIC straight = Filled(kPicTypeGrey, 261, 193, 120);
+                    PIC spans = Filled(kPicTypeGrey, 261, 193, 120);
+                    paint(false, straight);
+                    paint(true, spans);
+                    EXPECT_TRUE(SameRows(straight, spans)) << quality << " " << banded << " " << limited << " " << alpha;
+                    EXPECT_GT(LargestDifference(straight, Filled(kPicTypeGrey, 261, 193, 120)), 50);
+                }
+            }
+        }
+    }
+}
+
 // Alpha 0.5 and opacity 0.5 in normal mode paint at 0.25, at every depth; copy mode into a target
 // with a mask picture writes the colour's alpha into the mask through the spans' coverage.
 TEST(SpanFill, OpacityAlphaAndCopyMode)
