@@ -1004,8 +1004,8 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
         queued = k + 1;
     }
     m_worker.ScanChunks();
-    // Every chunk is taken: entries that no thread has reached yet are closed, and the threads
-    // still scanning are waited for.
+    // Every chunk is taken: entries that no thread has reached yet are closed (they do nothing
+    // when their thread comes to them), and the threads still scanning are waited for.
     for (std::int32_t k = 0; k < queued; ++k) {
         Worker& worker = *m_workers[static_cast<std::size_t>(k)];
         if (!worker.delegate)
@@ -1018,6 +1018,11 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
             expected = worker.state.load(std::memory_order_acquire);
         }
     }
+    // The pool is handed back idle, as callers that share it expect: a closed entry leaves its
+    // queue as soon as its thread wakes.
+    for (std::int32_t k = 0; k < queued; ++k)
+        if (m_workers[static_cast<std::size_t>(k)]->delegate)
+            m_pool->WaitWorkerIdle(k);
     m_worker.firstRow = first;
     m_worker.endRow = end;
 }
