@@ -390,17 +390,27 @@ void GSFillPolygonFloat::Worker::Execute()
 void GSFillPolygonFloat::Worker::ScanChunks()
 {
     const auto count = static_cast<std::int32_t>(owner->m_chunks.size());
-    for (;;) {
-        const std::int32_t chunk = owner->m_nextChunk.fetch_add(1, std::memory_order_relaxed);
-        if (chunk >= count)
+    auto scan = [&](std::int32_t chunk) {
+        const std::uint64_t bit = std::uint64_t{1} << chunk;
+        if ((owner->m_taken.load(std::memory_order_relaxed) & bit) != 0 ||
+            (owner->m_taken.fetch_or(bit, std::memory_order_relaxed) & bit) != 0)
             return;
         const auto [top, bottom] = owner->m_chunks[static_cast<std::size_t>(chunk)];
         if (top >= bottom)
-            continue;
+            return;
         firstRow = top;
         endRow = bottom;
         Run();
-    }
+    };
+    // The thread's own chunks first, the same rows on every fill while the threads keep up (so
+    // that their target rows stay in the thread's cache), then whatever another thread has not
+    // taken yet.
+    const std::int32_t per = owner->m_chunksPerThread;
+    const std::int32_t own = std::min(count, (slot + 1) * per);
+    for (std::int32_t chunk = slot * per; chunk < own; ++chunk)
+        scan(chunk);
+    for (std::int32_t chunk = 0; chunk < count; ++chunk)
+        scan(chunk);
 }
 
 void GSFillPolygonFloat::Worker::Run()
@@ -957,10 +967,11 @@ std::int32_t GSFillPolygonFloat::SplitBands(std::int32_t first, std::int32_t end
 
 namespace {
 
-// Chunks per thread of a banded fill, and the most points an outline may have to be cut that
-// finely.
+// Chunks per thread of a banded fill, the most points an outline may have to be cut that
+// finely, and the most chunks of a fill (one bit each in the taken mask).
 constexpr std::int32_t kChunksPerThread = 4;
 constexpr std::int64_t kManyChunkPoints = 4096;
+constexpr std::int32_t kMostChunks = 64;
 
 } // namespace
 
@@ -971,6 +982,7 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
     std::int32_t n = m_bandCount;
     if (n >= 2 && (!m_pool || m_pool->GetWorkerCount() < n - 1))
         n = m_pool ? m_pool->GetWorkerCount() + 1 : 1;
+    n = std::min(n, kMostChunks);
     // Without room for the workers every row is scanned on the calling thread.
     if (n < 2 || !EnsureWorkers(n - 1)) {
         m_worker.Run();
@@ -981,18 +993,20 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
     // More chunks than threads, so that a thread that wakes late or scans a busy part of the
     // shape leaves the rest to the others; each chunk brings its active edges down from the top
     // again, which costs little for outlines of few points only.
-    const std::int32_t perThread = m_pointCount <= kManyChunkPoints ? kChunksPerThread : 1;
+    m_chunksPerThread = m_pointCount <= kManyChunkPoints ? std::clamp(kMostChunks / n, 1, kChunksPerThread) : 1;
     try {
-        SplitBands(first, end, n * perThread, std::max(1, delegate->GetRowAlignment()), m_chunks);
+        SplitBands(first, end, n * m_chunksPerThread, std::max(1, delegate->GetRowAlignment()), m_chunks);
     } catch (const std::bad_alloc&) {
         m_worker.Run();
         return;
     }
-    m_nextChunk.store(0, std::memory_order_relaxed);
+    m_taken.store(0, std::memory_order_relaxed);
+    m_worker.slot = 0;
     std::int32_t queued = 0;
     for (std::int32_t k = 0; k < n - 1; ++k) {
         Worker& worker = *m_workers[static_cast<std::size_t>(k)];
         worker.owner = this;
+        worker.slot = k + 1;
         worker.delegate = delegate->CreateWorkerDelegate(k);
         worker.firstRow = first;
         worker.endRow = first;

@@ -171,6 +171,9 @@ public:
         GSFillPolygonDrawDelegate* delegate = nullptr;
         std::int32_t firstRow = 0;
         std::int32_t endRow = 0;
+        // Which thread of the fill the worker is (0: the calling thread), so which chunks are
+        // its own.
+        std::int32_t slot = 0;
 
         struct EdgeFloat
         {
@@ -256,11 +259,13 @@ private:
     double m_xBias = 0.49;
     GSGenericThreadActionObject* m_pool = nullptr;
     std::int32_t m_bandCount = 1;
-    // The row chunks of a banded fill, taken in turn by the calling thread and the pool threads
-    // as each comes free: a thread that wakes late takes fewer, and the fill never waits for one
-    // that has not started.
+    // The row chunks of a banded fill, top to bottom, m_chunksPerThread of them for each thread
+    // (the calling thread's at the top): each thread takes its own, then any that another has not
+    // taken yet, so that a thread that wakes late takes fewer and the fill never waits for one
+    // that has not started. Bit c of m_taken is set once chunk c is taken.
     std::vector<std::pair<std::int32_t, std::int32_t>> m_chunks;
-    std::atomic<std::int32_t> m_nextChunk{0};
+    std::int32_t m_chunksPerThread = 1;
+    std::atomic<std::uint64_t> m_taken{0};
 };
 
 // Containment of points and paths in the area one path fills.
