@@ -3,8 +3,10 @@
 #include "drawing/fill/GSFillDelegates.h"
 
 #include "drawing/core/GSCommonDrawing.h"
+#include "drawing/output/GSPictureOutput.h"
 
 #include <algorithm>
+#include <cstring>
 
 void GSCommonDrawingFillDelegate::DrawSpan(std::int32_t row, std::int32_t x, std::int32_t count)
 {
@@ -36,6 +38,7 @@ void GSAntialiasFillDelegate::Reset(std::int32_t horizontalFactor, std::int32_t 
     m_verticalFactor = verticalFactor < 1 ? 1 : verticalFactor;
     m_coverage.SetFactors(m_horizontalFactor, m_verticalFactor);
     m_ready = false;
+    m_grey = {};
 }
 
 GSStatus GSAntialiasFillDelegate::Begin(const GSTRect<std::int32_t>& rect)
@@ -76,13 +79,38 @@ void GSAntialiasFillDelegate::DrawSpan(std::int32_t row, std::int32_t x, std::in
     m_coverage.AddSpan(x, count);
 }
 
+void GSAntialiasFillDelegate::PaintGrey(std::int32_t x, std::int32_t count, const std::uint8_t* bytes)
+{
+    if (!m_greyRow)
+        return;
+    const std::int32_t left = std::max(x, m_grey.left);
+    const std::int32_t right = static_cast<std::int32_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(x) + count, m_grey.right));
+    if (right <= left)
+        return;
+    if (!bytes && m_grey.alpha == 255) {
+        std::memset(m_greyRow + left, m_grey.colour, static_cast<std::size_t>(right - left));
+        return;
+    }
+    WeighedCopyRow8(&m_grey.colour, 0, 1, m_grey.alpha, bytes ? bytes + (left - x) : nullptr, m_greyRow + left, 1,
+                    right - left);
+}
+
 void GSAntialiasFillDelegate::Solid(std::int32_t x, std::int32_t count)
 {
+    if (m_grey.rowAddress) {
+        PaintGrey(x, count, nullptr);
+        return;
+    }
     m_drawing->DoFillCoverageRun(m_conversion, *m_color, {x, m_coverage.Row(), count, 1}, nullptr);
 }
 
 void GSAntialiasFillDelegate::Coverage(std::int32_t x, std::int32_t count, const std::uint8_t* bytes)
 {
+    if (m_grey.rowAddress) {
+        PaintGrey(x, count, bytes);
+        return;
+    }
     GSTRect<std::int32_t> run{x, m_coverage.Row(), count, 1};
     // The route follows the stored answer, but never paints through a mask picture that was not
     // set up for this band.
@@ -96,5 +124,9 @@ void GSAntialiasFillDelegate::End()
 {
     if (!m_ready || !m_coverage.HasRow())
         return;
+    if (m_grey.rowAddress) {
+        const std::int32_t y = m_coverage.Row();
+        m_greyRow = y >= m_grey.top && y < m_grey.bottom ? m_grey.rowAddress(m_grey.owner, y) : nullptr;
+    }
     m_coverage.FinishRow(*this);
 }

@@ -38,6 +38,23 @@ protected:
     void* m_conversion = nullptr;
 };
 
+// Finished coverage rows painted straight into 8-bit grey rows: what a back end's copy blend of
+// one plain grey value does, without going through the drawing for every run. rowAddress(owner,
+// y) gives the first byte of row y (null: the row is left alone); runs are cut to columns
+// [left, right) and rows [top, bottom). Each pixel becomes d + floor((colour - d) w / 255 + 0.49)
+// with w its coverage times alpha / 255 (WeighedCopyRow8).
+struct GSGreyRowTarget
+{
+    std::uint8_t* (*rowAddress)(void* owner, std::int32_t y) = nullptr;
+    void* owner = nullptr;
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
+    std::uint8_t colour = 0;
+    std::uint8_t alpha = 255;
+};
+
 class GSAntialiasFillDelegate : public GSCommonDrawingFillDelegate
 {
 public:
@@ -61,7 +78,14 @@ public:
     void Solid(std::int32_t x, std::int32_t count);
     void Coverage(std::int32_t x, std::int32_t count, const std::uint8_t* bytes);
 
+    // Finished rows go straight into the grey rows of the target (rowAddress set) instead of
+    // through the drawing; Reset turns it off.
+    void SetGreyRowTarget(const GSGreyRowTarget& target) { m_grey = target; }
+    bool HasGreyRowTarget() const { return m_grey.rowAddress != nullptr; }
+
 private:
+    void PaintGrey(std::int32_t x, std::int32_t count, const std::uint8_t* bytes);
+
     std::int32_t m_verticalFactor = 1;
     std::int32_t m_horizontalFactor = 1;
     std::int16_t m_wantsMask = 1;
@@ -70,4 +94,7 @@ private:
     PIC m_maskPicture;
     // Coverage per pixel of the row in progress; the row number is the pixel row.
     GSPixelRowCoverage m_coverage;
+    GSGreyRowTarget m_grey;
+    // The grey row being painted (null: the row lies outside the target).
+    std::uint8_t* m_greyRow = nullptr;
 };

@@ -379,7 +379,38 @@ void GSFillPolygon::EmitRow(std::int32_t row)
 
 void GSFillPolygonFloat::Worker::Execute()
 {
-    Run();
+    std::uint32_t expected = kQueued;
+    if (!state.compare_exchange_strong(expected, kScanning, std::memory_order_acquire))
+        return;
+    ScanChunks();
+    state.store(kDone, std::memory_order_release);
+    state.notify_all();
+}
+
+void GSFillPolygonFloat::Worker::ScanChunks()
+{
+    const auto count = static_cast<std::int32_t>(owner->m_chunks.size());
+    auto scan = [&](std::int32_t chunk) {
+        const std::uint64_t bit = std::uint64_t{1} << chunk;
+        if ((owner->m_taken.load(std::memory_order_relaxed) & bit) != 0 ||
+            (owner->m_taken.fetch_or(bit, std::memory_order_relaxed) & bit) != 0)
+            return;
+        const auto [top, bottom] = owner->m_chunks[static_cast<std::size_t>(chunk)];
+        if (top >= bottom)
+            return;
+        firstRow = top;
+        endRow = bottom;
+        Run();
+    };
+    // The thread's own chunks first, the same rows on every fill while the threads keep up (so
+    // that their target rows stay in the thread's cache), then whatever another thread has not
+    // taken yet.
+    const std::int32_t per = owner->m_chunksPerThread;
+    const std::int32_t own = std::min(count, (slot + 1) * per);
+    for (std::int32_t chunk = slot * per; chunk < own; ++chunk)
+        scan(chunk);
+    for (std::int32_t chunk = 0; chunk < count; ++chunk)
+        scan(chunk);
 }
 
 void GSFillPolygonFloat::Worker::Run()
@@ -934,6 +965,16 @@ std::int32_t GSFillPolygonFloat::SplitBands(std::int32_t first, std::int32_t end
     return used;
 }
 
+namespace {
+
+// Chunks per thread of a banded fill, the most points an outline may have to be cut that
+// finely, and the most chunks of a fill (one bit each in the taken mask).
+constexpr std::int32_t kChunksPerThread = 4;
+constexpr std::int64_t kManyChunkPoints = 4096;
+constexpr std::int32_t kMostChunks = 64;
+
+} // namespace
+
 void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
 {
     m_worker.owner = this;
@@ -941,6 +982,7 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
     std::int32_t n = m_bandCount;
     if (n >= 2 && (!m_pool || m_pool->GetWorkerCount() < n - 1))
         n = m_pool ? m_pool->GetWorkerCount() + 1 : 1;
+    n = std::min(n, kMostChunks);
     // Without room for the workers every row is scanned on the calling thread.
     if (n < 2 || !EnsureWorkers(n - 1)) {
         m_worker.Run();
@@ -948,39 +990,53 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
     }
     const std::int32_t first = m_worker.firstRow;
     const std::int32_t end = m_worker.endRow;
-    std::vector<std::pair<std::int32_t, std::int32_t>> bands;
+    // More chunks than threads, so that a thread that wakes late or scans a busy part of the
+    // shape leaves the rest to the others; each chunk brings its active edges down from the top
+    // again, which costs little for outlines of few points only.
+    m_chunksPerThread = m_pointCount <= kManyChunkPoints ? std::clamp(kMostChunks / n, 1, kChunksPerThread) : 1;
     try {
-        SplitBands(first, end, n, std::max(1, delegate->GetRowAlignment()), bands);
+        SplitBands(first, end, n * m_chunksPerThread, std::max(1, delegate->GetRowAlignment()), m_chunks);
     } catch (const std::bad_alloc&) {
         m_worker.Run();
         return;
     }
-    // Bands whose worker delegate is missing are scanned afterwards on this thread.
-    std::vector<std::int32_t> leftOver;
-    for (std::int32_t k = n - 2; k >= 0; --k) {
-        auto [top, bottom] = bands[static_cast<std::size_t>(k) + 1];
-        if (top >= bottom)
-            continue;
+    m_taken.store(0, std::memory_order_relaxed);
+    m_worker.slot = 0;
+    std::int32_t queued = 0;
+    for (std::int32_t k = 0; k < n - 1; ++k) {
         Worker& worker = *m_workers[static_cast<std::size_t>(k)];
         worker.owner = this;
+        worker.slot = k + 1;
         worker.delegate = delegate->CreateWorkerDelegate(k);
-        worker.firstRow = top;
-        worker.endRow = bottom;
-        if (!worker.delegate) {
-            leftOver.push_back(k);
+        worker.firstRow = first;
+        worker.endRow = first;
+        // A band without a delegate of its own leaves its chunks to the other threads.
+        if (!worker.delegate)
             continue;
-        }
+        worker.state.store(Worker::kQueued, std::memory_order_release);
         m_pool->EnqueueOnThread(k, &worker);
+        queued = k + 1;
     }
-    m_worker.firstRow = bands[0].first;
-    m_worker.endRow = bands[0].second;
-    m_worker.Run();
-    m_pool->WaitUntilIdle();
-    for (std::int32_t k : leftOver) {
-        m_worker.firstRow = bands[static_cast<std::size_t>(k) + 1].first;
-        m_worker.endRow = bands[static_cast<std::size_t>(k) + 1].second;
-        m_worker.Run();
+    m_worker.ScanChunks();
+    // Every chunk is taken: entries that no thread has reached yet are closed (they do nothing
+    // when their thread comes to them), and the threads still scanning are waited for.
+    for (std::int32_t k = 0; k < queued; ++k) {
+        Worker& worker = *m_workers[static_cast<std::size_t>(k)];
+        if (!worker.delegate)
+            continue;
+        std::uint32_t expected = Worker::kQueued;
+        if (worker.state.compare_exchange_strong(expected, Worker::kDone, std::memory_order_acquire))
+            continue;
+        while (expected != Worker::kDone) {
+            worker.state.wait(expected, std::memory_order_acquire);
+            expected = worker.state.load(std::memory_order_acquire);
+        }
     }
+    // The pool is handed back idle, as callers that share it expect: a closed entry leaves its
+    // queue as soon as its thread wakes.
+    for (std::int32_t k = 0; k < queued; ++k)
+        if (m_workers[static_cast<std::size_t>(k)]->delegate)
+            m_pool->WaitWorkerIdle(k);
     m_worker.firstRow = first;
     m_worker.endRow = end;
 }

@@ -19,6 +19,7 @@
 #include "foundation/thread/GSThreadActionObject.h"
 #include "geometry/paths/GSDrawingPath.h"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -149,13 +150,30 @@ public:
     {
     public:
         Worker() = default;
+        // On a pool thread: takes chunks of the fill until none is left, unless the fill closed
+        // this entry before the thread came to it.
         void Execute() override;
+        // Scans rows firstRow .. endRow - 1 into the delegate.
         void Run();
+        // Scans chunks of the fill, one after another, until every chunk is taken.
+        void ScanChunks();
+
+        // Where a pool entry of the worker stands: a pool thread scans only an entry that is still
+        // queued, so that an entry the fill closed before a thread reached it (the fill was done
+        // without it) touches nothing when it runs later.
+        static constexpr std::uint32_t kIdle = 0;
+        static constexpr std::uint32_t kQueued = 1;
+        static constexpr std::uint32_t kScanning = 2;
+        static constexpr std::uint32_t kDone = 3;
+        std::atomic<std::uint32_t> state{kIdle};
 
         GSFillPolygonFloat* owner = nullptr;
         GSFillPolygonDrawDelegate* delegate = nullptr;
         std::int32_t firstRow = 0;
         std::int32_t endRow = 0;
+        // Which thread of the fill the worker is (0: the calling thread), so which chunks are
+        // its own.
+        std::int32_t slot = 0;
 
         struct EdgeFloat
         {
@@ -241,6 +259,13 @@ private:
     double m_xBias = 0.49;
     GSGenericThreadActionObject* m_pool = nullptr;
     std::int32_t m_bandCount = 1;
+    // The row chunks of a banded fill, top to bottom, m_chunksPerThread of them for each thread
+    // (the calling thread's at the top): each thread takes its own, then any that another has not
+    // taken yet, so that a thread that wakes late takes fewer and the fill never waits for one
+    // that has not started. Bit c of m_taken is set once chunk c is taken.
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_chunks;
+    std::int32_t m_chunksPerThread = 1;
+    std::atomic<std::uint64_t> m_taken{0};
 };
 
 // Containment of points and paths in the area one path fills.

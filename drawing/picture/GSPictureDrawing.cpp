@@ -256,6 +256,8 @@ GSFillPolygonDrawDelegate* GSPictureDrawing::DoGetWorkerFillDelegate(GSFillPolyg
     }
     context.antialiasDelegate.Reset(GetQualityOversamplingX(m_quality), GetQualityOversamplingY(m_quality));
     context.antialiasDelegate.SetColor(band0->GetColor());
+    if (static_cast<GSAntialiasFillDelegate*>(delegate)->HasGreyRowTarget())
+        context.antialiasDelegate.SetGreyRowTarget(GreyRowTargetOf(context));
     return &context.antialiasDelegate;
 }
 

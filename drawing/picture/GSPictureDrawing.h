@@ -207,6 +207,9 @@ public:
     std::int16_t DoWantsCoverageMask() override { return HasComplexFill() ? 1 : 0; }
     void DoBlendCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
                             const std::uint8_t* coverage) override;
+    // An oversampled solid fill of an unclipped 8-bit grey target hands its finished rows
+    // straight to the target rows (GSGreyRowTarget), as PaintSolidSpan would paint them.
+    void DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality, GSFillPolygonFloat& filler) override;
     // Paints one span (x, y, length) of the prepared solid fill on the context, with a coverage
     // byte per pixel (null: full), clipped by the clip stack, at the target's sample depth.
     void PaintSolidSpan(GSPDBandContext& context, const GSIntRect& span, const std::uint8_t* coverage);
@@ -267,6 +270,10 @@ protected:
     };
     template <class Sample>
     void PaintSolidSpanAt(GSPDBandContext& context, const GSIntRect& span, const std::uint8_t* coverage);
+    // Whether finished coverage rows of the prepared fill may go straight into the target's grey
+    // rows, and the rows of the context's output for them.
+    bool PaintsGreyRowsDirectly() const;
+    GSGreyRowTarget GreyRowTargetOf(GSPDBandContext& context) const;
 
     SolidFill m_solid;
     PIC* m_colorPicture = nullptr;

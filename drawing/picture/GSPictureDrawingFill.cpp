@@ -166,6 +166,47 @@ void GSPictureDrawing::DoEndFill()
     m_solid.greyCopy8 = 0;
 }
 
+// ==== finished rows straight into grey rows ========================================================
+
+bool GSPictureDrawing::PaintsGreyRowsDirectly() const
+{
+    return m_solid.greyCopy8 && !m_clipStack.IsClipping() && m_colorPicture && m_band0.output;
+}
+
+GSGreyRowTarget GSPictureDrawing::GreyRowTargetOf(GSPDBandContext& context) const
+{
+    GSGreyRowTarget target;
+    if (!context.output || !m_colorPicture)
+        return target;
+    // The rows and columns PaintSolidSpan would paint: the device clip within the picture.
+    target.rowAddress = [](void* owner, std::int32_t y) {
+        return static_cast<GSPictureOutput*>(owner)->GetPixelAddress({0, y});
+    };
+    target.owner = context.output;
+    target.left = std::max(m_deviceClip.x, 0);
+    target.right = static_cast<std::int32_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(m_deviceClip.x) + m_deviceClip.width, m_colorPicture->GetWidth()));
+    target.top = std::max(m_deviceClip.y, 0);
+    target.bottom = static_cast<std::int32_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(m_deviceClip.y) + m_deviceClip.height, m_colorPicture->GetHeight()));
+    target.colour = m_solid.bytes[0];
+    target.alpha = m_solid.bytes[1];
+    return target;
+}
+
+void GSPictureDrawing::DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality, GSFillPolygonFloat& filler)
+{
+    const std::int32_t fx = GetQualityOversamplingX(quality);
+    const std::int32_t fy = GetQualityOversamplingY(quality);
+    if ((fx <= 1 && fy <= 1) || !PaintsGreyRowsDirectly()) {
+        GSCommonDrawing::DoScanFill(path, quality, filler);
+        return;
+    }
+    GSAntialiasFillDelegate delegate(this, &m_fillColor, fx, fy);
+    delegate.SetGreyRowTarget(GreyRowTargetOf(m_band0));
+    (void)filler.FillPath(path, &delegate);
+}
+
 // ==== spans =======================================================================================
 
 void GSPictureDrawing::DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,

@@ -312,6 +312,56 @@ TEST(SpanFill, GreyRowsPaintedStraightAreCutAtThePictureAndTheLimit)
     }
 }
 
+// The same grey fills painted straight into the rows and, under a clip path wider than the
+// picture, span by span through the clip: the very same bytes, at both oversampled qualities, in
+// one band and in row chunks on the pool (on a picture large enough to be split), with a limit
+// rectangle or none, opaque and translucent.
+TEST(SpanFill, GreyRowsPaintedStraightAreTheClippedSpansByteForByte)
+{
+    for (bool banded : {false, true}) {
+        // Shapes and limit in parts of the picture's size.
+        const std::int32_t width = banded ? 1800 : 500;
+        const std::int32_t height = banded ? 1700 : 400;
+        const auto w = static_cast<float>(width);
+        const auto h = static_cast<float>(height);
+        GSDrawingPath<float> everything;
+        ASSERT_EQ(everything.AppendRect({-50.0f, -50.0f, w + 100.0f, h + 100.0f}), 0);
+        const GSFloatRect limit{0.041f * w, 0.021f * h, 0.9f * w, 0.95f * h};
+        for (std::int32_t quality : {1, -1}) {
+            for (bool limited : {false, true}) {
+                for (std::int32_t alpha : {255, 150}) {
+                    auto paint = [&](bool clipped, PIC& picture) {
+                        auto drawing = MakeDrawing(&picture, nullptr);
+                        if (banded)
+                            drawing->SetThreadPool(&drawing_test::BandTestPool());
+                        if (limited)
+                            (void)drawing->DoSetClipRect(nullptr, &limit);
+                        if (clipped)
+                            drawing->PushClipPath(everything, 0, 0);
+                        drawing->DoSetQuality(quality);
+                        drawing->SetFillColor(GSColor(1, 40, 40, 40, alpha, 0));
+                        AppendStar(*drawing, {0.5005f * w, 0.5003f * h}, 0.62f * w, 0.255f * w);
+                        drawing->FillPath(1);
+                        drawing->SetFillColor(GSColor(1, 230, 230, 230, alpha, 0));
+                        drawing->FillEllipse({0.5203f * w, 0.4758f * h}, 0.4802f * w, 0.4884f * h);
+                        if (banded) {
+                            EXPECT_GE(drawing->GetExtraBandCount(), 1);
+                        }
+                        drawing->SetThreadPool(nullptr);
+                        drawing->DoEnd();
+                    };
+                    PIC straight = Filled(kPicTypeGrey, width, height, 120);
+                    PIC spans = Filled(kPicTypeGrey, width, height, 120);
+                    paint(false, straight);
+                    paint(true, spans);
+                    EXPECT_TRUE(SameRows(straight, spans)) << quality << " " << banded << " " << limited << " " << alpha;
+                    EXPECT_GT(LargestDifference(straight, Filled(kPicTypeGrey, width, height, 120)), 50);
+                }
+            }
+        }
+    }
+}
+
 // Alpha 0.5 and opacity 0.5 in normal mode paint at 0.25, at every depth; copy mode into a target
 // with a mask picture writes the colour's alpha into the mask through the spans' coverage.
 TEST(SpanFill, OpacityAlphaAndCopyMode)
