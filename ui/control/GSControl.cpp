@@ -232,10 +232,7 @@ void GSControl::SetState(std::int32_t state)
 
 void GSControl::SetTriState(bool on)
 {
-    if (on)
-        m_flags |= kTriState;
-    else
-        m_flags &= ~kTriState;
+    SetFlagBit(kTriState, on);
 }
 
 void GSControl::StateDidChange(std::int32_t previous)
@@ -417,10 +414,7 @@ void GSControl::RestoreValue()
 
 void GSControl::SetMixedShown(bool on)
 {
-    if (on)
-        m_flags |= kMixedShown;
-    else
-        m_flags &= ~kMixedShown;
+    SetFlagBit(kMixedShown, on);
 }
 
 // ---- notification -----------------------------------------------------------------------------------------------
@@ -452,10 +446,7 @@ void GSControl::NotifyAction(std::int32_t kind)
 void GSControl::SetDelegate(GSControlDelegate* delegate, bool owned)
 {
     m_delegate = delegate;
-    if (owned)
-        m_flags |= kOwnsDelegate;
-    else
-        m_flags &= ~kOwnsDelegate;
+    SetFlagBit(kOwnsDelegate, owned);
 }
 
 void GSControl::MuteNotifications(bool mute)
@@ -467,10 +458,7 @@ void GSControl::MuteNotifications(bool mute)
 
 void GSControl::SetLiveNotification(bool on)
 {
-    if (on)
-        m_flags |= kLiveNotification;
-    else
-        m_flags &= ~kLiveNotification;
+    SetFlagBit(kLiveNotification, on);
 }
 
 void GSControl::SetDragMode(std::int32_t mode)

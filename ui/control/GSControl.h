@@ -348,6 +348,7 @@ protected:
     void AdoptLayoutReferenceChain(GSControl* previous);
 
     std::uint32_t m_flags;
+    void SetFlagBit(std::uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
     std::int32_t m_tag = 0;
     float m_minimum = 0.0f;
     float m_maximum = 100.0f;
