@@ -88,6 +88,8 @@ void GSAntialiasFillDelegate::PaintGrey(std::int32_t x, std::int32_t count, cons
         std::min<std::int64_t>(static_cast<std::int64_t>(x) + count, m_grey.right));
     if (right <= left)
         return;
+    if (bytes && m_prefetchCount < kPrefetchRuns)
+        m_prefetch[m_prefetchCount++] = {left, right};
     if (!bytes && m_grey.alpha == 255) {
         std::memset(m_greyRow + left, m_grey.colour, static_cast<std::size_t>(right - left));
         return;
@@ -129,4 +131,17 @@ void GSAntialiasFillDelegate::End()
         m_greyRow = y >= m_grey.top && y < m_grey.bottom ? m_grey.rowAddress(m_grey.owner, y) : nullptr;
     }
     m_coverage.FinishRow(*this);
+    // The edges of the next row lie near those of this one: their target bytes are asked of
+    // memory now, so that they are in the cache when that row is painted.
+    if (m_grey.rowAddress) {
+        const std::int32_t next = m_coverage.Row() + 1;
+        if (m_prefetchCount > 0 && next < m_grey.bottom) {
+            std::uint8_t* row = m_grey.rowAddress(m_grey.owner, next);
+            for (std::int32_t i = 0; i < m_prefetchCount; ++i) {
+                __builtin_prefetch(row + m_prefetch[i].first, 1);
+                __builtin_prefetch(row + m_prefetch[i].second - 1, 1);
+            }
+        }
+        m_prefetchCount = 0;
+    }
 }

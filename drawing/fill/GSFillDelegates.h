@@ -97,4 +97,8 @@ private:
     GSGreyRowTarget m_grey;
     // The grey row being painted (null: the row lies outside the target).
     std::uint8_t* m_greyRow = nullptr;
+    // Where the row in progress painted partly covered pixels (the first few runs).
+    static constexpr std::int32_t kPrefetchRuns = 4;
+    std::pair<std::int32_t, std::int32_t> m_prefetch[kPrefetchRuns];
+    std::int32_t m_prefetchCount = 0;
 };

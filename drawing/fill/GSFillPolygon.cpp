@@ -3,6 +3,8 @@
 
 #include "drawing/fill/GSFillPolygon.h"
 
+#include "drawing/fill/EdgeStepKernels_p.h"
+
 #include "drawing/fill/GSPixelRowCoverage.h"
 
 #include "foundation/thread/GSGenericThreadActionObject.h"
@@ -728,6 +730,18 @@ void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& cove
         const std::int64_t groupEnd =
             std::min<std::int64_t>(worker.endRow, static_cast<std::int64_t>(pixelRow) * factor + factor);
         AdvanceTo(worker, cursor, y);
+        // From the top of a pixel row, runs of whole rows where nothing happens are summed a row
+        // at a time.
+        if (row == pixelRow * factor) {
+            const std::int32_t steady = SumSteadyRows(
+                worker, cursor, y, pixelRow, static_cast<std::int32_t>(std::min<std::int64_t>(worker.endRow - static_cast<std::int64_t>(row), INT32_MAX)), coverage);
+            if (steady > 0) {
+                row += steady;
+                for (std::int32_t k = 0; k < steady; ++k)
+                    y += 1.0f;
+                continue;
+            }
+        }
         const std::int32_t done = SumWholeSubRows(worker, cursor, y, static_cast<std::int32_t>(groupEnd - row), coverage);
         if (done > 0) {
             row += done;
@@ -741,6 +755,116 @@ void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& cove
         ++row;
         y += 1.0f;
     }
+}
+
+template <class LastX> bool GSFillPolygonFloat::AssignRoles(Worker& worker, double steps, LastX&& lastX) const
+{
+    const Worker::EdgeFloat* edges = worker.active.Data();
+    const std::int64_t n = worker.active.Count();
+    if (worker.roles.SetCount(n) != 0)
+        return false;
+    std::int8_t* roles = worker.roles.Data();
+    // The order must hold on every sub-row, so that no bubble pass would swap: neighbours stay
+    // apart at the first and the last sub-row by far more than the rounding of the additions.
+    for (std::int64_t i = 1; i < n; ++i) {
+        const Worker::EdgeFloat& a = edges[i - 1];
+        const Worker::EdgeFloat& b = edges[i];
+        const double first = b.x - a.x;
+        const double last = lastX(i) - lastX(i - 1);
+        const double tolerance =
+            1e-9 * (1.0 + std::fabs(a.x) + std::fabs(b.x) + steps * (std::fabs(a.dxdy) + std::fabs(b.dxdy)));
+        if (!(first > tolerance && last > tolerance))
+            return false;
+    }
+    // Which edges start and end the spans: the same on every sub-row, since the order is.
+    if (IsNonZero()) {
+        std::int32_t sum = 0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            roles[i] = sum == 0 ? 1 : 0;
+            sum += edges[i].direction;
+            if (sum == 0)
+                roles[i] = -1;
+        }
+        if (sum != 0)
+            return false;
+    } else {
+        for (std::int64_t i = 0; i < n; ++i)
+            roles[i] = static_cast<std::int8_t>(i + 1 < n || i % 2 != 0 ? (i % 2 == 0 ? 1 : -1) : 0);
+    }
+    return true;
+}
+
+std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t cursor, float y, std::int32_t pixelRow,
+                                               std::int32_t limit, GSPixelRowCoverage& coverage) const
+{
+    const std::int32_t factor = coverage.YFactor();
+    const std::int64_t n = worker.active.Count();
+    if (n == 0 || factor < 2 || factor > 16 || limit < 2 * factor || !(std::fabs(y) < 4194304.0f))
+        return 0;
+    // Whole pixel rows whose sub-row centres all lie above the next vertex or edge end.
+    const float event =
+        std::min(worker.nextEnd, cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity());
+    std::int64_t rows = limit / factor;
+    if (event < 4194304.0f) {
+        const double room = std::ceil(static_cast<double>(event) - static_cast<double>(y));
+        rows = std::min<std::int64_t>(rows, room > 0.0 ? static_cast<std::int64_t>(room) / factor : 0);
+    }
+    // Row centres below 2^22 are exact in float: y + k is what k additions of 1 give.
+    // Every edge steps by one exact amount on every sub-row of the run, so that its place on any
+    // sub-row is known at once and the order at the first and the last sub-row holds between.
+    Worker::EdgeFloat* edges = worker.active.Data();
+    if (worker.steps.SetCount(n) != 0)
+        return 0;
+    double* steps = worker.steps.Data();
+    for (std::int64_t i = 0; i < n; ++i)
+        rows = std::min(rows, gs::kernels::ExactEdgeReach(edges[i].x, edges[i].dxdy, &steps[i]) / factor);
+    while (rows >= 2 && !(y + static_cast<float>(rows * factor - 1) < event))
+        --rows;
+    if (rows < 2)
+        return 0;
+    const auto total = static_cast<std::int32_t>(rows * factor);
+    const double lastStep = total - 1;
+    if (!AssignRoles(worker, lastStep, [&](std::int64_t i) { return edges[i].x + lastStep * steps[i]; }))
+        return 0;
+    const std::int8_t* roles = worker.roles.Data();
+    // The edges that bound spans stay inside the cells and the clip on every sub-row, so that their
+    // boundaries need no cutting.
+    const std::int64_t low = std::max<std::int64_t>(m_clip.x, coverage.SpanStart());
+    const std::int64_t high =
+        std::max(low, std::min<std::int64_t>(static_cast<std::int64_t>(m_clip.x) + m_clip.width, coverage.SpanEnd()));
+    const GSPixelRowCoverage::StepCells cells = coverage.GetStepCells();
+    if (cells.spanStart < 0)
+        return 0;
+    const auto lowX = static_cast<double>(low);
+    const auto highX = static_cast<double>(high);
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (roles[i] == 0)
+            continue;
+        const double x = edges[i].x;
+        const double lastX = x + lastStep * steps[i];
+        const double margin = 1e-6 * (1.0 + std::fabs(x) + std::fabs(lastX));
+        if (!(std::min(x, lastX) > lowX + margin && std::max(x, lastX) < highX - margin))
+            return 0;
+    }
+    GSFillPolygonDrawDelegate* delegate = worker.delegate;
+    const gs::kernels::EdgeStepWalk walkSteps = gs::kernels::GetEdgeStepWalk();
+    const auto origin = static_cast<double>(cells.spanStart);
+    for (std::int64_t r = 0; r < rows; ++r) {
+        if (!coverage.HasRow())
+            coverage.StartRow(static_cast<std::int32_t>(pixelRow + r));
+        const auto k = static_cast<double>(r * factor);
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (roles[i] == 0)
+                continue;
+            const auto [first, last] =
+                walkSteps(edges[i].x + k * steps[i], steps[i], factor, origin, roles[i], cells.shift, cells.deltas);
+            coverage.Mark(std::min(first, last) + cells.spanStart, std::max(first, last) + cells.spanStart);
+        }
+        delegate->End();
+    }
+    for (std::int64_t i = 0; i < n; ++i)
+        edges[i].x += static_cast<double>(total) * steps[i];
+    return total;
 }
 
 std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cursor, float y, std::int32_t limit,
@@ -764,37 +888,10 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
         return 0;
     if (n == 0)
         return count;
-    if (worker.roles.SetCount(n) != 0)
+    if (!AssignRoles(worker, count - 1, [&](std::int64_t i) { return edges[i].x + (count - 1) * edges[i].dxdy; }))
         return 0;
-    std::int8_t* roles = worker.roles.Data();
-    // The order must hold on every sub-row, so that no bubble pass would swap: neighbours stay
-    // apart at the first and the last sub-row by far more than the rounding of count additions.
+    const std::int8_t* roles = worker.roles.Data();
     const double steps = count - 1;
-    for (std::int64_t i = 1; i < n; ++i) {
-        const Worker::EdgeFloat& a = edges[i - 1];
-        const Worker::EdgeFloat& b = edges[i];
-        const double first = b.x - a.x;
-        const double last = (b.x + steps * b.dxdy) - (a.x + steps * a.dxdy);
-        const double tolerance =
-            1e-9 * (1.0 + std::fabs(a.x) + std::fabs(b.x) + steps * (std::fabs(a.dxdy) + std::fabs(b.dxdy)));
-        if (!(first > tolerance && last > tolerance))
-            return 0;
-    }
-    // Which edges start and end the spans: the same on every sub-row, since the order is.
-    if (IsNonZero()) {
-        std::int32_t sum = 0;
-        for (std::int64_t i = 0; i < n; ++i) {
-            roles[i] = sum == 0 ? 1 : 0;
-            sum += edges[i].direction;
-            if (sum == 0)
-                roles[i] = -1;
-        }
-        if (sum != 0)
-            return 0;
-    } else {
-        for (std::int64_t i = 0; i < n; ++i)
-            roles[i] = static_cast<std::int8_t>(i + 1 < n || i % 2 != 0 ? (i % 2 == 0 ? 1 : -1) : 0);
-    }
     // A span [floor(x start), floor(x end) - 1] clipped is a step up at the clamped start and a
     // step down at the clamped floor(x end); an empty one gives two steps at one place.
     const std::int64_t low = std::max<std::int64_t>(m_clip.x, coverage.SpanStart());
@@ -805,12 +902,21 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
     const auto highX = static_cast<double>(high);
     const auto startX = static_cast<double>(cells.spanStart);
     const bool startsRightOfZero = cells.spanStart >= 0;
+    const gs::kernels::EdgeStepWalk walkSteps = gs::kernels::GetEdgeStepWalk();
     for (std::int64_t i = 0; i < n; ++i) {
         Worker::EdgeFloat& e = edges[i];
         double x = e.x;
         const double dxdy = e.dxdy;
         const std::int32_t sign = roles[i];
+        // Where the additions of the sub-rows are exact multiples of one step, the edge's place
+        // on every sub-row is known at once instead of one addition after another.
+        double exactStep = 0.0;
+        const bool exact = gs::kernels::ExactEdgeStep(x, dxdy, count, &exactStep);
         if (sign == 0) {
+            if (exact) {
+                e.x = x + static_cast<double>(count) * exactStep;
+                continue;
+            }
             for (std::int32_t k = 0; k < count; ++k)
                 x += dxdy;
             e.x = x;
@@ -864,6 +970,12 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
         const double lastX = x + steps * dxdy;
         const double margin = 1e-6 * (1.0 + std::fabs(x) + std::fabs(lastX));
         const bool inside = startsRightOfZero && std::min(x, lastX) > lowX + margin && std::max(x, lastX) < highX - margin;
+        if (inside && exact && count <= 16) {
+            const auto [first, last] = walkSteps(x, exactStep, count, startX, sign, cells.shift, cells.deltas);
+            e.x = x + static_cast<double>(count) * exactStep;
+            coverage.Mark(std::min(first, last) + cells.spanStart, std::max(first, last) + cells.spanStart);
+            continue;
+        }
         auto uncut = [&](double v) { return static_cast<std::int32_t>(v - startX); };
         auto run = [&](auto shift) { return inside ? walk(uncut, shift) : walk(stepAt, shift); };
         const auto [first, q] = cells.shift == 4   ? run(std::integral_constant<std::int32_t, 4>{})
@@ -1032,11 +1144,6 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
             expected = worker.state.load(std::memory_order_acquire);
         }
     }
-    // The pool is handed back idle, as callers that share it expect: a closed entry leaves its
-    // queue as soon as its thread wakes.
-    for (std::int32_t k = 0; k < queued; ++k)
-        if (m_workers[static_cast<std::size_t>(k)]->delegate)
-            m_pool->WaitWorkerIdle(k);
     m_worker.firstRow = first;
     m_worker.endRow = end;
 }

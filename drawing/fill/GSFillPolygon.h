@@ -189,6 +189,8 @@ public:
         // How each active edge bounds the spans of a pixel row summed at once: +1 starts them,
         // -1 ends them, 0 neither.
         GSFixArray<std::int8_t, 64> roles;
+        // The exact step of each active edge from one sub-row to the next over a run of rows.
+        GSFixArray<double, 64> steps;
     };
 
     using VertexStorage = GSFixArray<const GSTPoint<float>*, 1024>;
@@ -233,6 +235,16 @@ private:
     // two can be (nothing done).
     std::int32_t SumWholeSubRows(Worker& worker, std::int64_t cursor, float y, std::int32_t limit,
                                  GSPixelRowCoverage& coverage) const;
+    // From the top of pixel row `pixelRow` (sub-row centre y, the active list brought to it, no
+    // span added to the row yet): sums and finishes whole pixel rows, at least two and at most
+    // limit sub-rows, up to the next vertex or edge end, when every active edge steps by an exact
+    // amount, the edges go through them all without meeting and the span edges stay inside the
+    // cells. The number of sub-rows done; 0 when nothing was.
+    std::int32_t SumSteadyRows(Worker& worker, std::int64_t cursor, float y, std::int32_t pixelRow,
+                               std::int32_t limit, GSPixelRowCoverage& coverage) const;
+    // The spans' roles of the active edges (worker.roles) when their order holds from their
+    // places now to lastX(i) `steps` sub-rows on; false when it may not.
+    template <class LastX> bool AssignRoles(Worker& worker, double steps, LastX&& lastX) const;
     // Brings the active list to the row centre y: edges that ended leave, edges of the vertices
     // reached enter, the list is sorted.
     void AdvanceTo(Worker& worker, std::int64_t& cursor, float y) const;

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
@@ -197,6 +198,38 @@ struct Factors
     std::int32_t quality; // the quality that has these factors, for band workers (0: none)
 };
 
+// The reference: the spans the scan converter hands out one by one, summed in float cells.
+std::unique_ptr<TestDrawing> PaintSpans(const GSDrawingPath<float>& path, const GSTRect<std::int32_t>& clip,
+                                        std::int32_t mode, std::int32_t width, std::int32_t height, const Factors& f)
+{
+    auto reference = MakeDrawing(width, height);
+    reference->wantsMask = false;
+    GSFillPolygonFloat filler(mode);
+    filler.SetClipRect(clip);
+    SpanRecorder recorder;
+    EXPECT_EQ(filler.FillPath(path, &recorder), 0);
+    PaintReference(*reference, recorder.spans, filler.GetClipRect(), f.fx, f.fy);
+    return reference;
+}
+
+// The same fill summed per pixel row by the antialiasing delegate, in `bands` bands on the pool.
+std::unique_ptr<TestDrawing> PaintSummed(const GSDrawingPath<float>& path, const GSTRect<std::int32_t>& clip,
+                                         std::int32_t mode, std::int32_t width, std::int32_t height, const Factors& f,
+                                         std::int32_t bands, bool mask, GSGenericThreadActionObject& pool)
+{
+    auto summed = MakeDrawing(width, height);
+    summed->wantsMask = mask;
+    summed->SetQuality(f.quality);
+    summed->bandCount = bands;
+    summed->bandPool = &pool;
+    GSColor black = GSColor::Black;
+    GSFillPolygonFloat filler(mode);
+    filler.SetClipRect(clip);
+    GSAntialiasFillDelegate delegate(summed.get(), &black, f.fx, f.fy);
+    EXPECT_EQ(filler.FillPath(path, &delegate), 0);
+    return summed;
+}
+
 TEST(SummedCoverage, EqualsFloatCellsOfEverySpan)
 {
     GSGenericThreadActionObject pool;
@@ -215,29 +248,12 @@ TEST(SummedCoverage, EqualsFloatCellsOfEverySpan)
                 const GSTRect<std::int32_t> clip{pixelClip.x * f.fx, pixelClip.y * f.fy, pixelClip.width * f.fx,
                                                  pixelClip.height * f.fy};
                 for (std::int32_t mode : {0, 1}) {
-                    auto reference = MakeDrawing(64, 48);
-                    reference->wantsMask = false;
-                    {
-                        GSFillPolygonFloat filler(mode);
-                        filler.SetClipRect(clip);
-                        SpanRecorder recorder;
-                        ASSERT_EQ(filler.FillPath(path, &recorder), 0);
-                        PaintReference(*reference, recorder.spans, filler.GetClipRect(), f.fx, f.fy);
-                    }
+                    const auto reference = PaintSpans(path, clip, mode, 64, 48, f);
                     for (std::int32_t bands : {1, 3, 8}) {
                         if (bands > 1 && f.quality == 0)
                             continue;
                         for (bool mask : {false, true}) {
-                            auto summed = MakeDrawing(64, 48);
-                            summed->wantsMask = mask;
-                            summed->SetQuality(f.quality);
-                            summed->bandCount = bands;
-                            summed->bandPool = &pool;
-                            GSColor black = GSColor::Black;
-                            GSFillPolygonFloat filler(mode);
-                            filler.SetClipRect(clip);
-                            GSAntialiasFillDelegate delegate(summed.get(), &black, f.fx, f.fy);
-                            ASSERT_EQ(filler.FillPath(path, &delegate), 0);
+                            const auto summed = PaintSummed(path, clip, mode, 64, 48, f, bands, mask, pool);
                             ASSERT_EQ(FirstDifference(*summed, *reference), "")
                                 << name << ", " << f.fx << " x " << f.fy << ", mode " << mode << ", clip x "
                                 << pixelClip.x << ", " << bands << " bands, mask " << mask;
@@ -249,6 +265,46 @@ TEST(SummedCoverage, EqualsFloatCellsOfEverySpan)
         }
     }
     EXPECT_GT(compared, 100);
+    pool.StopThreads();
+}
+
+// Large shapes, whose edges run for hundreds of rows without a vertex and cross the powers of two
+// of their sub-pixel places (pixel 512 and 1024), where whole runs of rows are summed at once:
+// the same bytes as the spans handed out one by one.
+TEST(SummedCoverage, LongEdgesAcrossPowersOfTwoEqualTheSpans)
+{
+    GSGenericThreadActionObject pool;
+    pool.StartThreads(3);
+    std::vector<GSTPoint<float>> star;
+    for (int k = 0; k < 5; ++k) {
+        double a = std::numbers::pi / 2 + (k * 2 % 5) * 2 * std::numbers::pi / 5;
+        star.push_back({static_cast<float>(540.3 + 520 * std::cos(a)), static_cast<float>(530.7 - 520 * std::sin(a))});
+    }
+    std::vector<GSTPoint<float>> polygon;
+    for (int k = 0; k < 150; ++k) {
+        double a = k * 2 * std::numbers::pi / 150;
+        polygon.push_back({static_cast<float>(700 + 390 * std::cos(a)), static_cast<float>(520 + 500 * std::sin(a))});
+    }
+    const std::vector<std::pair<const char*, std::vector<GSTPoint<float>>>> shapes = {{"star", star},
+                                                                                      {"polygon", polygon}};
+    const Factors factors[] = {{16, 16, 1}, {4, 4, -1}};
+    for (const auto& [name, figure] : shapes) {
+        for (const Factors& f : factors) {
+            std::vector<std::vector<GSTPoint<float>>> scaled = {figure};
+            for (auto& p : scaled[0])
+                p = {p.x * f.fx, p.y * f.fy};
+            const GSDrawingPath<float> path = PolygonPath(scaled);
+            const GSTRect<std::int32_t> clip{0, 0, 1100 * f.fx, 1080 * f.fy};
+            for (std::int32_t mode : {0, 1}) {
+                const auto reference = PaintSpans(path, clip, mode, 1100, 1080, f);
+                for (std::int32_t bands : {1, 4}) {
+                    const auto summed = PaintSummed(path, clip, mode, 1100, 1080, f, bands, false, pool);
+                    ASSERT_EQ(FirstDifference(*summed, *reference), "")
+                        << name << ", " << f.fx << " x " << f.fy << ", mode " << mode << ", " << bands << " bands";
+                }
+            }
+        }
+    }
     pool.StopThreads();
 }
 

@@ -6,7 +6,22 @@
 #include "foundation/thread/GSThreadActionObject.h"
 #include "foundation/thread/GSThreadSupport.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
+
+// How long a worker looks for more work after an action, and for how many of its rounds it only
+// pauses before it also yields its processor to other threads.
+constexpr std::chrono::microseconds kLookForWork{1000};
+constexpr std::uint32_t kPauseRounds = 2048;
+
+inline void PauseBriefly()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 
 // Gives back the reference a holder keeps when the scope ends.
 struct HeldAction
@@ -37,6 +52,7 @@ GSStatus GSQueuedThread::Enqueue(GSThreadActionObject* action)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         status = m_queue.InsertObject(-1, action);
+        PublishLength();
     }
     if (status == 0)
         m_workAvailable.notify_all();
@@ -55,6 +71,7 @@ void GSQueuedThread::FinishCurrentAction()
             finished = m_queue[0];
             m_queue.RemoveAt(0);
         }
+        PublishLength();
         idle = m_queue.Count() == 0;
     }
     if (idle)
@@ -74,6 +91,24 @@ void GSQueuedThread::WaitForCurrentAction(GSThreadActionObject*& out)
     out = static_cast<GSThreadActionObject*>(m_queue[0]);
     if (out)
         out->Retain();
+}
+
+void GSQueuedThread::AwaitWorkBriefly() const
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + kLookForWork;
+    for (std::uint32_t round = 1;; ++round) {
+        if (m_length.load(std::memory_order_acquire) > 0)
+            return;
+        if (round % 64 == 0 && Clock::now() >= until)
+            return;
+        // Pausing keeps the wait cheap for a sibling hardware thread; yielding later lets other
+        // threads of a busy machine have the processor.
+        if (round < kPauseRounds)
+            PauseBriefly();
+        else
+            std::this_thread::yield();
+    }
 }
 
 std::int64_t GSQueuedThread::GetQueueLength() const
@@ -105,6 +140,7 @@ void GSQueuedThread::CancelQueued(bool dropQueued)
             if (object && dropped.Append(object) != 0)
                 object->Release();
         }
+        PublishLength();
     }
     for (GSObject* object : dropped)
         object->Release();
@@ -134,6 +170,7 @@ void GSQueuedThread::Run()
             }
             FinishCurrentAction();
             pool.Drain();
+            AwaitWorkBriefly();
         }
     }
     DeleteThreadDictionary();

@@ -7,6 +7,7 @@
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/object/GSObject.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -48,7 +49,15 @@ public:
     void CancelQueued(bool dropQueued);
 
 private:
+    // After an action the worker looks for the next one for a short while before it sleeps:
+    // band jobs come in bursts (one per fill or per pass), and a thread woken from sleep starts
+    // tens of microseconds late, as long as a whole small job.
+    void AwaitWorkBriefly() const;
+    void PublishLength() { m_length.store(m_queue.Count(), std::memory_order_release); }
+
     mutable std::mutex m_mutex;
+    // The queue's length, also readable without the lock (written under it).
+    std::atomic<std::int64_t> m_length{0};
     std::condition_variable m_workAvailable;
     std::condition_variable m_idle;
     GSTFixObjectArray<16> m_queue;

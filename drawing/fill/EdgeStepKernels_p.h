@@ -1,0 +1,43 @@
+#pragma once
+// The sub-row steps of one polygon edge across a pixel row of an oversampled fill, added to the
+// step cells of the row's coverage (GSPixelRowCoverage::StepCells). On sub-row k the edge lies at
+// x0 + k x step, and its run boundary is the sub-pixel floor(x0 + k x step - origin) counted from
+// the cells' first sub-pixel; a boundary at sub-pixel p = c x F + o (F = 1 << shift) adds
+// sign x (F - o) to deltas[c] and sign x o to deltas[c + 1].
+//
+// The callers guarantee that every x0 + k x step is exact in double (the edge stays in one binade
+// and the step is a multiple of its unit, see ExactEdgeStep), at least origin, and less than
+// origin + 2^31, so that each variant computes the very same boundaries.
+
+#include <cstdint>
+#include <utility>
+
+namespace gs::kernels {
+
+// Adds the boundaries of sub-rows 0 .. count - 1 (count 1 .. 16) and answers the first and the
+// last boundary (sub-pixels from the origin).
+using EdgeStepWalk = std::pair<std::int32_t, std::int32_t> (*)(double x0, double step, std::int32_t count,
+                                                               double origin, std::int32_t sign, std::int32_t shift,
+                                                               std::int32_t* deltas);
+
+// The plain reference.
+std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std::int32_t count, double origin,
+                                                    std::int32_t sign, std::int32_t shift, std::int32_t* deltas);
+
+namespace avx2 {
+std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std::int32_t count, double origin,
+                                                    std::int32_t sign, std::int32_t shift, std::int32_t* deltas);
+} // namespace avx2
+
+// The variant for this processor, chosen on the first call.
+EdgeStepWalk GetEdgeStepWalk();
+
+// Whether `count` additions of d to x, one after another in double, give x + k x step exactly
+// for every k up to count, and that step. So it is when x and every sum stay well inside one
+// binade of positive numbers and d is no tie between two multiples of the binade's unit: then
+// each addition rounds d to the same multiple of the unit.
+bool ExactEdgeStep(double x, double d, std::int32_t count, double* step);
+// How many such additions there can be from x (0: not one), and the step.
+std::int64_t ExactEdgeReach(double x, double d, double* step);
+
+} // namespace gs::kernels

@@ -1,0 +1,141 @@
+// The exact stepping of polygon edges across sub-rows: where the filler takes an edge's place on
+// a sub-row as x + k x step instead of k additions, both must be the very same double; and the
+// processor's variant of the sub-row step walk adds the same cells as the plain one.
+
+#include "drawing/fill/EdgeStepKernels_p.h"
+
+#include "platform/system/CpuFeatures.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+using gs::kernels::ExactEdgeReach;
+using gs::kernels::ExactEdgeStep;
+
+// x + k x step for every k up to `count` additions, against the additions themselves.
+void ExpectAdditionsAreMultiples(double x, double d, double step, std::int64_t count)
+{
+    double added = x;
+    for (std::int64_t k = 1; k <= count; ++k) {
+        added += d;
+        const double multiple = x + static_cast<double>(k) * step;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(added), std::bit_cast<std::uint64_t>(multiple))
+            << "x " << x << " d " << d << " after " << k << " additions";
+    }
+}
+
+TEST(ExactEdgeStep, AdditionsAreMultiplesOfTheStepAsFarAsTheReach)
+{
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> place(0.01, 70000.0);
+    std::uniform_real_distribution<double> slope(-40.0, 40.0);
+    std::int32_t exact = 0;
+    for (std::int32_t i = 0; i < 4000; ++i) {
+        const double x = place(random);
+        // Whole, tiny and random slopes.
+        const double d = i % 7 == 0 ? std::round(slope(random)) : i % 11 == 0 ? slope(random) * 1e-12 : slope(random);
+        double step = 0.0;
+        const std::int64_t reach = ExactEdgeReach(x, d, &step);
+        if (reach == 0)
+            continue;
+        ++exact;
+        ExpectAdditionsAreMultiples(x, d, step, std::min<std::int64_t>(reach, 3000));
+        if (HasFatalFailure())
+            return;
+        // The reach ends inside the binade: x and its last place have one exponent.
+        if (reach < 3000) {
+            const double end = x + static_cast<double>(reach) * step;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(x) >> 52, std::bit_cast<std::uint64_t>(end) >> 52);
+        }
+    }
+    EXPECT_GT(exact, 3500);
+}
+
+TEST(ExactEdgeStep, TiesBinadeEdgesAndOddValuesAreLeftToTheAdditions)
+{
+    // 16384 lies in the binade [2^14, 2^15), whose unit is 2^-38.
+    const double unit = std::ldexp(1.0, -38);
+    struct Case
+    {
+        const char* what;
+        double x;
+        double d;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"a tie between two multiples of the unit", 20000.0, 1.5 * unit, false},
+        {"half a unit", 20000.0, 0.5 * unit, false},
+        {"just past a tie", 20000.0, 1.5 * unit + unit / 1024, true},
+        {"at the bottom of the binade going down", 16384.0, -0.25, false},
+        {"near the top of the binade going up", 32767.9, 0.5, false},
+        {"a vertical edge", 20000.0, 0.0, true},
+        {"zero", 0.0, 0.5, false},
+        {"negative", -20.0, 0.5, false},
+        {"not a number", std::nan(""), 0.5, false},
+        {"an infinite step", 20.0, INFINITY, false},
+    };
+    for (const Case& c : cases) {
+        double step = 0.0;
+        const std::int64_t reach = ExactEdgeReach(c.x, c.d, &step);
+        EXPECT_EQ(reach > 0, c.exact) << c.what;
+        if (reach > 0) {
+            ExpectAdditionsAreMultiples(c.x, c.d, step, std::min<std::int64_t>(reach, 1000));
+        }
+    }
+    // A vertical edge never leaves its place; ExactEdgeStep asks for a count within the reach.
+    double step = 1.0;
+    EXPECT_TRUE(ExactEdgeStep(20000.0, 0.0, 16, &step));
+    EXPECT_EQ(step, 0.0);
+    EXPECT_FALSE(ExactEdgeStep(32767.0, 0.5, 16, &step));
+    EXPECT_FALSE(ExactEdgeStep(32760.0, 0.5, 16, &step));
+    EXPECT_TRUE(ExactEdgeStep(32750.0, 0.5, 16, &step));
+}
+
+TEST(EdgeStepWalk, TheProcessorsVariantAddsTheSameCells)
+{
+    if (!platform::GetCpuFeatures().HasAVX2Kernels())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> place(0.0, 3000.0);
+    std::uniform_real_distribution<double> slope(-9.0, 9.0);
+    std::int32_t compared = 0;
+    for (std::int32_t i = 0; i < 20000; ++i) {
+        const std::int32_t shift = i % 3 == 0 ? 2 : i % 3 == 1 ? 4 : 3;
+        const std::int32_t count = 1 + static_cast<std::int32_t>(i % 16);
+        const std::int32_t sign = i % 2 == 0 ? 1 : -1;
+        const double origin = static_cast<double>(static_cast<std::int32_t>(place(random)) & ~15);
+        // Slopes from steep to shallow across several cells, some exactly along the sub-pixels.
+        const double d = i % 5 == 0 ? std::round(slope(random)) * 0.25 : slope(random) * (i % 4 == 0 ? 0.05 : 1.0);
+        const double x = origin + 200.0 + place(random);
+        double step = 0.0;
+        if (!ExactEdgeStep(x, d, count, &step))
+            continue;
+        std::vector<std::int32_t> plain(1200, 0), fast(1200, 0);
+        const auto a = gs::kernels::WalkEdgeSteps(x, step, count, origin, sign, shift, plain.data());
+        const auto b = gs::kernels::avx2::WalkEdgeSteps(x, step, count, origin, sign, shift, fast.data());
+        ASSERT_EQ(a, b) << "x " << x << " step " << step << " count " << count << " shift " << shift;
+        ASSERT_EQ(plain, fast) << "x " << x << " step " << step << " count " << count << " shift " << shift;
+        ++compared;
+    }
+    EXPECT_GT(compared, 15000);
+}
+
+TEST(EdgeStepWalk, CellsHoldTheSubPixelsLeftOfEachBoundary)
+{
+    // Four sub-rows at 4 sub-pixels a pixel: places 5.5, 6.75, 8 and 9.25 from the origin give the
+    // boundaries 5, 6, 8, 9 (cells 1, 1, 2, 2). Cell 1 gets 2 x 4 - (1 + 2), cell 2 the offsets
+    // 1 + 2 and 2 x 4 - (0 + 1), cell 3 the offsets 0 + 1.
+    std::vector<std::int32_t> deltas(6, 0);
+    const auto [first, last] = gs::kernels::WalkEdgeSteps(105.5, 1.25, 4, 100.0, 1, 2, deltas.data());
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(last, 9);
+    EXPECT_EQ(deltas, (std::vector<std::int32_t>{0, 5, 3 + 7, 1, 0, 0}));
+}
+
+} // namespace
