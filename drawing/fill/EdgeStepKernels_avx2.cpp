@@ -37,7 +37,8 @@ constexpr std::int32_t kMostCells = 4;
 } // namespace
 
 std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std::int32_t count, double origin,
-                                                    std::int32_t sign, std::int32_t shift, std::int32_t* deltas)
+                                                    std::int32_t sign, std::int32_t shift,
+                                                    std::int32_t* deltas)
 {
     if (count < 1 || count > 16)
         return gs::kernels::WalkEdgeSteps(x0, step, count, origin, sign, shift, deltas);

@@ -12,11 +12,14 @@
 namespace gs::kernels {
 
 std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std::int32_t count, double origin,
-                                                    std::int32_t sign, std::int32_t shift, std::int32_t* deltas)
+                                                    std::int32_t sign, std::int32_t shift,
+                                                    std::int32_t* deltas)
 {
     const std::int32_t fx = 1 << shift;
     const std::int32_t mask = fx - 1;
-    auto at = [&](std::int32_t k) { return static_cast<std::int32_t>((x0 + static_cast<double>(k) * step) - origin); };
+    auto at = [&](std::int32_t k) {
+        return static_cast<std::int32_t>((x0 + static_cast<double>(k) * step) - origin);
+    };
     // The boundaries of one edge fall into few cells: each cell's share is summed in registers
     // and written when the next boundary leaves the cell.
     const std::int32_t first = at(0);
@@ -78,7 +81,8 @@ std::int64_t ExactEdgeReach(double x, double d, double* step)
         return kFar;
     const double room = s > 0.0 ? (upper - margin - x) / s : (x - margin - lower) / -s;
     // One addition less than the room, against the rounding of its quotient.
-    return room >= static_cast<double>(kFar) ? kFar : std::max<std::int64_t>(0, static_cast<std::int64_t>(room) - 1);
+    return room >= static_cast<double>(kFar) ? kFar
+                                             : std::max<std::int64_t>(0, static_cast<std::int64_t>(room) - 1);
 }
 
 bool ExactEdgeStep(double x, double d, std::int32_t count, double* step)

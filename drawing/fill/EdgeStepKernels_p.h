@@ -17,16 +17,18 @@ namespace gs::kernels {
 // Adds the boundaries of sub-rows 0 .. count - 1 (count 1 .. 16) and answers the first and the
 // last boundary (sub-pixels from the origin).
 using EdgeStepWalk = std::pair<std::int32_t, std::int32_t> (*)(double x0, double step, std::int32_t count,
-                                                               double origin, std::int32_t sign, std::int32_t shift,
-                                                               std::int32_t* deltas);
+                                                               double origin, std::int32_t sign,
+                                                               std::int32_t shift, std::int32_t* deltas);
 
 // The plain reference.
 std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std::int32_t count, double origin,
-                                                    std::int32_t sign, std::int32_t shift, std::int32_t* deltas);
+                                                    std::int32_t sign, std::int32_t shift,
+                                                    std::int32_t* deltas);
 
 namespace avx2 {
 std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std::int32_t count, double origin,
-                                                    std::int32_t sign, std::int32_t shift, std::int32_t* deltas);
+                                                    std::int32_t sign, std::int32_t shift,
+                                                    std::int32_t* deltas);
 } // namespace avx2
 
 // The variant for this processor, chosen on the first call.

@@ -733,8 +733,9 @@ void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& cove
         // From the top of a pixel row, runs of whole rows where nothing happens are summed a row
         // at a time.
         if (row == pixelRow * factor) {
-            const std::int32_t steady = SumSteadyRows(
-                worker, cursor, y, pixelRow, static_cast<std::int32_t>(std::min<std::int64_t>(worker.endRow - static_cast<std::int64_t>(row), INT32_MAX)), coverage);
+            const auto left = static_cast<std::int32_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(worker.endRow) - row, INT32_MAX));
+            const std::int32_t steady = SumSteadyRows(worker, cursor, y, pixelRow, left, coverage);
             if (steady > 0) {
                 row += steady;
                 for (std::int32_t k = 0; k < steady; ++k)
@@ -804,12 +805,9 @@ std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t curs
     // Whole pixel rows whose sub-row centres all lie above the next vertex or edge end.
     const float event =
         std::min(worker.nextEnd, cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity());
-    std::int64_t rows = limit / factor;
-    if (event < 4194304.0f) {
-        const double room = std::ceil(static_cast<double>(event) - static_cast<double>(y));
-        rows = std::min<std::int64_t>(rows, room > 0.0 ? static_cast<std::int64_t>(room) / factor : 0);
-    }
     // Row centres below 2^22 are exact in float: y + k is what k additions of 1 give.
+    const double room = std::ceil(static_cast<double>(std::min(event, 4194304.0f)) - static_cast<double>(y));
+    std::int64_t rows = std::min<std::int64_t>(limit / factor, room > 0.0 ? static_cast<std::int64_t>(room) / factor : 0);
     // Every edge steps by one exact amount on every sub-row of the run, so that its place on any
     // sub-row is known at once and the order at the first and the last sub-row holds between.
     Worker::EdgeFloat* edges = worker.active.Data();

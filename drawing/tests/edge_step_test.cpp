@@ -39,7 +39,9 @@ TEST(ExactEdgeStep, AdditionsAreMultiplesOfTheStepAsFarAsTheReach)
     for (std::int32_t i = 0; i < 4000; ++i) {
         const double x = place(random);
         // Whole, tiny and random slopes.
-        const double d = i % 7 == 0 ? std::round(slope(random)) : i % 11 == 0 ? slope(random) * 1e-12 : slope(random);
+        const double d = i % 7 == 0    ? std::round(slope(random))
+                         : i % 11 == 0 ? slope(random) * 1e-12
+                                       : slope(random);
         double step = 0.0;
         const std::int64_t reach = ExactEdgeReach(x, d, &step);
         if (reach == 0)
@@ -111,7 +113,8 @@ TEST(EdgeStepWalk, TheProcessorsVariantAddsTheSameCells)
         const std::int32_t sign = i % 2 == 0 ? 1 : -1;
         const double origin = static_cast<double>(static_cast<std::int32_t>(place(random)) & ~15);
         // Slopes from steep to shallow across several cells, some exactly along the sub-pixels.
-        const double d = i % 5 == 0 ? std::round(slope(random)) * 0.25 : slope(random) * (i % 4 == 0 ? 0.05 : 1.0);
+        const double d =
+            i % 5 == 0 ? std::round(slope(random)) * 0.25 : slope(random) * (i % 4 == 0 ? 0.05 : 1.0);
         const double x = origin + 200.0 + place(random);
         double step = 0.0;
         if (!ExactEdgeStep(x, d, count, &step))
