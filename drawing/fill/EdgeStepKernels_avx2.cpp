@@ -34,12 +34,49 @@ inline std::int32_t LaneCount(__m256i mask)
 // The widest spread of cells summed with masks; wider edges take the plain walk.
 constexpr std::int32_t kMostCells = 4;
 
-} // namespace
-
-std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std::int32_t count, double origin,
-                                                    std::int32_t sign, std::int32_t shift,
-                                                    std::int32_t* deltas)
+inline std::int32_t Sum(__m128i t)
 {
+    t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
+    t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
+    return _mm_cvtsi128_si32(t);
+}
+
+// Four sub-rows, the factor of the 4 x 4 quality, in one register.
+inline std::pair<std::int32_t, std::int32_t> WalkFour(double x0, double step, double origin, std::int32_t sign,
+                                                      std::int32_t shift, std::int32_t* deltas)
+{
+    const __m128i s =
+        FourBoundaries(_mm256_set1_pd(x0), _mm256_set1_pd(step), _mm256_set1_pd(origin), 0.0);
+    const std::int32_t first = _mm_cvtsi128_si32(s);
+    const std::int32_t last = _mm_extract_epi32(s, 3);
+    const std::int32_t firstCell = first >> shift;
+    const std::int32_t lastCell = last >> shift;
+    const std::int32_t fx = 1 << shift;
+    const __m128i offset = _mm_and_si128(s, _mm_set1_epi32(fx - 1));
+    if (firstCell == lastCell) {
+        const std::int32_t right = Sum(offset);
+        deltas[firstCell] += sign * (4 * fx - right);
+        deltas[firstCell + 1] += sign * right;
+        return {first, last};
+    }
+    const std::int32_t low = firstCell < lastCell ? firstCell : lastCell;
+    const std::int32_t high = firstCell < lastCell ? lastCell : firstCell;
+    const __m128i cells = _mm_sra_epi32(s, _mm_cvtsi32_si128(shift));
+    for (std::int32_t cell = low; cell <= high; ++cell) {
+        const __m128i in = _mm_cmpeq_epi32(cells, _mm_set1_epi32(cell));
+        const std::int32_t n = std::popcount(static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in))));
+        const std::int32_t right = Sum(_mm_and_si128(offset, in));
+        deltas[cell] += sign * (n * fx - right);
+        deltas[cell + 1] += sign * right;
+    }
+    return {first, last};
+}
+
+inline std::pair<std::int32_t, std::int32_t> Walk(double x0, double step, std::int32_t count, double origin,
+                                                  std::int32_t sign, std::int32_t shift, std::int32_t* deltas)
+{
+    if (count == 4)
+        return WalkFour(x0, step, origin, sign, shift, deltas);
     if (count < 1 || count > 16)
         return gs::kernels::WalkEdgeSteps(x0, step, count, origin, sign, shift, deltas);
     const __m256d vx = _mm256_set1_pd(x0);
@@ -91,6 +128,24 @@ std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std:
         deltas[cell + 1] += sign * right;
     }
     return {first, last};
+}
+
+} // namespace
+
+std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std::int32_t count, double origin,
+                                                    std::int32_t sign, std::int32_t shift, std::int32_t* deltas)
+{
+    return Walk(x0, step, count, origin, sign, shift, deltas);
+}
+
+void WalkRowSteps(const double* x0, const double* steps, const std::int32_t* signs, std::int32_t m, double k,
+                  std::int32_t count, double origin, std::int32_t shift, std::int32_t* deltas, std::int32_t* bounds)
+{
+    for (std::int32_t i = 0; i < m; ++i) {
+        const auto [first, last] = Walk(x0[i] + k * steps[i], steps[i], count, origin, signs[i], shift, deltas);
+        bounds[2 * i] = first;
+        bounds[2 * i + 1] = last;
+    }
 }
 
 } // namespace gs::kernels::avx2

@@ -31,8 +31,24 @@ std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std:
                                                     std::int32_t* deltas);
 } // namespace avx2
 
-// The variant for this processor, chosen on the first call.
+// One pixel row of a run of rows: edge i of m lies at x0[i] + (k + j) x steps[i] on the row's
+// sub-row j < count (each place exact as above); its boundaries are added with signs[i], and
+// bounds[2 i] and bounds[2 i + 1] receive its first and last boundary.
+using RowStepWalk = void (*)(const double* x0, const double* steps, const std::int32_t* signs, std::int32_t m,
+                             double k, std::int32_t count, double origin, std::int32_t shift, std::int32_t* deltas,
+                             std::int32_t* bounds);
+
+void WalkRowSteps(const double* x0, const double* steps, const std::int32_t* signs, std::int32_t m, double k,
+                  std::int32_t count, double origin, std::int32_t shift, std::int32_t* deltas, std::int32_t* bounds);
+
+namespace avx2 {
+void WalkRowSteps(const double* x0, const double* steps, const std::int32_t* signs, std::int32_t m, double k,
+                  std::int32_t count, double origin, std::int32_t shift, std::int32_t* deltas, std::int32_t* bounds);
+} // namespace avx2
+
+// The variants for this processor, chosen on the first call.
 EdgeStepWalk GetEdgeStepWalk();
+RowStepWalk GetRowStepWalk();
 
 // Whether `count` additions of d to x, one after another in double, give x + k x step exactly
 // for every k up to count, and that step. So it is when x and every sum stay well inside one

@@ -844,19 +844,35 @@ std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t curs
         if (!(std::min(x, lastX) > lowX + margin && std::max(x, lastX) < highX - margin))
             return 0;
     }
+    // The span edges alone, in order, for the row walk.
+    std::int32_t m = 0;
+    for (std::int64_t i = 0; i < n; ++i)
+        m += roles[i] != 0 ? 1 : 0;
+    if (worker.runX.SetCount(m) != 0 || worker.runSteps.SetCount(m) != 0 || worker.runSigns.SetCount(m) != 0 ||
+        worker.runBounds.SetCount(2 * static_cast<std::int64_t>(m)) != 0)
+        return 0;
+    for (std::int64_t i = 0, j = 0; i < n; ++i) {
+        if (roles[i] == 0)
+            continue;
+        worker.runX[j] = edges[i].x;
+        worker.runSteps[j] = steps[i];
+        worker.runSigns[j] = roles[i];
+        ++j;
+    }
     GSFillPolygonDrawDelegate* delegate = worker.delegate;
-    const gs::kernels::EdgeStepWalk walkSteps = gs::kernels::GetEdgeStepWalk();
+    const gs::kernels::RowStepWalk walkRow = gs::kernels::GetRowStepWalk();
     const auto origin = static_cast<double>(cells.spanStart);
+    const std::int32_t* bounds = worker.runBounds.Data();
     for (std::int64_t r = 0; r < rows; ++r) {
         if (!coverage.HasRow())
             coverage.StartRow(static_cast<std::int32_t>(pixelRow + r));
-        const auto k = static_cast<double>(r * factor);
-        for (std::int64_t i = 0; i < n; ++i) {
-            if (roles[i] == 0)
-                continue;
-            const auto [first, last] =
-                walkSteps(edges[i].x + k * steps[i], steps[i], factor, origin, roles[i], cells.shift, cells.deltas);
-            coverage.Mark(std::min(first, last) + cells.spanStart, std::max(first, last) + cells.spanStart);
+        walkRow(worker.runX.Data(), worker.runSteps.Data(), worker.runSigns.Data(), m,
+                static_cast<double>(r * factor), factor, origin, cells.shift, cells.deltas, worker.runBounds.Data());
+        // The edges keep their order on every sub-row, so that their cells come in order too.
+        for (std::int32_t j = 0; j < m; ++j) {
+            const std::int32_t first = bounds[2 * j];
+            const std::int32_t last = bounds[2 * j + 1];
+            coverage.MarkCellsInOrder(std::min(first, last) >> cells.shift, (std::max(first, last) >> cells.shift) + 1);
         }
         delegate->End();
     }
@@ -1142,6 +1158,12 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
             expected = worker.state.load(std::memory_order_acquire);
         }
     }
+    // The pool is handed back idle, as callers that share it expect (a drawing refuses a busy
+    // pool): a closed entry leaves its queue as soon as its thread comes to it, at once while the
+    // thread is still looking for work.
+    for (std::int32_t k = 0; k < queued; ++k)
+        if (m_workers[static_cast<std::size_t>(k)]->delegate)
+            m_pool->WaitWorkerIdle(k);
     m_worker.firstRow = first;
     m_worker.endRow = end;
 }

@@ -191,6 +191,12 @@ public:
         GSFixArray<std::int8_t, 64> roles;
         // The exact step of each active edge from one sub-row to the next over a run of rows.
         GSFixArray<double, 64> steps;
+        // The span edges of such a run: first places, steps, signs, and each row's first and last
+        // boundary of each.
+        GSFixArray<double, 32> runX;
+        GSFixArray<double, 32> runSteps;
+        GSFixArray<std::int32_t, 32> runSigns;
+        GSFixArray<std::int32_t, 64> runBounds;
     };
 
     using VertexStorage = GSFixArray<const GSTPoint<float>*, 1024>;

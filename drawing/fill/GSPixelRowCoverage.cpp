@@ -50,13 +50,14 @@ GSStatus GSPixelRowCoverage::Begin(std::int32_t x, std::int32_t width)
         return 1;
     }
     // A row left unfinished by an earlier fill leaves no trace.
-    if (m_lastCell >= 0) {
+    if (m_lastCell >= 0 || m_rangeCount > 0) {
         std::fill(m_deltas.begin(), m_deltas.end(), 0);
         std::fill(m_touched.begin(), m_touched.end(), std::uint64_t{0});
         std::fill(m_touchedWords.begin(), m_touchedWords.end(), std::uint64_t{0});
     }
     m_firstCell = INT32_MAX;
     m_lastCell = -1;
+    m_rangeCount = 0;
     m_spanStart = static_cast<std::int32_t>(start);
     m_spanEnd = static_cast<std::int32_t>(start + length);
     m_cellCount = static_cast<std::int32_t>(cells);

@@ -85,8 +85,59 @@ public:
     // Marks the cells changed by steps at sub-pixels from .. to (inclusive, from <= to).
     void Mark(std::int32_t from, std::int32_t to)
     {
-        const std::int32_t first = (from - m_spanStart) >> m_xShift;
-        const std::int32_t last = ((to - m_spanStart) >> m_xShift) + 1;
+        if (m_rangeCount > 0)
+            SpillRanges();
+        MarkCellBits((from - m_spanStart) >> m_xShift, ((to - m_spanStart) >> m_xShift) + 1);
+    }
+    // The same for cells first .. last (inclusive), for callers that mark a row's cells in order
+    // of their first cell: they are kept as a short list of runs, which the finished row walks
+    // instead of the touched bits.
+    void MarkCellsInOrder(std::int32_t first, std::int32_t last)
+    {
+        if (m_lastCell < 0) {
+            if (m_rangeCount > 0) {
+                CellRange& previous = m_ranges[m_rangeCount - 1];
+                if (first >= previous.first && first <= previous.last + 1) {
+                    previous.last = std::max(previous.last, last);
+                    return;
+                }
+                if (first > previous.last && m_rangeCount < kMostRanges) {
+                    m_ranges[m_rangeCount++] = {first, last};
+                    return;
+                }
+            } else {
+                m_ranges[m_rangeCount++] = {first, last};
+                return;
+            }
+        }
+        if (m_rangeCount > 0)
+            SpillRanges();
+        MarkCellBits(first, last);
+    }
+
+    // Finishes the row: the pixels from the leftmost to the rightmost covered one are handed to
+    // the sink as runs, left to right: sink.Solid(x, count) for long runs of whole pixels, and
+    // sink.Coverage(x, count, bytes) for the rest, bytes at the start of Bytes(); long empty
+    // stretches are left out. x is in device pixels. Afterwards no row is in progress and every
+    // cell is clear.
+    template <class Sink> void FinishRow(Sink& sink);
+
+    // The byte row that FinishRow fills (PixelCount() bytes).
+    std::uint8_t* Bytes() { return m_bytes.data(); }
+
+private:
+    // Runs of whole or empty pixels at least this long are painted or skipped on their own.
+    static constexpr std::int32_t kLongRun = 24;
+    static constexpr std::int32_t kMostRanges = 16;
+
+    struct CellRange
+    {
+        std::int32_t first;
+        std::int32_t last;
+    };
+
+    void MarkCellBits(std::int32_t first, std::int32_t last)
+    {
         m_firstCell = std::min(m_firstCell, first);
         m_lastCell = std::max(m_lastCell, last);
         std::uint64_t* bits = m_touched.data();
@@ -107,20 +158,16 @@ public:
         for (std::int32_t w = w0; w <= w1; ++w)
             words[w >> 6] |= std::uint64_t{1} << (w & 63);
     }
-
-    // Finishes the row: the pixels from the leftmost to the rightmost covered one are handed to
-    // the sink as runs, left to right: sink.Solid(x, count) for long runs of whole pixels, and
-    // sink.Coverage(x, count, bytes) for the rest, bytes at the start of Bytes(); long empty
-    // stretches are left out. x is in device pixels. Afterwards no row is in progress and every
-    // cell is clear.
-    template <class Sink> void FinishRow(Sink& sink);
-
-    // The byte row that FinishRow fills (PixelCount() bytes).
-    std::uint8_t* Bytes() { return m_bytes.data(); }
-
-private:
-    // Runs of whole or empty pixels at least this long are painted or skipped on their own.
-    static constexpr std::int32_t kLongRun = 24;
+    // Moves the listed runs into the touched bits.
+    void SpillRanges()
+    {
+        const std::int32_t count = m_rangeCount;
+        m_rangeCount = 0;
+        for (std::int32_t i = 0; i < count; ++i)
+            MarkCellBits(m_ranges[i].first, m_ranges[i].last);
+    }
+    // Hands out the row's runs of touched cells [from, to) in order, from the list or the bits.
+    template <class Sink, class NextRun> void EmitRuns(Sink& sink, NextRun&& nextRun, std::int32_t firstCell);
 
     std::int32_t m_fx = 1;
     std::int32_t m_fy = 1;
@@ -144,20 +191,89 @@ private:
     std::vector<std::uint8_t> m_bytes;
     // Byte of each count 0 .. F x Y.
     std::vector<std::uint8_t> m_byteOfCount;
+    // Touched cells of the row in progress as a list of runs (while no bit is set), in order.
+    CellRange m_ranges[kMostRanges];
+    std::int32_t m_rangeCount = 0;
 };
 
 template <class Sink> void GSPixelRowCoverage::FinishRow(Sink& sink)
 {
     m_hasRow = false;
+    if (m_rangeCount > 0) {
+        std::int32_t next = 0;
+        EmitRuns(
+            sink,
+            [&](std::int32_t& from, std::int32_t& to) {
+                if (next >= m_rangeCount)
+                    return false;
+                from = m_ranges[next].first;
+                to = m_ranges[next].last + 1;
+                ++next;
+                return true;
+            },
+            m_ranges[0].first);
+        m_rangeCount = 0;
+        return;
+    }
     if (m_lastCell < 0)
         return;
+    std::uint64_t* bits = m_touched.data();
+    std::uint64_t* words = m_touchedWords.data();
+    std::int32_t scan = m_firstCell; // where the search for the next touched cell goes on
+    const std::int32_t lastWord = m_lastCell >> 6;
+    EmitRuns(
+        sink,
+        [&](std::int32_t& from, std::int32_t& to) {
+            while ((scan >> 6) <= lastWord) {
+                const std::uint64_t w = bits[scan >> 6] & (~std::uint64_t{0} << (scan & 63));
+                if (w == 0) {
+                    // On to the next word with a touched cell.
+                    std::int32_t next = (scan >> 6) + 1;
+                    if (next > lastWord)
+                        return false;
+                    std::uint64_t marked = words[next >> 6] & (~std::uint64_t{0} << (next & 63));
+                    while (marked == 0 && ((next >> 6) + 1) << 6 <= lastWord) {
+                        next = ((next >> 6) + 1) << 6;
+                        marked = words[next >> 6];
+                    }
+                    if (marked == 0)
+                        return false;
+                    scan = ((next & ~63) + std::countr_zero(marked)) << 6;
+                    continue;
+                }
+                from = (scan & ~63) + std::countr_zero(w);
+                // The run of touched cells from `from`, possibly across words.
+                to = from;
+                for (;;) {
+                    const std::uint64_t rest = ~bits[to >> 6] & (~std::uint64_t{0} << (to & 63));
+                    if (rest != 0) {
+                        to = (to & ~63) + std::countr_zero(rest);
+                        break;
+                    }
+                    to = (to & ~63) + 64;
+                    if ((to >> 6) > lastWord)
+                        break;
+                }
+                scan = to;
+                return true;
+            }
+            return false;
+        },
+        m_firstCell);
+    std::fill(bits + (m_firstCell >> 6), bits + lastWord + 1, std::uint64_t{0});
+    std::fill(words + (m_firstCell >> 12), words + (lastWord >> 6) + 1, std::uint64_t{0});
+    m_firstCell = INT32_MAX;
+    m_lastCell = -1;
+}
+
+template <class Sink, class NextRun>
+void GSPixelRowCoverage::EmitRuns(Sink& sink, NextRun&& nextRun, std::int32_t firstCell)
+{
     const std::int32_t pixelOfCell0 = m_spanStart >> m_xShift;
     std::uint8_t* bytes = m_bytes.data();
     const std::uint8_t* byteOf = m_byteOfCount.data();
     std::int32_t* deltas = m_deltas.data();
     const std::int32_t full = m_full;
-    std::uint64_t* bits = m_touched.data();
-    std::uint64_t* words = m_touchedWords.data();
     // The byte run being built: cells from `start` (at bytes[0]) up to the last one with
     // coverage; -1 while there is none.
     std::int32_t start = -1;
@@ -189,41 +305,12 @@ template <class Sink> void GSPixelRowCoverage::FinishRow(Sink& sink)
     };
 
     std::int32_t sum = 0;
-    std::int32_t cell = m_firstCell; // the first cell not yet handed out
-    std::int32_t scan = cell;        // where the search for the next touched cell goes on
-    const std::int32_t lastWord = m_lastCell >> 6;
-    while ((scan >> 6) <= lastWord) {
-        const std::uint64_t w = bits[scan >> 6] & (~std::uint64_t{0} << (scan & 63));
-        if (w == 0) {
-            // On to the next word with a touched cell.
-            std::int32_t next = (scan >> 6) + 1;
-            if (next > lastWord)
-                break;
-            std::uint64_t marked = words[next >> 6] & (~std::uint64_t{0} << (next & 63));
-            while (marked == 0 && ((next >> 6) + 1) << 6 <= lastWord) {
-                next = ((next >> 6) + 1) << 6;
-                marked = words[next >> 6];
-            }
-            if (marked == 0)
-                break;
-            scan = ((next & ~63) + std::countr_zero(marked)) << 6;
-            continue;
-        }
-        const std::int32_t from = (scan & ~63) + std::countr_zero(w);
+    std::int32_t cell = firstCell; // the first cell not yet handed out
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    while (nextRun(from, to)) {
         if (from > cell)
             stretch(cell, from - cell, sum);
-        // The run of touched cells from `from`, possibly across words.
-        std::int32_t to = from;
-        for (;;) {
-            const std::uint64_t rest = ~bits[to >> 6] & (~std::uint64_t{0} << (to & 63));
-            if (rest != 0) {
-                to = (to & ~63) + std::countr_zero(rest);
-                break;
-            }
-            to = (to & ~63) + 64;
-            if ((to >> 6) > lastWord)
-                break;
-        }
         std::int32_t c = from;
         // Cells without coverage before the run starts are left out.
         for (; start < 0 && c < to; ++c) {
@@ -246,11 +333,6 @@ template <class Sink> void GSPixelRowCoverage::FinishRow(Sink& sink)
         }
         end = last;
         cell = to;
-        scan = to;
     }
     flush();
-    std::fill(bits + (m_firstCell >> 6), bits + lastWord + 1, std::uint64_t{0});
-    std::fill(words + (m_firstCell >> 12), words + (lastWord >> 6) + 1, std::uint64_t{0});
-    m_firstCell = INT32_MAX;
-    m_lastCell = -1;
 }
