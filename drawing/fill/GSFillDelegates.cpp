@@ -2,6 +2,8 @@
 
 #include "drawing/fill/GSFillDelegates.h"
 
+#include "drawing/output/WeighedCopy_p.h"
+
 #include "drawing/core/GSCommonDrawing.h"
 #include "drawing/output/GSPictureOutput.h"
 
@@ -94,6 +96,15 @@ void GSAntialiasFillDelegate::PaintGrey(std::int32_t x, std::int32_t count, cons
         std::memset(m_greyRow + left, m_grey.colour, static_cast<std::size_t>(right - left));
         return;
     }
+    // The short coverage runs along the edges of an opaque fill, the usual ones, weighed here.
+    if (bytes && m_grey.alpha == 255 && right - left <= 16) {
+        const std::uint8_t* weights = bytes + (left - x);
+        std::uint8_t* target = m_greyRow + left;
+        const std::int32_t colour = m_grey.colour;
+        for (std::int32_t i = 0; i < right - left; ++i)
+            target[i] = gs::CopyLerp8(target[i], colour, weights[i]);
+        return;
+    }
     WeighedCopyRow8(&m_grey.colour, 0, 1, m_grey.alpha, bytes ? bytes + (left - x) : nullptr, m_greyRow + left, 1,
                     right - left);
 }
@@ -128,7 +139,7 @@ void GSAntialiasFillDelegate::End()
         return;
     if (m_grey.rowAddress) {
         const std::int32_t y = m_coverage.Row();
-        m_greyRow = y >= m_grey.top && y < m_grey.bottom ? m_grey.rowAddress(m_grey.owner, y) : nullptr;
+        m_greyRow = y >= m_grey.top && y < m_grey.bottom ? GreyRow(y) : nullptr;
     }
     m_coverage.FinishRow(*this);
     // The edges of the next row lie near those of this one: their target bytes are asked of
@@ -136,7 +147,7 @@ void GSAntialiasFillDelegate::End()
     if (m_grey.rowAddress) {
         const std::int32_t next = m_coverage.Row() + 1;
         if (m_prefetchCount > 0 && next < m_grey.bottom) {
-            std::uint8_t* row = m_grey.rowAddress(m_grey.owner, next);
+            std::uint8_t* row = GreyRow(next);
             for (std::int32_t i = 0; i < m_prefetchCount; ++i) {
                 __builtin_prefetch(row + m_prefetch[i].first, 1);
                 __builtin_prefetch(row + m_prefetch[i].second - 1, 1);

@@ -46,6 +46,8 @@ protected:
 struct GSGreyRowTarget
 {
     std::uint8_t* (*rowAddress)(void* owner, std::int32_t y) = nullptr;
+    // When set, row y is rows[y] (the same address rowAddress answers).
+    std::uint8_t* const* rows = nullptr;
     void* owner = nullptr;
     std::int32_t left = 0;
     std::int32_t right = 0;
@@ -85,6 +87,10 @@ public:
 
 private:
     void PaintGrey(std::int32_t x, std::int32_t count, const std::uint8_t* bytes);
+    std::uint8_t* GreyRow(std::int32_t y) const
+    {
+        return m_grey.rows ? m_grey.rows[y] : m_grey.rowAddress(m_grey.owner, y);
+    }
 
     std::int32_t m_verticalFactor = 1;
     std::int32_t m_horizontalFactor = 1;

@@ -1144,26 +1144,26 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
         queued = k + 1;
     }
     m_worker.ScanChunks();
-    // Every chunk is taken: entries that no thread has reached yet are closed (they do nothing
-    // when their thread comes to them), and the threads still scanning are waited for.
+    // Every chunk is taken: entries that no thread has reached yet are closed and taken out of
+    // their queues (so that the pool is handed back idle, as callers that share it expect, without
+    // waiting for a sleeping thread to wake); the threads still scanning are waited for.
     for (std::int32_t k = 0; k < queued; ++k) {
         Worker& worker = *m_workers[static_cast<std::size_t>(k)];
         if (!worker.delegate)
             continue;
         std::uint32_t expected = Worker::kQueued;
-        if (worker.state.compare_exchange_strong(expected, Worker::kDone, std::memory_order_acquire))
+        if (worker.state.compare_exchange_strong(expected, Worker::kDone, std::memory_order_acquire)) {
+            // A thread that took the entry already finds it closed and leaves it at once.
+            if (!m_pool->WithdrawFromThread(k, &worker))
+                m_pool->WaitWorkerIdle(k);
             continue;
+        }
         while (expected != Worker::kDone) {
             worker.state.wait(expected, std::memory_order_acquire);
             expected = worker.state.load(std::memory_order_acquire);
         }
+        m_pool->WaitWorkerIdle(k);
     }
-    // The pool is handed back idle, as callers that share it expect (a drawing refuses a busy
-    // pool): a closed entry leaves its queue as soon as its thread comes to it, at once while the
-    // thread is still looking for work.
-    for (std::int32_t k = 0; k < queued; ++k)
-        if (m_workers[static_cast<std::size_t>(k)]->delegate)
-            m_pool->WaitWorkerIdle(k);
     m_worker.firstRow = first;
     m_worker.endRow = end;
 }

@@ -2,6 +2,9 @@
 
 #include "drawing/output/GSPictureOutput.h"
 
+#include "drawing/output/WeighedCopy_p.h"
+#include "picture/core/GSMemPicData.h"
+
 #include "colour/conversion/PixelRowConversion.h"
 #include "drawing/output/GSPictureOutput_p.h"
 #include "drawing/screen/GSScreenPictureOutputs.h"
@@ -12,6 +15,9 @@
 #include <new>
 
 namespace {
+
+using gs::CopyLerp8;
+using gs::Div255;
 
 // The size of the stack buffers of the row path: a chunk of the widest sample fits.
 constexpr std::int32_t kWorkBytes = 1024;
@@ -28,23 +34,6 @@ constexpr std::int32_t GreyTypeOfDepth(std::int32_t depth)
 std::int32_t SourceDepthOf(std::int32_t type)
 {
     return type == kPicTypeBitmap ? 0 : BitDepthFlagsOfType(type);
-}
-
-// x / 255 rounded down for every product of two bytes.
-inline std::uint32_t Div255(std::uint32_t x)
-{
-    return (x + 1 + (x >> 8)) >> 8;
-}
-
-// d + floor((s - d) w / 255 + 0.49) for bytes d, s and a weight 0..255, without a division: for
-// whole x = (s - d) w that is d + floor((x + 124) / 255), taken as the quotient of |x| + 124 (x at
-// least 0) or of |x| + 130 (the ceiling of (|x| - 124) / 255, x below 0), both under 65156, where
-// Div255 is exact. A weight of 255 gives s and one of 0 gives d.
-inline std::uint8_t CopyLerp8(std::int32_t d, std::int32_t s, std::int32_t w)
-{
-    const std::int32_t x = (s - d) * w;
-    const auto q = static_cast<std::int32_t>(Div255(static_cast<std::uint32_t>(x >= 0 ? x + 124 : 130 - x)));
-    return static_cast<std::uint8_t>(x >= 0 ? d + q : d - q);
 }
 
 // The weighed copy with the pixel layout known at compile time where it is common; a source step
@@ -257,6 +246,13 @@ std::uint8_t* GSPictureOutput::GetPixelAddress(GSTPoint<std::int32_t> point)
     if (!m_colorPicture)
         return nullptr;
     return m_colorWriter.GetPixelAddress({point.x, point.y});
+}
+
+std::uint8_t* const* GSPictureOutput::GetByteRowTable() const
+{
+    if (!m_colorPicture || m_bytesPerPixel != 1 || !m_colorWriter.GetStore())
+        return nullptr;
+    return m_colorWriter.GetStore()->GetRowTable();
 }
 
 std::uint8_t* GSPictureOutput::DirectRowTarget(std::int32_t sourceType, GSTPoint<std::int32_t> point,

@@ -115,6 +115,9 @@ public:
                           std::int16_t omitEnd);
     // The colour picture's pixel at the point (x / 8 for bitmaps); null without a colour picture.
     virtual std::uint8_t* GetPixelAddress(GSTPoint<std::int32_t> point);
+    // The colour picture's row table when its pixels are single bytes addressed as GetPixelAddress
+    // does (row y of pixel x at table[y] + x), so that callers can skip the call; null otherwise.
+    virtual std::uint8_t* const* GetByteRowTable() const;
     // The mask picture's sample at the point; null without a mask picture.
     std::uint8_t* GetMaskPixelAddress(GSTPoint<std::int32_t> point)
     {

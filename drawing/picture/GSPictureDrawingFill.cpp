@@ -4,6 +4,8 @@
 // pixels, Lab and other targets) goes through the general colour painter.
 
 #include "drawing/picture/GSPictureDrawing.h"
+
+#include "drawing/output/WeighedCopy_p.h"
 #include "drawing/picture/GSPictureDrawing_p.h"
 #include "drawing/output/GSPictureOutput.h"
 
@@ -28,11 +30,7 @@ template <class T> constexpr T FullCoverage()
         return std::numeric_limits<T>::max();
 }
 
-// x / 255 rounded down for every product of two bytes (the blend kernels' byte product).
-inline std::uint32_t Div255(std::uint32_t x)
-{
-    return (x + 1 + (x >> 8)) >> 8;
-}
+using gs::Div255;
 
 // The mask values times a factor of the depth's own form: 8-bit a byte (product / 255), 16-bit a
 // factor 0..255 (f v / 255), float a fraction.
@@ -183,6 +181,7 @@ GSGreyRowTarget GSPictureDrawing::GreyRowTargetOf(GSPDBandContext& context) cons
         return static_cast<GSPictureOutput*>(owner)->GetPixelAddress({0, y});
     };
     target.owner = context.output;
+    target.rows = context.output->GetByteRowTable();
     target.left = std::max(m_deviceClip.x, 0);
     target.right = static_cast<std::int32_t>(std::min<std::int64_t>(
         static_cast<std::int64_t>(m_deviceClip.x) + m_deviceClip.width, m_colorPicture->GetWidth()));

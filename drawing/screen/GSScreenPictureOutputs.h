@@ -123,6 +123,7 @@ public:
     // The line colour in RGB with red and blue exchanged (the pixels' blue-green-red order).
     void SetColor(const GSColor& color, float opacity) override;
     std::uint8_t* GetPixelAddress(GSTPoint<std::int32_t> point) override;
+    std::uint8_t* const* GetByteRowTable() const override { return nullptr; }
 };
 
 class GSScreenXRGBPictureOutput : public GSPictureOutput
@@ -133,6 +134,7 @@ public:
     // pixel.
     void SetPictures(PIC* colour, PIC* mask) override;
     std::uint8_t* GetPixelAddress(GSTPoint<std::int32_t> point) override;
+    std::uint8_t* const* GetByteRowTable() const override { return nullptr; }
 };
 
 // The output of a screen type (-1 by the display's bits per pixel, -8 .. -64) or of the

@@ -405,6 +405,36 @@ TEST_F(PoolTest, CancelAllWithDropLeavesOnlyTheRunningEntryAndSetsItsFlag)
     running->Release();
 }
 
+// A queued action can be taken out again until its worker takes it to run: behind a running
+// entry it leaves at once, the running entry itself stays, and the queue ends idle.
+TEST_F(PoolTest, WithdrawTakesOutOnlyWhatTheWorkerHasNotTaken)
+{
+    pool.StartThreads(1);
+    Gate gate;
+    std::atomic<int> runs{0};
+    GateAction* running = Retained(new GateAction(&gate, &runs));
+    GateAction* waiting = Retained(new GateAction(nullptr, &runs));
+    pool.EnqueueOnThread(0, running);
+    ASSERT_TRUE(SpinUntil([running] { return running->started.load(); }));
+    pool.EnqueueOnThread(0, waiting);
+    EXPECT_EQ(pool.GetWorker(0)->GetQueueLength(), 2);
+    EXPECT_FALSE(pool.WithdrawFromThread(0, running));
+    EXPECT_TRUE(pool.WithdrawFromThread(0, waiting));
+    EXPECT_FALSE(pool.WithdrawFromThread(0, waiting));
+    EXPECT_EQ(pool.GetWorker(0)->GetQueueLength(), 1);
+    gate.Open();
+    pool.WaitUntilIdle();
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_FALSE(waiting->started.load());
+    EXPECT_FALSE(pool.IsBusy());
+    // Withdrawn, the action can be queued again and runs.
+    pool.EnqueueOnThread(0, waiting);
+    pool.WaitUntilIdle();
+    EXPECT_EQ(runs.load(), 2);
+    running->Release();
+    waiting->Release();
+}
+
 TEST_F(PoolTest, EnqueueClearsTheStopFlagOfAnEarlierCancel)
 {
     pool.StartThreads(1);

@@ -199,6 +199,12 @@ void GSGenericThreadActionObject::WaitWorkerIdle(std::int32_t i)
     GetWorker(i)->WaitUntilIdle();
 }
 
+bool GSGenericThreadActionObject::WithdrawFromThread(std::int32_t i, GSThreadActionObject* action)
+{
+    assert(i >= 0 && i < GetWorkerCount());
+    return action && GetWorker(i)->Withdraw(action);
+}
+
 void GSGenericThreadActionObject::CancelAll(bool dropQueued)
 {
     for (std::int32_t i = GetWorkerCount() - 1; i >= 0; --i)

@@ -85,6 +85,9 @@ public:
     bool IsBusy() const;
     void WaitUntilIdle();
     void WaitWorkerIdle(std::int32_t i);
+    // Takes an action queued on worker i out again, unless the worker has already taken it to
+    // run; true when it was taken out.
+    bool WithdrawFromThread(std::int32_t i, GSThreadActionObject* action);
     // Cancels every worker's running action (dropping the entries queued behind it with
     // dropQueued) and the pool's own task part.
     void CancelAll(bool dropQueued);

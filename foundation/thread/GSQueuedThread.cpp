@@ -13,7 +13,7 @@ namespace {
 
 // How long a worker looks for more work after an action, and for how many of its rounds it only
 // pauses before it also yields its processor to other threads.
-constexpr std::chrono::microseconds kLookForWork{1000};
+constexpr std::chrono::microseconds kLookForWork{100};
 constexpr std::uint32_t kPauseRounds = 2048;
 
 inline void PauseBriefly()
@@ -71,6 +71,7 @@ void GSQueuedThread::FinishCurrentAction()
             finished = m_queue[0];
             m_queue.RemoveAt(0);
         }
+        m_holding = false;
         PublishLength();
         idle = m_queue.Count() == 0;
     }
@@ -91,6 +92,31 @@ void GSQueuedThread::WaitForCurrentAction(GSThreadActionObject*& out)
     out = static_cast<GSThreadActionObject*>(m_queue[0]);
     if (out)
         out->Retain();
+    m_holding = true;
+}
+
+bool GSQueuedThread::Withdraw(GSThreadActionObject* action)
+{
+    GSObject* removed = nullptr;
+    bool idle = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (std::int64_t i = m_holding ? 1 : 0; i < m_queue.Count(); ++i) {
+            if (m_queue[i] == action) {
+                removed = m_queue[i];
+                m_queue.RemoveAt(i);
+                break;
+            }
+        }
+        if (!removed)
+            return false;
+        PublishLength();
+        idle = m_queue.Count() == 0;
+    }
+    if (idle)
+        m_idle.notify_all();
+    removed->Release();
+    return true;
 }
 
 void GSQueuedThread::AwaitWorkBriefly() const

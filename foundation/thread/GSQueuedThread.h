@@ -39,6 +39,10 @@ public:
     // back what `out` held.
     void WaitForCurrentAction(GSThreadActionObject*& out);
 
+    // Takes a queued action out again when the worker has not taken it to run yet (the worker
+    // may be asleep, or busy with an earlier entry); true when it was taken out (and released).
+    bool Withdraw(GSThreadActionObject* action);
+
     // The number of entries (the running action included).
     std::int64_t GetQueueLength() const;
     bool IsIdle() const { return GetQueueLength() == 0; }
@@ -58,6 +62,8 @@ private:
     mutable std::mutex m_mutex;
     // The queue's length, also readable without the lock (written under it).
     std::atomic<std::int64_t> m_length{0};
+    // Whether the worker holds entry 0 to run it (from taking it until it is finished).
+    bool m_holding = false;
     std::condition_variable m_workAvailable;
     std::condition_variable m_idle;
     GSTFixObjectArray<16> m_queue;
