@@ -800,7 +800,7 @@ std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t curs
 {
     const std::int32_t factor = coverage.YFactor();
     const std::int64_t n = worker.active.Count();
-    if (n == 0 || factor < 2 || factor > 16 || limit < 2 * factor || !(std::fabs(y) < 4194304.0f))
+    if (n == 0 || factor < 2 || factor > 16 || limit < factor || !(std::fabs(y) < 4194304.0f))
         return 0;
     // Whole pixel rows whose sub-row centres all lie above the next vertex or edge end.
     const float event =
@@ -816,9 +816,9 @@ std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t curs
     double* steps = worker.steps.Data();
     for (std::int64_t i = 0; i < n; ++i)
         rows = std::min(rows, gs::kernels::ExactEdgeReach(edges[i].x, edges[i].dxdy, &steps[i]) / factor);
-    while (rows >= 2 && !(y + static_cast<float>(rows * factor - 1) < event))
+    while (rows >= 1 && !(y + static_cast<float>(rows * factor - 1) < event))
         --rows;
-    if (rows < 2)
+    if (rows < 1)
         return 0;
     const auto total = static_cast<std::int32_t>(rows * factor);
     const double lastStep = total - 1;

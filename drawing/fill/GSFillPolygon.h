@@ -242,8 +242,7 @@ private:
     std::int32_t SumWholeSubRows(Worker& worker, std::int64_t cursor, float y, std::int32_t limit,
                                  GSPixelRowCoverage& coverage) const;
     // From the top of pixel row `pixelRow` (sub-row centre y, the active list brought to it, no
-    // span added to the row yet): sums and finishes whole pixel rows, at least two and at most
-    // limit sub-rows, up to the next vertex or edge end, when every active edge steps by an exact
+    // span added to the row yet): sums and finishes whole pixel rows, at most limit sub-rows, up to the next vertex or edge end, when every active edge steps by an exact
     // amount, the edges go through them all without meeting and the span edges stay inside the
     // cells. The number of sub-rows done; 0 when nothing was.
     std::int32_t SumSteadyRows(Worker& worker, std::int64_t cursor, float y, std::int32_t pixelRow,
