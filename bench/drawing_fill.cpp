@@ -214,7 +214,7 @@ public:
         // The rectangle is in oversampled units; the split counts device pixels.
         std::int32_t fx = std::max(1, GetQualityOversamplingX(m_quality));
         std::int32_t fy = std::max(1, GetQualityOversamplingY(m_quality));
-        if (pointCount / 128 > 1)
+        if (pointCount > rect.height / fy && pointCount / 128 > 1)
             minimum /= pointCount / 128;
         std::int32_t bands = m_pool->SplitRows({rect.width / fx, rect.height / fy}, minimum, nullptr);
         if (bands < 2)

@@ -737,9 +737,9 @@ void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& cove
                 std::min<std::int64_t>(static_cast<std::int64_t>(worker.endRow) - row, INT32_MAX));
             const std::int32_t steady = SumSteadyRows(worker, cursor, y, pixelRow, left, coverage);
             if (steady > 0) {
+                // The run stays below 2^22, where y + steady is what steady additions of 1 give.
                 row += steady;
-                for (std::int32_t k = 0; k < steady; ++k)
-                    y += 1.0f;
+                y += static_cast<float>(steady);
                 continue;
             }
         }

@@ -231,8 +231,11 @@ std::int32_t GSPictureDrawing::DoGetFillBandCount(const GSIntRect& rect, std::in
     // The polygon filler scans oversampled rows; the bands are counted in device pixels.
     const std::int32_t fx = GetQualityOversamplingX(m_quality), fy = GetQualityOversamplingY(m_quality);
     const GSIntRect device{rect.x / fx, rect.y / fy, std::max(1, rect.width / fx), std::max(1, rect.height / fy)};
-    // Many edges mean more work per pixel, so that smaller bands pay.
-    if (pointCount / 128 > 1)
+    // More points than rows mean many edges to step on every row: more work per pixel, so that
+    // smaller bands pay. An outline with fewer points than rows (a circle, a star) has about two
+    // edges to a row, costs what its area does, and bands shorter than waking their threads would
+    // only make it slower.
+    if (pointCount > device.height && pointCount / 128 > 1)
         minimum /= pointCount / 128;
     const std::int32_t n = PrepareBands(device, minimum, nullptr);
     if (pool && n > 1)
