@@ -808,6 +808,8 @@ std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t curs
     // Row centres below 2^22 are exact in float: y + k is what k additions of 1 give.
     const double room = std::ceil(static_cast<double>(std::min(event, 4194304.0f)) - static_cast<double>(y));
     std::int64_t rows = std::min<std::int64_t>(limit / factor, room > 0.0 ? static_cast<std::int64_t>(room) / factor : 0);
+    if (rows < 1)
+        return 0;
     // Every edge steps by one exact amount on every sub-row of the run, so that its place on any
     // sub-row is known at once and the order at the first and the last sub-row holds between.
     Worker::EdgeFloat* edges = worker.active.Data();
@@ -923,9 +925,10 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
         const double dxdy = e.dxdy;
         const std::int32_t sign = roles[i];
         // Where the additions of the sub-rows are exact multiples of one step, the edge's place
-        // on every sub-row is known at once instead of one addition after another.
+        // on every sub-row is known at once instead of one addition after another; that pays
+        // for groups of some sub-rows only.
         double exactStep = 0.0;
-        const bool exact = gs::kernels::ExactEdgeStep(x, dxdy, count, &exactStep);
+        const bool exact = count >= 8 && gs::kernels::ExactEdgeStep(x, dxdy, count, &exactStep);
         if (sign == 0) {
             if (exact) {
                 e.x = x + static_cast<double>(count) * exactStep;
