@@ -2,10 +2,9 @@
 
 #include "drawing/fill/GSFillDelegates.h"
 
-#include "drawing/output/WeighedCopy_p.h"
-
 #include "drawing/core/GSCommonDrawing.h"
 #include "drawing/output/GSPictureOutput.h"
+#include "drawing/output/WeighedCopy_p.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,6 @@
 #include "drawing/fill/GSFillPolygon.h"
 
 #include "drawing/fill/EdgeStepKernels_p.h"
-
 #include "drawing/fill/GSPixelRowCoverage.h"
 
 #include "foundation/thread/GSGenericThreadActionObject.h"
@@ -847,19 +846,17 @@ std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t curs
             return 0;
     }
     // The span edges alone, in order, for the row walk.
-    std::int32_t m = 0;
-    for (std::int64_t i = 0; i < n; ++i)
-        m += roles[i] != 0 ? 1 : 0;
-    if (worker.runX.SetCount(m) != 0 || worker.runSteps.SetCount(m) != 0 || worker.runSigns.SetCount(m) != 0 ||
-        worker.runBounds.SetCount(2 * static_cast<std::int64_t>(m)) != 0)
+    if (worker.runX.SetCount(n) != 0 || worker.runSteps.SetCount(n) != 0 || worker.runSigns.SetCount(n) != 0 ||
+        worker.runBounds.SetCount(2 * n) != 0)
         return 0;
-    for (std::int64_t i = 0, j = 0; i < n; ++i) {
+    std::int32_t m = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
         if (roles[i] == 0)
             continue;
-        worker.runX[j] = edges[i].x;
-        worker.runSteps[j] = steps[i];
-        worker.runSigns[j] = roles[i];
-        ++j;
+        worker.runX[m] = edges[i].x;
+        worker.runSteps[m] = steps[i];
+        worker.runSigns[m] = roles[i];
+        ++m;
     }
     GSFillPolygonDrawDelegate* delegate = worker.delegate;
     const gs::kernels::RowStepWalk walkRow = gs::kernels::GetRowStepWalk();

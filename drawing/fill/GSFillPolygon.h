@@ -193,10 +193,10 @@ public:
         GSFixArray<double, 64> steps;
         // The span edges of such a run: first places, steps, signs, and each row's first and last
         // boundary of each.
-        GSFixArray<double, 32> runX;
-        GSFixArray<double, 32> runSteps;
-        GSFixArray<std::int32_t, 32> runSigns;
-        GSFixArray<std::int32_t, 64> runBounds;
+        GSFixArray<double, 64> runX;
+        GSFixArray<double, 64> runSteps;
+        GSFixArray<std::int32_t, 64> runSigns;
+        GSFixArray<std::int32_t, 128> runBounds;
     };
 
     using VertexStorage = GSFixArray<const GSTPoint<float>*, 1024>;

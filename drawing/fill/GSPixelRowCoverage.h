@@ -94,18 +94,13 @@ public:
     // instead of the touched bits.
     void MarkCellsInOrder(std::int32_t first, std::int32_t last)
     {
-        if (m_lastCell < 0) {
-            if (m_rangeCount > 0) {
-                CellRange& previous = m_ranges[m_rangeCount - 1];
-                if (first >= previous.first && first <= previous.last + 1) {
-                    previous.last = std::max(previous.last, last);
-                    return;
-                }
-                if (first > previous.last && m_rangeCount < kMostRanges) {
-                    m_ranges[m_rangeCount++] = {first, last};
-                    return;
-                }
-            } else {
+        CellRange* previous = m_rangeCount > 0 ? &m_ranges[m_rangeCount - 1] : nullptr;
+        if (m_lastCell < 0 && (!previous || first >= previous->first)) {
+            if (previous && first <= previous->last + 1) {
+                previous->last = std::max(previous->last, last);
+                return;
+            }
+            if (m_rangeCount < kMostRanges) {
                 m_ranges[m_rangeCount++] = {first, last};
                 return;
             }
