@@ -1,5 +1,5 @@
 // The AVX2 sub-row step walk of one polygon edge: the boundaries of up to sixteen sub-rows at
-// once, summed per cell with lane masks. Used only on processors with AVX2.
+// once, their shares summed for all cells in one pass. Used only on processors with AVX2.
 
 #include "drawing/fill/EdgeStepKernels_p.h"
 
@@ -18,70 +18,54 @@ inline __m128i FourBoundaries(__m256d x0, __m256d step, __m256d origin, double f
     return _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(x0, _mm256_mul_pd(k, step)), origin));
 }
 
-inline std::int32_t Sum(__m256i v)
+
+// The shares of the boundaries in lanes `valid` of p, all in cells low .. low + 3, as lanes of
+// 64-bit numbers whose sum is EdgeCellShares::fields: each lane's two shares, F - o to its cell
+// and o to the next, go into the 12-bit fields of that cell and the next, so that one sum over
+// the lanes gives every cell's total without a branch on how many cells they cover.
+inline __m256i PackedShares(__m256i p, __m256i valid, __m256i low, __m128i shift, __m256i mask, __m256i fx)
 {
-    __m128i t = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-    t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
-    t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
-    return _mm_cvtsi128_si32(t);
+    const __m256i o = _mm256_and_si256(p, mask);
+    const __m256i share = _mm256_and_si256(_mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(o, 12), o), fx), valid);
+    const __m256i cell = _mm256_sub_epi32(_mm256_sra_epi32(p, shift), low);
+    const __m256i field = _mm256_add_epi32(_mm256_slli_epi32(cell, 3), _mm256_slli_epi32(cell, 2));
+    const __m256i lowHalf = _mm256_sllv_epi64(_mm256_cvtepu32_epi64(_mm256_castsi256_si128(share)),
+                                              _mm256_cvtepu32_epi64(_mm256_castsi256_si128(field)));
+    const __m256i highHalf = _mm256_sllv_epi64(_mm256_cvtepu32_epi64(_mm256_extracti128_si256(share, 1)),
+                                               _mm256_cvtepu32_epi64(_mm256_extracti128_si256(field, 1)));
+    return _mm256_add_epi64(lowHalf, highHalf);
 }
 
-inline std::int32_t LaneCount(__m256i mask)
+inline std::uint64_t SumLanes(__m256i packed)
 {
-    return std::popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(mask))));
+    __m128i t = _mm_add_epi64(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+    t = _mm_add_epi64(t, _mm_unpackhi_epi64(t, t));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(t));
 }
 
-// The widest spread of cells summed with masks; wider edges take the plain walk.
-constexpr std::int32_t kMostCells = 4;
-
-inline std::int32_t Sum(__m128i t)
+// The shares of sub-rows 0 .. count - 1 of one edge (see EdgeCellShares); kWideShares when they
+// spread too far for the fields.
+inline EdgeCellShares Shares(double x0, double step, std::int32_t count, double origin, std::int32_t shift)
 {
-    t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0x4E));
-    t = _mm_add_epi32(t, _mm_shuffle_epi32(t, 0xB1));
-    return _mm_cvtsi128_si32(t);
-}
-
-// Four sub-rows, the factor of the 4 x 4 quality, in one register.
-inline std::pair<std::int32_t, std::int32_t> WalkFour(double x0, double step, double origin, std::int32_t sign,
-                                                      std::int32_t shift, std::int32_t* deltas)
-{
-    const __m128i s =
-        FourBoundaries(_mm256_set1_pd(x0), _mm256_set1_pd(step), _mm256_set1_pd(origin), 0.0);
-    const std::int32_t first = _mm_cvtsi128_si32(s);
-    const std::int32_t last = _mm_extract_epi32(s, 3);
-    const std::int32_t firstCell = first >> shift;
-    const std::int32_t lastCell = last >> shift;
-    const std::int32_t fx = 1 << shift;
-    const __m128i offset = _mm_and_si128(s, _mm_set1_epi32(fx - 1));
-    if (firstCell == lastCell) {
-        const std::int32_t right = Sum(offset);
-        deltas[firstCell] += sign * (4 * fx - right);
-        deltas[firstCell + 1] += sign * right;
-        return {first, last};
-    }
-    const std::int32_t low = firstCell < lastCell ? firstCell : lastCell;
-    const std::int32_t high = firstCell < lastCell ? lastCell : firstCell;
-    const __m128i cells = _mm_sra_epi32(s, _mm_cvtsi32_si128(shift));
-    for (std::int32_t cell = low; cell <= high; ++cell) {
-        const __m128i in = _mm_cmpeq_epi32(cells, _mm_set1_epi32(cell));
-        const std::int32_t n = std::popcount(static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in))));
-        const std::int32_t right = Sum(_mm_and_si128(offset, in));
-        deltas[cell] += sign * (n * fx - right);
-        deltas[cell + 1] += sign * right;
-    }
-    return {first, last};
-}
-
-inline std::pair<std::int32_t, std::int32_t> Walk(double x0, double step, std::int32_t count, double origin,
-                                                  std::int32_t sign, std::int32_t shift, std::int32_t* deltas)
-{
-    if (count == 4)
-        return WalkFour(x0, step, origin, sign, shift, deltas);
-    if (count < 1 || count > 16)
-        return gs::kernels::WalkEdgeSteps(x0, step, count, origin, sign, shift, deltas);
     const __m256d vx = _mm256_set1_pd(x0);
     const __m256d vs = _mm256_set1_pd(step);
     const __m256d vo = _mm256_set1_pd(origin);
+    EdgeCellShares shares;
+    if (count == 4) {
+        // The factor of the 4 x 4 quality: one register of boundaries.
+        const __m128i s = FourBoundaries(vx, vs, vo, 0.0);
+        shares.first = _mm_cvtsi128_si32(s);
+        shares.last = _mm_extract_epi32(s, 3);
+        shares.low = (shares.first < shares.last ? shares.first : shares.last) >> shift;
+        shares.high = (shares.first < shares.last ? shares.last : shares.first) >> shift;
+        if (shares.high - shares.low >= kMostCells || shift > kMostShift)
+            return shares;
+        const __m256i p = _mm256_castsi128_si256(s);
+        const __m256i valid = _mm256_setr_epi32(-1, -1, -1, -1, 0, 0, 0, 0);
+        shares.fields = SumLanes(PackedShares(p, valid, _mm256_set1_epi32(shares.low), _mm_cvtsi32_si128(shift),
+                                              _mm256_set1_epi32((1 << shift) - 1), _mm256_set1_epi32(1 << shift)));
+        return shares;
+    }
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i vcount = _mm256_set1_epi32(count);
     // Sub-rows 0 .. 7 and 8 .. 15; lanes at or past count take no part.
@@ -96,38 +80,31 @@ inline std::pair<std::int32_t, std::int32_t> Walk(double x0, double step, std::i
     alignas(32) std::int32_t lanes[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), a);
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8), b);
-    const std::int32_t first = lanes[0];
-    const std::int32_t last = lanes[count - 1];
-    const std::int32_t firstCell = first >> shift;
-    const std::int32_t lastCell = last >> shift;
-    const std::int32_t low = firstCell < lastCell ? firstCell : lastCell;
-    const std::int32_t high = firstCell < lastCell ? lastCell : firstCell;
-    if (high - low >= kMostCells)
-        return gs::kernels::WalkEdgeSteps(x0, step, count, origin, sign, shift, deltas);
-    const std::int32_t fx = 1 << shift;
-    const __m256i vmask = _mm256_set1_epi32(fx - 1);
+    shares.first = lanes[0];
+    shares.last = lanes[count - 1];
+    shares.low = (shares.first < shares.last ? shares.first : shares.last) >> shift;
+    shares.high = (shares.first < shares.last ? shares.last : shares.first) >> shift;
+    if (shares.high - shares.low >= kMostCells || shift > kMostShift)
+        return shares;
+    const __m256i vlow = _mm256_set1_epi32(shares.low);
     const __m128i vshift = _mm_cvtsi32_si128(shift);
-    const __m256i offsetA = _mm256_and_si256(_mm256_and_si256(a, vmask), validA);
-    const __m256i offsetB = _mm256_and_si256(_mm256_and_si256(b, vmask), validB);
-    if (low == high) {
-        const std::int32_t right = Sum(_mm256_add_epi32(offsetA, offsetB));
-        deltas[low] += sign * (count * fx - right);
-        deltas[low + 1] += sign * right;
-        return {first, last};
-    }
-    const __m256i cellA = _mm256_sra_epi32(a, vshift);
-    const __m256i cellB = _mm256_sra_epi32(b, vshift);
-    for (std::int32_t cell = low; cell <= high; ++cell) {
-        const __m256i c = _mm256_set1_epi32(cell);
-        const __m256i inA = _mm256_and_si256(_mm256_cmpeq_epi32(cellA, c), validA);
-        const __m256i inB = _mm256_and_si256(_mm256_cmpeq_epi32(cellB, c), validB);
-        const std::int32_t n = LaneCount(inA) + LaneCount(inB);
-        const std::int32_t right =
-            Sum(_mm256_add_epi32(_mm256_and_si256(offsetA, inA), _mm256_and_si256(offsetB, inB)));
-        deltas[cell] += sign * (n * fx - right);
-        deltas[cell + 1] += sign * right;
-    }
-    return {first, last};
+    const __m256i vmask = _mm256_set1_epi32((1 << shift) - 1);
+    const __m256i vfx = _mm256_set1_epi32(1 << shift);
+    shares.fields = SumLanes(_mm256_add_epi64(PackedShares(a, validA, vlow, vshift, vmask, vfx),
+                                              PackedShares(b, validB, vlow, vshift, vmask, vfx)));
+    return shares;
+}
+
+inline std::pair<std::int32_t, std::int32_t> Walk(double x0, double step, std::int32_t count, double origin,
+                                                  std::int32_t sign, std::int32_t shift, std::int32_t* deltas)
+{
+    if (count < 1 || count > 16)
+        return gs::kernels::WalkEdgeSteps(x0, step, count, origin, sign, shift, deltas);
+    const EdgeCellShares shares = Shares(x0, step, count, origin, shift);
+    if (shares.fields == kWideShares)
+        return gs::kernels::WalkEdgeSteps(x0, step, count, origin, sign, shift, deltas);
+    AddCellShares(shares, sign, deltas);
+    return {shares.first, shares.last};
 }
 
 } // namespace
@@ -146,6 +123,19 @@ void WalkRowSteps(const double* x0, const double* steps, const std::int32_t* sig
         bounds[2 * i] = first;
         bounds[2 * i + 1] = last;
     }
+}
+
+bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count, double origin,
+                   std::int32_t shift, EdgeCellShares* shares)
+{
+    if (count < 1 || count > 16)
+        return gs::kernels::RowCellShares(x0, steps, m, k, count, origin, shift, shares);
+    bool packed = true;
+    for (std::int32_t i = 0; i < m; ++i) {
+        shares[i] = Shares(x0[i] + k * steps[i], steps[i], count, origin, shift);
+        packed = packed && shares[i].fields != kWideShares;
+    }
+    return packed;
 }
 
 } // namespace gs::kernels::avx2

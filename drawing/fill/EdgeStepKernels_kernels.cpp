@@ -56,10 +56,54 @@ void WalkRowSteps(const double* x0, const double* steps, const std::int32_t* sig
     }
 }
 
+bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count, double origin,
+                   std::int32_t shift, EdgeCellShares* shares)
+{
+    const std::int32_t fx = 1 << shift;
+    const std::int32_t mask = fx - 1;
+    bool packed = true;
+    for (std::int32_t i = 0; i < m; ++i) {
+        const double x = x0[i] + k * steps[i];
+        const double step = steps[i];
+        auto at = [&](std::int32_t j) {
+            return static_cast<std::int32_t>((x + static_cast<double>(j) * step) - origin);
+        };
+        EdgeCellShares& s = shares[i];
+        s = {};
+        if (count < 1 || count > 16) {
+            packed = false;
+            continue;
+        }
+        s.first = at(0);
+        s.last = at(count - 1);
+        s.low = std::min(s.first, s.last) >> shift;
+        s.high = std::max(s.first, s.last) >> shift;
+        if (s.high - s.low >= kMostCells || shift > kMostShift) {
+            packed = false;
+            continue;
+        }
+        std::uint64_t fields = 0;
+        for (std::int32_t j = 0; j < count; ++j) {
+            const std::int32_t p = at(j);
+            const auto o = static_cast<std::uint64_t>(p & mask);
+            fields += ((static_cast<std::uint64_t>(fx) - o) + (o << 12)) << (12 * ((p >> shift) - s.low));
+        }
+        s.fields = fields;
+    }
+    return packed;
+}
+
 RowStepWalk GetRowStepWalk()
 {
     static const RowStepWalk walk =
         platform::GetCpuFeatures().HasAVX2Kernels() ? &avx2::WalkRowSteps : &WalkRowSteps;
+    return walk;
+}
+
+RowShareWalk GetRowShareWalk()
+{
+    static const RowShareWalk walk =
+        platform::GetCpuFeatures().HasAVX2Kernels() ? &avx2::RowCellShares : &RowCellShares;
     return walk;
 }
 

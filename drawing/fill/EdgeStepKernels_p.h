@@ -7,12 +7,23 @@
 //
 // The callers guarantee that every x0 + k x step is exact in double (the edge stays in one binade
 // and the step is a multiple of its unit, see ExactEdgeStep), at least origin, and less than
-// origin + 2^31, so that each variant computes the very same boundaries.
+// origin + 2^31, so that each variant computes the very same boundaries. A variant may add zero to
+// the four cells past the last cell it changes, so the deltas must reach that far.
+
+#include "drawing/fill/EdgeCellShares.h"
 
 #include <cstdint>
 #include <utility>
 
 namespace gs::kernels {
+
+// Adds packed shares to the deltas with a sign (deltas[low] .. deltas[low + 4]).
+inline void AddCellShares(const EdgeCellShares& shares, std::int32_t sign, std::int32_t* deltas)
+{
+    std::int32_t* d = deltas + shares.low;
+    for (std::int32_t j = 0; j <= kMostCells; ++j)
+        d[j] += sign * static_cast<std::int32_t>((shares.fields >> (12 * j)) & 0xFFF);
+}
 
 // Adds the boundaries of sub-rows 0 .. count - 1 (count 1 .. 16) and answers the first and the
 // last boundary (sub-pixels from the origin).
@@ -46,9 +57,23 @@ void WalkRowSteps(const double* x0, const double* steps, const std::int32_t* sig
                   std::int32_t count, double origin, std::int32_t shift, std::int32_t* deltas, std::int32_t* bounds);
 } // namespace avx2
 
+// The shares of m edges on one pixel row, as RowStepWalk would add them; answers whether every
+// edge's shares are packed (none is kWideShares).
+using RowShareWalk = bool (*)(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count,
+                              double origin, std::int32_t shift, EdgeCellShares* shares);
+
+bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count, double origin,
+                   std::int32_t shift, EdgeCellShares* shares);
+
+namespace avx2 {
+bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count, double origin,
+                   std::int32_t shift, EdgeCellShares* shares);
+} // namespace avx2
+
 // The variants for this processor, chosen on the first call.
 EdgeStepWalk GetEdgeStepWalk();
 RowStepWalk GetRowStepWalk();
+RowShareWalk GetRowShareWalk();
 
 // Whether `count` additions of d to x, one after another in double, give x + k x step exactly
 // for every k up to count, and that step. So it is when x and every sum stay well inside one

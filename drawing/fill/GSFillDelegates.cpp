@@ -108,6 +108,47 @@ void GSAntialiasFillDelegate::PaintGrey(std::int32_t x, std::int32_t count, cons
                     right - left);
 }
 
+void GSAntialiasFillDelegate::PaintEdgeShares(std::int32_t y, const gs::kernels::EdgeCellShares* shares,
+                                              std::int32_t m)
+{
+    if (y < m_grey.top || y >= m_grey.bottom)
+        return;
+    std::uint8_t* row = GreyRow(y);
+    if (!row)
+        return;
+    const std::int32_t left = m_grey.left;
+    const std::int32_t right = m_grey.right;
+    const std::int32_t colour = m_grey.colour;
+    const std::int32_t pixel0 = m_coverage.FirstPixel();
+    const std::int32_t full = m_coverage.FullCount();
+    const std::uint8_t* byteOf = m_coverage.ByteOfCount();
+    // The cells of one edge: a running sum over its fields is each cell's count of covered
+    // sub-samples right of the edge (all of them past its last cell); an edge that ends a span
+    // leaves the rest.
+    auto edge = [&](const gs::kernels::EdgeCellShares& e, bool ends) {
+        const std::uint64_t counts = e.fields * 0x0001001001001001ULL;
+        const std::int32_t x0 = pixel0 + e.low;
+        for (std::int32_t j = 0; j <= e.high - e.low; ++j) {
+            const std::int32_t x = x0 + j;
+            if (x < left || x >= right)
+                continue;
+            const auto right_of = static_cast<std::int32_t>((counts >> (12 * j)) & 0xFFF);
+            const std::uint8_t w = byteOf[ends ? full - right_of : right_of];
+            row[x] = gs::CopyLerp8(row[x], colour, w);
+        }
+    };
+    for (std::int32_t i = 0; i + 1 < m; i += 2) {
+        const gs::kernels::EdgeCellShares& start = shares[i];
+        const gs::kernels::EdgeCellShares& end = shares[i + 1];
+        edge(start, false);
+        const std::int32_t from = std::max(pixel0 + start.high + 1, left);
+        const std::int32_t to = std::min(pixel0 + end.low, right);
+        if (to > from)
+            std::memset(row + from, colour, static_cast<std::size_t>(to - from));
+        edge(end, true);
+    }
+}
+
 void GSAntialiasFillDelegate::Solid(std::int32_t x, std::int32_t count)
 {
     if (m_grey.rowAddress) {

@@ -76,6 +76,11 @@ public:
     // The coverage of the pixel row in progress, while Begin has prepared it.
     GSPixelRowCoverage* GetRowCoverage() override { return m_ready ? &m_coverage : nullptr; }
 
+    // Rows from the edges' packed shares, while the rows go straight into grey rows of an
+    // opaque colour.
+    bool PaintsEdgeShares() override { return m_ready && m_grey.rowAddress && m_grey.alpha == 255; }
+    void PaintEdgeShares(std::int32_t y, const gs::kernels::EdgeCellShares* shares, std::int32_t m) override;
+
     // Paints runs of a finished row (the coverage's sink).
     void Solid(std::int32_t x, std::int32_t count);
     void Coverage(std::int32_t x, std::int32_t count, const std::uint8_t* bytes);

@@ -859,8 +859,47 @@ std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t curs
         ++m;
     }
     GSFillPolygonDrawDelegate* delegate = worker.delegate;
-    const gs::kernels::RowStepWalk walkRow = gs::kernels::GetRowStepWalk();
     const auto origin = static_cast<double>(cells.spanStart);
+    // A delegate that paints rows from the edges' packed shares takes every row whose span edges
+    // keep to cells of their own; the others are summed in the row coverage as below.
+    bool shared = m % 2 == 0 && worker.runShares.SetCount(m) == 0 && delegate->PaintsEdgeShares();
+    for (std::int32_t j = 0; shared && j < m; ++j)
+        shared = worker.runSigns[j] == (j % 2 == 0 ? 1 : -1);
+    if (shared) {
+        // The row the caller started is still empty.
+        if (coverage.HasRow())
+            delegate->End();
+        const gs::kernels::RowShareWalk walkShares = gs::kernels::GetRowShareWalk();
+        const gs::kernels::EdgeStepWalk walkEdge = gs::kernels::GetEdgeStepWalk();
+        gs::kernels::EdgeCellShares* shares = worker.runShares.Data();
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const auto k = static_cast<double>(r * factor);
+            bool apart = walkShares(worker.runX.Data(), worker.runSteps.Data(), m, k, factor, origin, cells.shift,
+                                    shares);
+            for (std::int32_t j = 1; apart && j < m; ++j)
+                apart = shares[j - 1].high < shares[j].low;
+            const auto y = static_cast<std::int32_t>(pixelRow + r);
+            if (apart) {
+                delegate->PaintEdgeShares(y, shares, m);
+                continue;
+            }
+            coverage.StartRow(y);
+            for (std::int32_t j = 0; j < m; ++j) {
+                const gs::kernels::EdgeCellShares& e = shares[j];
+                if (e.fields != gs::kernels::kWideShares)
+                    gs::kernels::AddCellShares(e, worker.runSigns[j], cells.deltas);
+                else
+                    (void)walkEdge(worker.runX[j] + k * worker.runSteps[j], worker.runSteps[j], factor, origin,
+                                   worker.runSigns[j], cells.shift, cells.deltas);
+                coverage.MarkCellsInOrder(e.low, e.high + 1);
+            }
+            delegate->End();
+        }
+        for (std::int64_t i = 0; i < n; ++i)
+            edges[i].x += static_cast<double>(total) * steps[i];
+        return total;
+    }
+    const gs::kernels::RowStepWalk walkRow = gs::kernels::GetRowStepWalk();
     const std::int32_t* bounds = worker.runBounds.Data();
     for (std::int64_t r = 0; r < rows; ++r) {
         if (!coverage.HasRow())

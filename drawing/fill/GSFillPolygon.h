@@ -13,6 +13,7 @@
 // stay active one row longer (honoured for polygons of at most 8 points). 0x80, given to the
 // constructor or SetMode, is removed and makes every span of GSFillPolygon end one pixel earlier.
 
+#include "drawing/fill/EdgeCellShares.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
@@ -55,6 +56,19 @@ public:
     // span of the next one and at the end of the band). The summed coverage is exactly that of the
     // spans. Null (the default): every span goes through DrawSpan.
     virtual GSPixelRowCoverage* GetRowCoverage() { return nullptr; }
+    // Whether the delegate also paints whole pixel rows from the packed cell shares of their span
+    // edges (PaintEdgeShares) in this fill. Only for delegates that sum rows.
+    virtual bool PaintsEdgeShares() { return false; }
+    // Pixel row y, summed by the filler without the row coverage: the m shares (m even) are those
+    // of the edges that start and end spans, in turn, left to right, each edge's cells strictly
+    // left of the next edge's; between a starting edge and the next one the row is covered, all
+    // sub-rows of the row are the edges' (Y of them), and the row coverage is left untouched.
+    virtual void PaintEdgeShares(std::int32_t y, const gs::kernels::EdgeCellShares* shares, std::int32_t m)
+    {
+        (void)y;
+        (void)shares;
+        (void)m;
+    }
 };
 
 class GSFillPolygonBase
@@ -197,6 +211,7 @@ public:
         GSFixArray<double, 64> runSteps;
         GSFixArray<std::int32_t, 64> runSigns;
         GSFixArray<std::int32_t, 128> runBounds;
+        GSFixArray<gs::kernels::EdgeCellShares, 64> runShares;
     };
 
     using VertexStorage = GSFixArray<const GSTPoint<float>*, 1024>;

@@ -41,8 +41,9 @@ GSStatus GSPixelRowCoverage::Begin(std::int32_t x, std::int32_t width)
     if (start + length > INT32_MAX || cells > INT32_MAX - 130)
         return 1;
     try {
-        // Steps at the span's right end write one cell past it.
-        m_deltas.resize(static_cast<std::size_t>(cells) + 2);
+        // Steps at the span's right end write one cell past it, and the step walks add zero to
+        // up to four cells further on.
+        m_deltas.resize(static_cast<std::size_t>(cells) + 6);
         m_touched.resize(static_cast<std::size_t>((cells + 2 + 63) / 64));
         m_touchedWords.resize((m_touched.size() + 63) / 64);
         m_bytes.resize(static_cast<std::size_t>(cells) + 2);

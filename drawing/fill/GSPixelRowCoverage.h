@@ -36,6 +36,11 @@ public:
     std::int32_t SpanEnd() const { return m_spanEnd; }
     // Pixels across the cells.
     std::int32_t PixelCount() const { return m_cellCount; }
+    // The device pixel of the first cell.
+    std::int32_t FirstPixel() const { return m_spanStart >> m_xShift; }
+    // Sub-samples of a whole pixel (F x Y), and the byte of each count 0 .. F x Y.
+    std::int32_t FullCount() const { return m_full; }
+    const std::uint8_t* ByteOfCount() const { return m_byteOfCount.data(); }
 
     // The pixel row being summed; none until StartRow and again after FinishRow.
     bool HasRow() const { return m_hasRow; }
@@ -71,7 +76,7 @@ public:
     }
     // What a caller needs to add steps itself, cell by cell: a step at sub-pixel p adds
     // sign x (fx - o) to deltas[c] and sign x o to deltas[c + 1], with q = p - spanStart,
-    // c = q >> shift and o = q & mask.
+    // c = q >> shift and o = q & mask. The deltas reach five cells past the last one.
     struct StepCells
     {
         std::int32_t* deltas;

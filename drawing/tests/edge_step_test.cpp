@@ -1,6 +1,7 @@
 // The exact stepping of polygon edges across sub-rows: where the filler takes an edge's place on
 // a sub-row as x + k x step instead of k additions, both must be the very same double; and the
-// processor's variant of the sub-row step walk adds the same cells as the plain one.
+// processor's variant of the sub-row step walk adds the same cells as the plain one; and the
+// packed shares of a row's edges add up to what the walk adds.
 
 #include "drawing/fill/EdgeStepKernels_p.h"
 
@@ -176,6 +177,76 @@ TEST(EdgeStepWalk, CellsHoldTheSubPixelsLeftOfEachBoundary)
     EXPECT_EQ(first, 5);
     EXPECT_EQ(last, 9);
     EXPECT_EQ(deltas, (std::vector<std::int32_t>{0, 5, 3 + 7, 1, 0, 0}));
+}
+
+// The packed shares of random edges, both variants, added with their signs, against the plain
+// walk; edges that spread over more than four cells are reported as wide with their bounds.
+TEST(EdgeStepWalk, PackedSharesAddWhatTheWalkAdds)
+{
+    std::mt19937_64 random(21);
+    std::uniform_real_distribution<double> place(300.0, 900.0);
+    std::uniform_real_distribution<double> slope(-9.0, 9.0);
+    std::int32_t packedEdges = 0;
+    std::int32_t wideEdges = 0;
+    const bool avx2 = platform::GetCpuFeatures().HasAVX2Kernels();
+    for (std::int32_t i = 0; i < 3000; ++i) {
+        const std::int32_t factor = i % 3 == 0 ? 4 : i % 3 == 1 ? 16 : 8;
+        const std::int32_t shift = factor == 4 ? 2 : factor == 16 ? 4 : 3;
+        std::vector<double> x0, steps;
+        for (std::int32_t e = 0; e < 1 + i % 6; ++e) {
+            const double x = place(random);
+            double step = 0.0;
+            if (ExactEdgeStep(x, slope(random) * (i % 4 == 0 ? 0.1 : 1.0), 5 * factor, &step)) {
+                x0.push_back(x);
+                steps.push_back(step);
+            }
+        }
+        const auto m = static_cast<std::int32_t>(x0.size());
+        for (std::int32_t r = 0; r < 5; ++r) {
+            const double k = r * factor;
+            std::vector<gs::kernels::EdgeCellShares> plain(x0.size()), fast(x0.size());
+            const bool plainPacked =
+                gs::kernels::RowCellShares(x0.data(), steps.data(), m, k, factor, 16.0, shift, plain.data());
+            const bool fastPacked = !avx2 || gs::kernels::avx2::RowCellShares(x0.data(), steps.data(), m, k, factor,
+                                                                              16.0, shift, fast.data());
+            if (avx2) {
+                ASSERT_EQ(plainPacked, fastPacked) << "case " << i << " row " << r;
+            }
+            bool allPacked = true;
+            for (std::int32_t e = 0; e < m; ++e) {
+                const std::int32_t sign = e % 2 == 0 ? 1 : -1;
+                std::vector<std::int32_t> walked(1200, 0), added(1200, 0);
+                const auto [first, last] = gs::kernels::WalkEdgeSteps(x0[static_cast<std::size_t>(e)] + k * steps[static_cast<std::size_t>(e)],
+                                                                      steps[static_cast<std::size_t>(e)], factor, 16.0,
+                                                                      sign, shift, walked.data());
+                const gs::kernels::EdgeCellShares& s = plain[static_cast<std::size_t>(e)];
+                ASSERT_EQ(s.first, first);
+                ASSERT_EQ(s.last, last);
+                ASSERT_EQ(s.low, std::min(first, last) >> shift);
+                ASSERT_EQ(s.high, std::max(first, last) >> shift);
+                if (avx2) {
+                    const gs::kernels::EdgeCellShares& f = fast[static_cast<std::size_t>(e)];
+                    ASSERT_EQ(f.fields, s.fields) << "case " << i << " row " << r << " edge " << e;
+                    ASSERT_EQ(f.first, s.first);
+                    ASSERT_EQ(f.last, s.last);
+                    ASSERT_EQ(f.low, s.low);
+                    ASSERT_EQ(f.high, s.high);
+                }
+                if (s.fields == gs::kernels::kWideShares) {
+                    ASSERT_GE(s.high - s.low, gs::kernels::kMostCells);
+                    allPacked = false;
+                    ++wideEdges;
+                    continue;
+                }
+                gs::kernels::AddCellShares(s, sign, added.data());
+                ASSERT_EQ(added, walked) << "case " << i << " row " << r << " edge " << e;
+                ++packedEdges;
+            }
+            EXPECT_EQ(plainPacked, allPacked);
+        }
+    }
+    EXPECT_GT(packedEdges, 10000);
+    EXPECT_GT(wideEdges, 1000);
 }
 
 } // namespace
