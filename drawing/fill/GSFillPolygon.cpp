@@ -11,12 +11,84 @@
 #include "geometry/points/GSRectHelpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <type_traits>
 #include <utility>
+
+namespace {
+
+struct VertexSortKey
+{
+    float y;
+    float x;
+    const GSTPoint<float>* point;
+};
+
+// Outlines with this many points or more are sorted by their keys' digits.
+constexpr std::int64_t kLeastRadixSorted = 256;
+
+// A float's bits as an unsigned number in the float's order, -0 taken as +0 (finite values).
+inline std::uint32_t OrderedBits(float v)
+{
+    const auto bits = std::bit_cast<std::uint32_t>(v + 0.0f);
+    return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+}
+
+// Sorts the keys by y, x and their order in `keys` (the points' order): by y a byte at a time,
+// lowest first, each pass keeping the order of the last (passes where every key has the same byte
+// are left out), then runs of equal y by x. Answers where the sorted keys are: `keys` or `spare`.
+VertexSortKey* RadixSortVertices(VertexSortKey* keys, VertexSortKey* spare, std::int64_t n)
+{
+    std::uint32_t counts[4][256] = {};
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::uint32_t key = OrderedBits(keys[i].y);
+        for (std::int32_t d = 0; d < 4; ++d)
+            ++counts[d][(key >> (8 * d)) & 0xFF];
+    }
+    VertexSortKey* from = keys;
+    VertexSortKey* to = spare;
+    const std::uint32_t firstKey = OrderedBits(keys[0].y);
+    for (std::int32_t d = 0; d < 4; ++d) {
+        std::uint32_t* count = counts[d];
+        if (count[(firstKey >> (8 * d)) & 0xFF] == static_cast<std::uint32_t>(n))
+            continue;
+        std::uint32_t at = 0;
+        for (std::int32_t b = 0; b < 256; ++b) {
+            const std::uint32_t c = count[b];
+            count[b] = at;
+            at += c;
+        }
+        for (std::int64_t i = 0; i < n; ++i)
+            to[count[(OrderedBits(from[i].y) >> (8 * d)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    // Equal y (-0 and +0 alike) keep the points' order: by x, then that order.
+    for (std::int64_t i = 0; i < n;) {
+        std::int64_t j = i + 1;
+        while (j < n && from[j].y == from[i].y)
+            ++j;
+        if (j - i > 32) {
+            std::stable_sort(from + i, from + j,
+                             [](const VertexSortKey& a, const VertexSortKey& b) { return a.x < b.x; });
+        } else {
+            for (std::int64_t k = i + 1; k < j; ++k) {
+                const VertexSortKey key = from[k];
+                std::int64_t m = k;
+                for (; m > i && key.x < from[m - 1].x; --m)
+                    from[m] = from[m - 1];
+                from[m] = key;
+            }
+        }
+        i = j;
+    }
+    return from;
+}
+
+} // namespace
 
 // ==== delegate defaults ===============================================================================
 
@@ -532,22 +604,25 @@ GSStatus GSFillPolygonFloat::Prepare(std::int64_t subpathCount, const std::int64
 
     if (vertexStorage.SetCount(m_pointCount) != 0)
         return 1;
-    // The vertices sorted by y, then x, with their coordinates beside them, so that the sort
-    // compares values in place instead of following a pointer for each comparison. The same sort
-    // with the same comparisons puts the points in the same order as sorting the pointers would.
-    struct SortKey
-    {
-        float y;
-        float x;
-        const GSTPoint<float>* point;
-    };
-    GSFixArray<SortKey, 256> keys;
+    // The vertices sorted by y, then x, then their place in the path, with their coordinates
+    // beside them, so that the sort compares values in place instead of following a pointer for
+    // each comparison. The order is complete, so that every sort gives the same one.
+    GSFixArray<VertexSortKey, 256> keys;
     if (keys.SetCount(m_pointCount) != 0)
         return 1;
     for (std::int64_t i = 0; i < m_pointCount; ++i)
         keys[i] = {points[i].y, points[i].x, points + i};
-    std::sort(keys.begin(), keys.end(),
-              [](const SortKey& a, const SortKey& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    if (m_pointCount < kLeastRadixSorted || m_pointCount > INT32_MAX) {
+        std::sort(keys.begin(), keys.end(), [](const VertexSortKey& a, const VertexSortKey& b) {
+            return a.y != b.y ? a.y < b.y : a.x != b.x ? a.x < b.x : a.point < b.point;
+        });
+    } else {
+        GSFixArray<VertexSortKey, 256> spare;
+        if (spare.SetCount(m_pointCount) != 0)
+            return 1;
+        if (RadixSortVertices(keys.Data(), spare.Data(), m_pointCount) != keys.Data())
+            std::copy(spare.begin(), spare.end(), keys.begin());
+    }
     for (std::int64_t i = 0; i < m_pointCount; ++i)
         vertexStorage[i] = keys[i].point;
     m_vertices = vertexStorage.Data();

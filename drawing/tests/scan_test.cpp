@@ -175,6 +175,51 @@ TEST(ScanConversion, StarByEachRule)
     EXPECT_EQ(row(FloatSpans(star, 0x41), 50), (Spans{{50, 30, 36}, {50, 63, 69}}));
 }
 
+// Outlines of many points are sorted by their vertices' digits: a 400-gon across the origin, each
+// point given twice, fills one span a row along its chords, the same as with its points started
+// elsewhere.
+TEST(ScanConversion, LargeOutlinesAcrossTheOriginFillTheirChords)
+{
+    const double cx = -20.25, cy = -10.5, radius = 120.0;
+    auto outline = [&](std::int32_t start) {
+        GSDrawingPath<float> path;
+        for (std::int32_t i = 0; i < 400; ++i) {
+            const double a = ((i + start) % 400) * 2 * std::numbers::pi / 400;
+            const GSTPoint<float> p{static_cast<float>(cx + radius * std::cos(a)),
+                                    static_cast<float>(cy + radius * std::sin(a))};
+            EXPECT_EQ(i == 0 ? path.MoveTo(p) : path.AppendLineTo(p), 0);
+            EXPECT_EQ(path.AppendLineTo(p), 0);
+        }
+        return path;
+    };
+    auto fill = [](const GSDrawingPath<float>& path, std::int32_t mode) {
+        GSFillPolygonFloat filler(mode);
+        filler.SetClipRect({-200, -200, 400, 400});
+        Recorder recorder;
+        EXPECT_EQ(filler.FillPath(path, &recorder), 0);
+        return recorder.own;
+    };
+    for (std::int32_t mode : {0, 1}) {
+        const Spans spans = fill(outline(0), mode);
+        ASSERT_EQ(spans, fill(outline(137), mode)) << "mode " << mode;
+        std::int32_t rows = 0;
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const auto [row, first, last] = spans[i];
+            if (i > 0) {
+                ASSERT_GT(row, std::get<0>(spans[i - 1])) << "one span a row";
+            }
+            const double dy = row + 0.5 - cy;
+            if (std::fabs(dy) > radius - 3)
+                continue;
+            const double half = std::sqrt(radius * radius - dy * dy);
+            EXPECT_NEAR(first, cx - half, 1.5) << "row " << row;
+            EXPECT_NEAR(last + 1, cx + half, 1.5) << "row " << row;
+            ++rows;
+        }
+        EXPECT_GT(rows, 230);
+    }
+}
+
 TEST(ScanConversion, BoundsClipAndOneRowShapes)
 {
     // A shape at most one unit high paints the enclosing rectangle's width on its top row.
