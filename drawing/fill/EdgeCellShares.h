@@ -29,4 +29,17 @@ struct EdgeCellShares
     std::int32_t high = 0;
 };
 
+// An edge on the sub-rows of one pixel row that may turn at a vertex: on sub-row j < split it
+// lies at x0 + j x step0, on the others at x1 + (j - split) x step1 (1 <= split <= count; split
+// = count: one piece). The callers see to it that each place is exactly what the additions of the
+// edge's slope give.
+struct EdgePieces
+{
+    double x0;
+    double step0;
+    double x1;
+    double step1;
+    std::int32_t split;
+};
+
 } // namespace gs::kernels

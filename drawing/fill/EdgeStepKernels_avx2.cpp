@@ -43,21 +43,37 @@ inline std::uint64_t SumLanes(__m256i packed)
     return static_cast<std::uint64_t>(_mm_cvtsi128_si64(t));
 }
 
-// The shares of sub-rows 0 .. count - 1 of one edge (see EdgeCellShares); kWideShares when they
-// spread too far for the fields.
-inline EdgeCellShares Shares(double x0, double step, std::int32_t count, double origin, std::int32_t shift)
+// The shares of sub-rows 0 .. count - 1 of one edge (see EdgeCellShares), whose boundaries four
+// at a time `four(first)` gives; kWideShares when they spread too far for the fields.
+// The boundaries lie on one piece up to lane split - 1 and on another from there (split = count:
+// one piece), each going one way, so that the lowest and the highest are among the pieces' ends.
+inline void Bounds(const std::int32_t* lanes, std::int32_t count, std::int32_t split, std::int32_t shift,
+                   EdgeCellShares& shares)
 {
-    const __m256d vx = _mm256_set1_pd(x0);
-    const __m256d vs = _mm256_set1_pd(step);
-    const __m256d vo = _mm256_set1_pd(origin);
+    shares.first = lanes[0];
+    shares.last = lanes[count - 1];
+    std::int32_t low = shares.first < shares.last ? shares.first : shares.last;
+    std::int32_t high = shares.first < shares.last ? shares.last : shares.first;
+    if (split < count) {
+        for (const std::int32_t v : {lanes[split - 1], lanes[split]}) {
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+        }
+    }
+    shares.low = low >> shift;
+    shares.high = high >> shift;
+}
+
+template <class Four>
+inline EdgeCellShares Shares(Four&& four, std::int32_t count, std::int32_t split, std::int32_t shift)
+{
     EdgeCellShares shares;
     if (count == 4) {
         // The factor of the 4 x 4 quality: one register of boundaries.
-        const __m128i s = FourBoundaries(vx, vs, vo, 0.0);
-        shares.first = _mm_cvtsi128_si32(s);
-        shares.last = _mm_extract_epi32(s, 3);
-        shares.low = (shares.first < shares.last ? shares.first : shares.last) >> shift;
-        shares.high = (shares.first < shares.last ? shares.last : shares.first) >> shift;
+        const __m128i s = four(0.0);
+        alignas(16) std::int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), s);
+        Bounds(lanes, 4, split, shift, shares);
         if (shares.high - shares.low >= kMostCells || shift > kMostShift)
             return shares;
         const __m256i p = _mm256_castsi128_si256(s);
@@ -69,21 +85,18 @@ inline EdgeCellShares Shares(double x0, double step, std::int32_t count, double 
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i vcount = _mm256_set1_epi32(count);
     // Sub-rows 0 .. 7 and 8 .. 15; lanes at or past count take no part.
-    const __m256i a = _mm256_set_m128i(FourBoundaries(vx, vs, vo, 4.0), FourBoundaries(vx, vs, vo, 0.0));
+    const __m256i a = _mm256_set_m128i(four(4.0), four(0.0));
     const __m256i validA = _mm256_cmpgt_epi32(vcount, iota);
     __m256i b = _mm256_setzero_si256();
     __m256i validB = _mm256_setzero_si256();
     if (count > 8) {
-        b = _mm256_set_m128i(FourBoundaries(vx, vs, vo, 12.0), FourBoundaries(vx, vs, vo, 8.0));
+        b = _mm256_set_m128i(four(12.0), four(8.0));
         validB = _mm256_cmpgt_epi32(vcount, _mm256_add_epi32(iota, _mm256_set1_epi32(8)));
     }
     alignas(32) std::int32_t lanes[16];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), a);
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8), b);
-    shares.first = lanes[0];
-    shares.last = lanes[count - 1];
-    shares.low = (shares.first < shares.last ? shares.first : shares.last) >> shift;
-    shares.high = (shares.first < shares.last ? shares.last : shares.first) >> shift;
+    Bounds(lanes, count, split, shift, shares);
     if (shares.high - shares.low >= kMostCells || shift > kMostShift)
         return shares;
     const __m256i vlow = _mm256_set1_epi32(shares.low);
@@ -93,6 +106,14 @@ inline EdgeCellShares Shares(double x0, double step, std::int32_t count, double 
     shares.fields = SumLanes(_mm256_add_epi64(PackedShares(a, validA, vlow, vshift, vmask, vfx),
                                               PackedShares(b, validB, vlow, vshift, vmask, vfx)));
     return shares;
+}
+
+inline EdgeCellShares Shares(double x0, double step, std::int32_t count, double origin, std::int32_t shift)
+{
+    const __m256d vx = _mm256_set1_pd(x0);
+    const __m256d vs = _mm256_set1_pd(step);
+    const __m256d vo = _mm256_set1_pd(origin);
+    return Shares([&](double first) { return FourBoundaries(vx, vs, vo, first); }, count, count, shift);
 }
 
 inline std::pair<std::int32_t, std::int32_t> Walk(double x0, double step, std::int32_t count, double origin,
@@ -133,6 +154,40 @@ bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double
     bool packed = true;
     for (std::int32_t i = 0; i < m; ++i) {
         shares[i] = Shares(x0[i] + k * steps[i], steps[i], count, origin, shift);
+        packed = packed && shares[i].fields != kWideShares;
+    }
+    return packed;
+}
+
+bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin,
+                     std::int32_t shift, EdgeCellShares* shares)
+{
+    if (count < 1 || count > 16)
+        return gs::kernels::ChainCellShares(pieces, m, count, origin, shift, shares);
+    bool packed = true;
+    const __m256d vo = _mm256_set1_pd(origin);
+    const __m128i iota = _mm_setr_epi32(0, 1, 2, 3);
+    for (std::int32_t i = 0; i < m; ++i) {
+        const EdgePieces& e = pieces[i];
+        if (e.split >= count) {
+            shares[i] = Shares(e.x0, e.step0, count, origin, shift);
+        } else {
+            const __m256d vx0 = _mm256_set1_pd(e.x0);
+            const __m256d vs0 = _mm256_set1_pd(e.step0);
+            const __m256d vx1 = _mm256_set1_pd(e.x1);
+            const __m256d vs1 = _mm256_set1_pd(e.step1);
+            const auto split = static_cast<double>(e.split);
+            const __m128i vsplit = _mm_set1_epi32(e.split);
+            // Sub-rows before the split lie on the first piece, the others on the second.
+            shares[i] = Shares(
+                [&](double first) {
+                    const __m128i before = FourBoundaries(vx0, vs0, vo, first);
+                    const __m128i after = FourBoundaries(vx1, vs1, vo, first - split);
+                    const __m128i lane = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(first)), iota);
+                    return _mm_blendv_epi8(after, before, _mm_cmpgt_epi32(vsplit, lane));
+                },
+                count, e.split, shift);
+        }
         packed = packed && shares[i].fields != kWideShares;
     }
     return packed;

@@ -56,17 +56,18 @@ void WalkRowSteps(const double* x0, const double* steps, const std::int32_t* sig
     }
 }
 
-bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count, double origin,
-                   std::int32_t shift, EdgeCellShares* shares)
+bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin, std::int32_t shift,
+                     EdgeCellShares* shares)
 {
     const std::int32_t fx = 1 << shift;
     const std::int32_t mask = fx - 1;
     bool packed = true;
     for (std::int32_t i = 0; i < m; ++i) {
-        const double x = x0[i] + k * steps[i];
-        const double step = steps[i];
+        const EdgePieces& e = pieces[i];
         auto at = [&](std::int32_t j) {
-            return static_cast<std::int32_t>((x + static_cast<double>(j) * step) - origin);
+            const double x = j < e.split ? e.x0 + static_cast<double>(j) * e.step0
+                                         : e.x1 + static_cast<double>(j - e.split) * e.step1;
+            return static_cast<std::int32_t>(x - origin);
         };
         EdgeCellShares& s = shares[i];
         s = {};
@@ -76,8 +77,14 @@ bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double
         }
         s.first = at(0);
         s.last = at(count - 1);
-        s.low = std::min(s.first, s.last) >> shift;
-        s.high = std::max(s.first, s.last) >> shift;
+        std::int32_t low = s.first;
+        std::int32_t high = s.first;
+        for (std::int32_t j = 1; j < count; ++j) {
+            low = std::min(low, at(j));
+            high = std::max(high, at(j));
+        }
+        s.low = low >> shift;
+        s.high = high >> shift;
         if (s.high - s.low >= kMostCells || shift > kMostShift) {
             packed = false;
             continue;
@@ -93,6 +100,17 @@ bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double
     return packed;
 }
 
+bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count, double origin,
+                   std::int32_t shift, EdgeCellShares* shares)
+{
+    bool packed = true;
+    for (std::int32_t i = 0; i < m; ++i) {
+        const EdgePieces one{x0[i] + k * steps[i], steps[i], 0.0, 0.0, count};
+        packed = ChainCellShares(&one, 1, count, origin, shift, &shares[i]) && packed;
+    }
+    return packed;
+}
+
 RowStepWalk GetRowStepWalk()
 {
     static const RowStepWalk walk =
@@ -104,6 +122,13 @@ RowShareWalk GetRowShareWalk()
 {
     static const RowShareWalk walk =
         platform::GetCpuFeatures().HasAVX2Kernels() ? &avx2::RowCellShares : &RowCellShares;
+    return walk;
+}
+
+ChainShareWalk GetChainShareWalk()
+{
+    static const ChainShareWalk walk =
+        platform::GetCpuFeatures().HasAVX2Kernels() ? &avx2::ChainCellShares : &ChainCellShares;
     return walk;
 }
 

@@ -70,10 +70,24 @@ bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double
                    std::int32_t shift, EdgeCellShares* shares);
 } // namespace avx2
 
+// The shares of m such edges on one pixel row of count sub-rows; low and high are the lowest and
+// the highest cell of all their boundaries. Answers whether every edge's shares are packed.
+using ChainShareWalk = bool (*)(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin,
+                                std::int32_t shift, EdgeCellShares* shares);
+
+bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin, std::int32_t shift,
+                     EdgeCellShares* shares);
+
+namespace avx2 {
+bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin, std::int32_t shift,
+                     EdgeCellShares* shares);
+} // namespace avx2
+
 // The variants for this processor, chosen on the first call.
 EdgeStepWalk GetEdgeStepWalk();
 RowStepWalk GetRowStepWalk();
 RowShareWalk GetRowShareWalk();
+ChainShareWalk GetChainShareWalk();
 
 // Whether `count` additions of d to x, one after another in double, give x + k x step exactly
 // for every k up to count, and that step. So it is when x and every sum stay well inside one

@@ -780,6 +780,44 @@ inline std::int64_t FastFloorToPixel(double x)
     return FloorToPixel(x);
 }
 
+// One pixel row from the shares of its span edges (signs +1 and -1 in turn): painted by the
+// delegate when it paints rows from shares, every edge's shares are packed and each edge keeps to
+// cells left of the next one's; else added to the row coverage (walkWide(j) adds edge j when its
+// shares are not packed) and finished.
+template <class WalkWide>
+void FinishShares(GSFillPolygonDrawDelegate* delegate, bool paints, GSPixelRowCoverage& coverage,
+                  std::int32_t* deltas, std::int32_t y, const gs::kernels::EdgeCellShares* shares,
+                  const std::int32_t* signs, std::int32_t m, bool packed, WalkWide&& walkWide)
+{
+    bool apart = paints && packed;
+    for (std::int32_t j = 1; apart && j < m; ++j)
+        apart = shares[j - 1].high < shares[j].low;
+    if (apart) {
+        delegate->PaintEdgeShares(y, shares, m);
+        return;
+    }
+    coverage.StartRow(y);
+    for (std::int32_t j = 0; j < m; ++j) {
+        const gs::kernels::EdgeCellShares& e = shares[j];
+        if (e.fields != gs::kernels::kWideShares)
+            gs::kernels::AddCellShares(e, signs[j], deltas);
+        else
+            walkWide(j);
+        coverage.MarkCellsInOrder(e.low, e.high + 1);
+    }
+    delegate->End();
+}
+
+// The sub-pixel columns [low, high] that the spans of a summed row are cut to: the clip's and
+// the row coverage's.
+std::pair<double, double> SpanEdgeRoom(const GSTRect<std::int32_t>& clip, const GSPixelRowCoverage& coverage)
+{
+    const std::int64_t low = std::max<std::int64_t>(clip.x, coverage.SpanStart());
+    const std::int64_t high =
+        std::max(low, std::min<std::int64_t>(static_cast<std::int64_t>(clip.x) + clip.width, coverage.SpanEnd()));
+    return {static_cast<double>(low), static_cast<double>(high)};
+}
+
 std::int32_t FloorDiv(std::int32_t v, std::int32_t d)
 {
     std::int32_t q = v / d;
@@ -809,7 +847,9 @@ void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& cove
         if (row == pixelRow * factor) {
             const auto left = static_cast<std::int32_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(worker.endRow) - row, INT32_MAX));
-            const std::int32_t steady = SumSteadyRows(worker, cursor, y, pixelRow, left, coverage);
+            std::int32_t steady = SumSteadyRows(worker, cursor, y, pixelRow, left, coverage);
+            if (steady == 0)
+                steady = SumChainRow(worker, cursor, y, pixelRow, left, coverage);
             if (steady > 0) {
                 // The run stays below 2^22, where y + steady is what steady additions of 1 give.
                 row += steady;
@@ -903,14 +943,12 @@ std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t curs
     const std::int8_t* roles = worker.roles.Data();
     // The edges that bound spans stay inside the cells and the clip on every sub-row, so that their
     // boundaries need no cutting.
-    const std::int64_t low = std::max<std::int64_t>(m_clip.x, coverage.SpanStart());
-    const std::int64_t high =
-        std::max(low, std::min<std::int64_t>(static_cast<std::int64_t>(m_clip.x) + m_clip.width, coverage.SpanEnd()));
+    const std::pair<double, double> spanRoom = SpanEdgeRoom(m_clip, coverage);
+    const double lowX = spanRoom.first;
+    const double highX = spanRoom.second;
     const GSPixelRowCoverage::StepCells cells = coverage.GetStepCells();
     if (cells.spanStart < 0)
         return 0;
-    const auto lowX = static_cast<double>(low);
-    const auto highX = static_cast<double>(high);
     for (std::int64_t i = 0; i < n; ++i) {
         if (roles[i] == 0)
             continue;
@@ -949,26 +987,13 @@ std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t curs
         gs::kernels::EdgeCellShares* shares = worker.runShares.Data();
         for (std::int64_t r = 0; r < rows; ++r) {
             const auto k = static_cast<double>(r * factor);
-            bool apart = walkShares(worker.runX.Data(), worker.runSteps.Data(), m, k, factor, origin, cells.shift,
-                                    shares);
-            for (std::int32_t j = 1; apart && j < m; ++j)
-                apart = shares[j - 1].high < shares[j].low;
-            const auto y = static_cast<std::int32_t>(pixelRow + r);
-            if (apart) {
-                delegate->PaintEdgeShares(y, shares, m);
-                continue;
-            }
-            coverage.StartRow(y);
-            for (std::int32_t j = 0; j < m; ++j) {
-                const gs::kernels::EdgeCellShares& e = shares[j];
-                if (e.fields != gs::kernels::kWideShares)
-                    gs::kernels::AddCellShares(e, worker.runSigns[j], cells.deltas);
-                else
-                    (void)walkEdge(worker.runX[j] + k * worker.runSteps[j], worker.runSteps[j], factor, origin,
-                                   worker.runSigns[j], cells.shift, cells.deltas);
-                coverage.MarkCellsInOrder(e.low, e.high + 1);
-            }
-            delegate->End();
+            const bool packed = walkShares(worker.runX.Data(), worker.runSteps.Data(), m, k, factor, origin,
+                                           cells.shift, shares);
+            FinishShares(delegate, true, coverage, cells.deltas, static_cast<std::int32_t>(pixelRow + r), shares,
+                         worker.runSigns.Data(), m, packed, [&](std::int32_t j) {
+                             (void)walkEdge(worker.runX[j] + k * worker.runSteps[j], worker.runSteps[j], factor,
+                                            origin, worker.runSigns[j], cells.shift, cells.deltas);
+                         });
         }
         for (std::int64_t i = 0; i < n; ++i)
             edges[i].x += static_cast<double>(total) * steps[i];
@@ -992,6 +1017,169 @@ std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t curs
     for (std::int64_t i = 0; i < n; ++i)
         edges[i].x += static_cast<double>(total) * steps[i];
     return total;
+}
+
+std::int32_t GSFillPolygonFloat::SumChainRow(Worker& worker, std::int64_t& cursor, float y, std::int32_t pixelRow,
+                                             std::int32_t limit, GSPixelRowCoverage& coverage) const
+{
+    constexpr std::int64_t kMostVertices = 8;
+    const std::int32_t factor = coverage.YFactor();
+    const std::int64_t n = worker.active.Count();
+    if (n == 0 || factor < 2 || factor > 16 || limit < factor || !(std::fabs(y) < 4194304.0f))
+        return 0;
+    // Row centres below 2^22 are exact in float: y + j is what j additions of 1 give.
+    const float lastY = y + static_cast<float>(factor - 1);
+    std::int64_t end = cursor;
+    while (end < m_pointCount && end - cursor <= kMostVertices && m_vertices[end]->y <= lastY)
+        ++end;
+    if (end == cursor || end - cursor > kMostVertices)
+        return 0;
+    if (worker.pieces.SetCount(n) != 0 || worker.nextEdges.SetCount(n) != 0)
+        return 0;
+    Worker::EdgeFloat* edges = worker.active.Data();
+    gs::kernels::EdgePieces* pieces = worker.pieces.Data();
+    Worker::EdgeFloat* next = worker.nextEdges.Data();
+    for (std::int64_t i = 0; i < n; ++i) {
+        pieces[i] = {edges[i].x, 0.0, 0.0, 0.0, factor};
+        next[i] = edges[i];
+    }
+    // Each vertex of the row ends one active edge and begins the next edge of the outline, which
+    // takes the ended edge's place from the sub-row whose centre reaches the vertex on.
+    for (std::int64_t c = cursor; c < end; ++c) {
+        const GSTPoint<float>* v = m_vertices[c];
+        const std::int64_t at = v - m_points;
+        std::int32_t split = 1;
+        float ys = y + 1.0f;
+        while (ys < v->y) {
+            ys += 1.0f;
+            ++split;
+        }
+        const std::int64_t before = PredecessorF(at);
+        const std::int64_t after = SuccessorF(at);
+        const bool down0 = m_points[before].y > ys;
+        const bool down1 = m_points[after].y > ys;
+        if (down0 == down1)
+            return 0;
+        const std::int64_t above = down0 ? after : before;
+        const std::int64_t below = down0 ? before : after;
+        // The ended edge was added at the neighbour above, towards this vertex.
+        std::int64_t slot = -1;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const Worker::EdgeFloat& e = edges[i];
+            if (e.upper == above && e.endY == v->y && pieces[i].split == factor &&
+                (e.direction == 1 ? PredecessorF(above) : SuccessorF(above)) == at) {
+                slot = i;
+                break;
+            }
+        }
+        if (slot < 0)
+            return 0;
+        // The new edge as AddEdgesAt makes it on that sub-row.
+        Worker::EdgeFloat edge;
+        const GSTPoint<float>& lower = m_points[below];
+        edge.upper = at;
+        const float dx = lower.x - v->x;
+        const float dy = lower.y - v->y;
+        edge.dxdy = static_cast<double>(dx) / static_cast<double>(dy);
+        edge.x = (static_cast<double>(ys) - v->y) * edge.dxdy + v->x + m_xBias;
+        edge.endY = lower.y;
+        if ((m_mode & 0x40) && IsLocalBottom(below, at, 0.0f))
+            edge.endY = lower.y + 1.0f;
+        edge.direction = down0 ? 1 : -1;
+        if (edge.direction != edges[slot].direction || !(edge.endY > lastY))
+            return 0;
+        double step = 0.0;
+        if (!gs::kernels::ExactEdgeStep(edge.x, edge.dxdy, factor - split, &step))
+            return 0;
+        pieces[slot].x1 = edge.x;
+        pieces[slot].step1 = step;
+        pieces[slot].split = split;
+        edge.x += static_cast<double>(factor - split) * step;
+        next[slot] = edge;
+    }
+    // The edges that go through the row step exactly up to their end in it, and no other edge
+    // ends in it.
+    for (std::int64_t i = 0; i < n; ++i) {
+        gs::kernels::EdgePieces& e = pieces[i];
+        if (e.split == factor && !(edges[i].endY > lastY))
+            return 0;
+        if (!gs::kernels::ExactEdgeStep(edges[i].x, edges[i].dxdy, e.split, &e.step0))
+            return 0;
+        if (e.split == factor)
+            next[i].x = edges[i].x + static_cast<double>(factor) * e.step0;
+    }
+    auto placeAt = [&](std::int64_t i, std::int32_t j) {
+        const gs::kernels::EdgePieces& e = pieces[i];
+        return j < e.split ? e.x0 + static_cast<double>(j) * e.step0
+                           : e.x1 + static_cast<double>(j - e.split) * e.step1;
+    };
+    // The order holds on every sub-row, apart by far more than any rounding: between the ends of
+    // the pieces both places go straight, so that it holds wherever it holds at those ends.
+    for (std::int64_t i = 1; i < n; ++i) {
+        const std::int32_t ends[6] = {0, pieces[i - 1].split - 1, std::min(pieces[i - 1].split, factor - 1),
+                                      pieces[i].split - 1, std::min(pieces[i].split, factor - 1), factor - 1};
+        for (const std::int32_t j : ends) {
+            const double a = placeAt(i - 1, j);
+            const double b = placeAt(i, j);
+            if (!(b - a > 1e-9 * (1.0 + std::fabs(a) + std::fabs(b))))
+                return 0;
+        }
+    }
+    if (!AssignRoles(worker, 0.0, [&](std::int64_t i) { return edges[i].x; }))
+        return 0;
+    const std::int8_t* roles = worker.roles.Data();
+    const std::pair<double, double> spanRoom = SpanEdgeRoom(m_clip, coverage);
+    const double lowX = spanRoom.first;
+    const double highX = spanRoom.second;
+    const GSPixelRowCoverage::StepCells cells = coverage.GetStepCells();
+    if (cells.spanStart < 0)
+        return 0;
+    if (worker.runPieces.SetCount(n) != 0 || worker.runSigns.SetCount(n) != 0 || worker.runShares.SetCount(n) != 0)
+        return 0;
+    std::int32_t m = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (roles[i] == 0)
+            continue;
+        // Both pieces stay inside the cells and the clip, so that no boundary needs cutting.
+        const gs::kernels::EdgePieces& e = pieces[i];
+        const double ends[4] = {placeAt(i, 0), placeAt(i, e.split - 1), placeAt(i, std::min(e.split, factor - 1)),
+                                placeAt(i, factor - 1)};
+        for (const double x : ends) {
+            if (!(x > lowX + 1e-6 * (1.0 + std::fabs(x)) && x < highX - 1e-6 * (1.0 + std::fabs(x))))
+                return 0;
+        }
+        worker.runPieces[m] = e;
+        worker.runSigns[m] = roles[i];
+        ++m;
+    }
+    GSFillPolygonDrawDelegate* delegate = worker.delegate;
+    bool paints = m % 2 == 0 && delegate->PaintsEdgeShares();
+    for (std::int32_t j = 0; paints && j < m; ++j)
+        paints = worker.runSigns[j] == (j % 2 == 0 ? 1 : -1);
+    // The row the caller started is still empty.
+    if (coverage.HasRow())
+        delegate->End();
+    const auto origin = static_cast<double>(cells.spanStart);
+    const gs::kernels::EdgeStepWalk walkEdge = gs::kernels::GetEdgeStepWalk();
+    const gs::kernels::EdgePieces* run = worker.runPieces.Data();
+    const bool packed = gs::kernels::GetChainShareWalk()(run, m, factor, origin, cells.shift, worker.runShares.Data());
+    FinishShares(delegate, paints, coverage, cells.deltas, pixelRow, worker.runShares.Data(), worker.runSigns.Data(),
+                 m, packed, [&](std::int32_t j) {
+                     const gs::kernels::EdgePieces& e = run[j];
+                     (void)walkEdge(e.x0, e.step0, e.split, origin, worker.runSigns[j], cells.shift, cells.deltas);
+                     if (e.split < factor)
+                         (void)walkEdge(e.x1, e.step1, factor - e.split, origin, worker.runSigns[j], cells.shift,
+                                        cells.deltas);
+                 });
+    // The active list as the sub-rows would have left it.
+    float nextEnd = std::numeric_limits<float>::infinity();
+    for (std::int64_t i = 0; i < n; ++i) {
+        edges[i] = next[i];
+        nextEnd = std::min(nextEnd, edges[i].endY);
+    }
+    worker.nextEnd = nextEnd;
+    cursor = end;
+    return factor;
 }
 
 std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cursor, float y, std::int32_t limit,
@@ -1021,12 +1209,10 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
     const double steps = count - 1;
     // A span [floor(x start), floor(x end) - 1] clipped is a step up at the clamped start and a
     // step down at the clamped floor(x end); an empty one gives two steps at one place.
-    const std::int64_t low = std::max<std::int64_t>(m_clip.x, coverage.SpanStart());
-    const std::int64_t high =
-        std::max(low, std::min<std::int64_t>(static_cast<std::int64_t>(m_clip.x) + m_clip.width, coverage.SpanEnd()));
+    const std::pair<double, double> spanRoom = SpanEdgeRoom(m_clip, coverage);
+    const double lowX = spanRoom.first;
+    const double highX = spanRoom.second;
     const GSPixelRowCoverage::StepCells cells = coverage.GetStepCells();
-    const auto lowX = static_cast<double>(low);
-    const auto highX = static_cast<double>(high);
     const auto startX = static_cast<double>(cells.spanStart);
     const bool startsRightOfZero = cells.spanStart >= 0;
     const gs::kernels::EdgeStepWalk walkSteps = gs::kernels::GetEdgeStepWalk();

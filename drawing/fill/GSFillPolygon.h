@@ -212,6 +212,11 @@ public:
         GSFixArray<std::int32_t, 64> runSigns;
         GSFixArray<std::int32_t, 128> runBounds;
         GSFixArray<gs::kernels::EdgeCellShares, 64> runShares;
+        // The active edges on the sub-rows of a row with vertices, and the edges that go on
+        // from those vertices.
+        GSFixArray<gs::kernels::EdgePieces, 64> pieces;
+        GSFixArray<gs::kernels::EdgePieces, 64> runPieces;
+        GSFixArray<EdgeFloat, 64> nextEdges;
     };
 
     using VertexStorage = GSFixArray<const GSTPoint<float>*, 1024>;
@@ -262,6 +267,13 @@ private:
     // cells. The number of sub-rows done; 0 when nothing was.
     std::int32_t SumSteadyRows(Worker& worker, std::int64_t cursor, float y, std::int32_t pixelRow,
                                std::int32_t limit, GSPixelRowCoverage& coverage) const;
+    // From the top of pixel row `pixelRow` (as above) whose sub-rows reach vertices where the
+    // outline goes on (one edge ends and the next begins in its place): sums and finishes the row
+    // at once, and brings the active list and `cursor` past it, when every edge steps by exact
+    // amounts on both sides of its vertex, the edges go through the row without meeting and the
+    // span edges stay inside the cells. The number of sub-rows done; 0 when nothing was.
+    std::int32_t SumChainRow(Worker& worker, std::int64_t& cursor, float y, std::int32_t pixelRow,
+                             std::int32_t limit, GSPixelRowCoverage& coverage) const;
     // The spans' roles of the active edges (worker.roles) when their order holds from their
     // places now to lastX(i) `steps` sub-rows on; false when it may not.
     template <class LastX> bool AssignRoles(Worker& worker, double steps, LastX&& lastX) const;

@@ -1,7 +1,8 @@
 // The exact stepping of polygon edges across sub-rows: where the filler takes an edge's place on
 // a sub-row as x + k x step instead of k additions, both must be the very same double; and the
 // processor's variant of the sub-row step walk adds the same cells as the plain one; and the
-// packed shares of a row's edges add up to what the walk adds.
+// packed shares of a row's edges, also of edges that turn at a vertex inside the row, add up to
+// what the walk adds.
 
 #include "drawing/fill/EdgeStepKernels_p.h"
 
@@ -247,6 +248,63 @@ TEST(EdgeStepWalk, PackedSharesAddWhatTheWalkAdds)
     }
     EXPECT_GT(packedEdges, 10000);
     EXPECT_GT(wideEdges, 1000);
+}
+
+// Edges that turn at a vertex inside the row: both variants' shares against the walks of the two
+// pieces, and the lowest and highest cell of all boundaries, also where the turn is the edge's
+// extreme.
+TEST(EdgeStepWalk, SharesOfEdgesThatTurnAreTheWalksOfTheirPieces)
+{
+    std::mt19937_64 random(33);
+    std::uniform_real_distribution<double> place(300.0, 900.0);
+    std::uniform_real_distribution<double> slope(-6.0, 6.0);
+    const bool avx2 = platform::GetCpuFeatures().HasAVX2Kernels();
+    std::int32_t packedEdges = 0;
+    for (std::int32_t i = 0; i < 6000; ++i) {
+        const std::int32_t factor = i % 2 == 0 ? 4 : 16;
+        const std::int32_t shift = factor == 4 ? 2 : 4;
+        gs::kernels::EdgePieces e{};
+        e.x0 = place(random);
+        e.split = 1 + static_cast<std::int32_t>(random() % static_cast<std::uint64_t>(factor));
+        double s0 = 0.0, s1 = 0.0;
+        const double d0 = slope(random) * (i % 3 == 0 ? 0.1 : 1.0);
+        const double d1 = slope(random) * (i % 3 == 0 ? 0.1 : 1.0);
+        if (!ExactEdgeStep(e.x0, d0, e.split, &s0))
+            continue;
+        // The second piece starts near where the first one got to.
+        e.x1 = e.x0 + e.split * s0 + (place(random) - 600.0) / 1000.0;
+        if (e.split < factor && !ExactEdgeStep(e.x1, d1, factor - e.split, &s1))
+            continue;
+        e.step0 = s0;
+        e.step1 = s1;
+        gs::kernels::EdgeCellShares plain, fast;
+        const bool plainPacked = gs::kernels::ChainCellShares(&e, 1, factor, 16.0, shift, &plain);
+        std::vector<std::int32_t> walked(1200, 0), added(1200, 0);
+        std::int32_t low = INT32_MAX, high = INT32_MIN;
+        auto walk = [&](double x, double step, std::int32_t count) {
+            const auto [first, last] = gs::kernels::WalkEdgeSteps(x, step, count, 16.0, 1, shift, walked.data());
+            low = std::min({low, first, last});
+            high = std::max({high, first, last});
+        };
+        walk(e.x0, e.step0, e.split);
+        if (e.split < factor)
+            walk(e.x1, e.step1, factor - e.split);
+        ASSERT_EQ(plain.low, low >> shift) << "case " << i;
+        ASSERT_EQ(plain.high, high >> shift) << "case " << i;
+        ASSERT_EQ(plainPacked, plain.high - plain.low < gs::kernels::kMostCells) << "case " << i;
+        if (avx2) {
+            ASSERT_EQ(gs::kernels::avx2::ChainCellShares(&e, 1, factor, 16.0, shift, &fast), plainPacked);
+            ASSERT_EQ(fast.fields, plain.fields) << "case " << i;
+            ASSERT_EQ(fast.low, plain.low) << "case " << i;
+            ASSERT_EQ(fast.high, plain.high) << "case " << i;
+        }
+        if (!plainPacked)
+            continue;
+        gs::kernels::AddCellShares(plain, 1, added.data());
+        ASSERT_EQ(added, walked) << "case " << i;
+        ++packedEdges;
+    }
+    EXPECT_GT(packedEdges, 2000);
 }
 
 } // namespace
