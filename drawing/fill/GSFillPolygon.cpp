@@ -818,6 +818,14 @@ std::pair<double, double> SpanEdgeRoom(const GSTRect<std::int32_t>& clip, const 
     return {static_cast<double>(low), static_cast<double>(high)};
 }
 
+// Whether a span edge that lies between a and b on every sub-row stays inside that room by far
+// more than any rounding, so that its boundaries need no cutting.
+bool InsideSpanEdgeRoom(const std::pair<double, double>& room, double a, double b)
+{
+    const double margin = 1e-6 * (1.0 + std::fabs(a) + std::fabs(b));
+    return std::min(a, b) > room.first + margin && std::max(a, b) < room.second - margin;
+}
+
 std::int32_t FloorDiv(std::int32_t v, std::int32_t d)
 {
     std::int32_t q = v / d;
@@ -941,21 +949,13 @@ std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t curs
     if (!AssignRoles(worker, lastStep, [&](std::int64_t i) { return edges[i].x + lastStep * steps[i]; }))
         return 0;
     const std::int8_t* roles = worker.roles.Data();
-    // The edges that bound spans stay inside the cells and the clip on every sub-row, so that their
-    // boundaries need no cutting.
+    // The edges that bound spans stay inside the cells and the clip on every sub-row.
     const std::pair<double, double> spanRoom = SpanEdgeRoom(m_clip, coverage);
-    const double lowX = spanRoom.first;
-    const double highX = spanRoom.second;
     const GSPixelRowCoverage::StepCells cells = coverage.GetStepCells();
     if (cells.spanStart < 0)
         return 0;
     for (std::int64_t i = 0; i < n; ++i) {
-        if (roles[i] == 0)
-            continue;
-        const double x = edges[i].x;
-        const double lastX = x + lastStep * steps[i];
-        const double margin = 1e-6 * (1.0 + std::fabs(x) + std::fabs(lastX));
-        if (!(std::min(x, lastX) > lowX + margin && std::max(x, lastX) < highX - margin))
+        if (roles[i] != 0 && !InsideSpanEdgeRoom(spanRoom, edges[i].x, edges[i].x + lastStep * steps[i]))
             return 0;
     }
     // The span edges alone, in order, for the row walk.
@@ -1129,8 +1129,6 @@ std::int32_t GSFillPolygonFloat::SumChainRow(Worker& worker, std::int64_t& curso
         return 0;
     const std::int8_t* roles = worker.roles.Data();
     const std::pair<double, double> spanRoom = SpanEdgeRoom(m_clip, coverage);
-    const double lowX = spanRoom.first;
-    const double highX = spanRoom.second;
     const GSPixelRowCoverage::StepCells cells = coverage.GetStepCells();
     if (cells.spanStart < 0)
         return 0;
@@ -1140,14 +1138,11 @@ std::int32_t GSFillPolygonFloat::SumChainRow(Worker& worker, std::int64_t& curso
     for (std::int64_t i = 0; i < n; ++i) {
         if (roles[i] == 0)
             continue;
-        // Both pieces stay inside the cells and the clip, so that no boundary needs cutting.
+        // Both pieces stay inside the cells and the clip.
         const gs::kernels::EdgePieces& e = pieces[i];
-        const double ends[4] = {placeAt(i, 0), placeAt(i, e.split - 1), placeAt(i, std::min(e.split, factor - 1)),
-                                placeAt(i, factor - 1)};
-        for (const double x : ends) {
-            if (!(x > lowX + 1e-6 * (1.0 + std::fabs(x)) && x < highX - 1e-6 * (1.0 + std::fabs(x))))
-                return 0;
-        }
+        if (!InsideSpanEdgeRoom(spanRoom, placeAt(i, 0), placeAt(i, e.split - 1)) ||
+            !InsideSpanEdgeRoom(spanRoom, placeAt(i, std::min(e.split, factor - 1)), placeAt(i, factor - 1)))
+            return 0;
         worker.runPieces[m] = e;
         worker.runSigns[m] = roles[i];
         ++m;
