@@ -136,16 +136,6 @@ std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std:
     return Walk(x0, step, count, origin, sign, shift, deltas);
 }
 
-void WalkRowSteps(const double* x0, const double* steps, const std::int32_t* signs, std::int32_t m, double k,
-                  std::int32_t count, double origin, std::int32_t shift, std::int32_t* deltas, std::int32_t* bounds)
-{
-    for (std::int32_t i = 0; i < m; ++i) {
-        const auto [first, last] = Walk(x0[i] + k * steps[i], steps[i], count, origin, signs[i], shift, deltas);
-        bounds[2 * i] = first;
-        bounds[2 * i + 1] = last;
-    }
-}
-
 bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count, double origin,
                    std::int32_t shift, EdgeCellShares* shares)
 {

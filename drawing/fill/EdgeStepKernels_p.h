@@ -42,23 +42,9 @@ std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std:
                                                     std::int32_t* deltas);
 } // namespace avx2
 
-// One pixel row of a run of rows: edge i of m lies at x0[i] + (k + j) x steps[i] on the row's
-// sub-row j < count (each place exact as above); its boundaries are added with signs[i], and
-// bounds[2 i] and bounds[2 i + 1] receive its first and last boundary.
-using RowStepWalk = void (*)(const double* x0, const double* steps, const std::int32_t* signs, std::int32_t m,
-                             double k, std::int32_t count, double origin, std::int32_t shift, std::int32_t* deltas,
-                             std::int32_t* bounds);
-
-void WalkRowSteps(const double* x0, const double* steps, const std::int32_t* signs, std::int32_t m, double k,
-                  std::int32_t count, double origin, std::int32_t shift, std::int32_t* deltas, std::int32_t* bounds);
-
-namespace avx2 {
-void WalkRowSteps(const double* x0, const double* steps, const std::int32_t* signs, std::int32_t m, double k,
-                  std::int32_t count, double origin, std::int32_t shift, std::int32_t* deltas, std::int32_t* bounds);
-} // namespace avx2
-
-// The shares of m edges on one pixel row, as RowStepWalk would add them; answers whether every
-// edge's shares are packed (none is kWideShares).
+// The shares of m edges on one pixel row: edge i lies at x0[i] + (k + j) x steps[i] on the row's
+// sub-row j < count (each place exact as above). Answers whether every edge's shares are packed
+// (none is kWideShares).
 using RowShareWalk = bool (*)(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count,
                               double origin, std::int32_t shift, EdgeCellShares* shares);
 
@@ -85,7 +71,6 @@ bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t coun
 
 // The variants for this processor, chosen on the first call.
 EdgeStepWalk GetEdgeStepWalk();
-RowStepWalk GetRowStepWalk();
 RowShareWalk GetRowShareWalk();
 ChainShareWalk GetChainShareWalk();
 

@@ -855,9 +855,7 @@ void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& cove
         if (row == pixelRow * factor) {
             const auto left = static_cast<std::int32_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(worker.endRow) - row, INT32_MAX));
-            std::int32_t steady = SumSteadyRows(worker, cursor, y, pixelRow, left, coverage);
-            if (steady == 0)
-                steady = SumChainRow(worker, cursor, y, pixelRow, left, coverage);
+            const std::int32_t steady = SumWholeRows(worker, cursor, y, pixelRow, left, coverage);
             if (steady > 0) {
                 // The run stays below 2^22, where y + steady is what steady additions of 1 give.
                 row += steady;
@@ -917,214 +915,31 @@ template <class LastX> bool GSFillPolygonFloat::AssignRoles(Worker& worker, doub
     return true;
 }
 
-std::int32_t GSFillPolygonFloat::SumSteadyRows(Worker& worker, std::int64_t cursor, float y, std::int32_t pixelRow,
-                                               std::int32_t limit, GSPixelRowCoverage& coverage) const
-{
-    const std::int32_t factor = coverage.YFactor();
-    const std::int64_t n = worker.active.Count();
-    if (n == 0 || factor < 2 || factor > 16 || limit < factor || !(std::fabs(y) < 4194304.0f))
-        return 0;
-    // Whole pixel rows whose sub-row centres all lie above the next vertex or edge end.
-    const float event =
-        std::min(worker.nextEnd, cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity());
-    // Row centres below 2^22 are exact in float: y + k is what k additions of 1 give.
-    const double room = std::ceil(static_cast<double>(std::min(event, 4194304.0f)) - static_cast<double>(y));
-    std::int64_t rows = std::min<std::int64_t>(limit / factor, room > 0.0 ? static_cast<std::int64_t>(room) / factor : 0);
-    if (rows < 1)
-        return 0;
-    // Every edge steps by one exact amount on every sub-row of the run, so that its place on any
-    // sub-row is known at once and the order at the first and the last sub-row holds between.
-    Worker::EdgeFloat* edges = worker.active.Data();
-    if (worker.steps.SetCount(n) != 0)
-        return 0;
-    double* steps = worker.steps.Data();
-    for (std::int64_t i = 0; i < n; ++i)
-        rows = std::min(rows, gs::kernels::ExactEdgeReach(edges[i].x, edges[i].dxdy, &steps[i]) / factor);
-    while (rows >= 1 && !(y + static_cast<float>(rows * factor - 1) < event))
-        --rows;
-    if (rows < 1)
-        return 0;
-    const auto total = static_cast<std::int32_t>(rows * factor);
-    const double lastStep = total - 1;
-    if (!AssignRoles(worker, lastStep, [&](std::int64_t i) { return edges[i].x + lastStep * steps[i]; }))
-        return 0;
-    const std::int8_t* roles = worker.roles.Data();
-    // The edges that bound spans stay inside the cells and the clip on every sub-row.
-    const std::pair<double, double> spanRoom = SpanEdgeRoom(m_clip, coverage);
-    const GSPixelRowCoverage::StepCells cells = coverage.GetStepCells();
-    if (cells.spanStart < 0)
-        return 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        if (roles[i] != 0 && !InsideSpanEdgeRoom(spanRoom, edges[i].x, edges[i].x + lastStep * steps[i]))
-            return 0;
-    }
-    // The span edges alone, in order, for the row walk.
-    if (worker.runX.SetCount(n) != 0 || worker.runSteps.SetCount(n) != 0 || worker.runSigns.SetCount(n) != 0 ||
-        worker.runBounds.SetCount(2 * n) != 0)
-        return 0;
-    std::int32_t m = 0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        if (roles[i] == 0)
-            continue;
-        worker.runX[m] = edges[i].x;
-        worker.runSteps[m] = steps[i];
-        worker.runSigns[m] = roles[i];
-        ++m;
-    }
-    GSFillPolygonDrawDelegate* delegate = worker.delegate;
-    const auto origin = static_cast<double>(cells.spanStart);
-    // A delegate that paints rows from the edges' packed shares takes every row whose span edges
-    // keep to cells of their own; the others are summed in the row coverage as below.
-    bool shared = m % 2 == 0 && worker.runShares.SetCount(m) == 0 && delegate->PaintsEdgeShares();
-    for (std::int32_t j = 0; shared && j < m; ++j)
-        shared = worker.runSigns[j] == (j % 2 == 0 ? 1 : -1);
-    if (shared) {
-        // The row the caller started is still empty.
-        if (coverage.HasRow())
-            delegate->End();
-        const gs::kernels::RowShareWalk walkShares = gs::kernels::GetRowShareWalk();
-        const gs::kernels::EdgeStepWalk walkEdge = gs::kernels::GetEdgeStepWalk();
-        gs::kernels::EdgeCellShares* shares = worker.runShares.Data();
-        for (std::int64_t r = 0; r < rows; ++r) {
-            const auto k = static_cast<double>(r * factor);
-            const bool packed = walkShares(worker.runX.Data(), worker.runSteps.Data(), m, k, factor, origin,
-                                           cells.shift, shares);
-            FinishShares(delegate, true, coverage, cells.deltas, static_cast<std::int32_t>(pixelRow + r), shares,
-                         worker.runSigns.Data(), m, packed, [&](std::int32_t j) {
-                             (void)walkEdge(worker.runX[j] + k * worker.runSteps[j], worker.runSteps[j], factor,
-                                            origin, worker.runSigns[j], cells.shift, cells.deltas);
-                         });
-        }
-        for (std::int64_t i = 0; i < n; ++i)
-            edges[i].x += static_cast<double>(total) * steps[i];
-        return total;
-    }
-    const gs::kernels::RowStepWalk walkRow = gs::kernels::GetRowStepWalk();
-    const std::int32_t* bounds = worker.runBounds.Data();
-    for (std::int64_t r = 0; r < rows; ++r) {
-        if (!coverage.HasRow())
-            coverage.StartRow(static_cast<std::int32_t>(pixelRow + r));
-        walkRow(worker.runX.Data(), worker.runSteps.Data(), worker.runSigns.Data(), m,
-                static_cast<double>(r * factor), factor, origin, cells.shift, cells.deltas, worker.runBounds.Data());
-        // The edges keep their order on every sub-row, so that their cells come in order too.
-        for (std::int32_t j = 0; j < m; ++j) {
-            const std::int32_t first = bounds[2 * j];
-            const std::int32_t last = bounds[2 * j + 1];
-            coverage.MarkCellsInOrder(std::min(first, last) >> cells.shift, (std::max(first, last) >> cells.shift) + 1);
-        }
-        delegate->End();
-    }
-    for (std::int64_t i = 0; i < n; ++i)
-        edges[i].x += static_cast<double>(total) * steps[i];
-    return total;
-}
-
-std::int32_t GSFillPolygonFloat::SumChainRow(Worker& worker, std::int64_t& cursor, float y, std::int32_t pixelRow,
-                                             std::int32_t limit, GSPixelRowCoverage& coverage) const
+std::int32_t GSFillPolygonFloat::SumWholeRows(Worker& worker, std::int64_t& cursor, float y, std::int32_t pixelRow,
+                                              std::int32_t limit, GSPixelRowCoverage& coverage) const
 {
     constexpr std::int64_t kMostVertices = 8;
     const std::int32_t factor = coverage.YFactor();
     const std::int64_t n = worker.active.Count();
     if (n == 0 || factor < 2 || factor > 16 || limit < factor || !(std::fabs(y) < 4194304.0f))
         return 0;
-    // Row centres below 2^22 are exact in float: y + j is what j additions of 1 give.
-    const float lastY = y + static_cast<float>(factor - 1);
-    std::int64_t end = cursor;
-    while (end < m_pointCount && end - cursor <= kMostVertices && m_vertices[end]->y <= lastY)
-        ++end;
-    if (end == cursor || end - cursor > kMostVertices)
-        return 0;
-    if (worker.pieces.SetCount(n) != 0 || worker.nextEdges.SetCount(n) != 0)
+    if (worker.steps.SetCount(n) != 0 || worker.reach.SetCount(n) != 0 || worker.pieces.SetCount(n) != 0 ||
+        worker.nextEdges.SetCount(n) != 0 || worker.nextReach.SetCount(n) != 0 || worker.nextSteps.SetCount(n) != 0 ||
+        worker.runEdges.SetCount(n) != 0 || worker.runPieces.SetCount(n) != 0 || worker.runSigns.SetCount(n) != 0 ||
+        worker.runShares.SetCount(n) != 0 || worker.taken.SetCount(n) != 0 || worker.runX.SetCount(n) != 0 ||
+        worker.runSteps.SetCount(n) != 0)
         return 0;
     Worker::EdgeFloat* edges = worker.active.Data();
-    gs::kernels::EdgePieces* pieces = worker.pieces.Data();
-    Worker::EdgeFloat* next = worker.nextEdges.Data();
+    double* steps = worker.steps.Data();
+    std::int64_t* reach = worker.reach.Data();
+    // Each edge's place on any sub-row ahead is x + k x step, as far as its reach.
     for (std::int64_t i = 0; i < n; ++i) {
-        pieces[i] = {edges[i].x, 0.0, 0.0, 0.0, factor};
-        next[i] = edges[i];
+        reach[i] = gs::kernels::ExactEdgeReach(edges[i].x, edges[i].dxdy, &steps[i]);
+        if (reach[i] < 1)
+            return 0;
     }
-    // Each vertex of the row ends one active edge and begins the next edge of the outline, which
-    // takes the ended edge's place from the sub-row whose centre reaches the vertex on.
-    for (std::int64_t c = cursor; c < end; ++c) {
-        const GSTPoint<float>* v = m_vertices[c];
-        const std::int64_t at = v - m_points;
-        std::int32_t split = 1;
-        float ys = y + 1.0f;
-        while (ys < v->y) {
-            ys += 1.0f;
-            ++split;
-        }
-        const std::int64_t before = PredecessorF(at);
-        const std::int64_t after = SuccessorF(at);
-        const bool down0 = m_points[before].y > ys;
-        const bool down1 = m_points[after].y > ys;
-        if (down0 == down1)
-            return 0;
-        const std::int64_t above = down0 ? after : before;
-        const std::int64_t below = down0 ? before : after;
-        // The ended edge was added at the neighbour above, towards this vertex.
-        std::int64_t slot = -1;
-        for (std::int64_t i = 0; i < n; ++i) {
-            const Worker::EdgeFloat& e = edges[i];
-            if (e.upper == above && e.endY == v->y && pieces[i].split == factor &&
-                (e.direction == 1 ? PredecessorF(above) : SuccessorF(above)) == at) {
-                slot = i;
-                break;
-            }
-        }
-        if (slot < 0)
-            return 0;
-        // The new edge as AddEdgesAt makes it on that sub-row.
-        Worker::EdgeFloat edge;
-        const GSTPoint<float>& lower = m_points[below];
-        edge.upper = at;
-        const float dx = lower.x - v->x;
-        const float dy = lower.y - v->y;
-        edge.dxdy = static_cast<double>(dx) / static_cast<double>(dy);
-        edge.x = (static_cast<double>(ys) - v->y) * edge.dxdy + v->x + m_xBias;
-        edge.endY = lower.y;
-        if ((m_mode & 0x40) && IsLocalBottom(below, at, 0.0f))
-            edge.endY = lower.y + 1.0f;
-        edge.direction = down0 ? 1 : -1;
-        if (edge.direction != edges[slot].direction || !(edge.endY > lastY))
-            return 0;
-        double step = 0.0;
-        if (!gs::kernels::ExactEdgeStep(edge.x, edge.dxdy, factor - split, &step))
-            return 0;
-        pieces[slot].x1 = edge.x;
-        pieces[slot].step1 = step;
-        pieces[slot].split = split;
-        edge.x += static_cast<double>(factor - split) * step;
-        next[slot] = edge;
-    }
-    // The edges that go through the row step exactly up to their end in it, and no other edge
-    // ends in it.
-    for (std::int64_t i = 0; i < n; ++i) {
-        gs::kernels::EdgePieces& e = pieces[i];
-        if (e.split == factor && !(edges[i].endY > lastY))
-            return 0;
-        if (!gs::kernels::ExactEdgeStep(edges[i].x, edges[i].dxdy, e.split, &e.step0))
-            return 0;
-        if (e.split == factor)
-            next[i].x = edges[i].x + static_cast<double>(factor) * e.step0;
-    }
-    auto placeAt = [&](std::int64_t i, std::int32_t j) {
-        const gs::kernels::EdgePieces& e = pieces[i];
-        return j < e.split ? e.x0 + static_cast<double>(j) * e.step0
-                           : e.x1 + static_cast<double>(j - e.split) * e.step1;
-    };
-    // The order holds on every sub-row, apart by far more than any rounding: between the ends of
-    // the pieces both places go straight, so that it holds wherever it holds at those ends.
-    for (std::int64_t i = 1; i < n; ++i) {
-        const std::int32_t ends[6] = {0, pieces[i - 1].split - 1, std::min(pieces[i - 1].split, factor - 1),
-                                      pieces[i].split - 1, std::min(pieces[i].split, factor - 1), factor - 1};
-        for (const std::int32_t j : ends) {
-            const double a = placeAt(i - 1, j);
-            const double b = placeAt(i, j);
-            if (!(b - a > 1e-9 * (1.0 + std::fabs(a) + std::fabs(b))))
-                return 0;
-        }
-    }
+    // Which edges start and end the spans: the same on every row, since the order holds and an
+    // edge that goes on at a vertex goes the same way.
     if (!AssignRoles(worker, 0.0, [&](std::int64_t i) { return edges[i].x; }))
         return 0;
     const std::int8_t* roles = worker.roles.Data();
@@ -1132,49 +947,242 @@ std::int32_t GSFillPolygonFloat::SumChainRow(Worker& worker, std::int64_t& curso
     const GSPixelRowCoverage::StepCells cells = coverage.GetStepCells();
     if (cells.spanStart < 0)
         return 0;
-    if (worker.runPieces.SetCount(n) != 0 || worker.runSigns.SetCount(n) != 0 || worker.runShares.SetCount(n) != 0)
-        return 0;
+    std::int32_t* run = worker.runEdges.Data();
+    std::int32_t* signs = worker.runSigns.Data();
     std::int32_t m = 0;
     for (std::int64_t i = 0; i < n; ++i) {
-        if (roles[i] == 0)
-            continue;
-        // Both pieces stay inside the cells and the clip.
-        const gs::kernels::EdgePieces& e = pieces[i];
-        if (!InsideSpanEdgeRoom(spanRoom, placeAt(i, 0), placeAt(i, e.split - 1)) ||
-            !InsideSpanEdgeRoom(spanRoom, placeAt(i, std::min(e.split, factor - 1)), placeAt(i, factor - 1)))
-            return 0;
-        worker.runPieces[m] = e;
-        worker.runSigns[m] = roles[i];
-        ++m;
+        if (roles[i] != 0) {
+            run[m] = static_cast<std::int32_t>(i);
+            signs[m] = roles[i];
+            ++m;
+        }
     }
     GSFillPolygonDrawDelegate* delegate = worker.delegate;
     bool paints = m % 2 == 0 && delegate->PaintsEdgeShares();
     for (std::int32_t j = 0; paints && j < m; ++j)
-        paints = worker.runSigns[j] == (j % 2 == 0 ? 1 : -1);
-    // The row the caller started is still empty.
-    if (coverage.HasRow())
-        delegate->End();
+        paints = signs[j] == (j % 2 == 0 ? 1 : -1);
+    gs::kernels::EdgePieces* pieces = worker.pieces.Data();
+    gs::kernels::EdgePieces* runPieces = worker.runPieces.Data();
+    Worker::EdgeFloat* next = worker.nextEdges.Data();
+    std::int64_t* nextReach = worker.nextReach.Data();
+    double* nextSteps = worker.nextSteps.Data();
+    std::int8_t* taken = worker.taken.Data();
     const auto origin = static_cast<double>(cells.spanStart);
+    const gs::kernels::ChainShareWalk walkShares = gs::kernels::GetChainShareWalk();
     const gs::kernels::EdgeStepWalk walkEdge = gs::kernels::GetEdgeStepWalk();
-    const gs::kernels::EdgePieces* run = worker.runPieces.Data();
-    const bool packed = gs::kernels::GetChainShareWalk()(run, m, factor, origin, cells.shift, worker.runShares.Data());
-    FinishShares(delegate, paints, coverage, cells.deltas, pixelRow, worker.runShares.Data(), worker.runSigns.Data(),
-                 m, packed, [&](std::int32_t j) {
-                     const gs::kernels::EdgePieces& e = run[j];
-                     (void)walkEdge(e.x0, e.step0, e.split, origin, worker.runSigns[j], cells.shift, cells.deltas);
-                     if (e.split < factor)
-                         (void)walkEdge(e.x1, e.step1, factor - e.split, origin, worker.runSigns[j], cells.shift,
-                                        cells.deltas);
-                 });
-    // The active list as the sub-rows would have left it.
-    float nextEnd = std::numeric_limits<float>::infinity();
-    for (std::int64_t i = 0; i < n; ++i) {
-        edges[i] = next[i];
-        nextEnd = std::min(nextEnd, edges[i].endY);
+    auto placeAt = [&](std::int64_t i, std::int32_t j) {
+        const gs::kernels::EdgePieces& e = pieces[i];
+        return j < e.split ? e.x0 + static_cast<double>(j) * e.step0
+                           : e.x1 + static_cast<double>(j - e.split) * e.step1;
+    };
+    const gs::kernels::RowShareWalk walkRowShares = gs::kernels::GetRowShareWalk();
+    auto apart = [](double a, double b) { return b - a > 1e-9 * (1.0 + std::fabs(a) + std::fabs(b)); };
+
+    std::int32_t done = 0;
+    float rowY = y;
+    // Row centres below 2^22 are exact in float: rowY + j is what j additions of 1 give.
+    while (limit - done >= factor && std::fabs(rowY) < 4194304.0f) {
+        // First the whole rows whose sub-row centres all lie above the next vertex or edge end, in
+        // one run when the order holds at its first and its last sub-row (and so between).
+        const float event = std::min(
+            worker.nextEnd, cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity());
+        const double room = std::ceil(static_cast<double>(std::min(event, 4194304.0f)) - static_cast<double>(rowY));
+        std::int64_t rows = std::min((limit - done) / factor, room > 0.0 ? static_cast<std::int32_t>(room) / factor : 0);
+        for (std::int64_t i = 0; rows > 0 && i < n; ++i) {
+            if (reach[i] < rows * factor)
+                rows = reach[i] / factor;
+        }
+        while (rows >= 1 && !(rowY + static_cast<float>(rows * factor - 1) < event))
+            --rows;
+        if (rows >= 2) {
+            const auto total = static_cast<std::int32_t>(rows * factor);
+            const double lastStep = total - 1;
+            bool holds = true;
+            for (std::int64_t i = 1; holds && i < n; ++i)
+                holds = apart(edges[i - 1].x, edges[i].x) &&
+                        apart(edges[i - 1].x + lastStep * steps[i - 1], edges[i].x + lastStep * steps[i]);
+            for (std::int32_t j = 0; holds && j < m; ++j) {
+                const std::int64_t i = run[j];
+                holds = InsideSpanEdgeRoom(spanRoom, edges[i].x, edges[i].x + lastStep * steps[i]);
+                worker.runX[j] = edges[i].x;
+                worker.runSteps[j] = steps[i];
+            }
+            if (holds) {
+                if (done == 0 && coverage.HasRow())
+                    delegate->End();
+                gs::kernels::EdgeCellShares* shares = worker.runShares.Data();
+                for (std::int64_t r = 0; r < rows; ++r) {
+                    const auto k = static_cast<double>(r * factor);
+                    const bool packed = walkRowShares(worker.runX.Data(), worker.runSteps.Data(), m, k, factor,
+                                                      origin, cells.shift, shares);
+                    FinishShares(delegate, paints, coverage, cells.deltas,
+                                 static_cast<std::int32_t>(pixelRow + done / factor + r), shares, signs, m, packed,
+                                 [&](std::int32_t j) {
+                                     (void)walkEdge(worker.runX[j] + k * worker.runSteps[j], worker.runSteps[j],
+                                                    factor, origin, signs[j], cells.shift, cells.deltas);
+                                 });
+                }
+                for (std::int64_t i = 0; i < n; ++i) {
+                    edges[i].x += static_cast<double>(total) * steps[i];
+                    reach[i] -= total;
+                }
+                done += total;
+                rowY += static_cast<float>(total);
+                continue;
+            }
+        }
+        // Then one row at a time, also through vertices.
+        const float lastY = rowY + static_cast<float>(factor - 1);
+        std::int64_t end = cursor;
+        while (end < m_pointCount && end - cursor <= kMostVertices && m_vertices[end]->y <= lastY)
+            ++end;
+        if (end - cursor > kMostVertices)
+            break;
+        for (std::int64_t i = 0; i < n; ++i) {
+            pieces[i] = {edges[i].x, steps[i], 0.0, 0.0, factor};
+            taken[i] = 0;
+        }
+        bool replaced = false;
+        // Each vertex of the row ends one active edge and begins the next edge of the outline,
+        // which takes the ended edge's place from the sub-row whose centre reaches the vertex on.
+        bool steady = true;
+        for (std::int64_t c = cursor; steady && c < end; ++c) {
+            const GSTPoint<float>* v = m_vertices[c];
+            const std::int64_t at = v - m_points;
+            // The first sub-row whose centre rowY + split reaches the vertex (the difference is
+            // exact: floats below 2^22 differ by a double without rounding); 0 for a vertex
+            // between the last row's centres and this one's first.
+            const auto split = static_cast<std::int32_t>(
+                std::max(0.0, std::ceil(static_cast<double>(v->y) - static_cast<double>(rowY))));
+            const float ys = rowY + static_cast<float>(split);
+            const std::int64_t before = PredecessorF(at);
+            const std::int64_t after = SuccessorF(at);
+            const bool down0 = m_points[before].y > ys;
+            const bool down1 = m_points[after].y > ys;
+            if (down0 == down1) {
+                steady = false;
+                break;
+            }
+            const std::int64_t above = down0 ? after : before;
+            const std::int64_t below = down0 ? before : after;
+            // The ended edge was added at the neighbour above, towards this vertex.
+            std::int64_t slot = -1;
+            for (std::int64_t i = 0; i < n; ++i) {
+                const Worker::EdgeFloat& e = edges[i];
+                if (e.upper == above && e.endY == v->y && !taken[i] &&
+                    (e.direction == 1 ? PredecessorF(above) : SuccessorF(above)) == at) {
+                    slot = i;
+                    break;
+                }
+            }
+            if (slot < 0 || (split > 0 && reach[slot] < split)) {
+                steady = false;
+                break;
+            }
+            // The new edge as AddEdgesAt makes it on that sub-row.
+            Worker::EdgeFloat edge;
+            const GSTPoint<float>& lower = m_points[below];
+            edge.upper = at;
+            const float dx = lower.x - v->x;
+            const float dy = lower.y - v->y;
+            edge.dxdy = static_cast<double>(dx) / static_cast<double>(dy);
+            edge.x = (static_cast<double>(ys) - v->y) * edge.dxdy + v->x + m_xBias;
+            edge.endY = lower.y;
+            if ((m_mode & 0x40) && IsLocalBottom(below, at, 0.0f))
+                edge.endY = lower.y + 1.0f;
+            edge.direction = down0 ? 1 : -1;
+            double step = 0.0;
+            const std::int64_t newReach = gs::kernels::ExactEdgeReach(edge.x, edge.dxdy, &step);
+            if (edge.direction != edges[slot].direction || !(edge.endY > lastY) || newReach < factor - split) {
+                steady = false;
+                break;
+            }
+            if (split > 0)
+                pieces[slot] = {pieces[slot].x0, pieces[slot].step0, edge.x, step, split};
+            else
+                pieces[slot] = {edge.x, step, 0.0, 0.0, factor};
+            replaced = true;
+            edge.x += static_cast<double>(factor - split) * step;
+            next[slot] = edge;
+            nextSteps[slot] = step;
+            nextReach[slot] = newReach - (factor - split);
+            taken[slot] = 1;
+        }
+        if (!steady)
+            break;
+        // The edges that go through the row step exactly across it, and no other edge ends in it.
+        for (std::int64_t i = 0; steady && i < n; ++i)
+            steady = taken[i] != 0 || (edges[i].endY > lastY && reach[i] >= factor);
+        // The order holds on every sub-row, apart by far more than any rounding: between the ends
+        // of the pieces both places go straight, so that it holds wherever it holds at those ends.
+        for (std::int64_t i = 1; steady && i < n; ++i) {
+            const gs::kernels::EdgePieces& a = pieces[i - 1];
+            const gs::kernels::EdgePieces& b = pieces[i];
+            steady = apart(a.x0, b.x0) && apart(placeAt(i - 1, factor - 1), placeAt(i, factor - 1));
+            if (steady && !replaced)
+                continue;
+            const std::int32_t ends[4] = {a.split - 1, std::min(a.split, factor - 1), b.split - 1,
+                                          std::min(b.split, factor - 1)};
+            for (const std::int32_t j : ends)
+                steady = steady && apart(placeAt(i - 1, j), placeAt(i, j));
+        }
+        // The span edges' pieces stay inside the cells and the clip.
+        for (std::int32_t j = 0; steady && j < m; ++j) {
+            const std::int64_t i = run[j];
+            const gs::kernels::EdgePieces& e = pieces[i];
+            steady = e.split == factor
+                         ? InsideSpanEdgeRoom(spanRoom, e.x0, placeAt(i, factor - 1))
+                         : InsideSpanEdgeRoom(spanRoom, e.x0, placeAt(i, e.split - 1)) &&
+                               InsideSpanEdgeRoom(spanRoom, e.x1, placeAt(i, factor - 1));
+            // Field by field: a copy of the whole record costs more here.
+            gs::kernels::EdgePieces& r = runPieces[j];
+            r.x0 = e.x0;
+            r.step0 = e.step0;
+            r.x1 = e.x1;
+            r.step1 = e.step1;
+            r.split = e.split;
+        }
+        if (!steady)
+            break;
+
+        // The row the caller started is still empty.
+        if (done == 0 && coverage.HasRow())
+            delegate->End();
+        const bool packed = walkShares(runPieces, m, factor, origin, cells.shift, worker.runShares.Data());
+        FinishShares(delegate, paints, coverage, cells.deltas, pixelRow + done / factor, worker.runShares.Data(),
+                     signs, m, packed, [&](std::int32_t j) {
+                         const gs::kernels::EdgePieces& e = runPieces[j];
+                         (void)walkEdge(e.x0, e.step0, e.split, origin, signs[j], cells.shift, cells.deltas);
+                         if (e.split < factor)
+                             (void)walkEdge(e.x1, e.step1, factor - e.split, origin, signs[j], cells.shift,
+                                            cells.deltas);
+                     });
+        // The active list as the sub-rows would have left it.
+        if (replaced) {
+            float nextEnd = std::numeric_limits<float>::infinity();
+            for (std::int64_t i = 0; i < n; ++i) {
+                if (taken[i] != 0) {
+                    edges[i] = next[i];
+                    steps[i] = nextSteps[i];
+                    reach[i] = nextReach[i];
+                } else {
+                    edges[i].x += static_cast<double>(factor) * steps[i];
+                    reach[i] -= factor;
+                }
+                nextEnd = std::min(nextEnd, edges[i].endY);
+            }
+            worker.nextEnd = nextEnd;
+        } else {
+            for (std::int64_t i = 0; i < n; ++i) {
+                edges[i].x += static_cast<double>(factor) * steps[i];
+                reach[i] -= factor;
+            }
+        }
+        cursor = end;
+        done += factor;
+        rowY += static_cast<float>(factor);
     }
-    worker.nextEnd = nextEnd;
-    cursor = end;
-    return factor;
+    return done;
 }
 
 std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cursor, float y, std::int32_t limit,

@@ -203,20 +203,26 @@ public:
         // How each active edge bounds the spans of a pixel row summed at once: +1 starts them,
         // -1 ends them, 0 neither.
         GSFixArray<std::int8_t, 64> roles;
-        // The exact step of each active edge from one sub-row to the next over a run of rows.
+        // The exact step of each active edge from one sub-row to the next over rows summed at
+        // once, and how many more such steps it has.
         GSFixArray<double, 64> steps;
-        // The span edges of such a run: first places, steps, signs, and each row's first and last
-        // boundary of each.
+        GSFixArray<std::int64_t, 64> reach;
+        // The edges that start or end spans, in order: their places in the active list and signs,
+        // and their first places and steps over a run of rows.
+        GSFixArray<std::int32_t, 64> runEdges;
+        GSFixArray<std::int32_t, 64> runSigns;
         GSFixArray<double, 64> runX;
         GSFixArray<double, 64> runSteps;
-        GSFixArray<std::int32_t, 64> runSigns;
-        GSFixArray<std::int32_t, 128> runBounds;
         GSFixArray<gs::kernels::EdgeCellShares, 64> runShares;
-        // The active edges on the sub-rows of a row with vertices, and the edges that go on
-        // from those vertices.
+        // A row through vertices: the active edges on its sub-rows (and of them the span edges),
+        // whether an edge ends at a vertex of the row with the next edge of the outline taking its
+        // place, and that edge with its step and reach after the row.
         GSFixArray<gs::kernels::EdgePieces, 64> pieces;
         GSFixArray<gs::kernels::EdgePieces, 64> runPieces;
+        GSFixArray<std::int8_t, 64> taken;
         GSFixArray<EdgeFloat, 64> nextEdges;
+        GSFixArray<double, 64> nextSteps;
+        GSFixArray<std::int64_t, 64> nextReach;
     };
 
     using VertexStorage = GSFixArray<const GSTPoint<float>*, 1024>;
@@ -262,18 +268,14 @@ private:
     std::int32_t SumWholeSubRows(Worker& worker, std::int64_t cursor, float y, std::int32_t limit,
                                  GSPixelRowCoverage& coverage) const;
     // From the top of pixel row `pixelRow` (sub-row centre y, the active list brought to it, no
-    // span added to the row yet): sums and finishes whole pixel rows, at most limit sub-rows, up to the next vertex or edge end, when every active edge steps by an exact
-    // amount, the edges go through them all without meeting and the span edges stay inside the
-    // cells. The number of sub-rows done; 0 when nothing was.
-    std::int32_t SumSteadyRows(Worker& worker, std::int64_t cursor, float y, std::int32_t pixelRow,
-                               std::int32_t limit, GSPixelRowCoverage& coverage) const;
-    // From the top of pixel row `pixelRow` (as above) whose sub-rows reach vertices where the
-    // outline goes on (one edge ends and the next begins in its place): sums and finishes the row
-    // at once, and brings the active list and `cursor` past it, when every edge steps by exact
-    // amounts on both sides of its vertex, the edges go through the row without meeting and the
-    // span edges stay inside the cells. The number of sub-rows done; 0 when nothing was.
-    std::int32_t SumChainRow(Worker& worker, std::int64_t& cursor, float y, std::int32_t pixelRow,
-                             std::int32_t limit, GSPixelRowCoverage& coverage) const;
+    // span added to the row yet): sums and finishes whole pixel rows at once, at most `limit`
+    // sub-rows, as long as every edge steps by exact amounts, the edges go
+    // through each row without meeting, the span edges stay inside the cells, and every vertex
+    // the rows reach is one where the outline goes on (one edge ends and the next begins in its
+    // place). Brings the active list and `cursor` past the rows done; the number of sub-rows done,
+    // 0 when nothing was.
+    std::int32_t SumWholeRows(Worker& worker, std::int64_t& cursor, float y, std::int32_t pixelRow,
+                              std::int32_t limit, GSPixelRowCoverage& coverage) const;
     // The spans' roles of the active edges (worker.roles) when their order holds from their
     // places now to lastX(i) `steps` sub-rows on; false when it may not.
     template <class LastX> bool AssignRoles(Worker& worker, double steps, LastX&& lastX) const;

@@ -131,43 +131,6 @@ TEST(EdgeStepWalk, TheProcessorsVariantAddsTheSameCells)
     EXPECT_GT(compared, 15000);
 }
 
-TEST(EdgeStepWalk, TheProcessorsRowWalkAddsTheSameCellsAndBounds)
-{
-    if (!platform::GetCpuFeatures().HasAVX2Kernels())
-        GTEST_SKIP() << "no AVX2 on this processor";
-    std::mt19937_64 random(9);
-    std::uniform_real_distribution<double> place(300.0, 900.0);
-    std::uniform_real_distribution<double> slope(-3.0, 3.0);
-    for (std::int32_t i = 0; i < 3000; ++i) {
-        const std::int32_t factor = i % 2 == 0 ? 4 : 16;
-        const std::int32_t shift = i % 2 == 0 ? 2 : 4;
-        const std::int32_t rows = 5;
-        std::vector<double> x0, steps;
-        std::vector<std::int32_t> signs;
-        for (std::int32_t e = 0; e < 1 + i % 6; ++e) {
-            const double x = place(random);
-            double step = 0.0;
-            if (!ExactEdgeStep(x, slope(random), rows * factor, &step))
-                continue;
-            x0.push_back(x);
-            steps.push_back(step);
-            signs.push_back(e % 2 == 0 ? 1 : -1);
-        }
-        const auto m = static_cast<std::int32_t>(x0.size());
-        for (std::int32_t r = 0; r < rows; ++r) {
-            std::vector<std::int32_t> plain(1200, 0), fast(1200, 0);
-            std::vector<std::int32_t> plainBounds(2 * x0.size() + 1, -1), fastBounds(2 * x0.size() + 1, -1);
-            const double k = r * factor;
-            gs::kernels::WalkRowSteps(x0.data(), steps.data(), signs.data(), m, k, factor, 16.0, shift, plain.data(),
-                                      plainBounds.data());
-            gs::kernels::avx2::WalkRowSteps(x0.data(), steps.data(), signs.data(), m, k, factor, 16.0, shift,
-                                            fast.data(), fastBounds.data());
-            ASSERT_EQ(plain, fast) << "case " << i << " row " << r;
-            ASSERT_EQ(plainBounds, fastBounds) << "case " << i << " row " << r;
-        }
-    }
-}
-
 TEST(EdgeStepWalk, CellsHoldTheSubPixelsLeftOfEachBoundary)
 {
     // Four sub-rows at 4 sub-pixels a pixel: places 5.5, 6.75, 8 and 9.25 from the origin give the
