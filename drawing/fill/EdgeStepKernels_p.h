@@ -56,8 +56,9 @@ bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double
                    std::int32_t shift, EdgeCellShares* shares);
 } // namespace avx2
 
-// The shares of m such edges on one pixel row of count sub-rows; low and high are the lowest and
-// the highest cell of all their boundaries. Answers whether every edge's shares are packed.
+// The shares of m edges that may turn at a vertex (EdgePieces) on one pixel row of count
+// sub-rows; low and high are the lowest and the highest cell of all their boundaries. Answers
+// whether every edge's shares are packed.
 using ChainShareWalk = bool (*)(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin,
                                 std::int32_t shift, EdgeCellShares* shares);
 
