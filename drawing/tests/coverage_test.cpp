@@ -268,6 +268,29 @@ TEST(SummedCoverage, EqualsFloatCellsOfEverySpan)
     pool.StopThreads();
 }
 
+// One outline in a width x height picture at 16 x 16 and 4 x 4, both rules, summed on one thread and
+// in `bands` bands: the same bytes as the spans handed out one by one.
+void ExpectSummedEqualsSpans(const std::vector<GSTPoint<float>>& outline, std::int32_t width, std::int32_t height,
+                             std::int32_t bands, GSGenericThreadActionObject& pool, const std::string& name)
+{
+    const Factors factors[] = {{16, 16, 1}, {4, 4, -1}};
+    for (const Factors& f : factors) {
+        std::vector<std::vector<GSTPoint<float>>> scaled = {outline};
+        for (auto& p : scaled[0])
+            p = {p.x * f.fx, p.y * f.fy};
+        const GSDrawingPath<float> path = PolygonPath(scaled);
+        const GSTRect<std::int32_t> clip{0, 0, width * f.fx, height * f.fy};
+        for (std::int32_t mode : {0, 1}) {
+            const auto reference = PaintSpans(path, clip, mode, width, height, f);
+            for (std::int32_t b : {1, bands}) {
+                const auto summed = PaintSummed(path, clip, mode, width, height, f, b, false, pool);
+                ASSERT_EQ(FirstDifference(*summed, *reference), "")
+                    << name << ", " << f.fx << " x " << f.fy << ", mode " << mode << ", " << b << " bands";
+            }
+        }
+    }
+}
+
 // Large shapes, whose edges run for hundreds of rows without a vertex and cross the powers of two
 // of their sub-pixel places (pixel 512 and 1024), where whole runs of rows are summed at once:
 // the same bytes as the spans handed out one by one.
@@ -285,25 +308,33 @@ TEST(SummedCoverage, LongEdgesAcrossPowersOfTwoEqualTheSpans)
         double a = k * 2 * std::numbers::pi / 150;
         polygon.push_back({static_cast<float>(700 + 390 * std::cos(a)), static_cast<float>(520 + 500 * std::sin(a))});
     }
-    const std::vector<std::pair<const char*, std::vector<GSTPoint<float>>>> shapes = {{"star", star},
-                                                                                      {"polygon", polygon}};
-    const Factors factors[] = {{16, 16, 1}, {4, 4, -1}};
-    for (const auto& [name, figure] : shapes) {
-        for (const Factors& f : factors) {
-            std::vector<std::vector<GSTPoint<float>>> scaled = {figure};
-            for (auto& p : scaled[0])
-                p = {p.x * f.fx, p.y * f.fy};
-            const GSDrawingPath<float> path = PolygonPath(scaled);
-            const GSTRect<std::int32_t> clip{0, 0, 1100 * f.fx, 1080 * f.fy};
-            for (std::int32_t mode : {0, 1}) {
-                const auto reference = PaintSpans(path, clip, mode, 1100, 1080, f);
-                for (std::int32_t bands : {1, 4}) {
-                    const auto summed = PaintSummed(path, clip, mode, 1100, 1080, f, bands, false, pool);
-                    ASSERT_EQ(FirstDifference(*summed, *reference), "")
-                        << name << ", " << f.fx << " x " << f.fy << ", mode " << mode << ", " << bands << " bands";
-                }
-            }
+    ExpectSummedEqualsSpans(star, 1100, 1080, 4, pool, "star");
+    ExpectSummedEqualsSpans(polygon, 1100, 1080, 4, pool, "polygon");
+    pool.StopThreads();
+}
+
+// Smooth outlines of many points, where most pixel rows reach a vertex at which the outline goes
+// on and many are summed at once through it: wavy rings, some reaching past the picture, some
+// crossing themselves, against the spans handed out one by one.
+TEST(SummedCoverage, OutlinesTurningInsideRowsEqualTheSpans)
+{
+    GSGenericThreadActionObject pool;
+    pool.StartThreads(3);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (std::int32_t shape = 0; shape < 24; ++shape) {
+        const auto points = static_cast<std::int32_t>(60 + unit(random) * 400);
+        const double cx = 40 + unit(random) * 220, cy = 30 + unit(random) * 140;
+        const double rx = 30 + unit(random) * 120, ry = 20 + unit(random) * 90;
+        const double wave = unit(random) * 0.3, turns = 1 + shape % 3;
+        const auto lobes = static_cast<double>(static_cast<std::int32_t>(unit(random) * 7));
+        std::vector<GSTPoint<float>> outline;
+        for (std::int32_t k = 0; k < points; ++k) {
+            const double a = turns * k * 2 * std::numbers::pi / points;
+            const double r = 1 + wave * std::sin(lobes * a + shape);
+            outline.push_back({static_cast<float>(cx + rx * r * std::cos(a)), static_cast<float>(cy + ry * r * std::sin(a))});
         }
+        ExpectSummedEqualsSpans(outline, 300, 200, 3, pool, "shape " + std::to_string(shape));
     }
     pool.StopThreads();
 }
