@@ -108,9 +108,64 @@ void GSAntialiasFillDelegate::PaintGrey(std::int32_t x, std::int32_t count, cons
                     right - left);
 }
 
+namespace {
+
+// The bytes of an edge's cells low .. high: a running sum over its fields is each cell's count of
+// covered sub-samples right of the edge (all of them past its last cell); an edge that ends a span
+// leaves the rest.
+template <class Cell>
+inline void EdgeShareBytes(const gs::kernels::EdgeCellShares& e, bool ends, std::int32_t full,
+                           const std::uint8_t* byteOf, Cell&& cell)
+{
+    const std::uint64_t counts = e.fields * 0x0001001001001001ULL;
+    for (std::int32_t j = 0; j <= e.high - e.low; ++j) {
+        const auto rightOf = static_cast<std::int32_t>((counts >> (12 * j)) & 0xFFF);
+        cell(j, byteOf[ends ? full - rightOf : rightOf]);
+    }
+}
+
+} // namespace
+
+void GSAntialiasFillDelegate::PaintEdgeSharesAsRuns(std::int32_t y, const gs::kernels::EdgeCellShares* shares,
+                                                    std::int32_t m)
+{
+    // Runs of the row as the finished row coverage hands them out: a span whose covered middle is
+    // long is its two edges' bytes around a solid run, a shorter one is one run of bytes.
+    constexpr std::int32_t kLongRun = 24;
+    const std::int32_t pixel0 = m_coverage.FirstPixel();
+    const std::int32_t full = m_coverage.FullCount();
+    const std::uint8_t* byteOf = m_coverage.ByteOfCount();
+    std::uint8_t* bytes = m_coverage.Bytes();
+    m_coverage.StartRow(y);
+    for (std::int32_t i = 0; i + 1 < m; i += 2) {
+        const gs::kernels::EdgeCellShares& start = shares[i];
+        const gs::kernels::EdgeCellShares& end = shares[i + 1];
+        const std::int32_t middle = end.low - start.high - 1;
+        std::int32_t n = 0;
+        EdgeShareBytes(start, false, full, byteOf, [&](std::int32_t, std::uint8_t b) { bytes[n++] = b; });
+        if (middle >= kLongRun) {
+            Coverage(pixel0 + start.low, n, bytes);
+            Solid(pixel0 + start.high + 1, middle);
+            n = 0;
+        } else {
+            std::memset(bytes + n, 255, static_cast<std::size_t>(middle));
+            n += middle;
+        }
+        const std::int32_t from = middle >= kLongRun ? end.low : start.low;
+        EdgeShareBytes(end, true, full, byteOf, [&](std::int32_t, std::uint8_t b) { bytes[n++] = b; });
+        Coverage(pixel0 + from, n, bytes);
+    }
+    // Nothing was summed in the row coverage: finishing it only ends the row.
+    m_coverage.FinishRow(*this);
+}
+
 void GSAntialiasFillDelegate::PaintEdgeShares(std::int32_t y, const gs::kernels::EdgeCellShares* shares,
                                               std::int32_t m)
 {
+    if (!m_grey.rowAddress) {
+        PaintEdgeSharesAsRuns(y, shares, m);
+        return;
+    }
     if (y < m_grey.top || y >= m_grey.bottom)
         return;
     std::uint8_t* row = GreyRow(y);
@@ -122,20 +177,12 @@ void GSAntialiasFillDelegate::PaintEdgeShares(std::int32_t y, const gs::kernels:
     const std::int32_t pixel0 = m_coverage.FirstPixel();
     const std::int32_t full = m_coverage.FullCount();
     const std::uint8_t* byteOf = m_coverage.ByteOfCount();
-    // The cells of one edge: a running sum over its fields is each cell's count of covered
-    // sub-samples right of the edge (all of them past its last cell); an edge that ends a span
-    // leaves the rest.
     auto edge = [&](const gs::kernels::EdgeCellShares& e, bool ends) {
-        const std::uint64_t counts = e.fields * 0x0001001001001001ULL;
-        const std::int32_t x0 = pixel0 + e.low;
-        for (std::int32_t j = 0; j <= e.high - e.low; ++j) {
-            const std::int32_t x = x0 + j;
-            if (x < left || x >= right)
-                continue;
-            const auto right_of = static_cast<std::int32_t>((counts >> (12 * j)) & 0xFFF);
-            const std::uint8_t w = byteOf[ends ? full - right_of : right_of];
-            row[x] = gs::CopyLerp8(row[x], colour, w);
-        }
+        EdgeShareBytes(e, ends, full, byteOf, [&](std::int32_t j, std::uint8_t w) {
+            const std::int32_t x = pixel0 + e.low + j;
+            if (x >= left && x < right)
+                row[x] = gs::CopyLerp8(row[x], colour, w);
+        });
     };
     for (std::int32_t i = 0; i + 1 < m; i += 2) {
         const gs::kernels::EdgeCellShares& start = shares[i];

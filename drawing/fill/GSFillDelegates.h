@@ -76,9 +76,9 @@ public:
     // The coverage of the pixel row in progress, while Begin has prepared it.
     GSPixelRowCoverage* GetRowCoverage() override { return m_ready ? &m_coverage : nullptr; }
 
-    // Rows from the edges' packed shares, while the rows go straight into grey rows of an
-    // opaque colour.
-    bool PaintsEdgeShares() override { return m_ready && m_grey.rowAddress && m_grey.alpha == 255; }
+    // Rows from the edges' packed shares: weighed straight into grey rows of an opaque colour,
+    // or handed to the drawing as runs of coverage bytes and solid runs.
+    bool PaintsEdgeShares() override { return m_ready && (!m_grey.rowAddress || m_grey.alpha == 255); }
     void PaintEdgeShares(std::int32_t y, const gs::kernels::EdgeCellShares* shares, std::int32_t m) override;
 
     // Paints runs of a finished row (the coverage's sink).
@@ -92,6 +92,7 @@ public:
 
 private:
     void PaintGrey(std::int32_t x, std::int32_t count, const std::uint8_t* bytes);
+    void PaintEdgeSharesAsRuns(std::int32_t y, const gs::kernels::EdgeCellShares* shares, std::int32_t m);
     std::uint8_t* GreyRow(std::int32_t y) const
     {
         return m_grey.rows ? m_grey.rows[y] : m_grey.rowAddress(m_grey.owner, y);
