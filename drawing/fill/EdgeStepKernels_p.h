@@ -44,7 +44,8 @@ std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std:
 
 // The shares of m edges on one pixel row: edge i lies at x0[i] + (k + j) x steps[i] on the row's
 // sub-row j < count (each place exact as above). Answers whether every edge's shares are packed
-// (none is kWideShares).
+// (none is kWideShares). What ChainCellShares gives for edges of one piece, in a loop of its own:
+// the rows of a run without vertices are the fill's most frequent ones.
 using RowShareWalk = bool (*)(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count,
                               double origin, std::int32_t shift, EdgeCellShares* shares);
 

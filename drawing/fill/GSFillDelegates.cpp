@@ -131,7 +131,7 @@ void GSAntialiasFillDelegate::PaintEdgeSharesAsRuns(std::int32_t y, const gs::ke
 {
     // Runs of the row as the finished row coverage hands them out: a span whose covered middle is
     // long is its two edges' bytes around a solid run, a shorter one is one run of bytes.
-    constexpr std::int32_t kLongRun = 24;
+    constexpr std::int32_t kLongRun = GSPixelRowCoverage::kLongRun;
     const std::int32_t pixel0 = m_coverage.FirstPixel();
     const std::int32_t full = m_coverage.FullCount();
     const std::uint8_t* byteOf = m_coverage.ByteOfCount();

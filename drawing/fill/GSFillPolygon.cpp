@@ -850,8 +850,7 @@ void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& cove
         const std::int64_t groupEnd =
             std::min<std::int64_t>(worker.endRow, static_cast<std::int64_t>(pixelRow) * factor + factor);
         AdvanceTo(worker, cursor, y);
-        // From the top of a pixel row, runs of whole rows where nothing happens are summed a row
-        // at a time.
+        // From the top of a pixel row, whole rows are summed at once as far as they can be.
         if (row == pixelRow * factor) {
             const auto left = static_cast<std::int32_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(worker.endRow) - row, INT32_MAX));

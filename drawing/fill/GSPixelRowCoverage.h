@@ -125,9 +125,10 @@ public:
     // The byte row that FinishRow fills (PixelCount() bytes).
     std::uint8_t* Bytes() { return m_bytes.data(); }
 
-private:
     // Runs of whole or empty pixels at least this long are painted or skipped on their own.
     static constexpr std::int32_t kLongRun = 24;
+
+private:
     static constexpr std::int32_t kMostRanges = 16;
 
     struct CellRange
