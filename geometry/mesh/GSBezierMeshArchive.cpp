@@ -117,6 +117,11 @@ GSStatus GSBezierMesh::Read(GSFile* file)
             if (!std::isfinite(width) || !std::isfinite(height))
                 width = height = 0.0f;
             rect = {x, y, width, height};
+            // No mesh has a rectangle of negative size: the record is damaged and refused.
+            if (width < 0.0f || height < 0.0f) {
+                rect.width = rect.height = 0.0f;
+                return 1;
+            }
             return reader.SkipTag();
         }
         case 2:

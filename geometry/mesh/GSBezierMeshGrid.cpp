@@ -69,7 +69,9 @@ std::int64_t GSBezierMesh::SampleCount(const GSDynaArray<float>& positions, bool
     if (gridValid) {
         float extent = horizontal ? rect.width : rect.height;
         float n = std::floor(extent * 0.1f + 0.49f);
-        return std::max<std::int64_t>(40, std::isfinite(n) && n < 100000.0f ? static_cast<std::int64_t>(n) : 40);
+        // Only values the count can take are converted: below 40 (a negative or not finite extent
+        // too) the minimum holds, and an extent too large for a grid falls back to it.
+        return n > 40.0f && n < 100000.0f ? static_cast<std::int64_t>(n) : 40;
     }
     std::int64_t count = 1;
     for (std::int64_t i = 0; i + 1 < positions.Count(); ++i)

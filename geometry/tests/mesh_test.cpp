@@ -481,6 +481,61 @@ TEST(MeshArchive, MeshesRoundTripAndDamagedRecordsFail)
     EXPECT_EQ(mesh->GetOutline().Count(), 19);
 }
 
+// The bytes of a mesh written inside a whole compact session (floats as their raw bits).
+Bytes CompactSession(GSBezierMesh& mesh)
+{
+    GSFile file(-100, 64);
+    EXPECT_EQ(file.OpenWorker(), 0);
+    file.BeginWriteArchive(1);
+    EXPECT_EQ(mesh.Write(&file), 0);
+    EXPECT_EQ(file.EndWriteArchive(), 0);
+    return archive_test::AllBytes(file);
+}
+
+// A rectangle of negative size is refused as damaged as it is read (in the compact encoding any
+// float at all reaches the reader), and the sample count of a mesh stays a count whatever its
+// extent: both ends are bounded before the conversion.
+TEST(MeshArchive, NegativeRectanglesAreRefusedAndSampleCountsBounded)
+{
+    struct Case
+    {
+        GSTRect<float> rect;
+        bool compact;
+    } cases[] = {
+        {{0, 0, -3e38f, 50}, true}, {{0, 0, 100, -1e30f}, true}, {{0, 0, -5, 50}, true},
+        {{0, 0, -5, 50}, false},    {{3, 4, 100, -0.5f}, false}, {{0, 0, -1e10f, 50}, false},
+    };
+    for (const Case& c : cases) {
+        Mesh mesh;
+        ASSERT_EQ(mesh->InitFromRect({0, 0, 100, 50}), 0);
+        mesh->rect = c.rect;
+        Mesh back;
+        GSFile file;
+        if (c.compact) {
+            archive_test::Load(file, CompactSession(*mesh));
+            ASSERT_EQ(file.BeginReadArchive(), 0);
+        } else {
+            archive_test::Load(file, archive_test::WriteClassic([&](GSFile& f) { return mesh->Write(&f); }));
+        }
+        EXPECT_NE(back->Read(&file), 0) << c.rect.width << " x " << c.rect.height;
+        EXPECT_GE(back->rect.width, 0.0f);
+        EXPECT_GE(back->rect.height, 0.0f);
+        // What was read before the refusal still maps.
+        (void)back->MapPoint({0.5f, 0.5f}, nullptr);
+    }
+    // Set directly, extents out of the count's range give the minimum number of samples.
+    Mesh mesh;
+    ASSERT_EQ(mesh->InitFromRect({0, 0, 100, 50}), 0);
+    for (float extent : {-3.4e38f, -1e20f, -5.0f, 3.4e38f, 1e6f})
+        for (bool horizontal : {true, false}) {
+            mesh->rect = {0, 0, 100, 50};
+            (horizontal ? mesh->rect.width : mesh->rect.height) = extent;
+            EXPECT_EQ(mesh->SampleCount(mesh->columnPositions, horizontal), 40) << extent;
+        }
+    mesh->rect.width = 5000.0f;
+    EXPECT_EQ(mesh->SampleCount(mesh->columnPositions, true), 500);
+}
+
 // A curve that is not one open subpath of whole segments would make its segments and fractions
 // disagree: such a mesh is refused as it is read, and nothing that reads it throws.
 TEST(MeshArchive, CurvesOfTheWrongShapeAreRefused)
