@@ -271,23 +271,32 @@ template <class T> std::int16_t GSDrawingPath<T>::CloseSubpath(std::int64_t subp
 {
     if (IsEmpty())
         return 0;
-    // The subpath's first index and its end (one past its last point).
+    // The subpath's first index and its end (one past its last point). The last subpath is found
+    // from the end, so that closing each new subpath while a path is built does not walk all the
+    // subpaths before it.
     std::int64_t start = -1;
     std::int64_t end = Count();
-    std::int64_t number = -1;
-    for (std::int64_t i = 0; i < Count(); ++i) {
-        if ((kinds[i] & VPTTypeMask) != VPTMoveTo)
-            continue;
-        if (start >= 0 && (subpath >= 0 && number == subpath)) {
-            end = i;
-            break;
+    if (subpath < 0) {
+        for (std::int64_t i = Count() - 1; i >= 0 && start < 0; --i)
+            if ((kinds[i] & VPTTypeMask) == VPTMoveTo)
+                start = i;
+        if (start < 0)
+            return 0;
+    } else {
+        std::int64_t number = -1;
+        for (std::int64_t i = 0; i < Count(); ++i) {
+            if ((kinds[i] & VPTTypeMask) != VPTMoveTo)
+                continue;
+            if (start >= 0 && number == subpath) {
+                end = i;
+                break;
+            }
+            if (++number == subpath)
+                start = i;
         }
-        ++number;
-        if (subpath < 0 || number == subpath)
-            start = i;
+        if (start < 0)
+            return 0;
     }
-    if (start < 0 || (subpath >= 0 && number < subpath))
-        return 0;
     if (end - start < 2)
         return 0;
     Point first = points[start];
