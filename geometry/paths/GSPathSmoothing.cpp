@@ -342,6 +342,15 @@ template <class T> void GSDrawingPath<T>::RemoveShortSegments(float limit)
     std::int64_t i = 0;
     while (i < Count()) {
         if (StartsLine(*this, i) && Distance2(points[i], points[i + 1]) < l2) {
+            // A point generated on a curve and a corner at the same place (a polygon through both
+            // copies of a point): the corner stays, so that no refitted curve runs across it. The
+            // kept point takes its marks and, unless it starts the subpath, its exact position.
+            if ((kinds[i] & VPTInserted) && !(kinds[i + 1] & VPTInserted)) {
+                const std::uint8_t low = VPTTypeMask | VPTIndexMask;
+                kinds[i] = static_cast<std::uint8_t>((kinds[i] & low) | (kinds[i + 1] & ~low));
+                if ((kinds[i] & VPTTypeMask) != VPTMoveTo)
+                    points[i] = points[i + 1];
+            }
             RemovePoints(i + 1, 1);
             continue;
         }

@@ -258,4 +258,54 @@ TEST(RefitInsertedRuns, FlattenedCurvesBecomeCurvesAgain)
     EXPECT_EQ(flat.points[0], flat.points[flat.Count() - 1]);
 }
 
+// A point generated on a curve that lands on a corner (a polygon that holds both copies, as the
+// Boolean operations' polygon form does) leaves the corner a corner: no cubic is fitted across it,
+// whichever copy comes first, at the closing point too.
+TEST(RefitInsertedRuns, CornersNextToGeneratedCopiesStayCorners)
+{
+    // A square with bulging cubic sides; its four corners are the only points without the mark.
+    Path square;
+    const P corners[4] = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+    const P out[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    ASSERT_EQ(square.MoveTo(corners[0]), 0);
+    for (int k = 0; k < 4; ++k) {
+        P a = corners[k], b = corners[(k + 1) % 4];
+        ASSERT_EQ(square.CurveTo({a.x + (b.x - a.x) / 3 + 6 * out[k].x, a.y + (b.y - a.y) / 3 + 6 * out[k].y},
+                                 {a.x + 2 * (b.x - a.x) / 3 + 6 * out[k].x, a.y + 2 * (b.y - a.y) / 3 + 6 * out[k].y},
+                                 b),
+                  0);
+    }
+    const Path flat = square.Flattened(0.05f, true);
+    struct Case
+    {
+        int corner;     // 1..4, 4 being the closing point
+        bool copyFirst; // the generated copy before the corner (else after it)
+        float offset;   // the copy's distance from the corner
+    } cases[] = {{1, true, 0.0f}, {2, true, 5e-5f}, {3, true, 0.0f}, {4, true, 0.0f}, {4, true, 3e-5f},
+                 {1, false, 0.0f}, {2, false, 5e-5f}};
+    for (const Case& c : cases) {
+        Path path = flat;
+        std::int64_t at = -1;
+        for (std::int64_t i = 1, seen = 0; i < path.Count(); ++i)
+            if (!(path.KindAt(i) & VPTInserted) && ++seen == c.corner)
+                at = i;
+        ASSERT_GT(at, 0);
+        const P corner = path.points[at];
+        const P copy{corner.x + c.offset, corner.y};
+        ASSERT_EQ(path.AddLinePoint(copy, c.copyFirst ? at : at + 1, VPTInserted), 0);
+        Path work;
+        path.RefitInsertedRuns(work, 0.1f);
+        // Every corner is still an anchor of the refitted path at its exact place.
+        for (const P& want : corners) {
+            bool found = false;
+            for (std::int64_t i = 0; i < path.Count(); ++i)
+                found = found || (path.IsAnchor(i) && path.points[i] == want);
+            EXPECT_TRUE(found) << "corner " << c.corner << (c.copyFirst ? " copy first" : " copy after") << ": "
+                               << want.x << ", " << want.y;
+        }
+        EXPECT_EQ(path.points[0], path.points[path.Count() - 1]) << c.corner;
+        EXPECT_LT(Deviation(path, square), 0.2f) << c.corner;
+    }
+}
+
 } // namespace
