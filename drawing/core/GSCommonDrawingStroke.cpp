@@ -90,6 +90,9 @@ public:
 private:
     void EmitDash(const P* points, const std::uint8_t* kinds, std::int64_t fromSegment, P from,
                   std::int64_t toSegment, P to);
+    void EmitClosingDash(const P* points, const std::uint8_t* kinds, std::int64_t n, std::int64_t fromSegment,
+                         P from, std::int64_t toSegment, P to);
+    bool Visible(const P* points, std::int64_t n) const;
     void StrokePiece(const P* points, const std::uint8_t* kinds, std::int64_t n);
 
     GSCommonDrawing* m_drawing;
@@ -113,27 +116,44 @@ void Stroker::StrokePiece(const P* points, const std::uint8_t* kinds, std::int64
     (void)m_outline.AppendPathData(piece);
 }
 
+// False when the box of the points (grown by the line width) lies outside the visible area of
+// the drawing, or only touches it in a single point.
+bool Stroker::Visible(const P* points, std::int64_t n) const
+{
+    if (!m_drawing || n <= 0)
+        return true;
+    // Dots (both ends at one point) are grown too, so that they are not taken for a box that only
+    // touches the visible area.
+    float grow = std::max(m_style.width, 0.0f);
+    float x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+    for (std::int64_t i = 1; i < n; ++i) {
+        x0 = std::min(x0, points[i].x);
+        y0 = std::min(y0, points[i].y);
+        x1 = std::max(x1, points[i].x);
+        y1 = std::max(y1, points[i].y);
+    }
+    x0 -= grow;
+    y0 -= grow;
+    x1 += grow;
+    y1 += grow;
+    GSTRect<float> box = TransformRectBounds({x0, y0, x1 - x0, y1 - y0}, m_drawing->GetTotalMatrix());
+    GSIntRect visible;
+    m_drawing->GetEffectiveClipRect(&visible);
+    if (visible.width != 0 || visible.height != 0)
+        visible = {visible.x - 1, visible.y - 1, visible.width + 2, visible.height + 2};
+    float left = std::max(box.x, static_cast<float>(visible.x));
+    float top = std::max(box.y, static_cast<float>(visible.y));
+    float right = std::min(box.x + box.width, static_cast<float>(visible.x) + visible.width);
+    float bottom = std::min(box.y + box.height, static_cast<float>(visible.y) + visible.height);
+    return left <= right && top <= bottom && !(left == right && top == bottom);
+}
+
 void Stroker::EmitDash(const P* points, const std::uint8_t* kinds, std::int64_t fromSegment, P from,
                        std::int64_t toSegment, P to)
 {
-    if (m_drawing) {
-        // Dots (both ends at one point) are grown too, so that they are not taken for a box
-        // that only touches the visible area.
-        float grow = std::max(m_style.width, 0.0f);
-        float x0 = std::min(from.x, to.x) - grow, y0 = std::min(from.y, to.y) - grow;
-        float x1 = std::max(from.x, to.x) + grow, y1 = std::max(from.y, to.y) + grow;
-        GSTRect<float> box = TransformRectBounds({x0, y0, x1 - x0, y1 - y0}, m_drawing->GetTotalMatrix());
-        GSIntRect visible;
-        m_drawing->GetEffectiveClipRect(&visible);
-        if (visible.width != 0 || visible.height != 0)
-            visible = {visible.x - 1, visible.y - 1, visible.width + 2, visible.height + 2};
-        float left = std::max(box.x, static_cast<float>(visible.x));
-        float top = std::max(box.y, static_cast<float>(visible.y));
-        float right = std::min(box.x + box.width, static_cast<float>(visible.x) + visible.width);
-        float bottom = std::min(box.y + box.height, static_cast<float>(visible.y) + visible.height);
-        if (!(left <= right && top <= bottom) || (left == right && top == bottom))
-            return;
-    }
+    const P ends[2] = {from, to};
+    if (!Visible(ends, 2))
+        return;
     std::vector<P> dash;
     std::vector<std::uint8_t> dashKinds;
     dash.reserve(static_cast<std::size_t>(toSegment - fromSegment + 2));
@@ -146,6 +166,32 @@ void Stroker::EmitDash(const P* points, const std::uint8_t* kinds, std::int64_t 
     dash.push_back(to);
     dashKinds.push_back(1);
     StrokePiece(dash.data(), dashKinds.data(), static_cast<std::int64_t>(dash.size()));
+}
+
+// The dash across the start of a closed subpath: from a point on segment fromSegment to the end,
+// on from the start to a point on segment toSegment, stroked as one piece so that the start
+// corner gets its join like every other corner.
+void Stroker::EmitClosingDash(const P* points, const std::uint8_t* kinds, std::int64_t n,
+                              std::int64_t fromSegment, P from, std::int64_t toSegment, P to)
+{
+    std::vector<P> dash;
+    std::vector<std::uint8_t> dashKinds;
+    dash.reserve(static_cast<std::size_t>(n - fromSegment + toSegment + 2));
+    dash.push_back(from);
+    dashKinds.push_back(0);
+    for (std::int64_t i = fromSegment + 1; i < n; ++i) {
+        dash.push_back(points[i]);
+        dashKinds.push_back(kinds ? kinds[i] : 1);
+    }
+    // The closing point is the start point: the path goes on from it.
+    for (std::int64_t i = 1; i <= toSegment; ++i) {
+        dash.push_back(points[i]);
+        dashKinds.push_back(kinds ? kinds[i] : 1);
+    }
+    dash.push_back(to);
+    dashKinds.push_back(1);
+    if (Visible(dash.data(), static_cast<std::int64_t>(dash.size())))
+        StrokePiece(dash.data(), dashKinds.data(), static_cast<std::int64_t>(dash.size()));
 }
 
 void Stroker::StrokeDashed(const P* inputPoints, const std::uint8_t* inputKinds, std::int64_t n)
@@ -240,10 +286,6 @@ void Stroker::StrokeDashed(const P* inputPoints, const std::uint8_t* inputKinds,
         const std::int32_t perPeriod = elements % 2 == 0 ? elements : 2 * elements;
         // The element across the closing corner.
         const double lastScale = cornerScale[pieces - 1];
-        if (offsetPhase) {
-            emit(total - b * lastScale, total);
-            emit(0.0, cRest * lastScale);
-        }
         for (std::size_t k = 0; k < pieces; ++k) {
             const double s1 = cornerScale[k];
             const double s0 = cornerScale[(k + pieces - 1) % pieces];
@@ -272,8 +314,15 @@ void Stroker::StrokeDashed(const P* inputPoints, const std::uint8_t* inputKinds,
                 phase = !phase;
                 index = m_style.PreviousDashIndex(index);
             }
-            if (offsetPhase)
+            // The element across the closing corner is the pending dash below.
+            if (offsetPhase && k + 1 < pieces)
                 emit(bridge, std::min(bridge + (b + cRest) * s1, total));
+        }
+        if (offsetPhase) {
+            std::int64_t a = 0, z = 0;
+            P pa = cursor.PointAt(total - b * lastScale, a);
+            P pz = cursor.PointAt(cRest * lastScale, z);
+            EmitClosingDash(pts, knd, n, a, pa, z, pz);
         }
         return;
     }

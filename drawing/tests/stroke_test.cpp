@@ -168,6 +168,58 @@ TEST(Stroke, DashPatterns)
     }
 }
 
+// Dashes fitted to the corners of closed paths, with an offset inside a dash: a dash straddles
+// every corner, the start corner too, and each is one piece with the corner's join. The ink near
+// the start corner is the ink near every other corner.
+TEST(Stroke, FittedDashesJoinAtTheStartCornerToo)
+{
+    auto polygon = [](std::initializer_list<GSFloatPoint> corners) {
+        GSDrawingPath<float> path = Polyline(corners);
+        EXPECT_EQ(path.AppendLineTo(*corners.begin()), 0);
+        return path;
+    };
+    const double h = 40.0 * std::sqrt(3.0);
+    struct Case
+    {
+        const char* what;
+        GSDrawingPath<float> path;
+        std::vector<float> pattern;
+        float phase;
+        std::uint16_t join;
+    } cases[] = {
+        {"square, miter", polygon({{40, 40}, {160, 40}, {160, 160}, {40, 160}}), {4, 2}, 2, GSLineStyle::kMiterJoin},
+        {"square, round", polygon({{40, 40}, {160, 40}, {160, 160}, {40, 160}}), {4, 2}, 2, GSLineStyle::kRoundJoin},
+        {"rectangle, four elements", polygon({{30, 50}, {170, 50}, {170, 150}, {30, 150}}), {5, 1, 1, 1}, 2.5f,
+         GSLineStyle::kMiterJoin},
+        {"triangle, bevel",
+         polygon({{100, 30}, {100 + 40 * 1.5f, static_cast<float>(30 + 1.5 * h)},
+                  {100 - 40 * 1.5f, static_cast<float>(30 + 1.5 * h)}}),
+         {4, 2}, 2, GSLineStyle::kBevelJoin},
+    };
+    for (const Case& c : cases) {
+        GSLineStyle style = Style(6, c.join, GSLineStyle::kButtCap);
+        ASSERT_EQ(style.SetDash(static_cast<std::int32_t>(c.pattern.size()), c.pattern.data(), c.phase), 0);
+        style.SetAdjustDashLength(1);
+        auto drawing = MakeDrawing(200, 200);
+        drawing->SetQuality(1);
+        drawing->SetLineStyle(style);
+        drawing->SetPath(c.path);
+        drawing->StrokePath(1);
+        // The ink within 8 units of a corner: the join and the two arms of the dash across it.
+        auto inkNear = [&](GSFloatPoint corner) {
+            double ink = 0.0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x)
+                    if (std::hypot(x + 0.5 - corner.x, y + 0.5 - corner.y) <= 8.0)
+                        ink += drawing->At(x, y) / 255.0;
+            return ink;
+        };
+        const double start = inkNear(c.path.points[0]);
+        for (std::int64_t k = 1; k + 1 < c.path.Count(); ++k)
+            EXPECT_NEAR(start, inkNear(c.path.points[k]), 2.0) << c.what << ", corner " << k;
+    }
+}
+
 TEST(Stroke, ThinLinesAndOutlines)
 {
     struct Case
