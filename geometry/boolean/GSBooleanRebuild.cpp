@@ -941,7 +941,9 @@ private:
     void AppendVertex(std::int64_t k, GSStatus& status) { status |= m_scratch.AppendLineTo(Position(k)); }
 
     // Emits the source from (s0, t0) to (s1, t1) along the direction: the rest of s0, the
-    // segments between whole, the start of s1. A segment met twice is a failure.
+    // segments between whole, the start of s1. A segment met twice is a failure. The run has
+    // passed a source vertex, so when it ends on the segment it started on it has gone around the
+    // whole subpath, however close the two parameters are.
     void EmitAlong(const SourceTable& table, std::int64_t s0, float t0, std::int64_t s1, float t1,
                    std::int32_t direction, GSStatus& status)
     {
@@ -952,10 +954,6 @@ private:
             visited[static_cast<std::size_t>(s)] = true;
         };
         if (direction == 1) {
-            if (s0 == s1 && t1 >= t0 - 1e-5f) {
-                table.EmitPart(m_scratch, s0, t0, std::max(t0, t1), kForward, status);
-                return;
-            }
             table.EmitPart(m_scratch, s0, t0, 1.0f, kForward, status);
             mark(s0);
             for (std::int64_t s = table.NextSegment(s0); s != s1; s = table.NextSegment(s)) {
@@ -964,10 +962,6 @@ private:
             }
             table.EmitPart(m_scratch, s1, 0.0f, t1, kForward, status);
         } else {
-            if (s0 == s1 && t1 <= t0 + 1e-5f) {
-                table.EmitPart(m_scratch, s0, std::min(t0, t1), t0, kBackward, status);
-                return;
-            }
             table.EmitPart(m_scratch, s0, 0.0f, t0, kBackward, status);
             mark(s0);
             for (std::int64_t s = table.PreviousSegment(s0); s != s1; s = table.PreviousSegment(s)) {

@@ -10,10 +10,13 @@
 #include <clipper.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -472,6 +475,164 @@ TEST(Boolean, RandomPathsAgreeWithTheLibrary)
             }
         }
     }
+}
+
+// Winding numbers of a path at the centres of a 200 x 200 grid of samples over -20 .. 120 in both
+// axes, the path flattened far more finely than the operations flatten it.
+constexpr int kSamples = 200;
+std::vector<int> SampleWindings(const Path& path)
+{
+    std::vector<int> winding(kSamples * kSamples, 0);
+    const Path flat = path.Flattened(0.005f, false);
+    GSSubpathCounts starts;
+    const std::int64_t n = flat.GetSubpathStarts(starts);
+    const float low = -20.0f, step = 140.0f / kSamples;
+    // Each edge adds its crossing (x, direction) to the rows whose sample line it crosses.
+    std::vector<std::vector<std::pair<float, int>>> rows(kSamples);
+    for (std::int64_t s = 0; s < n; ++s) {
+        for (std::int64_t i = starts[s]; i < starts[s + 1]; ++i) {
+            const P a = flat.points[i];
+            const P b = flat.points[i + 1 < starts[s + 1] ? i + 1 : starts[s]];
+            const float top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+            int first = std::max(0, static_cast<int>(std::floor((top - low) / step - 0.5f)));
+            int last = std::min(kSamples - 1, static_cast<int>(std::ceil((bottom - low) / step - 0.5f)));
+            for (int row = first; row <= last; ++row) {
+                const float y = low + (static_cast<float>(row) + 0.5f) * step;
+                if ((a.y <= y) != (b.y <= y))
+                    rows[static_cast<std::size_t>(row)].push_back(
+                        {a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), b.y > a.y ? 1 : -1});
+            }
+        }
+    }
+    for (int row = 0; row < kSamples; ++row) {
+        std::vector<std::pair<float, int>>& crossings = rows[static_cast<std::size_t>(row)];
+        std::sort(crossings.begin(), crossings.end());
+        int wind = 0;
+        std::size_t k = 0;
+        for (int column = 0; column < kSamples; ++column) {
+            const float x = low + (static_cast<float>(column) + 0.5f) * step;
+            while (k < crossings.size() && crossings[k].first < x)
+                wind += crossings[k++].second;
+            winding[static_cast<std::size_t>(row * kSamples + column)] = wind;
+        }
+    }
+    return winding;
+}
+
+// A closed blob of cubics around a random centre (non-zero winding); drawn one statement at a time.
+Path RandomBlob(std::mt19937& random)
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float cx = 30 + 40 * unit(random);
+    const float cy = 30 + 40 * unit(random);
+    const int n = 3 + static_cast<int>(random() % 5);
+    std::vector<P> corners;
+    for (int i = 0; i < n; ++i) {
+        const float angle = (static_cast<float>(i) + 0.8f * unit(random)) * 6.2831853f / static_cast<float>(n);
+        const float radius = 10 + 20 * unit(random);
+        corners.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle)});
+    }
+    Path path;
+    EXPECT_EQ(path.MoveTo(corners[0]), 0);
+    for (int i = 0; i < n; ++i) {
+        const P a = corners[static_cast<std::size_t>(i)];
+        const P b = corners[static_cast<std::size_t>((i + 1) % n)];
+        float dx = unit(random) - 0.5f;
+        float dy = unit(random) - 0.5f;
+        const P c1{a.x + (b.x - a.x) / 3 + 15 * dx, a.y + (b.y - a.y) / 3 + 15 * dy};
+        dx = unit(random) - 0.5f;
+        dy = unit(random) - 0.5f;
+        const P c2{a.x + 2 * (b.x - a.x) / 3 + 15 * dx, a.y + 2 * (b.y - a.y) / 3 + 15 * dy};
+        EXPECT_EQ(path.CurveTo(c1, c2, b), 0);
+    }
+    return path;
+}
+
+// A closed path of cubics: the start point, then three points per cubic.
+Path Cubics(std::initializer_list<P> points)
+{
+    Path path;
+    const P* p = points.begin();
+    EXPECT_EQ(path.MoveTo(*p++), 0);
+    for (; p + 2 < points.end(); p += 3)
+        EXPECT_EQ(path.CurveTo(p[0], p[1], p[2]), 0);
+    return path;
+}
+
+// The union of two curved shapes covers the samples that either shape covers, and no other: the
+// number of samples where the two disagree (along the outlines, by the flattening) stays small.
+// Returns the number of disagreeing samples and of samples inside.
+std::pair<int, int> UnionDisagreement(const Path& a, const Path& b)
+{
+    std::int32_t rule = 0;
+    Path result;
+    BooleanOfPaths(kBooleanUnion, 1, a, 1, b, rule, result);
+    const std::vector<int> wa = SampleWindings(a), wb = SampleWindings(b), wr = SampleWindings(result);
+    int disagree = 0, inside = 0;
+    for (std::size_t i = 0; i < wa.size(); ++i) {
+        const bool want = wa[i] != 0 || wb[i] != 0;
+        inside += want ? 1 : 0;
+        disagree += want != ((wr[i] & 1) != 0) ? 1 : 0;
+    }
+    return {disagree, inside};
+}
+
+void ExpectUnionsOfRandomBlobs(unsigned firstSeed, unsigned count)
+{
+    for (unsigned seed = firstSeed; seed < firstSeed + count; ++seed) {
+        std::mt19937 random(seed);
+        Path a = RandomBlob(random);
+        Path b = RandomBlob(random);
+        auto [disagree, inside] = UnionDisagreement(a, b);
+        EXPECT_LE(disagree, 20 + inside / 100) << "seed " << seed << ", " << inside << " samples inside";
+    }
+}
+
+// Pairs that meet in two crossings close together on one cubic of the clip: the run along the
+// clip goes all around it and comes back to the cubic it left, a little farther on; the whole
+// loop belongs to the union.
+TEST(Boolean, UnionsOfCurvedShapesCoverBothShapes)
+{
+    const Path pairs[][2] = {
+        {Cubics({{55.2257957f, 40.2728004f}, {51.1378632f, 34.9657898f}, {32.2018929f, 42.8547058f},
+                 {29.1943417f, 46.5660858f}, {20.7763557f, 41.4141693f}, {19.900383f, 37.563839f},
+                 {8.80945206f, 43.8377724f}, {8.89723301f, 43.4780045f}, {12.022994f, 34.5789337f},
+                 {24.5948963f, 28.1436272f}, {30.7056046f, 29.415535f}, {36.3909073f, 20.3773193f},
+                 {46.1140556f, 17.2753773f}, {52.8956146f, 23.4357395f}, {46.3652344f, 30.4104843f},
+                 {55.2257957f, 40.2728004f}}),
+         Cubics({{71.0607605f, 60.0268631f}, {67.4936218f, 64.5801468f}, {60.1065521f, 78.4416656f},
+                 {52.6149292f, 82.8798676f}, {47.4349136f, 78.0099335f}, {47.5792427f, 71.4339981f},
+                 {41.8218613f, 58.135746f}, {40.8913193f, 51.4506302f}, {40.6542053f, 50.4444962f},
+                 {48.4790878f, 42.680027f}, {58.6201439f, 35.7730026f}, {62.3029938f, 44.6661682f},
+                 {65.4516296f, 37.7236824f}, {62.0103149f, 48.2522125f}, {62.7744522f, 46.5087242f},
+                 {71.0607605f, 60.0268631f}})},
+        {Cubics({{51.1021996f, 42.455101f}, {43.1734161f, 51.6725845f}, {32.4607544f, 49.3171921f},
+                 {28.3799038f, 56.6211548f}, {25.1580486f, 52.9952545f}, {25.1505222f, 42.4184723f},
+                 {14.590353f, 42.9696655f}, {14.2813263f, 41.3202591f}, {12.0871353f, 34.0409851f},
+                 {17.0901337f, 21.197052f}, {26.8830776f, 18.1921844f}, {31.0993576f, 9.80473709f},
+                 {36.8594971f, 6.50864983f}, {42.7467995f, 15.1245804f}, {52.1638756f, 14.0716476f},
+                 {57.4169388f, 22.0365524f}, {57.686676f, 32.7790298f}, {52.2946129f, 43.0188026f},
+                 {51.1021996f, 42.455101f}}),
+         Cubics({{60.6370659f, 67.6170502f}, {40.383709f, 70.6793671f}, {32.1931381f, 63.407074f},
+                 {21.4285946f, 57.7333832f}, {36.3527832f, 56.4911003f}, {48.7446136f, 48.1078949f},
+                 {63.8582306f, 38.3034286f}, {63.9664612f, 45.0347252f}, {58.741024f, 53.765892f},
+                 {60.6370659f, 67.6170502f}})},
+    };
+    for (const auto& pair : pairs) {
+        auto [disagree, inside] = UnionDisagreement(pair[0], pair[1]);
+        EXPECT_LE(disagree, 20 + inside / 100) << &pair - pairs << ": " << inside << " samples inside";
+        // The other order too: the run goes around the subject then.
+        std::tie(disagree, inside) = UnionDisagreement(pair[1], pair[0]);
+        EXPECT_LE(disagree, 20 + inside / 100) << &pair - pairs << " swapped";
+    }
+    ExpectUnionsOfRandomBlobs(1, 300);
+}
+
+// The same over many more random pairs (about one in ten thousand meets the case above); run with
+// --gtest_also_run_disabled_tests.
+TEST(Boolean, DISABLED_UnionsOfManyCurvedShapesCoverBothShapes)
+{
+    ExpectUnionsOfRandomBlobs(1, 30000);
 }
 
 } // namespace
