@@ -932,9 +932,17 @@ void GSCell::DrawInLayout(GSDrawing* drawing, std::int32_t layoutKind, const GSI
         line.y = title.y + (title.height - th) / 2;
         line.height = th;
     }
-    (void)DrawCellText(drawing, line, GSColor::Clear, GetTextColor(), font,
-                       beside ? kCellTextLeft : kCellTextCentre, text, nullptr, 1, beside ? 0 : kCellTextWrap,
-                       nullptr);
+    // A selected or hovered title takes the selected-text colour, which is made to stand out from
+    // the selection colour and not from whatever the host drew behind the cell: the title's block
+    // gets the state's selection fill first. Flat cells keep the plain text colour and no fill.
+    GSColor fill = GSColor::Clear;
+    if (!(m_options & kOptionFlat) && (GetEffectiveDrawState() & 0x03)) {
+        fill = GetBackgroundColor();
+        if (beside) // the fill hugs the title instead of running on to the cell's right edge
+            line.width = std::min(line.width, std::int32_t(std::ceil(font.MeasureText(text).x)) + 2);
+    }
+    (void)DrawCellText(drawing, line, fill, GetTextColor(), font, beside ? kCellTextLeft : kCellTextCentre,
+                       text, nullptr, 1, beside ? 0 : kCellTextWrap, nullptr);
     drawing->SetQuality(quality);
 }
 
