@@ -488,57 +488,62 @@ std::int16_t GSCell::TrackToggle(const GSIntRect& frame, const GSEvent& event)
 
 std::int16_t GSCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
 {
-    // A disabled or invisible cell takes no input.
-    if (m_disabledState != 0)
+    // An invisible cell takes no input. A disabled one leaves out its pop-up part, hover and double
+    // clicks, and a click or the space key does not change its value (a disabled control refuses
+    // clicks), but it can still be dragged from and have its title edited.
+    if (m_disabledState == kInvisible)
         return 0;
+    const bool enabled = m_disabledState == kEnabled;
     std::int16_t handled = 0;
     const Point point = ScreenToWindow(event.screen);
     bool actOnPress = false;
 
-    if ((m_flags & kFlagPopupBezel) && m_disabledState != 2) {
-        GSIntRect r = InsetRectByFrame(frame, GetFrameKind(), false);
-        actOnPress = (m_flags & kFlagActOnPress) && !(m_flags & kFlagToggle);
-        if (m_flags & kFlagHasPopupPart)
-            r = GetPopupPartRect(r);
-        if (event.kind == kEventLeftPress) {
-            if (r.width <= 0) {
-                actOnPress = true;
-            } else if (IntRectContains(r, point)) {
-                handled = 1;
-                if (!(m_flags & kFlagBusy)) {
-                    m_flags |= kFlagBusy;
-                    SetNeedsDisplay(&frame);
-                    UpdateWindowNow();
-                    GSDeletionGuard guard(*this);
-                    OpenMenu(frame);
-                    if (guard.Deleted())
-                        return 1;
-                    m_flags &= ~std::uint32_t(kFlagBusy | kFlagOverIndicator);
-                    SetNeedsDisplay(&frame);
+    if (enabled) {
+        if (m_flags & kFlagPopupBezel) {
+            GSIntRect r = InsetRectByFrame(frame, GetFrameKind(), false);
+            actOnPress = (m_flags & kFlagActOnPress) && !(m_flags & kFlagToggle);
+            if (m_flags & kFlagHasPopupPart)
+                r = GetPopupPartRect(r);
+            if (event.kind == kEventLeftPress) {
+                if (r.width <= 0) {
+                    actOnPress = true;
+                } else if (IntRectContains(r, point)) {
+                    handled = 1;
+                    if (!(m_flags & kFlagBusy)) {
+                        m_flags |= kFlagBusy;
+                        SetNeedsDisplay(&frame);
+                        UpdateWindowNow();
+                        GSDeletionGuard guard(*this);
+                        OpenMenu(frame);
+                        if (guard.Deleted())
+                            return 1;
+                        m_flags &= ~std::uint32_t(kFlagBusy | kFlagOverIndicator);
+                        SetNeedsDisplay(&frame);
+                    }
+                }
+            } else if (event.kind == kEventMove && (m_flags & (kFlagPopupStyle16 | kFlagPopupStyle24))) {
+                const bool over = IntRectContains(r, point);
+                if (over != ((m_flags & kFlagOverIndicator) != 0)) {
+                    SetFlagBit(kFlagOverIndicator, over);
+                    SetNeedsDisplay(&r);
                 }
             }
-        } else if (event.kind == kEventMove && (m_flags & (kFlagPopupStyle16 | kFlagPopupStyle24))) {
-            const bool over = IntRectContains(r, point);
-            if (over != ((m_flags & kFlagOverIndicator) != 0)) {
-                SetFlagBit(kFlagOverIndicator, over);
-                SetNeedsDisplay(&r);
-            }
         }
-    }
-    if ((m_flags & kFlagHoverTracking) && event.kind == kEventMove)
-        SetHover(IntRectContains(frame, point) ? 1 : 0, 1);
-    if (handled)
-        return 1;
-
-    if (event.kind == kEventLeftPress && event.clickCount > 1) {
-        if ((m_flags & kFlagDoubleClickOpens) && (m_flags & kFlagHasPopupPart)) {
-            GSDeletionGuard guard(*this);
-            std::int16_t result = HandleDoubleClick();
-            if (guard.Deleted() || result != 0)
-                return guard.Deleted() ? 1 : result;
-        } else if (m_flags & kFlagDoubleClickEdits) {
-            (void)BeginEditingAt(frame, point);
+        if ((m_flags & kFlagHoverTracking) && event.kind == kEventMove)
+            SetHover(IntRectContains(frame, point) ? 1 : 0, 1);
+        if (handled)
             return 1;
+
+        if (event.kind == kEventLeftPress && event.clickCount > 1) {
+            if ((m_flags & kFlagDoubleClickOpens) && (m_flags & kFlagHasPopupPart)) {
+                GSDeletionGuard guard(*this);
+                std::int16_t result = HandleDoubleClick();
+                if (guard.Deleted() || result != 0)
+                    return guard.Deleted() ? 1 : result;
+            } else if (m_flags & kFlagDoubleClickEdits) {
+                (void)BeginEditingAt(frame, point);
+                return 1;
+            }
         }
     }
 
@@ -565,7 +570,7 @@ std::int16_t GSCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
             if (!IsLeftButtonDown())
                 break;
         }
-        if (m_flags & kFlagToggle) {
+        if ((m_flags & kFlagToggle) && enabled) {
             SetHighlighted(IsHighlighted() ? 0 : 1, 1);
             if (!SendActionSurviving(kCellActionFinal))
                 return 1;
@@ -580,7 +585,7 @@ std::int16_t GSCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
         return handled;
     }
 
-    if ((m_flags & kFlagToggle) && event.kind == kEventLeftPress) {
+    if ((m_flags & kFlagToggle) && enabled && event.kind == kEventLeftPress) {
         NoteInputEvent(event);
         if (IsLeftButtonDown()) {
             handled = TrackToggle(frame, event);
@@ -616,7 +621,7 @@ std::int16_t GSCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
         return 1;
     }
 
-    if (event.kind == kEventKeyDown && (m_flags & kFlagToggle) && (m_flags & kFlagKeyboardOperable) &&
+    if (enabled && event.kind == kEventKeyDown && (m_flags & kFlagToggle) && (m_flags & kFlagKeyboardOperable) &&
         event.keyCode == 32) {
         SetHighlighted(IsHighlighted() ? 0 : 1, 1);
         (void)SendActionSurviving(kCellActionFinal);

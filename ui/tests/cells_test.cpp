@@ -687,6 +687,50 @@ TEST_F(CellHostTest, DoubleClicksAndDragSources)
     EXPECT_EQ(cell.edits, 1);
 }
 
+TEST_F(CellHostTest, ADisabledCellStillStartsDragsButTakesNoClicks)
+{
+    // A disabled cell leaves out its pop-up part, hover and double clicks, and a click does not
+    // change its value, but it can still be dragged from; an invisible cell takes no input.
+    struct Case
+    {
+        std::int32_t state;
+        int drags;
+    };
+    for (const Case c : {Case{GSCell::kDisabled, 1}, Case{GSCell::kInvisible, 0}}) {
+        cell.drags = cell.doubleClicks = cell.edits = cell.menus = 0;
+        actions.clear();
+        cell.SetDisabledState(c.state, 0);
+        cell.SetFlagBit(GSCell::kFlagToggle, false);
+        cell.SetFlagBit(GSCell::kFlagDragSource, true);
+        backend.Virtual().Advance(1000);
+        InjectMouseButton(MouseButton::Left, true, Screen({50, 10}));
+        InjectMouseMove(Screen({80, 10}));
+        InjectMouseMove(Screen({90, 10}));
+        InjectMouseButton(MouseButton::Left, false, Screen({90, 10}));
+        Pump();
+        EXPECT_EQ(cell.drags, c.drags) << c.state;
+
+        cell.SetFlagBit(GSCell::kFlagDragSource, false);
+        cell.SetFlagBit(GSCell::kFlagToggle, true);
+        backend.Virtual().Advance(1000);
+        Click(host->GetSafeHwnd(), Point{50, 10});
+        EXPECT_FALSE(cell.IsHighlighted()) << c.state;
+        cell.SetFlagBit(GSCell::kFlagKeyboardOperable, true);
+        (void)SetFocus(host->GetSafeHwnd());
+        InjectKey(' ', true, 0, false, u' ');
+        InjectKey(' ', false);
+        Pump();
+        EXPECT_FALSE(cell.IsHighlighted()) << c.state;
+        cell.SetFlagBit(GSCell::kFlagToggle, false);
+        backend.Virtual().Advance(1000);
+        Click(host->GetSafeHwnd(), Point{50, 10});
+        Click(host->GetSafeHwnd(), Point{50, 10});
+        EXPECT_EQ(cell.doubleClicks, 0) << c.state;
+        EXPECT_EQ(cell.menus, 0) << c.state;
+        EXPECT_TRUE(actions.empty()) << c.state;
+    }
+}
+
 TEST_F(CellHostTest, ACellDestroyedByItsOwnActionIsNotTouchedAgain)
 {
     // The control and its cell are deleted by the action of the click; the address sanitizer
