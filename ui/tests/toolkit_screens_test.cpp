@@ -363,6 +363,42 @@ TEST_F(ToolkitScreens, DocumentViewDialogAndListInBothInterfaces)
     }
 }
 
+TEST_F(ToolkitScreens, CaptionButtonsMaximiseRestoreAndClose)
+{
+    auto* frame = new CMDIFrameWnd;
+    ASSERT_TRUE(frame->CreateFrame(u"Quillmere", Rect::FromSize(0, 0, 600, 400)));
+    frame->ShowWindow(ShowCommand::Show);
+    app.m_pMainWnd = frame;
+    auto* child = new CMDIChildWnd;
+    ASSERT_TRUE(child->CreateChild(u"Document", Rect::FromSize(20, 20, 300, 200), *frame));
+    const WindowHandle h = child->GetSafeHwnd();
+    PumpAll();
+    auto click = [&](const Rect& button) {
+        const Rect window = GetWindowRect(h);
+        const Point at{window.left + (button.left + button.right) / 2,
+                       window.top + (button.top + button.bottom) / 2};
+        EXPECT_NE(HitTestCaptionButton(h, at), 0);
+        InjectMouseButton(MouseButton::Left, true, at);
+        InjectMouseButton(MouseButton::Left, false, at);
+        PumpAll();
+    };
+    CaptionButtonRects buttons = GetCaptionButtonRects(h);
+    ASSERT_FALSE(buttons.maximize.IsEmpty());
+    // The title's part of the caption is no button: it stays the caption.
+    const Rect window = GetWindowRect(h);
+    EXPECT_EQ(HitTestCaptionButton(h, Point{window.left + 30, window.top + 10}), 0);
+    click(buttons.maximize);
+    EXPECT_TRUE(IsMaximized(h));
+    buttons = GetCaptionButtonRects(h);
+    click(buttons.maximize); // now the restore button
+    EXPECT_FALSE(IsMaximized(h));
+    buttons = GetCaptionButtonRects(h);
+    click(buttons.close);
+    EXPECT_FALSE(IsWindow(h)) << "the close button closes the document window";
+    app.m_pMainWnd = nullptr;
+    (void)frame->DestroyWindow();
+}
+
 } // namespace
 
 TEST(ToolkitScreensOnScreen, DocumentViewDialogAndListInBothInterfaces)
