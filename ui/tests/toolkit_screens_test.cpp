@@ -18,6 +18,7 @@
 #include "ui/framework/CWinApp.h"
 #include "ui/native/Button.h"
 #include "ui/native/WindowFrame.h"
+#include "ui/tests/PictureContent.h"
 #include "ui/tests/UIPictureFixtures.h"
 #include "ui/view/GSView.h"
 #include "ui/window/GSScrollerControl.h"
@@ -53,14 +54,14 @@ PIC MakePicture()
     return picture;
 }
 
+// A document view of one picture.
 class PictureView : public GSView
 {
 public:
     explicit PictureView(const PIC& picture) : m_picture(picture) {}
-    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect&) override
+    void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect) override
     {
-        drawing->DrawPicture(m_picture, nullptr, GSFloatRect{0, 0, float(kPictureSize), float(kPictureSize)},
-                             nullptr, 1.0f);
+        DrawPictureContent(drawing, m_picture, rect);
     }
 
 private:
