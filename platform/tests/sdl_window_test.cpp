@@ -13,12 +13,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
-#include <cstdlib>
-#include <thread>
 
 using namespace platform;
 
@@ -239,7 +239,9 @@ TEST(SdlWindow, InputMethodTextEndsItsCompositionAsTheResult)
         {"emptied, then committed",
          {{SDL_TEXTEDITING, "ni"}, {SDL_TEXTEDITING, ""}, {SDL_TEXTINPUT, "\xE4\xBD\xA0"}},
          {"start", "composing ni", "result \xE4\xBD\xA0", "end", "char \xE4\xBD\xA0"}},
-        {"cancelled", {{SDL_TEXTEDITING, "ni"}, {SDL_TEXTEDITING, ""}}, {"start", "composing ni", "result ", "end"}},
+        {"cancelled",
+         {{SDL_TEXTEDITING, "ni"}, {SDL_TEXTEDITING, ""}},
+         {"start", "composing ni", "result ", "end"}},
         {"typed after a composition",
          {{SDL_TEXTEDITING, "a"}, {SDL_TEXTINPUT, "A"}, {SDL_TEXTINPUT, "b"}},
          {"start", "composing a", "result A", "end", "char A", "char b"}},

@@ -621,8 +621,8 @@ std::int16_t GSCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
         return 1;
     }
 
-    if (enabled && event.kind == kEventKeyDown && (m_flags & kFlagToggle) && (m_flags & kFlagKeyboardOperable) &&
-        event.keyCode == 32) {
+    if (enabled && event.kind == kEventKeyDown && (m_flags & kFlagToggle) &&
+        (m_flags & kFlagKeyboardOperable) && event.keyCode == 32) {
         SetHighlighted(IsHighlighted() ? 0 : 1, 1);
         (void)SendActionSurviving(kCellActionFinal);
         return 1;

@@ -17,8 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -477,7 +477,8 @@ std::uint32_t PackedColour(const GSColor& colour)
 {
     std::uint32_t packed = 0;
     for (int i = 0; i < 3; ++i)
-        packed = (packed << 8) | std::uint32_t(std::lround(std::clamp(colour.GetComponent(i), 0.0f, 1.0f) * 255));
+        packed =
+            (packed << 8) | std::uint32_t(std::lround(std::clamp(colour.GetComponent(i), 0.0f, 1.0f) * 255));
     return packed;
 }
 
@@ -485,7 +486,8 @@ std::int32_t LargestChannelDifference(std::uint32_t a, std::uint32_t b)
 {
     std::int32_t largest = 0;
     for (int shift : {0, 8, 16})
-        largest = std::max(largest, std::abs(std::int32_t((a >> shift) & 0xFF) - std::int32_t((b >> shift) & 0xFF)));
+        largest = std::max(largest,
+                           std::abs(std::int32_t((a >> shift) & 0xFF) - std::int32_t((b >> shift) & 0xFF)));
     return largest;
 }
 
@@ -516,7 +518,8 @@ TEST(Cells, SelectedTitlesStandOutFromWhatIsBehindThem)
                     for (std::int32_t y = title.y; y < title.y + title.height; ++y)
                         for (std::int32_t x = title.x; x < title.x + title.width; ++x) {
                             const std::uint8_t* p = drawing->picture.GetRow(y) + 3 * x;
-                            const std::uint32_t c = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+                            const std::uint32_t c =
+                                (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
                             if (LargestChannelDifference(c, text) <= 8) {
                                 left = std::min(left, x);
                                 right = std::max(right, x);

@@ -58,7 +58,7 @@ public:
         const GSWindow* window = dynamic_cast<const GSWindow*>(cell->GetWindow());
         GSColor colour = cell->GetDisabledState() == GSCell::kEnabled ? GetUITextColor(window)
                                                                       : GetUIDimmedTextColor(window);
-        const std::int32_t sign = m_sign == kClose ? kCaptionSignClose
+        const std::int32_t sign = m_sign == kClose      ? kCaptionSignClose
                                   : m_sign == kMaximize ? kCaptionSignMaximize
                                                         : kCaptionSignMinimize;
         DrawCaptionSign(drawing, rect, sign, cell->IsHighlighted() != 0, colour);
