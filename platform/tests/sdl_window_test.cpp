@@ -9,9 +9,16 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <SDL.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace platform;
 
@@ -126,5 +133,125 @@ TEST(SdlWindow, ARealWindowShowsWhatTheHeadlessScreenshotShows)
     XCloseDisplay(x);
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(topLeft, 0xFF0000u); // the red quadrant, as the X server shows it
+    StopWindowSystem();
+}
+
+namespace {
+
+// The text-input messages that reach a window, in order, as short notes.
+std::vector<std::string> g_textNotes;
+
+std::string Utf8(const std::u16string& text)
+{
+    std::string out;
+    for (char16_t unit : text) {
+        if (unit < 0x80) {
+            out += char(unit);
+        } else if (unit < 0x800) {
+            out += char(0xC0 | (unit >> 6));
+            out += char(0x80 | (unit & 0x3F));
+        } else {
+            out += char(0xE0 | (unit >> 12));
+            out += char(0x80 | ((unit >> 6) & 0x3F));
+            out += char(0x80 | (unit & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::intptr_t TextNoteProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                                std::int64_t lParam)
+{
+    switch (message) {
+    case msg::ImeStartComposition:
+        g_textNotes.push_back("start");
+        break;
+    case msg::ImeEndComposition:
+        g_textNotes.push_back("end");
+        break;
+    case msg::ImeComposition:
+        if (lParam & kCompositionResult)
+            g_textNotes.push_back("result " + Utf8(GetCompositionString(window, kCompositionResult)));
+        else
+            g_textNotes.push_back("composing " + Utf8(GetCompositionString(window, kCompositionString)));
+        break;
+    case msg::Char:
+        g_textNotes.push_back("char " + Utf8(std::u16string(1, char16_t(wParam))));
+        break;
+    default:
+        break;
+    }
+    return DefaultWindowProcedure(window, message, wParam, lParam);
+}
+
+void PushTextEvent(std::uint32_t type, const char* text)
+{
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_TEXTINPUT) {
+        std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+    } else {
+        std::snprintf(event.edit.text, sizeof event.edit.text, "%s", text);
+        event.edit.start = std::int32_t(std::strlen(text));
+    }
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+} // namespace
+
+TEST(SdlWindow, InputMethodTextEndsItsCompositionAsTheResult)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !display[0]) {
+        if (std::getenv("QM_REQUIRE_DISPLAY"))
+            FAIL() << "no X display to show the window on";
+        GTEST_SKIP() << "no X display (the test command runs this test under Xvfb)";
+    }
+    std::string error;
+    std::unique_ptr<SdlBackend> backend = SdlBackend::Create(&error);
+    ASSERT_TRUE(backend) << error;
+    MessageLoop loop;
+    ASSERT_TRUE(StartWindowSystem(loop, *backend));
+    WindowClass windowClass;
+    windowClass.name = "TextNotes";
+    windowClass.procedure = &TextNoteProcedure;
+    ASSERT_TRUE(RegisterWindowClass(windowClass));
+    CreateParams params;
+    params.className = "TextNotes";
+    params.style = kStylePopup | kStyleVisible;
+    params.frame = kFrame;
+    WindowHandle window = CreateWindow(params);
+    ASSERT_NE(window, kNoWindow);
+    PumpFor(loop, std::chrono::milliseconds(50));
+    (void)SetFocus(window);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, const char*>> events;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"typed text", {{SDL_TEXTINPUT, "a"}}, {"char a"}},
+        {"a committed composition",
+         {{SDL_TEXTEDITING, "n"}, {SDL_TEXTEDITING, "ni"}, {SDL_TEXTINPUT, "\xE4\xBD\xA0"}},
+         {"start", "composing n", "composing ni", "result \xE4\xBD\xA0", "end", "char \xE4\xBD\xA0"}},
+        {"emptied, then committed",
+         {{SDL_TEXTEDITING, "ni"}, {SDL_TEXTEDITING, ""}, {SDL_TEXTINPUT, "\xE4\xBD\xA0"}},
+         {"start", "composing ni", "result \xE4\xBD\xA0", "end", "char \xE4\xBD\xA0"}},
+        {"cancelled",
+         {{SDL_TEXTEDITING, "ni"}, {SDL_TEXTEDITING, ""}},
+         {"start", "composing ni", "result ", "end"}},
+        {"typed after a composition",
+         {{SDL_TEXTEDITING, "a"}, {SDL_TEXTINPUT, "A"}, {SDL_TEXTINPUT, "b"}},
+         {"start", "composing a", "result A", "end", "char A", "char b"}},
+    };
+    for (const Case& c : cases) {
+        g_textNotes.clear();
+        for (const auto& [type, text] : c.events)
+            PushTextEvent(type, text);
+        PumpFor(loop, std::chrono::milliseconds(30));
+        EXPECT_EQ(g_textNotes, c.notes) << c.what;
+    }
     StopWindowSystem();
 }

@@ -488,57 +488,62 @@ std::int16_t GSCell::TrackToggle(const GSIntRect& frame, const GSEvent& event)
 
 std::int16_t GSCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
 {
-    // A disabled or invisible cell takes no input.
-    if (m_disabledState != 0)
+    // An invisible cell takes no input. A disabled one leaves out its pop-up part, hover and double
+    // clicks, and a click or the space key does not change its value (a disabled control refuses
+    // clicks), but it can still be dragged from and have its title edited.
+    if (m_disabledState == kInvisible)
         return 0;
+    const bool enabled = m_disabledState == kEnabled;
     std::int16_t handled = 0;
     const Point point = ScreenToWindow(event.screen);
     bool actOnPress = false;
 
-    if ((m_flags & kFlagPopupBezel) && m_disabledState != 2) {
-        GSIntRect r = InsetRectByFrame(frame, GetFrameKind(), false);
-        actOnPress = (m_flags & kFlagActOnPress) && !(m_flags & kFlagToggle);
-        if (m_flags & kFlagHasPopupPart)
-            r = GetPopupPartRect(r);
-        if (event.kind == kEventLeftPress) {
-            if (r.width <= 0) {
-                actOnPress = true;
-            } else if (IntRectContains(r, point)) {
-                handled = 1;
-                if (!(m_flags & kFlagBusy)) {
-                    m_flags |= kFlagBusy;
-                    SetNeedsDisplay(&frame);
-                    UpdateWindowNow();
-                    GSDeletionGuard guard(*this);
-                    OpenMenu(frame);
-                    if (guard.Deleted())
-                        return 1;
-                    m_flags &= ~std::uint32_t(kFlagBusy | kFlagOverIndicator);
-                    SetNeedsDisplay(&frame);
+    if (enabled) {
+        if (m_flags & kFlagPopupBezel) {
+            GSIntRect r = InsetRectByFrame(frame, GetFrameKind(), false);
+            actOnPress = (m_flags & kFlagActOnPress) && !(m_flags & kFlagToggle);
+            if (m_flags & kFlagHasPopupPart)
+                r = GetPopupPartRect(r);
+            if (event.kind == kEventLeftPress) {
+                if (r.width <= 0) {
+                    actOnPress = true;
+                } else if (IntRectContains(r, point)) {
+                    handled = 1;
+                    if (!(m_flags & kFlagBusy)) {
+                        m_flags |= kFlagBusy;
+                        SetNeedsDisplay(&frame);
+                        UpdateWindowNow();
+                        GSDeletionGuard guard(*this);
+                        OpenMenu(frame);
+                        if (guard.Deleted())
+                            return 1;
+                        m_flags &= ~std::uint32_t(kFlagBusy | kFlagOverIndicator);
+                        SetNeedsDisplay(&frame);
+                    }
+                }
+            } else if (event.kind == kEventMove && (m_flags & (kFlagPopupStyle16 | kFlagPopupStyle24))) {
+                const bool over = IntRectContains(r, point);
+                if (over != ((m_flags & kFlagOverIndicator) != 0)) {
+                    SetFlagBit(kFlagOverIndicator, over);
+                    SetNeedsDisplay(&r);
                 }
             }
-        } else if (event.kind == kEventMove && (m_flags & (kFlagPopupStyle16 | kFlagPopupStyle24))) {
-            const bool over = IntRectContains(r, point);
-            if (over != ((m_flags & kFlagOverIndicator) != 0)) {
-                SetFlagBit(kFlagOverIndicator, over);
-                SetNeedsDisplay(&r);
-            }
         }
-    }
-    if ((m_flags & kFlagHoverTracking) && event.kind == kEventMove)
-        SetHover(IntRectContains(frame, point) ? 1 : 0, 1);
-    if (handled)
-        return 1;
-
-    if (event.kind == kEventLeftPress && event.clickCount > 1) {
-        if ((m_flags & kFlagDoubleClickOpens) && (m_flags & kFlagHasPopupPart)) {
-            GSDeletionGuard guard(*this);
-            std::int16_t result = HandleDoubleClick();
-            if (guard.Deleted() || result != 0)
-                return guard.Deleted() ? 1 : result;
-        } else if (m_flags & kFlagDoubleClickEdits) {
-            (void)BeginEditingAt(frame, point);
+        if ((m_flags & kFlagHoverTracking) && event.kind == kEventMove)
+            SetHover(IntRectContains(frame, point) ? 1 : 0, 1);
+        if (handled)
             return 1;
+
+        if (event.kind == kEventLeftPress && event.clickCount > 1) {
+            if ((m_flags & kFlagDoubleClickOpens) && (m_flags & kFlagHasPopupPart)) {
+                GSDeletionGuard guard(*this);
+                std::int16_t result = HandleDoubleClick();
+                if (guard.Deleted() || result != 0)
+                    return guard.Deleted() ? 1 : result;
+            } else if (m_flags & kFlagDoubleClickEdits) {
+                (void)BeginEditingAt(frame, point);
+                return 1;
+            }
         }
     }
 
@@ -565,7 +570,7 @@ std::int16_t GSCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
             if (!IsLeftButtonDown())
                 break;
         }
-        if (m_flags & kFlagToggle) {
+        if ((m_flags & kFlagToggle) && enabled) {
             SetHighlighted(IsHighlighted() ? 0 : 1, 1);
             if (!SendActionSurviving(kCellActionFinal))
                 return 1;
@@ -580,7 +585,7 @@ std::int16_t GSCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
         return handled;
     }
 
-    if ((m_flags & kFlagToggle) && event.kind == kEventLeftPress) {
+    if ((m_flags & kFlagToggle) && enabled && event.kind == kEventLeftPress) {
         NoteInputEvent(event);
         if (IsLeftButtonDown()) {
             handled = TrackToggle(frame, event);
@@ -616,8 +621,8 @@ std::int16_t GSCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
         return 1;
     }
 
-    if (event.kind == kEventKeyDown && (m_flags & kFlagToggle) && (m_flags & kFlagKeyboardOperable) &&
-        event.keyCode == 32) {
+    if (enabled && event.kind == kEventKeyDown && (m_flags & kFlagToggle) &&
+        (m_flags & kFlagKeyboardOperable) && event.keyCode == 32) {
         SetHighlighted(IsHighlighted() ? 0 : 1, 1);
         (void)SendActionSurviving(kCellActionFinal);
         return 1;
@@ -932,9 +937,17 @@ void GSCell::DrawInLayout(GSDrawing* drawing, std::int32_t layoutKind, const GSI
         line.y = title.y + (title.height - th) / 2;
         line.height = th;
     }
-    (void)DrawCellText(drawing, line, GSColor::Clear, GetTextColor(), font,
-                       beside ? kCellTextLeft : kCellTextCentre, text, nullptr, 1, beside ? 0 : kCellTextWrap,
-                       nullptr);
+    // A selected or hovered title takes the selected-text colour, which is made to stand out from
+    // the selection colour and not from whatever the host drew behind the cell: the title's block
+    // gets the state's selection fill first. Flat cells keep the plain text colour and no fill.
+    GSColor fill = GSColor::Clear;
+    if (!(m_options & kOptionFlat) && (GetEffectiveDrawState() & 0x03)) {
+        fill = GetBackgroundColor();
+        if (beside) // the fill hugs the title instead of running on to the cell's right edge
+            line.width = std::min(line.width, std::int32_t(std::ceil(font.MeasureText(text).x)) + 2);
+    }
+    (void)DrawCellText(drawing, line, fill, GetTextColor(), font, beside ? kCellTextLeft : kCellTextCentre,
+                       text, nullptr, 1, beside ? 0 : kCellTextWrap, nullptr);
     drawing->SetQuality(quality);
 }
 

@@ -306,7 +306,12 @@ GSIntRect DrawCellText(GSDrawing* drawing, const GSIntRect& rect, const GSColor&
                 fitted = 0;
             }
         } else {
-            ClipScope clip(drawing, r);
+            // The block of an aligned title is as wide as the rounded measured title, but its
+            // glyphs' ink may reach a column or two further: the clip runs on to the rectangle's
+            // right edge so that only what lies outside the rectangle is cut.
+            GSIntRect clipRect = r;
+            clipRect.width = std::max(r.width, rect.x + rect.width - r.x);
+            ClipScope clip(drawing, clipRect);
             if (options & kCellTextWrap) {
                 (void)DrawWrappedText(drawing, r, font, title, alignment, 2, 0, 0, 0, &fitted);
             } else {

@@ -257,7 +257,11 @@ GSStatus MakeHueField(PIC& picture, const GSTSize<std::int32_t>& size)
         const std::int32_t hue = h > 1 ? 255 * i / (h - 1) : 0;
         for (std::int32_t j = 0; j < w; ++j) {
             const std::int32_t u = w > 1 ? 511 * j / (w - 1) : 0;
-            const std::uint8_t hsv[3] = {std::uint8_t(hue), std::uint8_t(u < 256 ? u : 512 - u),
+            // The saturation falls from full back to none over the right half; at the ramp's middle
+            // (u = 256, a column of fields 256, 512 or 1024 wide) 512 - u is 256, one more than a
+            // byte holds, so it is kept at full instead of wrapping to none (a white column).
+            const std::int32_t saturation = u < 256 ? u : std::min(512 - u, 255);
+            const std::uint8_t hsv[3] = {std::uint8_t(hue), std::uint8_t(saturation),
                                          std::uint8_t(std::min(u, 255))};
             std::uint16_t rgb[3];
             HSVBytesToRGBBytes(hsv, rgb);

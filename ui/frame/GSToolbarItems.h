@@ -19,6 +19,12 @@ GSIntRect DrawCellButton(GSDrawing* drawing, GSBaseWindow* window, const GSIntRe
 // Type 0 close, 1 minimise (maximise while pressed), 2 maximise. 1 only when something was drawn.
 std::int16_t DrawCaptionButton(GSDrawing* drawing, GSBaseWindow* window, const GSFloatRect& rect, std::int32_t type,
                                std::int32_t state);
+// The program's own sign of a caption button, in the colour, centred in the rectangle: a cross
+// (close), a square (maximise; two overlapping squares, restore, when alternate) or a bar
+// (minimise or collapse; a plus when alternate). Its size follows the rectangle.
+enum : std::int32_t { kCaptionSignClose = 0, kCaptionSignMaximize = 1, kCaptionSignMinimize = 2 };
+void DrawCaptionSign(GSDrawing* drawing, const GSIntRect& rect, std::int32_t sign, bool alternate,
+                     const GSColor& colour);
 std::int16_t DrawWindowThemePart(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t part,
                                  std::int32_t state);
 // 1 when the parent's themed background could not be drawn.

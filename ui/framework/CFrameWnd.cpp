@@ -2,6 +2,8 @@
 
 #include "ui/framework/CFrameWnd.h"
 
+#include "ui/native/WindowFrame.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,7 +22,7 @@ bool RegisterFrameClasses()
     WindowClass windowClass;
     windowClass.name = CMDIClientWnd::kClassName;
     windowClass.procedure = &FrameworkWindowProcedure;
-    windowClass.background = 0xFFABABABu;
+    windowClass.background = 0xFFABABABu; // replaced by the theme's workspace colour when erased
     return RegisterWindowClass(windowClass);
 }
 
@@ -205,6 +207,11 @@ void CMDIClientWnd::Cascade()
 std::intptr_t CMDIClientWnd::WindowProc(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
 {
     switch (message) {
+    case msg::EraseBackground:
+        if (!wParam)
+            break;
+        EraseWithThemeColour(m_hWnd, *reinterpret_cast<PaintContext*>(wParam), true);
+        return 1;
     case msg::MdiActivate:
         Activate(dynamic_cast<CMDIChildWnd*>(FromHandle(WindowHandle(wParam))));
         return 0;

@@ -105,6 +105,8 @@ public:
 protected:
     std::intptr_t WindowProc(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) override;
     void OnDestroy() override;
+    // The active child's caption shows as active.
+    bool IsCaptionActive() const override { return IsActiveChild(); }
 
 private:
     CMDIFrameWnd* m_frame = nullptr;

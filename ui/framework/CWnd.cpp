@@ -2,6 +2,8 @@
 
 #include "ui/framework/CWnd.h"
 
+#include "ui/native/WindowFrame.h"
+
 using namespace platform;
 
 namespace {
@@ -155,6 +157,31 @@ std::intptr_t CWnd::WindowProc(std::uint32_t message, std::uint64_t wParam, std:
     case msg::Paint:
         OnPaint();
         return 0;
+    case msg::EraseBackground:
+        // The framework's own windows take the theme's background (subclassed controls keep
+        // their own erasing).
+        if (wParam && GetWindowClassName(m_hWnd) == kWindowClassName) {
+            EraseWithThemeColour(m_hWnd, *reinterpret_cast<PaintContext*>(wParam), false);
+            return 1;
+        }
+        break;
+    case msg::NcPaint:
+        if (HasOwnWindowFrame(m_hWnd)) {
+            DrawWindowFrame(m_hWnd, IsCaptionActive());
+            return 0;
+        }
+        break;
+    case msg::NcHitTest:
+        if (HasOwnWindowFrame(m_hWnd))
+            if (std::int32_t hit = HitTestCaptionButton(m_hWnd, UnpackPoint(lParam)))
+                return hit;
+        break;
+    case msg::NcLButtonDown:
+        if (const std::uint64_t command = CaptionButtonCommand(m_hWnd, std::int32_t(wParam))) {
+            (void)PostWindowMessage(m_hWnd, msg::SysCommand, command, -1);
+            return 0;
+        }
+        break;
     case msg::Size:
         OnSize(std::uint32_t(wParam), std::int32_t(LowWord(std::uint64_t(lParam))),
                std::int32_t(HighWord(std::uint64_t(lParam))));
@@ -194,6 +221,11 @@ std::intptr_t CWnd::WindowProc(std::uint32_t message, std::uint64_t wParam, std:
         break;
     }
     return DefWindowProc(message, wParam, lParam);
+}
+
+bool CWnd::IsCaptionActive() const
+{
+    return m_hWnd != kNoWindow && GetActiveWindow() == GetTopLevelWindow(m_hWnd);
 }
 
 std::intptr_t CWnd::DefWindowProc(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)

@@ -93,6 +93,9 @@ protected:
     virtual void OnSize(std::uint32_t kind, std::int32_t width, std::int32_t height);
     virtual void OnClose();
     virtual void OnTimer(std::uint64_t id);
+    // Whether the window's own caption (a captioned child's) shows as active: by default while its
+    // top-level window is the active window.
+    virtual bool IsCaptionActive() const;
     // msg::Command: id, notification code, control; true when handled.
     virtual bool OnCommand(std::uint64_t wParam, std::int64_t lParam);
     virtual bool OnNotify(std::uint64_t wParam, std::int64_t lParam, std::intptr_t* result);

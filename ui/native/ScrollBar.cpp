@@ -2,7 +2,13 @@
 
 #include "ui/native/ScrollBar.h"
 
+#include "colour/theme/GSUITheme.h"
+#include "colour/value/GSColor.h"
+#include "drawing/core/GSDrawing.h"
+#include "ui/cell/GSCellUserWindow.h"
+
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 using namespace platform;
@@ -140,46 +146,77 @@ std::int32_t PositionForThumb(WindowHandle bar, const BarState& state, std::int3
     return state.info.minimum + std::int32_t((std::int64_t(offset) * span + room / 2) / room);
 }
 
+// The bar's colours: the panel colour of the interface theme, its parts blended towards the
+// theme's text colour by how much they stand out.
+GSColor BarColour(float towardsText)
+{
+    const GSColor panel = GSColor(GetUIPanelColor(nullptr)).ConvertedCopy(GSColor::kRGB, false);
+    const GSColor text = GSColor(GetUITextColor(nullptr)).ConvertedCopy(GSColor::kRGB, false);
+    return towardsText > 0.0f ? panel.MixedCopy(text, towardsText) : panel;
+}
+
+// A filled triangle in the box pointing away from the track (up or left for the first arrow),
+// about 60 % of the bar's thickness wide.
+void DrawArrow(GSDrawing* drawing, const Rect& box, bool vertical, bool first, const GSColor& colour)
+{
+    const float thickness = float(vertical ? box.Width() : box.Height());
+    const float half = std::max(2.0f, std::floor(thickness * 0.3f + 0.5f)); // half the base
+    const float depth = std::max(1.5f, half * 0.6f);
+    const float cx = float(box.left + box.right) / 2.0f, cy = float(box.top + box.bottom) / 2.0f;
+    GSFloatPoint tip, a, b;
+    if (vertical) {
+        const float sign = first ? -1.0f : 1.0f;
+        tip = {cx, cy + sign * depth};
+        a = {cx - half, cy - sign * depth};
+        b = {cx + half, cy - sign * depth};
+    } else {
+        const float sign = first ? -1.0f : 1.0f;
+        tip = {cx + sign * depth, cy};
+        a = {cx - sign * depth, cy - half};
+        b = {cx - sign * depth, cy + half};
+    }
+    drawing->SetFillColor(colour);
+    drawing->ClearPath();
+    drawing->MoveTo(tip);
+    if (drawing->LineTo(a) != 0 || drawing->LineTo(b) != 0 || drawing->LineTo(tip) != 0) {
+        drawing->ClearPath(); // nothing drawn of a path the drawing refused
+        return;
+    }
+    drawing->FillPath(1);
+}
+
 void Paint(WindowHandle bar)
 {
-    PaintContext context;
-    if (!BeginPaint(bar, context))
-        return;
-    auto it = States().find(bar);
-    Rect client = GetClientRect(bar);
-    bool vertical = Vertical(bar);
-    auto span = [&](std::int32_t from, std::int32_t to) {
-        return vertical ? Rect{0, from, client.right, to} : Rect{from, 0, to, client.bottom};
-    };
-    FillRect(context, client, 0xFFE8E8E8u);
-    if (it != States().end()) {
-        Layout layout = LayoutOf(bar, it->second);
+    PaintWithScreenDrawing(bar, [bar](GSDrawing* drawing) {
+        auto it = States().find(bar);
+        const Rect client = GetClientRect(bar);
+        const bool vertical = Vertical(bar);
+        auto span = [&](std::int32_t from, std::int32_t to) {
+            return vertical ? Rect{0, from, client.right, to} : Rect{from, 0, to, client.bottom};
+        };
+        auto fill = [&](const Rect& r, const GSColor& colour) {
+            drawing->SetFillColor(colour);
+            drawing->FillIntRect(GSIntRect{r.left, r.top, r.Width(), r.Height()});
+        };
+        fill(client, BarColour(0.06f));
+        if (it == States().end())
+            return;
+        const Layout layout = LayoutOf(bar, it->second);
         const bool enabled = IsWindowEnabled(bar) && layout.thumb;
-        const std::uint32_t arrowFace = 0xFFD4D4D4u, mark = enabled ? 0xFF505050u : 0xFFA8A8A8u;
+        const GSColor mark = enabled ? BarColour(0.75f) : BarColour(0.3f);
         for (int end = 0; end < 2; ++end) {
-            Rect box = end == 0 ? span(0, layout.arrow) : span(layout.trackEnd, layout.length);
-            bool pressed =
+            const Rect box = end == 0 ? span(0, layout.arrow) : span(layout.trackEnd, layout.length);
+            const bool pressed =
                 it->second.pressedInside && it->second.pressed == (end == 0 ? Part::LineUp : Part::LineDown);
-            FillRect(context, box, pressed ? 0xFFB0B0B0u : arrowFace);
-            // A small triangle pointing away from the track, drawn as lines of growing width.
-            std::int32_t size = std::max(2, std::min(box.Width(), box.Height()) / 4);
-            std::int32_t cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
-            for (std::int32_t i = 0; i < size; ++i) {
-                std::int32_t row = end == 0 ? i : size - 1 - i;
-                if (vertical)
-                    FillRect(context, Rect{cx - row, cy - size / 2 + i, cx + row + 1, cy - size / 2 + i + 1},
-                             mark);
-                else
-                    FillRect(context, Rect{cx - size / 2 + i, cy - row, cx - size / 2 + i + 1, cy + row + 1},
-                             mark);
-            }
+            if (pressed)
+                fill(box, BarColour(0.25f));
+            DrawArrow(drawing, box, vertical, end == 0, mark);
         }
         if (layout.thumb) {
-            bool dragging = it->second.pressed == Part::Thumb;
-            FillRect(context, span(layout.thumbStart, layout.thumbEnd), dragging ? 0xFF787878u : 0xFFA0A0A0u);
+            const bool dragging = it->second.pressed == Part::Thumb;
+            fill(span(layout.thumbStart, layout.thumbEnd), BarColour(dragging ? 0.5f : 0.3f));
         }
-    }
-    EndPaint(context);
+    });
 }
 
 std::intptr_t ScrollBarProcedure(WindowHandle bar, std::uint32_t message, std::uint64_t wParam,

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using drawing_test::MakePaintDrawing;
@@ -200,6 +202,40 @@ TEST(CellText, AlignmentPlacesTheTitle)
         }
     EXPECT_GT(darkOn, 200);
     EXPECT_LT(darkOff, 150);
+}
+
+TEST(CellText, AlignedTitlesKeepEveryColumnOfTheirGlyphs)
+{
+    // The aligned text block is as wide as the rounded measured title, but the glyphs' ink may
+    // reach a column further: a right or centred title must look exactly like the same title
+    // drawn left-aligned from the same point, its last column included.
+    GSFont font = InterfaceFont();
+    for (const char* text : {"Cancel", "Disabled", "OK", "Apply", "Mid", "Filter Gallery"}) {
+        const GSString title = GSString::FromUtf8(text);
+        for (std::int32_t alignment : {kCellTextRight, kCellTextCentre}) {
+            auto aligned = MakePaintDrawing(160, 24, true);
+            std::int16_t fits = -1;
+            const GSIntRect r = DrawCellText(aligned.get(), {10, 0, 140, 24}, GSColor::Clear, GSColor::Black,
+                                             font, alignment, title, nullptr, 1, 0, &fits);
+            EXPECT_EQ(fits, 1) << text << " fits its block";
+            auto left = MakePaintDrawing(160, 24, true);
+            (void)DrawCellText(left.get(), {r.x, 0, 150 - r.x, 24}, GSColor::Clear, GSColor::Black, font,
+                               kCellTextLeft, title, nullptr, 1, 0, nullptr);
+            std::int32_t lastInk = -1;
+            for (std::int32_t x = 0; x < 160; ++x)
+                if (InkIn(left->picture, {x, 0, 1, 24}) > 0)
+                    lastInk = x;
+            ASSERT_GE(lastInk, r.x) << text;
+            EXPECT_GT(InkIn(aligned->picture, {lastInk, 0, 1, 24}), 0)
+                << text << ", alignment " << alignment << ": the last column of ink at " << lastInk
+                << " is cut (block " << r.x << " + " << r.width << ")";
+            bool same = true;
+            for (std::int32_t y = 0; y < 24 && same; ++y)
+                same = std::equal(aligned->picture.GetRow(y), aligned->picture.GetRow(y) + 160 * 3,
+                                  left->picture.GetRow(y));
+            EXPECT_TRUE(same) << text << ", alignment " << alignment;
+        }
+    }
 }
 
 TEST(CellText, IconsSitInTheLeadingSquareWithTheirProportions)

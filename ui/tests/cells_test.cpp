@@ -13,8 +13,12 @@
 #include "ui/tests/UIPictureFixtures.h"
 #include "ui/tests/WindowTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -449,6 +453,94 @@ TEST(Cells, LayoutSheetsInTheLightAndDarkInterface)
     }
 }
 
+// The colour that most pixels of a rectangle have.
+std::uint32_t MostCommonColour(const PIC& picture, const GSIntRect& r)
+{
+    std::map<std::uint32_t, int> counts;
+    for (std::int32_t y = r.y; y < r.y + r.height; ++y)
+        for (std::int32_t x = r.x; x < r.x + r.width; ++x) {
+            const std::uint8_t* p = picture.GetRow(y) + 3 * x;
+            const std::uint32_t c = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+            ++counts[c];
+        }
+    std::uint32_t best = 0;
+    int most = -1;
+    for (const auto& [colour, count] : counts)
+        if (count > most) {
+            best = colour;
+            most = count;
+        }
+    return best;
+}
+
+std::uint32_t PackedColour(const GSColor& colour)
+{
+    std::uint32_t packed = 0;
+    for (int i = 0; i < 3; ++i)
+        packed =
+            (packed << 8) | std::uint32_t(std::lround(std::clamp(colour.GetComponent(i), 0.0f, 1.0f) * 255));
+    return packed;
+}
+
+std::int32_t LargestChannelDifference(std::uint32_t a, std::uint32_t b)
+{
+    std::int32_t largest = 0;
+    for (int shift : {0, 8, 16})
+        largest = std::max(largest,
+                           std::abs(std::int32_t((a >> shift) & 0xFF) - std::int32_t((b >> shift) & 0xFF)));
+    return largest;
+}
+
+// A selected or hovered cell's title is drawn in the selected-text colour: whatever lies behind
+// its letters must be a colour they stand out from, in both interfaces, in every layout with a
+// title.
+TEST(Cells, SelectedTitlesStandOutFromWhatIsBehindThem)
+{
+    for (bool dark : {false, true}) {
+        ui_test::DarkInterfaceScope scope(dark);
+        for (std::int32_t kind : {2, 4, 16})
+            for (const char* state : {"highlighted", "hovered", "plain"}) {
+                auto drawing = drawing_test::MakePaintDrawing(120, 80, true);
+                {
+                    // Lists and panels draw their cells on the window background.
+                    drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
+                    drawing->FillIntRect(GSIntRect{0, 0, 120, 80});
+                    SquareCell cell;
+                    cell.title = GSString::FromUtf8("Selected");
+                    cell.SetHighlighted(state[0] == 'h', 0);
+                    cell.SetHover(state[1] == 'o', 0);
+                    const GSIntRect frame{4, 4, 112, kind == 16 ? 72 : 24};
+                    cell.DrawInLayout(drawing.get(), kind, frame, nullptr);
+                    const std::uint32_t text = PackedColour(cell.GetTextColor());
+                    // The letters: the pixels near the text colour in the title rectangle.
+                    const GSIntRect title = cell.GetTitleRect(kind, frame, nullptr);
+                    std::int32_t left = 1000, top = 1000, right = -1, bottom = -1;
+                    for (std::int32_t y = title.y; y < title.y + title.height; ++y)
+                        for (std::int32_t x = title.x; x < title.x + title.width; ++x) {
+                            const std::uint8_t* p = drawing->picture.GetRow(y) + 3 * x;
+                            const std::uint32_t c =
+                                (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+                            if (LargestChannelDifference(c, text) <= 8) {
+                                left = std::min(left, x);
+                                right = std::max(right, x);
+                                top = std::min(top, y);
+                                bottom = std::max(bottom, y);
+                            }
+                        }
+                    const std::string what = std::string(dark ? "dark" : "light") + ", kind " +
+                                             std::to_string(kind) + ", " + state;
+                    ASSERT_GE(right, left) << what << ": no letters in the text colour";
+                    // Behind them: the colour that most pixels around the letters have.
+                    const std::uint32_t behind = MostCommonColour(
+                        drawing->picture, GSIntRect{left, top, right - left + 1, bottom - top + 1});
+                    EXPECT_GE(LargestChannelDifference(text, behind), 100)
+                        << what << ": text " << std::hex << text << " on " << behind << std::dec << " in "
+                        << left << "," << top << " - " << right << "," << bottom;
+                }
+            }
+    }
+}
+
 class CellHostTest : public WindowTest
 {
 protected:
@@ -596,6 +688,50 @@ TEST_F(CellHostTest, DoubleClicksAndDragSources)
     Click(host->GetSafeHwnd(), Point{50, 10});
     Click(host->GetSafeHwnd(), Point{50, 10});
     EXPECT_EQ(cell.edits, 1);
+}
+
+TEST_F(CellHostTest, ADisabledCellStillStartsDragsButTakesNoClicks)
+{
+    // A disabled cell leaves out its pop-up part, hover and double clicks, and a click does not
+    // change its value, but it can still be dragged from; an invisible cell takes no input.
+    struct Case
+    {
+        std::int32_t state;
+        int drags;
+    };
+    for (const Case c : {Case{GSCell::kDisabled, 1}, Case{GSCell::kInvisible, 0}}) {
+        cell.drags = cell.doubleClicks = cell.edits = cell.menus = 0;
+        actions.clear();
+        cell.SetDisabledState(c.state, 0);
+        cell.SetFlagBit(GSCell::kFlagToggle, false);
+        cell.SetFlagBit(GSCell::kFlagDragSource, true);
+        backend.Virtual().Advance(1000);
+        InjectMouseButton(MouseButton::Left, true, Screen({50, 10}));
+        InjectMouseMove(Screen({80, 10}));
+        InjectMouseMove(Screen({90, 10}));
+        InjectMouseButton(MouseButton::Left, false, Screen({90, 10}));
+        Pump();
+        EXPECT_EQ(cell.drags, c.drags) << c.state;
+
+        cell.SetFlagBit(GSCell::kFlagDragSource, false);
+        cell.SetFlagBit(GSCell::kFlagToggle, true);
+        backend.Virtual().Advance(1000);
+        Click(host->GetSafeHwnd(), Point{50, 10});
+        EXPECT_FALSE(cell.IsHighlighted()) << c.state;
+        cell.SetFlagBit(GSCell::kFlagKeyboardOperable, true);
+        (void)SetFocus(host->GetSafeHwnd());
+        InjectKey(' ', true, 0, false, u' ');
+        InjectKey(' ', false);
+        Pump();
+        EXPECT_FALSE(cell.IsHighlighted()) << c.state;
+        cell.SetFlagBit(GSCell::kFlagToggle, false);
+        backend.Virtual().Advance(1000);
+        Click(host->GetSafeHwnd(), Point{50, 10});
+        Click(host->GetSafeHwnd(), Point{50, 10});
+        EXPECT_EQ(cell.doubleClicks, 0) << c.state;
+        EXPECT_EQ(cell.menus, 0) << c.state;
+        EXPECT_TRUE(actions.empty()) << c.state;
+    }
 }
 
 TEST_F(CellHostTest, ACellDestroyedByItsOwnActionIsNotTouchedAgain)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using drawing_test::MakePaintDrawing;
@@ -103,6 +105,22 @@ TEST(Marks, HueFieldsOfAnySize)
         PIC small;
         ASSERT_EQ(MakeHueField(small, size), 0);
         EXPECT_EQ(small.GetRow(0)[(size.width - 1) * 3], 255);
+    }
+    // Across the right half a row whitens steadily: no column whitens early and turns back. At
+    // widths where a column falls on the ramp's middle (512, 1024) its saturation must not wrap.
+    for (std::int32_t width : {64, 255, 256, 257, 511, 512, 513, 1024}) {
+        PIC wide;
+        ASSERT_EQ(MakeHueField(wide, {width, 3}), 0);
+        for (std::int32_t y = 0; y < 3; ++y) {
+            const std::uint8_t* row = wide.GetRow(y);
+            std::int32_t previous = -1;
+            for (std::int32_t j = width / 2; j < width - 1; ++j) {
+                const std::int32_t least = std::min({row[j * 3], row[j * 3 + 1], row[j * 3 + 2]});
+                ASSERT_GE(least, previous) << "width " << width << ", row " << y << ", column " << j;
+                ASSERT_LT(least, 255) << "white before the last column: width " << width << ", column " << j;
+                previous = least;
+            }
+        }
     }
     EXPECT_NE(MakeHueField(field, {0, 5}), 0);
     const PIC* shared = GetHueFieldPicture({0, 0});

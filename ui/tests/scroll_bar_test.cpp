@@ -151,7 +151,22 @@ TEST_F(ScrollBarTest, BarsFollowTheWindowAndItsAnchoredLayout)
     CWnd* bar = window.GetScrollBarWindow(GSBaseWindow::kVerticalBar);
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(IsWindowVisible(bar->GetSafeHwnd())) << "a hidden window's bar stays hidden";
+    // Ending a redraw suspension, nested or not, in every mode, does not bring the bar back.
+    for (std::int32_t mode : {0, 1, 2}) {
+        window.BeginRedrawSuspensions(2);
+        window.EndRedrawSuspension(mode);
+        EXPECT_FALSE(IsWindowVisible(bar->GetSafeHwnd())) << "nested, mode " << mode;
+        window.EndRedrawSuspension(mode);
+        EXPECT_FALSE(IsWindowVisible(bar->GetSafeHwnd())) << "mode " << mode;
+    }
+    window.BeginRedrawSuspension();
+    (void)window.EndAllRedrawSuspensions();
+    EXPECT_FALSE(IsWindowVisible(bar->GetSafeHwnd()));
     window.Show(false);
+    EXPECT_TRUE(IsWindowVisible(bar->GetSafeHwnd()));
+    // A shown window's bar is shown again when its suspension ends.
+    window.BeginRedrawSuspension();
+    window.EndRedrawSuspension(0);
     EXPECT_TRUE(IsWindowVisible(bar->GetSafeHwnd()));
 }
 

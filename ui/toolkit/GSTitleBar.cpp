@@ -5,6 +5,7 @@
 #include "colour/theme/GSUITheme.h"
 #include "ui/cell/GSInputEvents.h"
 #include "ui/events/GSEventQueue.h"
+#include "ui/frame/GSToolbarItems.h"
 #include "ui/framework/CWinApp.h"
 #include "ui/window/GSNativeWindow.h"
 
@@ -54,56 +55,16 @@ public:
     {
         if (cell->HasImage(GSButtonCell::kPictureNormal))
             return;
-        const float side = float(std::max(3, std::min(rect.width, rect.height) * 2 / 5));
-        const float cx = float(rect.x) + float(rect.width) / 2.0f;
-        const float cy = float(rect.y) + float(rect.height) / 2.0f;
-        const float h = std::floor(side / 2.0f) + 0.5f;
         const GSWindow* window = dynamic_cast<const GSWindow*>(cell->GetWindow());
         GSColor colour = cell->GetDisabledState() == GSCell::kEnabled ? GetUITextColor(window)
                                                                       : GetUIDimmedTextColor(window);
-        drawing->SetLineColor(colour);
-        drawing->SetSolidLineWidth(float(std::max(1, Px(1.0f))));
-        const float x0 = std::floor(cx - h) + 0.5f, y0 = std::floor(cy - h) + 0.5f;
-        const float x1 = x0 + 2 * h - 1, y1 = y0 + 2 * h - 1;
-        switch (m_sign) {
-        case kClose:
-            Line(drawing, x0, y0, x1, y1);
-            Line(drawing, x0, y1, x1, y0);
-            break;
-        case kMaximize:
-            if (cell->IsHighlighted()) {
-                const float d = std::max(2.0f, std::floor(side / 4.0f));
-                drawing->FrameRect(GSFloatRect{x0, y0 + d, x1 - x0 - d, y1 - y0 - d});
-                Line(drawing, x0 + d, y0 + d, x0 + d, y0);
-                Line(drawing, x0 + d, y0, x1, y0);
-                Line(drawing, x1, y0, x1, y1 - d);
-                Line(drawing, x1, y1 - d, x1 - d, y1 - d);
-            } else {
-                drawing->FrameRect(GSFloatRect{x0, y0, x1 - x0, y1 - y0});
-            }
-            break;
-        case kCollapse: {
-            const float my = std::floor(cy) + 0.5f;
-            Line(drawing, x0, my, x1, my);
-            if (cell->IsHighlighted()) {
-                const float mx = std::floor(cx) + 0.5f;
-                Line(drawing, mx, y0, mx, y1);
-            }
-            break;
-        }
-        }
+        const std::int32_t sign = m_sign == kClose      ? kCaptionSignClose
+                                  : m_sign == kMaximize ? kCaptionSignMaximize
+                                                        : kCaptionSignMinimize;
+        DrawCaptionSign(drawing, rect, sign, cell->IsHighlighted() != 0, colour);
     }
 
 private:
-    static void Line(GSDrawing* drawing, float x0, float y0, float x1, float y1)
-    {
-        drawing->MoveTo(GSFloatPoint{x0, y0});
-        if (drawing->LineTo(GSFloatPoint{x1, y1}) != 0) {
-            drawing->ClearPath(); // nothing drawn of a path the drawing refused
-            return;
-        }
-        drawing->StrokePath(1);
-    }
     Sign m_sign;
 };
 

@@ -445,7 +445,8 @@ void GSBaseWindow::EndRedrawSuspension(std::int32_t mode)
     if (mode != 0)
         for (WindowHandle child : descendants)
             (void)RedrawWindow(child, nullptr, kRedrawInvalidate | kRedrawNoChildren);
-    if (m_stateFlags & kOwnScrollBars) {
+    // The bars are shown again with their window; a hidden window's bars stay hidden until Show.
+    if ((m_stateFlags & kOwnScrollBars) && (GetWindowStyle(self) & kStyleVisible)) {
         ShowScrollBarControl(kHorizontalBar, true);
         ShowScrollBarControl(kVerticalBar, true);
     }

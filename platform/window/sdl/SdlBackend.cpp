@@ -216,6 +216,8 @@ struct SdlBackend::Impl
     std::map<SystemCursor, SDL_Cursor*> systemCursors;
     SDL_Cursor* colorCursor = nullptr;
     CursorHandle colorCursorShape;
+    // The input method is composing: the text it commits ends the composition as its result.
+    bool composing = false;
 
     WindowHandle HandleOf(std::uint32_t windowId) const
     {
@@ -548,13 +550,34 @@ void SdlBackend::PumpNativeEvents()
             break;
         }
         case SDL_TEXTINPUT: {
+            // Text committed by the input method is the result of its composition, which it ends;
+            // other text is typed.
             std::u16string text = ToUtf16(event.text.text);
-            InjectText(text);
+            if (m_impl->composing) {
+                m_impl->composing = false;
+                InjectComposition(text, std::int32_t(text.size()), true);
+            } else {
+                InjectText(text);
+            }
             break;
         }
-        case SDL_TEXTEDITING:
-            InjectComposition(ToUtf16(event.edit.text), event.edit.start, false);
+        case SDL_TEXTEDITING: {
+            std::u16string text = ToUtf16(event.edit.text);
+            if (!text.empty()) {
+                m_impl->composing = true;
+                InjectComposition(text, event.edit.start, false);
+                break;
+            }
+            // An emptied composition is either about to be committed (the text follows in the
+            // queue) or cancelled: a cancelled one ends with an empty result.
+            SDL_Event next;
+            if (m_impl->composing &&
+                SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) <= 0) {
+                m_impl->composing = false;
+                InjectComposition(std::u16string(), 0, true);
+            }
             break;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
