@@ -549,12 +549,16 @@ void GSPictureDrawing::DrawQuadMapping(GSIntRect* out, GSDrawing4PointMapping& m
         return;
     if (out)
         *out = affected;
-    // Interpolation at quality 1, and at quality -1 unless the view enlarges the picture less than
-    // twice the device's own scale.
+    // Interpolation at quality 1, and at quality -1 unless the device enlarges twice or more and
+    // the view enlarges the picture less than twice the device's own scale. The scales are those
+    // of the matrix's decomposition, not its entries a and d: a picture turned by a quarter has a
+    // and d of 0 whatever its size.
     bool smooth = m_quality == 1;
-    if (m_quality == -1)
-        smooth = (m_deviceScaleX < 2.0 && m_deviceScaleY < 2.0) || std::fabs(m_totalMatrix.a) > 2.0 * m_deviceScaleX ||
-                 std::fabs(m_totalMatrix.d) > 2.0 * m_deviceScaleY;
+    if (m_quality == -1) {
+        const double deviceX = std::fabs(m_deviceScaleX), deviceY = std::fabs(m_deviceScaleY);
+        smooth = (deviceX < 2.0 && deviceY < 2.0) || std::fabs(m_scaleX) > 2.0 * deviceX ||
+                 std::fabs(m_scaleY) > 2.0 * deviceY;
+    }
     const bool invert = (flags & 1) != 0;
     mapping.SetSmooth(smooth ? 1 : 0);
     mapping.SetTile(static_cast<std::int16_t>((flags & 2) != 0));
