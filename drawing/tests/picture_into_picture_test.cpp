@@ -622,6 +622,30 @@ TEST(PictureIntoPicture, AutomaticQualityInterpolatesByTheScaleAtEveryTurn)
         }
 }
 
+// A picture enlarged twice onto four corners, nearest pixels: row k shows source row k / 2, through
+// the projective mapping and through the linear walk (perspective switched off) alike. A walk that
+// took each edge's corner source point on the first scanline half a line below the corner, moving
+// on by increments of (10 - 0.0001) / 20, would run half a row behind: the first source row three
+// rows high, the last one.
+TEST(PictureIntoPicture, LinearWalkSamplesEachRowAtItsCentre)
+{
+    PIC source = Filled(kPicTypeGrey, 4, 10, 0);
+    for (std::int32_t y = 0; y < 10; ++y)
+        std::memset(source.GetWritableRow(y), 20 * (y + 1), 4);
+    const GSFloatPoint corners[4] = {{2.0f, 0.0f}, {10.0f, 0.0f}, {10.0f, 20.0f}, {2.0f, 20.0f}};
+    for (std::int16_t perspective : {1, 0}) {
+        SCOPED_TRACE(perspective ? "projective" : "linear");
+        PIC target = Filled(kPicTypeGrey, 12, 20, 255);
+        auto drawing = MakePictureDrawing(&target, nullptr);
+        drawing->DoSetQuality(0);
+        drawing->DoSetPerspectiveMapping(perspective);
+        drawing->DoDrawPictureQuad({0, 0, 12, 20}, source, {0, 0, 4, 10}, corners, nullptr, 1.0f, 0);
+        for (std::int32_t k = 0; k < 20; ++k) {
+            EXPECT_EQ(target.GetRow(k)[5], 20 * (k / 2 + 1)) << "row " << k;
+        }
+    }
+}
+
 // Through the drawing interface: a scaling matrix draws through the rectangle route, a turn through
 // the quadrilateral route; both paint the picture.
 TEST(PictureIntoPicture, DrawnThroughTheDrawingInterface)
