@@ -763,10 +763,12 @@ TEST(PictureIntoPicture, MasksStretchedAlikeInBandsAndPieces)
         EXPECT_EQ(target.GetRow(0)[x], 0) << x;
 }
 
-// An image work that inverts the colour rows it is handed.
+// An image work that inverts the colour rows it is handed, pixel by pixel (a work of the colour
+// pass).
 class InvertingWork : public ImageWorkInterface
 {
 public:
+    bool NeedsColorPass() const override { return true; }
     std::int32_t BeginRowProcessing(const GSPicture&, GSPicture& row) override
     {
         m_row = &row;
