@@ -12,6 +12,7 @@
 #include "colour/icc/GSColorTransformSet.h"
 #include "colour/value/GSColor.h"
 #include "drawing/core/GSDrawingFont.h"
+#include "drawing/core/ImageWorkInterface.h"
 #include "drawing/style/GSLineStyle.h"
 #include "fonts/system/GSScreenMetrics.h"
 #include "foundation/containers/GSDynaArray.h"
@@ -29,33 +30,6 @@ class GSGenericThreadActionObject;
 class GSICCProfile;
 class GSPicture;
 class PIC;
-
-// What the drawing needs of an image work (a non-destructive image operation of the raster layer):
-// the raster layer's works derive from it. The defaults describe a work that cannot process rows:
-// drawings that apply works row by row then leave the target unchanged.
-class ImageWorkInterface : public GSObject
-{
-public:
-    // Whether the work is placed with its source picture (true by default); otherwise it is
-    // clipped to the destination.
-    virtual bool IsPlacedWithSource() const { return true; }
-    // A copy for another thread or target (null when none can be made).
-    virtual ImageWorkInterface* CloneForTarget(const GSPicture&) { return nullptr; }
-    // 7 by default; 0x800: the work applies the alpha row itself.
-    virtual std::int32_t GetWorkFlags() const { return 7; }
-    virtual void SetWorkMatrix(const GSDrawingMatrix&) {}
-    virtual GSDrawingMatrix GetWorkMatrix() const { return GSDrawingMatrix(); }
-    virtual std::int32_t SetSourceArea(const GSTRect<std::int32_t>&, std::int32_t) { return 0; }
-    virtual void SetRowArea(const GSTRect<std::int32_t>&) {}
-    // Non-zero refuses row processing (the default).
-    virtual std::int32_t BeginRowProcessing(const GSPicture&, GSPicture&) { return 1; }
-    // Processes the one-row picture in place.
-    virtual std::int32_t ProcessRow(const void*, GSTPoint<std::int32_t>, const GSTRect<std::int32_t>&, std::int32_t)
-    {
-        return 0;
-    }
-    virtual std::int32_t EndRowProcessing() { return 0; }
-};
 
 // What the drawing needs of the colour-to-alpha settings of a layer: whether they change anything.
 class GSColorAlphaCreatorInterface : public GSObject

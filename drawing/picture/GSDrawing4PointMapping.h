@@ -170,6 +170,7 @@ public:
     // Lets the work change the row the span produced.
     void ProcessRow();
     bool IsStarted() const { return m_started != 0; }
+    ImageWorkInterface* GetWork() const { return m_work; }
 
 private:
     std::int32_t RowWidth() const { return m_rowColour.GetWidth(); }

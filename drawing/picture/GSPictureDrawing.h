@@ -127,12 +127,32 @@ public:
 
     // Paints a float device rectangle in a colour, edge pixels with their partial coverage at the
     // antialiasing qualities; snap rounds the rectangle to whole pixels first. The affected
-    // rectangle goes to out.
-    void DrawColorRect(GSIntRect* out, const GSFloatRect& rect, const GSColor& color, float opacity, bool snap);
-    // Paints the colour through the mask picture stretched onto the destination rectangle (its
-    // source rectangle of the mask); invert paints where the mask is 0.
-    void DrawMaskWithColor(GSIntRect* out, const PIC* mask, const GSIntRect& source, const GSIntRect& destination,
-                           const GSColor& color, float opacity, bool invert);
+    // rectangle goes to out. With an image work the work's rows are painted instead of the colour
+    // (each band's work reading the pixels the work picture holds under it).
+    void DrawColorRect(GSIntRect* out, const GSFloatRect& rect, const GSColor& color, float opacity,
+                       bool snap, ImageWorkInterface* work = nullptr);
+    // Paints the colour (or the image work's rows) through the mask picture stretched onto the
+    // destination rectangle (its source rectangle of the mask); invert paints where the mask is 0.
+    void DrawMaskWithColor(GSIntRect* out, const PIC* mask, const GSIntRect& source,
+                           const GSIntRect& destination, const GSColor& color, float opacity, bool invert,
+                           ImageWorkInterface* work = nullptr);
+
+    // ==== image works ===============================================================================
+
+    // Applies the image work over the device rectangle (through the mask picture, its source
+    // rectangle stretched onto the rectangle, when given): a work of the colour pass row by row,
+    // any other over the whole area into new pictures that are drawn back. Flags bit 0 inverts the
+    // mask. The affected rectangle goes to out.
+    GSIntRect* DrawImageWorkInRect(GSIntRect* out, const PIC* mask, const GSIntRect& source,
+                                   const GSFloatRect& destination, ImageWorkInterface* work, float opacity,
+                                   std::int32_t flags);
+    // Prepares the picture the work reads over the device area, drawn in that many bands: 0 when
+    // the work reads no picture; 1 when the work picture is ready (over copies of the target's
+    // pixels with more than one band or when the work asks for a copy, else over views of them),
+    // its pixel (0, 0) at the device point offset; 2 when nothing can be done.
+    std::int16_t PrepareWorkPicture(std::int32_t bands, ImageWorkInterface* work, const GSIntRect& area,
+                                    PIC& colourCopy, PIC& maskCopy, GSPicture& workPicture,
+                                    GSTPoint<std::int32_t>& offset);
 
     // ==== pictures ==================================================================================
 
@@ -179,8 +199,9 @@ public:
     void DoDrawMaskQuad(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
                         const GSFloatPoint* corners, const GSColor& color, float opacity,
                         std::int32_t flags) override;
-    // Image works applied to the target's own pixels inside a device rectangle or quadrilateral,
-    // row by row through the image-work mapping (through the mask picture when given).
+    // Image works applied to the target's own pixels inside a device rectangle (DrawImageWorkInRect)
+    // or a quadrilateral (row by row through the image-work mapping), through the mask picture
+    // when given.
     GSIntRect* DoApplyImageWorkRect(GSIntRect* out, const PIC* picture, const GSIntRect& source,
                                     const GSIntRect& deviceRect, ImageWorkInterface* work, float opacity,
                                     std::int32_t flags) override;
@@ -241,10 +262,46 @@ protected:
     // through the mask picture scaled from its source rectangle onto the destination rectangle
     // (nearest pixels; a source rectangle reaching past the mask is cut to it and the destination
     // shrinks alike; null: no mask), or with the partial coverage of a rectangle's edges.
-    void PaintColorRows(GSPDBandContext& context, const GSColor& color, const GSIntRect& area, const PIC* mask,
-                        const GSIntRect& maskSource, const GSIntRect& destination, float opacity, bool invert,
-                        const RectEdges* edges);
-    void DrawColorRectBand(GSPDBandContext& context, const GSColor& color, const GSFloatRect& band, float opacity);
+    // An image work's rows in place of the colour: the work, the picture it reads and the device
+    // point of that picture's pixel (0, 0).
+    struct WorkRows
+    {
+        ImageWorkInterface* work = nullptr;
+        const GSPicture* picture = nullptr;
+        GSTPoint<std::int32_t> offset{};
+    };
+    void PaintColorRows(GSPDBandContext& context, const GSColor& color, const GSIntRect& area,
+                        const PIC* mask, const GSIntRect& maskSource, const GSIntRect& destination,
+                        float opacity, bool invert, const RectEdges* edges, const WorkRows* work = nullptr);
+    void DrawColorRectBand(GSPDBandContext& context, const GSColor& color, const GSFloatRect& band,
+                           float opacity, const WorkRows* work);
+    // The picture an image work of the colour pass reads over the affected rectangle (the target
+    // itself when the work reads no prepared picture); false when nothing can be done.
+    bool PrepareColorPassWork(ImageWorkInterface* work, const GSIntRect& affected, std::int64_t minimum,
+                              PIC& colourCopy, PIC& maskCopy, GSPicture& workPicture, WorkRows& rows);
+    // The least pixels a band of an image work: bands beyond the first need clones of the work, so
+    // a work that cannot be cloned is applied in one band.
+    std::int64_t WorkBandMinimum(ImageWorkInterface* work, std::int64_t minimum);
+    // Runs body with the rows of the band: band 0 the work itself, every other band a clone of its
+    // own (a band whose clone cannot be made paints nothing).
+    void WithBandWork(GSPDBandContext& context, const WorkRows* rows,
+                      const std::function<void(const WorkRows*)>& body);
+
+    // What an image work is told for the length of an application, and what is put back.
+    struct WorkSession
+    {
+        float savedOpacity = 1.0f;
+        float savedIntensity = 1.0f;
+        bool clipped = false;
+        GSClipLimit clip{};
+    };
+    // Tells the work the drawing, its scale, quality, colour model and matrix, applies and clears
+    // the work's clip rectangle and, for a work that applies the opacity itself, moves the opacity
+    // into its intensity (the drawing's and the one passed on become 1).
+    WorkSession BeginImageWork(ImageWorkInterface* work, float& opacity);
+    // The work forgets the drawing; scale 1, identity matrix and its intensity back; the clip and
+    // the drawing's opacity back.
+    void EndImageWork(ImageWorkInterface* work, const WorkSession& session);
 
     struct PictureJob;
     void DrawPictureBand(GSPDBandContext& context, const PictureJob& job, const GSIntRect& band);

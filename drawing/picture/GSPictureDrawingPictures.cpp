@@ -1,6 +1,6 @@
 // Pictures drawn into the picture: stretched onto device rectangles by the row scalers (nearest
-// pixels or block means, with a mask weighting the means), and four-point mappings (pictures and
-// colours through masks onto quadrilaterals), both in bands.
+// pixels or block means, with a mask weighting the means), and four-point mappings (pictures,
+// colours through masks and image works onto quadrilaterals), both in bands.
 
 #include "drawing/picture/GSPictureDrawing.h"
 #include "drawing/picture/GSPictureDrawing_p.h"
@@ -11,6 +11,7 @@
 #include "drawing/picture/GSRowConversions.h"
 #include "geometry/points/GSRectHelpers.h"
 #include "picture/conversion/PictureConversion.h"
+#include "picture/core/GSPicture.h"
 #include "picture/scaling/GSRowScaler.h"
 
 #include <algorithm>
@@ -549,16 +550,39 @@ void GSPictureDrawing::DrawQuadMapping(GSIntRect* out, GSDrawing4PointMapping& m
         return;
     if (out)
         *out = affected;
-    // Interpolation at quality 1, and at quality -1 unless the view enlarges the picture less than
-    // twice the device's own scale.
+    // Interpolation at quality 1, and at quality -1 unless the device enlarges twice or more and
+    // the view enlarges the picture less than twice the device's own scale. The scales are those
+    // of the matrix's decomposition, not its entries a and d: a picture turned by a quarter has a
+    // and d of 0 whatever its size.
     bool smooth = m_quality == 1;
-    if (m_quality == -1)
-        smooth = (m_deviceScaleX < 2.0 && m_deviceScaleY < 2.0) || std::fabs(m_totalMatrix.a) > 2.0 * m_deviceScaleX ||
-                 std::fabs(m_totalMatrix.d) > 2.0 * m_deviceScaleY;
+    if (m_quality == -1) {
+        const double deviceX = std::fabs(m_deviceScaleX), deviceY = std::fabs(m_deviceScaleY);
+        smooth = (deviceX < 2.0 && deviceY < 2.0) || std::fabs(m_scaleX) > 2.0 * deviceX ||
+                 std::fabs(m_scaleY) > 2.0 * deviceY;
+    }
     const bool invert = (flags & 1) != 0;
     mapping.SetSmooth(smooth ? 1 : 0);
     mapping.SetTile(static_cast<std::int16_t>((flags & 2) != 0));
     Flush();
+    // An image work reads its prepared picture: a copy of the target with more than one band, so
+    // that no band reads rows another has written.
+    PIC workColour, workMask;
+    GSPicture workPicture;
+    if (auto* works = dynamic_cast<GSImageWork4PointMapping*>(&mapping); works && works->GetWork()) {
+        GSTPoint<std::int32_t> offset{};
+        const std::int32_t bands = PrepareBands(affected, minimum, nullptr);
+        const std::int16_t ready =
+            PrepareWorkPicture(bands, works->GetWork(), affected, workColour, workMask, workPicture, offset);
+        if (ready == 2) {
+            if (out)
+                *out = {0, 0, 0, 0};
+            return;
+        }
+        if (ready == 1) {
+            const PIC* read = workPicture.GetColor() ? workPicture.GetColor() : workPicture.GetMask();
+            works->SetTargetPicture(workPicture, {offset.x, offset.y, read->GetWidth(), read->GetHeight()});
+        }
+    }
     RunBands(affected, minimum, [&](GSPDBandContext& context, const GSIntRect& band) {
         // A sole band scans the mapping itself; with several, every band scans a clone, so that no
         // band changes the mapping while another clones it.
@@ -763,47 +787,6 @@ void GSPictureDrawing::DoDrawMaskQuad(const GSIntRect&, const PIC* mask, const G
     mapping.Retain();
     DrawQuadMapping(nullptr, mapping, from, corners, total, flags);
     mapping.ReleaseNoDelete();
-}
-
-GSIntRect* GSPictureDrawing::DoApplyImageWorkRect(GSIntRect* out, const PIC* picture, const GSIntRect& source,
-                                                  const GSIntRect& deviceRect, ImageWorkInterface* work, float opacity,
-                                                  std::int32_t flags)
-{
-    const GSFloatRect r = ToFloatRect(deviceRect);
-    const GSFloatPoint corners[4] = {{r.x, r.y},
-                                     {r.x + r.width - 1e-5f, r.y},
-                                     {r.x + r.width - 1e-5f, r.y + r.height - 1e-5f},
-                                     {r.x, r.y + r.height - 1e-5f}};
-    return DoApplyImageWorkQuad(out, picture, source, deviceRect, corners, work, opacity, flags);
-}
-
-GSIntRect* GSPictureDrawing::DoApplyImageWorkQuad(GSIntRect* out, const PIC* picture, const GSIntRect& source,
-                                                  const GSIntRect&, const GSFloatPoint* corners,
-                                                  ImageWorkInterface* work, float opacity, std::int32_t flags)
-{
-    if (out)
-        *out = source;
-    if (!work || !m_colorPicture)
-        return out;
-    GSPicture target(m_colorPicture, m_maskPicture, false);
-    target.SetProfile(dynamic_cast<GSICCProfile*>(m_profile));
-    const PIC* mask = picture && picture->HasStore() ? picture : nullptr;
-    // Without a mask the work covers the quadrilateral through a mask of one opaque pixel.
-    PIC full;
-    GSIntRect from = source;
-    if (!mask) {
-        if (full.Create(kPicTypeGrey, {1, 1}, 0, 0) != 0 || full.FillWithLevel(255) != 0)
-            return out;
-        mask = &full;
-        from = {0, 0, 1, 1};
-    }
-    GSImageWork4PointMapping mapping(work, target, mask);
-    mapping.Retain();
-    // The work reads the target's pixels as it writes them: one band, so that no band reads rows
-    // another has changed.
-    DrawQuadMapping(nullptr, mapping, from, corners, opacity, flags, INT64_MAX);
-    mapping.ReleaseNoDelete();
-    return out;
 }
 
 // ==== the picture painter of the picture operations ===============================================

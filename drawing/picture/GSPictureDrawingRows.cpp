@@ -6,6 +6,7 @@
 
 #include "colour/conversion/PixelRowConversion.h"
 #include "geometry/points/GSRectHelpers.h"
+#include "picture/core/GSPicture.h"
 #include "picture/scaling/GSRowScaler.h"
 
 #include <algorithm>
@@ -163,9 +164,10 @@ std::int32_t GSPictureDrawing::ColorWorkingType() const
     return kPicTypeGrey;
 }
 
-void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& color, const GSIntRect& fullArea,
-                                      const PIC* mask, const GSIntRect& maskSource, const GSIntRect& destination,
-                                      float opacity, bool invert, const RectEdges* edges)
+void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& color,
+                                      const GSIntRect& fullArea, const PIC* mask, const GSIntRect& maskSource,
+                                      const GSIntRect& destination, float opacity, bool invert,
+                                      const RectEdges* edges, const WorkRows* work)
 {
     if (fullArea.width <= 0 || fullArea.height <= 0 || !context.output)
         return;
@@ -234,6 +236,32 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
     if (edges && job.opacity >= 0.0f && job.opacity <= 1.0f) {
         folded = job.opacity;
         job.opacity = 1.0f;
+    }
+
+    // An image work computes the colour rows: each row holds the pixels of the work picture under
+    // it, which the work changes in place. A work that applies the alpha itself gets the mask row
+    // (in bytes) and the output none.
+    PIC workRow;
+    GSPicture workRowPicture;
+    bool workAlpha = false;
+    std::vector<std::uint8_t> workMask;
+    if (work) {
+        if (workRow.CreateWithBuffer(workingType, {width, 1}, PackedRowBytesOfType(workingType, width),
+                                     colourRow, 0) != 0 ||
+            workRowPicture.SetPictures(&workRow, nullptr, false, false) != 0)
+            return;
+        workRowPicture.SetProfile(work->picture->GetProfile());
+        if (work->work->BeginRowProcessing(*work->picture, workRowPicture) != 0)
+            return;
+        workAlpha = (work->work->GetWorkFlagsForMatrix(m_totalMatrix) & 0x800) != 0;
+        if (workAlpha && depth != 0) {
+            try {
+                workMask.resize(static_cast<std::size_t>(width));
+            } catch (const std::bad_alloc&) {
+                (void)work->work->EndRowProcessing();
+                return;
+            }
+        }
     }
 
     // Mask scaling: the row scalers map the cut source rectangle onto the cut destination, both
@@ -324,7 +352,27 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
                 rowMask = maskRow;
             }
         }
-        if (rendered) {
+        if (work) {
+            const PIC* source = work->picture->GetColor();
+            for (std::int32_t k = 0; k < repeat; ++k) {
+                const GSTPoint<std::int32_t> at{area.x - work->offset.x, y + k - work->offset.y};
+                if (!source || at.x < 0 || at.y < 0 || at.y >= source->GetHeight() ||
+                    std::int64_t{at.x} + width > source->GetWidth()) {
+                    // Outside the pixels the work reads: the row is left as it is.
+                    ++position.y;
+                    continue;
+                }
+                source->ReadPixels(at, width, colourRow, workRow.GetType(), nullptr);
+                const void* alpha = rowMask;
+                if (workAlpha && rowMask && depth != 0) {
+                    ConvertPixelRow(kPicTypeGrey | depth, rowMask, kPicTypeGrey, workMask.data(), width, 0,
+                                    -1, -1, nullptr);
+                    alpha = workMask.data();
+                }
+                (void)work->work->ProcessRow(workAlpha ? alpha : nullptr, at, {}, width);
+                WriteRows(context, job, position, 1, colourRow, workAlpha ? nullptr : rowMask);
+            }
+        } else if (rendered) {
             // Rendered colours are rendered at each row's place.
             const std::int32_t sampling = m_osPaintingAllowed ? 0 : (m_quality == -1 ? 1 : m_quality);
             for (std::int32_t k = 0; k < repeat; ++k) {
@@ -340,10 +388,12 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
         y += repeat;
     }
     context.output->EndRows();
+    if (work)
+        (void)work->work->EndRowProcessing();
 }
 
-void GSPictureDrawing::DrawColorRectBand(GSPDBandContext& context, const GSColor& color, const GSFloatRect& band,
-                                         float opacity)
+void GSPictureDrawing::DrawColorRectBand(GSPDBandContext& context, const GSColor& color,
+                                         const GSFloatRect& band, float opacity, const WorkRows* work)
 {
     GSFloatRect f = band;
     if (m_quality != -1 && m_quality != 1)
@@ -358,14 +408,16 @@ void GSPictureDrawing::DrawColorRectBand(GSPDBandContext& context, const GSColor
     const bool fractional = std::fabs(f.x - r.x) > 0.00001f || std::fabs(f.y - r.y) > 0.00001f ||
                             std::fabs(f.x + f.width - (r.x + r.width)) > 0.00001f ||
                             std::fabs(f.y + f.height - (r.y + r.height)) > 0.00001f;
-    PaintColorRows(context, color, r, nullptr, {}, {}, opacity, false, fractional ? &edges : nullptr);
+    PaintColorRows(context, color, r, nullptr, {}, {}, opacity, false, fractional ? &edges : nullptr, work);
 }
 
-void GSPictureDrawing::DrawColorRect(GSIntRect* out, const GSFloatRect& rect, const GSColor& color, float opacity,
-                                     bool snap)
+void GSPictureDrawing::DrawColorRect(GSIntRect* out, const GSFloatRect& rect, const GSColor& color,
+                                     float opacity, bool snap, ImageWorkInterface* work)
 {
     if (out)
         *out = {0, 0, 0, 0};
+    if (work && work->HasNoEffect(nullptr))
+        return;
     const GSFloatRect clip = ToFloatRect(m_deviceClip);
     const float left = std::max(rect.x, clip.x), top = std::max(rect.y, clip.y);
     const float right = std::min(rect.x + rect.width, clip.x + clip.width);
@@ -378,30 +430,50 @@ void GSPictureDrawing::DrawColorRect(GSIntRect* out, const GSFloatRect& rect, co
     const GSIntRect affected = EnclosingIntRect(f);
     if (affected.width <= 0 || affected.height <= 0)
         return;
+    const std::int64_t minimum = work ? WorkBandMinimum(work, 16384) : 16384;
+    PIC workColour, workMask;
+    GSPicture workPicture;
+    WorkRows rows;
+    if (work && !PrepareColorPassWork(work, affected, minimum, workColour, workMask, workPicture, rows))
+        return;
     if (out)
         *out = affected;
-    RunBands(affected, 16384, [&](GSPDBandContext& context, const GSIntRect& band) {
+    RunBands(affected, minimum, [&](GSPDBandContext& context, const GSIntRect& band) {
         // Inner band edges are whole rows; the outer ones keep the rectangle's own edges.
         const float bandTop = band.y == affected.y ? f.y : static_cast<float>(band.y);
         const float bandBottom =
             band.y + band.height == affected.y + affected.height ? f.y + f.height : static_cast<float>(band.y + band.height);
-        DrawColorRectBand(context, color, {f.x, bandTop, f.width, bandBottom - bandTop}, opacity);
+        WithBandWork(context, work ? &rows : nullptr, [&](const WorkRows* own) {
+            DrawColorRectBand(context, color, {f.x, bandTop, f.width, bandBottom - bandTop}, opacity, own);
+        });
     });
 }
 
 void GSPictureDrawing::DrawMaskWithColor(GSIntRect* out, const PIC* mask, const GSIntRect& source,
-                                         const GSIntRect& destination, const GSColor& color, float opacity, bool invert)
+                                         const GSIntRect& destination, const GSColor& color, float opacity,
+                                         bool invert, ImageWorkInterface* work)
 {
     if (out)
         *out = {0, 0, 0, 0};
     const PIC* maskPicture = mask && mask->HasStore() ? mask : nullptr;
+    if (work && m_ropMode == 1 && work->HasNoEffect(maskPicture))
+        return;
     GSIntRect area = destination;
     if (IntersectIntRect(area, m_deviceClip) == 0)
         return;
+    const std::int64_t minimum = work ? WorkBandMinimum(work, 16384) : 16384;
+    PIC workColour, workMask;
+    GSPicture workPicture;
+    WorkRows rows;
+    if (work && !PrepareColorPassWork(work, area, minimum, workColour, workMask, workPicture, rows))
+        return;
     if (out)
         *out = area;
-    RunBands(area, 16384, [&](GSPDBandContext& context, const GSIntRect& band) {
-        PaintColorRows(context, color, band, maskPicture, source, destination, opacity, invert, nullptr);
+    RunBands(area, minimum, [&](GSPDBandContext& context, const GSIntRect& band) {
+        WithBandWork(context, work ? &rows : nullptr, [&](const WorkRows* own) {
+            PaintColorRows(context, color, band, maskPicture, source, destination, opacity, invert, nullptr,
+                           own);
+        });
     });
 }
 

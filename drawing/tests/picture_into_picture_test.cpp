@@ -578,6 +578,74 @@ TEST(PictureIntoPicture, InterpolatedParallelogramsSampleThePictureAtThePixelCen
     }
 }
 
+// At the automatic quality a quadrilateral is interpolated unless the device enlarges twice or more
+// and the view enlarges the picture less than twice as much again: decided by the view's scale
+// whatever the picture's turn. Each case is drawn at quality -1 and must equal the same quadrilateral
+// drawn at quality 1 (interpolated) or at quality 0 (nearest pixels).
+TEST(PictureIntoPicture, AutomaticQualityInterpolatesByTheScaleAtEveryTurn)
+{
+    const PIC source = Noise(kPicTypeRGB, 8, 8, 77);
+    struct Scales
+    {
+        double device;
+        double view;
+        bool smooth;
+    };
+    // A device that enlarges twice: only a view that enlarges more than twice again interpolates; a
+    // device that enlarges less than twice always interpolates.
+    const Scales scales[] = {{2.0, 2.5, true}, {2.0, 1.5, false}, {1.0, 1.5, true}};
+    const double turns[] = {0.0, 30.0, 45.0, 90.0, 135.0, 180.0, 270.0, 300.0};
+    for (const Scales& c : scales)
+        for (const double degrees : turns) {
+            SCOPED_TRACE(testing::Message()
+                         << "device " << c.device << " view " << c.view << " turned " << degrees);
+            const GSDrawingMatrix view = GSDrawingMatrix::MakeTranslation(-4.0, -4.0) *
+                                         GSDrawingMatrix::MakeUniformScale(c.view) *
+                                         GSDrawingMatrix::MakeRotation(degrees * M_PI / 180.0) *
+                                         GSDrawingMatrix::MakeTranslation(100.0 / c.device, 100.0 / c.device);
+            const GSDrawingMatrix device = GSDrawingMatrix::MakeUniformScale(c.device);
+            GSFloatPoint corners[4] = {{0.0f, 0.0f}, {8.0f, 0.0f}, {8.0f, 8.0f}, {0.0f, 8.0f}};
+            (view * device).TransformPoints(4, corners);
+            auto draw = [&](std::int32_t quality) {
+                PIC target = Filled(kPicTypeRGB, 200, 200, 255);
+                auto drawing = MakePictureDrawing(&target, nullptr);
+                drawing->DoSetDeviceMatrix(device, {0, 0, 200, 200});
+                (void)drawing->DoSetClipRect(nullptr, nullptr);
+                drawing->DoSetQuality(quality);
+                drawing->DoSetMatrix(view);
+                drawing->DoDrawPictureQuad({0, 0, 200, 200}, source, {0, 0, 8, 8}, corners, nullptr, 1.0f, 0);
+                return target;
+            };
+            const PIC automatic = draw(-1), smooth = draw(1), nearest = draw(0);
+            ASSERT_FALSE(SameRows(smooth, nearest));
+            EXPECT_TRUE(SameRows(automatic, c.smooth ? smooth : nearest));
+        }
+}
+
+// A picture enlarged twice onto four corners, nearest pixels: row k shows source row k / 2, through
+// the projective mapping and through the linear walk (perspective switched off) alike. A walk that
+// took each edge's corner source point on the first scanline half a line below the corner, moving
+// on by increments of (10 - 0.0001) / 20, would run half a row behind: the first source row three
+// rows high, the last one.
+TEST(PictureIntoPicture, LinearWalkSamplesEachRowAtItsCentre)
+{
+    PIC source = Filled(kPicTypeGrey, 4, 10, 0);
+    for (std::int32_t y = 0; y < 10; ++y)
+        std::memset(source.GetWritableRow(y), 20 * (y + 1), 4);
+    const GSFloatPoint corners[4] = {{2.0f, 0.0f}, {10.0f, 0.0f}, {10.0f, 20.0f}, {2.0f, 20.0f}};
+    for (std::int16_t perspective : {1, 0}) {
+        SCOPED_TRACE(perspective ? "projective" : "linear");
+        PIC target = Filled(kPicTypeGrey, 12, 20, 255);
+        auto drawing = MakePictureDrawing(&target, nullptr);
+        drawing->DoSetQuality(0);
+        drawing->DoSetPerspectiveMapping(perspective);
+        drawing->DoDrawPictureQuad({0, 0, 12, 20}, source, {0, 0, 4, 10}, corners, nullptr, 1.0f, 0);
+        for (std::int32_t k = 0; k < 20; ++k) {
+            EXPECT_EQ(target.GetRow(k)[5], 20 * (k / 2 + 1)) << "row " << k;
+        }
+    }
+}
+
 // Through the drawing interface: a scaling matrix draws through the rectangle route, a turn through
 // the quadrilateral route; both paint the picture.
 TEST(PictureIntoPicture, DrawnThroughTheDrawingInterface)
@@ -695,10 +763,12 @@ TEST(PictureIntoPicture, MasksStretchedAlikeInBandsAndPieces)
         EXPECT_EQ(target.GetRow(0)[x], 0) << x;
 }
 
-// An image work that inverts the colour rows it is handed.
+// An image work that inverts the colour rows it is handed, pixel by pixel (a work of the colour
+// pass).
 class InvertingWork : public ImageWorkInterface
 {
 public:
+    bool NeedsColorPass() const override { return true; }
     std::int32_t BeginRowProcessing(const GSPicture&, GSPicture& row) override
     {
         m_row = &row;

@@ -105,10 +105,12 @@ GSTRect<float> GS4PointMapping::Map(const GSTRect<std::int32_t>& sourceRect, con
 
 GSTPoint<double> GS4PointMapping::CornerSource(std::int32_t corner) const
 {
+    // The far sides are summed in floats, as the rectangle is held, and moved in by 0.001 in
+    // doubles.
     double x = m_sourceRect.x;
     double y = m_sourceRect.y;
-    double right = x + static_cast<double>(m_sourceRect.width) - 0.001;
-    double bottom = y + static_cast<double>(m_sourceRect.height) - 0.001;
+    double right = static_cast<double>(m_sourceRect.x + m_sourceRect.width) - 0.001;
+    double bottom = static_cast<double>(m_sourceRect.y + m_sourceRect.height) - 0.001;
     switch (corner & 3) {
     case 0:
         return {x, y};
@@ -152,9 +154,11 @@ void GS4PointMapping::EnterEdge(EdgeChain& chain, std::int32_t edge)
     chain.dy = m_quad[end].y - m_quad[start].y;
     chain.dx = m_quad[end].x - m_quad[start].x;
     // The source coordinates where the current scanline crosses the edge: the scanline lies up to
-    // one line below the edge's start vertex. (Taking the vertex's own coordinates would shift
-    // every span by that fraction of a line, and a picture enlarged by a whole factor would then
-    // sample the wrong rows.)
+    // one line below the edge's start vertex. (Taking the vertex's own coordinates instead, and
+    // one increment more on each later edge, would shift every span by that fraction of a line,
+    // back on the first edges and forward on the later ones: a picture enlarged by a whole factor
+    // would sample the wrong rows, and one turned by a quarter at its own size would show its
+    // first row twice and lose its last, the increments being a little under one pixel.)
     const GSTPoint<double> corner = CornerSource(start);
     const double below = m_currentY - m_quad[start].y;
     chain.source = {corner.x + chain.step.x * below, corner.y + chain.step.y * below};

@@ -34,6 +34,12 @@ public:
 
     bool scanOnRender = true;
     std::vector<Span> spans;
+
+    // The walk's state, to follow it step by step.
+    const EdgeChain& ChainA() const { return m_chainA; }
+    const EdgeChain& ChainB() const { return m_chainB; }
+    double CurrentY() const { return m_currentY; }
+    void Step() { NextScanline(); }
 };
 
 GSTPoint<float> Corner(float x, float y)
@@ -275,4 +281,86 @@ TEST(FourPointMapping, ClipRectOfZeroWidthEmitsNoSpan)
         mapping.Map({0, 0, 10, 10}, quad);
         EXPECT_TRUE(mapping.spans.empty()) << perspective;
     }
+}
+
+// The edge step of the linear walk over a rhombus: each source point is where the scanline crosses
+// its chain's edge, moving one increment a step; on the step that passes a corner the chain takes
+// the next edge; the step past the last scanline still moves the edges on and the points by their
+// old increments, and sets up no new edge.
+TEST(FourPointMapping, EdgeStepsFollowTheScanlineAcrossTheCorners)
+{
+    RecordingMapping mapping;
+    mapping.scanOnRender = false;
+    const GSTPoint<float> rhombus[4] = {{50, 0}, {100, 25}, {50, 50}, {0, 25}};
+    mapping.Map({0, 0, 100, 50}, rhombus);
+    const double du = (100 - 0.0001) / 25, dv = (50 - 0.0001) / 25;
+    struct State
+    {
+        const char* when;
+        std::int32_t edgeA, edgeB;
+        double uA, vA, uB, vB;
+        float dyA, dxA, dyB, dxB;
+    };
+    auto expect = [&](const State& s) {
+        SCOPED_TRACE(s.when);
+        const auto &a = mapping.ChainA(), &b = mapping.ChainB();
+        EXPECT_EQ(a.edge, s.edgeA);
+        EXPECT_EQ(b.edge, s.edgeB);
+        EXPECT_NEAR(a.source.x, s.uA, 1e-9);
+        EXPECT_NEAR(a.source.y, s.vA, 1e-9);
+        EXPECT_NEAR(b.source.x, s.uB, 1e-9);
+        EXPECT_NEAR(b.source.y, s.vB, 1e-9);
+        EXPECT_EQ(a.dy, s.dyA);
+        EXPECT_EQ(a.dx, s.dxA);
+        EXPECT_EQ(b.dy, s.dyB);
+        EXPECT_EQ(b.dx, s.dxB);
+    };
+    EXPECT_EQ(mapping.CurrentY(), 0.5);
+    EXPECT_NEAR(mapping.ChainA().step.x, 3.999996, 1e-12);
+    EXPECT_EQ(mapping.ChainA().step.y, 0.0);
+    EXPECT_EQ(mapping.ChainB().step.x, 0.0);
+    EXPECT_NEAR(mapping.ChainB().step.y, 1.999996, 1e-12);
+    expect({"set up", 0, 4, 0.5 * du, 0, 0, 0.5 * dv, 25, 50, 25, -50});
+    for (int i = 0; i < 24; ++i)
+        mapping.Step();
+    EXPECT_EQ(mapping.CurrentY(), 24.5);
+    expect({"24 steps", 0, 4, 24.5 * du, 0, 0, 24.5 * dv, 25, 50, 25, -50});
+    mapping.Step();
+    expect({"past the side corners", 1, 5, 99.999, 0.5 * dv, 0.5 * du, 49.999, 25, -50, 25, 50});
+    for (int i = 0; i < 24; ++i)
+        mapping.Step();
+    EXPECT_EQ(mapping.CurrentY(), 49.5);
+    expect({"at the last scanline", 1, 5, 99.999, 24.5 * dv, 24.5 * du, 49.999, 25, -50, 25, 50});
+    mapping.Step();
+    EXPECT_EQ(mapping.CurrentY(), 50.5);
+    expect({"past the last scanline", 2, 6, 99.999, 25.5 * dv, 25.5 * du, 49.999, 25, -50, 25, 50});
+}
+
+// A scanline exactly at the lower corner keeps the chain on its edge (the change comes with the
+// next step); in the perspective mode a step only moves the scanline.
+TEST(FourPointMapping, EdgeStepAtTheCornerAndInThePerspectiveMode)
+{
+    RecordingMapping mapping;
+    mapping.scanOnRender = false;
+    // Corner 1 lies on the scanline 2.5.
+    const GSTPoint<float> quad[4] = {{2, 0.5f}, {10, 2.5f}, {6, 9}, {0, 6}};
+    mapping.Map({0, 0, 8, 8}, quad);
+    mapping.Step();
+    mapping.Step();
+    EXPECT_EQ(mapping.CurrentY(), 2.5);
+    EXPECT_EQ(mapping.ChainA().edge, 0);
+    EXPECT_NEAR(mapping.ChainA().source.x, 2 * (8 - 0.0001) / 2, 1e-9);
+    mapping.Step();
+    EXPECT_EQ(mapping.ChainA().edge, 1);
+    EXPECT_NEAR(mapping.ChainA().source.x, 7.999, 1e-9);
+    EXPECT_NEAR(mapping.ChainA().source.y, (8 - 0.0001) / 6.5, 1e-9);
+
+    mapping.SetPerspective(1);
+    const auto before = mapping.ChainA();
+    const double y = mapping.CurrentY();
+    mapping.Step();
+    EXPECT_EQ(mapping.CurrentY(), y + 1);
+    EXPECT_EQ(mapping.ChainA().edge, before.edge);
+    EXPECT_EQ(mapping.ChainA().source, before.source);
+    EXPECT_EQ(mapping.ChainA().step, before.step);
 }
