@@ -220,7 +220,11 @@ void Remove(const BlendRow<std::uint8_t>& r)
 {
     const bool alphaPath = r.srcAlpha && r.dstAlpha && r.writeAlpha;
     for (std::int32_t i = 0; i < r.count; ++i) {
-        const float w = RemovalWeight(SourceWeight(r, i));
+        const float e = SourceWeight(r, i);
+        // Nothing to take off: the pixel keeps its samples.
+        if (e == 0.0f)
+            continue;
+        const float w = RemovalWeight(e);
         const std::uint8_t* s = At(r.src, r.srcStep, i);
         std::uint8_t* d = At(r.dst, r.dstStep, i);
         if (alphaPath) {
@@ -243,7 +247,11 @@ void Remove(const BlendRow<std::uint8_t>& r)
 void Remove(const BlendRow<std::uint16_t>& r)
 {
     for (std::int32_t i = 0; i < r.count; ++i) {
-        const float w = RemovalWeight(SourceWeight(r, i));
+        const float e = SourceWeight(r, i);
+        // Nothing to take off: the pixel keeps its samples.
+        if (e == 0.0f)
+            continue;
+        const float w = RemovalWeight(e);
         const std::uint16_t* s = At(r.src, r.srcStep, i);
         std::uint16_t* d = At(r.dst, r.dstStep, i);
         if (r.dstAlpha) {
@@ -268,7 +276,11 @@ void Remove(const BlendRow<std::uint16_t>& r)
 void Remove(const BlendRow<float>& r)
 {
     for (std::int32_t i = 0; i < r.count; ++i) {
-        const float w = RemovalWeight(SourceWeight(r, i));
+        const float e = SourceWeight(r, i);
+        // Nothing to take off: the pixel keeps its samples.
+        if (e == 0.0f)
+            continue;
+        const float w = RemovalWeight(e);
         const float* s = At(r.src, r.srcStep, i);
         float* d = At(r.dst, r.dstStep, i);
         if (r.dstAlpha) {
