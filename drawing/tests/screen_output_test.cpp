@@ -226,15 +226,18 @@ TEST(ScreenPictureOutputs, BGRAndXRGBLayouts)
     Held<GSScreenXRGBPictureOutput> xrgb(CreatePictureOutput(kPicTypeRGBX2));
     ASSERT_NE(xrgb.output, nullptr);
     xrgb->SetPictures(&wide, nullptr);
-    EXPECT_EQ(xrgb->GetTargetType(), kPicTypeRGB);
+    EXPECT_EQ(xrgb->GetTargetType(), kPicTypeScreen32);
+    EXPECT_EQ(xrgb->HasReversedChannels(), 1);
     EXPECT_EQ(xrgb->GetBytesPerPixel(), 4);
+    xrgb->SetColor(red, 0.5f);
+    EXPECT_EQ(xrgb->GetLineColor().GetComponentByte(2), 255);
     EXPECT_EQ(xrgb->GetPixelAddress({3, 1}), wide.GetRow(1) + 12);
 }
 
 // Pictures in the 24- and 32-bit screen layouts (blue, green, red, and a fourth byte for -32) take
 // RGB rows, drawings and conversions as an RGB picture does, in their own byte order, and give them
-// back as RGB. Every case uses colours of its own, so that nothing left over from an earlier row
-// can pass for a converted one.
+// back as RGB; a -32 picture does so through the BGR and the XRGB output alike. Every case uses
+// colours of its own, so that nothing left over from an earlier row can pass for a converted one.
 TEST(ScreenPictureOutputs, ScreenLayoutsTakeAndGiveRGB)
 {
     struct Case
@@ -243,15 +246,21 @@ TEST(ScreenPictureOutputs, ScreenLayoutsTakeAndGiveRGB)
         std::int32_t bytes;
         float opacity;
         bool masked;
-    } cases[] = {{kPicTypeScreen24, 3, 1.0f, false}, {kPicTypeScreen24, 3, 0.5f, false},
-                 {kPicTypeScreen24, 3, 1.0f, true},  {kPicTypeScreen32, 4, 1.0f, false},
-                 {kPicTypeScreen32, 4, 0.5f, false}, {kPicTypeScreen32, 4, 1.0f, true},
-                 {kPicTypeScreen32, 4, 0.3f, true}};
+        std::int32_t output; // the type whose output writes the screen picture's rows
+    } cases[] = {{kPicTypeScreen24, 3, 1.0f, false, kPicTypeScreen24},
+                 {kPicTypeScreen24, 3, 0.5f, false, kPicTypeScreen24},
+                 {kPicTypeScreen24, 3, 1.0f, true, kPicTypeScreen24},
+                 {kPicTypeScreen32, 4, 1.0f, false, kPicTypeScreen32},
+                 {kPicTypeScreen32, 4, 0.5f, false, kPicTypeScreen32},
+                 {kPicTypeScreen32, 4, 1.0f, true, kPicTypeScreen32},
+                 {kPicTypeScreen32, 4, 0.3f, true, kPicTypeScreen32},
+                 {kPicTypeScreen32, 4, 1.0f, false, kPicTypeRGBX2},
+                 {kPicTypeScreen32, 4, 0.5f, true, kPicTypeRGBX2}};
     constexpr std::int32_t kWidth = 6;
     std::uint8_t seed = 1;
     for (const Case& c : cases) {
-        const std::string what =
-            std::to_string(c.type) + " at " + std::to_string(c.opacity) + (c.masked ? " masked" : "");
+        const std::string what = std::to_string(c.type) + " at " + std::to_string(c.opacity) +
+                                 (c.masked ? " masked" : "") + " through " + std::to_string(c.output);
         PIC rgb = drawing_test::FilledPicture(kPicTypeRGB, kWidth, 2, 30);
         PIC screen = drawing_test::FilledPicture(c.type, kWidth, 2, 30);
         std::uint8_t row[kWidth * 3], mask[kWidth];
@@ -263,7 +272,7 @@ TEST(ScreenPictureOutputs, ScreenLayoutsTakeAndGiveRGB)
 
         // A row through each picture's output: the same pixels, blue first in the screen layout.
         for (PIC* target : {&rgb, &screen}) {
-            GSPictureOutput* output = CreatePictureOutput(target->GetType());
+            GSPictureOutput* output = CreatePictureOutput(target == &rgb ? kPicTypeRGB : c.output);
             ASSERT_NE(output, nullptr);
             output->Retain();
             output->SetPictures(target, nullptr);
