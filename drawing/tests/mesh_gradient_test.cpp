@@ -402,6 +402,39 @@ TEST(MeshGradientPicture, ClipOpacityAndTransparency)
     }
 }
 
+TEST(MeshGradientPicture, AClipPathLeavesTheGradientInPlace)
+{
+    // Drawn through a picture of its own, the clipped part matches the unclipped drawing.
+    auto draw = [](bool clip) {
+        Gradient gradient;
+        MakeFourColours(*gradient, {0, 0, 64, 64});
+        PIC picture = drawing_test::FilledPicture(kPicTypeRGB, 64, 64, 255);
+        auto drawing = drawing_test::MakePictureDrawing(&picture, nullptr);
+        GSDrawingPath<float> corner;
+        EXPECT_EQ(corner.AppendRect({24, 40, 40, 24}), 0);
+        if (clip)
+            drawing->PushClipPath(corner, 1, 0);
+        drawing->DrawMeshGradient(gradient.mesh, {0, 0, 0, 0});
+        return picture;
+    };
+    const PIC whole = draw(false);
+    const PIC clipped = draw(true);
+    EXPECT_NEAR(Sample(whole, 0, 0, 1), 0.0f, 0.04f);
+    EXPECT_NEAR(Sample(whole, 63, 0, 1), 1.0f, 0.04f);
+    for (std::int32_t y = 0; y < 64; ++y) {
+        for (std::int32_t x = 0; x < 64; ++x) {
+            const bool inside = x >= 24 && y >= 40;
+            for (std::int32_t c = 0; c < 3; ++c) {
+                const float expected = inside ? Sample(whole, x, y, c) : 1.0f;
+                if (std::fabs(Sample(clipped, x, y, c) - expected) > 1.5f / 255.0f) {
+                    ADD_FAILURE() << "at " << x << "," << y << " channel " << c;
+                    return;
+                }
+            }
+        }
+    }
+}
+
 TEST(MeshGradientPicture, FittedIntoARectangle)
 {
     Gradient gradient;
