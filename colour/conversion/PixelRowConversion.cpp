@@ -557,6 +557,70 @@ void ConvertRowToFloat(std::int32_t sourceType, const void* source, std::int32_t
             sourceBitOffset, destinationBitOffset, transform);
 }
 
+namespace {
+
+// Rows from or to the 32-bit screen layout (blue, green, red and a fourth byte, then the alpha
+// when there is one) go through the 24-bit layout: a source drops its fourth bytes chunk by chunk
+// into a stack buffer, a destination is converted to -24 in place and then spread out from the
+// last pixel to the first, the fourth byte full.
+bool ConvertScreen32Row(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                        void* destination, std::int32_t count, std::int16_t alpha,
+                        std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
+                        const GSTransformHandle* transform)
+{
+    const std::int64_t a = alpha ? 1 : 0;
+    if (destinationType == kPicTypeScreen32) {
+        if (!TryConvertPixelRow(sourceType, source, kPicTypeScreen24, destination, count, alpha,
+                                sourceBitOffset, destinationBitOffset, transform))
+            return false;
+        auto* p = Bytes(destination);
+        for (std::int64_t i = count - 1; i >= 0; --i) {
+            const std::uint8_t* from = p + i * (3 + a);
+            const std::uint8_t pixel[5] = {from[0], from[1], from[2], 255, a ? from[3] : std::uint8_t{0}};
+            std::memcpy(p + i * (4 + a), pixel, static_cast<std::size_t>(4 + a));
+        }
+        return true;
+    }
+    const bool bitmap = destinationType == kPicTypeBitmap;
+    if (destinationType < 0 && destinationType != kPicTypeScreen24)
+        return false;
+    const std::int64_t destinationPixel =
+        bitmap ? 0
+               : static_cast<std::int64_t>(StoredBytesPerPixelOfType(destinationType)) +
+                     a * BytesPerChannelOfType(destinationType);
+    if (source == destination) {
+        // In place: the pixels are packed to -24 first (front to back, each moves down), then
+        // converted in place like any row.
+        auto* p = Bytes(destination);
+        for (std::int64_t i = 0; i < count; ++i) {
+            std::memmove(p + i * (3 + a), p + i * (4 + a), 3);
+            if (a)
+                p[i * 4 + 3] = p[i * 5 + 4];
+        }
+        return TryConvertPixelRow(kPicTypeScreen24, destination, destinationType, destination, count, alpha,
+                                  sourceBitOffset, destinationBitOffset, transform);
+    }
+    const std::int64_t n = ChunkPixels(3 + a);
+    alignas(32) std::uint8_t buffer[kBufferBytes];
+    for (std::int64_t start = 0; start < count; start += n) {
+        const std::int64_t c = std::min<std::int64_t>(n, count - start);
+        const std::uint8_t* s = Bytes(source) + start * (4 + a);
+        for (std::int64_t i = 0; i < c; ++i) {
+            std::memcpy(buffer + i * (3 + a), s + i * (4 + a), 3);
+            if (a)
+                buffer[i * 4 + 3] = s[i * 5 + 4];
+        }
+        std::uint8_t* d =
+            bitmap ? Bytes(destination) + start / 8 : Bytes(destination) + start * destinationPixel;
+        if (!TryConvertPixelRow(kPicTypeScreen24, buffer, destinationType, d, static_cast<std::int32_t>(c),
+                                alpha, sourceBitOffset, destinationBitOffset, transform))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool TryConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_t destinationType,
                         void* destination, std::int32_t count, std::int16_t alpha,
                         std::int32_t sourceBitOffset, std::int32_t destinationBitOffset,
@@ -586,6 +650,9 @@ bool TryConvertPixelRow(std::int32_t sourceType, const void* source, std::int32_
             std::memmove(destination, source, static_cast<std::size_t>(bytes));
         return true;
     }
+    if (sourceType == kPicTypeScreen32 || destinationType == kPicTypeScreen32)
+        return ConvertScreen32Row(sourceType, source, destinationType, destination, count, alpha,
+                                  sourceBitOffset, destinationBitOffset, transform);
     if ((sourceType < 0 && sourceType != kPicTypeScreen24) ||
         (destinationType < 0 && destinationType != kPicTypeScreen24))
         return false;

@@ -1,8 +1,9 @@
 #pragma once
 // The row converter of the program: one row of pixels from one picture type to another, between
 // grey, RGB, CMYK, bitmap, HIS, HSV and Lab, between 8-bit, 16-bit and 32-bit float samples, with
-// an optional interleaved alpha sample, and from or to the BGR screen order (type -24). Picture
-// conversion, pixel reading, file import and export and the drawing back ends call it.
+// an optional interleaved alpha sample, and from or to the BGR screen orders (type -24, and -32
+// with a fourth byte after blue, green and red, written full). Picture conversion, pixel reading,
+// file import and export and the drawing back ends call it.
 //
 // Types carry no marker bit (0x4000): alpha is described only by the alpha flag, which gives both
 // rows one more sample per pixel after the colour samples, of each row's own depth.
@@ -19,7 +20,7 @@
 // Source and destination may be the same row (conversion in place, also into larger pixels). The
 // converter allocates nothing and never writes to the source row (unless it is the destination),
 // so calls on different rows may run on many threads at once. Pairs that no path covers (a source
-// model above 12, a negative type other than -24, Lab and RGB without a transform) leave the
+// model above 12, a negative type other than -24 and -32, Lab and RGB without a transform) leave the
 // destination unchanged.
 
 #include <cstdint>

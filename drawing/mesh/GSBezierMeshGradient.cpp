@@ -11,6 +11,7 @@
 #include "foundation/containers/GSBadIndex.h"
 #include "foundation/file/GSFile.h"
 #include "geometry/curves/GSCurve.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -342,6 +343,9 @@ GSStatus GSBezierMeshGradient::PrepareColorTable(GSCommonDrawing* drawing, const
             std::int16_t flag = 0;
             drawing->GetColorMode(&drawingMode, &flag);
             mode = drawingMode < 0 ? kModeRGB : (drawingMode & ~kDepthFlags);
+            // Four-sample RGB pictures take RGB colours; a model without colour channels as well.
+            if (mode == kPicTypeRGBX || mode == kPicTypeRGBX2 || GSColor::ChannelCountOfMode(mode) <= 0)
+                mode = kModeRGB;
         }
         alpha = HasTransparency() == 1;
         channels = std::min(GSColor::ChannelCountOfMode(mode) + (alpha ? 1 : 0), MeshCellColorCache::kMaxChannels);

@@ -442,7 +442,10 @@ void GSPictureOutput::WriteConvertedRow(std::int32_t sourceType, std::int32_t si
     alignas(16) std::uint8_t maskWork[kWorkBytes];
     alignas(16) std::uint8_t alphaWork[kWorkBytes];
     const bool convertMasks = sourceDepth != targetDepth;
-    const std::int32_t workStep = m_channelCount;
+    // Rows are converted into the target type's own layout, whose pixels may hold more samples than
+    // are composed (the fourth byte of -32 and of the four-channel RGB types).
+    const std::int32_t workStep =
+        std::max(m_channelCount, StoredBytesPerPixelOfType(m_targetType) / std::max(targetSample, 1));
     const std::int32_t targetStep = m_bytesPerPixel / targetSample;
     const std::int32_t ditheredType = ColorModelOfType(sourceType);
 

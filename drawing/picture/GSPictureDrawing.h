@@ -175,6 +175,18 @@ public:
     void DrawQuadMapping(GSIntRect* out, GSDrawing4PointMapping& mapping, const GSIntRect& source,
                          const GSFloatPoint* corners, float opacity, std::int32_t flags, std::int64_t minimum = 8192);
 
+    // ==== mesh gradients ============================================================================
+
+    // Draws the mesh gradient fitted into the rectangle (as it is for an empty rectangle or its
+    // own).
+    void DoDrawMeshGradient(const GSBezierMeshGradient* gradient, const GSFloatRect& rect) override;
+    // Draws the mesh as it is: cut into small patches filled with the colours at their corners, in
+    // tiles on the worker pool when the area is large (drawing/mesh/GSPictureDrawingMesh.cpp).
+    void DrawMesh(GSBezierMeshGradient& gradient);
+    // One task of the tiled drawing: takes tiles from the prepared record's queue until none is left.
+    static std::uint16_t DrawMeshTiles(GSGenericThreadActionObject* task, GSTRect<std::int32_t>* rect,
+                                       void* record);
+
     // ==== the operations of GSDrawing and GSCommonDrawing ==========================================
 
     GSStatus DoBegin() override;

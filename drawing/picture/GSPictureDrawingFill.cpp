@@ -30,9 +30,13 @@ template <class T> constexpr T FullCoverage()
         return std::numeric_limits<T>::max();
 }
 
-using gs::Div255;
+// The product of two bytes as the blend kernels' table holds it: floor(a b / 255 + 0.49).
+inline std::uint8_t ByteProduct(std::uint32_t a, std::uint32_t b)
+{
+    return gs::CopyLerp8(0, static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
+}
 
-// The mask values times a factor of the depth's own form: 8-bit a byte (product / 255), 16-bit a
+// The mask values times a factor of the depth's own form: 8-bit a byte (the byte product), 16-bit a
 // factor 0..255 (f v / 255), float a fraction.
 template <class T> void ScaleMask(T* mask, std::int32_t count, float factor);
 
@@ -40,7 +44,7 @@ template <> void ScaleMask<std::uint8_t>(std::uint8_t* mask, std::int32_t count,
 {
     const auto o = static_cast<std::uint32_t>(std::clamp(factor * 255.0f + 0.49f, 0.0f, 255.0f));
     for (std::int32_t i = 0; i < count; ++i)
-        mask[i] = static_cast<std::uint8_t>(Div255(o * mask[i]));
+        mask[i] = ByteProduct(o, mask[i]);
 }
 
 template <> void ScaleMask<std::uint16_t>(std::uint16_t* mask, std::int32_t count, float factor)
@@ -67,7 +71,7 @@ template <class T> void MultiplyMask(T* mask, std::int32_t count, T alpha)
             mask[i] = static_cast<std::uint16_t>(std::uint32_t{mask[i]} * alpha / 65535u);
     } else {
         for (std::int32_t i = 0; i < count; ++i)
-            mask[i] = static_cast<std::uint8_t>(Div255(std::uint32_t{mask[i]} * alpha));
+            mask[i] = ByteProduct(alpha, mask[i]);
     }
 }
 

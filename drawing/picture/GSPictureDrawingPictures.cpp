@@ -234,7 +234,9 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
     const bool samples = !bitmap && f.channels >= 1 && f.channels <= 5 &&
                          (f.sampleBytes == 1 || f.sampleBytes == 2 || f.sampleBytes == 4) &&
                          f.pixelBytes == f.channels * f.sampleBytes;
-    const bool preconvert = !bitmap && !samples;
+    // Rows the scalers cannot take as samples, and the 32-bit screen layout (whose fourth byte is
+    // no colour), are converted to RGB as they are read.
+    const bool preconvert = !bitmap && (!samples || rowType == kPicTypeScreen32);
     if (preconvert) {
         rowType = f.sampleBytes == 8 ? (ColorModelOfType(rowType) | kPicDepthFloat) : kPicTypeRGB;
         f = FormatOfType(rowType);

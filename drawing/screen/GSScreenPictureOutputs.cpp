@@ -387,13 +387,25 @@ void GSScreenXRGBPictureOutput::SetPictures(PIC* colour, PIC* mask)
     m_channelCount = 3;
     m_bytesPerPixel = 4;
     if (m_colorPicture->GetType() == kPicTypeScreen32) {
-        m_targetType = kPicTypeRGB;
+        // The 32-bit screen layout holds blue, green and red in this order, whichever output
+        // writes it: rows are converted to it and blended in reversed order, as by the BGR output.
+        m_reversedChannels = 1;
+        m_targetType = kPicTypeScreen32;
     } else if (m_colorPicture->GetType() == kPicTypeScreen64) {
         // Four 16-bit samples a pixel: three written, the fourth stepped over.
         m_targetType = kPicDepth16 | kPicTypeRGB;
         m_depthFlags = kPicDepth16;
         m_bytesPerChannel = 2;
         m_bytesPerPixel = 8;
+    }
+}
+
+void GSScreenXRGBPictureOutput::SetColor(const GSColor& color, float opacity)
+{
+    GSPictureOutput::SetColor(color, opacity);
+    if (m_reversedChannels) {
+        m_lineColor = color.ConvertedCopy(kPicTypeRGB, true);
+        m_lineColor.SwapComponents(0, 2);
     }
 }
 

@@ -130,9 +130,11 @@ class GSScreenXRGBPictureOutput : public GSPictureOutput
 {
 public:
     // The base's, then with a colour picture: 3 channels of 4 bytes a pixel; -32 pictures are
-    // written as RGB 8-bit. A -64 picture (16-bit samples) is written as RGB 16-bit, 8 bytes a
-    // pixel.
+    // written in their own blue-first order (reversed channels, as by the BGR output). A -64
+    // picture (16-bit samples) is written as RGB 16-bit, 8 bytes a pixel.
     void SetPictures(PIC* colour, PIC* mask) override;
+    // The base's; for a -32 picture in RGB with red and blue exchanged, as the pixels are.
+    void SetColor(const GSColor& color, float opacity) override;
     std::uint8_t* GetPixelAddress(GSTPoint<std::int32_t> point) override;
     std::uint8_t* const* GetByteRowTable() const override { return nullptr; }
 };

@@ -1,11 +1,10 @@
 // Ink lists of colours with tone curves: the archive form (what is left out for the identity
-// curve, curves through the registered curve form), the clean-up rules for spot, process and
+// curve, bent curves stored and read back), the clean-up rules for spot, process and
 // other colours, and the expansion of process colours into plate inks.
 
 #include "drawing/style/GSColorWithCurveData.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/tests/archive_test_support.h"
-#include "geometry/curves/GSCurveArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -48,31 +47,6 @@ GSCurve Bent()
     return curve;
 }
 
-// A stand-in for the curve form of the curves subsystem: the point count and the points.
-GSStatus WritePoints(const GSCurve& curve, GSFile* file)
-{
-    if (file->WriteLong(curve.CountPoints()) != 0)
-        return 1;
-    for (std::int32_t i = 0; i < curve.CountPoints(); ++i)
-        if (file->WriteFloat(curve.PointAt(i).x) != 0 || file->WriteFloat(curve.PointAt(i).y) != 0)
-            return 1;
-    return 0;
-}
-GSStatus ReadPoints(GSCurve& curve, GSFile* file)
-{
-    std::int32_t n = 0;
-    if (file->ReadLong(n) != 0 || n < 0 || n > 64)
-        return 1;
-    curve.MakeEmpty();
-    for (std::int32_t i = 0; i < n; ++i) {
-        GSCurve::Point p;
-        if (file->ReadFloat(p.x) != 0 || file->ReadFloat(p.y) != 0)
-            return 1;
-        (void)curve.AppendPoint(p);
-    }
-    return 0;
-}
-
 std::vector<std::string> Names(const GSColorWithCurveData& record)
 {
     std::vector<std::string> names;
@@ -102,13 +76,23 @@ TEST(InkCurves, ArchiveForm)
     EXPECT_TRUE(plainBack.HasEqualEntries(plain));
     EXPECT_TRUE(plainBack.entries[1].curve.IsIdentity());
 
-    // A bent curve needs the curve form: without it the record cannot be written.
+    // A bent curve is stored with the curve form registered at start-up and reads back bent, in
+    // the record and in the entry list on its own, in both encodings.
     GSColorWithCurveData bent = plain;
     bent.entries[0].curve.Assign(Bent());
-    GSFile file(-100, 64);
-    ASSERT_EQ(file.OpenWorker(), 0);
-    EXPECT_NE(bent.Write(&file), 0);
-    SetCurveArchiveForms(WritePoints, ReadPoints);
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "classic");
+        auto write = [&](GSFile& f) { return bent.Write(&f); };
+        Bytes record = compact ? archive_test::WriteCompact(write) : archive_test::WriteClassic(write);
+        ASSERT_FALSE(record.empty());
+        if (!compact) {
+            GSColorWithCurveData recordBack;
+            ASSERT_EQ(archive_test::ReadInto(&recordBack, record), 0);
+            EXPECT_TRUE(recordBack.HasEqualEntries(bent));
+            EXPECT_FALSE(recordBack.entries[0].curve.IsIdentity());
+            EXPECT_TRUE(recordBack.entries[1].curve.IsIdentity());
+        }
+    }
     for (bool ownArchive : {false, true}) {
         Bytes list = archive_test::WriteClassic([&](GSFile& f) { return bent.WriteEntries(&f, ownArchive); });
         GSColorWithCurveData listBack;
@@ -116,8 +100,8 @@ TEST(InkCurves, ArchiveForm)
         archive_test::Load(in, list);
         ASSERT_EQ(listBack.ReadEntries(&in), 0);
         EXPECT_TRUE(listBack.HasEqualEntries(bent)) << ownArchive;
+        EXPECT_TRUE(listBack.entries[0].curve.IsEqual(Bent())) << ownArchive;
     }
-    SetCurveArchiveForms(nullptr, nullptr);
     EXPECT_TRUE(bent.IsEqual(&bent));
     EXPECT_FALSE(bent.IsEqual(&plain));
 }

@@ -3,6 +3,9 @@
 // archive record.
 
 #include "drawing/mesh/GSBezierMeshGradient.h"
+#include "drawing/mesh/GSMeshTileQueue_p.h"
+#include "drawing/tests/PictureDrawingSetup.h"
+#include "drawing/tests/PictureFixtures.h"
 #include "drawing/tests/TestDrawing.h"
 
 #include "foundation/archive/GSTagWriter.h"
@@ -12,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -230,6 +237,306 @@ TEST(MeshGradient, RecordRoundTripAndClassChecks)
     EXPECT_TRUE(copy->IsEqualColors(*gradient));
     EXPECT_STREQ(GSBezierMeshGradient::s_runtimeClass.Name(), "GSBezierMeshGradient");
     EXPECT_EQ(GSBezierMeshGradient::s_runtimeClass.Base(), &GSBezierMesh::s_runtimeClass);
+}
+
+// ---- drawn into pictures ---------------------------------------------------------------------------
+
+GSColor RGB(float r, float g, float b, float alpha = 1.0f)
+{
+    GSColor colour;
+    colour.SetValues(1, r, g, b, alpha, 0.0f);
+    return colour;
+}
+
+// Sample c of pixel (x, y) as 0..1, whatever the depth.
+float Sample(const PIC& picture, std::int32_t x, std::int32_t y, std::int32_t c)
+{
+    const std::int32_t type = picture.GetType();
+    const std::int32_t channels = ChannelCountOfType(type);
+    const std::uint8_t* row = picture.GetRow(y);
+    const std::size_t i = static_cast<std::size_t>(x) * channels + c;
+    if (IsFloatType(type)) {
+        float v = 0.0f;
+        std::memcpy(&v, row + i * 4, 4);
+        return v;
+    }
+    if (Is16BitType(type)) {
+        std::uint16_t v = 0;
+        std::memcpy(&v, row + i * 2, 2);
+        return v / 65535.0f;
+    }
+    return row[i] / 255.0f;
+}
+
+// A one-cell gradient over the rectangle with red, green, blue and white at the top left, top
+// right, bottom left and bottom right knots.
+void MakeFourColours(GSBezierMeshGradient& gradient, const GSTRect<float>& rect)
+{
+    ASSERT_EQ(gradient.InitFromRect(rect), 0);
+    const GSColor corners[4] = {RGB(1, 0, 0), RGB(0, 1, 0), RGB(0, 0, 1), RGB(1, 1, 1)};
+    gradient.SetColors(corners, 4);
+}
+
+void SaveForViewing(const PIC& picture, const char* name)
+{
+    if (const char* folder = std::getenv("QM_TEST_PICTURES"))
+        EXPECT_TRUE(drawing_test::WritePNGFile(picture, std::string(folder) + "/" + name + ".png"));
+}
+
+TEST(MeshGradientPicture, CornerColoursAndBlendsAtEveryDepth)
+{
+    for (std::int32_t type : {kPicTypeRGB, kPicTypeRGB | kPicDepth16, kPicTypeRGB | kPicDepthFloat}) {
+        SCOPED_TRACE(type);
+        Gradient gradient;
+        MakeFourColours(*gradient, {0, 0, 64, 64});
+        PIC picture = drawing_test::FilledPicture(type, 64, 64, 0);
+        auto drawing = drawing_test::MakePictureDrawing(&picture, nullptr);
+        drawing->DrawMeshGradient(gradient.mesh, {0, 0, 0, 0});
+        if (type == kPicTypeRGB)
+            SaveForViewing(picture, "mesh_gradient");
+        // Each corner pixel takes its knot's colour (the filler takes a pixel's colour at its
+        // left edge, so a pixel may be half a pixel's step off).
+        struct Corner
+        {
+            std::int32_t x, y;
+            float r, g, b;
+        };
+        for (const Corner& c : {Corner{0, 0, 1, 0, 0}, Corner{63, 0, 0, 1, 0}, Corner{0, 63, 0, 0, 1},
+                                Corner{63, 63, 1, 1, 1}}) {
+            SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+            EXPECT_NEAR(Sample(picture, c.x, c.y, 0), c.r, 0.04f);
+            EXPECT_NEAR(Sample(picture, c.x, c.y, 1), c.g, 0.04f);
+            EXPECT_NEAR(Sample(picture, c.x, c.y, 2), c.b, 0.04f);
+        }
+        // Bilinear in between, on every pixel (the rows and columns where patches meet too):
+        // green grows with x, blue with y, red is (1-u)(1-v) + uv.
+        float worst = 0.0f;
+        std::int32_t worstX = -1, worstY = -1;
+        for (std::int32_t y = 0; y < 64; ++y) {
+            for (std::int32_t x = 0; x < 64; ++x) {
+                const float u = (x + 0.5f) / 64.0f, v = (y + 0.5f) / 64.0f;
+                const float expected[3] = {(1 - u) * (1 - v) + u * v, u, v};
+                for (std::int32_t c = 0; c < 3; ++c) {
+                    const float error = std::fabs(Sample(picture, x, y, c) - expected[c]);
+                    if (error > worst) {
+                        worst = error;
+                        worstX = x;
+                        worstY = y;
+                    }
+                }
+            }
+        }
+        EXPECT_LE(worst, 0.03f) << "at " << worstX << "," << worstY;
+    }
+}
+
+TEST(MeshGradientPicture, OnlyTheMaskWithoutAColourPicture)
+{
+    Gradient gradient;
+    ASSERT_EQ(gradient->InitFromRect({0, 0, 32, 32}), 0);
+    const GSColor corners[4] = {Grey(0, 0.0f), Grey(0, 1.0f), Grey(0, 0.0f), Grey(0, 1.0f)};
+    gradient->SetColors(corners, 4);
+    PIC mask = drawing_test::FilledPicture(kPicTypeGrey, 32, 32, 77);
+    auto drawing = drawing_test::MakePictureDrawing(nullptr, &mask);
+    drawing->DrawMeshGradient(gradient.mesh, {0, 0, 0, 0});
+    // The mask takes the alpha: 0 on the left, full on the right.
+    EXPECT_NEAR(Sample(mask, 0, 16, 0), 0.0f, 0.04f);
+    EXPECT_NEAR(Sample(mask, 16, 16, 0), 0.5f, 0.04f);
+    EXPECT_NEAR(Sample(mask, 31, 16, 0), 1.0f, 0.04f);
+}
+
+TEST(MeshGradientPicture, ClipOpacityAndTransparency)
+{
+    // Black over white: what is drawn shows in how dark each pixel gets.
+    struct Case
+    {
+        const char* name;
+        float alpha;
+        float opacity;
+        bool clipPath;
+        bool clipRect;
+        // The level inside the drawn part, and whether pixel (5, 5) and (50, 50) are drawn.
+        float level;
+        bool drawnAt5;
+        bool drawnAt50;
+    };
+    const Case cases[] = {
+        {"plain", 1.0f, 1.0f, false, false, 0.0f, true, true},
+        {"opacity", 1.0f, 0.5f, false, false, 0.5f, true, true},
+        {"transparent knots", 0.5f, 1.0f, false, false, 0.5f, true, true},
+        {"clip path on the right half", 1.0f, 1.0f, true, false, 0.0f, false, true},
+        {"clip rectangle in the middle", 1.0f, 1.0f, false, true, 0.0f, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gradient gradient;
+        ASSERT_EQ(gradient->InitFromRect({0, 0, 64, 64}), 0);
+        const GSColor black = Grey(0, c.alpha);
+        gradient->SetColors(&black, 1);
+        PIC picture = drawing_test::FilledPicture(kPicTypeRGB, 64, 64, 255);
+        auto drawing = drawing_test::MakePictureDrawing(&picture, nullptr);
+        drawing->SetOpacity(c.opacity);
+        GSDrawingPath<float> right;
+        ASSERT_EQ(right.AppendRect({32, 0, 32, 64}), 0);
+        if (c.clipPath)
+            drawing->PushClipPath(right, 1, 0);
+        GSFloatRect middle{16, 16, 40, 40};
+        if (c.clipRect)
+            (void)drawing->SetClipRect(nullptr, &middle);
+        drawing->DrawMeshGradient(gradient.mesh, {0, 0, 0, 0});
+        if (c.clipPath)
+            drawing->PopClipPath();
+        for (std::int32_t at : {5, 50}) {
+            const bool drawn = at == 5 ? c.drawnAt5 : c.drawnAt50;
+            SCOPED_TRACE(at);
+            for (std::int32_t ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(Sample(picture, at, at, ch), drawn ? c.level : 1.0f, 0.03f);
+        }
+        if (c.clipPath)
+            EXPECT_NEAR(Sample(picture, 31, 40, 0), 1.0f, 0.03f);
+        if (c.clipRect) {
+            EXPECT_NEAR(Sample(picture, 15, 30, 0), 1.0f, 0.03f);
+            EXPECT_NEAR(Sample(picture, 16, 30, 0), 0.0f, 0.03f);
+            EXPECT_NEAR(Sample(picture, 56, 30, 0), 1.0f, 0.03f);
+        }
+    }
+}
+
+TEST(MeshGradientPicture, AClipPathLeavesTheGradientInPlace)
+{
+    // Drawn through a picture of its own, the clipped part matches the unclipped drawing.
+    auto draw = [](bool clip) {
+        Gradient gradient;
+        MakeFourColours(*gradient, {0, 0, 64, 64});
+        PIC picture = drawing_test::FilledPicture(kPicTypeRGB, 64, 64, 255);
+        auto drawing = drawing_test::MakePictureDrawing(&picture, nullptr);
+        GSDrawingPath<float> corner;
+        EXPECT_EQ(corner.AppendRect({24, 40, 40, 24}), 0);
+        if (clip)
+            drawing->PushClipPath(corner, 1, 0);
+        drawing->DrawMeshGradient(gradient.mesh, {0, 0, 0, 0});
+        return picture;
+    };
+    const PIC whole = draw(false);
+    const PIC clipped = draw(true);
+    EXPECT_NEAR(Sample(whole, 0, 0, 1), 0.0f, 0.04f);
+    EXPECT_NEAR(Sample(whole, 63, 0, 1), 1.0f, 0.04f);
+    for (std::int32_t y = 0; y < 64; ++y) {
+        for (std::int32_t x = 0; x < 64; ++x) {
+            const bool inside = x >= 24 && y >= 40;
+            for (std::int32_t c = 0; c < 3; ++c) {
+                const float expected = inside ? Sample(whole, x, y, c) : 1.0f;
+                if (std::fabs(Sample(clipped, x, y, c) - expected) > 1.5f / 255.0f) {
+                    ADD_FAILURE() << "at " << x << "," << y << " channel " << c;
+                    return;
+                }
+            }
+        }
+    }
+}
+
+TEST(MeshGradientPicture, FittedIntoARectangle)
+{
+    Gradient gradient;
+    MakeFourColours(*gradient, {0, 0, 64, 64});
+    PIC picture = drawing_test::FilledPicture(kPicTypeRGB, 64, 64, 0);
+    auto drawing = drawing_test::MakePictureDrawing(&picture, nullptr);
+    drawing->DrawMeshGradient(gradient.mesh, {32, 32, 32, 32});
+    // The gradient fills the lower right quarter only, its red corner at (32, 32).
+    EXPECT_EQ(Sample(picture, 20, 20, 0), 0.0f);
+    EXPECT_EQ(Sample(picture, 40, 10, 1), 0.0f);
+    EXPECT_NEAR(Sample(picture, 32, 32, 0), 1.0f, 0.05f);
+    EXPECT_NEAR(Sample(picture, 63, 32, 1), 1.0f, 0.05f);
+    // The mesh itself keeps its rectangle.
+    EXPECT_EQ(gradient->rect, (GSTRect<float>{0, 0, 64, 64}));
+}
+
+TEST(MeshGradientPicture, TilesOnAPoolPaintWhatOneTaskPaints)
+{
+    // The tiles of a 600 x 300 area, row by row.
+    GSMeshTileQueue queue;
+    queue.Start(600, 300);
+    std::vector<GSTRect<std::int32_t>> tiles;
+    for (GSTRect<std::int32_t> tile = queue.Take(); tile.width != 0 || tile.height != 0; tile = queue.Take())
+        tiles.push_back(tile);
+    EXPECT_EQ(tiles, (std::vector<GSTRect<std::int32_t>>{{0, 0, 256, 256},
+                                                         {256, 0, 256, 256},
+                                                         {512, 0, 88, 256},
+                                                         {0, 256, 256, 44},
+                                                         {256, 256, 256, 44},
+                                                         {512, 256, 88, 44}}));
+
+    // A smooth 3 x 3 mesh with curved inner curves, drawn by one task and by many.
+    auto draw = [](GSGenericThreadActionObject* pool) {
+        Gradient gradient;
+        EXPECT_EQ(gradient->InitFromRect({0, 0, 900, 600}), 0);
+        EXPECT_EQ(gradient->InsertRowCurve(0, 0.4f), 0);
+        EXPECT_EQ(gradient->InsertColumnCurve(0, 0.3f), 0);
+        gradient->SetInterpolation(1);
+        GSColor colours[9];
+        for (int k = 0; k < 9; ++k)
+            colours[k] = RGB(k / 8.0f, (k % 3) / 2.0f, (k % 2) * 1.0f);
+        gradient->SetColors(colours, 9);
+        PIC picture = drawing_test::FilledPicture(kPicTypeRGB, 900, 600, 0);
+        auto drawing = drawing_test::MakePictureDrawing(&picture, nullptr);
+        if (pool)
+            drawing->SetThreadPool(pool);
+        drawing->SetMatrix(GSDrawingMatrix::MakeRotationAroundCenter({0, 0, 900, 600}, 0.3f));
+        drawing->DrawMeshGradient(gradient.mesh, {0, 0, 0, 0});
+        return picture;
+    };
+    PIC one = draw(nullptr);
+    PIC many = draw(&drawing_test::BandTestPool());
+    SaveForViewing(many, "mesh_gradient_tiles");
+    // Tiles start their patches part of the way down, so the sums along the edges may round
+    // differently; a gap or a pixel painted twice would differ by far more.
+    const drawing_test::PictureDifference d = drawing_test::ComparePictures(one, many);
+    EXPECT_TRUE(d.sameShape);
+    EXPECT_LE(d.largest, 1);
+    EXPECT_LT(d.mean, 0.01);
+    // Something was drawn.
+    EXPECT_GT(Sample(one, 450, 300, 0), 0.0f);
+}
+
+TEST(MeshGradientPicture, DamagedEmptyOrHiddenMeshesDrawNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(GSBezierMeshGradient&)> damage;
+        GSDrawingMatrix matrix;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"no curves", [](GSBezierMeshGradient&) {}, {}},
+        {"positions lost", [](GSBezierMeshGradient& g) { g.rowPositions.RemoveAll(); }, {}},
+        {"a curve lost", [](GSBezierMeshGradient& g) { g.columnCurves.RemoveRange(1, 1); }, {}},
+        {"outside the picture", nullptr, GSDrawingMatrix::MakeTranslation(500, 0)},
+        {"matrix not finite", nullptr, GSDrawingMatrix::MakeTranslation(nan, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gradient gradient;
+        if (c.damage) {
+            if (std::string(c.name) != "no curves")
+                MakeFourColours(*gradient, {0, 0, 32, 32});
+            c.damage(*gradient);
+        } else {
+            MakeFourColours(*gradient, {0, 0, 32, 32});
+        }
+        PIC picture = drawing_test::FilledPicture(kPicTypeRGB, 32, 32, 9);
+        PIC mask = drawing_test::FilledPicture(kPicTypeGrey, 32, 32, 9);
+        auto drawing = drawing_test::MakePictureDrawing(&picture, &mask);
+        drawing->SetMatrix(c.matrix);
+        drawing->DrawMeshGradient(gradient.mesh, {0, 0, 0, 0});
+        drawing->DrawMeshGradient(gradient.mesh, {1, 1, 20, 20});
+        EXPECT_EQ(picture.GetBoundsOfLevel(9, 1).width, 0);
+        EXPECT_EQ(mask.GetBoundsOfLevel(9, 1).width, 0);
+    }
+    // No gradient at all.
+    PIC picture = drawing_test::FilledPicture(kPicTypeRGB, 8, 8, 9);
+    drawing_test::MakePictureDrawing(&picture, nullptr)->DrawMeshGradient(nullptr, {0, 0, 0, 0});
+    EXPECT_EQ(picture.GetBoundsOfLevel(9, 1).width, 0);
 }
 
 } // namespace

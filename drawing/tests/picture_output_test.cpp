@@ -696,7 +696,8 @@ TEST(PictureOutputLines, InvertingTwiceRestores)
             output->DrawLine(from, to, 3, antialias, 0);
             EXPECT_FALSE(SameRows(picture, before));
             output->DrawLine(from, to, 3, antialias, 0);
-            const float tolerance = type == kPicTypeRGB ? 0.0f : 1e-4f;
+            // Integer samples come back exactly (a full coverage of 65535 is full strength).
+            const float tolerance = type == (kPicTypeRGB | kPicDepthFloat) ? 1e-4f : 0.0f;
             for (std::int32_t x = 2; x < 10; ++x) {
                 float now[3], was[3];
                 ConvertPixelRow(type, picture.GetPixelAddress({x, 1}), kPicTypeRGB | kPicDepthFloat, now, 1, 0, -1,

@@ -3,6 +3,9 @@
 // by type and display depth.
 
 #include "drawing/screen/GSScreenPictureOutputs.h"
+#include "drawing/tests/PictureDrawingSetup.h"
+#include "drawing/tests/PictureFixtures.h"
+#include "picture/conversion/PictureConversion.h"
 #include "picture/core/GSMemPicData.h"
 
 #include <gtest/gtest.h>
@@ -223,9 +226,101 @@ TEST(ScreenPictureOutputs, BGRAndXRGBLayouts)
     Held<GSScreenXRGBPictureOutput> xrgb(CreatePictureOutput(kPicTypeRGBX2));
     ASSERT_NE(xrgb.output, nullptr);
     xrgb->SetPictures(&wide, nullptr);
-    EXPECT_EQ(xrgb->GetTargetType(), kPicTypeRGB);
+    EXPECT_EQ(xrgb->GetTargetType(), kPicTypeScreen32);
+    EXPECT_EQ(xrgb->HasReversedChannels(), 1);
     EXPECT_EQ(xrgb->GetBytesPerPixel(), 4);
+    xrgb->SetColor(red, 0.5f);
+    EXPECT_EQ(xrgb->GetLineColor().GetComponentByte(2), 255);
     EXPECT_EQ(xrgb->GetPixelAddress({3, 1}), wide.GetRow(1) + 12);
+}
+
+// Pictures in the 24- and 32-bit screen layouts (blue, green, red, and a fourth byte for -32) take
+// RGB rows, drawings and conversions as an RGB picture does, in their own byte order, and give them
+// back as RGB; a -32 picture does so through the BGR and the XRGB output alike. Every case uses
+// colours of its own, so that nothing left over from an earlier row can pass for a converted one.
+TEST(ScreenPictureOutputs, ScreenLayoutsTakeAndGiveRGB)
+{
+    struct Case
+    {
+        std::int32_t type;
+        std::int32_t bytes;
+        float opacity;
+        bool masked;
+        std::int32_t output; // the type whose output writes the screen picture's rows
+    } cases[] = {{kPicTypeScreen24, 3, 1.0f, false, kPicTypeScreen24},
+                 {kPicTypeScreen24, 3, 0.5f, false, kPicTypeScreen24},
+                 {kPicTypeScreen24, 3, 1.0f, true, kPicTypeScreen24},
+                 {kPicTypeScreen32, 4, 1.0f, false, kPicTypeScreen32},
+                 {kPicTypeScreen32, 4, 0.5f, false, kPicTypeScreen32},
+                 {kPicTypeScreen32, 4, 1.0f, true, kPicTypeScreen32},
+                 {kPicTypeScreen32, 4, 0.3f, true, kPicTypeScreen32},
+                 {kPicTypeScreen32, 4, 1.0f, false, kPicTypeRGBX2},
+                 {kPicTypeScreen32, 4, 0.5f, true, kPicTypeRGBX2}};
+    constexpr std::int32_t kWidth = 6;
+    std::uint8_t seed = 1;
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.type) + " at " + std::to_string(c.opacity) +
+                                 (c.masked ? " masked" : "") + " through " + std::to_string(c.output);
+        PIC rgb = drawing_test::FilledPicture(kPicTypeRGB, kWidth, 2, 30);
+        PIC screen = drawing_test::FilledPicture(c.type, kWidth, 2, 30);
+        std::uint8_t row[kWidth * 3], mask[kWidth];
+        for (std::int32_t i = 0; i < kWidth * 3; ++i)
+            row[i] = static_cast<std::uint8_t>(seed * 37 + i * 11);
+        for (std::int32_t i = 0; i < kWidth; ++i)
+            mask[i] = static_cast<std::uint8_t>(i * 51);
+        ++seed;
+
+        // A row through each picture's output: the same pixels, blue first in the screen layout.
+        for (PIC* target : {&rgb, &screen}) {
+            GSPictureOutput* output = CreatePictureOutput(target == &rgb ? kPicTypeRGB : c.output);
+            ASSERT_NE(output, nullptr);
+            output->Retain();
+            output->SetPictures(target, nullptr);
+            output->BeginRow(nullptr, {0, 0});
+            output->WriteRGBRow8(row, kWidth, c.masked ? mask : nullptr, c.opacity, nullptr);
+            output->EndRows();
+            output->Release();
+        }
+        for (std::int32_t x = 0; x < kWidth; ++x)
+            for (std::int32_t k = 0; k < 3; ++k)
+                ASSERT_EQ(screen.GetRow(0)[x * c.bytes + 2 - k], rgb.GetRow(0)[x * 3 + k])
+                    << what << " pixel " << x;
+
+        // A plain colour filled into row 1 by a drawing of each picture.
+        for (PIC* target : {&rgb, &screen}) {
+            auto drawing = drawing_test::MakePictureDrawing(target, nullptr);
+            drawing->DoSetQuality(1);
+            drawing->SetOpacity(c.opacity);
+            drawing->SetFillColor(GSColor(1, row[0], row[1], row[2], 255, 0));
+            drawing->FillRect({0.5f, 1.0f, kWidth - 1.0f, 1.0f});
+            drawing->DoEnd();
+        }
+        for (std::int32_t x = 0; x < kWidth; ++x)
+            for (std::int32_t k = 0; k < 3; ++k)
+                ASSERT_EQ(screen.GetRow(1)[x * c.bytes + 2 - k], rgb.GetRow(1)[x * 3 + k])
+                    << what << " fill " << x;
+
+        // Back to RGB: converted, and drawn by a drawing of an RGB picture.
+        PIC converted = drawing_test::FilledPicture(kPicTypeRGB, kWidth, 2, 0);
+        ASSERT_EQ(ConvertPICRect(screen, nullptr, converted, nullptr, -1, nullptr), 0);
+        PIC drawn = drawing_test::FilledPicture(kPicTypeRGB, kWidth, 2, 0);
+        {
+            auto drawing = drawing_test::MakePictureDrawing(&drawn, nullptr);
+            drawing->DoDrawPictureRect({0, 0, kWidth, 2}, screen, {0, 0, kWidth, 2}, nullptr, 1.0f, 0);
+            drawing->DoEnd();
+        }
+        EXPECT_TRUE(drawing_test::SameRows(converted, rgb)) << what;
+        EXPECT_TRUE(drawing_test::SameRows(drawn, rgb)) << what;
+
+        // And from RGB into the screen layout.
+        PIC back = drawing_test::FilledPicture(c.type, kWidth, 2, 0);
+        ASSERT_EQ(ConvertPICRect(rgb, nullptr, back, nullptr, -1, nullptr), 0);
+        for (std::int32_t y = 0; y < 2; ++y)
+            for (std::int32_t x = 0; x < kWidth; ++x)
+                for (std::int32_t k = 0; k < 3; ++k)
+                    ASSERT_EQ(back.GetRow(y)[x * c.bytes + 2 - k], rgb.GetRow(y)[x * 3 + k])
+                        << what << " converted " << x << "," << y;
+    }
 }
 
 TEST(ScreenPictureOutputs, OutputByTypeAndDisplayDepth)

@@ -409,6 +409,49 @@ TEST(SpanFill, OpacityAlphaAndCopyMode)
     }
 }
 
+// 8-bit spans fold the opacity (blend modes) or the colour's alpha (copy) into the coverage as the
+// blend kernels' byte product, floor(o c / 255 + 0.49): black at opacity byte 100 over white with
+// coverage 130 leaves 255 - 51 = 204.
+TEST(SpanFill, EightBitCoverageTakesTheByteProduct)
+{
+    struct Case
+    {
+        std::int32_t mode;
+        float opacity;
+        std::uint8_t alpha;
+        std::uint8_t coverage;
+        std::uint8_t expected;
+    } cases[] = {
+        {1, 100.0f / 255.0f, 255, 130, 204}, // 100 x 130 / 255 = 50.98: 51
+        {1, 1.0f, 100, 130, 204},            // the colour's alpha counts as the opacity
+        {2, 100.0f / 255.0f, 255, 130, 204}, // multiply by black through the same weight
+        {0, 1.0f, 100, 130, 204},            // copy: the coverage times the colour's alpha
+        {1, 100.0f / 255.0f, 255, 255, 155}, // full coverage: the opacity byte itself
+        {1, 200.0f / 255.0f, 255, 3, 253},   // 200 x 3 / 255 = 2.35: 2
+        {0, 1.0f, 77, 200, 195},             // 77 x 200 / 255 = 60.4: 60
+    };
+    for (const Case& c : cases) {
+        for (std::int32_t type : {kPicTypeGrey, kPicTypeRGB}) {
+            PIC picture = Filled(type, 4, 1, 255);
+            auto drawing = MakeDrawing(&picture, nullptr);
+            drawing->DoSetROPMode(c.mode);
+            drawing->SetOpacity(c.opacity);
+            const GSColor black =
+                type == kPicTypeGrey ? GSColor(0, 0, c.alpha, 0, 0, 0) : GSColor(1, 0, 0, 0, c.alpha, 0);
+            drawing->DoBeginFill(black);
+            const std::uint8_t coverage[4] = {c.coverage, c.coverage, c.coverage, c.coverage};
+            drawing->DoBlendCoverageRun(nullptr, black, {0, 0, 4, 1}, coverage);
+            drawing->DoEndFill();
+            drawing->DoEnd();
+            const std::int32_t samples = 4 * ChannelCountOfType(type);
+            for (std::int32_t i = 0; i < samples; ++i)
+                EXPECT_EQ(picture.GetRow(0)[i], c.expected)
+                    << "type " << type << ", mode " << c.mode << ", alpha " << int(c.alpha) << ", coverage "
+                    << int(c.coverage);
+        }
+    }
+}
+
 // Filled and stroked paths, a tint, copy mode, a clip path and a clip mask on every picture type,
 // with and without target mask, compared with reference pictures (one per model and mask case;
 // every depth of a model matches the same reference at 8 bits).

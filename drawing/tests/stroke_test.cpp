@@ -369,6 +369,19 @@ GSLineStyle ArchiveRoundTrip(const GSLineStyle& style, archive_test::Bytes* byte
     return back;
 }
 
+TEST(LineStyle, WidthCurvesAreStored)
+{
+    GSLineStyle style = GSLineStyle::ConstructWithWidth(4, 0xFFFF);
+    GSCurve taper(false);
+    (void)taper.AppendPoint({0, 0});
+    (void)taper.AppendPoint({1, 1});
+    ASSERT_EQ(style.SetWidthCurve(&taper, 0.0f, 1.0f), 0);
+    GSLineStyle back = ArchiveRoundTrip(style);
+    ASSERT_NE(back.GetWidthData(), nullptr);
+    EXPECT_TRUE(back.GetWidthData()->GetCurve().IsEqual(taper));
+    EXPECT_NEAR(back.GetWidthData()->FactorAt(0.5f), 0.5f, 0.02f);
+}
+
 TEST(LineStyle, ArchiveForm)
 {
     archive_test::Bytes defaultBytes;

@@ -66,7 +66,7 @@ public:
     virtual float ScaleStep(float step) { return step; }
 };
 
-// The modifier of the angle unit "degree from the reference": shown = reference in degrees minus
+// The modifier of the angle unit shown from the limit: shown = limit in degrees minus
 // the value, for values of magnitude 1e-5 or more (0 passes unchanged); the same in both
 // directions. One instance is shared by every angle worker.
 class GSCCAngleModifier : public GSUnitOutputModifier
@@ -307,12 +307,12 @@ private:
     float m_resolution;
 };
 
-// Angles; base unit the radian. Units: degree and, with a reference angle, degree from the
-// reference.
+// Angles; base unit the radian. Units: degree and, while the worker has a limit (the angle fields
+// of some panels set 2 pi or 0), degree shown from the limit.
 class GSAngleUnitWorker : public GSUnitWorker
 {
 public:
-    static constexpr float kNoReference = -FLT_MAX;
+    static constexpr float kNoLimit = -FLT_MAX;
 
     explicit GSAngleUnitWorker(const GSString& name = GSString());
 
@@ -321,15 +321,15 @@ public:
     const GSUTFUnit& GetUnitRecord(std::int32_t index) const override;
     GSString GetKind() const override;
 
-    // Sets the reference angle (radians) and attaches the shared angle modifier to unit 1; a
-    // worker without a name is named "CWLimit". kNoReference clears the reference, removes the
-    // modifier and clears the name "CWLimit".
-    void SetReferenceAngle(float radians);
-    float GetReferenceAngle() const { return m_referenceAngle; }
-    bool HasReferenceAngle() const { return m_referenceAngle != kNoReference; }
+    // Sets the limit (radians) and attaches the shared angle modifier to unit 1 (once, however
+    // often it is set); a worker without a name is named "CWLimit". kNoLimit clears the limit,
+    // removes the modifier and clears the name "CWLimit".
+    void SetLimit(float radians);
+    float GetLimit() const { return m_limit; }
+    bool HasLimit() const { return m_limit != kNoLimit; }
 
 private:
-    float m_referenceAngle = kNoReference;
+    float m_limit = kNoLimit;
 };
 
 // Sizes in bytes. Units: byte, 2^10, 2^20, 2^30 and 2^40 bytes.

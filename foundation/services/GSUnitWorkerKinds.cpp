@@ -1,5 +1,5 @@
-// The four unit worker kinds with their unit tables, and the angle modifier of the reference
-// unit.
+// The four unit worker kinds with their unit tables, and the angle modifier of the unit shown
+// from the limit.
 
 #include "foundation/services/GSUnitWorker.h"
 
@@ -121,14 +121,14 @@ float g_defaultResolution = 300.0f;
 float GSCCAngleModifier::ToDisplay(const GSUnitWorker& worker, float value)
 {
     const auto* angleWorker = dynamic_cast<const GSAngleUnitWorker*>(&worker);
-    if (!angleWorker || !angleWorker->HasReferenceAngle() || !(std::fabs(value) >= 1e-5f))
+    if (!angleWorker || !angleWorker->HasLimit() || !(std::fabs(value) >= 1e-5f))
         return value;
-    return angleWorker->GetReferenceAngle() * kRadiansToDegrees - value;
+    return angleWorker->GetLimit() * kRadiansToDegrees - value;
 }
 
 float GSCCAngleModifier::FromDisplay(const GSUnitWorker& worker, float value)
 {
-    // Mirroring at the reference is its own inverse.
+    // Mirroring at the limit is its own inverse.
     return ToDisplay(worker, value);
 }
 
@@ -208,7 +208,7 @@ GSAngleUnitWorker::GSAngleUnitWorker(const GSString& name) : GSUnitWorker(name)
 
 std::int32_t GSAngleUnitWorker::GetUnitCount() const
 {
-    return HasReferenceAngle() ? 2 : 1;
+    return HasLimit() ? 2 : 1;
 }
 
 GSUTFUnit GSAngleUnitWorker::GetUnit(std::int32_t index) const
@@ -227,12 +227,12 @@ GSString GSAngleUnitWorker::GetKind() const
     return GSString("Angle");
 }
 
-void GSAngleUnitWorker::SetReferenceAngle(float radians)
+void GSAngleUnitWorker::SetLimit(float radians)
 {
-    m_referenceAngle = radians;
+    m_limit = radians;
     const GSString& referenceUnit = GetUnitRecord(1).name;
     GSString limitName("CWLimit");
-    if (HasReferenceAngle()) {
+    if (HasLimit()) {
         SetOutputModifier(referenceUnit, &GSCCAngleModifier::Shared());
         if (!GetName().HasText())
             SetName(limitName);

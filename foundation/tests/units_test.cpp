@@ -191,10 +191,10 @@ TEST_F(UnitWorkerTest, AnglesInDegrees)
     EXPECT_NEAR(worker.EvaluateText(GSString("45*2")), 1.5707964f, 1e-6f);
 }
 
-TEST_F(UnitWorkerTest, ReferenceAngleAddsTheMirroredUnit)
+TEST_F(UnitWorkerTest, LimitAddsTheMirroredUnit)
 {
     GSAngleUnitWorker worker;
-    worker.SetReferenceAngle(3.1415927f); // 180 degrees
+    worker.SetLimit(3.1415927f); // 180 degrees
     EXPECT_EQ(worker.GetUnitCount(), 2);
     EXPECT_EQ(Text(worker.GetName()), "CWLimit");
     worker.SelectUnit(1);
@@ -205,17 +205,24 @@ TEST_F(UnitWorkerTest, ReferenceAngleAddsTheMirroredUnit)
     EXPECT_NEAR(worker.EvaluateText(GSString("150")), 0.5235988f, 1e-5f);
     EXPECT_NEAR(worker.ToBase(150.0f), 0.5235988f, 1e-5f);
 
-    worker.SetReferenceAngle(GSAngleUnitWorker::kNoReference);
+    worker.SetLimit(GSAngleUnitWorker::kNoLimit);
     EXPECT_EQ(worker.GetUnitCount(), 1);
     EXPECT_FALSE(worker.GetName().HasText());
     EXPECT_EQ(worker.GetOutputModifier(worker.GetUnitRecord(1).name), nullptr);
     // The stale choice of unit 1 reads as unit 0.
     EXPECT_EQ(Text(worker.FormatValue(0.5235988f, 0)), "30°");
 
+    // Set twice, the modifier is registered once: one clearing removes it.
+    worker.SetLimit(6.2831855f);
+    worker.SetLimit(0.0f);
+    EXPECT_EQ(worker.GetUnitCount(), 2);
+    worker.SetLimit(GSAngleUnitWorker::kNoLimit);
+    EXPECT_EQ(worker.GetOutputModifier(worker.GetUnitRecord(1).name), nullptr);
+
     GSAngleUnitWorker named(GSString("Rotation"));
-    named.SetReferenceAngle(1.0f);
+    named.SetLimit(1.0f);
     EXPECT_EQ(Text(named.GetName()), "Rotation");
-    named.SetReferenceAngle(GSAngleUnitWorker::kNoReference);
+    named.SetLimit(GSAngleUnitWorker::kNoLimit);
     EXPECT_EQ(Text(named.GetName()), "Rotation");
 }
 

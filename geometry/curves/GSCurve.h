@@ -9,9 +9,8 @@
 // 6 constrained cubic spline, 7 clamped spline; any other value is evaluated as 5. A circular curve
 // is periodic in x with period 1 (a hue curve); its neutral shape is the line at 0.5.
 //
-// This holds the value, its point editing, identity test and the sampling into tables. The
-// archive, dictionary and text forms, the generated shapes and drawing join it with the curve
-// editors.
+// This holds the value, its point editing, identity test, archive form and the sampling into
+// tables. The dictionary form, the generated shapes and drawing join it with the curve editors.
 
 #include "foundation/containers/GSTPoint.h"
 #include "foundation/containers/GSFixArray.h"
@@ -19,6 +18,8 @@
 #include "foundation/string/GSString.h"
 
 #include <cstdint>
+
+class GSFile;
 
 class GSCurve
 {
@@ -94,6 +95,14 @@ public:
     // gets the default points.
     [[nodiscard]] std::int32_t FromText(const GSString& text, GSString* remainder);
     void ToText(GSString& out) const;
+
+    // The tagged archive form, object version 0x101: the name (tag 3, when not empty), the type
+    // (tag 0), then the 256 table bytes (tag 2) for a table, or the points (tag 1: a 16-bit count
+    // and x, y floats) and the circular flag (tag 4) for a point curve. Reading also takes the
+    // older flat layout (type, table, count, points) and stores the points as they come; a curve
+    // read without points gets the default points. 0 on success.
+    [[nodiscard]] GSStatus Write(GSFile& file) const;
+    [[nodiscard]] GSStatus Read(GSFile& file);
 
     // n samples of the curve at x = i / (n - 1); nothing when n < 2.
     void Evaluate(std::int32_t n, float* out) const;

@@ -1,9 +1,8 @@
 #pragma once
-// The archive form of a tone curve belongs to the curves of the filter framework. Values that
-// store a curve (line style width curves, inks with tone curves) write and read it through the
-// forms registered here; until they are registered, writing a curve answers 1 (nothing is
-// written as if it were stored) and HasCurveArchiveForms is false, so readers pass stored curves
-// over.
+// The archive form through which values that store a tone curve (line style width curves, inks
+// with tone curves) write and read it. GSCurve's own form (GSCurve::Write, GSCurve::Read) is
+// registered from the start; a caller may put another pair in its place, and null puts the
+// curve's own form back.
 
 #include "foundation/object/GSObject.h"
 
@@ -14,7 +13,7 @@ using GSCurveArchiveWriter = GSStatus (*)(const GSCurve& curve, GSFile* file);
 using GSCurveArchiveReader = GSStatus (*)(GSCurve& curve, GSFile* file);
 
 void SetCurveArchiveForms(GSCurveArchiveWriter writer, GSCurveArchiveReader reader);
+// True while forms are registered (always, since the curve's own form is the default).
 bool HasCurveArchiveForms();
-// 1 when no form is registered.
 [[nodiscard]] GSStatus WriteCurveArchive(const GSCurve& curve, GSFile* file);
 [[nodiscard]] GSStatus ReadCurveArchive(GSCurve& curve, GSFile* file);

@@ -10,7 +10,8 @@
 // Sample scales: a byte b stands for b / 255, a 16-bit sample v for v / 65535 (the single-precision
 // products of ByteToUnitTable and WordToUnitTable, computed here by the same multiplication).
 // Unit values go back as trunc(clamp(x, 0, 1) x 255 + 0.49) for bytes and trunc(clamp(x, 0, 1) x
-// 65535) for 16-bit samples; floats are stored as computed. The clamps send NaN to 0.
+// 65535 + 1/128) for 16-bit samples (the 1/128 absorbs the single-precision rounding, Depth16);
+// floats are stored as computed. The clamps send NaN to 0.
 
 #include "foundation/services/GSMathTables.h"
 
@@ -92,7 +93,16 @@ struct Depth16
     static constexpr bool kLimits = true;
     static constexpr float kSumAboveOne = 1.0f + 0.5f / 65535.0f;
     static float Unit(float v) { return v * kWordToUnitFactor; }
-    static float Store(float x) { return static_cast<float>(static_cast<std::int32_t>(Clamp01(x) * 65535.0f)); }
+    // Truncated, but a value short of a whole level by no more than the rounding of its single-
+    // precision arithmetic (at most one unit in the last place, 1/256 of a level at the top of the
+    // range) counts as that level: a sample that only passes through its unit value comes back as
+    // it was, and a blend at full weight whose value is a whole level (an inverted sample, the
+    // smaller of two) stores exactly that level.
+    static constexpr float kLevelTolerance = 1.0f / 128.0f;
+    static float Store(float x)
+    {
+        return static_cast<float>(static_cast<std::int32_t>(Clamp01(x) * 65535.0f + kLevelTolerance));
+    }
 };
 
 struct DepthFloat

@@ -327,15 +327,18 @@ template <int M, class D> inline void SeparableOverAlpha(const BlendRow<typename
         WeightsOf<D>(b.srcAlpha, r.opacity, n, e);
         for (std::int32_t i = 0; i < n; ++i)
             ab[i] = D::Unit(b.dstAlpha[i]);
+        // A pixel the source does not reach (e = 0) keeps its samples: they would not all survive
+        // the way through their unit values at 16 bits.
         for (std::int32_t i = 0; i < n; ++i) {
             const AlphaComposite<D> c = ComposeAlpha<D>(e[i], ab[i]);
             ao[i] = c.alpha;
             w[i] = c.w;
-            live[i] = c.live ? 1.0f : 0.0f;
+            live[i] = c.live && e[i] != 0.0f ? 1.0f : 0.0f;
         }
         if (r.writeAlpha) {
             StoreUnits<D>(n, ao);
-            std::memcpy(b.dstAlpha, ao, sizeof(float) * static_cast<std::size_t>(n));
+            for (std::int32_t i = 0; i < n; ++i)
+                b.dstAlpha[i] = e[i] != 0.0f ? ao[i] : b.dstAlpha[i];
         }
         for (std::int32_t k = 0; k < r.channels; ++k) {
             const float* __restrict s = b.s[k];
@@ -356,7 +359,7 @@ template <int M, class D> inline void SeparableMix(const BlendRow<typename D::Sa
 {
     const BlockLayout l = LayoutOf(r);
     Block<typename D::Sample> b;
-    alignas(32) float e[kBlock];
+    alignas(32) float e[kBlock], v[kBlock];
     for (std::int32_t base = 0; base < r.count; base += kBlock) {
         const std::int32_t n = r.count - base < kBlock ? r.count - base : kBlock;
         b.Load(r, l, base, n);
@@ -367,9 +370,12 @@ template <int M, class D> inline void SeparableMix(const BlendRow<typename D::Sa
             for (std::int32_t i = 0; i < n; ++i) {
                 const float su = D::Unit(s[i]);
                 const float du = D::Unit(d[i]);
-                d[i] = MixColour(Blend<M, D>(su, du), du, e[i]);
+                v[i] = MixColour(Blend<M, D>(su, du), du, e[i]);
             }
-            StoreUnits<D>(n, d);
+            StoreUnits<D>(n, v);
+            // A pixel the source does not reach keeps its samples.
+            for (std::int32_t i = 0; i < n; ++i)
+                d[i] = e[i] != 0.0f ? v[i] : d[i];
         }
         b.Store(r, l, base, n, false);
     }

@@ -42,6 +42,10 @@ template <int M, class D> void Separable(const Row<D>& r)
     if (r.dstAlpha) {
         for (std::int32_t i = 0; i < r.count; ++i) {
             const float e = r.srcAlpha ? r.opacity * UnitOf(At(r.srcAlpha, r.srcAlphaStep, i)) : r.opacity;
+            // A pixel the source does not reach keeps its samples (they would not all survive the
+            // way through their unit values at 16 bits).
+            if (e == 0.0f)
+                continue;
             T& alpha = At(r.dstAlpha, r.dstAlphaStep, i);
             const float ab = UnitOf(alpha);
             const AlphaComposite<D> c = ComposeAlpha<D>(e, ab);
@@ -64,6 +68,8 @@ template <int M, class D> void Separable(const Row<D>& r)
     if (floatPath) {
         for (std::int32_t i = 0; i < r.count; ++i) {
             const float e = r.srcAlpha ? r.opacity * UnitOf(At(r.srcAlpha, r.srcAlphaStep, i)) : r.opacity;
+            if (e == 0.0f)
+                continue;
             for (std::int32_t k = 0; k < r.channels; ++k) {
                 const float s = UnitOf(r.src[static_cast<std::int64_t>(i) * r.srcStep + k]);
                 T& dst = r.dst[static_cast<std::int64_t>(i) * r.dstStep + k];

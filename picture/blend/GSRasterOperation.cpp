@@ -220,7 +220,11 @@ void Remove(const BlendRow<std::uint8_t>& r)
 {
     const bool alphaPath = r.srcAlpha && r.dstAlpha && r.writeAlpha;
     for (std::int32_t i = 0; i < r.count; ++i) {
-        const float w = RemovalWeight(SourceWeight(r, i));
+        const float e = SourceWeight(r, i);
+        // Nothing to take off: the pixel keeps its samples.
+        if (e == 0.0f)
+            continue;
+        const float w = RemovalWeight(e);
         const std::uint8_t* s = At(r.src, r.srcStep, i);
         std::uint8_t* d = At(r.dst, r.dstStep, i);
         if (alphaPath) {
@@ -243,7 +247,11 @@ void Remove(const BlendRow<std::uint8_t>& r)
 void Remove(const BlendRow<std::uint16_t>& r)
 {
     for (std::int32_t i = 0; i < r.count; ++i) {
-        const float w = RemovalWeight(SourceWeight(r, i));
+        const float e = SourceWeight(r, i);
+        // Nothing to take off: the pixel keeps its samples.
+        if (e == 0.0f)
+            continue;
+        const float w = RemovalWeight(e);
         const std::uint16_t* s = At(r.src, r.srcStep, i);
         std::uint16_t* d = At(r.dst, r.dstStep, i);
         if (r.dstAlpha) {
@@ -268,7 +276,11 @@ void Remove(const BlendRow<std::uint16_t>& r)
 void Remove(const BlendRow<float>& r)
 {
     for (std::int32_t i = 0; i < r.count; ++i) {
-        const float w = RemovalWeight(SourceWeight(r, i));
+        const float e = SourceWeight(r, i);
+        // Nothing to take off: the pixel keeps its samples.
+        if (e == 0.0f)
+            continue;
+        const float w = RemovalWeight(e);
         const float* s = At(r.src, r.srcStep, i);
         float* d = At(r.dst, r.dstStep, i);
         if (r.dstAlpha) {
@@ -419,9 +431,76 @@ template <class T> void Compose(std::uint32_t mode, const BlendRow<T>& r, std::u
         Ops::kTransfer(mode, r, word);
 }
 
-// Step 4 with a selection of some of the components: the whole pixel is composed by one call into
-// a copy of the destination's colour (so that every component of a pixel follows one formula and
-// the alpha is composed once), and the selected components are copied back.
+// The runs of adjacent selected components of each 4-bit selection, as (first, count) pairs.
+struct ChannelRun
+{
+    std::int32_t first;
+    std::int32_t count;
+};
+struct ChannelRuns
+{
+    std::int32_t runs;
+    ChannelRun run[2];
+};
+constexpr ChannelRuns kChannelRuns[16] = {
+    {0, {}},       {1, {{0, 1}}},         {1, {{1, 1}}},         {1, {{0, 2}}},
+    {1, {{2, 1}}}, {2, {{0, 1}, {2, 1}}}, {1, {{1, 2}}},         {1, {{0, 3}}},
+    {1, {{3, 1}}}, {2, {{0, 1}, {3, 1}}}, {2, {{1, 1}, {3, 1}}}, {2, {{0, 2}, {3, 1}}},
+    {1, {{2, 2}}}, {2, {{0, 1}, {2, 2}}}, {1, {{1, 3}}},         {1, {{0, 4}}}};
+
+// Step 4 with a selection of some of the components, for the modes that compose the pixels of a
+// run component by component: one call per run of adjacent selected components, the alpha written
+// by the last run only, so that it is composed once.
+template <class T>
+void ComposeRuns(std::uint32_t mode, const BlendRow<T>& r, std::uint32_t selection, std::uint32_t word)
+{
+    const ChannelRuns& runs = kChannelRuns[selection & 15];
+    if (runs.runs == 0) {
+        BlendRow<T> alphaOnly = r;
+        alphaOnly.channels = 0;
+        Compose(mode, alphaOnly, word);
+        return;
+    }
+    // Each run is composed on packed copies of its components (the kernels read and write whole
+    // pixels from where a row starts), in chunks.
+    constexpr std::int32_t kChunk = 1024;
+    T source[kChunk * 4];
+    T colour[kChunk * 4];
+    // Pixels composed onto one destination pixel after another (a step of 0) go one at a time.
+    const std::int32_t step = r.dstStep == 0 ? 1 : kChunk;
+    for (std::int32_t base = 0; base < r.count; base += step) {
+        const std::int32_t n = r.count - base < step ? r.count - base : step;
+        const BlendRow<T> chunk = Advanced(r, base, n);
+        for (std::int32_t j = 0; j < runs.runs; ++j) {
+            const std::int32_t first = runs.run[j].first;
+            const std::int32_t c = runs.run[j].count;
+            const std::int32_t sourcePixels = chunk.srcStep == 0 ? 1 : n;
+            for (std::int32_t i = 0; i < sourcePixels; ++i)
+                std::memcpy(source + static_cast<std::int64_t>(i) * c,
+                            At(chunk.src, chunk.srcStep, i) + first, sizeof(T) * static_cast<std::size_t>(c));
+            for (std::int32_t i = 0; i < n; ++i)
+                std::memcpy(colour + static_cast<std::int64_t>(i) * c,
+                            At(chunk.dst, chunk.dstStep, i) + first, sizeof(T) * static_cast<std::size_t>(c));
+            BlendRow<T> part = chunk;
+            part.channels = c;
+            part.src = source;
+            part.srcStep = chunk.srcStep == 0 ? 0 : c;
+            part.dst = colour;
+            part.dstStep = c;
+            part.writeAlpha = r.writeAlpha && j == runs.runs - 1;
+            Compose(mode, part, mode);
+            for (std::int32_t i = 0; i < n; ++i)
+                std::memcpy(At(chunk.dst, chunk.dstStep, i) + first,
+                            colour + static_cast<std::int64_t>(i) * c,
+                            sizeof(T) * static_cast<std::size_t>(c));
+        }
+    }
+}
+
+// Step 4 for dissolve and the two normal variants with an alpha rule of their own (32, 33), whose
+// pixels must be composed whole (one random draw a pixel; a colour that depends on writing the
+// alpha): the whole pixel is composed by one call into a copy of the destination's colour, and the
+// selected components are copied back.
 template <class T>
 void ComposeSelected(std::uint32_t mode, const BlendRow<T>& r, std::uint32_t selection, std::uint32_t word)
 {
@@ -504,7 +583,10 @@ template <class T> void Run(const BlendRow<T>& row, std::uint32_t word)
             s = kChannelOrderBGR[s & 7];
         // Only components of the pixel: a selection beyond them would write into the next pixel.
         s &= r.channels < 4 ? (1u << r.channels) - 1u : 15u;
-        ComposeSelected(mode, r, s, word);
+        if (mode == 3 || mode == 32 || mode == 33)
+            ComposeSelected(mode, r, s, word);
+        else
+            ComposeRuns(mode, r, s, word);
         return;
     }
     Compose(mode, r, word);

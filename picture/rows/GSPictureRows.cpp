@@ -166,22 +166,12 @@ std::int32_t RowTypeFor(std::int32_t type)
     return type == kPicTypeBitmap ? kPicTypeGrey : type;
 }
 
-// Gives n converted pixels of the 32-bit or 64-bit screen layout their fourth sample, in place from
-// the last pixel to the first: -32 from the blue, green, red bytes of -24, -64 from the red, green,
-// blue 16-bit samples of RGB (laid out blue first). The fourth sample is full; an alpha sample
-// stays behind the pixel.
-void PadScreenPixels(std::int32_t type, void* row, std::int32_t n, bool alpha)
+// Gives n converted pixels of the 64-bit screen layout their fourth sample, in place from the last
+// pixel to the first, from the red, green, blue 16-bit samples of RGB (laid out blue first). The
+// fourth sample is full; an alpha sample stays behind the pixel.
+void PadScreen64Pixels(void* row, std::int32_t n, bool alpha)
 {
     const std::int64_t a = alpha ? 1 : 0;
-    if (type == kPicTypeScreen32) {
-        auto* p = static_cast<std::uint8_t*>(row);
-        for (std::int64_t i = n - 1; i >= 0; --i) {
-            const std::uint8_t* from = p + i * (3 + a);
-            const std::uint8_t pixel[5] = {from[0], from[1], from[2], 255, alpha ? from[3] : std::uint8_t{0}};
-            std::memcpy(p + i * (4 + a), pixel, static_cast<std::size_t>(4 + a));
-        }
-        return;
-    }
     auto* p = static_cast<std::uint8_t*>(row);
     for (std::int64_t i = n - 1; i >= 0; --i) {
         std::uint16_t rgba[4] = {0, 0, 0, 0};
@@ -191,20 +181,18 @@ void PadScreenPixels(std::int32_t type, void* row, std::int32_t n, bool alpha)
     }
 }
 
-// Converts n pixels of a row into the layout the target's kernels compose: the target's own type.
-// The 32-bit screen layout is made from -24 and the 64-bit one from 16-bit RGB, each given its
-// fourth sample. False when no conversion covers the pair: the buffer then holds no pixels and the
-// row is not written.
+// Converts n pixels of a row into the layout the target's kernels compose: the target's own type
+// (the row converter makes the 32-bit screen layout itself). The 64-bit one is made from 16-bit
+// RGB and given its fourth sample. False when no conversion covers the pair: the buffer then holds
+// no pixels and the row is not written.
 bool ConvertRowForTarget(std::int32_t rowType, const void* row, std::int32_t targetRowType, void* out,
                          std::int32_t n, bool alpha)
 {
     const std::int16_t a = alpha ? 1 : 0;
-    if (targetRowType == kPicTypeScreen32 || targetRowType == kPicTypeScreen64) {
-        const std::int32_t via =
-            targetRowType == kPicTypeScreen32 ? kPicTypeScreen24 : kPicTypeRGB | kPicDepth16;
-        if (!TryConvertPixelRow(rowType, row, via, out, n, a, -1, -1, nullptr))
+    if (targetRowType == kPicTypeScreen64) {
+        if (!TryConvertPixelRow(rowType, row, kPicTypeRGB | kPicDepth16, out, n, a, -1, -1, nullptr))
             return false;
-        PadScreenPixels(targetRowType, out, n, alpha);
+        PadScreen64Pixels(out, n, alpha);
         return true;
     }
     return TryConvertPixelRow(rowType, row, targetRowType, out, n, a, -1, -1, nullptr);

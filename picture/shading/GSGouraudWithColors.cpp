@@ -237,9 +237,12 @@ std::int16_t GSGouraudWithColors::Begin(std::int32_t n, const GSTPoint<float>* c
         edge.upperY = top.y;
         edge.lowerX = low.x;
         edge.lowerY = low.y;
-        float h = low.y - top.y;
+        // A nearly horizontal edge that crosses a row boundary is passed over like a horizontal
+        // one: along its rows it would reach far beyond its ends, in x and in colour, and paint a
+        // row that the patch only grazes.
+        const float h = low.y - top.y;
         if (h < 0.00001f)
-            h = 1.0f;
+            continue;
         const float tFirst = (static_cast<float>(edge.firstRow) + 0.5f - top.y) / h;
         const float tLast = (static_cast<float>(edge.lastRow) + 0.5f - top.y) / h;
         const auto rows = static_cast<float>(edge.lastRow - edge.firstRow);

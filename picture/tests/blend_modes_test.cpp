@@ -587,14 +587,107 @@ TEST(BlendModes, WithoutColourOnlyTheAlphaIsComposed)
     EXPECT_FLOAT_EQ(fb, 0.5f);
 }
 
-TEST(BlendModes, SixteenBitFloatPathTruncatesThroughTheUnitValue)
+// A pixel whose source weight is 0 (a source alpha of 0, or opacity 0) is left as it was at every
+// depth, in every mode that composes by weight: its components and, where the mode composes the
+// alpha, its alpha. The 16-bit float paths pass samples through their unit values, which must not
+// move them (257 once came back as 256).
+TEST(BlendModes, AnUntouchedPixelKeepsEverySample)
 {
-    // A pixel whose source alpha is 0 keeps D on the float path, except that D passes through its
-    // unit value and comes back truncated: 257 becomes 256.
-    std::uint16_t s[2] = {9000, 9000}, d[2] = {1000, 257}, alpha[2] = {0, 0};
-    GSRasterOperation16(1, s, alpha, 1, 1, d, nullptr, 1, 0, 0, 2, 1.0f, 2);
-    EXPECT_EQ(d[0], 1000);
-    EXPECT_EQ(d[1], 256);
+    std::vector<int> modes(std::begin(kSeparableModes), std::end(kSeparableModes));
+    for (int m : {1, 3, 20, 33, 257, 258, 260, 261, 27, 28})
+        modes.push_back(m);
+    struct Path
+    {
+        const char* what;
+        bool sourceAlpha; // a source alpha row of 0 at opacity 1, else opacity 0 without one
+        bool destinationAlpha;
+    } paths[] = {{"source alpha 0", true, false},
+                 {"source alpha 0 over an alpha row", true, true},
+                 {"opacity 0 over an alpha row", false, true}};
+    constexpr int kCount = 65536;
+    std::vector<std::uint16_t> d16(kCount), a16(kCount), s16(kCount), zero16(kCount, 0);
+    std::vector<std::uint8_t> d8(256 * 3), a8(256), s8(256 * 3), zero8(256, 0);
+    std::vector<float> df(1000 * 3), af(1000), sf(1000 * 3), zerof(1000, 0.0f);
+    for (int mode : modes) {
+        for (const Path& p : paths) {
+            const std::string what = "mode " + std::to_string(mode) + ", " + p.what;
+            const float opacity = p.sourceAlpha ? 1.0f : 0.0f;
+            // Every 16-bit level, as colour and as alpha.
+            for (int i = 0; i < kCount; ++i) {
+                d16[i] = static_cast<std::uint16_t>(i);
+                s16[i] = static_cast<std::uint16_t>(i * 7919);
+            }
+            for (int i = 0; i < kCount; ++i)
+                a16[i] = static_cast<std::uint16_t>(kCount - 1 - i);
+            std::vector<std::uint16_t> before16 = d16, beforeA16 = a16;
+            GSRasterOperation16(1, s16.data(), p.sourceAlpha ? zero16.data() : nullptr, 1, 1, d16.data(),
+                                p.destinationAlpha ? a16.data() : nullptr, 1, 1, 1, kCount, opacity,
+                                static_cast<std::uint32_t>(mode));
+            for (int i = 0; i < kCount; ++i)
+                ASSERT_EQ(d16[i], before16[i]) << what << ", 16 bits, sample " << i;
+            for (int i = 0; i < kCount; ++i)
+                ASSERT_EQ(a16[i], beforeA16[i]) << what << ", 16 bits, alpha " << i;
+
+            for (int i = 0; i < 256 * 3; ++i) {
+                d8[i] = static_cast<std::uint8_t>(i / 3 + i % 3 * 85);
+                s8[i] = static_cast<std::uint8_t>(i * 31);
+            }
+            for (int i = 0; i < 256; ++i)
+                a8[i] = static_cast<std::uint8_t>(255 - i);
+            std::vector<std::uint8_t> before8 = d8, beforeA8 = a8;
+            GSRasterOperation8(3, s8.data(), p.sourceAlpha ? zero8.data() : nullptr, 3, 1, d8.data(),
+                               p.destinationAlpha ? a8.data() : nullptr, 3, 1, 1, 256, opacity,
+                               static_cast<std::uint32_t>(mode));
+            EXPECT_EQ(d8, before8) << what << ", 8 bits";
+            EXPECT_EQ(a8, beforeA8) << what << ", 8 bits";
+
+            for (int i = 0; i < 1000 * 3; ++i) {
+                df[i] = static_cast<float>(i % 1001) / 1000.0f;
+                sf[i] = static_cast<float>(i * 7 % 1000) / 999.0f;
+            }
+            for (int i = 0; i < 1000; ++i)
+                af[i] = static_cast<float>(i) / 999.0f;
+            std::vector<float> beforeF = df, beforeAF = af;
+            GSRasterOperationFloat(3, sf.data(), p.sourceAlpha ? zerof.data() : nullptr, 3, 1, df.data(),
+                                   p.destinationAlpha ? af.data() : nullptr, 3, 1, 1, 1000, opacity,
+                                   static_cast<std::uint32_t>(mode));
+            EXPECT_EQ(df, beforeF) << what << ", float";
+            EXPECT_EQ(af, beforeAF) << what << ", float";
+        }
+    }
+}
+
+// A coverage of 65535 weighs the source fully: where the blend value is a whole level (the smaller
+// or larger sample, an inverted sample, a sum or difference of samples) the float path stores
+// exactly that level, the result of the same call without a coverage row; so an inverting line
+// drawn twice through a full coverage row restores every sample, with and without a destination
+// alpha.
+TEST(BlendModes, SixteenBitFullCoverageStoresWholeLevels)
+{
+    constexpr int kCount = 65536;
+    std::vector<std::uint16_t> s(kCount), d(kCount), full(kCount, 65535);
+    for (int i = 0; i < kCount; ++i) {
+        s[i] = static_cast<std::uint16_t>(i * 40503u);
+        d[i] = static_cast<std::uint16_t>(i);
+    }
+    for (int mode : {10, 11, 12, 18, 19, 22, 23, 30}) {
+        std::vector<std::uint16_t> withRow = d, without = d;
+        GSRasterOperation16(1, s.data(), full.data(), 1, 1, withRow.data(), nullptr, 1, 0, 0, kCount, 1.0f,
+                            static_cast<std::uint32_t>(mode));
+        GSRasterOperation16(1, s.data(), nullptr, 1, 0, without.data(), nullptr, 1, 0, 0, kCount, 1.0f,
+                            static_cast<std::uint32_t>(mode));
+        for (int i = 0; i < kCount; ++i)
+            ASSERT_EQ(withRow[i], without[i]) << "mode " << mode << ", S " << s[i] << ", D " << d[i];
+    }
+    const std::uint16_t white = 65535, cover = 65535;
+    for (bool alphaRow : {false, true}) {
+        std::vector<std::uint16_t> twice = d, alpha(kCount, 65535);
+        for (int pass = 0; pass < 2; ++pass)
+            GSRasterOperation16(1, &white, &cover, 0, 0, twice.data(), alphaRow ? alpha.data() : nullptr, 1,
+                                1, 1, kCount, 1.0f, 12);
+        EXPECT_EQ(twice, d) << alphaRow;
+        EXPECT_EQ(alpha, full) << alphaRow;
+    }
 }
 
 // ---- copy and normal -------------------------------------------------------------------------------------

@@ -201,6 +201,50 @@ TEST(PixelRow, ScreenOrder)
         ASSERT_EQ((bits[(i + 3) / 8] & (0x80 >> ((i + 3) % 8))) != 0, i % 5 == 0) << i;
 }
 
+// The 32-bit screen layout: blue, green, red and a fourth byte (written full, never read as colour),
+// then the alpha when there is one; it converts as the 24-bit layout does, also in place and over
+// more than one chunk.
+TEST(PixelRow, ScreenOrderWithAFourthByte)
+{
+    const std::uint8_t rgb[] = {255, 0, 0, 0, 255, 0, 10, 20, 30};
+    const std::uint8_t bgrx[] = {0, 0, 255, 7, 0, 255, 0, 8, 30, 20, 10, 9};
+    std::uint8_t fromRGB[3], fromBGRX[3];
+    Convert(kPicTypeRGB, rgb, kPicTypeGrey, fromRGB, 3);
+    Convert(kPicTypeScreen32, bgrx, kPicTypeGrey, fromBGRX, 3);
+    EXPECT_EQ(std::memcmp(fromRGB, fromBGRX, 3), 0);
+    std::uint8_t toScreen[12] = {};
+    Convert(kPicTypeRGB, rgb, kPicTypeScreen32, toScreen, 3);
+    const std::uint8_t expected[] = {0, 0, 255, 255, 0, 255, 0, 255, 30, 20, 10, 255};
+    EXPECT_EQ(std::memcmp(toScreen, expected, 12), 0);
+    // With alpha: B, G, R, the fourth byte, A.
+    const std::uint8_t rgba[] = {1, 2, 3, 4};
+    std::uint8_t bgrxa[5] = {};
+    Convert(kPicTypeRGB, rgba, kPicTypeScreen32, bgrxa, 1, true);
+    EXPECT_TRUE(bgrxa[0] == 3 && bgrxa[1] == 2 && bgrxa[2] == 1 && bgrxa[3] == 255 && bgrxa[4] == 4);
+    std::uint8_t back[4] = {};
+    Convert(kPicTypeScreen32, bgrxa, kPicTypeRGB, back, 1, true);
+    EXPECT_TRUE(back[0] == 1 && back[1] == 2 && back[2] == 3 && back[3] == 4);
+    // To 16-bit RGB in place, into larger pixels.
+    std::uint8_t row[12];
+    std::memcpy(row, bgrx, 12);
+    ConvertPixelRow(kPicTypeScreen32, row, kRGB16, row, 2, 0, -1, -1, nullptr);
+    std::uint16_t deep[6];
+    std::memcpy(deep, row, 12);
+    EXPECT_TRUE(deep[0] == 65535 && deep[1] == 0 && deep[2] == 0 && deep[3] == 0 && deep[4] == 65535)
+        << deep[0];
+    // To a bitmap at a bit offset, over more than one chunk, and to itself unchanged.
+    std::vector<std::uint8_t> wide(4 * 3000);
+    for (int i = 0; i < 3000; ++i)
+        wide[i * 4] = wide[i * 4 + 1] = wide[i * 4 + 2] = i % 5 == 0 ? 0 : 255;
+    std::vector<std::uint8_t> bits(3000 / 8 + 2, 0);
+    ConvertPixelRow(kPicTypeScreen32, wide.data(), kPicTypeBitmap, bits.data(), 3000, 0, -1, 3, nullptr);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ((bits[(i + 3) / 8] & (0x80 >> ((i + 3) % 8))) != 0, i % 5 == 0) << i;
+    std::uint8_t same[12] = {};
+    Convert(kPicTypeScreen32, bgrx, kPicTypeScreen32, same, 3);
+    EXPECT_EQ(std::memcmp(same, bgrx, 12), 0);
+}
+
 TEST(PixelRow, Grey16ToBitmapAcrossChunks)
 {
     // 5000 pixels go in chunks; the second chunk's bits continue 512 bytes after the first's.
@@ -248,7 +292,7 @@ TEST(PixelRow, PairsWithoutAPathLeaveTheDestinationAlone)
     Convert(kPicTypeGrey, lab, kPicTypeXYZ, out, 2);
     Convert(kPicTypeGrey | kPicDepthDouble, lab, kPicTypeGrey, out, 1);
     Convert(kPicTypeGrey, lab, kPicTypeGrey | kPicDepthDouble, out, 1);
-    Convert(kPicTypeScreen32, lab, kPicTypeGrey, out, 2);
+    Convert(kPicTypeScreen64, lab, kPicTypeGrey, out, 1);
     Convert(kPicTypeGrey, lab, kPicTypeScreen16, out, 2);
     EXPECT_EQ(std::memcmp(out, nine, 8), 0);
     // A blue-first screen destination is reordered only when pixels were converted into it.
@@ -258,7 +302,7 @@ TEST(PixelRow, PairsWithoutAPathLeaveTheDestinationAlone)
     EXPECT_EQ(std::memcmp(screen, screenBefore, 6), 0);
     // The checked form says whether the destination holds pixels.
     EXPECT_FALSE(TryConvertPixelRow(kPicTypeXYZ, lab, kPicTypeGrey, out, 2, 0, -1, -1, nullptr));
-    EXPECT_FALSE(TryConvertPixelRow(kPicTypeGrey, lab, kPicTypeScreen32, out, 2, 0, -1, -1, nullptr));
+    EXPECT_FALSE(TryConvertPixelRow(kPicTypeGrey, lab, kPicTypeScreen64, out, 1, 0, -1, -1, nullptr));
     EXPECT_FALSE(TryConvertPixelRow(kPicTypeXYZ, lab, kPicTypeScreen24, screen, 2, 0, -1, -1, nullptr));
     EXPECT_EQ(std::memcmp(out, nine, 8), 0);
     EXPECT_TRUE(TryConvertPixelRow(kPicTypeGrey, lab, kPicTypeScreen24, screen, 2, 0, -1, -1, nullptr));

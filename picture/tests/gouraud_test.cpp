@@ -62,6 +62,33 @@ TEST(GouraudWithColors, GreyRampTouchesEveryPixelOfThePatch)
     }
 }
 
+TEST(GouraudWithColors, NearlyHorizontalEdgesKeepTheRamp)
+{
+    // Patches cut from meshes meet on edges that are horizontal but for rounding: the bottom edge
+    // of this square runs from y = 9.999998 up to 10. The row it grazes keeps the ramp of the
+    // side colours, as every row above does.
+    for (float right : {9.999998f, 10.000002f}) {
+        SCOPED_TRACE(right);
+        PIC target = picture_test::MakeLevelPicture(kPicTypeGrey, 16, 16, 0);
+        (void)target.FillWithLevel(7);
+        GSGouraudWithColors shader;
+        shader.SetTargets(&target, nullptr);
+        shader.SelectWriters(kPicTypeGrey, 0);
+        const GSTPoint<float> corners[4] = {{0, 0}, {10, 0}, {10, right}, {0, 10}};
+        const float colours[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+        Paint(shader, 4, corners, colours);
+        for (std::int32_t y = 0; y <= 10; ++y) {
+            for (std::int32_t x = 0; x <= 10; ++x) {
+                const int value = target.GetRow(y)[x];
+                if (value == 7 && y == 10)
+                    continue;
+                SCOPED_TRACE(testing::Message() << x << ", " << y);
+                EXPECT_NEAR(value, 25.59f * static_cast<float>(x), 26.0f);
+            }
+        }
+    }
+}
+
 TEST(GouraudWithColors, DepthsMasksAndAlpha)
 {
     // 16-bit grey without a mask: 0 .. 65535.

@@ -96,10 +96,10 @@ TEST(RasterOperation, ChannelSelectionWritesOnlyTheSelectedComponents)
 TEST(RasterOperation, ASelectedPixelFollowsOneFormulaAndItsAlphaIsComposedOnce)
 {
     // Components 0 and 2 of a selection take exactly the values of a call without selection, the
-    // middle component stays, and the alpha is the unselected call's alpha: for the 16-bit normal
-    // mode (whose rounding depends on alpha writing), mode 32 (which is copy without it) and every
-    // other mode the entry splits, at every depth.
-    for (std::uint32_t mode : {1u, 0u, 2u, 3u, 20u, 32u, 33u, 13u}) {
+    // middle component stays, and the alpha is the unselected call's alpha: for dissolve (one draw
+    // a pixel), mode 32 (which is copy without alpha writing), mode 33 and every mode whose
+    // formula does not depend on alpha writing.
+    for (std::uint32_t mode : {0u, 2u, 3u, 20u, 32u, 33u, 13u}) {
         std::vector<std::uint16_t> s(60), sa(20), d(60), da(20);
         for (std::size_t i = 0; i < s.size(); ++i) {
             s[i] = static_cast<std::uint16_t>(i * 3001 + 7);
@@ -124,6 +124,39 @@ TEST(RasterOperation, ASelectedPixelFollowsOneFormulaAndItsAlphaIsComposedOnce)
             }
             EXPECT_EQ(selectedAlpha, fullAlpha) << "mode " << mode;
         }
+    }
+}
+
+// A selection is composed one run of adjacent components at a time, the alpha written by the last
+// run only: at 16 bits, normal at opacity 1 over both alpha rows rounds with 0.49 only where it
+// writes the alpha, so the earlier runs truncate. S = 180 with source alpha 40000 over an opaque
+// destination of 0: 180 x 0.61036 = 109.86, 109 truncated, 110 rounded.
+TEST(RasterOperation, ASelectionIsComposedRunByRun)
+{
+    struct Case
+    {
+        std::uint32_t selection; // ROPChannelSelect bits >> 16
+        bool bgr;
+        std::uint16_t expected[4]; // the destination components after the call
+    } cases[] = {
+        {0x5, false, {109, 0, 110, 0}},   // (0,1) (2,1): the first run without the alpha
+        {0x7, false, {110, 110, 110, 0}}, // one run of three
+        {0x3, false, {110, 110, 0, 0}},   // one run of two
+        {0x9, false, {109, 0, 0, 110}},   // (0,1) (3,1)
+        {0xB, false, {109, 109, 0, 110}}, // (0,2) (3,1)
+        {0xD, false, {109, 0, 110, 110}}, // (0,1) (2,2): the last run of two
+        {0x1, true, {0, 0, 110, 0}},      // red of blue-first pixels: the third component alone
+        {0x3, true, {0, 110, 110, 0}},    // red and green of blue-first pixels: one run (1,2)
+    };
+    for (const Case& c : cases) {
+        std::uint16_t s[4] = {180, 180, 180, 180}, d[4] = {0, 0, 0, 0};
+        std::uint16_t sa = 40000, da = 65535;
+        const std::uint32_t mode = 1u | c.selection << 16 | (c.bgr ? ROPFlagBGR : 0u);
+        GSRasterOperation16(4, s, &sa, 4, 1, d, &da, 4, 1, 1, 1, 1.0f, mode);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(d[k], c.expected[k])
+                << "selection " << c.selection << (c.bgr ? " BGR" : "") << " component " << k;
+        EXPECT_EQ(da, 65535) << c.selection;
     }
 }
 

@@ -377,7 +377,7 @@ TEST_F(PictureRows, RowsNoConversionCoversAreNotWritten)
     } pairs[] = {
         {kPicTypeRGB, kPicTypeScreen8},
         {kPicTypeRGB, kPicTypeScreen16},
-        {kPicTypeScreen32, kPicTypeRGB},
+        {kPicTypeScreen16, kPicTypeRGB},
         {kPicTypeScreen64, kPicTypeGrey | kPicDepth16},
         {kPicTypeRGB, kPicTypeRGB | kPicDepthDouble},
     };
