@@ -25,10 +25,10 @@
 #include <cairo.h>
 #include <pixman.h>
 
-#include <cmath>
-#include <cstdint>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -531,7 +531,9 @@ struct CairoTarget
             CairoPaint(cr, shape);
             return;
         }
-        const std::function<void(int)> band = [&](int k) { CairoPaint(bandContexts[static_cast<std::size_t>(k)], shape); };
+        const std::function<void(int)> band = [&](int k) {
+            CairoPaint(bandContexts[static_cast<std::size_t>(k)], shape);
+        };
         CairoThreads::Shared().Run(static_cast<int>(bandContexts.size()), band);
     }
 };
@@ -611,7 +613,8 @@ void Versus(benchmark::State& state, std::size_t shapeIndex, std::int32_t qualit
     std::int32_t bands = 1;
     if (banded)
         bands = std::min<std::int32_t>(CairoThreads::kThreads,
-                                       picture ? Pool()->SplitRows({kSize, kSize}, 160000, nullptr) : standIn.LastBands());
+                                       picture ? Pool()->SplitRows({kSize, kSize}, 160000, nullptr)
+                                               : standIn.LastBands());
 
     CairoTarget cairoTarget(antialias, pixman ? 1 : bands);
     PixmanTarget pixmanTarget(shape);
@@ -650,7 +653,8 @@ int Register()
         for (bool picture : {true, false})
             for (std::int32_t quality : {1, -1})
                 for (bool banded : {false, true})
-                    benchmark::RegisterBenchmark((name + (quality == 1 ? "/16x16" : "/4x4") + (banded ? "_banded" : "") +
+                    benchmark::RegisterBenchmark((name + (quality == 1 ? "/16x16" : "/4x4") +
+                                                  (banded ? "_banded" : "") +
                                                   (picture ? "/picture" : "/stand-in") +
                                                   (quality == 1 ? "/vs_cairo_default" : "/vs_cairo_fast"))
                                                      .c_str(),

@@ -200,8 +200,7 @@ struct CachedGlyph
     std::vector<std::uint8_t> coverage; // rows of width bytes
 };
 
-enum class Peer
-{
+enum class Peer {
     cached,      // HarfBuzz shaping, FreeType glyphs kept in a cache
     cairo,       // HarfBuzz shaping on every pass, cairo_show_glyphs
     cairoShaped, // cairo_show_glyphs of the lines shaped once
@@ -288,7 +287,8 @@ struct Peers
             glyph->coverage.resize(static_cast<std::size_t>(glyph->width) * glyph->rows);
             for (int row = 0; row < glyph->rows; ++row)
                 std::memcpy(glyph->coverage.data() + static_cast<std::size_t>(row) * glyph->width,
-                            b.buffer + static_cast<std::ptrdiff_t>(row) * b.pitch, static_cast<std::size_t>(glyph->width));
+                            b.buffer + static_cast<std::ptrdiff_t>(row) * b.pitch,
+                            static_cast<std::size_t>(glyph->width));
         }
         return glyphCache.emplace(index, std::move(glyph)).first->second.get();
     }
@@ -321,7 +321,8 @@ struct Peers
                     int from = std::max(left, 0), to = std::min(left + glyph->width, kWidth);
                     if (from < to)
                         Ink(raw.data() + static_cast<std::size_t>(y) * kWidth + from,
-                            glyph->coverage.data() + static_cast<std::size_t>(row) * glyph->width + (from - left),
+                            glyph->coverage.data() + static_cast<std::size_t>(row) * glyph->width +
+                                (from - left),
                             to - from);
                 }
             }
@@ -431,8 +432,8 @@ void RunText(benchmark::State& state, std::int32_t quality, bool firstPass, Peer
         });
     const PIC& ours = drawing.target;
     double ourInk = InkOf(ours.GetRow(0), ours.GetRowBytes(), kWidth, PictureHeight(), false);
-    double peerInk =
-        peer != Peer::cached ? peers.CairoInk() : InkOf(peers.raw.data(), kWidth, kWidth, PictureHeight(), false);
+    double peerInk = peer != Peer::cached ? peers.CairoInk()
+                                          : InkOf(peers.raw.data(), kWidth, kWidth, PictureHeight(), false);
     state.counters["ink"] = peerInk > 0 ? ourInk / peerInk : 0.0;
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }

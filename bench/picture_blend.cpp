@@ -68,13 +68,16 @@ struct Case
 
 // Case 0 is normal through a mask; the others compose a source with alpha.
 const Case kCases[] = {
-    {"NormalThroughMask", 1, PIXMAN_OP_OVER},      {"Multiply", 2, PIXMAN_OP_MULTIPLY},
-    {"Screen", 4, PIXMAN_OP_SCREEN},               {"Overlay", 5, PIXMAN_OP_OVERLAY},
-    {"SoftLight", 6, PIXMAN_OP_SOFT_LIGHT},        {"Difference", 12, PIXMAN_OP_DIFFERENCE},
-    {"Hue", 257, PIXMAN_OP_HSL_HUE},               {"Luminosity", 258, PIXMAN_OP_HSL_LUMINOSITY},
+    {"NormalThroughMask", 1, PIXMAN_OP_OVER},
+    {"Multiply", 2, PIXMAN_OP_MULTIPLY},
+    {"Screen", 4, PIXMAN_OP_SCREEN},
+    {"Overlay", 5, PIXMAN_OP_OVERLAY},
+    {"SoftLight", 6, PIXMAN_OP_SOFT_LIGHT},
+    {"Difference", 12, PIXMAN_OP_DIFFERENCE},
+    {"Hue", 257, PIXMAN_OP_HSL_HUE},
+    {"Luminosity", 258, PIXMAN_OP_HSL_LUMINOSITY},
     {"Normal", 1, PIXMAN_OP_OVER},
 };
-
 
 // Runs band(first row, end row) over the picture's rows, on this thread or on the pool's 16
 // threads, each taking the next chunk of rows until none is left: on a machine that other work
@@ -558,8 +561,8 @@ void NormalThroughMaskIntoAlphaPlane(benchmark::State& state)
     OursPlanar ourBand{solid ? nullptr : planar.source.data(), p.mask.data(), colour.data(), alpha.data()};
     Theirs theirBand{&kCases[0], PIXMAN_a8r8g8b8, 4, p.opaqueSource.data(), p.mask.data(), theirs.data()};
     TheirsSolid theirSolidBand{p.mask.data(), theirs.data()};
-    const double diff = solid ? FirstRowsDifference(ourBand, planar.colour, 3, planar.alpha, 1, theirSolidBand,
-                                                    p.premultipliedDestination)
+    const double diff = solid ? FirstRowsDifference(ourBand, planar.colour, 3, planar.alpha, 1,
+                                                    theirSolidBand, p.premultipliedDestination)
                               : FirstRowsDifference(ourBand, planar.colour, 3, planar.alpha, 1, theirBand,
                                                     p.premultipliedDestination);
     bench::RunPair(
@@ -667,5 +670,10 @@ BENCHMARK(Blend8)->Apply(Cases);
 BENCHMARK(NormalThroughMaskAgainstMemcpy)->ArgName("threads")->Arg(1)->Arg(kThreads)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Blend16)->Apply(Cases);
 BENCHMARK(NormalThroughMaskIntoAlphaPlane)->Apply(PlanarCases);
-BENCHMARK(SolidThroughMask)->ArgName("threads")->Arg(1)->Arg(kThreads)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(SolidThroughMask)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(kThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(NormalThroughMaskIntoAlphaPlaneAgainstMemcpy)->Apply(PlanarCases);
