@@ -400,6 +400,71 @@ TEST_F(ToolkitScreens, CaptionButtonsMaximiseRestoreAndClose)
     (void)frame->DestroyWindow();
 }
 
+// A captioned child window made straight on the window system, without the framework, gets the
+// toolkit's frame: its caption carries the title and the three buttons in the theme's colours.
+TEST_F(ToolkitScreens, RawCaptionedWindowGetsTitleAndButtonsInBothInterfaces)
+{
+    WindowClass raw;
+    raw.name = "RawCaptioned";
+    raw.procedure = &DefaultWindowProcedure;
+    raw.background = 0xFFFFFFFFu;
+    if (!FindWindowClass(raw.name)) {
+        ASSERT_TRUE(RegisterWindowClass(raw));
+    }
+    std::uint32_t bands[2] = {};
+    for (bool dark : {false, true}) {
+        ui_test::DarkInterfaceScope scope(dark);
+        CreateParams params;
+        params.className = raw.name;
+        params.text = u"Top";
+        params.style = kStylePopup | kStyleVisible;
+        params.frame = Rect::FromSize(0, 0, 360, 220);
+        const WindowHandle top = CreateWindow(params);
+        ASSERT_NE(top, kNoWindow);
+        params.text = u"Raw window";
+        params.style = kStyleChild | kStyleVisible | kStyleCaption | kStyleSysMenu | kStyleThickFrame |
+                       kStyleMinimizeBox | kStyleMaximizeBox;
+        params.frame = Rect::FromSize(20, 20, 300, 160);
+        params.parent = top;
+        const WindowHandle child = CreateWindow(params);
+        ASSERT_NE(child, kNoWindow);
+        (void)SetActiveWindow(top);
+        PumpAll();
+        ASSERT_TRUE(RedrawWindow(top, nullptr,
+                                 kRedrawInvalidate | kRedrawErase | kRedrawAllChildren | kRedrawFrame |
+                                     kRedrawUpdateNow));
+        PumpAll();
+        const PixelSurface shot = backend.Screenshot(0xFF000000u);
+        KeepScreenshot(shot, std::string("raw_caption_") + (dark ? "dark" : "light"));
+        const std::string what = dark ? "dark" : "light";
+        const Rect window = GetWindowRect(child);
+        const Insets insets = GetNonClientInsets(child);
+        const Rect caption{window.left + insets.left, window.top + insets.bottom, window.right - insets.right,
+                           window.top + insets.top};
+        const std::uint32_t band = Rgb(shot.Pixel(caption.left + 2, caption.top + 2));
+        bands[dark] = band;
+        const CaptionButtonRects buttons = GetCaptionButtonRects(child);
+        ASSERT_FALSE(buttons.minimize.IsEmpty()) << what;
+        const Rect title{caption.left, caption.top, window.left + buttons.minimize.left, caption.bottom};
+        EXPECT_GT(PixelsUnlike(shot, title, band, 60), 20) << what << ": no title in the caption";
+        for (const Rect& b : {buttons.close, buttons.maximize, buttons.minimize}) {
+            const Rect r{window.left + b.left, window.top + b.top, window.left + b.right,
+                         window.top + b.bottom};
+            EXPECT_GT(PixelsUnlike(shot, r, band, 60), 3) << what << ": a caption button without its sign";
+        }
+        // The border is the theme's panel colour, not a fixed grey.
+        const std::uint32_t panel = Rgb(ToWindowPixel(GSColor(GetUIPanelColor(nullptr))));
+        EXPECT_LE(Difference(Rgb(shot.Pixel(window.left + 2, window.top + 80)), panel), 2) << what;
+        // The buttons answer hit tests as the caption's buttons.
+        const Point onClose{window.left + (buttons.close.left + buttons.close.right) / 2,
+                            window.top + (buttons.close.top + buttons.close.bottom) / 2};
+        EXPECT_EQ(SendWindowMessage(child, msg::NcHitTest, 0, PackPoint(onClose.x, onClose.y)), kHitClose)
+            << what;
+        ASSERT_TRUE(DestroyWindow(top));
+    }
+    EXPECT_GT(Difference(bands[0], bands[1]), 40) << "the caption follows the interface";
+}
+
 } // namespace
 
 TEST(ToolkitScreensOnScreen, DocumentViewDialogAndListInBothInterfaces)

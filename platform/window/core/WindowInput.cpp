@@ -688,6 +688,8 @@ std::intptr_t DefaultWindowProcedure(WindowHandle window, std::uint32_t message,
         Point client = ScreenToClient(window, screen);
         if (GetClientRect(window).Contains(client))
             return kHitClient;
+        if (std::int32_t part = HitTestNonClientParts(window, screen))
+            return part;
         std::int32_t x = screen.x - windowRect.left, y = screen.y - windowRect.top;
         std::int32_t edge = (record->style & kStyleThickFrame) ? 4 : 0;
         if (edge) {
@@ -713,6 +715,25 @@ std::intptr_t DefaultWindowProcedure(WindowHandle window, std::uint32_t message,
         if ((record->style & kStyleCaption) == kStyleCaption && y < record->insets.top)
             return kHitCaption;
         return kHitBorder;
+    }
+    case msg::NcLButtonDown: {
+        // A press on a caption button asks for its command.
+        std::uint64_t command = 0;
+        switch (std::int32_t(wParam)) {
+        case kHitClose:
+            command = kSysCommandClose;
+            break;
+        case kHitMaxButton:
+            command = IsMaximized(window) ? kSysCommandRestore : kSysCommandMaximize;
+            break;
+        case kHitMinButton:
+            command = kSysCommandMinimize;
+            break;
+        default:
+            return 0;
+        }
+        (void)PostWindowMessage(window, msg::SysCommand, command, -1);
+        return 0;
     }
     case msg::MouseActivate:
         if (record->IsChild()) {
