@@ -54,7 +54,7 @@ std::int32_t KeyCodeOf(std::uint32_t virtualKey, bool extended, std::uint32_t& m
     return code;
 }
 
-// Presses that follow within the double-click time and distance count on: 1, 2, 3, 4, then 3
+// Presses in the click series of the last one count on: 1, 2, 3, 4, then 3
 // again for every further quick press.
 struct ClickCounter
 {
@@ -66,9 +66,8 @@ struct ClickCounter
 
 std::int16_t CountClick(std::uint32_t kind, const LoopMessage& message, bool doubleClick)
 {
-    const Point size = GetDoubleClickSize();
-    const bool near = g_clicks.count > 0 && g_clicks.kind == kind && message.time - g_clicks.time <= GetDoubleClickTime() &&
-                      std::abs(message.x - g_clicks.at.x) <= size.x && std::abs(message.y - g_clicks.at.y) <= size.y;
+    const bool near = g_clicks.count > 0 && g_clicks.kind == kind &&
+                      IsInClickSeries(g_clicks.time, g_clicks.at, message.time, Point{message.x, message.y});
     std::int16_t count = 1;
     if (near || (doubleClick && g_clicks.kind == kind))
         count = g_clicks.count >= 4 ? 3 : std::int16_t(std::max<std::int16_t>(g_clicks.count, 1) + 1);
@@ -241,15 +240,12 @@ void SwallowUntilRelease()
 
 bool WaitForSecondClick(const GSEvent& first)
 {
-    const std::uint64_t deadline = first.time + GetDoubleClickTime();
-    const Point size = GetDoubleClickSize();
     GSEvent event;
     while (PeekNextInputEvent(event)) {
-        if (event.time > deadline)
-            return false;
         if (event.kind == kEventLeftPress)
-            return std::abs(event.screen.x - first.screen.x) <= size.x &&
-                   std::abs(event.screen.y - first.screen.y) <= size.y;
+            return IsInClickSeries(first.time, first.screen, event.time, event.screen);
+        if (event.time > first.time && event.time - first.time >= GetDoubleClickTime())
+            return false; // the series is over before a second press came
         if (event.kind == kEventLeftDrag || event.kind == kEventMove) {
             if (IsBeyondDragThreshold(first.screen, event.screen, first.pointerKind))
                 return false;

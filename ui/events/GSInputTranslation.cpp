@@ -30,8 +30,9 @@ constexpr std::uint32_t kPressKinds = LeftMouseDown | RightMouseDown | OtherMous
 struct TranslationState
 {
     // The last left press of a pen.
+    bool penPressed = false;
     std::uint64_t penPressTime = 0;
-    std::int64_t penPressX = INT_MIN, penPressY = INT_MIN;
+    Point penPressPoint{};
     // Multi-click counting.
     std::int32_t multiClickCounter = 0;
     std::int32_t doubleClickButton = -1;
@@ -146,20 +147,16 @@ std::int16_t DeliverPointerEvent(GSWindow* window, GSWindow* dialog, GSEvent& ev
 }
 
 // Clicks: a double-click message counts 2, and a quick single press after it 3, a double-click
-// message after that 4, and so on. A press after the double-click time, or away from the last
-// press by more than the double-click rectangle, starts over.
+// message after that 4, and so on. A press outside the click series of the last one starts over.
 std::int16_t CountMultiClick(std::int32_t index, std::int16_t c, Point at)
 {
     TranslationState& t = T();
     const std::uint64_t now = Tick();
-    const Point size = GetDoubleClickSize();
-    const bool near = std::abs(at.x - t.lastClickPoint.x) <= size.x / 2 &&
-                      std::abs(at.y - t.lastClickPoint.y) <= size.y / 2;
     if (t.multiClickCounter >= 2 && index == t.doubleClickButton) {
         if (c == 2) {
             c = 4;
         } else if (c == 1) {
-            if (now - t.lastClickTick < GetDoubleClickTime() && near)
+            if (IsInClickSeries(t.lastClickTick, t.lastClickPoint, now, at))
                 c = 3;
             else
                 t.doubleClickButton = -1; // the series is over: the next double click counts 2 again
@@ -710,13 +707,11 @@ std::int16_t HandlePointerMessage(GSWindow* window, std::uint32_t message, std::
         e.clickCount = pressed ? 1 : 0;
         const std::uint64_t time = GetMessageTime();
         if (kind & LeftMouseDown) {
-            const Point size = GetDoubleClickSize();
-            if (time < t.penPressTime + GetDoubleClickTime() && std::llabs(at.x - t.penPressX) < size.x &&
-                std::llabs(at.y - t.penPressY) < size.y)
+            if (t.penPressed && IsInClickSeries(t.penPressTime, t.penPressPoint, time, at))
                 e.clickCount = 2;
+            t.penPressed = true;
             t.penPressTime = time;
-            t.penPressX = at.x;
-            t.penPressY = at.y;
+            t.penPressPoint = at;
         }
         e.buttons = t.penButtons;
         SetEventPosition(e, at.x, at.y);

@@ -408,18 +408,16 @@ void InjectMouseButton(MouseButton button, bool down, Point screen)
     SetCursorFor(target, hit, downMessage);
 
     // Double clicks: the second press of the same button on the same window of a class that asks
-    // for them, within the double-click time and a 4 × 4 pixel square around the first press.
+    // for them, in the click series of the first press.
     bool doubleClick = false;
     WindowRecord* record = Find(target);
     const bool client = hit == kHitClient || state.capture == target;
     const bool wantsDouble =
         record && (!client || (record->windowClass && (record->windowClass->style & kClassDoubleClicks)));
     std::uint64_t now = state.loop->Now();
-    Point size = GetDoubleClickSize();
     DoubleClickState& last = state.lastClick;
     if (wantsDouble && last.armed && last.button == button && last.window == target &&
-        now - last.time < GetDoubleClickTime() && std::abs(screen.x - last.position.x) <= size.x / 2 &&
-        std::abs(screen.y - last.position.y) <= size.y / 2) {
+        IsInClickSeries(last.time, last.position, now, screen)) {
         doubleClick = true;
         last.armed = false;
     } else {

@@ -371,6 +371,11 @@ std::int32_t GetScreenBitsPerPixel(); // always 32
 std::int32_t GetLogicalDpi();
 std::uint32_t GetDoubleClickTime();   // 500 ms
 Point GetDoubleClickSize();           // 4 × 4 pixels
+// Whether a press belongs to the click series of an earlier one: it comes less than the
+// double-click time after it and within the double-click rectangle centred on it (at most half
+// the rectangle's width and height away). The one rule for double-click messages and every
+// count of clicks.
+bool IsInClickSeries(std::uint64_t firstTime, Point first, std::uint64_t time, Point at);
 std::uint32_t GetWheelScrollLines();  // 3
 std::int32_t GetScrollBarThickness(); // 17 × desktop scale, rounded
 
