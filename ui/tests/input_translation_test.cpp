@@ -167,22 +167,20 @@ TEST_F(InputTranslationTest, EveryClickCounterDrawsTheSameSeriesLimits)
         InjectPointer(pen);
         InjectPointer(pen, true);
         Pump();
-        // The tracking loops' count of the loop's press messages.
+        // The presses as a tracking loop reads them from the loop.
         Advance(1000);
-        const std::uint64_t start = GetMainMessageLoop().Now();
-        LoopMessage press;
-        press.kind = msg::LButtonDown;
-        press.target = std::uint64_t(w->GetSafeHwnd());
-        press.time = start;
-        press.x = at.x;
-        press.y = at.y;
+        InjectMouseButton(MouseButton::Left, true, at);
+        InjectMouseButton(MouseButton::Left, false, at);
+        Advance(c.after);
+        InjectMouseButton(MouseButton::Left, true, second);
+        InjectMouseButton(MouseButton::Left, false, second);
+        std::vector<std::int16_t> counts;
         GSEvent event;
-        ASSERT_TRUE(EventFromMessage(press, event));
-        press.time = start + c.after;
-        press.x = second.x;
-        press.y = second.y;
-        ASSERT_TRUE(EventFromMessage(press, event));
-        EXPECT_EQ(event.clickCount, c.series ? 2 : 1) << "tracking loop: " << c.name;
+        while (GetNextInputEvent(event, false))
+            if (event.kind == kEventLeftPress)
+                counts.push_back(event.clickCount);
+        EXPECT_EQ(counts, (std::vector<std::int16_t>{1, std::int16_t(c.series ? 2 : 1)}))
+            << "tracking loop: " << c.name;
         // A tracking loop waiting for a second click.
         Advance(1000);
         GSEvent first;
@@ -196,6 +194,30 @@ TEST_F(InputTranslationTest, EveryClickCounterDrawsTheSameSeriesLimits)
         Pump();
         FlushInputEvents();
         (void)ReleaseCapture();
+    }
+}
+
+// A window takes the first press of a double click, a tracking loop it starts reads the second:
+// both count on one series, so that the second press counts 2, again and again.
+TEST_F(InputTranslationTest, APressTakenByAWindowAndOneReadByATrackingLoopCountOnOneSeries)
+{
+    auto w = MakeWindow(Rect{100, 100, 400, 300});
+    const Point at = ClientToScreen(w->GetSafeHwnd(), Point{50, 50});
+    for (int round = 0; round < 3; ++round) {
+        Advance(1000);
+        InjectMouseButton(MouseButton::Left, true, at);
+        InjectMouseButton(MouseButton::Left, false, at);
+        Pump();
+        ASSERT_EQ(OfKind(w->events, LeftMouseDown).back().clickCount, 1) << round;
+        Advance(100);
+        InjectMouseButton(MouseButton::Left, true, at);
+        InjectMouseButton(MouseButton::Left, false, at);
+        GSEvent event;
+        ASSERT_EQ(GetNextInputEvent(event, false), 1);
+        EXPECT_EQ(event.kind, kEventLeftPress);
+        EXPECT_EQ(event.clickCount, 2) << "round " << round;
+        FlushInputEvents();
+        Pump();
     }
 }
 
