@@ -819,6 +819,104 @@ TEST_F(WindowSystemTest, ScreenshotsComposeTheTopLevelWindowsWithTheirOpacity)
     EXPECT_EQ(folder.Listing(), "shot.png ");
 }
 
+// ---- the non-client painter
+// ------------------------------------------------------------------------------------------
+
+namespace {
+
+struct PainterRecord
+{
+    std::vector<std::pair<WindowHandle, bool>> paints; // window, active
+    Rect closeButton;                                  // window coordinates
+} g_painter;
+
+bool FillNonClientBlue(WindowHandle window, bool active)
+{
+    g_painter.paints.push_back({window, active});
+    PaintContext context;
+    if (!GetDrawingContext(window, context, false))
+        return false;
+    FillRect(context, Rect::FromSize(0, 0, GetWindowRect(window).Width(), GetWindowRect(window).Height()),
+             kBlue);
+    ReleaseContext(context);
+    return true;
+}
+
+std::int32_t HitCloseButton(WindowHandle window, Point screen)
+{
+    const Rect whole = GetWindowRect(window);
+    return g_painter.closeButton.Contains(Point{screen.x - whole.left, screen.y - whole.top}) ? kHitClose : 0;
+}
+
+} // namespace
+
+TEST_F(WindowSystemTest, CaptionedChildrenTakeTheRegisteredFramePainterOrAPlainFrame)
+{
+    const std::uint32_t captioned =
+        kStyleChild | kStyleVisible | kStyleCaption | kStyleSysMenu | kStyleThickFrame;
+    WindowHandle top = Make("P", kStylePopup | kStyleVisible, Rect{0, 0, 300, 200});
+    Behaviours()[top].fill = kGreen;
+    WindowHandle child = Make("C", captioned, Rect{20, 20, 220, 160}, top);
+    Behaviours()[child].fill = kRed;
+    WindowHandle other = Make("O", kStylePopup | kStyleVisible, Rect{400, 0, 500, 100});
+    const Insets insets = GetNonClientInsets(child);
+    ASSERT_GT(insets.top, insets.bottom);
+    auto redraw = [&] {
+        ASSERT_TRUE(RedrawWindow(top, nullptr,
+                                 kRedrawInvalidate | kRedrawAllChildren | kRedrawFrame | kRedrawUpdateNow));
+        ASSERT_TRUE(RedrawWindow(child, nullptr, kRedrawInvalidate | kRedrawFrame | kRedrawUpdateNow));
+    };
+
+    // Nothing registered: a plain frame covers the whole non-client part, its caption band set
+    // off from the border and showing whether the window is active.
+    ASSERT_FALSE(GetNonClientPainter().paint);
+    std::uint32_t bands[2] = {};
+    for (bool active : {true, false}) {
+        (void)SetActiveWindow(active ? top : other);
+        ASSERT_EQ(GetActiveWindow(), active ? top : other);
+        redraw();
+        PixelSurface shot = backend.Screenshot(0xFF000000u);
+        std::int32_t unpainted = 0;
+        for (std::int32_t y = 20; y < 160; ++y)
+            for (std::int32_t x = 20; x < 220; ++x) {
+                const bool client = x >= 20 + insets.left && x < 220 - insets.right && y >= 20 + insets.top &&
+                                    y < 160 - insets.bottom;
+                const std::uint32_t pixel = shot.Pixel(x, y);
+                unpainted +=
+                    client ? pixel != kRed : (pixel == 0xFF000000u || pixel == kGreen || pixel == kRed);
+            }
+        EXPECT_EQ(unpainted, 0) << (active ? "active" : "inactive");
+        bands[active] = shot.Pixel(20 + insets.left + 5, 20 + insets.bottom + 2);
+        EXPECT_NE(bands[active], shot.Pixel(20 + 2, 20 + 80)) << "the band stands out from the border";
+    }
+    EXPECT_NE(bands[0], bands[1]) << "active and inactive captions look alike";
+
+    // A registered painter paints the frame instead, told whether the caption is active, and its
+    // hit test finds the close button, whose press closes the window.
+    NonClientPainter painter;
+    painter.paint = &FillNonClientBlue;
+    painter.hitTest = &HitCloseButton;
+    SetNonClientPainter(painter);
+    g_painter = PainterRecord{};
+    g_painter.closeButton = Rect{200 - insets.right - 16, insets.bottom, 200 - insets.right, insets.top};
+    (void)SetActiveWindow(top);
+    redraw();
+    PixelSurface shot = backend.Screenshot(0xFF000000u);
+    EXPECT_EQ(shot.Pixel(20 + 2, 20 + 80), kBlue);
+    EXPECT_EQ(shot.Pixel(20 + insets.left + 5, 20 + insets.bottom + 2), kBlue);
+    EXPECT_EQ(shot.Pixel(120, 100), kRed);
+    ASSERT_FALSE(g_painter.paints.empty());
+    EXPECT_EQ(g_painter.paints.back(), std::make_pair(child, true));
+    const Point onClose{20 + g_painter.closeButton.left + 4, 20 + g_painter.closeButton.top + 4};
+    EXPECT_EQ(SendWindowMessage(child, msg::NcHitTest, 0, PackPoint(onClose.x, onClose.y)), kHitClose);
+    EXPECT_EQ(SendWindowMessage(child, msg::NcHitTest, 0, PackPoint(60, 25)), kHitCaption);
+    InjectMouseButton(MouseButton::Left, true, onClose);
+    InjectMouseButton(MouseButton::Left, false, onClose);
+    Pump();
+    EXPECT_FALSE(IsWindow(child)) << "the close button closes the window";
+    SetNonClientPainter(NonClientPainter{});
+}
+
 // ---- cursors and display
 // ------------------------------------------------------------------------------------
 

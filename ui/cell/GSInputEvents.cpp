@@ -23,168 +23,24 @@ constexpr std::uint64_t kTrackingTimerTarget = 0x8000000000000001ull;
 // button state of the moment of injection would run ahead of the events still waiting.
 bool g_leftDown = false;
 
-bool IsInputKind(std::uint32_t kind)
-{
-    return (kind >= msg::MouseMove && kind <= msg::MouseHWheel) || kind == msg::KeyDown || kind == msg::SysKeyDown ||
-           kind == msg::KeyUp || kind == msg::SysKeyUp || kind == msg::Char;
-}
-
-// The key code of a virtual key: special keys from 0xE000, the keypad's keys as their characters
-// with the keypad bit, other keys as their lower-case character; 0 for keys that have none.
-std::int32_t KeyCodeOf(std::uint32_t virtualKey, bool extended, std::uint32_t& modifiers)
-{
-    switch (virtualKey) {
-    case kKeyBack: return kKeyCodeBackspace;
-    case kKeyTab: return kKeyCodeTab;
-    case kKeyReturn:
-        if (extended) {
-            modifiers |= kModifierKeypad;
-            return kKeyCodeEnter;
-        }
-        return kKeyCodeReturn;
-    case kKeyEscape: return kKeyCodeEscape;
-    case kKeySpace: return ' ';
-    case kKeyDecimal: modifiers |= kModifierKeypad; return '.';
-    default: break;
-    }
-    // The menu shortcuts' mapping, read without Shift so that letters stay lower-case.
-    std::uint32_t unshifted = modifiers & ~std::uint32_t(kModifierShift);
-    const std::int32_t code = ShortcutKeyFromVirtualKey(virtualKey, unshifted);
-    modifiers |= unshifted & kModifierKeypad;
-    return code;
-}
-
-// Presses that follow within the double-click time and distance count on: 1, 2, 3, 4, then 3
-// again for every further quick press.
-struct ClickCounter
-{
-    std::uint32_t kind = 0;
-    std::uint64_t time = 0;
-    Point at{};
-    std::int16_t count = 0;
-} g_clicks;
-
-std::int16_t CountClick(std::uint32_t kind, const LoopMessage& message, bool doubleClick)
-{
-    const Point size = GetDoubleClickSize();
-    const bool near = g_clicks.count > 0 && g_clicks.kind == kind && message.time - g_clicks.time <= GetDoubleClickTime() &&
-                      std::abs(message.x - g_clicks.at.x) <= size.x && std::abs(message.y - g_clicks.at.y) <= size.y;
-    std::int16_t count = 1;
-    if (near || (doubleClick && g_clicks.kind == kind))
-        count = g_clicks.count >= 4 ? 3 : std::int16_t(std::max<std::int16_t>(g_clicks.count, 1) + 1);
-    g_clicks = ClickCounter{kind, message.time, Point{message.x, message.y}, count};
-    return count;
-}
-
 } // namespace
 
 bool EventFromMessage(const LoopMessage& message, GSEvent& out)
 {
-    GSEvent e;
-    SetEventPosition(e, message.x, message.y);
-    e.time = message.time;
-    e.window = WindowHandle(message.target);
-    e.pressure = GetCurrentPressure();
     if (message.kind == kLoopMessageTimer && message.target == kTrackingTimerTarget) {
+        GSEvent e;
+        SetEventPosition(e, message.x, message.y);
+        e.time = message.time;
+        e.window = WindowHandle(message.target);
+        e.pressure = GetCurrentPressure();
         e.kind = kEventTimer;
         e.timerId = message.wParam;
         out = e;
         return true;
     }
-    if (!IsInputKind(message.kind))
-        return false;
-    const bool keyMessage = message.kind == msg::KeyDown || message.kind == msg::SysKeyDown ||
-                            message.kind == msg::KeyUp || message.kind == msg::SysKeyUp || message.kind == msg::Char;
-    if (!keyMessage) {
-        const std::uint32_t keys = std::uint32_t(LowWord(message.wParam));
-        if (keys & kMouseKeyShift)
-            e.modifiers |= kModifierShift;
-        if (keys & kMouseKeyControl)
-            e.modifiers |= kModifierControl;
-        if (keys & kMouseKeyLeft)
-            e.buttons |= kButtonLeft;
-        if (keys & kMouseKeyRight)
-            e.buttons |= kButtonRight;
-        if (keys & kMouseKeyMiddle)
-            e.buttons |= kButtonMiddle;
-        if (keys & kMouseKeyExtra1)
-            e.buttons |= kButtonExtra1;
-        if (keys & kMouseKeyExtra2)
-            e.buttons |= kButtonExtra2;
-    } else {
-        e.modifiers = GetModifierKeyState();
-        e.capsLock = (e.modifiers & kModifierCapsLock) ? 1 : 0;
-        e.modifiers &= ~kModifierCapsLock;
-    }
-    switch (message.kind) {
-    case msg::LButtonDown:
-    case msg::LButtonDblClk:
-        e.kind = kEventLeftPress;
-        e.buttons |= kButtonLeft;
-        e.clickCount = CountClick(e.kind, message, message.kind == msg::LButtonDblClk);
-        break;
-    case msg::LButtonUp:
-        e.kind = kEventLeftRelease;
-        break;
-    case msg::MouseMove:
-        e.kind = (e.buttons & kButtonLeft)    ? kEventLeftDrag
-                 : (e.buttons & kButtonRight) ? kEventRightDrag
-                 : (e.buttons & (kButtonMiddle | kButtonExtra1 | kButtonExtra2)) ? kEventMiddleDrag
-                                                                                 : kEventMove;
-        break;
-    case msg::RButtonDown:
-    case msg::RButtonDblClk:
-        e.kind = kEventRightPress;
-        e.buttons |= kButtonRight;
-        e.clickCount = CountClick(e.kind, message, message.kind == msg::RButtonDblClk);
-        break;
-    case msg::RButtonUp:
-        e.kind = kEventRightRelease;
-        break;
-    case msg::MButtonDown:
-    case msg::MButtonDblClk:
-    case msg::XButtonDown:
-    case msg::XButtonDblClk:
-        e.kind = kEventMiddlePress;
-        e.clickCount = 1;
-        break;
-    case msg::MButtonUp:
-    case msg::XButtonUp:
-        e.kind = kEventMiddleRelease;
-        break;
-    case msg::MouseWheel:
-    case msg::MouseHWheel: {
-        // The amounts as the input translation makes them (Shift and the horizontal wheel included).
-        GSEvent wheel;
-        if (MakeWheelEvent(wheel, UnpackPoint(message.lParam), std::int16_t(HighWord(message.wParam)),
-                           LowWord(message.wParam), message.kind == msg::MouseHWheel) == 0)
-            return false;
-        e.kind = ScrollWheel;
-        e.deltaX = wheel.deltaX;
-        e.deltaY = wheel.deltaY;
-        break;
-    }
-    case msg::KeyDown:
-    case msg::SysKeyDown:
-    case msg::KeyUp:
-    case msg::SysKeyUp: {
-        const bool down = message.kind == msg::KeyDown || message.kind == msg::SysKeyDown;
-        e.kind = down ? kEventKeyDown : KeyUp;
-        e.keyCode = std::uint32_t(message.wParam);
-        e.key = KeyCodeOf(e.keyCode, (std::uint64_t(message.lParam) & kKeyFlagExtended) != 0, e.modifiers);
-        if (e.keyCode == kKeyShift || e.keyCode == kKeyControl || e.keyCode == kKeyMenu)
-            e.kind |= ModifiersChanged;
-        break;
-    }
-    case msg::Char:
-        e.kind = kEventKeyDown | CharacterFlag;
-        e.key = std::int32_t(message.wParam);
-        break;
-    default:
-        return false;
-    }
-    out = e;
-    return true;
+    // Input messages become events through the input translation, as the windows' own
+    // translators make them: the same buttons, click counts, wheel amounts and key codes.
+    return MakeEventFromLoopMessage(message, out);
 }
 
 bool NotePointerMessage(const LoopMessage& message)
@@ -241,15 +97,12 @@ void SwallowUntilRelease()
 
 bool WaitForSecondClick(const GSEvent& first)
 {
-    const std::uint64_t deadline = first.time + GetDoubleClickTime();
-    const Point size = GetDoubleClickSize();
     GSEvent event;
     while (PeekNextInputEvent(event)) {
-        if (event.time > deadline)
-            return false;
         if (event.kind == kEventLeftPress)
-            return std::abs(event.screen.x - first.screen.x) <= size.x &&
-                   std::abs(event.screen.y - first.screen.y) <= size.y;
+            return IsInClickSeries(first.time, first.screen, event.time, event.screen);
+        if (event.time > first.time && event.time - first.time >= GetDoubleClickTime())
+            return false; // the series is over before a second press came
         if (event.kind == kEventLeftDrag || event.kind == kEventMove) {
             if (IsBeyondDragThreshold(first.screen, event.screen, first.pointerKind))
                 return false;

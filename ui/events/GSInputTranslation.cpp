@@ -30,8 +30,9 @@ constexpr std::uint32_t kPressKinds = LeftMouseDown | RightMouseDown | OtherMous
 struct TranslationState
 {
     // The last left press of a pen.
+    bool penPressed = false;
     std::uint64_t penPressTime = 0;
-    std::int64_t penPressX = INT_MIN, penPressY = INT_MIN;
+    Point penPressPoint{};
     // Multi-click counting.
     std::int32_t multiClickCounter = 0;
     std::int32_t doubleClickButton = -1;
@@ -146,20 +147,16 @@ std::int16_t DeliverPointerEvent(GSWindow* window, GSWindow* dialog, GSEvent& ev
 }
 
 // Clicks: a double-click message counts 2, and a quick single press after it 3, a double-click
-// message after that 4, and so on. A press after the double-click time, or away from the last
-// press by more than the double-click rectangle, starts over.
+// message after that 4, and so on. A press outside the click series of the last one starts over.
 std::int16_t CountMultiClick(std::int32_t index, std::int16_t c, Point at)
 {
     TranslationState& t = T();
     const std::uint64_t now = Tick();
-    const Point size = GetDoubleClickSize();
-    const bool near = std::abs(at.x - t.lastClickPoint.x) <= size.x / 2 &&
-                      std::abs(at.y - t.lastClickPoint.y) <= size.y / 2;
     if (t.multiClickCounter >= 2 && index == t.doubleClickButton) {
         if (c == 2) {
             c = 4;
         } else if (c == 1) {
-            if (now - t.lastClickTick < GetDoubleClickTime() && near)
+            if (IsInClickSeries(t.lastClickTick, t.lastClickPoint, now, at))
                 c = 3;
             else
                 t.doubleClickButton = -1; // the series is over: the next double click counts 2 again
@@ -174,6 +171,76 @@ std::int16_t CountMultiClick(std::int32_t index, std::int16_t c, Point at)
     }
     t.lastClickPoint = at;
     return c;
+}
+
+// The click count of a press (a double-click message when doubleClick) at a screen point: a
+// double-click message whose modifiers differ from the press before it starts over.
+std::int16_t CountPress(std::int32_t button, bool doubleClick, Point at, std::uint32_t modifiers)
+{
+    TranslationState& t = T();
+    if (!doubleClick) {
+        t.singlePressModifiers = modifiers;
+        return CountMultiClick(button, 1, at);
+    }
+    if (modifiers == t.singlePressModifiers)
+        return CountMultiClick(button, 2, at);
+    t.lastClickPoint = at;
+    return 1;
+}
+
+// The buttons held according to a mouse message's key flags.
+std::uint16_t ButtonsOfKeyFlags(std::uint32_t keyFlags)
+{
+    std::uint16_t buttons = 0;
+    if (keyFlags & kMouseKeyLeft)
+        buttons |= kButtonLeft;
+    if (keyFlags & kMouseKeyRight)
+        buttons |= kButtonRight;
+    if (keyFlags & kMouseKeyMiddle)
+        buttons |= kButtonMiddle;
+    if (keyFlags & kMouseKeyExtra1)
+        buttons |= kButtonExtra1;
+    if (keyFlags & kMouseKeyExtra2)
+        buttons |= kButtonExtra2;
+    return buttons;
+}
+
+bool IsInputKind(std::uint32_t kind)
+{
+    return (kind >= msg::MouseMove && kind <= msg::MouseHWheel) || kind == msg::KeyDown ||
+           kind == msg::SysKeyDown || kind == msg::KeyUp || kind == msg::SysKeyUp || kind == msg::Char;
+}
+
+// The key code of a virtual key: special keys from 0xE000, the keypad's keys as their characters
+// with the keypad bit, other keys as their lower-case character; 0 for keys that have none.
+std::int32_t KeyCodeOf(std::uint32_t virtualKey, bool extended, std::uint32_t& modifiers)
+{
+    switch (virtualKey) {
+    case kKeyBack:
+        return kKeyCodeBackspace;
+    case kKeyTab:
+        return kKeyCodeTab;
+    case kKeyReturn:
+        if (extended) {
+            modifiers |= kModifierKeypad;
+            return kKeyCodeEnter;
+        }
+        return kKeyCodeReturn;
+    case kKeyEscape:
+        return kKeyCodeEscape;
+    case kKeySpace:
+        return ' ';
+    case kKeyDecimal:
+        modifiers |= kModifierKeypad;
+        return '.';
+    default:
+        break;
+    }
+    // The menu shortcuts' mapping, read without Shift so that letters stay lower-case.
+    std::uint32_t unshifted = modifiers & ~std::uint32_t(kModifierShift);
+    const std::int32_t code = ShortcutKeyFromVirtualKey(virtualKey, unshifted);
+    modifiers |= unshifted & kModifierKeypad;
+    return code;
 }
 
 std::uint32_t KeyFlagsNow()
@@ -242,17 +309,7 @@ void FillPointerEvent(GSEvent& out, GSWindow* window, Point point, std::uint32_t
     t.pointerX = out.fx;
     t.pointerY = out.fy;
     if (GetCurrentDeviceKind() == kDeviceMouse || IsWinTabInputSelected()) {
-        std::uint16_t buttons = 0;
-        if (keyFlags & kMouseKeyLeft)
-            buttons |= kButtonLeft;
-        if (keyFlags & kMouseKeyRight)
-            buttons |= kButtonRight;
-        if (keyFlags & kMouseKeyMiddle)
-            buttons |= kButtonMiddle;
-        if (keyFlags & kMouseKeyExtra1)
-            buttons |= kButtonExtra1;
-        if (keyFlags & kMouseKeyExtra2)
-            buttons |= kButtonExtra2;
+        const std::uint16_t buttons = ButtonsOfKeyFlags(keyFlags);
         out.buttons = buttons;
         t.mouseButtons = buttons;
     } else {
@@ -415,6 +472,102 @@ std::int32_t MakeWheelEvent(GSEvent& out, Point screen, std::int32_t delta, std:
     return lines;
 }
 
+bool MakeEventFromLoopMessage(const LoopMessage& message, GSEvent& out)
+{
+    GSEvent e;
+    SetEventPosition(e, message.x, message.y);
+    e.time = message.time;
+    e.window = WindowHandle(message.target);
+    e.pressure = GetCurrentPressure();
+    if (!IsInputKind(message.kind))
+        return false;
+    const bool keyMessage = message.kind == msg::KeyDown || message.kind == msg::SysKeyDown ||
+                            message.kind == msg::KeyUp || message.kind == msg::SysKeyUp ||
+                            message.kind == msg::Char;
+    if (!keyMessage) {
+        const std::uint32_t keys = std::uint32_t(LowWord(message.wParam));
+        if (keys & kMouseKeyShift)
+            e.modifiers |= kModifierShift;
+        if (keys & kMouseKeyControl)
+            e.modifiers |= kModifierControl;
+        e.buttons = ButtonsOfKeyFlags(keys);
+    } else {
+        e.modifiers = GetModifierKeyState();
+        e.capsLock = (e.modifiers & kModifierCapsLock) ? 1 : 0;
+        e.modifiers &= ~kModifierCapsLock;
+    }
+    switch (message.kind) {
+    case msg::LButtonDown:
+    case msg::LButtonDblClk:
+        e.kind = kEventLeftPress;
+        e.buttons |= kButtonLeft;
+        e.clickCount =
+            CountPress(0, message.kind == msg::LButtonDblClk, Point{message.x, message.y}, e.modifiers);
+        break;
+    case msg::LButtonUp:
+        e.kind = kEventLeftRelease;
+        break;
+    case msg::MouseMove:
+        e.kind = (e.buttons & kButtonLeft)                                       ? kEventLeftDrag
+                 : (e.buttons & kButtonRight)                                    ? kEventRightDrag
+                 : (e.buttons & (kButtonMiddle | kButtonExtra1 | kButtonExtra2)) ? kEventMiddleDrag
+                                                                                 : kEventMove;
+        break;
+    case msg::RButtonDown:
+    case msg::RButtonDblClk:
+        e.kind = kEventRightPress;
+        e.buttons |= kButtonRight;
+        e.clickCount =
+            CountPress(1, message.kind == msg::RButtonDblClk, Point{message.x, message.y}, e.modifiers);
+        break;
+    case msg::RButtonUp:
+        e.kind = kEventRightRelease;
+        break;
+    case msg::MButtonDown:
+    case msg::MButtonDblClk:
+    case msg::XButtonDown:
+    case msg::XButtonDblClk:
+        e.kind = kEventMiddlePress;
+        e.clickCount = 1;
+        break;
+    case msg::MButtonUp:
+    case msg::XButtonUp:
+        e.kind = kEventMiddleRelease;
+        break;
+    case msg::MouseWheel:
+    case msg::MouseHWheel: {
+        // The amounts as the input translation makes them (Shift and the horizontal wheel included).
+        GSEvent wheel;
+        if (MakeWheelEvent(wheel, UnpackPoint(message.lParam), std::int16_t(HighWord(message.wParam)),
+                           LowWord(message.wParam), message.kind == msg::MouseHWheel) == 0)
+            return false;
+        e.kind = ScrollWheel;
+        e.deltaX = wheel.deltaX;
+        e.deltaY = wheel.deltaY;
+        break;
+    }
+    case msg::KeyDown:
+    case msg::SysKeyDown:
+    case msg::KeyUp:
+    case msg::SysKeyUp: {
+        const bool down = message.kind == msg::KeyDown || message.kind == msg::SysKeyDown;
+        e.kind = down ? kEventKeyDown : KeyUp;
+        e.keyCode = std::uint32_t(message.wParam);
+        e.key = KeyCodeOf(e.keyCode, (std::uint64_t(message.lParam) & kKeyFlagExtended) != 0, e.modifiers);
+        if (e.keyCode == kKeyShift || e.keyCode == kKeyControl || e.keyCode == kKeyMenu)
+            e.kind |= ModifiersChanged;
+        break;
+    }
+    case msg::Char:
+        e.kind = kEventKeyDown | CharacterFlag;
+        e.key = std::int32_t(message.wParam);
+        break;
+    default:
+        return false;
+    }
+    out = e;
+    return true;
+}
 void MakeLeftDownEvent(GSEvent& out, GSWindow* window, Point client, std::uint32_t keyFlags)
 {
     FillPointerEvent(out, window, client, keyFlags);
@@ -438,16 +591,7 @@ std::int16_t TranslateMouseDown(GSWindow* window, GSWindow* dialogWindow, Point 
     e.kind = GetButtonDownKind(button);
     t.moveX = e.fx;
     t.moveY = e.fy;
-    const std::uint32_t modifiers = GetEventModifiers(e);
-    std::int16_t count = 1;
-    if (clickCount == 1) {
-        count = CountMultiClick(button, 1, e.screen);
-        t.singlePressModifiers = modifiers;
-    } else if (modifiers == t.singlePressModifiers) {
-        count = CountMultiClick(button, 2, e.screen);
-    } else {
-        t.lastClickPoint = e.screen;
-    }
+    const std::int16_t count = CountPress(button, clickCount != 1, e.screen, GetEventModifiers(e));
     e.clickCount = count;
     t.lastPressClickCount = count;
 
@@ -710,13 +854,11 @@ std::int16_t HandlePointerMessage(GSWindow* window, std::uint32_t message, std::
         e.clickCount = pressed ? 1 : 0;
         const std::uint64_t time = GetMessageTime();
         if (kind & LeftMouseDown) {
-            const Point size = GetDoubleClickSize();
-            if (time < t.penPressTime + GetDoubleClickTime() && std::llabs(at.x - t.penPressX) < size.x &&
-                std::llabs(at.y - t.penPressY) < size.y)
+            if (t.penPressed && IsInClickSeries(t.penPressTime, t.penPressPoint, time, at))
                 e.clickCount = 2;
+            t.penPressed = true;
             t.penPressTime = time;
-            t.penPressX = at.x;
-            t.penPressY = at.y;
+            t.penPressPoint = at;
         }
         e.buttons = t.penButtons;
         SetEventPosition(e, at.x, at.y);

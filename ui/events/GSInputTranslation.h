@@ -93,6 +93,11 @@ bool MakeCharacterEvent(GSWindow* window, std::int32_t character, std::uint32_t 
 // The wheel lines per notch; 0 (and no event) when the platform's setting is 0.
 std::int32_t MakeWheelEvent(GSEvent& out, platform::Point screen, std::int32_t delta, std::uint32_t keyFlags,
                             bool horizontal);
+// The event an input message read straight from the loop stands for (the tracking loops read
+// them so): position, buttons, Shift and Control from the message, presses counted with the
+// windows' presses, wheel amounts as MakeWheelEvent makes them, key codes for every key. False
+// for messages that are no input event.
+bool MakeEventFromLoopMessage(const platform::LoopMessage& message, GSEvent& out);
 void MakeLeftDownEvent(GSEvent& out, GSWindow* window, platform::Point client, std::uint32_t keyFlags);
 // Position (screen pixels: a client point of the window, or a screen point without one), buttons
 // and modifiers.

@@ -8,6 +8,7 @@
 #include "ui/framework/CFrameWnd.h"
 #include "ui/framework/CWnd.h"
 #include "ui/native/ScrollBar.h"
+#include "ui/native/WindowFrame.h"
 
 using namespace platform;
 
@@ -74,6 +75,8 @@ bool CWinApp::StartWindows(WindowBackend& backend)
         return false;
     }
     SetMessageDispatcher(&DispatchFrameworkMessage);
+    // Captioned windows get the toolkit's frame, also those made straight on the window system.
+    RegisterWindowFramePainter();
     m_windowsStarted = true;
     return true;
 }
@@ -82,6 +85,7 @@ void CWinApp::StopWindows()
 {
     if (!m_windowsStarted)
         return;
+    SetNonClientPainter(NonClientPainter{});
     ShutdownScreenDrawing();
     StopWindowSystem();
     SetMessageDispatcher(nullptr);

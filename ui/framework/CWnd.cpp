@@ -166,21 +166,10 @@ std::intptr_t CWnd::WindowProc(std::uint32_t message, std::uint64_t wParam, std:
         }
         break;
     case msg::NcPaint:
-        if (HasOwnWindowFrame(m_hWnd)) {
-            DrawWindowFrame(m_hWnd, IsCaptionActive());
+        // The window system's default paints the frame too (the registered painter), but with
+        // the top-level window's activity; a document window's caption follows its own.
+        if (DrawWindowFrame(m_hWnd, IsCaptionActive()))
             return 0;
-        }
-        break;
-    case msg::NcHitTest:
-        if (HasOwnWindowFrame(m_hWnd))
-            if (std::int32_t hit = HitTestCaptionButton(m_hWnd, UnpackPoint(lParam)))
-                return hit;
-        break;
-    case msg::NcLButtonDown:
-        if (const std::uint64_t command = CaptionButtonCommand(m_hWnd, std::int32_t(wParam))) {
-            (void)PostWindowMessage(m_hWnd, msg::SysCommand, command, -1);
-            return 0;
-        }
         break;
     case msg::Size:
         OnSize(std::uint32_t(wParam), std::int32_t(LowWord(std::uint64_t(lParam))),

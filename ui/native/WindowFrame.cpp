@@ -79,20 +79,6 @@ std::int32_t HitTestCaptionButton(WindowHandle window, Point screen)
     return 0;
 }
 
-std::uint64_t CaptionButtonCommand(WindowHandle window, std::int32_t hit)
-{
-    switch (hit) {
-    case kHitClose:
-        return kSysCommandClose;
-    case kHitMaxButton:
-        return IsMaximized(window) ? kSysCommandRestore : kSysCommandMaximize;
-    case kHitMinButton:
-        return kSysCommandMinimize;
-    default:
-        return 0;
-    }
-}
-
 GSColor GetWorkspaceColor()
 {
     // The panels' colour a little darker: a grey workspace in the light interface, a darker
@@ -117,13 +103,21 @@ void EraseWithThemeColour(WindowHandle window, PaintContext& context, bool works
     FillRect(context, GetClientRect(window), ToWindowPixel(colour));
 }
 
-void DrawWindowFrame(WindowHandle window, bool active)
+void RegisterWindowFramePainter()
+{
+    NonClientPainter painter;
+    painter.paint = &DrawWindowFrame;
+    painter.hitTest = &HitTestCaptionButton;
+    SetNonClientPainter(painter);
+}
+
+bool DrawWindowFrame(WindowHandle window, bool active)
 {
     if (!HasOwnWindowFrame(window))
-        return;
+        return false;
     PaintContext context;
     if (!GetDrawingContext(window, context, false))
-        return;
+        return false;
     const Insets insets = GetNonClientInsets(window);
     const Rect whole = GetWindowRect(window);
     const Rect client = GetClientRect(window);
@@ -139,7 +133,7 @@ void DrawWindowFrame(WindowHandle window, bool active)
     GSDrawing* drawing = BeginScreenWindowDrawing(target);
     if (!drawing) {
         ReleaseContext(context);
-        return;
+        return false;
     }
     // The state of the caption: a selection in the active window, the panels' colour otherwise.
     const int state = active
@@ -157,7 +151,7 @@ void DrawWindowFrame(WindowHandle window, bool active)
     if (!HasCaption(window)) {
         EndWindowDrawing(drawing);
         ReleaseContext(context);
-        return;
+        return true;
     }
     const Rect caption = CaptionRect(window);
     drawing->SetFillColor(band);
@@ -184,4 +178,5 @@ void DrawWindowFrame(WindowHandle window, bool active)
     sign(buttons.minimize, kCaptionSignMinimize, false);
     EndWindowDrawing(drawing);
     ReleaseContext(context);
+    return true;
 }

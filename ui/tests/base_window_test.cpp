@@ -323,6 +323,87 @@ TEST_F(BaseWindowTest, AnchoredLayoutFollowsTheParent)
     }
 }
 
+// Every layout rule, run along the horizontal and then the vertical axis with the same numbers:
+// the two axes must agree. The other axis keeps its near anchor and its parent size.
+TEST_F(BaseWindowTest, EachLayoutRuleWorksAlikeOnBothAxes)
+{
+    // The anchors of one axis.
+    enum : std::uint32_t { Near = 1, Far = 2, HalfNear = 4, HalfFar = 8, Position = 16, Size = 32 };
+    struct Span
+    {
+        std::int32_t start, size;
+        bool operator==(const Span&) const = default;
+    };
+    struct Case
+    {
+        const char* name;
+        std::uint32_t anchors;
+        Span window;         // captured along the axis; the parent is 200 long
+        std::int32_t parent; // the parent's new length
+        Span expect;
+    };
+    const Case cases[] = {
+        {"stretch", Near | Far, {10, 180}, 300, {10, 280}},
+        {"near, half growth", Near | HalfNear, {10, 50}, 301, {10, 100}},
+        {"near, proportional size", Near | Size, {10, 50}, 400, {10, 100}},
+        {"near only", Near, {10, 50}, 300, {10, 50}},
+        {"far only", Far, {10, 50}, 300, {110, 50}},
+        {"far, half growth", Far | HalfFar, {10, 50}, 300, {60, 100}},
+        {"far, proportional size", Far | Size, {10, 50}, 400, {160, 100}},
+        {"far with proportional position", Far | Position, {20, 100}, 400, {40, 280}},
+        {"proportional position and size", Position | Size, {20, 40}, 400, {40, 80}},
+        // The centre 12.5 of an odd length moves to 37.5 at three times the length.
+        {"proportional position, odd length", Position, {10, 5}, 600, {35, 5}},
+        {"proportional size alone", Size, {25, 50}, 302, {13, 75}},
+        {"stretch to nothing", Near | Far, {10, 180}, 10, {10, 0}},
+    };
+    struct Axis
+    {
+        const char* name;
+        std::uint32_t near, far, halfNear, halfFar, position, size, otherNear;
+    };
+    const Axis axes[] = {
+        {"horizontal", GSBaseWindow::kAnchorLeft, GSBaseWindow::kAnchorRight,
+         GSBaseWindow::kAnchorHalfWidthLeft, GSBaseWindow::kAnchorHalfWidthRight,
+         GSBaseWindow::kAnchorProportionalX, GSBaseWindow::kAnchorProportionalWidth,
+         GSBaseWindow::kAnchorTop},
+        {"vertical", GSBaseWindow::kAnchorTop, GSBaseWindow::kAnchorBottom,
+         GSBaseWindow::kAnchorHalfHeightTop, GSBaseWindow::kAnchorHalfHeightBottom,
+         GSBaseWindow::kAnchorProportionalY, GSBaseWindow::kAnchorProportionalHeight,
+         GSBaseWindow::kAnchorLeft},
+    };
+    for (const Axis& axis : axes) {
+        const bool horizontal = axis.near == GSBaseWindow::kAnchorLeft;
+        for (const Case& c : cases) {
+            std::uint32_t anchors = axis.otherNear;
+            for (auto [bit, flag] : {std::pair{Near, axis.near},
+                                     {Far, axis.far},
+                                     {HalfNear, axis.halfNear},
+                                     {HalfFar, axis.halfFar},
+                                     {Position, axis.position},
+                                     {Size, axis.size}})
+                if (c.anchors & bit)
+                    anchors |= flag;
+            const GSFrame frame = horizontal ? GSFrame{c.window.start, 10, c.window.size, 20}
+                                             : GSFrame{10, c.window.start, 20, c.window.size};
+            TestBaseWindow parent, child;
+            ASSERT_TRUE(parent.CreateAt(nullptr, Rect::FromSize(0, 0, 200, 200), kStylePopup));
+            ASSERT_TRUE(child.CreateAt(&parent, RectFromFrame(frame)));
+            child.SetAnchorFlags(anchors);
+            child.SetLayoutParent(&parent, nullptr);
+            ASSERT_TRUE(MoveWindow(parent.GetSafeHwnd(), horizontal ? Rect::FromSize(0, 0, c.parent, 200)
+                                                                    : Rect::FromSize(0, 0, 200, c.parent)));
+            child.ApplyLayout(&parent, nullptr, nullptr);
+            const GSFrame result = child.GetWindowFrame(false);
+            const Span along = horizontal ? Span{result.x, result.width} : Span{result.y, result.height};
+            const Span across = horizontal ? Span{result.y, result.height} : Span{result.x, result.width};
+            EXPECT_EQ(along, c.expect)
+                << axis.name << ", " << c.name << ": " << along.start << " " << along.size;
+            EXPECT_EQ(across, (Span{10, 20})) << axis.name << ", " << c.name;
+        }
+    }
+}
+
 TEST_F(BaseWindowTest, LayoutIgnoresOtherParentsAndKeepsTheCaptureOfAnEmptyParent)
 {
     TestBaseWindow parent, other, child;

@@ -290,7 +290,9 @@ TEST_F(EventQueueTest, DoubleClickWaitsWithinTheDragDistance)
 {
     ToolkitTestWindow a(nullptr, Rect{10, 10, 300, 200});
     Pump();
-    for (std::int32_t move : {5, 3}) {
+    // 5 pixels leave the drag distance; 2 stay within it and within the double-click rectangle,
+    // so that the second press counts as a double click.
+    for (std::int32_t move : {5, 2}) {
         backend.Virtual().Advance(2000);
         const Point at{100, 100};
         InjectMouseButton(MouseButton::Left, true, at);
@@ -301,7 +303,7 @@ TEST_F(EventQueueTest, DoubleClickWaitsWithinTheDragDistance)
         InjectMouseButton(MouseButton::Left, true, Point{at.x + move, at.y});
         InjectMouseButton(MouseButton::Left, false, Point{at.x + move, at.y});
         GSEvent out;
-        EXPECT_EQ(WaitForDoubleClick(&out, true), move == 3) << move;
+        EXPECT_EQ(WaitForDoubleClick(&out, true), move == 2) << move;
         FlushInputEvents();
     }
 }

@@ -2,6 +2,8 @@
 // capture, wheel amounts, key codes and characters, modifier changes under the pointer, pen
 // pressure and tilt, gesture messages and the optional system functions behind them.
 
+#include "foundation/thread/GSMainLoop.h"
+#include "ui/cell/GSInputEvents.h"
 #include "ui/events/GSShortcutKeys.h"
 #include "ui/events/GSSystemFunctions.h"
 #include "ui/tests/InputTestSupport.h"
@@ -93,6 +95,130 @@ TEST_F(InputTranslationTest, ClickSeriesEndsWithTimeDistanceAndOtherModifiers)
     for (const GSEvent& e : OfKind(w->events, LeftMouseDown))
         counts.push_back(e.clickCount);
     EXPECT_EQ(counts, (std::vector<std::int16_t>{1, 1}));
+}
+
+// Whether a press belongs to the series of the one before, asked of every place that counts
+// clicks: the window system's double-click messages, the third press after a double click, the
+// pen's second touch-down, the click count of the tracking loops and their wait for a second
+// click. All answer alike: less than the double-click time after, within the double-click
+// rectangle centred on the earlier press.
+TEST_F(InputTranslationTest, EveryClickCounterDrawsTheSameSeriesLimits)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint64_t after; // milliseconds between the presses
+        Point offset;        // of the second press from the first
+        bool series;
+    };
+    const Case cases[] = {
+        {"quick, same spot", 100, {0, 0}, true}, {"last moment", 499, {0, 0}, true},
+        {"too late", 500, {0, 0}, false},        {"corner of the rectangle", 50, {2, -2}, true},
+        {"just beside it", 50, {3, 0}, false},   {"just above it", 50, {0, -3}, false},
+    };
+    auto w = MakeWindow(Rect{100, 100, 400, 300});
+    const Point at = ClientToScreen(w->GetSafeHwnd(), Point{50, 50});
+    auto click = [&](Point p) {
+        InjectMouseButton(MouseButton::Left, true, p);
+        InjectMouseButton(MouseButton::Left, false, p);
+        Pump();
+    };
+    auto lastPressCount = [&] {
+        const auto presses = OfKind(w->events, LeftMouseDown);
+        return presses.empty() ? std::int16_t(-1) : presses.back().clickCount;
+    };
+    for (const Case& c : cases) {
+        const Point second{at.x + c.offset.x, at.y + c.offset.y};
+        // The window system's double-click message, counted 2 by the translation.
+        Advance(1000);
+        click(at);
+        Advance(c.after);
+        click(second);
+        EXPECT_EQ(lastPressCount(), c.series ? 2 : 1) << "double click: " << c.name;
+        // A third press after a double click.
+        Advance(1000);
+        click(at);
+        Advance(50);
+        click(at);
+        Advance(c.after);
+        click(second);
+        EXPECT_EQ(lastPressCount(), c.series ? 3 : 1) << "third press: " << c.name;
+        // The pen's second touch-down.
+        Advance(1000);
+        PointerInfo pen;
+        pen.id = 7;
+        pen.kind = PointerKind::Pen;
+        pen.x = float(at.x);
+        pen.y = float(at.y);
+        pen.inContact = true;
+        InjectPointer(pen);
+        Pump();
+        pen.inContact = false;
+        InjectPointer(pen);
+        Pump();
+        Advance(c.after);
+        pen.x = float(second.x);
+        pen.y = float(second.y);
+        pen.inContact = true;
+        InjectPointer(pen);
+        Pump();
+        EXPECT_EQ(lastPressCount(), c.series ? 2 : 1) << "pen: " << c.name;
+        pen.inContact = false;
+        InjectPointer(pen);
+        InjectPointer(pen, true);
+        Pump();
+        // The presses as a tracking loop reads them from the loop.
+        Advance(1000);
+        InjectMouseButton(MouseButton::Left, true, at);
+        InjectMouseButton(MouseButton::Left, false, at);
+        Advance(c.after);
+        InjectMouseButton(MouseButton::Left, true, second);
+        InjectMouseButton(MouseButton::Left, false, second);
+        std::vector<std::int16_t> counts;
+        GSEvent event;
+        while (GetNextInputEvent(event, false))
+            if (event.kind == kEventLeftPress)
+                counts.push_back(event.clickCount);
+        EXPECT_EQ(counts, (std::vector<std::int16_t>{1, std::int16_t(c.series ? 2 : 1)}))
+            << "tracking loop: " << c.name;
+        // A tracking loop waiting for a second click.
+        Advance(1000);
+        GSEvent first;
+        first.kind = kEventLeftPress;
+        first.time = GetMainMessageLoop().Now();
+        first.screen = at;
+        Advance(c.after);
+        InjectMouseButton(MouseButton::Left, true, second);
+        EXPECT_EQ(WaitForSecondClick(first), c.series) << "second click: " << c.name;
+        InjectMouseButton(MouseButton::Left, false, second);
+        Pump();
+        FlushInputEvents();
+        (void)ReleaseCapture();
+    }
+}
+
+// A window takes the first press of a double click, a tracking loop it starts reads the second:
+// both count on one series, so that the second press counts 2, again and again.
+TEST_F(InputTranslationTest, APressTakenByAWindowAndOneReadByATrackingLoopCountOnOneSeries)
+{
+    auto w = MakeWindow(Rect{100, 100, 400, 300});
+    const Point at = ClientToScreen(w->GetSafeHwnd(), Point{50, 50});
+    for (int round = 0; round < 3; ++round) {
+        Advance(1000);
+        InjectMouseButton(MouseButton::Left, true, at);
+        InjectMouseButton(MouseButton::Left, false, at);
+        Pump();
+        ASSERT_EQ(OfKind(w->events, LeftMouseDown).back().clickCount, 1) << round;
+        Advance(100);
+        InjectMouseButton(MouseButton::Left, true, at);
+        InjectMouseButton(MouseButton::Left, false, at);
+        GSEvent event;
+        ASSERT_EQ(GetNextInputEvent(event, false), 1);
+        EXPECT_EQ(event.kind, kEventLeftPress);
+        EXPECT_EQ(event.clickCount, 2) << "round " << round;
+        FlushInputEvents();
+        Pump();
+    }
 }
 
 TEST_F(InputTranslationTest, MovesToTheSameSpotAreFilteredAndModifierChangesFlagged)

@@ -400,6 +400,113 @@ TEST_F(ToolkitScreens, CaptionButtonsMaximiseRestoreAndClose)
     (void)frame->DestroyWindow();
 }
 
+// A top-level window at the screen's top-left corner with a captioned child window, both made
+// straight on the window system, without the framework.
+void MakeRawCaptionedWindow(WindowHandle& top, WindowHandle& child)
+{
+    WindowClass raw;
+    raw.name = "RawCaptioned";
+    raw.procedure = &DefaultWindowProcedure;
+    raw.background = 0xFFFFFFFFu;
+    if (!FindWindowClass(raw.name)) {
+        ASSERT_TRUE(RegisterWindowClass(raw));
+    }
+    CreateParams params;
+    params.className = raw.name;
+    params.text = u"Top";
+    params.style = kStylePopup | kStyleVisible;
+    params.frame = Rect::FromSize(0, 0, 360, 220);
+    top = CreateWindow(params);
+    ASSERT_NE(top, kNoWindow);
+    params.text = u"Raw window";
+    params.style = kStyleChild | kStyleVisible | kStyleCaption | kStyleSysMenu | kStyleThickFrame |
+                   kStyleMinimizeBox | kStyleMaximizeBox;
+    params.frame = Rect::FromSize(20, 20, 300, 160);
+    params.parent = top;
+    child = CreateWindow(params);
+    ASSERT_NE(child, kNoWindow);
+    (void)SetActiveWindow(top);
+    PumpAll();
+    ASSERT_TRUE(RedrawWindow(top, nullptr,
+                             kRedrawInvalidate | kRedrawErase | kRedrawAllChildren | kRedrawFrame |
+                                 kRedrawUpdateNow));
+    PumpAll();
+}
+
+// The raw window's caption on a screenshot taken at the screen's top-left corner: its title's ink
+// and the signs of its three buttons on the band, its border in the theme's panel colour. Answers
+// the band's colour.
+std::uint32_t CheckRawCaption(const PixelSurface& shot, WindowHandle child, const std::string& what)
+{
+    const Rect window = GetWindowRect(child);
+    const Insets insets = GetNonClientInsets(child);
+    const Rect caption{window.left + insets.left, window.top + insets.bottom, window.right - insets.right,
+                       window.top + insets.top};
+    const std::uint32_t band = Rgb(shot.Pixel(caption.left + 2, caption.top + 2));
+    const CaptionButtonRects buttons = GetCaptionButtonRects(child);
+    EXPECT_FALSE(buttons.minimize.IsEmpty()) << what;
+    const Rect title{caption.left, caption.top, window.left + buttons.minimize.left, caption.bottom};
+    EXPECT_GT(PixelsUnlike(shot, title, band, 60), 20) << what << ": no title in the caption";
+    for (const Rect& b : {buttons.close, buttons.maximize, buttons.minimize}) {
+        const Rect r{window.left + b.left, window.top + b.top, window.left + b.right, window.top + b.bottom};
+        EXPECT_GT(PixelsUnlike(shot, r, band, 60), 3) << what << ": a caption button without its sign";
+    }
+    // The border is the theme's panel colour, not a fixed grey.
+    const std::uint32_t panel = Rgb(ToWindowPixel(GSColor(GetUIPanelColor(nullptr))));
+    EXPECT_LE(Difference(Rgb(shot.Pixel(window.left + 2, window.top + 80)), panel), 2) << what;
+    return band;
+}
+
+// A captioned child window made straight on the window system, without the framework, gets the
+// toolkit's frame: its caption carries the title and the three buttons in the theme's colours.
+TEST_F(ToolkitScreens, RawCaptionedWindowGetsTitleAndButtonsInBothInterfaces)
+{
+    std::uint32_t bands[2] = {};
+    for (bool dark : {false, true}) {
+        ui_test::DarkInterfaceScope scope(dark);
+        WindowHandle top = kNoWindow, child = kNoWindow;
+        MakeRawCaptionedWindow(top, child);
+        ASSERT_NE(child, kNoWindow);
+        const PixelSurface shot = backend.Screenshot(0xFF000000u);
+        KeepScreenshot(shot, std::string("raw_caption_") + (dark ? "dark" : "light"));
+        const std::string what = dark ? "dark" : "light";
+        bands[dark] = CheckRawCaption(shot, child, what);
+        // The buttons answer hit tests as the caption's buttons.
+        const Rect window = GetWindowRect(child);
+        const CaptionButtonRects buttons = GetCaptionButtonRects(child);
+        const Point onClose{window.left + (buttons.close.left + buttons.close.right) / 2,
+                            window.top + (buttons.close.top + buttons.close.bottom) / 2};
+        EXPECT_EQ(SendWindowMessage(child, msg::NcHitTest, 0, PackPoint(onClose.x, onClose.y)), kHitClose)
+            << what;
+        ASSERT_TRUE(DestroyWindow(top));
+    }
+    EXPECT_GT(Difference(bands[0], bands[1]), 40) << "the caption follows the interface";
+}
+
+// What the X server shows in a rectangle at the screen's top-left corner, once it got to it.
+PixelSurface GrabScreen(::Display* x, std::int32_t width, std::int32_t height)
+{
+    PixelSurface shot;
+    EXPECT_TRUE(shot.Resize(width, height, 0xFF000000u));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        while (std::chrono::steady_clock::now() < end) {
+            PumpAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, std::uint32_t(width), std::uint32_t(height),
+                              AllPlanes, ZPixmap);
+    EXPECT_NE(image, nullptr);
+    if (!image)
+        return shot;
+    for (std::int32_t yy = 0; yy < height; ++yy)
+        for (std::int32_t xx = 0; xx < width; ++xx)
+            shot.Row(yy)[xx] = 0xFF000000u | (std::uint32_t(XGetPixel(image, xx, yy)) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return shot;
+}
+
 } // namespace
 
 TEST(ToolkitScreensOnScreen, DocumentViewDialogAndListInBothInterfaces)
@@ -424,29 +531,41 @@ TEST(ToolkitScreensOnScreen, DocumentViewDialogAndListInBothInterfaces)
         ui_test::DarkInterfaceScope scope(dark);
         Scene scene;
         BuildScene(app, scene, picture);
-        const Rect shown{0, 0, 1000, 480};
-        PixelSurface shot;
-        ASSERT_TRUE(shot.Resize(shown.Width(), shown.Height(), 0xFF000000u));
-        // The X server shows the windows when it gets to them.
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-            while (std::chrono::steady_clock::now() < end) {
-                PumpAll();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-        XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, std::uint32_t(shown.Width()),
-                                  std::uint32_t(shown.Height()), AllPlanes, ZPixmap);
-        ASSERT_NE(image, nullptr);
-        for (std::int32_t yy = 0; yy < shown.Height(); ++yy)
-            for (std::int32_t xx = 0; xx < shown.Width(); ++xx)
-                shot.Row(yy)[xx] = 0xFF000000u | (std::uint32_t(XGetPixel(image, xx, yy)) & 0xFFFFFFu);
-        XDestroyImage(image);
+        const PixelSurface shot = GrabScreen(x, 1000, 480);
         KeepScreenshot(shot, std::string("screen_xvfb_") + (dark ? "dark" : "light"));
         CheckScene(shot, Point{0, 0}, scene, dark, "Xvfb");
         TearDownScene(app, scene);
     }
     XCloseDisplay(x);
     ShutdownScreenDrawing();
+    app.StopWindows();
+}
+
+TEST(ToolkitScreensOnScreen, RawCaptionedWindowGetsTitleAndButtonsInBothInterfaces)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !display[0]) {
+        if (std::getenv("QM_REQUIRE_DISPLAY"))
+            FAIL() << "no X display to show the windows on";
+        GTEST_SKIP() << "no X display (the test command runs this test under Xvfb)";
+    }
+    std::string error;
+    std::unique_ptr<SdlBackend> backend = SdlBackend::Create(&error);
+    ASSERT_TRUE(backend) << error;
+    CWinApp app;
+    ASSERT_TRUE(app.StartWindows(*backend));
+    ::Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    for (bool dark : {false, true}) {
+        ui_test::DarkInterfaceScope scope(dark);
+        WindowHandle top = kNoWindow, child = kNoWindow;
+        MakeRawCaptionedWindow(top, child);
+        ASSERT_NE(child, kNoWindow);
+        const PixelSurface shot = GrabScreen(x, 360, 220);
+        KeepScreenshot(shot, std::string("raw_caption_xvfb_") + (dark ? "dark" : "light"));
+        (void)CheckRawCaption(shot, child, dark ? "Xvfb, dark" : "Xvfb, light");
+        ASSERT_TRUE(DestroyWindow(top));
+    }
+    XCloseDisplay(x);
     app.StopWindows();
 }

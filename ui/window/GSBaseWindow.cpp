@@ -24,6 +24,78 @@ float Rd(float v)
     return std::floor(v + 0.49f);
 }
 
+// The anchor flags of one axis of the anchored layout: the near and far edges (left and right, top
+// and bottom), growth by half the parent's growth while keeping the near or the far edge, and the
+// proportional position and size.
+struct AxisAnchors
+{
+    std::uint32_t nearEdge, farEdge, halfNear, halfFar, position, size;
+};
+constexpr AxisAnchors kHorizontalAnchors{
+    GSBaseWindow::kAnchorLeft,          GSBaseWindow::kAnchorRight,
+    GSBaseWindow::kAnchorHalfWidthLeft, GSBaseWindow::kAnchorHalfWidthRight,
+    GSBaseWindow::kAnchorProportionalX, GSBaseWindow::kAnchorProportionalWidth};
+constexpr AxisAnchors kVerticalAnchors{
+    GSBaseWindow::kAnchorTop,           GSBaseWindow::kAnchorBottom,
+    GSBaseWindow::kAnchorHalfHeightTop, GSBaseWindow::kAnchorHalfHeightBottom,
+    GSBaseWindow::kAnchorProportionalY, GSBaseWindow::kAnchorProportionalHeight};
+
+// A stretch of one axis: its start and length.
+struct Span
+{
+    std::int32_t start, size;
+};
+
+// Lays out one axis of a window: n the parent's new client span, p and w the parent's and the
+// window's spans at the capture, c the window's present span; start and size start as c's and
+// receive the result. Both axes go through here, so that they follow the same rules.
+void LayOutAxis(std::uint32_t a, const AxisAnchors& k, Span n, Span p, Span w, Span c, std::int32_t& start,
+                std::int32_t& size)
+{
+    // Before a capture the parent span is empty: the proportional rules would divide by zero.
+    const float ps = p.size > 0 ? float(p.size) : 1.0f;
+    const std::int32_t nearMargin = w.start - p.start;
+    const std::int32_t farMargin = (p.start + p.size) - (w.start + w.size);
+    auto proportionalSize = [&] { return std::int32_t(Rd(float(w.size) / ps * float(n.size))); };
+    if (a & k.nearEdge) {
+        if (a & k.farEdge)
+            size = n.size - nearMargin - farMargin;
+        else if (a & k.halfNear)
+            size = w.size + (n.size - p.size) / 2;
+        else if (a & k.size)
+            size = proportionalSize();
+        else
+            size = c.size;
+    } else if (a & k.farEdge) {
+        if (a & k.position) {
+            // The near edge keeps its proportional place, the far edge its margin.
+            const std::int32_t o = std::int32_t(Rd(float(nearMargin) / ps * float(n.size)));
+            start = n.start + o;
+            size = n.size - farMargin - o;
+        } else {
+            if (a & k.halfFar)
+                size = w.size + (n.size - p.size) / 2;
+            else if (a & k.size)
+                size = proportionalSize();
+            else
+                size = c.size;
+            start = n.start + n.size - size - farMargin;
+        }
+    } else if ((a & k.position) && (a & k.size)) {
+        start = n.start + std::int32_t(Rd(float(nearMargin) * (1.0f / ps) * float(n.size)));
+        size = std::int32_t(Rd(float(w.size) * (1.0f / ps) * float(n.size)));
+    } else if (a & k.position) {
+        // The centre keeps its proportional place (the half of an odd length included).
+        const float half = float(w.size) * 0.5f;
+        start = std::int32_t(
+            Rd((float(w.start) + half - float(p.start)) / ps * float(n.size) + float(n.start) - half));
+        size = c.size;
+    } else if (a & k.size) {
+        size = proportionalSize();
+        start = c.start - (size - w.size) / 2;
+    }
+}
+
 // Every descendant of a window, depth first (each child, then its children), visible ones only
 // when asked.
 void CollectDescendants(WindowHandle window, bool visibleOnly, std::vector<WindowHandle>& out)
@@ -573,78 +645,10 @@ void GSBaseWindow::ApplyLayout(CWnd* parent, const GSFrame*, GSObjectDictionary*
     GSFrame r = c;
     const GSFrame& p = m_capturedParentFrame;
     const GSFrame& w = m_capturedWindowFrame;
-    // Before a capture the parent frame is empty: the proportional rules would divide by zero.
-    const float pw = p.width > 0 ? float(p.width) : 1.0f;
-    const float ph = p.height > 0 ? float(p.height) : 1.0f;
-    const std::int32_t leftMargin = w.x - p.x;
-    const std::int32_t rightMargin = (p.x + p.width) - (w.x + w.width);
-    const std::int32_t topMargin = w.y - p.y;
-    const std::int32_t bottomMargin = (p.y + p.height) - (w.y + w.height);
-    const std::uint32_t a = m_anchorFlags;
-
-    if (a & kAnchorLeft) {
-        if (a & kAnchorRight)
-            r.width = n.width - leftMargin - rightMargin;
-        else if (a & kAnchorHalfWidthLeft)
-            r.width = w.width + (n.width - p.width) / 2;
-        else if (a & kAnchorProportionalWidth)
-            r.width = std::int32_t(Rd(float(w.width) / pw * float(n.width)));
-        else
-            r.width = c.width;
-    } else if (a & kAnchorRight) {
-        if (a & kAnchorProportionalX) {
-            const std::int32_t o = std::int32_t(Rd(float(w.x - p.x) / pw * float(n.width)));
-            r.x = n.x + o;
-            r.width = n.width - rightMargin - o;
-        } else {
-            if (a & kAnchorHalfWidthRight)
-                r.width = w.width + (n.width - p.width) / 2;
-            else if (a & kAnchorProportionalWidth)
-                r.width = std::int32_t(Rd(float(w.width) / pw * float(n.width)));
-            else
-                r.width = c.width;
-            r.x = n.x + n.width - r.width - rightMargin;
-        }
-    } else if ((a & kAnchorProportionalX) && (a & kAnchorProportionalWidth)) {
-        r.x = n.x + std::int32_t(Rd(float(w.x - p.x) * (1.0f / pw) * float(n.width)));
-        r.width = std::int32_t(Rd(float(w.width) * (1.0f / pw) * float(n.width)));
-    } else if (a & kAnchorProportionalX) {
-        const std::int32_t h = w.width / 2;
-        r.x = n.x + std::int32_t(Rd(float(w.x + h - p.x) / pw * float(n.width))) - h;
-        r.width = c.width;
-    } else if (a & kAnchorProportionalWidth) {
-        r.width = std::int32_t(Rd(float(w.width) / pw * float(n.width)));
-        r.x = c.x - (r.width - w.width) / 2;
-    }
-
-    if (a & kAnchorTop) {
-        if (a & kAnchorBottom)
-            r.height = n.height - bottomMargin - topMargin;
-        else if (a & kAnchorHalfHeightTop)
-            r.height = w.height + (n.height - p.height) / 2;
-        else if (a & kAnchorProportionalHeight)
-            r.height = std::int32_t(Rd(float(w.height) / ph * float(n.height)));
-        else
-            r.height = c.height;
-    } else if (a & kAnchorBottom) {
-        if (a & kAnchorHalfHeightBottom)
-            r.height = w.height + (n.height - p.height) / 2;
-        else if (a & kAnchorProportionalHeight)
-            r.height = std::int32_t(Rd(float(w.height) / ph * float(n.height)));
-        else
-            r.height = c.height;
-        r.y = n.y + n.height - r.height - bottomMargin;
-    } else if ((a & kAnchorProportionalY) && (a & kAnchorProportionalHeight)) {
-        r.y = n.y + std::int32_t(Rd(float(topMargin) * (1.0f / ph) * float(n.height)));
-        r.height = std::int32_t(Rd(float(w.height) * (1.0f / ph) * float(n.height)));
-    } else if (a & kAnchorProportionalY) {
-        const float half = float(w.height) * 0.5f;
-        r.y = std::int32_t(Rd((float(w.y) + half - float(p.y)) / ph * float(n.height) + float(n.y) - half));
-        r.height = c.height;
-    } else if (a & kAnchorProportionalHeight) {
-        r.height = std::int32_t(Rd(float(w.height) / ph * float(n.height)));
-        r.y = c.y - (r.height - w.height) / 2;
-    }
+    LayOutAxis(m_anchorFlags, kHorizontalAnchors, Span{n.x, n.width}, Span{p.x, p.width}, Span{w.x, w.width},
+               Span{c.x, c.width}, r.x, r.width);
+    LayOutAxis(m_anchorFlags, kVerticalAnchors, Span{n.y, n.height}, Span{p.y, p.height}, Span{w.y, w.height},
+               Span{c.y, c.height}, r.y, r.height);
 
     if (r == c)
         return;

@@ -408,18 +408,16 @@ void InjectMouseButton(MouseButton button, bool down, Point screen)
     SetCursorFor(target, hit, downMessage);
 
     // Double clicks: the second press of the same button on the same window of a class that asks
-    // for them, within the double-click time and a 4 × 4 pixel square around the first press.
+    // for them, in the click series of the first press.
     bool doubleClick = false;
     WindowRecord* record = Find(target);
     const bool client = hit == kHitClient || state.capture == target;
     const bool wantsDouble =
         record && (!client || (record->windowClass && (record->windowClass->style & kClassDoubleClicks)));
     std::uint64_t now = state.loop->Now();
-    Point size = GetDoubleClickSize();
     DoubleClickState& last = state.lastClick;
     if (wantsDouble && last.armed && last.button == button && last.window == target &&
-        now - last.time < GetDoubleClickTime() && std::abs(screen.x - last.position.x) <= size.x / 2 &&
-        std::abs(screen.y - last.position.y) <= size.y / 2) {
+        IsInClickSeries(last.time, last.position, now, screen)) {
         doubleClick = true;
         last.armed = false;
     } else {
@@ -688,6 +686,8 @@ std::intptr_t DefaultWindowProcedure(WindowHandle window, std::uint32_t message,
         Point client = ScreenToClient(window, screen);
         if (GetClientRect(window).Contains(client))
             return kHitClient;
+        if (std::int32_t part = HitTestNonClientParts(window, screen))
+            return part;
         std::int32_t x = screen.x - windowRect.left, y = screen.y - windowRect.top;
         std::int32_t edge = (record->style & kStyleThickFrame) ? 4 : 0;
         if (edge) {
@@ -713,6 +713,25 @@ std::intptr_t DefaultWindowProcedure(WindowHandle window, std::uint32_t message,
         if ((record->style & kStyleCaption) == kStyleCaption && y < record->insets.top)
             return kHitCaption;
         return kHitBorder;
+    }
+    case msg::NcLButtonDown: {
+        // A press on a caption button asks for its command.
+        std::uint64_t command = 0;
+        switch (std::int32_t(wParam)) {
+        case kHitClose:
+            command = kSysCommandClose;
+            break;
+        case kHitMaxButton:
+            command = IsMaximized(window) ? kSysCommandRestore : kSysCommandMaximize;
+            break;
+        case kHitMinButton:
+            command = kSysCommandMinimize;
+            break;
+        default:
+            return 0;
+        }
+        (void)PostWindowMessage(window, msg::SysCommand, command, -1);
+        return 0;
     }
     case msg::MouseActivate:
         if (record->IsChild()) {

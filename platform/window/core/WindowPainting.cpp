@@ -14,6 +14,9 @@ namespace {
 // Set whenever a window gets something to paint; cleared when a search finds nothing.
 bool g_paintPending = false;
 
+// The registered painter of framed child windows' non-client parts.
+NonClientPainter g_nonClientPainter;
+
 enum class ChildMode { None, ByStyle, All };
 
 void Invalidate(WindowRecord* record, const Region& clientRegion, bool erase, ChildMode mode)
@@ -181,24 +184,49 @@ void PaintWindow(WindowRecord* record)
 
 void DrawDefaultNonClient(WindowRecord* record)
 {
+    const WindowHandle handle = record->handle;
+    const bool active = GetState().active == GetTopLevelWindow(handle);
+    if (g_nonClientPainter.paint && g_nonClientPainter.paint(handle, active))
+        return;
+    record = Find(handle);
+    if (!record)
+        return;
+    // The plain frame: a grey border with a dark outline and, with a caption, a band that is dark
+    // while the window is active and light while it is not. It has no title and no buttons: those
+    // come with a registered painter, which knows the interface's colours and fonts.
     PaintContext context;
-    if (!GetDrawingContext(record->handle, context, false))
+    if (!GetDrawingContext(handle, context, false))
         return;
     context.clip.Subtract(ClientRectInStore(record));
-    Rect whole = Rect::FromSize(0, 0, record->frame.Width(), record->frame.Height());
-    const bool active = GetState().active == GetTopLevelWindow(record->handle);
-    FillRect(context, whole, 0xFF808080u);
+    const Rect whole = Rect::FromSize(0, 0, record->frame.Width(), record->frame.Height());
+    FillRect(context, whole, 0xFF404040u);
+    FillRect(context, Rect{1, 1, whole.right - 1, whole.bottom - 1}, 0xFF909090u);
     if ((record->style & kStyleCaption) == kStyleCaption && record->insets.top > record->insets.bottom) {
-        Rect caption{record->insets.left, record->insets.bottom, whole.right - record->insets.right,
-                     record->insets.top};
-        FillRect(context, caption, active ? 0xFF2F6DB5u : 0xFFA0A8B4u);
+        const Rect caption{record->insets.left, record->insets.bottom, whole.right - record->insets.right,
+                           record->insets.top};
+        FillRect(context, caption, active ? 0xFF505050u : 0xFFB8B8B8u);
     }
     ReleaseContext(context);
+}
+
+std::int32_t HitTestNonClientParts(WindowHandle window, Point screen)
+{
+    return g_nonClientPainter.hitTest ? g_nonClientPainter.hitTest(window, screen) : 0;
 }
 
 } // namespace windowing
 
 using namespace windowing;
+
+void SetNonClientPainter(const NonClientPainter& painter)
+{
+    g_nonClientPainter = painter;
+}
+
+NonClientPainter GetNonClientPainter()
+{
+    return g_nonClientPainter;
+}
 
 bool InvalidateRect(WindowHandle window, const Rect* rect, bool erase)
 {

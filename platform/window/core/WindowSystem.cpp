@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 namespace platform {
 
@@ -1350,6 +1351,14 @@ std::uint32_t GetDoubleClickTime()
 Point GetDoubleClickSize()
 {
     return Point{4, 4};
+}
+
+bool IsInClickSeries(std::uint64_t firstTime, Point first, std::uint64_t time, Point at)
+{
+    const Point size = GetDoubleClickSize();
+    return time >= firstTime && time - firstTime < GetDoubleClickTime() &&
+           std::abs(std::int64_t(at.x) - first.x) <= size.x / 2 &&
+           std::abs(std::int64_t(at.y) - first.y) <= size.y / 2;
 }
 
 std::uint32_t GetWheelScrollLines()

@@ -291,6 +291,22 @@ enum : std::uint32_t { kScrollInvalidate = 0x0002, kScrollErase = 0x0004, kScrol
 Region ScrollWindowPixels(WindowHandle window, std::int32_t dx, std::int32_t dy, const Rect* scroll,
                           const Rect* clip, std::uint32_t flags);
 
+// The painter of the non-client part (border and caption) of child windows that have one. A higher
+// layer registers its painter at start-up, so that every such window, made through that layer or
+// straight on the window system, gets the same frame: its caption with the title and buttons.
+// Without a painter the default handling draws a plain frame and caption band without either.
+struct NonClientPainter
+{
+    // Paints the window's non-client part, the caption active or not; false when it left the
+    // window to the plain frame.
+    bool (*paint)(WindowHandle window, bool active) = nullptr;
+    // The hit code of a screen point on a part of the frame (a caption button), else 0.
+    std::int32_t (*hitTest)(WindowHandle window, Point screen) = nullptr;
+};
+// Installs the painter (one with no functions takes it away).
+void SetNonClientPainter(const NonClientPainter& painter);
+NonClientPainter GetNonClientPainter();
+
 // ---- hit testing and input -----------------------------------------------------------------------
 
 // The deepest visible, enabled, non-transparent window at a screen point (kHitTransparent answers
@@ -355,6 +371,11 @@ std::int32_t GetScreenBitsPerPixel(); // always 32
 std::int32_t GetLogicalDpi();
 std::uint32_t GetDoubleClickTime();   // 500 ms
 Point GetDoubleClickSize();           // 4 × 4 pixels
+// Whether a press belongs to the click series of an earlier one: it comes less than the
+// double-click time after it and within the double-click rectangle centred on it (at most half
+// the rectangle's width and height away). The one rule for double-click messages and every
+// count of clicks.
+bool IsInClickSeries(std::uint64_t firstTime, Point first, std::uint64_t time, Point at);
 std::uint32_t GetWheelScrollLines();  // 3
 std::int32_t GetScrollBarThickness(); // 17 × desktop scale, rounded
 

@@ -148,7 +148,10 @@ void PresentDirty();
 void InvalidateTree(WindowRecord* record, const Region& clientRegion, bool erase, bool children);
 void MarkDirty(WindowRecord* record, const Region& storeRegion);
 void ResizeStore(WindowRecord* record);
+// The non-client part through the registered painter, else the plain frame.
 void DrawDefaultNonClient(WindowRecord* record);
+// The registered painter's hit code of a screen point on a part of the window's frame, else 0.
+std::int32_t HitTestNonClientParts(WindowHandle window, Point screen);
 
 // Input.
 void ResetInputState();
