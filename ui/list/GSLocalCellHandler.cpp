@@ -58,7 +58,10 @@ std::int32_t GSLocalCellHandler::CellAction(std::int32_t kind, GSCell* cell)
             if (GSEditableTextCellInterface* editable = EditableCellAt(i)) {
                 GSCell* target = GetCellAt(i);
                 target->SetHost(GetHostWindow(), target->GetDelegate());
+                GSDeletionGuard guard(*target);
                 (void)editable->BeginEditing();
+                if (guard.Deleted())
+                    return 0; // the edit closed the host with its cells: nothing here is touched again
             }
         }
     } while (m_tabAgain && IsValidIndex(i));
@@ -176,8 +179,11 @@ std::int16_t GSLocalCellHandler::HandleMouse(const GSIntRect& hostRect, const GS
         GSCell* cell = GetCellAt(i);
         if (!cell || !IntRectContains(r, point))
             continue;
+        GSDeletionGuard guard(*cell);
         if (const std::int16_t handled = cell->HandleMouse(r, event))
             return handled;
+        if (guard.Deleted())
+            return 1; // the cell went with its host: the event was used
     }
     if (event.kind & kEventKeyDown) {
         for (std::int32_t i = GetCellCount() - 1; i >= 0; --i)

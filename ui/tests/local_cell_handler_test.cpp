@@ -8,6 +8,7 @@
 #include "ui/list/GSLocalCellHandler.h"
 #include "ui/tests/WindowTestSupport.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     std::int16_t HandleMouse(const GSIntRect& frame, const GSEvent& event) override
     {
         log->push_back({id, event.kind == kEventMove ? "move" : "mouse", 0});
+        if (onMouse) {
+            onMouse();
+            return 0; // this cell is gone
+        }
         frames.push_back(frame);
         return handles;
     }
@@ -84,6 +89,7 @@ public:
     GSString title;
     GSIntRect drawnAt{};
     std::vector<GSIntRect> frames;
+    std::function<void()> onMouse;
 };
 
 // A text cell that can be edited in place: starting an edit is logged; an edit may end at once
@@ -108,6 +114,10 @@ public:
     std::int16_t BeginEditing() override
     {
         log->push_back({id, "edit", 0});
+        if (onEdit) {
+            onEdit();
+            return 1; // this cell is gone
+        }
         if (endsWithTab > 0 && filter) {
             --endsWithTab;
             (void)filter->NoteEndKey(kKeyCodeTab, 0);
@@ -125,6 +135,7 @@ public:
     std::int32_t endsWithTab = 0;
     GSTabKeyFilter* filter = nullptr;
     GSObject* deferredOwner = nullptr;
+    std::function<void()> onEdit;
 };
 
 // A host of cells at fixed rectangles.
@@ -469,6 +480,38 @@ TEST_F(LocalCellHandlerTest, ATabEndingTheEditThatTabStartedStepsOnceMoreWithout
     // is begun after cell 1's edit has returned, not from inside it.
     const std::vector<Call> expected{{1, "edit", 0}, {1, "edit ended", 0}, {2, "edit", 0}};
     EXPECT_EQ(host.log, expected);
+}
+
+// A panel may close while one of its cells runs an edit or tracks a press: the host and its cells
+// are gone when the cell returns, and the handler must not touch itself again.
+TEST_F(LocalCellHandlerTest, AHostClosedByItsCellsEditOrPressIsNotTouchedAgain)
+{
+    std::vector<Call> log;
+    {
+        auto* closing = new TestHost();
+        closing->window = &window;
+        for (std::int32_t i = 0; i < 3; ++i)
+            closing->Add({i * 30, 0, 30, 20}, true);
+        closing->AttachCells();
+        closing->Edit(1).onEdit = [closing, &log] {
+            log = closing->log;
+            delete closing;
+        };
+        (void)closing->GetKeyFilter().NoteEndKey(kKeyCodeTab, 0);
+        (void)closing->cells[0]->SendAction(3);
+        EXPECT_EQ(log, (std::vector<Call>{{1, "edit", 0}}));
+    }
+    {
+        auto* closing = new TestHost();
+        closing->window = &window;
+        closing->Add({0, 0, 50, 20});
+        closing->Add({0, 0, 50, 20}).onMouse = [closing, &log] {
+            log = closing->log;
+            delete closing;
+        };
+        EXPECT_EQ(closing->HandleMouse(kHost, EventAt(kEventLeftPress, Screen({20, 15}))), 1);
+        EXPECT_EQ(log, (std::vector<Call>{{1, "mouse", 0}}));
+    }
 }
 
 TEST_F(LocalCellHandlerTest, EditingStartsAtOnceOrLaterForALiveOwner)
