@@ -33,6 +33,12 @@ const GSString& GSLocalizablePanel::GetLocalizationName(platform::WindowHandle w
     return m_localizationName;
 }
 
+void GSLocalizablePanel::LocalizeWindow(platform::WindowHandle window, const GSString& title)
+{
+    const GSString name = GetLocalizationName(window, title); // a copy: the texts change below
+    LocalizeWindowTexts(window, name);
+}
+
 std::optional<GSString> TranslateLocalizationKey(const GSString& key)
 {
     GSString t = LocalizedString(key);

@@ -25,6 +25,9 @@ public:
     // The name; while it is empty it first becomes the title, and when that is empty too, the
     // native window's text.
     const GSString& GetLocalizationName(platform::WindowHandle window, const GSString& title);
+    // Translates a newly built window of the panel and its children under the panel's name
+    // (LocalizeWindowTexts with GetLocalizationName).
+    void LocalizeWindow(platform::WindowHandle window, const GSString& title);
 
 private:
     GSString m_localizationName;

@@ -149,4 +149,12 @@ TEST_F(LocalizationTest, APanelWithoutNameIsNamedByItsTitleOrItsWindow)
         // The name found stays.
         EXPECT_EQ(localizable.GetLocalizationName(kNoWindow, GSString()).ToUtf8(), c.name);
     }
+    // A panel named by its window's text translates its children under that name.
+    SetText(panel, "Levels");
+    CWnd& ok = Child(panel, "OK");
+    GSLocalizablePanel unnamed;
+    unnamed.LocalizeWindow(panel.GetSafeHwnd(), GSString());
+    EXPECT_EQ(Text(ok), "Anwenden");
+    EXPECT_EQ(Text(panel), "Tonwertkorrektur");
+    EXPECT_EQ(unnamed.GetLocalizationName(kNoWindow, GSString()).ToUtf8(), "Levels");
 }
