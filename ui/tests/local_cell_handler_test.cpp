@@ -6,6 +6,7 @@
 #include "ui/list/GSColumnLayout.h"
 #include "ui/list/GSEditableTextCell.h"
 #include "ui/list/GSLocalCellHandler.h"
+#include "ui/tests/ToolkitTestSupport.h"
 #include "ui/tests/WindowTestSupport.h"
 
 #include <functional>
@@ -480,6 +481,50 @@ TEST_F(LocalCellHandlerTest, ATabEndingTheEditThatTabStartedStepsOnceMoreWithout
     // is begun after cell 1's edit has returned, not from inside it.
     const std::vector<Call> expected{{1, "edit", 0}, {1, "edit ended", 0}, {2, "edit", 0}};
     EXPECT_EQ(host.log, expected);
+}
+
+// Over the text of a selected editable cell the pointer shows the text cursor; elsewhere the
+// window's own shape comes back.
+TEST_F(LocalCellHandlerTest, TheTextCursorShowsOverTheTextOfASelectedEditableCell)
+{
+    ToolkitTestWindow view(nullptr, Rect::FromSize(100, 300, 300, 100));
+    ASSERT_TRUE(view.created);
+    struct Selector : TestHost
+    {
+        std::int16_t IsCellSelectedAt(std::int32_t index) override { return index == selected; }
+        std::int32_t selected = -1;
+    };
+    struct Case
+    {
+        const char* name;
+        bool highlighted;
+        std::int32_t hostSelected;
+        std::int32_t disabled;
+        std::int32_t x; // from the cell's left edge; its text starts at 5
+        std::int16_t shape;
+    } cases[] = {
+        {"highlighted, over the text", true, -1, 0, 20, 1},
+        {"selected by the host", false, 0, 0, 20, 1},
+        {"not selected", false, -1, 0, 20, 4},
+        {"left of the text", true, -1, 0, 2, 4},
+        {"disabled", true, -1, 1, 20, 4},
+        {"over no cell", true, -1, 0, 150, 4},
+    };
+    for (const Case& c : cases) {
+        Selector h;
+        h.window = &view;
+        h.selected = c.hostSelected;
+        h.Add({0, 0, 60, 20}, true);
+        h.cells[0]->SetHighlighted(c.highlighted, 0);
+        h.cells[0]->SetDisabledState(c.disabled, 0);
+        view.SetCursorShape(4, false);
+        const Point screen = ClientToScreen(view.GetSafeHwnd(), {kHost.x + c.x, kHost.y + 10});
+        (void)h.HandleMouse(kHost, EventAt(kEventMove, screen));
+        EXPECT_EQ(view.GetCursorShape(), c.shape) << c.name;
+        // Moving away gives the window its shape back.
+        (void)h.HandleMouse(kHost, EventAt(kEventMove, ClientToScreen(view.GetSafeHwnd(), {250, 90})));
+        EXPECT_EQ(view.GetCursorShape(), 4) << c.name;
+    }
 }
 
 // A panel may close while one of its cells runs an edit or tracks a press: the host and its cells
