@@ -242,8 +242,9 @@ TEST_F(LocalCellHandlerTest, TheTopmostCellUnderAPointIsHit)
         GSIntRect rect{};
         const Point point{c.point.x + kHost.x, c.point.y + kHost.y}; // the rectangles are host-relative
         EXPECT_EQ(host.CellIndexAtPoint(point, kHost, &rect), c.index) << c.point.x << "," << c.point.y;
-        if (c.index >= 0)
+        if (c.index >= 0) {
             EXPECT_TRUE(IntRectContains(rect, point));
+        }
     }
     // Only the first cells when asked.
     EXPECT_EQ(host.CellIndexAtPoint({55, 15}, kHost, nullptr, 1), 0);
