@@ -97,6 +97,8 @@ public:
     virtual GSIntRect GetCellFrame(GSCell* cell);
     virtual std::int32_t GetTitleLayoutKind() { return -1; }
     virtual std::int16_t AllowsTitleEditing(GSCell*) { return 0; }
+    // Whether the host counts the cell as selected; 0 by default.
+    virtual std::int16_t IsCellSelected(GSCell*) { return 0; }
 };
 
 class GSCell : public GSObject, public GSHasBeenDeleted
@@ -186,6 +188,14 @@ public:
     virtual void ShowMenu(const GSIntRect& frame, platform::Point screen)
     {
         (void)BeginEditingAt(frame, screen);
+    }
+    // A context-menu request at a screen point over the cell (frame in window coordinates); 1 when
+    // a menu was shown, 0 by default.
+    virtual std::int16_t ShowContextMenu(const GSIntRect& frame, platform::Point screen)
+    {
+        (void)frame;
+        (void)screen;
+        return 0;
     }
     virtual GSIntRect GetContentRect(const GSIntRect& frame);
     virtual float GetPictureAspect() const { return 1.0f; }

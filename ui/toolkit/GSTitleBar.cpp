@@ -106,6 +106,7 @@ GSNotificationCenter* GSTitleBar::GetIdleNotificationCenter()
 GSTitleBar::GSTitleBar(std::int32_t controlId)
     : GSUserWindow(controlId), m_idleObserver(this, &GSTitleBar::HandleIdle)
 {
+    SetAssignsTags(0); // the cells' tags are the caller's
     // The embedded cells are retained once, so that a release by whoever hosts them never frees them.
     for (GSCell* cell : std::initializer_list<GSCell*>{&m_closeButton, &m_maximizeButton, &m_collapseButton,
                                                        &m_titleCell, &m_tabBar, &m_background})
@@ -329,6 +330,12 @@ GSIntRect GSTitleBar::GetCellBounds()
         return m_cellArea;
     const GSFrame b = GetBounds();
     return GSIntRect{b.x, b.y, b.width, b.height};
+}
+
+GSIntRect GSTitleBar::GetCellFrame(GSCell* cell)
+{
+    const std::int32_t index = IndexOfCell(cell);
+    return index >= 0 ? GetCellRect(index, GetCellBounds()) : GSIntRect{};
 }
 
 GSIntRect GSTitleBar::GetCellRect(std::int32_t index, const GSIntRect& B)
@@ -650,7 +657,7 @@ std::int16_t GSTitleBar::PreHandleEventOf(GSEvent& event)
     if (event.kind & (kEventLeftPress | kEventRightPress)) {
         if (event.kind & kEventLeftPress)
             m_lastPress = event.screen;
-        if (HandleMouse(event, GetCellBounds()))
+        if (HandleMouse(GetCellBounds(), event))
             return 1;
     }
     return GSUserWindow::PreHandleEventOf(event);
@@ -658,7 +665,7 @@ std::int16_t GSTitleBar::PreHandleEventOf(GSEvent& event)
 
 GSString GSTitleBar::GetToolTipTitleAt(platform::Point point)
 {
-    const std::int32_t index = FindCellAt(point, GetCellBounds());
+    const std::int32_t index = CellIndexAtPoint(point, GetCellBounds(), nullptr);
     if (index < 0)
         return GSString();
     GSCell* cell = GetCellAt(index);
@@ -676,7 +683,7 @@ void GSTitleBar::DrawContent(GSDrawing* drawing, const GSWindowFloatRect&)
 {
     (void)Refresh(nullptr);
     const GSIntRect bounds = GetCellBounds();
-    DrawCells(drawing, bounds);
+    DrawCells(drawing, bounds, nullptr, -1);
     if (m_tabBar.GetDisabledState() != GSCell::kInvisible &&
         ((m_layoutFlags & kLayoutBorderInset) || !m_collapseButton.IsHighlighted())) {
         // The selected tab once more over the rest, so that it joins the panel below.

@@ -8,6 +8,7 @@
 #include "foundation/object/GSNotificationCenter.h"
 #include "ui/cell/GSButtonCell.h"
 #include "ui/control/GSUserWindow.h"
+#include "ui/list/GSLocalCellHandler.h"
 #include "ui/toolkit/GSTitleBarCells.h"
 
 #include <cstdint>
@@ -149,7 +150,10 @@ public:
     GSCell* GetCellAt(std::int32_t index) override;
     GSBaseWindow* GetHostWindow() override { return this; }
     GSIntRect GetCellRect(std::int32_t index, const GSIntRect& bounds) override;
-    GSIntRect GetCellBounds() override;
+    // The area the cells are laid out in.
+    GSIntRect GetCellBounds();
+    // The cell's rectangle in the current cell area.
+    GSIntRect GetCellFrame(GSCell* cell) override;
     std::int32_t CellAction(std::int32_t kind, GSCell* cell) override;
 
     // ---- background and tab bar --------------------------------------------------------------

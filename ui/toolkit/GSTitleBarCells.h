@@ -107,27 +107,3 @@ private:
     GSFont m_font;
     GSTabBarDelegate* m_tabDelegate = nullptr;
 };
-
-// A host for the cells of one window that needs no native window per cell: the subclass says how
-// many cells there are, which, and where each lies; the host draws them in order and hands a
-// pointer event to the topmost visible cell under the pointer (hit tests run from the last cell).
-class GSLocalCellHandler : public GSCellDelegate
-{
-public:
-    virtual std::int32_t GetCellCount() = 0;
-    virtual GSCell* GetCellAt(std::int32_t index) = 0;
-    virtual GSBaseWindow* GetHostWindow() = 0;
-    // The rectangle of the cell at the index within the bounds (window coordinates).
-    virtual GSIntRect GetCellRect(std::int32_t index, const GSIntRect& bounds) = 0;
-    // The area the cells are laid out in.
-    virtual GSIntRect GetCellBounds() = 0;
-
-    // Every cell that is not hidden, in order.
-    void DrawCells(GSDrawing* drawing, const GSIntRect& bounds);
-    // The index of the topmost visible cell at the point (window coordinates), or -1.
-    std::int32_t FindCellAt(platform::Point point, const GSIntRect& bounds);
-    // A pointer event to the cell under it; non-zero when a cell used it.
-    std::int16_t HandleMouse(const GSEvent& event, const GSIntRect& bounds);
-
-    GSIntRect GetCellFrame(GSCell* cell) override;
-};

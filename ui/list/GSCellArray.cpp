@@ -1,0 +1,5 @@
+// The retaining array of cells.
+
+#include "ui/list/GSCellArray.h"
+
+GSCellArray::~GSCellArray() = default;
