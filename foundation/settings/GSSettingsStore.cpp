@@ -325,7 +325,7 @@ platform::SettingsStore* GetSettingsStore()
     StoreState& state = State();
     std::lock_guard lock(state.mutex);
     if (!state.storeMade) {
-        std::string path = state.inMemory ? std::string()
+        std::string path = state.inMemory            ? std::string()
                            : state.storePath.empty() ? StandardStorePath()
                                                      : state.storePath;
         if (!path.empty()) {
@@ -473,12 +473,14 @@ GSString DamagedSettingsNotice()
                    GSString::FromUtf8(check.movedAside) + ".";
         }
         if (check.readError != 0) {
-            FallBackToMemory("The settings file " + path + " cannot be read (" + ProblemText(check.readError) +
+            FallBackToMemory("The settings file " + path + " cannot be read (" +
+                                 ProblemText(check.readError) +
                                  "). The default settings are used, and the changes of this run are kept "
                                  "in memory only.",
                              platform::SettingsData());
         } else if (check.writeError != 0) {
-            FallBackToMemory("The settings cannot be saved in " + path + " (" + ProblemText(check.writeError) +
+            FallBackToMemory("The settings cannot be saved in " + path + " (" +
+                                 ProblemText(check.writeError) +
                                  "). The changes of this run are kept in memory only and are lost when "
                                  "it ends.",
                              store->Snapshot());
