@@ -62,9 +62,9 @@ private:
 
 } // namespace
 
-// Disabled while two faults stand: a fill whose first large allocations fail paints nothing and
-// answers success, and a later failure lets std::bad_alloc escape FillPath. Enable once the fill
-// reports its failures.
+// Disabled while a fault stands: a fill that meets a failed allocation answers success with spans
+// missing (none at all when its outline's sort keys cannot be had, some bands' when a band's
+// work cannot be). Enable once the fill reports its failures.
 TEST(FillAllocationFailure, DISABLED_EveryFailedAllocationFailsTheFillOrPaintsTheSameSpans)
 {
     if (!kHookedOperatorNew)
@@ -94,6 +94,8 @@ TEST(FillAllocationFailure, DISABLED_EveryFailedAllocationFailsTheFillOrPaintsTh
         for (; n < 5000; ++n) {
             SCOPED_TRACE(n);
             SpanRecorder recorder(&pool, bands);
+            // The recorder's own list takes no allocation while the fill runs.
+            recorder.own.reserve(reference.size() * 2);
             platform::FailNthLargeAllocation(n, 1024);
             GSStatus status;
             {
