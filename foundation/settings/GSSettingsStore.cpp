@@ -407,23 +407,27 @@ GSKeyValueTree* GetSettingsTree()
     return state.tree;
 }
 
-void SaveSettingsTree()
+GSString SaveSettingsTree()
 {
     TreeState& state = Tree();
     if (!IsFileMode() || !state.tree || !state.changed)
-        return;
+        return GSString();
     GSFileSpec spec = GetSettingsFilePath();
     // What cannot be read is never replaced: the settings of such a run stay in memory.
+    // (The start-up told the user so.)
     if (!spec.IsSet() || state.unreadable != 0)
-        return;
+        return GSString();
     if (state.damaged) {
         std::string path = spec.Path().ToUtf8();
         std::string aside = path + ".damaged";
         int error = 0;
         for (int n = 2; (error = platform::RenameNoReplace(path, aside)) == EEXIST && n < 1000; ++n)
             aside = path + ".damaged-" + std::to_string(n);
-        if (error != 0 && error != ENOENT)
-            return; // never overwrite what could not be read
+        if (error != 0 && error != ENOENT) {
+            // Never overwrite what could not be read.
+            return GSString("The settings could not be saved: the damaged settings file ") + spec.Path() +
+                   " cannot be moved aside (" + GSString::FromUtf8(ProblemText(error)) + ").";
+        }
         state.damaged = false;
     }
     state.tree->RenameChildren(GSString(), GSString("Settings"));
@@ -435,8 +439,10 @@ void SaveSettingsTree()
             status = 1;
     }
     state.tree->RenameChildren(GSString("Settings"), GSString());
-    if (status == 0)
-        state.changed = false;
+    if (status != 0)
+        return GSString("The settings could not be saved to ") + spec.Path() + ".";
+    state.changed = false;
+    return GSString();
 }
 
 GSString DamagedSettingsNotice()

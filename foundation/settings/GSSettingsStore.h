@@ -63,8 +63,9 @@ GSFileSpec GetSettingsFilePath();
 // section under the empty name). Null when it cannot be made.
 GSKeyValueTree* GetSettingsTree();
 // Portable mode: writes the settings tree to the settings file when it changed. Runs when the
-// program ends; nothing in store mode, where every change is stored at once.
-void SaveSettingsTree();
+// program ends; nothing in store mode, where every change is stored at once. Answers the text
+// that tells the user the settings could not be saved (empty when they were, or need not be).
+GSString SaveSettingsTree();
 // At start-up: reads the settings and, when they cannot be read or changes cannot be saved,
 // answers the text that tells the user so, once (empty when all is well). A damaged settings
 // store file is moved aside at once; a damaged portable settings file when the settings are

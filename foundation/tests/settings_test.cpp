@@ -750,3 +750,29 @@ TEST_F(SettingsTest, APortableFileThatCannotBeReadIsReportedAndLeftAlone)
     SetProgramFolder(GSFileSpec());
     SetStorageMode(2);
 }
+
+// A portable settings file that cannot be written when the program ends says so: here the
+// settings folder has become a plain file, which stops every user, root as well.
+TEST_F(SettingsTest, APortableFileThatCannotBeSavedSaysSo)
+{
+    TestFolder folder;
+    std::filesystem::create_directories(folder / "UserSettings");
+    SetProgramFolder(GSFileSpec(GSString(folder.Path().c_str())));
+    SetStorageMode(2);
+    ASSERT_EQ(UsesSettingsFile(), 1);
+    EXPECT_EQ(Text(SaveSettingsTree()), ""); // nothing changed: nothing to save
+    WriteSettingInt(GSString(), GSString("UndoCount"), 70);
+    std::filesystem::remove(folder / "UserSettings");
+    TestFolder::WriteFile(folder / "UserSettings", "in the way");
+    EXPECT_NE(Text(SaveSettingsTree()).find("could not be saved to " + folder / "UserSettings/Quillmere.xml"),
+              std::string::npos);
+    EXPECT_EQ(TestFolder::ReadFile(folder / "UserSettings"), "in the way");
+    // Once the folder is back, the changes are still there to be saved.
+    std::filesystem::remove(folder / "UserSettings");
+    std::filesystem::create_directories(folder / "UserSettings");
+    EXPECT_EQ(Text(SaveSettingsTree()), "");
+    EXPECT_NE(TestFolder::ReadFile(folder / "UserSettings/Quillmere.xml").find("<UndoCount>70</UndoCount>"),
+              std::string::npos);
+    SetProgramFolder(GSFileSpec());
+    SetStorageMode(2);
+}
