@@ -97,7 +97,9 @@ void GSApplication::ApplicationWillClose()
     m_autoreleasePool.Drain();
     SetGlobalNumericStringTable(GSNumericStringTable());
     SetGlobalStringTable(GSStringTable());
-    StopFrameworkServices();
+    // Settings that could not be saved are not lost without a word either.
+    if (GSString notice = StopFrameworkServices(); notice.HasText())
+        ShowStartUpError("Warning", notice);
 }
 
 void GSApplication::ShowStartUpError(const GSString& title, const GSString& message)

@@ -25,12 +25,12 @@ GSStatus StartFrameworkServices()
     return 0;
 }
 
-void StopFrameworkServices()
+GSString StopFrameworkServices()
 {
     // The chosen working colour spaces are kept for the next run; then the shared profiles go.
     StoreStandardProfileSettings();
     ReleaseStandardProfiles();
 
     // In the portable mode the settings live in a file beside the program, written once at the end.
-    SaveSettingsTree();
+    return SaveSettingsTree();
 }

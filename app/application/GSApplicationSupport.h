@@ -7,5 +7,6 @@
 // else the status of the first step that failed.
 [[nodiscard]] GSStatus StartFrameworkServices();
 
-// Ends the framework services when the application closes (writes what must be kept).
-void StopFrameworkServices();
+// Ends the framework services when the application closes (writes what must be kept). Answers
+// the text that tells the user what could not be kept (empty when all was).
+GSString StopFrameworkServices();

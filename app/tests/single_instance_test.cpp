@@ -172,3 +172,46 @@ TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheSocketFolderIsPrivate)
     }
     EXPECT_EQ(::rmdir(privateFolder.c_str()), 0);
 }
+
+// Clients that connect and say nothing hold up no hand-over: a real one is answered at once and
+// its line runs once. A client that sends its line but is gone before the answer (it gave up and
+// starts on its own) does not have its line run as well.
+TEST_F(SingleInstanceTest, SilentClientsHoldUpNoHandOverAndAnUnansweredLineIsNotRun)
+{
+    GSApplication first;
+    ASSERT_TRUE(first.ClaimSingleInstance("", 2000));
+    const std::string path = platform::InstanceSocketPath(GSApplication::SingleInstanceName());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    auto connectTo = [&] {
+        int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return descriptor;
+    };
+
+    // More silent clients than the socket's queue holds.
+    std::vector<int> silent;
+    for (int i = 0; i < 10; ++i)
+        silent.push_back(connectTo());
+    // One that sends a whole line and leaves without waiting for the answer.
+    int leaving = connectTo();
+    const unsigned char record[] = {1, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 'y', 0, 0, 0};
+    ASSERT_EQ(::write(leaving, record, sizeof record), ssize_t(sizeof record));
+    ::close(leaving);
+
+    // Well within the time a silent client is given.
+    EXPECT_TRUE(platform::HandOverToRunningInstance(GSApplication::SingleInstanceName(), u"x", 1, 1000));
+    for (int i = 0; i < 200 && first.CountDeferredActions() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The silent clients are dropped after their deadline; nothing else arrives meanwhile.
+    for (int descriptor : silent) {
+        char answer = 0;
+        EXPECT_EQ(::read(descriptor, &answer, 1), 0); // closed without an answer
+        ::close(descriptor);
+    }
+    EXPECT_EQ(first.CountDeferredActions(), 1);
+    first.RunDeferredActions();
+    ASSERT_EQ(first.ForwardedArguments().size(), 1u);
+    EXPECT_EQ(Texts(first.ForwardedArguments()[0]), (std::vector<std::string>{"x"}));
+}

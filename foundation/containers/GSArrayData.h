@@ -73,7 +73,7 @@ template <class T> T* AllocateOrReport(std::int64_t n)
                 elements = static_cast<T*>(block);
                 std::uninitialized_default_construct_n(elements, n);
             }
-        } else {
+        } else if (platform::LargeAllocationMayProceed(static_cast<std::size_t>(n) * sizeof(T))) {
             elements = new (std::nothrow) T[static_cast<std::size_t>(n)];
         }
     }

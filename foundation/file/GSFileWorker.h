@@ -160,6 +160,8 @@ private:
     // The open made the file named by the actual spec (it did not exist) or emptied it: a failed
     // or discarded close may delete it without losing anything that was there before.
     bool m_madeFile = false;
+    // A safe save of a file that did not exist: there is no previous version to keep.
+    bool m_targetIsNew = false;
 };
 
 // A growable byte array in memory.

@@ -1,7 +1,8 @@
 // The disk back end: a C library stream on a file, with the safe-save protocol. A write that
-// empties or creates a file which already exists goes to a new temporary file in the same
-// folder, which takes the target's place in one step when it is closed; the previous version is
-// dropped or kept as a backup.
+// empties or creates a file (a plain file that exists, or a new one) goes to a new temporary file
+// in the same folder, which takes the target's place in one step when it is closed; the previous
+// version is dropped or kept as a backup. So a save that fails half-way never leaves a partial
+// file under the document's name, not even on its first save.
 //
 // The temporary file of doc.qmd is ".doc.qmd.<10 random characters>.qmtmp": hidden, and
 // recognisable as doc.qmd's. It stays locked (flock) while it is written, so that a save that
@@ -81,8 +82,12 @@ GSStatus GSFileWorkerStream::OpenRaw()
     }
     m_actualSpec = m_spec;
     m_replaceTarget = m_spec;
+    // Nothing of that name, not even a dangling link (whose target an open in place would make).
+    const bool fresh = !exists && !platform::NameExists(target);
+    m_targetIsNew = false;
     int error = 0;
-    if ((m_modeBits & kModeCreate) && (m_safetyMode & kSafetyTemporaryFile) && exists && status.isRegular) {
+    if ((m_modeBits & kModeCreate) && (m_safetyMode & kSafetyTemporaryFile) &&
+        ((exists && status.isRegular) || fresh)) {
         // The file a link names is the one that gets replaced; the link stays a link.
         std::string finalPath;
         if (status.isSymbolicLink && platform::FinalPath(target, finalPath) == 0)
@@ -98,8 +103,11 @@ GSStatus GSFileWorkerStream::OpenRaw()
         if (error == 0) {
             m_stream = platform::StreamFromDescriptor(descriptor, m_modeText, error);
             if (m_stream) {
-                // Best effort: file systems without permission bits refuse this.
-                (void)platform::SetStreamPermissions(m_stream, status.permissions);
+                // Best effort: file systems without permission bits refuse this. A new file
+                // keeps the permissions a new file gets.
+                if (exists)
+                    (void)platform::SetStreamPermissions(m_stream, status.permissions);
+                m_targetIsNew = fresh;
                 m_actualSpec = GSFileSpec(GSString::FromUtf8(temporary));
                 m_madeFile = true;
             } else {
@@ -153,7 +161,7 @@ GSStatus GSFileWorkerStream::CloseRaw(bool discard)
             return 0;
         }
         GSString errorText;
-        bool keepOld = (m_safetyMode & kSafetyKeepBackup) != 0;
+        bool keepOld = (m_safetyMode & kSafetyKeepBackup) != 0 && !m_targetIsNew;
         if (m_actualSpec.Replace(m_replaceTarget, !keepOld, &errorText) != 0) {
             result = 1;
         } else {

@@ -41,6 +41,11 @@ struct StoreState
     std::string storePath; // an explicit place, or "" for the standard one
     std::unique_ptr<platform::SettingsStore> store;
     bool storeMade = false;
+    // The settings of this run live in memory alone (no usable settings file), and why: the
+    // text that tells the user so, once ("" when there is nothing to tell).
+    bool inMemory = false;
+    std::string memoryReason;
+    bool memoryNoticeGiven = false;
     // ClearSettings's private folder, removed at exit.
     std::string privateFolder;
 
@@ -66,6 +71,8 @@ struct TreeState
     bool changed = false;
     // The settings file could not be parsed: it is moved aside before the tree replaces it.
     bool damaged = false;
+    // The settings file is there but cannot be read (an error number): it is never replaced.
+    int unreadable = 0;
 
     ~TreeState()
     {
@@ -108,6 +115,25 @@ std::string StandardStorePath()
 {
     std::string config = platform::UserConfigFolder();
     return config.empty() ? std::string() : config + "/Quillmere/settings.conf";
+}
+
+// An error number as the user reads it.
+std::string ProblemText(int error)
+{
+    return error == EINVAL ? std::string("it is not a plain file") : platform::ErrorDescription(error);
+}
+
+// From now on the settings of this run live in memory alone, starting with the given content;
+// the notice tells the user so at start-up.
+void FallBackToMemory(std::string notice, platform::SettingsData content)
+{
+    StoreState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.store = platform::SettingsStore::InMemory(std::move(content));
+    state.storeMade = true;
+    state.inMemory = true;
+    state.memoryReason = std::move(notice);
+    state.memoryNoticeGiven = false;
 }
 
 // ---- the portable tree ---------------------------------------------------------------------------
@@ -192,20 +218,22 @@ GSString ValueText(const platform::SettingValue& value)
 
 // ---- side files ----------------------------------------------------------------------------------
 
-// The user settings folder, or before it is fixed the folder of this run's settings.
+// The user settings folder, or before it is fixed the folder of this run's settings; none for
+// settings in memory.
 GSFileSpec SideFileFolder()
 {
     if (SettingsFolder().IsSet())
         return SettingsFolder();
     if (IsFileMode())
-        return FolderSpec(State().fileModeFolder);
+        return State().fileModeFolder.HasText() ? FolderSpec(State().fileModeFolder) : GSFileSpec();
     platform::SettingsStore* store = GetSettingsStore();
-    return store ? FolderSpec(GSString::FromUtf8(store->Folder())) : GSFileSpec();
+    return store && !store->IsInMemory() ? FolderSpec(GSString::FromUtf8(store->Folder())) : GSFileSpec();
 }
 
+// A plain file that can be read (a pipe or a device in its place is not waited on).
 bool IsReadableFile(const GSFileSpec& spec)
 {
-    return spec.Exists() && !spec.IsFolder() && spec.GetFileSize() >= 0;
+    return platform::CheckReadableFile(spec.Path().ToUtf8()) == 0;
 }
 
 // Reads a side file: the key's signature, then the byte array; false when anything is amiss.
@@ -297,9 +325,22 @@ platform::SettingsStore* GetSettingsStore()
     StoreState& state = State();
     std::lock_guard lock(state.mutex);
     if (!state.storeMade) {
-        std::string path = state.storePath.empty() ? StandardStorePath() : state.storePath;
-        if (!path.empty())
+        std::string path = state.inMemory            ? std::string()
+                           : state.storePath.empty() ? StandardStorePath()
+                                                     : state.storePath;
+        if (!path.empty()) {
             state.store = std::make_unique<platform::SettingsStore>(path);
+        } else {
+            // Nowhere to keep a file: this run's settings live in memory.
+            state.store = platform::SettingsStore::InMemory();
+            if (!state.inMemory) {
+                state.inMemory = true;
+                state.memoryReason = "No settings folder can be found: neither XDG_CONFIG_HOME nor HOME "
+                                     "names an absolute folder. The settings of this run are kept in "
+                                     "memory only and are lost when it ends.";
+                state.memoryNoticeGiven = false;
+            }
+        }
         state.storeMade = true;
     }
     return state.store.get();
@@ -312,6 +353,8 @@ void SetSettingsStorePath(const std::string& path)
     state.storePath = path;
     state.store.reset();
     state.storeMade = false;
+    state.inMemory = false;
+    state.memoryReason.clear();
 }
 
 std::string GetSettingsStorePath()
@@ -340,8 +383,12 @@ GSKeyValueTree* GetSettingsTree()
     }
     if (!state.loaded) {
         state.loaded = true;
+        state.unreadable = 0;
         GSFileSpec spec = GetSettingsFilePath();
-        if (state.tree->FirstChild() == nullptr && spec.IsSet() && IsReadableFile(spec)) {
+        if (spec.IsSet() && platform::NameExists(spec.Path().ToUtf8()))
+            state.unreadable = platform::CheckReadableFile(spec.Path().ToUtf8());
+        if (state.tree->FirstChild() == nullptr && spec.IsSet() && state.unreadable == 0 &&
+            IsReadableFile(spec)) {
             GSFile file;
             if (file.OpenWithMode(spec, nullptr, 0) == 0) {
                 // A file that cannot be parsed leaves the tree empty: every setting reads its
@@ -360,22 +407,27 @@ GSKeyValueTree* GetSettingsTree()
     return state.tree;
 }
 
-void SaveSettingsTree()
+GSString SaveSettingsTree()
 {
     TreeState& state = Tree();
     if (!IsFileMode() || !state.tree || !state.changed)
-        return;
+        return GSString();
     GSFileSpec spec = GetSettingsFilePath();
-    if (!spec.IsSet())
-        return;
+    // What cannot be read is never replaced: the settings of such a run stay in memory.
+    // (The start-up told the user so.)
+    if (!spec.IsSet() || state.unreadable != 0)
+        return GSString();
     if (state.damaged) {
         std::string path = spec.Path().ToUtf8();
         std::string aside = path + ".damaged";
         int error = 0;
         for (int n = 2; (error = platform::RenameNoReplace(path, aside)) == EEXIST && n < 1000; ++n)
             aside = path + ".damaged-" + std::to_string(n);
-        if (error != 0 && error != ENOENT)
-            return; // never overwrite what could not be read
+        if (error != 0 && error != ENOENT) {
+            // Never overwrite what could not be read.
+            return GSString("The settings could not be saved: the damaged settings file ") + spec.Path() +
+                   " cannot be moved aside (" + GSString::FromUtf8(ProblemText(error)) + ").";
+        }
         state.damaged = false;
     }
     state.tree->RenameChildren(GSString(), GSString("Settings"));
@@ -387,8 +439,10 @@ void SaveSettingsTree()
             status = 1;
     }
     state.tree->RenameChildren(GSString("Settings"), GSString());
-    if (status == 0)
-        state.changed = false;
+    if (status != 0)
+        return GSString("The settings could not be saved to ") + spec.Path() + ".";
+    state.changed = false;
+    return GSString();
 }
 
 GSString DamagedSettingsNotice()
@@ -396,18 +450,54 @@ GSString DamagedSettingsNotice()
     GSString notice;
     if (IsFileMode()) {
         GetSettingsTree();
+        const GSString path = GetSettingsFilePath().Path();
+        GSFileSpec folder = GetSettingsFilePath();
+        folder.SetFileName(GSString());
         if (Tree().damaged) {
-            notice = GSString("The settings file ") + GetSettingsFilePath().Path() +
+            notice = GSString("The settings file ") + path +
                      " could not be read, and the default settings are used. When the settings are "
                      "saved, it is kept under its name with \".damaged\" added.";
+        } else if (Tree().unreadable != 0) {
+            notice = GSString("The settings file ") + path + " cannot be read (" +
+                     GSString::FromUtf8(ProblemText(Tree().unreadable)) +
+                     "). The default settings are used, and the changes of this run are not saved.";
+        } else if (folder.IsSet() && !folder.IsFolderWritable()) {
+            notice = GSString("The settings cannot be saved in ") + path +
+                     " (the folder cannot be written to). The changes of this run are lost when it ends.";
         }
-    } else if (platform::SettingsStore* store = GetSettingsStore()) {
-        std::string aside = store->CheckFile();
-        if (!aside.empty()) {
-            notice = GSString("The settings file ") + GSString::FromUtf8(store->FilePath()) +
-                     " could not be read, and the default settings are used. It was moved to " +
-                     GSString::FromUtf8(aside) + ".";
+        return notice;
+    }
+    platform::SettingsStore* store = GetSettingsStore();
+    if (!store)
+        return notice;
+    if (!store->IsInMemory()) {
+        const std::string path = store->FilePath();
+        platform::SettingsStore::FileCheck check = store->Check();
+        if (!check.movedAside.empty()) {
+            return GSString("The settings file ") + GSString::FromUtf8(path) +
+                   " could not be read, and the default settings are used. It was moved to " +
+                   GSString::FromUtf8(check.movedAside) + ".";
         }
+        if (check.readError != 0) {
+            FallBackToMemory("The settings file " + path + " cannot be read (" +
+                                 ProblemText(check.readError) +
+                                 "). The default settings are used, and the changes of this run are kept "
+                                 "in memory only.",
+                             platform::SettingsData());
+        } else if (check.writeError != 0) {
+            FallBackToMemory("The settings cannot be saved in " + path + " (" +
+                                 ProblemText(check.writeError) +
+                                 "). The changes of this run are kept in memory only and are lost when "
+                                 "it ends.",
+                             store->Snapshot());
+        }
+    }
+    // Settings in memory: the user is told once why.
+    StoreState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.inMemory && !state.memoryNoticeGiven && !state.memoryReason.empty()) {
+        state.memoryNoticeGiven = true;
+        notice = GSString::FromUtf8(state.memoryReason);
     }
     return notice;
 }
@@ -426,6 +516,9 @@ void ClearSettings()
             state.privateFolder.empty() ? std::string() : state.privateFolder + "/settings.conf";
         state.store.reset();
         state.storeMade = false;
+        // Without a private folder the settings live in memory: never the user's store.
+        state.inMemory = state.privateFolder.empty();
+        state.memoryReason.clear();
     }
     // The store is a new, private one: there is nothing in it that a failed clear could keep.
     if (platform::SettingsStore* store = GetSettingsStore())
@@ -502,9 +595,12 @@ void WriteSettingBytes(const GSString& section, const GSString& key, const GSDyn
     if (bytes.Count() > kLongestTextBytes) {
         // The side file first: the text form goes only once the bytes are stored, so that a
         // failed write keeps the old value.
-        if (!side.IsSet() || WriteSideFile(side, key, bytes))
-            DeleteSetting(section, key);
-        return;
+        if (side.IsSet()) {
+            if (WriteSideFile(side, key, bytes))
+                DeleteSetting(section, key);
+            return;
+        }
+        // Settings in memory have no folder for side files: the text form keeps the bytes.
     }
     // An old side file that stays is never read while the text form exists.
     if (side.IsSet() && side.Exists())
@@ -667,11 +763,22 @@ void SetUpSettingsFolder()
     if (SettingsFolder().IsSet())
         return;
     if (UsesSettingsFile() == kModeStore) {
+        // A configuration folder that cannot be used is no reason to make a portable folder
+        // beside the program, which every later start would take for the user's choice: the
+        // settings of this run stay in memory instead, and the user is told at start-up.
         platform::SettingsStore* store = GetSettingsStore();
-        if (store && store->CreateFolder() == 0) {
-            SettingsFolder() = FolderSpec(GSString::FromUtf8(store->Folder()));
+        if (!store || store->IsInMemory())
+            return;
+        if (int error = store->CreateFolder(); error != 0) {
+            FallBackToMemory("The settings folder " + store->Folder() + " cannot be made (" +
+                                 ProblemText(error) +
+                                 "). The settings of this run are kept in memory only and are lost "
+                                 "when it ends.",
+                             platform::SettingsData());
             return;
         }
+        SettingsFolder() = FolderSpec(GSString::FromUtf8(store->Folder()));
+        return;
     }
     GSFileSpec folder = GetProgramFolder();
     (void)folder.AppendFolder("UserSettings", false, false); // cannot fail without create

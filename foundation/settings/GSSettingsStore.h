@@ -17,6 +17,11 @@
 // Long byte settings (above 1024 bytes) are kept in side files ("<section><key>.pls") in the
 // user settings folder in both places.
 //
+// When the settings store's file cannot be used (no configuration folder, a folder that cannot be
+// made, a file that cannot be read or replaced), the settings of the run live in memory alone and
+// nothing is stored; the start-up tells the user so (DamagedSettingsNotice). No portable folder is
+// ever made for want of a usable configuration folder.
+//
 // Folders are GSFileSpec values that point into the folder: the folder's path with a final '/'
 // and an empty file-name part, so that SetFileName gives a file inside it and AppendFolder a
 // folder below it.
@@ -43,7 +48,8 @@ std::int16_t UsesSettingsFile();
 // use (command-line mode "settings", tests). The portable settings tree is read again on its next
 // use (unsaved changes are dropped).
 void SetStorageMode(std::int16_t mode);
-// The settings store of this run; null when no place for it can be told (no home folder).
+// The settings store of this run: on its file, or in memory when no place for the file can be
+// told (no home folder) or the file cannot be used.
 platform::SettingsStore* GetSettingsStore();
 // Puts the settings store on another file (tools, tests; before other threads use settings); an
 // empty path returns to the standard place.
@@ -57,11 +63,14 @@ GSFileSpec GetSettingsFilePath();
 // section under the empty name). Null when it cannot be made.
 GSKeyValueTree* GetSettingsTree();
 // Portable mode: writes the settings tree to the settings file when it changed. Runs when the
-// program ends; nothing in store mode, where every change is stored at once.
-void SaveSettingsTree();
-// At start-up: reads the settings and, when they cannot be read, answers the text that tells the
-// user so (empty when they were read). A damaged settings store file is moved aside at once; a
-// damaged portable settings file when the settings are saved.
+// program ends; nothing in store mode, where every change is stored at once. Answers the text
+// that tells the user the settings could not be saved (empty when they were, or need not be).
+GSString SaveSettingsTree();
+// At start-up: reads the settings and, when they cannot be read or changes cannot be saved,
+// answers the text that tells the user so, once (empty when all is well). A damaged settings
+// store file is moved aside at once; a damaged portable settings file when the settings are
+// saved. A store file that cannot be read or replaced is left as it is, and the settings of the
+// run move to memory.
 GSString DamagedSettingsNotice();
 // Forgets every setting: from now on the settings of this process live in an empty store of its
 // own (in a temporary folder removed at exit), and the portable tree is emptied without saving.
@@ -114,9 +123,10 @@ GSFileSpec GetSettingsFolder();
 void SetSettingsFolder(const GSFileSpec& folder);
 // Fixes the user settings folder when it is still empty (a step of the framework services'
 // start-up): in the settings store's mode the folder of the settings store ("Quillmere" in the
-// user's configuration folder), created when missing; in the portable mode (or without a configuration
-// folder) the folder "UserSettings" beside the program when it exists, else "QuillmereSettings" there,
-// created when missing.
+// user's configuration folder), created when missing; when it cannot be made (or there is no
+// configuration folder) none, and the settings of the run live in memory. In the portable mode the
+// folder "UserSettings" beside the program when it exists, else "QuillmereSettings" there, created
+// when missing.
 void SetUpSettingsFolder();
 
 // The name of a language's folder: "English" for 1 and every number without a folder of its

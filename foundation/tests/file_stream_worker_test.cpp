@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -83,17 +84,54 @@ TEST(FileStreamWorker, ModeTexts)
     }
 }
 
-TEST(FileStreamWorker, ANewFileIsWrittenInPlace)
+// The first save of a document is as safe as every later one: it is written to a temporary file
+// that takes the name when it is closed, so that a save that fails or is dropped leaves nothing
+// under the name. (This test locked in the write in place before.)
+TEST(FileStreamWorker, ANewFileIsWrittenThroughATemporaryFile)
 {
+    enum class End { Close, Discard, FailedWrite };
+    for (End end : {End::Close, End::Discard, End::FailedWrite}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        TestFolder folder;
+        const std::string path = folder / "new.txt";
+        GSStatus closed;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (end == End::FailedWrite)
+                limit.emplace(4096);
+            GSFile file(SpecOf(path), 0);
+            ASSERT_EQ(file.OpenStream("SIG", 1), 0);
+            EXPECT_FALSE(file.GetActualFileSpec().IsSameFile(file.GetFileSpec()));
+            EXPECT_EQ(PathOf(file.GetActualFileSpec()).substr(0, folder.Path().size() + 10),
+                      folder.Path() + "/.new.txt.");
+            EXPECT_FALSE(TestFolder::Exists(path)); // nothing under the name while it is written
+            std::string bytes = end == End::FailedWrite ? std::string(100000, 'x') : std::string("abc");
+            EXPECT_EQ(file.WriteBytes(bytes.data(), static_cast<std::int64_t>(bytes.size())),
+                      end == End::FailedWrite ? 1 : 0);
+            closed = file.Close(end == End::Discard ? 1 : 0);
+        }
+        if (end == End::Close) {
+            EXPECT_EQ(closed, 0);
+            EXPECT_EQ(TestFolder::ReadFile(path), std::string("SIG\0abc", 7));
+            EXPECT_EQ(folder.Listing(), "new.txt ");
+            // The permissions of any new file (0666 less the umask), not the temporary file's.
+            mode_t mask = ::umask(0);
+            ::umask(mask);
+            struct stat st;
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+        } else {
+            EXPECT_EQ(closed, end == End::Discard ? 0 : 1);
+            EXPECT_EQ(folder.Listing(), "");
+        }
+    }
+
+    // A closed worker opens its spec again with the current mode.
     TestFolder folder;
     GSFile file(SpecOf(folder / "new.txt"), 0);
     ASSERT_EQ(file.OpenStream("SIG", 1), 0);
-    EXPECT_TRUE(file.GetActualFileSpec().IsSameFile(file.GetFileSpec()));
     ASSERT_EQ(file.WriteBytes("abc", 3), 0);
     EXPECT_EQ(file.Close(), 0);
-    EXPECT_EQ(TestFolder::ReadFile(folder / "new.txt"), std::string("SIG\0abc", 7));
-
-    // A closed worker opens its spec again with the current mode.
     file.SetOpenMode("rb");
     ASSERT_EQ(file.OpenWorker(), 0);
     EXPECT_EQ(file.ExpectSignature("SIG"), 0);

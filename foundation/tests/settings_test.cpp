@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -590,4 +592,187 @@ TEST_F(SettingsTest, RegistryKeysInsideTheProgramKeyAreTheSettings)
     EXPECT_TRUE(between.DeleteSubKey("Bar1"));
     EXPECT_FALSE(between.Open(program.GetHandle(), "ToolBarState\\Bar1"));
     EXPECT_FALSE(tool.ReadDWORD("Visible", handle));
+}
+
+// ---- settings that cannot be used ---------------------------------------------------------------
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_saved = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { m_saved ? ::setenv(m_name, m_saved->c_str(), 1) : ::unsetenv(m_name); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_saved;
+};
+
+} // namespace
+
+// Whatever stands in the way of the settings file, the start-up tells the user once, the run keeps
+// its settings in memory, nothing is made beside the program (a portable folder there would be
+// taken for the user's choice by every later start) and what is in the file's place stays as it
+// was. Tests may run as root, which reads and writes regardless of permission bits: the rows that
+// rest on those bits are left out then; the others fail for root as well.
+TEST_F(SettingsTest, SettingsThatCannotBeUsedAreReportedOnceAndKeptInMemory)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case
+    {
+        const char* what;
+        const char* notice; // a part of the notice; "" for none
+        bool needsPermissionBits = false;
+    };
+    const Case cases[] = {
+        {"a usable file", ""},
+        {"the configuration folder is a file", "cannot be made (Not a directory)"},
+        {"a relative configuration folder without a home", "No settings folder can be found"},
+        {"a folder in place of the file", "cannot be read (Is a directory)"},
+        {"a named pipe in place of the file", "cannot be read (it is not a plain file)"},
+        {"a dangling link loop", "cannot be read (Too many levels of symbolic links)"},
+        {"a file nobody may read", "cannot be read (Permission denied)", true},
+        {"a folder in place of the lock file", "cannot be saved"},
+        {"a link into a missing folder", "cannot be saved"},
+        {"a folder nobody may write to", "cannot be saved", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsPermissionBits && root)
+            continue;
+        SCOPED_TRACE(c.what);
+        const std::string what = c.what;
+        TestFolder folder;
+        std::filesystem::create_directory(folder / "program");
+        const std::string config = folder / "config";
+        const std::string settings = config + "/Quillmere";
+        const std::string file = settings + "/settings.conf";
+        std::filesystem::create_directories(settings);
+        std::string configValue = config;
+        bool noHome = false;
+        if (what == "the configuration folder is a file") {
+            TestFolder::WriteFile(folder / "plain", "x");
+            configValue = folder / "plain";
+        } else if (what == "a relative configuration folder without a home") {
+            configValue = "relative/config";
+            noHome = true;
+        } else if (what == "a folder in place of the file") {
+            std::filesystem::create_directory(file);
+        } else if (what == "a named pipe in place of the file") {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else if (what == "a dangling link loop") {
+            std::filesystem::create_symlink("settings.conf", file);
+        } else if (what == "a link into a missing folder") {
+            std::filesystem::create_symlink(folder / "gone/settings.conf", file);
+        } else {
+            TestFolder::WriteFile(file, "[\"Settings\"]\n\"UndoCount\" = 40\n");
+            if (what == "a file nobody may read")
+                ::chmod(file.c_str(), 0);
+            if (what == "a folder in place of the lock file")
+                std::filesystem::create_directory(file + ".lock");
+            if (what == "a folder nobody may write to") {
+                TestFolder::WriteFile(file + ".lock", "");
+                ::chmod(settings.c_str(), 0555);
+            }
+        }
+        const bool good = std::string(c.notice).empty();
+        const bool fileReadable = good || std::string(c.notice).find("saved") != std::string::npos;
+        {
+            ScopedVariable configVariable("XDG_CONFIG_HOME", configValue.c_str());
+            ScopedVariable homeVariable("HOME", noHome ? nullptr : folder.Path().c_str());
+            SetProgramFolder(GSFileSpec(GSString(folder.Path().c_str()) + "/program/"));
+            SetStorageMode(2);
+            SetSettingsStorePath(std::string());
+            SetSettingsFolder(GSFileSpec());
+
+            // The start-up.
+            ASSERT_EQ(UsesSettingsFile(), 0);
+            SetUpSettingsFolder();
+            const std::string notice = Text(DamagedSettingsNotice());
+            if (good)
+                EXPECT_EQ(notice, "");
+            else
+                EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+            EXPECT_EQ(Text(DamagedSettingsNotice()), ""); // once
+            // What could be read is there; changes last for the run.
+            EXPECT_EQ(StoredInt("", "UndoCount"), fileReadable && !noHome &&
+                                                          what != "the configuration folder is a file" &&
+                                                          what != "a link into a missing folder"
+                                                      ? 40
+                                                      : kMissing);
+            WriteSettingInt(GSString(), GSString("UndoCount"), 70);
+            EXPECT_EQ(StoredInt("", "UndoCount"), 70);
+
+            // Nothing beside the program: the next start uses the configuration folder again.
+            EXPECT_TRUE(std::filesystem::is_empty(folder / "program"));
+            SetStorageMode(2);
+            EXPECT_EQ(UsesSettingsFile(), 0);
+        }
+        ::chmod(settings.c_str(), 0755);
+        ::chmod(file.c_str(), 0644);
+        if (good) {
+            EXPECT_NE(TestFolder::ReadFile(file).find("\"UndoCount\" = 70"), std::string::npos);
+        } else if (what == "a folder in place of the file") {
+            EXPECT_TRUE(std::filesystem::is_empty(file));
+        } else if (fileReadable && !std::filesystem::is_symlink(file)) {
+            EXPECT_EQ(TestFolder::ReadFile(file), "[\"Settings\"]\n\"UndoCount\" = 40\n");
+        }
+        EXPECT_FALSE(TestFolder::Exists(folder / "gone"));
+        SetProgramFolder(GSFileSpec());
+        SetSettingsFolder(GSFileSpec());
+        SetStorageMode(2);
+        ClearSettings();
+    }
+}
+
+// The portable file: a settings file that cannot be read is reported and never replaced.
+TEST_F(SettingsTest, APortableFileThatCannotBeReadIsReportedAndLeftAlone)
+{
+    TestFolder folder;
+    std::filesystem::create_directories(folder / "UserSettings/Quillmere.xml");
+    SetProgramFolder(GSFileSpec(GSString(folder.Path().c_str())));
+    SetStorageMode(2);
+    ASSERT_EQ(UsesSettingsFile(), 1);
+    EXPECT_NE(Text(DamagedSettingsNotice()).find("cannot be read (Is a directory)"), std::string::npos);
+    WriteSettingInt(GSString(), GSString("UndoCount"), 70);
+    EXPECT_EQ(StoredInt("", "UndoCount"), 70);
+    SaveSettingsTree();
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "UserSettings/Quillmere.xml"));
+    EXPECT_EQ(folder.Listing(), "UserSettings ");
+    SetProgramFolder(GSFileSpec());
+    SetStorageMode(2);
+}
+
+// A portable settings file that cannot be written when the program ends says so: here the
+// settings folder has become a plain file, which stops every user, root as well.
+TEST_F(SettingsTest, APortableFileThatCannotBeSavedSaysSo)
+{
+    TestFolder folder;
+    std::filesystem::create_directories(folder / "UserSettings");
+    SetProgramFolder(GSFileSpec(GSString(folder.Path().c_str())));
+    SetStorageMode(2);
+    ASSERT_EQ(UsesSettingsFile(), 1);
+    EXPECT_EQ(Text(SaveSettingsTree()), ""); // nothing changed: nothing to save
+    WriteSettingInt(GSString(), GSString("UndoCount"), 70);
+    std::filesystem::remove(folder / "UserSettings");
+    TestFolder::WriteFile(folder / "UserSettings", "in the way");
+    EXPECT_NE(Text(SaveSettingsTree()).find("could not be saved to " + folder / "UserSettings/Quillmere.xml"),
+              std::string::npos);
+    EXPECT_EQ(TestFolder::ReadFile(folder / "UserSettings"), "in the way");
+    // Once the folder is back, the changes are still there to be saved.
+    std::filesystem::remove(folder / "UserSettings");
+    std::filesystem::create_directories(folder / "UserSettings");
+    EXPECT_EQ(Text(SaveSettingsTree()), "");
+    EXPECT_NE(TestFolder::ReadFile(folder / "UserSettings/Quillmere.xml").find("<UndoCount>70</UndoCount>"),
+              std::string::npos);
+    SetProgramFolder(GSFileSpec());
+    SetStorageMode(2);
 }

@@ -2,8 +2,9 @@
 
 #include "foundation/services/GSMathTables.h"
 #include "foundation/services/GSMemoryHelpers.h"
-#include "picture/core/GSPicCodecs.h"
 #include "foundation/services/GSMessageLog.h"
+#include "picture/core/GSPicCodecs.h"
+#include "platform/memory/LargeBlock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -224,7 +225,9 @@ bool GSMemPicData::PrepareMemoryAllocation(std::int32_t type, const GSPixelPoint
         return false;
     }
     rowBytes = (packed + 15) & ~std::int64_t{15};
-    auto* block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(total)));
+    auto* block = platform::LargeAllocationMayProceed(static_cast<std::size_t>(total))
+                      ? static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(total)))
+                      : nullptr;
     if (!block) {
         PostOutOfMemoryMessage(GSString());
         return false;

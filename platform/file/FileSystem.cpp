@@ -84,6 +84,42 @@ int GetFileStatus(const std::string& path, FileStatus& status)
     return 0;
 }
 
+int OpenPlainFileForReading(const std::string& path, int& error)
+{
+    error = 0;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // Reads of a plain file never wait; the flag is cleared for the readers that test it.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+int CheckReadableFile(const std::string& path)
+{
+    int error = 0;
+    int fd = OpenPlainFileForReading(path, error);
+    if (fd >= 0)
+        ::close(fd);
+    return error;
+}
+
 bool NameExists(const std::string& path)
 {
     struct stat st;

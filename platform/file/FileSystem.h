@@ -34,6 +34,13 @@ struct FileStatus
 
 // Describes what a path names, following symbolic links; 0 or an error number (ENOENT).
 [[nodiscard]] int GetFileStatus(const std::string& path, FileStatus& status);
+// Opens a plain file for reading without waiting (a named pipe or a device in its place does not
+// hold the caller up): the descriptor (close-on-exec) or -1 with the error in `error` (EISDIR
+// for a folder, EINVAL for anything else that is not a plain file).
+int OpenPlainFileForReading(const std::string& path, int& error);
+// 0 when the path names a plain file that can be opened for reading, else the error number as
+// OpenPlainFileForReading answers it.
+[[nodiscard]] int CheckReadableFile(const std::string& path);
 // True when something of that name exists (a dangling symbolic link included).
 bool NameExists(const std::string& path);
 // True when both paths exist and name the same file (device and inode).

@@ -2,8 +2,10 @@
 
 #include "platform/instance/SingleInstance.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -21,6 +23,11 @@ namespace {
 
 // The largest text a hand-over may carry; anything longer is refused as damaged.
 constexpr std::uint32_t kLargestText = 1u << 20;
+// The time a connection has to deliver its whole record; one that is slower is dropped. A
+// hand-over writes its record at once, so only a client that is stuck or silent ever takes long.
+constexpr std::chrono::milliseconds kRecordDeadline{2000};
+// Connections served at the same time; more wait in the socket's queue until one ends.
+constexpr std::size_t kMostConnections = 32;
 
 bool MakeAddress(const std::string& path, sockaddr_un& address)
 {
@@ -66,12 +73,15 @@ bool ReadAll(int descriptor, void* buffer, std::size_t size, std::chrono::steady
     return true;
 }
 
-bool WriteAll(int descriptor, const void* buffer, std::size_t size)
+bool WriteAll(int descriptor, const void* buffer, std::size_t size,
+              std::chrono::steady_clock::time_point deadline)
 {
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     while (size > 0) {
-        ssize_t put = ::send(descriptor, bytes, size, MSG_NOSIGNAL);
-        if (put < 0 && errno == EINTR)
+        if (!WaitFor(descriptor, POLLOUT, deadline))
+            return false;
+        ssize_t put = ::send(descriptor, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         if (put <= 0)
             return false;
@@ -159,47 +169,128 @@ struct InstanceListener::Impl
     std::thread thread;
     std::function<void(const std::u16string&, std::uint64_t)> received;
 
-    void Serve(int connection)
+    // A connection being served: its record as far as it has come.
+    struct Connection
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        std::uint8_t header[12];
-        if (!ReadAll(connection, header, sizeof header, deadline))
-            return;
-        std::uint64_t data = GetLittle(header, 8);
-        std::uint32_t size = std::uint32_t(GetLittle(header + 8, 4));
-        if (size < 2 || size > kLargestText || size % 2 != 0)
-            return; // damaged: nothing is taken
-        std::vector<std::uint8_t> bytes(size);
-        if (!ReadAll(connection, bytes.data(), size, deadline))
-            return;
-        // (size - 1) / 2 characters, the NUL left out.
-        std::u16string text;
-        for (std::uint32_t i = 0; i < (size - 1) / 2; ++i)
-            text += char16_t(GetLittle(bytes.data() + 2 * i, 2));
-        if (received)
-            received(text, data);
-        std::uint8_t answer = 1;
-        (void)WriteAll(connection, &answer, 1);
-    }
+        int descriptor = -1;
+        std::chrono::steady_clock::time_point deadline;
+        std::vector<std::uint8_t> bytes;
+        std::size_t wanted = 12; // the header first, then the header and the text
+    };
 
-    void Run()
+    // Reads what a connection has sent; false when it is done (served, refused or gone).
+    bool Advance(Connection& connection)
     {
         for (;;) {
-            pollfd entries[2] = {{socket, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-            int ready = ::poll(entries, 2, -1);
+            std::size_t have = connection.bytes.size();
+            if (have == connection.wanted) {
+                if (connection.wanted == 12) {
+                    std::uint32_t size = std::uint32_t(GetLittle(connection.bytes.data() + 8, 4));
+                    if (size < 2 || size > kLargestText || size % 2 != 0)
+                        return false; // damaged: nothing is taken
+                    connection.wanted = 12 + size;
+                    continue;
+                }
+                Deliver(connection);
+                return false;
+            }
+            connection.bytes.resize(connection.wanted);
+            ssize_t got = ::recv(connection.descriptor, connection.bytes.data() + have,
+                                 connection.wanted - have, MSG_DONTWAIT);
+            connection.bytes.resize(have + std::size_t(got > 0 ? got : 0));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return true; // more later
+            if (got <= 0)
+                return false; // closed before the record was whole, or failed
+        }
+    }
+
+    // A whole record: it is answered first, and taken only when the answer reached the sender.
+    // A sender that gave up has shut its end (or closed it), so the answer fails and the line is
+    // not run; a sender that gets the answer ends, and the line runs here. Never both, never
+    // neither.
+    void Deliver(const Connection& connection)
+    {
+        const std::uint8_t* record = connection.bytes.data();
+        std::uint64_t data = GetLittle(record, 8);
+        std::uint32_t size = std::uint32_t(connection.bytes.size() - 12);
+        // (size - 1) / 2 characters, the NUL left out.
+        std::u16string text;
+        text.reserve(size / 2);
+        for (std::uint32_t i = 0; i < (size - 1) / 2; ++i)
+            text += char16_t(GetLittle(record + 12 + 2 * i, 2));
+        std::uint8_t answer = 1;
+        ssize_t put;
+        do {
+            put = ::send(connection.descriptor, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (put < 0 && errno == EINTR);
+        if (put == 1 && received)
+            received(text, data);
+    }
+
+    // Serves every connection at once, each with its own deadline, so that one that is slow or
+    // silent holds up no other.
+    void Run()
+    {
+        std::vector<Connection> connections;
+        std::vector<pollfd> entries;
+        for (;;) {
+            auto now = std::chrono::steady_clock::now();
+            // Connections past their deadline go.
+            for (std::size_t i = 0; i < connections.size();) {
+                if (connections[i].deadline <= now) {
+                    ::close(connections[i].descriptor);
+                    connections.erase(connections.begin() + std::ptrdiff_t(i));
+                } else {
+                    ++i;
+                }
+            }
+            int timeout = -1;
+            for (const Connection& connection : connections) {
+                auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.deadline - now).count();
+                timeout = timeout < 0 ? int(left) : std::min(timeout, int(left));
+            }
+            entries.clear();
+            entries.push_back({stopPipe[0], POLLIN, 0});
+            // A full table takes no new connection until one ends; they wait in the queue.
+            entries.push_back({connections.size() < kMostConnections ? socket : -1, POLLIN, 0});
+            for (const Connection& connection : connections)
+                entries.push_back({connection.descriptor, POLLIN, 0});
+            int ready = ::poll(entries.data(), nfds_t(entries.size()), timeout);
             if (ready < 0 && errno == EINTR)
                 continue;
-            if (ready < 0 || (entries[1].revents & POLLIN))
-                return;
-            if (entries[0].revents & POLLIN) {
-                int connection = ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
-                if (connection >= 0 && PeerIsThisUser(connection)) {
-                    Serve(connection);
+            if (ready < 0 || (entries[0].revents & POLLIN))
+                break;
+            // The connections that have something to read (or have closed), in the order they came.
+            std::vector<bool> done(connections.size(), false);
+            for (std::size_t i = 0; i < connections.size(); ++i)
+                if (entries[2 + i].revents != 0)
+                    done[i] = !Advance(connections[i]);
+            for (std::size_t i = connections.size(); i-- > 0;) {
+                if (done[i]) {
+                    ::close(connections[i].descriptor);
+                    connections.erase(connections.begin() + std::ptrdiff_t(i));
                 }
-                if (connection >= 0)
-                    ::close(connection);
+            }
+            if (entries[1].revents & POLLIN) {
+                int descriptor = ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (descriptor >= 0) {
+                    if (PeerIsThisUser(descriptor)) {
+                        Connection connection;
+                        connection.descriptor = descriptor;
+                        connection.deadline = std::chrono::steady_clock::now() + kRecordDeadline;
+                        connection.bytes.reserve(12);
+                        connections.push_back(std::move(connection));
+                    } else {
+                        ::close(descriptor);
+                    }
+                }
             }
         }
+        for (const Connection& connection : connections)
+            ::close(connection.descriptor);
     }
 };
 
@@ -326,8 +417,21 @@ bool HandOverToRunningInstance(const std::string& name, const std::u16string& te
         PutLittle(record, unit, 2);
     PutLittle(record, 0, 2);
     std::uint8_t answer = 0;
-    bool ok = text.size() < kLargestText / 2 && WriteAll(descriptor, record.data(), record.size()) &&
-              ReadAll(descriptor, &answer, 1, deadline) && answer == 1;
+    if (text.size() >= kLargestText / 2 || !WriteAll(descriptor, record.data(), record.size(), deadline)) {
+        ::close(descriptor);
+        return false;
+    }
+    bool ok = ReadAll(descriptor, &answer, 1, deadline) && answer == 1;
+    if (!ok) {
+        // Giving up: once this end is shut for reading, an answer the instance has not sent yet
+        // fails there (and its line is not run); one that came just before is still read here.
+        ::shutdown(descriptor, SHUT_RD);
+        ssize_t got;
+        do {
+            got = ::recv(descriptor, &answer, 1, MSG_DONTWAIT);
+        } while (got < 0 && errno == EINTR);
+        ok = got == 1 && answer == 1;
+    }
     ::close(descriptor);
     return ok;
 }

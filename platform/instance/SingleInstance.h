@@ -8,7 +8,12 @@
 // The hand-over carries the record of the platform's data-copy message, field by field in
 // little-endian byte order: a 64-bit data word (the sender's show command), the 32-bit byte count
 // of the text including its terminating NUL ((characters + 1) × 2), then the text in UTF-16 with
-// its NUL. The receiver answers one byte, 1, once it has taken the text.
+// its NUL. The receiver answers one byte, 1, and takes the text only when that answer could be
+// sent: a sender that gives up waiting shuts its end for reading first, so that an answer not
+// sent by then fails. A hand-over is thus either answered and run, or neither.
+//
+// The listener serves every connection at once, each with a short deadline for its record, so a
+// client that connects and stays silent holds up no hand-over.
 
 #include <cstdint>
 #include <functional>

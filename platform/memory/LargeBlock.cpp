@@ -5,6 +5,7 @@
 
 #include "platform/memory/LargeBlock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <sys/mman.h>
 
@@ -22,12 +23,54 @@ std::size_t MappedLength(std::size_t bytes)
     return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
 
+// The failure asked for: armed while counting, the allocations still to go before it, the size
+// from which allocations count.
+std::atomic<bool> gCounting{false};
+std::atomic<std::int64_t> gToGo{0};
+std::atomic<std::int64_t> gCounted{0};
+std::atomic<bool> gFailed{false};
+std::atomic<std::size_t> gFromBytes{0};
+
 } // namespace
+
+void FailNthLargeAllocation(std::int64_t nth, std::size_t fromBytes) noexcept
+{
+    gCounting.store(false, std::memory_order_relaxed);
+    gCounted.store(0, std::memory_order_relaxed);
+    gFailed.store(false, std::memory_order_relaxed);
+    gFromBytes.store(fromBytes, std::memory_order_relaxed);
+    gToGo.store(nth, std::memory_order_relaxed);
+    gCounting.store(nth > 0, std::memory_order_seq_cst);
+}
+
+std::int64_t CountedLargeAllocations() noexcept
+{
+    return gCounted.load(std::memory_order_seq_cst);
+}
+
+bool LargeAllocationWasFailed() noexcept
+{
+    return gFailed.load(std::memory_order_seq_cst);
+}
+
+bool LargeAllocationMayProceed(std::size_t bytes) noexcept
+{
+    if (!gCounting.load(std::memory_order_relaxed))
+        return true;
+    if (bytes < gFromBytes.load(std::memory_order_relaxed))
+        return true;
+    gCounted.fetch_add(1, std::memory_order_relaxed);
+    // Exactly one allocation takes the count from 1 to 0.
+    if (gToGo.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return true;
+    gFailed.store(true, std::memory_order_seq_cst);
+    return false;
+}
 
 void* AllocateLargeBlock(std::size_t bytes) noexcept
 {
     std::size_t length = MappedLength(bytes);
-    if (length == 0)
+    if (length == 0 || !LargeAllocationMayProceed(bytes))
         return nullptr;
     std::size_t mapped = length + kHugePage;
     void* area = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

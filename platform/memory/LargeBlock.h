@@ -7,6 +7,7 @@
 // time where it can.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -21,5 +22,21 @@ void* AllocateLargeBlock(std::size_t bytes) noexcept;
 
 // Gives back a block of AllocateLargeBlock; `bytes` is the size it was asked for. Nothing for null.
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
+
+// ---- failed allocations on purpose (tests) ----------------------------------------------------------
+//
+// The code that makes large blocks (the blocks above, the arrays' element blocks, the pixels of
+// pictures) asks LargeAllocationMayProceed first, so that a test can make the nth of them fail
+// and see the failure handled: reported, nothing leaked, nothing half-made left in use.
+
+// From now on the nth allocation of at least `fromBytes` bytes fails (1: the next one), once; the
+// ones after it succeed again. 0 stops the counting. Process-wide; safe from any thread.
+void FailNthLargeAllocation(std::int64_t nth, std::size_t fromBytes = kLargeBlockBytes) noexcept;
+// The allocations counted since FailNthLargeAllocation, and whether the one to fail was reached.
+std::int64_t CountedLargeAllocations() noexcept;
+bool LargeAllocationWasFailed() noexcept;
+// Asked by every maker of large blocks before it allocates `bytes` bytes: false when this is the
+// allocation to fail. One relaxed load while no failure is asked for.
+bool LargeAllocationMayProceed(std::size_t bytes) noexcept;
 
 } // namespace platform

@@ -134,14 +134,23 @@ SettingsStore::SettingsStore(std::string filePath) : m_path(std::move(filePath))
 
 SettingsStore::~SettingsStore() = default;
 
+std::unique_ptr<SettingsStore> SettingsStore::InMemory(SettingsData content)
+{
+    std::unique_ptr<SettingsStore> store(new SettingsStore(std::string()));
+    store->m_inMemory = true;
+    store->m_data = std::move(content);
+    store->m_loaded = true;
+    return store;
+}
+
 std::string SettingsStore::Folder() const
 {
-    return FolderOf(m_path);
+    return m_inMemory ? std::string() : FolderOf(m_path);
 }
 
 int SettingsStore::CreateFolder() const
 {
-    return CreateFolders(FolderOf(m_path));
+    return m_inMemory ? ENOENT : CreateFolders(FolderOf(m_path));
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -152,11 +161,11 @@ SettingsStore::LoadResult SettingsStore::LoadFile(SettingsData& data, FileIdenti
     data.Clear();
     identity = FileIdentity();
     error = 0;
-    int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
+    // Opened without waiting: a named pipe or a device in the file's place must not hold up the
+    // start-up until some other program writes to it. Only a plain file is read.
+    int fd = OpenPlainFileForReading(m_path, error);
+    if (fd < 0)
         return error == ENOENT ? LoadResult::Missing : LoadResult::Failed;
-    }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         error = errno;
@@ -164,15 +173,19 @@ SettingsStore::LoadResult SettingsStore::LoadFile(SettingsData& data, FileIdenti
         return LoadResult::Failed;
     }
     identity = FileIdentity::Of(st);
-    if (!S_ISREG(st.st_mode) || st.st_size > kLargestSettingsFile) {
+    if (st.st_size > kLargestSettingsFile) {
         ::close(fd);
-        return S_ISREG(st.st_mode) ? LoadResult::Damaged : LoadResult::Failed;
+        return LoadResult::Damaged;
     }
 
+    // Read into the text itself, sized from the file's status and grown when the file grew.
     std::string text;
-    char buffer[65536];
+    std::size_t used = 0;
+    text.resize(static_cast<std::size_t>(st.st_size) + 1);
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == text.size())
+            text.resize(text.size() * 2);
+        ssize_t n = ::read(fd, text.data() + used, text.size() - used);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -182,18 +195,21 @@ SettingsStore::LoadResult SettingsStore::LoadFile(SettingsData& data, FileIdenti
         }
         if (n == 0)
             break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (static_cast<std::int64_t>(text.size()) > kLargestSettingsFile) {
+        used += static_cast<std::size_t>(n);
+        if (static_cast<std::int64_t>(used) > kLargestSettingsFile) {
             ::close(fd);
             return LoadResult::Damaged;
         }
     }
+    text.resize(used);
     ::close(fd);
     return data.Parse(text) ? LoadResult::Loaded : LoadResult::Damaged;
 }
 
 void SettingsStore::Refresh()
 {
+    if (m_inMemory)
+        return;
     if (m_loaded) {
         struct stat st;
         FileIdentity now;
@@ -205,6 +221,11 @@ void SettingsStore::Refresh()
     int error = 0;
     // What cannot be read reads as empty; a damaged file is moved aside by the next change.
     LoadFile(m_data, m_identity, error);
+    // Something in the file's place that is not read (a folder, a pipe) is tried again only
+    // when it changes.
+    struct stat st;
+    if (!m_identity.exists && ::stat(m_path.c_str(), &st) == 0)
+        m_identity = FileIdentity::Of(st);
     m_loaded = true;
 }
 
@@ -349,6 +370,13 @@ template <class Change> bool SettingsStore::ApplyChange(Change change, bool* cha
     std::lock_guard lock(m_mutex);
     if (changedOut)
         *changedOut = false;
+    if (m_inMemory) {
+        m_lastError = 0;
+        bool changed = change(m_data);
+        if (changedOut)
+            *changedOut = changed;
+        return true;
+    }
     m_lastError = CreateFolders(FolderOf(m_path));
     if (m_lastError != 0)
         return false;
@@ -426,12 +454,54 @@ int SettingsStore::RemoveWithPrefix(const std::string& section, const std::strin
 std::string SettingsStore::CheckFile()
 {
     struct stat st;
-    if (::stat(m_path.c_str(), &st) == 0) {
+    if (!m_inMemory && ::stat(m_path.c_str(), &st) == 0) {
         // The change that changes nothing: it moves a damaged file aside and writes nothing.
         if (!ApplyChange([](SettingsData&) { return false; }))
             return std::string();
     }
     return LastMovedAside();
+}
+
+SettingsStore::FileCheck SettingsStore::Check()
+{
+    FileCheck check;
+    if (m_inMemory)
+        return check;
+    // The change that changes nothing: it makes the folder and the lock file and moves a damaged
+    // file aside.
+    bool usable = ApplyChange([](SettingsData&) { return false; });
+    check.movedAside = LastMovedAside();
+    {
+        SettingsData data;
+        FileIdentity identity;
+        int error = 0;
+        if (LoadFile(data, identity, error) == LoadResult::Failed) {
+            check.readError = error != 0 ? error : EIO;
+            usable = false; // what cannot be read is never replaced
+        }
+    }
+    if (!usable) {
+        if (check.readError == 0)
+            check.writeError = LastError() != 0 ? LastError() : EIO;
+        return check;
+    }
+    // A change writes a new file beside the one it replaces: make one there, and take it away.
+    std::string path;
+    int error = ResolvedPath(path);
+    if (error == 0) {
+        std::string prefix = ".";
+        prefix += NameOf(path);
+        prefix += '.';
+        std::string probe;
+        int fd = -1;
+        error = CreateUniqueFile(FolderOf(path), prefix, ".new", probe, fd);
+        if (error == 0) {
+            ::close(fd);
+            (void)::unlink(probe.c_str()); // a probe left behind goes with the next change
+        }
+    }
+    check.writeError = error;
+    return check;
 }
 
 bool SettingsStore::Clear()

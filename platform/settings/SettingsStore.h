@@ -15,11 +15,15 @@
 // A settings file that is a symbolic link stays one: the file it names is the one that is
 // replaced (its new version written beside it) or moved aside.
 //
+// A store may also live in memory alone (InMemory): for a run whose settings file cannot be used,
+// it keeps the settings of that run and stores nothing.
+//
 // One store object may be used from several threads.
 
 #include "platform/settings/SettingsData.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,12 +42,16 @@ class SettingsStore
 public:
     // A store on a settings file; nothing is read or created before the first use.
     explicit SettingsStore(std::string filePath);
+    // A store in memory alone, starting with the given content; it has no file and no folder.
+    static std::unique_ptr<SettingsStore> InMemory(SettingsData content = SettingsData());
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
+    // The settings file ("" for a store in memory).
     const std::string& FilePath() const { return m_path; }
-    // The folder of the settings file (no final '/').
+    bool IsInMemory() const { return m_inMemory; }
+    // The folder of the settings file (no final '/'; "" for a store in memory).
     std::string Folder() const;
     // Creates the folder of the settings file and the folders above it that are missing (private
     // to the user); 0 or the error number.
@@ -79,6 +87,20 @@ public:
     // Moves a damaged settings file aside now instead of at the next change (at start-up, so that
     // the user can be told); answers LastMovedAside. Nothing is created when there is no file.
     std::string CheckFile();
+
+    struct FileCheck
+    {
+        std::string movedAside; // where a damaged file was moved ("" when none was)
+        // The file is there but cannot be read (an error number; EINVAL: it is not a plain file).
+        int readError = 0;
+        // Changes cannot be stored (an error number): the folder, the lock file or a new file
+        // beside the settings file cannot be made.
+        int writeError = 0;
+    };
+    // At start-up, so that the user can be told: moves a damaged file aside (as CheckFile), then
+    // tells whether the file can be read and whether changes can be stored (a new file is made
+    // beside it and removed again). The settings themselves are left as they are.
+    FileCheck Check();
     // Where the last damaged settings file was moved ("" when none was).
     std::string LastMovedAside();
     // The error number of the last failed change (0 when the last change succeeded).
@@ -117,6 +139,7 @@ private:
     [[nodiscard]] int ResolvedPath(std::string& path) const;
 
     std::string m_path;
+    bool m_inMemory = false;
     std::mutex m_mutex;
     SettingsData m_data;
     FileIdentity m_identity;

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -47,6 +50,19 @@ private:
     const char* m_name;
     std::optional<std::string> m_saved;
 };
+
+// The names in a folder, sorted.
+std::string NamesIn(const std::string& folder)
+{
+    std::vector<std::string> all;
+    for (auto& entry : std::filesystem::directory_iterator(folder))
+        all.push_back(entry.path().filename().string());
+    std::sort(all.begin(), all.end());
+    std::string names;
+    for (auto& name : all)
+        names += name + " ";
+    return names;
+}
 
 } // namespace
 
@@ -501,4 +517,90 @@ TEST(SettingsStore, ConfigFolderFollowsTheXdgRules)
     EXPECT_EQ(UserConfigFolder(), "/home/someone/.config");
     home.Set(nullptr);
     EXPECT_EQ(UserConfigFolder(), "");
+}
+
+// Settings that cannot be read or stored are found at start-up, without hanging on what stands in
+// the file's place and without changing anything. Tests may run as root, which reads and writes
+// regardless of permission bits: the rows that rest on those bits are left out then, and other
+// rows cause the same failures in ways that hold for root as well.
+TEST(SettingsStore, CheckTellsWhatCannotBeReadOrStored)
+{
+    const bool root = ::geteuid() == 0;
+    const std::string good = "[\"S\"]\n\"k\" = 1\n";
+    struct Case
+    {
+        const char* what;
+        bool needsPermissionBits;
+        int readError;
+        int writeError;
+    };
+    const Case cases[] = {
+        {"a plain file", false, 0, 0},
+        {"a named pipe", false, EINVAL, 0},
+        {"a folder", false, EISDIR, 0},
+        {"a link loop", false, ELOOP, 0},
+        {"a file nobody may read", true, EACCES, 0},
+        {"a link into a missing folder", false, 0, ENOENT},
+        {"a folder where the lock file goes", false, 0, EISDIR},
+        {"a folder nobody may write to", true, 0, EACCES},
+    };
+    for (const Case& c : cases) {
+        if (c.needsPermissionBits && root)
+            continue;
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        const std::string config = folder / "config";
+        std::filesystem::create_directory(config);
+        const std::string path = config + "/settings.conf";
+        const std::string what = c.what;
+        if (what == "a named pipe") {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else if (what == "a folder") {
+            std::filesystem::create_directory(path);
+        } else if (what == "a link loop") {
+            std::filesystem::create_symlink("settings.conf", path);
+        } else if (what == "a link into a missing folder") {
+            std::filesystem::create_symlink(folder / "gone/settings.conf", path);
+        } else {
+            TestFolder::WriteFile(path, good);
+            if (what == "a file nobody may read")
+                ::chmod(path.c_str(), 0);
+            if (what == "a folder where the lock file goes")
+                std::filesystem::create_directory(path + ".lock");
+            if (what == "a folder nobody may write to") {
+                TestFolder::WriteFile(path + ".lock", "");
+                ::chmod(config.c_str(), 0555);
+            }
+        }
+        // A reader that waits for a writer of the pipe would hang here: a writer comes after a
+        // while so that the test fails instead.
+        std::atomic<bool> done = false;
+        std::thread unblock([&] {
+            for (int i = 0; i < 300 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!done && what == "a named pipe") {
+                int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        SettingsStore store(path);
+        auto started = std::chrono::steady_clock::now();
+        SettingsStore::FileCheck check = store.Check();
+        bool quick = std::chrono::steady_clock::now() - started < std::chrono::seconds(2);
+        done = true;
+        unblock.join();
+        EXPECT_TRUE(quick) << "the check waited on the file";
+        EXPECT_EQ(check.readError, c.readError);
+        EXPECT_EQ(check.writeError, c.writeError);
+        EXPECT_EQ(check.movedAside, "");
+        if (c.readError == 0 && c.writeError == 0)
+            EXPECT_EQ(store.Read("S", "k"), SettingValue::Number(1));
+        ::chmod(config.c_str(), 0755);
+        // Nothing was added or taken away beside the settings file (the lock file aside).
+        std::string listing = NamesIn(config);
+        if (c.readError == 0 && c.writeError == 0 && what == "a plain file")
+            EXPECT_EQ(listing, "settings.conf settings.conf.lock ");
+        EXPECT_EQ(listing.find(".new"), std::string::npos) << listing;
+    }
 }

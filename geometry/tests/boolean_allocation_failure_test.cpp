@@ -1,0 +1,119 @@
+// Boolean operations when memory runs out: every allocation of a kilobyte or more (the polygon
+// library's and the rebuild's containers among them) is made to fail in turn. A run that meets a
+// failure either answers a failed status or gives the very result of a run without one; nothing
+// leaks (the leak checker of the test run sees the rest) and nothing crashes.
+
+#include "geometry/boolean/GSClipper.h"
+#include "geometry/paths/GSDrawingPath.h"
+#include "platform/tests/support/HookedOperatorNew.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using Path = GSDrawingPath<float>;
+
+Path Circle(float cx, float cy, float r)
+{
+    Path path;
+    EXPECT_EQ(path.AppendEllipse({cx, cy}, {r, r}), 0);
+    return path;
+}
+
+Path Star()
+{
+    Path path;
+    for (int k = 0; k < 60; ++k) {
+        float a = static_cast<float>(k) * 2.5132741f;
+        float r = k % 2 ? 30.0f : 80.0f;
+        GSTPoint<float> p{100 + r * std::cos(a), 100 + r * std::sin(a)};
+        EXPECT_EQ(k == 0 ? path.MoveTo(p) : path.AppendLineTo(p), 0);
+    }
+    return path;
+}
+
+bool SamePath(const Path& a, const Path& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (std::int64_t i = 0; i < a.Count(); ++i)
+        if (!(a.points[i] == b.points[i]))
+            return false;
+    return true;
+}
+
+// One operation through a clipper; 0 or the first failed status. With `failFrom`, the nth large
+// allocation from that stage on fails: 0 adding the paths, 1 the operation itself.
+GSStatus RunOperation(const Path& a, const Path& b, std::int32_t operation, Path& result, int failFrom = -1,
+                      std::int64_t n = 0)
+{
+    if (failFrom == 0)
+        platform::FailNthLargeAllocation(n, 1024);
+    GSClipper clipper;
+    if (!clipper.HasLibrary())
+        return 1;
+    clipper.SetBounds({0, 0, 220, 220});
+    if (GSStatus status = clipper.AddPath(1, GSDrawingMatrix::Identity(), a, 1, kClipperPathClosed);
+        status != 0)
+        return status;
+    if (GSStatus status = clipper.AddPath(0, GSDrawingMatrix::Identity(), b, 0, kClipperPathClosed);
+        status != 0)
+        return status;
+    if (failFrom == 1)
+        platform::FailNthLargeAllocation(n, 1024);
+    return clipper.Execute(result, operation, 0);
+}
+
+// Fails each large allocation of the stage in turn; answers how many runs it took.
+std::int64_t FailEachAllocationOfStage(int stage)
+{
+    const Path circle = Circle(120, 110, 70);
+    const Path star = Star();
+    std::int64_t most = 0;
+    for (std::int32_t operation :
+         {kBooleanUnion, kBooleanIntersection, kBooleanDifference, kBooleanExclusiveOr}) {
+        SCOPED_TRACE(operation);
+        Path reference;
+        EXPECT_EQ(RunOperation(circle, star, operation, reference), 0);
+        EXPECT_GT(reference.Count(), 10);
+        std::int64_t n = 1;
+        for (; n < 5000; ++n) {
+            SCOPED_TRACE(n);
+            Path result;
+            GSStatus status = RunOperation(circle, star, operation, result, stage, n);
+            bool failed = platform::LargeAllocationWasFailed();
+            platform::FailNthLargeAllocation(0);
+            if (status == 0)
+                EXPECT_TRUE(SamePath(result, reference)) << "a failure answered as success";
+            if (!failed) {
+                EXPECT_EQ(status, 0);
+                break;
+            }
+        }
+        EXPECT_LT(n, 5000);
+        most = std::max(most, n);
+    }
+    return most;
+}
+
+} // namespace
+
+TEST(BooleanAllocationFailure, EveryFailedAllocationOfTheOperationFailsItOrChangesNothing)
+{
+    if (!kHookedOperatorNew)
+        GTEST_SKIP() << "this build keeps the sanitizer's own operator new";
+    EXPECT_GT(FailEachAllocationOfStage(1), 1) << "no allocation was counted";
+}
+
+// Adding a path whose outline cannot be flattened for want of memory answers success with part of
+// the outline, and the operation then gives a wrong result as a success. Enable once flattening
+// reports its failure.
+TEST(BooleanAllocationFailure, DISABLED_EveryFailedAllocationOfAddingAPathFailsItOrChangesNothing)
+{
+    if (!kHookedOperatorNew)
+        GTEST_SKIP() << "this build keeps the sanitizer's own operator new";
+    EXPECT_GT(FailEachAllocationOfStage(0), 1) << "no allocation was counted";
+}
