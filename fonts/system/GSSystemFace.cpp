@@ -758,9 +758,10 @@ std::shared_ptr<const GSShapedRun> GSSystemFace::Shape(const char* text, std::in
         unsigned count = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        const bool rightToLeft = HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer));
         for (unsigned i = 0; i < count; ++i)
-            run->push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset,
-                            positions[i].y_offset});
+            run->push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance,
+                            positions[i].x_offset, positions[i].y_offset, rightToLeft});
     }
 
     std::shared_ptr<const GSShapedRun> result = run;

@@ -64,7 +64,9 @@ struct GSGlyphBounds
 };
 
 // One glyph of shaped text: its index, the byte offset in the text of the first character it
-// belongs to, and its placement in font units (the advance includes kerning).
+// belongs to, and its placement in font units (the advance includes kerning; the offsets move
+// the glyph off its pen position, y up, as marks are set on their bases), and whether it belongs
+// to a right-to-left run.
 struct GSShapedGlyph
 {
     std::uint32_t glyph = 0;
@@ -72,6 +74,7 @@ struct GSShapedGlyph
     std::int32_t advance = 0;
     std::int32_t xOffset = 0;
     std::int32_t yOffset = 0;
+    bool rightToLeft = false;
 };
 using GSShapedRun = std::vector<GSShapedGlyph>;
 
