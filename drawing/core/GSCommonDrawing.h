@@ -401,15 +401,17 @@ private:
     // The outline route for upright runs: every glyph's fill kept per sample phase and laid at
     // whole pixels. False when the run needs the general route.
     bool DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint position, float opacity);
-    // False only when the glyphs cannot be rendered at this map (the run is then left to the
-    // outlines); true when the run was painted or there was nothing to paint.
+    // False only when the glyphs cannot be rendered at this map or one of them is too large to
+    // render (the run is then left to the outlines); true when the run was painted or there was
+    // nothing to paint.
     bool DrawRunCoverage(GSTextRunCache& cache, GSFloatPoint position, float opacity, bool transformed);
     // Lays the glyphs' coverage into the run's coverage picture (holding the strike only while it
     // does): the box of all of it and the part to paint (within the clip unless transformed);
-    // false when there is nothing to paint.
+    // false when there is nothing to paint, or with tooLarge set when a glyph is too large to
+    // render.
     bool ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& strike, GSTPoint<double> origin,
                             const GSDrawingMatrix& placement, bool transformed, GSIntRect& box,
-                            GSIntRect& visible);
+                            GSIntRect& visible, bool& tooLarge);
     // One segment in device points; sharedEnd: its end is the start of the next segment.
     void DrawHairlineSegment(const GSColor& color, float width, GSFloatPoint from, GSFloatPoint to,
                              bool antialias, bool clipping, bool sharedEnd, float opacity);

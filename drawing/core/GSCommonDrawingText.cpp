@@ -655,8 +655,9 @@ bool GSCommonDrawing::DrawRunFilledGlyphs(GSTextRunCache& cache, GSFloatPoint po
 
 bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& strike,
                                          GSTPoint<double> origin, const GSDrawingMatrix& placement,
-                                         bool transformed, GSIntRect& box, GSIntRect& visible)
+                                         bool transformed, GSIntRect& box, GSIntRect& visible, bool& tooLarge)
 {
+    tooLarge = false;
     // The strike is held while its coverage is looked up and laid into the run's picture.
     GSGlyphStrike::Use use(strike);
     const bool aligned = strike.IsAxisAligned();
@@ -675,7 +676,14 @@ bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& s
             y = static_cast<std::int32_t>(std::floor(p.y + 0.49));
         else
             SplitPosition(p.y, y, phaseY);
-        const GSGlyphCoverage* coverage = use.Find(g.glyph, phaseX, phaseY);
+        bool large = false;
+        const GSGlyphCoverage* coverage = use.Find(g.glyph, phaseX, phaseY, &large);
+        if (!coverage && large) {
+            // Ink that coverage cannot show: the whole run goes to the outlines.
+            cache.pieces.clear();
+            tooLarge = true;
+            return false;
+        }
         if (!coverage)
             continue;
         GSTextRunCache::Piece piece{coverage, x + coverage->left, y + coverage->top};
@@ -778,8 +786,9 @@ bool GSCommonDrawing::DrawRunCoverage(GSTextRunCache& cache, GSFloatPoint positi
     if (!strike->IsRenderable())
         return false;
     GSIntRect box{}, visible{};
-    if (!ComposeRunCoverage(cache, *strike, origin, placement, transformed, box, visible))
-        return true;
+    bool tooLarge = false;
+    if (!ComposeRunCoverage(cache, *strike, origin, placement, transformed, box, visible, tooLarge))
+        return !tooLarge;
     PIC& picture = cache.coverage;
     const GSIntRect source{0, 0, visible.width, visible.height};
     if (!transformed) {

@@ -10,6 +10,8 @@
 #include "fonts/system/GSSystemFace.h"
 #include "fonts/tests/FontTestSupport.h"
 #include "fonts/tests/FreeTypeReference.h"
+#include "fonts/tests/TestFontBuilder.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -853,4 +855,48 @@ TEST_F(TextRuns, ThreadsShareTheKeptGlyphs)
         for (const PIC& picture : pictures)
             EXPECT_EQ(ComparePictures(picture, alone).largest, 0);
     }
+}
+
+// A font file may describe a glyph thousands of ems wide (here a square of 2000 ems, from the
+// origin up and to the right): it is drawn from its outline on every route, rendered coverage and
+// kept fills declining a glyph of that many pixels, and paints everything above the baseline
+// right of the origin.
+TEST_F(TextRuns, GlyphsThousandsOfEmsWideAreDrawnFromOutlines)
+{
+    TestFolder folder;
+    const std::string path = folder.Path() + "/square.ttf";
+    testfonts::WriteFile(path, testfonts::SquareGlyphFont(2000.0));
+    fonttest::UseFonts({path}, "Square Test");
+    struct Case
+    {
+        const char* what;
+        std::int32_t prefer;
+        std::int32_t quality;
+        float size;
+    } cases[] = {
+        {"7 pixels at quality 1 (rendered coverage)", 0, 1, 7.0f},
+        {"12 pixels at quality 1 (kept fills)", 0, 1, 12.0f},
+        {"300 pixels at quality 0 (rendered coverage)", 0, 0, 300.0f},
+        {"the setting at 12 pixels", 1, 1, 12.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetPreferOSTextOutput(c.prefer);
+        auto drawing = MakePaintDrawing(200, 200, false);
+        drawing->SetQuality(c.quality);
+        drawing->SetMatrix(GSDrawingMatrix::MakeTranslation(20, 150));
+        drawing->SetFont(Font("Square Test", c.size));
+        drawing->SetTextBaseline(1);
+        drawing->ClearCalls();
+        // Two glyphs, so that the fill is not taken for one rectangle.
+        drawing->DrawText({0, 0}, GSString("AB"), 0);
+        EXPECT_EQ(RouteOf(*drawing), Route::Outlines) << RouteName(RouteOf(*drawing));
+        GSIntRect ink = InkBox(drawing->picture);
+        EXPECT_EQ(ink.x, 20);
+        EXPECT_EQ(ink.y, 0);
+        EXPECT_EQ(ink.x + ink.width, 200);
+        EXPECT_EQ(ink.y + ink.height, 150);
+    }
+    SetPreferOSTextOutput(0);
+    fonttest::UsePackageFonts();
 }

@@ -27,6 +27,10 @@ public:
         top = rect.y >> 4;
         width = ((rect.x + rect.width + g - 1) >> 4) - left;
         height = ((rect.y + rect.height + g - 1) >> 4) - top;
+        if (static_cast<std::int64_t>(width) * height > GSFilledGlyph::kMaxPixels) {
+            failed = true;
+            return 1;
+        }
         try {
             bits.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * g, 0);
         } catch (const std::bad_alloc&) {

@@ -28,6 +28,9 @@ struct GSFilledGlyph
     // Samples per pixel across and down.
     static constexpr std::int32_t kGrid = 16;
     static constexpr std::int32_t kFull = kGrid * kGrid;
+    // The most pixels a kept fill may cover: a font file may describe a glyph many ems wide, and
+    // its samples (kGrid rows of bits per pixel) are not recorded; such glyphs are filled as paths.
+    static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 18;
 
     std::int32_t left = 0;
     std::int32_t top = 0;
@@ -91,7 +94,7 @@ private:
 };
 
 // Fills the outline, its origin at the key's phase, with the non-zero rule through the polygon
-// scan converter, and records the covered samples. 0; 1 when memory ran out or a point is not
-// finite (nothing recorded).
+// scan converter, and records the covered samples. 0; 1 when memory ran out, a point is not
+// finite or the glyph covers more than GSFilledGlyph::kMaxPixels pixels (nothing recorded).
 [[nodiscard]] GSStatus FillGlyphSamples(const GSGlyphOutline& outline, const GSFilledGlyphKey& key,
                                         GSFilledGlyph& filled);

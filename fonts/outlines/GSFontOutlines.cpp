@@ -140,6 +140,9 @@ void GSFont::PlaceGlyphs(GSRange range, const GSString& text, bool ligatures, GS
 
     std::shared_ptr<const GSShapedRun> shaped = font.GetFace()->Shape(bytes + start, end - start, ligatures);
     const GSShapedRun& glyphs = *shaped;
+    // The record of the glyph placed last: a mark that HarfBuzz moves sideways onto it borrows
+    // the shift from its kerning.
+    GSGlyphEntry* previous = nullptr;
     std::size_t i = 0;
     while (i < glyphs.size()) {
         // One cluster: the glyphs that share a first character.
@@ -173,6 +176,19 @@ void GSFont::PlaceGlyphs(GSRange range, const GSString& text, bool ligatures, GS
                 record.inkWidth = static_cast<float>(box.gmBlackBoxX) * factor;
                 record.inkHeight = static_cast<float>(box.gmBlackBoxY) * factor;
             }
+            // A glyph that placement moves off its pen position (a mark set on the base before
+            // it, in a cluster of its own): the vertical shift goes to the record's offset; the
+            // sideways shift moves the pen by that much before the glyph (the glyph before takes
+            // it in its kerning) and back after it, so that the glyphs after it stay where they
+            // are. In a right-to-left run the pen walks the other way and the mark sits over its
+            // base as it is drawn, so only the vertical shift is kept there.
+            record.yOffset = static_cast<float>(font.ScaleY(glyphs[i].yOffset)) * factor;
+            const float shift = static_cast<float>(font.ScaleX(glyphs[i].xOffset)) * factor;
+            if (shift != 0.0f && previous && !glyphs[i].rightToLeft) {
+                previous->kerning += shift;
+                record.kerning -= shift;
+            }
+            previous = &record;
         }
         i = next;
     }

@@ -44,8 +44,11 @@ GSGlyphStrike::Use::Use(GSGlyphStrike& strike) : m_strike(strike), m_guard(strik
     }
 }
 
-const GSGlyphCoverage* GSGlyphStrike::Use::Find(std::uint32_t glyph, std::int32_t phaseX, std::int32_t phaseY)
+const GSGlyphCoverage* GSGlyphStrike::Use::Find(std::uint32_t glyph, std::int32_t phaseX, std::int32_t phaseY,
+                                                bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     GSGlyphStrike& s = m_strike;
     // A glyph number past the face's glyphs has nothing to render.
     if (!s.m_renderable || glyph >= s.m_glyphCount || phaseX < 0 || phaseX >= kPhases || phaseY < 0 ||
@@ -76,13 +79,15 @@ const GSGlyphCoverage* GSGlyphStrike::Use::Find(std::uint32_t glyph, std::int32_
     if (!entry.tried) {
         entry.tried = true;
         std::size_t bytes = 0;
-        entry.rendered =
+        GSStatus status =
             s.m_face.RenderGlyph(glyph, s.m_map, s.m_axisAligned, static_cast<double>(phaseX) / kPhases,
-                                 static_cast<double>(phaseY) / kPhases, entry.pixels, entry.coverage,
-                                 bytes) == 0 &&
-            entry.coverage.width > 0 && entry.coverage.height > 0;
+                                 static_cast<double>(phaseY) / kPhases, entry.pixels, entry.coverage, bytes);
+        entry.rendered = status == 0 && entry.coverage.width > 0 && entry.coverage.height > 0;
+        entry.tooLarge = status == GSSystemFace::kGlyphTooLarge;
         entry.coverage.pixels = entry.pixels.get();
         s.m_bytes += bytes;
     }
+    if (tooLarge)
+        *tooLarge = entry.tooLarge;
     return entry.rendered ? &entry.coverage : nullptr;
 }

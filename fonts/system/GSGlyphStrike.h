@@ -50,6 +50,10 @@ public:
     // The bytes a strike keeps (coverage and the tables that find it) before it starts afresh at
     // the beginning of the next Use.
     static constexpr std::size_t kByteBudget = 8u << 20;
+    // The most pixels one glyph's coverage may have. A font file may describe a glyph many ems
+    // wide; such a glyph is not rendered (its coverage alone could take gigabytes) and its text
+    // is drawn from outlines instead.
+    static constexpr std::int64_t kMaxGlyphPixels = std::int64_t{1} << 23;
 
     GSGlyphStrike(const GSSystemFace& face, double a, double b, double c, double d);
     GSGlyphStrike(const GSGlyphStrike&) = delete;
@@ -72,8 +76,11 @@ public:
 
         // The glyph at the sub-pixel position (phaseX, phaseY), each 0 .. kPhases - 1, rendered on
         // first request; null when it cannot be rendered (no outline, an empty glyph such as a
-        // space, a map that is not renderable).
-        const GSGlyphCoverage* Find(std::uint32_t glyph, std::int32_t phaseX, std::int32_t phaseY);
+        // space, a map that is not renderable, a glyph of more than kMaxGlyphPixels pixels).
+        // `tooLarge`, when given, tells the last case apart: such a glyph has ink that coverage
+        // cannot show, and its text is to be drawn from outlines.
+        const GSGlyphCoverage* Find(std::uint32_t glyph, std::int32_t phaseX, std::int32_t phaseY,
+                                    bool* tooLarge = nullptr);
 
     private:
         GSGlyphStrike& m_strike;
@@ -92,6 +99,7 @@ private:
         std::unique_ptr<std::uint8_t[]> pixels;
         bool tried = false;
         bool rendered = false;
+        bool tooLarge = false;
     };
     // The entries of one glyph, one per sub-pixel position; the glyphs in pages of 256 glyph
     // numbers, made as glyphs are asked for, so that a lookup is a few array reads.

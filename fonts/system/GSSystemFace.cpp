@@ -690,6 +690,18 @@ GSStatus GSSystemFace::RenderGlyph(std::uint32_t glyph, const double map[4], boo
     if (error != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return 1;
     FT_Outline_Translate(&face->glyph->outline, fixed26(dx), -fixed26(dy));
+    // The coverage's size before anything is rendered: the outline's control box on whole
+    // pixels, as FreeType's renderer takes it. A glyph larger than a strike keeps is not rendered.
+    FT_BBox box;
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    const std::int64_t boxWidth =
+        ((static_cast<std::int64_t>(box.xMax) + 63) >> 6) - (static_cast<std::int64_t>(box.xMin) >> 6);
+    const std::int64_t boxHeight =
+        ((static_cast<std::int64_t>(box.yMax) + 63) >> 6) - (static_cast<std::int64_t>(box.yMin) >> 6);
+    if (boxWidth > 0 && boxHeight > 0 &&
+        (boxWidth > GSGlyphStrike::kMaxGlyphPixels || boxHeight > GSGlyphStrike::kMaxGlyphPixels ||
+         boxWidth * boxHeight > GSGlyphStrike::kMaxGlyphPixels))
+        return kGlyphTooLarge;
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
         return 1;
     const FT_Bitmap& bitmap = face->glyph->bitmap;
@@ -758,9 +770,10 @@ std::shared_ptr<const GSShapedRun> GSSystemFace::Shape(const char* text, std::in
         unsigned count = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        const bool rightToLeft = HB_DIRECTION_IS_BACKWARD(hb_buffer_get_direction(buffer));
         for (unsigned i = 0; i < count; ++i)
-            run->push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset,
-                            positions[i].y_offset});
+            run->push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance,
+                            positions[i].x_offset, positions[i].y_offset, rightToLeft});
     }
 
     std::shared_ptr<const GSShapedRun> result = run;

@@ -64,7 +64,9 @@ struct GSGlyphBounds
 };
 
 // One glyph of shaped text: its index, the byte offset in the text of the first character it
-// belongs to, and its placement in font units (the advance includes kerning).
+// belongs to, and its placement in font units (the advance includes kerning; the offsets move
+// the glyph off its pen position, y up, as marks are set on their bases), and whether it belongs
+// to a right-to-left run.
 struct GSShapedGlyph
 {
     std::uint32_t glyph = 0;
@@ -72,6 +74,7 @@ struct GSShapedGlyph
     std::int32_t advance = 0;
     std::int32_t xOffset = 0;
     std::int32_t yOffset = 0;
+    bool rightToLeft = false;
 };
 using GSShapedRun = std::vector<GSShapedGlyph>;
 
@@ -155,11 +158,13 @@ public:
 private:
     struct Impl;
     friend class GSGlyphStrike;
+    static constexpr GSStatus kGlyphTooLarge = 2;
     GSSystemFace(std::string path, std::int32_t index);
     GSStatus Load();
     // Renders a glyph for a strike: the strike's map, then a shift of (dx, dy) pixels. 0 with the
     // coverage (its pixels in `pixels`, their count in `bytes`), 1 when the glyph cannot be
-    // rendered.
+    // rendered, kGlyphTooLarge when its coverage would have more than the strike's most pixels
+    // per glyph (nothing is rendered then).
     GSStatus RenderGlyph(std::uint32_t glyph, const double map[4], bool axisAligned, double dx, double dy,
                          std::unique_ptr<std::uint8_t[]>& pixels, GSGlyphCoverage& coverage,
                          std::size_t& bytes) const;

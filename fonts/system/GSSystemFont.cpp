@@ -214,7 +214,8 @@ GSStatus GSSystemFont::GetCharABCWidths(std::uint32_t codePoint, GSABCWidths& wi
 GSStatus GSSystemFont::GetGlyphABCWidths(std::uint32_t glyph, GSABCWidths& widths) const
 {
     widths = GSABCWidths();
-    if (!m_face)
+    // A glyph number past the face's last glyph has no widths.
+    if (!m_face || glyph >= static_cast<std::uint32_t>(std::max(m_face->Tables().numGlyphs, 0)))
         return 1;
     std::int32_t advance = GetGlyphWidth(glyph);
     GSGlyphBounds bounds = m_face->GetBounds(glyph);

@@ -112,7 +112,8 @@ public:
 
     // The extent of UTF-16 text: the sum of the rounded advances, and the font's height.
     GSTSize<std::int32_t> GetTextExtent(const char16_t* text, std::int64_t count) const;
-    // The widths of the character's glyph (a code point) or of a glyph; 1 for an empty font.
+    // The widths of the character's glyph (a code point) or of a glyph; 1 for an empty font and
+    // for a glyph number the face does not have.
     GSStatus GetCharABCWidths(std::uint32_t codePoint, GSABCWidths& widths) const;
     GSStatus GetGlyphABCWidths(std::uint32_t glyph, GSABCWidths& widths) const;
     // The rounded advance of a glyph.

@@ -102,6 +102,8 @@ struct FontValues
     std::uint16_t numberOfHMetrics = 3;
     std::uint16_t numGlyphs = 3;
     std::uint16_t advance = 500;
+    // The square every glyph but glyph 0 draws.
+    std::int16_t squareLeft = 50, squareBottom = 0, squareRight = 450, squareTop = 500;
 };
 
 inline Bytes Head(const FontValues& v)
@@ -175,7 +177,8 @@ inline Bytes Hmtx(const FontValues& v, const std::vector<std::pair<std::uint16_t
     return b;
 }
 
-// Glyph 0 empty, every other glyph a square from (50, 0) to (450, 500); 'loca' to match.
+// Glyph 0 empty, every other glyph the values' square (from (50, 0) to (450, 500) unless set);
+// 'loca' to match.
 inline std::pair<Bytes, Bytes> GlyfAndLoca(const FontValues& v)
 {
     Bytes glyf;
@@ -190,18 +193,17 @@ inline std::pair<Bytes, Bytes> GlyfAndLoca(const FontValues& v)
         location(glyf.size());
         if (g == 0)
             continue;
+        const int left = v.squareLeft, bottom = v.squareBottom, right = v.squareRight, top = v.squareTop;
         Put16(glyf, 1);
-        Put16(glyf, 50);
-        Put16(glyf, 0);
-        Put16(glyf, 450);
-        Put16(glyf, 500);
+        for (int bound : {left, bottom, right, top})
+            Put16(glyf, static_cast<std::uint16_t>(static_cast<std::int16_t>(bound)));
         Put16(glyf, 3); // end point of the contour
         Put16(glyf, 0); // no instructions
         for (int i = 0; i < 4; ++i)
             glyf.push_back(0x01); // on curve, long coordinates
-        for (int dx : {50, 400, 0, -400})
+        for (int dx : {left, right - left, 0, left - right})
             Put16(glyf, static_cast<std::uint16_t>(static_cast<std::int16_t>(dx)));
-        for (int dy : {0, 0, 500, 0})
+        for (int dy : {bottom, 0, top - bottom, 0})
             Put16(glyf, static_cast<std::uint16_t>(static_cast<std::int16_t>(dy)));
         while (glyf.size() % 2 != 0)
             glyf.push_back(0);
@@ -426,6 +428,39 @@ struct TestFont
         return BuildSfnt(list);
     }
 };
+
+// A font of 16 units per em whose glyphs (those of 'A' and 'B') are squares `ems` ems wide and
+// high from the origin up: a few hundred bytes that describe glyphs of any size.
+inline Bytes SquareGlyphFont(double ems)
+{
+    TestFont font("Square Test", "Regular", "SquareTest-Regular");
+    FontValues& v = font.values;
+    v.unitsPerEm = 16;
+    const auto side = static_cast<std::int16_t>(ems * 16.0 + 0.5);
+    v.squareLeft = 0;
+    v.squareBottom = 0;
+    v.squareRight = side;
+    v.squareTop = side;
+    v.xMin = 0;
+    v.yMin = -4;
+    v.xMax = side;
+    v.yMax = side;
+    v.ascender = 13;
+    v.descender = -3;
+    v.advance = 16;
+    font.ApplyValues();
+    OS2Values os2;
+    os2.xAvgCharWidth = 16;
+    os2.typoAscender = 13;
+    os2.typoDescender = -3;
+    os2.typoLineGap = 0;
+    os2.winAscent = 13;
+    os2.winDescent = 3;
+    os2.capHeight = 12;
+    font.tables[Tag("OS/2")] = OS2(os2);
+    font.tables[Tag("post")] = Post(-2, 1);
+    return font.Build();
+}
 
 inline void WriteFile(const std::string& path, const Bytes& bytes)
 {

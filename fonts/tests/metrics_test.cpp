@@ -257,6 +257,35 @@ TEST(FontMetrics, GlyphsAndCharacters)
     EXPECT_FLOAT_EQ(font.EmSizeForCellHeight(static_cast<float>(at192.GetTextMetrics().tmHeight)), 192.0f);
 }
 
+// Glyphs without a box: index 0, the numbers past the face's last glyph and the two highest
+// values measure (0, 0), with and without the overhang, rounded or not.
+TEST(FontMetrics, GlyphsWithoutABoxMeasureNothing)
+{
+    fonttest::UsePackageFonts();
+    GSFont font("DejaVu Sans", 12.0f, 400, 1.0f, 0);
+    std::shared_ptr<GSSystemFace> face = font.GetSystemFace();
+    ASSERT_NE(face, nullptr);
+    const auto count = static_cast<std::uint32_t>(face->Tables().numGlyphs);
+    ASSERT_GT(count, 0u);
+    for (std::uint32_t glyph : {0u, count, count + 1000u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        for (bool exact : {false, true}) {
+            GSTPoint<float> overhang{5.0f, 5.0f};
+            GSTPoint<float> plain = exact ? font.GetGlyphSizeExact(glyph) : font.GetGlyphSize(glyph);
+            GSTPoint<float> withOverhang = exact ? font.GetGlyphSizeExact(glyph, &overhang)
+                                                 : font.GetGlyphSize(glyph, &overhang);
+            SCOPED_TRACE(testing::Message() << "glyph " << glyph << (exact ? " exact" : " rounded"));
+            EXPECT_EQ(plain.x, 0.0f);
+            EXPECT_EQ(plain.y, 0.0f);
+            EXPECT_EQ(withOverhang.x, 0.0f);
+            EXPECT_EQ(withOverhang.y, 0.0f);
+            EXPECT_EQ(overhang.x, 0.0f);
+            EXPECT_EQ(overhang.y, 0.0f);
+        }
+    }
+    // The face's last glyph still has its box.
+    EXPECT_GT(font.GetGlyphSize(count - 1).y, 0.0f);
+}
+
 TEST(FontValue, SizesAndScales)
 {
     fonttest::UsePackageFonts();

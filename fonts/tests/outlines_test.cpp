@@ -301,11 +301,14 @@ TEST(GlyphPlacement, CombiningMarksRightToLeftAndCJK)
     EXPECT_EQ(composed[0].glyph, static_cast<std::int32_t>(NominalGlyph(font, 0xE9)));
     EXPECT_EQ(composed[1].glyph, GSGlyphEntry::kContinuation);
     EXPECT_EQ(composed[2].glyph, GSGlyphEntry::kContinuation);
-    // q + combining acute: the mark keeps a glyph of its own that takes no room.
+    // q + combining acute: the mark keeps a glyph of its own that takes no room (q and the mark
+    // together take q's own advance; the mark's offset only moves the mark).
     std::vector<GSGlyphEntry> marked = Place(font, "q\xCC\x81");
+    std::vector<GSGlyphEntry> bare = Place(font, "q");
     EXPECT_EQ(marked[0].glyph, static_cast<std::int32_t>(NominalGlyph(font, 'q')));
     EXPECT_GT(marked[1].glyph, 0);
-    EXPECT_NEAR(marked[1].advance + marked[1].kerning, 0.0f, 1e-4f);
+    EXPECT_NEAR(marked[0].advance + marked[0].kerning + marked[1].advance + marked[1].kerning,
+                bare[0].advance + bare[0].kerning, 1e-4f);
 
     // Hebrew, right to left: a glyph for each letter, in the logical order of the text.
     GSString hebrew("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"); // shalom
@@ -349,4 +352,67 @@ TEST(GlyphPlacement, TextRangesAndDecoding)
     GSFont font("Liberation Sans", 12.0f, 400, 1.0f, 0);
     GSString bytes("\x80\xE9", 2, GSString::kWindows1252);
     EXPECT_EQ(font.DecodeText(bytes, 0, -1).CompareBytes("\xE2\x82\xAC\xC3\xA9"), 0);
+}
+
+// With no font to be made (no fonts at all) both outlines fail and leave the path empty, even
+// one that held commands before.
+TEST(GlyphOutlines, NoFontGivesAnEmptyPathAndFailure)
+{
+    fonttest::UseFonts({});
+    GSFont font("Anything", 12.0f, 400, 1.0f, 0);
+    GSGlyphOutline text, glyph;
+    text.MoveTo(1.0f, 1.0f);
+    glyph.MoveTo(1.0f, 1.0f);
+    EXPECT_EQ(font.GetTextOutline("abc", text, true), 1);
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(font.GetGlyphOutline(3, glyph, true), 1);
+    EXPECT_TRUE(glyph.IsEmpty());
+    fonttest::UsePackageFonts();
+}
+
+// A combining mark that HarfBuzz keeps in a cluster of its own and sets onto its base with an
+// offset: in the records the mark's pen position (the sum of the advances and kernings before it)
+// includes the sideways offset, its y offset the vertical one, and the letter after it stands
+// where it would without the mark's shift.
+TEST(GlyphPlacement, MarksKeepTheirOffsets)
+{
+    fonttest::UsePackageFonts();
+    struct Case
+    {
+        const char* family;
+        const char* text; // base, mark (2 bytes), a letter after them
+    } cases[] = {
+        {"Liberation Sans", "q\xCC\x81n"}, // acute moved left and down
+        {"Liberation Sans", "x\xCC\xA3n"}, // dot below moved right
+        {"DejaVu Sans", "q\xCC\x81n"},
+        {"DejaVu Serif", "x\xCC\xA3n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.family << " " << c.text);
+        for (float size : {20.0f, 300.0f}) {
+            GSFont font(c.family, size, 400, 1.0f, 0);
+            std::shared_ptr<GSSystemFace> face = font.GetSystemFace();
+            ASSERT_NE(face, nullptr);
+            std::shared_ptr<const GSShapedRun> shaped = face->Shape(c.text, 4, false);
+            ASSERT_EQ(shaped->size(), 3u);
+            const GSShapedGlyph& mark = (*shaped)[1];
+            ASSERT_EQ(mark.cluster, 1u); // a cluster of its own
+            ASSERT_TRUE(mark.xOffset != 0 || mark.yOffset != 0);
+            const float unit = size / static_cast<float>(face->Tables().unitsPerEm);
+            // Pixel rounding at 192 pixels (small sizes) or at the size itself.
+            const float tolerance = 1.01f * std::max(size / 192.0f, 1.0f);
+
+            std::vector<GSGlyphEntry> records = Place(font, c.text);
+            ASSERT_EQ(records[1].glyph, static_cast<std::int32_t>(mark.glyph));
+            EXPECT_EQ(records[2].glyph, GSGlyphEntry::kContinuation);
+            const float baseEnd = (*shaped)[0].advance * unit;
+            const float markPen = records[0].advance + records[0].kerning;
+            EXPECT_NEAR(markPen, baseEnd + mark.xOffset * unit, tolerance);
+            EXPECT_NEAR(records[1].yOffset, mark.yOffset * unit, tolerance);
+            EXPECT_NEAR(markPen + records[1].advance + records[1].kerning, baseEnd + mark.advance * unit,
+                        tolerance);
+            EXPECT_EQ(records[0].yOffset, 0.0f);
+            EXPECT_EQ(records[3].yOffset, 0.0f);
+        }
+    }
 }

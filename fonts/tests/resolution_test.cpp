@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 GSString FaceName(GSFont& font)
@@ -248,4 +251,77 @@ TEST(FontResolution, FamilyFacePicking)
     GSFont sibling(regular, bold, true);
     EXPECT_EQ(FaceName(sibling).CompareBytes("LiberationMono-Bold"), 0);
     EXPECT_EQ(sibling.GetSize(), 11.0f);
+}
+
+namespace {
+
+// The file fontconfig's own matcher picks for a pattern; empty when fc-match is not there.
+std::string FcMatchFile(const std::string& pattern)
+{
+    std::string command = "fc-match -f '%{file}' '" + pattern + "' 2>/dev/null";
+    std::string file;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            file += buffer;
+        pclose(pipe);
+    }
+    return file;
+}
+
+} // namespace
+
+// The machine's own fonts: a family name, weight and slant resolve to the file that fontconfig
+// picks for them, so that a family with condensed or light faces under the same name still gives
+// its regular face.
+TEST(FontResolution, InstalledFamiliesResolveToFontconfigsFile)
+{
+    fonttest::UseFonts({});
+    UseSystemFontConfiguration();
+    ResetCatalogue();
+    GSFont::ResetInterfaceFonts();
+    struct Case
+    {
+        const char* family;
+        std::int32_t weight;
+        bool italic;
+    } cases[] = {
+        {"DejaVu Sans", 400, false},
+        {"DejaVu Sans", 700, false},
+        {"DejaVu Sans", 400, true},
+        {"DejaVu Sans", 700, true},
+        {"DejaVu Serif", 400, false},
+        {"DejaVu Serif", 700, true},
+        {"DejaVu Sans Mono", 400, false},
+        {"Liberation Sans", 400, false},
+        {"Liberation Sans", 700, true},
+        {"Liberation Serif", 400, true},
+        {"Liberation Mono", 700, false},
+        {"WenQuanYi Micro Hei", 400, false},
+        // A missing family: fontconfig's default face, which is the interface family's.
+        {"No Such Family", 400, false},
+    };
+    int compared = 0;
+    for (const Case& c : cases) {
+        std::string pattern = std::string(c.family) + ":weight=" + (c.weight >= 700 ? "bold" : "regular") +
+                              ":slant=" + (c.italic ? "italic" : "roman");
+        std::string expected = FcMatchFile(pattern);
+        GSFontFamily* family = nullptr;
+        {
+            GSFontFamilyArray& catalogue = GetLoadedCatalogue();
+            std::lock_guard<std::mutex> guard(GetCatalogueLock());
+            family = catalogue.FindFamily(c.family);
+        }
+        bool missing = std::string(c.family) == "No Such Family";
+        if (expected.empty() || (!family && !missing))
+            continue; // not installed here
+        GSFont font(c.family, 12.0f, c.weight, 1.0f, c.italic ? GSFont::kItalic : 0);
+        GSFontInfo* face = font.GetFace();
+        ASSERT_NE(face, nullptr) << pattern;
+        EXPECT_EQ(face->GetFile(), expected) << pattern;
+        ++compared;
+    }
+    fonttest::UsePackageFonts();
+    if (compared == 0)
+        GTEST_SKIP() << "none of the families is installed";
 }

@@ -6,6 +6,8 @@
 #include "fonts/system/GSSystemFace.h"
 #include "fonts/tests/FontTestSupport.h"
 #include "fonts/tests/FreeTypeReference.h"
+#include "fonts/tests/TestFontBuilder.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -193,4 +195,55 @@ TEST(GlyphStrikes, KeptOutlinesAreTheFaceOutlines)
     // After the caches are cleared the outline is loaded again.
     face->ClearGlyphCaches();
     EXPECT_NE(face->GetOutline(glyph), kept);
+}
+
+// A font file may describe glyphs of any size: a glyph whose coverage would pass the most pixels
+// a glyph may have is not rendered (nothing of that size is allocated) and is told apart from a
+// glyph without ink, so that its text can be drawn from outlines; glyphs within the bound render.
+TEST(GlyphStrikes, GlyphsTooLargeToRenderAreDeclined)
+{
+    TestFolder folder;
+    struct Case
+    {
+        double ems;        // the glyph square's side
+        double a, b, c, d; // the map
+        bool rendered;
+    } cases[] = {
+        {1.0, 12, 0, 0, 12, true},       {1.0, 2048, 0, 0, 2048, true}, // 2048 x 2048 pixels
+        {2000.0, 12, 0, 0, 12, false},                                  // 24000 x 24000 pixels
+        {2000.0, 0, 12, -12, 0, false},                                 // turned
+        {2000.0, 0.5, 0, 0, 0.5, true},                                 // 1000 x 1000 pixels
+        {2.0, 2048, 0, 0, 2048, false},                                 // 4096 x 4096 pixels
+        {1000.0, 12, 0, 0, 0.25, false}, // 12000 x 250 pixels: the area counts, not one side
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.ems << " ems, map " << c.a << " " << c.b << " " << c.c << " " << c.d);
+        const std::string path = folder.Path() + "/square" + std::to_string(n++) + ".ttf";
+        testfonts::WriteFile(path, testfonts::SquareGlyphFont(c.ems));
+        std::shared_ptr<GSSystemFace> face = GSSystemFace::Open(path, 0);
+        ASSERT_TRUE(face);
+        const std::uint32_t glyph = face->GetGlyph('A');
+        ASSERT_NE(glyph, 0u);
+        std::shared_ptr<GSGlyphStrike> strike = face->GetStrike(c.a, c.b, c.c, c.d);
+        ASSERT_TRUE(strike->IsRenderable());
+        GSGlyphStrike::Use use(*strike);
+        for (int round = 0; round < 2; ++round) { // rendered once, then kept
+            bool tooLarge = !c.rendered;
+            const GSGlyphCoverage* coverage = use.Find(glyph, 1, 0, &tooLarge);
+            EXPECT_EQ(coverage != nullptr, c.rendered);
+            EXPECT_EQ(tooLarge, !c.rendered);
+            if (coverage)
+                EXPECT_LE(static_cast<std::int64_t>(coverage->width) * coverage->height,
+                          GSGlyphStrike::kMaxGlyphPixels);
+        }
+    }
+    // A glyph without ink is not too large.
+    std::shared_ptr<GSSystemFace> face = DejaVu();
+    std::shared_ptr<GSGlyphStrike> strike = face->GetStrike(12, 0, 0, 12);
+    GSGlyphStrike::Use use(*strike);
+    bool tooLarge = true;
+    EXPECT_EQ(use.Find(face->GetGlyph(' '), 0, 0, &tooLarge), nullptr);
+    EXPECT_FALSE(tooLarge);
 }

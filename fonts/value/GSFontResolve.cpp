@@ -13,6 +13,9 @@
 
 namespace {
 
+// The width class (times 100) of a face of normal width.
+constexpr std::int32_t kNormalStretch = 500;
+
 // The search of a face by PostScript name over the whole catalogue; the lock is held.
 GSFontInfo* FindByPostScriptName(const GSString& name, std::int32_t* weight, std::int32_t* stretch,
                                  std::int32_t* italic)
@@ -86,9 +89,14 @@ void GSFont::Resolve()
         italic = faceItalic & kItalic;
     };
 
+    // A request that names no width asks for the normal one, as fontconfig reads it: a family
+    // whose condensed faces share its name (DejaVu Sans) then gives its regular face, not the
+    // narrowest one that sorts first.
+    const std::int32_t familyStretch = stretch > 0 ? stretch : kNormalStretch;
+
     if (m_nameKind == kFamilyName || m_nameKind == kFamilyOrPostScriptName) {
         if (GSFontFamily* family = catalogue.FindFamily(m_name)) {
-            face = family->FindFace(GSString(), weight, stretch, italic, true);
+            face = family->FindFace(GSString(), weight, familyStretch, italic, true);
             if (face) {
                 AssignRetained(m_face, face);
                 m_postScriptName = face->GetPostScriptName();
@@ -137,7 +145,7 @@ void GSFont::Resolve()
 
     if (!face) {
         if (GSFontFamily* family = catalogue.FindFamily(m_name)) {
-            face = family->FindFace(GSString(), weight, stretch, italic, true);
+            face = family->FindFace(GSString(), weight, familyStretch, italic, true);
             if (face) {
                 AssignRetained(m_face, face);
                 m_postScriptName = face->GetPostScriptName();
@@ -154,7 +162,7 @@ void GSFont::Resolve()
     } else {
         // Nothing of that name: the face of the interface family nearest the request. The
         // request itself (weight, stretch, style) stays as asked for.
-        AssignRetained(m_face, FindDefaultFaceUnlocked(weight, stretch, italic));
+        AssignRetained(m_face, FindDefaultFaceUnlocked(weight, familyStretch, italic));
     }
     if (m_face)
         ApplyFaceToLogFont();

@@ -1,7 +1,7 @@
 #pragma once
 // The layout's record of one byte of laid-out UTF-8 text (40 bytes). The fonts fill glyph,
-// advance, kerning and the ink box when they place glyphs; spacing, x and the y offset belong to
-// the layout.
+// advance, kerning, the y offset of a glyph record and the ink box when they place glyphs;
+// spacing and x belong to the layout.
 
 #include <cstdint>
 
@@ -17,9 +17,13 @@ struct GSGlyphEntry
     // The glyph's own advance; 0 for -1 and -2 records.
     float advance = 0.0f;
     // The placement advance minus the glyph's own advance (kerning); 0 for -1 and -2 records.
+    // A mark that placement moves sideways onto its base takes the shift from the glyph record
+    // before it: that record's kerning grows by the shift and the mark's shrinks by it.
     float kerning = 0.0f;
     float spacing = 0.0f;
     float x = 0.0f;
+    // The glyph's shift off the baseline, y up: placement sets it for a mark that sits above or
+    // below its base (0 for other glyphs); the layout adds its own shifts to it.
     float yOffset = 0.0f;
     // The glyph's black box relative to its origin, y up: left, bottom, width, height.
     float inkLeft = 0.0f;
