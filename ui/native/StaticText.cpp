@@ -5,6 +5,7 @@
 #include "colour/theme/GSUITheme.h"
 #include "ui/cell/GSCellText.h"
 #include "ui/cell/GSCellUserWindow.h"
+#include "ui/native/WindowFrame.h"
 
 using namespace platform;
 
@@ -48,7 +49,10 @@ std::intptr_t StaticProcedure(WindowHandle label, std::uint32_t message, std::ui
         Paint(label);
         return 0;
     case msg::EraseBackground:
-        return 1; // the dialog's background shows through
+        // The dialog's background colour.
+        if (wParam)
+            EraseWithThemeColour(label, *reinterpret_cast<PaintContext*>(wParam), false);
+        return 1;
     case msg::NcHitTest:
         return kHitTransparent;
     case msg::SetText: {
