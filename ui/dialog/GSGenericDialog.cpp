@@ -2,6 +2,7 @@
 
 #include "ui/dialog/GSGenericDialog.h"
 
+#include "ui/framework/CWinApp.h"
 #include "ui/native/GSButton.h"
 #include "ui/native/GSDialogManager.h"
 #include "ui/window/GSFocusTraversal.h"
@@ -140,11 +141,9 @@ bool GSGenericDialog::OnInitDialog()
     NativeWindowDidOpen(m_parent);
     if (!IsWindow(m_hWnd))
         return false;
-    if (IsModalRunning() || m_modalRun) {
-        // A modal dialog starts on its first tab stop.
-        if (const WindowHandle first = MoveFocus(m_hWnd, kNoWindow, true))
-            (void)first;
-    }
+    // A modal dialog starts on its first tab stop.
+    if (m_modalRun)
+        (void)MoveFocus(m_hWnd, kNoWindow, true);
     return true;
 }
 
@@ -197,8 +196,18 @@ bool GSGenericDialog::PreTranslateMessage(const LoopMessage& message)
 bool GSGenericDialog::OnCommand(std::uint64_t wParam, std::int64_t lParam)
 {
     const WindowHandle control = WindowHandle(lParam);
-    if (control != kNoWindow && GSButton::HandleButtonNotification(std::int32_t(HighWord(wParam)), control))
+    const std::int32_t code = std::int32_t(HighWord(wParam));
+    if (control != kNoWindow && GSButton::HandleButtonNotification(code, control)) {
+        // After a click in a modeless panel the keyboard goes back to the main window, unless the
+        // panel keeps it (focus return mode 0) or its top window runs modally or as a popup.
+        GSDialogWindow* top = FindTopDialogWindow(m_hWnd);
+        if (!top)
+            top = this;
+        if (code == kButtonClicked && m_focusReturnMode != 0 && !top->IsModal() && !top->RunsAsPopup())
+            if (CWinApp* app = CWinApp::GetApp())
+                app->FocusMainWindow();
         return true;
+    }
     return CDialog::OnCommand(wParam, lParam);
 }
 
@@ -236,6 +245,11 @@ std::intptr_t GSGenericDialog::WindowProc(std::uint32_t message, std::uint64_t w
         if (m_delegate)
             (void)m_delegate->DialogWillActivate(this, active, 1);
         const std::intptr_t answer = CDialog::WindowProc(message, wParam, lParam);
+        // An activated dialog keeps the focus on one of its controls: the first tab stop when
+        // the focus is on the dialog itself or elsewhere.
+        const WindowHandle focus = platform::GetFocus();
+        if (active && IsWindow(m_hWnd) && (focus == m_hWnd || !IsDescendant(focus, m_hWnd)))
+            (void)MoveFocus(m_hWnd, kNoWindow, true);
         if (m_delegate)
             m_delegate->DialogDidActivate(this, active, std::int32_t(LowWord(wParam)));
         return answer;

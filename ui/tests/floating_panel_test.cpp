@@ -242,7 +242,9 @@ TEST_F(FloatingPanelTest, AModalRunDisablesTheOwnerAnswersItsCodeAndPostsTheModa
         std::vector<std::string> log;
         LoggingPanel panel(log);
         bool ownerDisabled = false, modalDuring = false, runningDuring = false;
+        std::uint64_t focus = 0;
         TimerWindow timer([&] {
+            focus = GetWindowId(GetFocus());
             ownerDisabled = !IsWindowEnabled(frame->GetSafeHwnd());
             modalDuring = panel.GetWindow() && panel.GetWindow()->IsModal();
             runningDuring = panel.IsRunningModal();
@@ -253,6 +255,7 @@ TEST_F(FloatingPanelTest, AModalRunDisablesTheOwnerAnswersItsCodeAndPostsTheModa
         EXPECT_TRUE(ownerDisabled);
         EXPECT_TRUE(modalDuring);
         EXPECT_TRUE(runningDuring);
+        EXPECT_EQ(focus, 301u); // the first tab stop
         EXPECT_FALSE(panel.IsRunningModal());
         EXPECT_EQ(panel.GetWindow(), nullptr);
         EXPECT_TRUE(IsWindowEnabled(frame->GetSafeHwnd()));
@@ -270,6 +273,56 @@ TEST_F(FloatingPanelTest, AModalRunDisablesTheOwnerAnswersItsCodeAndPostsTheModa
     TimerWindow timer([&] { panel->EndModal(0); });
     EXPECT_EQ(panel->RunModal(), 0);
     EXPECT_TRUE(deleted);
+}
+
+TEST_F(FloatingPanelTest, AButtonClickInAModelessPanelGivesTheKeyboardBackToTheMainWindow)
+{
+    class Panel : public GSFloatingPanel
+    {
+    public:
+        Panel() : GSFloatingPanel(kPanelNumber)
+        {
+            check.SetActionHandler([this](std::int32_t kind, GSButton*) {
+                clicks += kind == 0;
+                return 1;
+            });
+        }
+        void AttachControls(GSDialogWindow* window) override
+        {
+            (void)check.SetWindow(window ? window->GetNativeWindow() : nullptr);
+        }
+        GSButton check{301};
+        int clicks = 0;
+    };
+    // Modeless with the default focus return mode: the focus goes to the main window.
+    Panel modeless;
+    modeless.OpenAndShow(nullptr);
+    const WindowHandle box = GetChildWithId(modeless.GetNativeWindow(), 301);
+    (void)SetFocus(box);
+    Click(box, Point{3, 3});
+    EXPECT_EQ(modeless.clicks, 1);
+    EXPECT_EQ(GetFocus(), frame->GetSafeHwnd());
+    // With focus return mode 0 it stays in the panel.
+    modeless.GetWindow()->SetFocusReturnMode(0);
+    (void)SetFocus(box);
+    Click(box, Point{3, 3});
+    EXPECT_EQ(modeless.clicks, 2);
+    EXPECT_EQ(GetFocus(), box);
+    modeless.ClosePanel();
+
+    // In a modal run it stays in the dialog.
+    Panel modal;
+    WindowHandle focusAfter = kNoWindow, modalBox = kNoWindow;
+    TimerWindow timer([&] {
+        modalBox = GetChildWithId(modal.GetNativeWindow(), 301);
+        modal.GetWindow()->SetFocusReturnMode(1);
+        Click(modalBox, Point{3, 3});
+        focusAfter = GetFocus();
+        modal.EndModal(1);
+    });
+    EXPECT_EQ(modal.RunModal(), 1);
+    EXPECT_EQ(modal.clicks, 1);
+    EXPECT_EQ(focusAfter, modalBox);
 }
 
 TEST_F(FloatingPanelTest, ResizingBelowTheMinimumKeepsTheDraggedEdgeOpposite)
