@@ -5,6 +5,9 @@
 #include "foundation/thread/GSMainLoop.h"
 #include "ui/framework/CFrameWnd.h"
 #include "ui/framework/CWinApp.h"
+#include "ui/native/GSDialogManager.h"
+#include "ui/native/GSDialogResources.h"
+#include "ui/window/GSNativeWindow.h"
 
 using namespace platform;
 
@@ -13,15 +16,53 @@ WindowHandle CDialog::OwnerWindow() const
     if (m_owner && m_owner->IsBound())
         return GetTopLevelWindow(m_owner->GetSafeHwnd());
     CWinApp* app = CWinApp::GetApp();
+    // A dialog opened from a modal run belongs to the window of that run.
+    if (app && app->GetModalWindow() != kNoWindow && platform::IsWindowEnabled(app->GetModalWindow()))
+        return app->GetModalWindow();
     return app && app->m_pMainWnd && app->m_pMainWnd->IsBound() ? app->m_pMainWnd->GetSafeHwnd() : kNoWindow;
 }
 
 bool CDialog::CreateDialogWindow()
 {
     CWnd* owner = FromHandle(OwnerWindow());
+    m_createError.clear();
+    if (m_templateNumber != 0)
+        return CreateFromTemplate(owner);
     if (!Create(kWindowClassName, m_title, kStylePopup | kStyleCaption | kStyleSysMenu | kStyleDialogFrame,
                 m_frame, owner, 0, kExStyleDialogModalFrame | kExStyleControlParent))
         return false;
+    if (!OnInitDialog()) {
+        (void)DestroyWindow();
+        return false;
+    }
+    return IsBound();
+}
+
+bool CDialog::CreateFromTemplate(CWnd* owner)
+{
+    GSDialogTemplate dialogTemplate;
+    if (!LoadDialogTemplate(m_templateNumber, dialogTemplate, m_createError))
+        return false;
+    const Rect client = GetTemplateClientRect(dialogTemplate);
+    std::uint32_t style = dialogTemplate.style & ~kStyleVisible;
+    if (!(style & kStyleChild))
+        style |= kStylePopup;
+    if (m_title.empty())
+        m_title = GSString(dialogTemplate.caption.c_str()).ToBSTR();
+    if (!Create(kWindowClassName, m_title, style, client, owner, 0, dialogTemplate.exStyle | kExStyleControlParent)) {
+        m_createError = "the window of dialog " + std::to_string(m_templateNumber) + " could not be made";
+        return false;
+    }
+    // The template gives the client size; the frame adds the borders.
+    const Insets insets = GetNonClientInsets(m_hWnd);
+    (void)MoveWindow(Rect::FromSize(0, 0, client.Width() + insets.left + insets.right,
+                                    client.Height() + insets.top + insets.bottom));
+    if (!CreateDialogItems(m_hWnd, dialogTemplate)) {
+        m_createError = "the items of dialog " + std::to_string(m_templateNumber) + " could not be made";
+        (void)DestroyWindow();
+        return false;
+    }
+    CenterNativeWindow(m_hWnd);
     if (!OnInitDialog()) {
         (void)DestroyWindow();
         return false;
@@ -103,19 +144,7 @@ void CDialog::EndDialog(std::intptr_t result)
 
 bool CDialog::PreTranslateMessage(const LoopMessage& message)
 {
-    if (message.kind != msg::KeyDown || !IsBound())
-        return false;
-    if (message.target != m_hWnd && !IsDescendant(message.target, m_hWnd))
-        return false;
-    if (message.wParam == kKeyEscape) {
-        OnCancel();
-        return true;
-    }
-    if (message.wParam == kKeyReturn) {
-        OnOK();
-        return true;
-    }
-    return false;
+    return IsBound() && HandleDialogMessage(m_hWnd, message);
 }
 
 bool CDialog::OnCommand(std::uint64_t wParam, std::int64_t lParam)

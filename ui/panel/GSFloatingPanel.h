@@ -1,0 +1,170 @@
+#pragma once
+// The base of every panel and dialog of the program. A panel is not a window: it is a long-lived
+// object that knows its dialog template, its title and its controls, and owns a GSGenericDialog
+// only while it is shown. Shown modeless (OpenWindow) its window is a utility window that belongs
+// to the main window; run modally (RunModal) the dialog is modal for its owner and the run answers
+// 0 (accepted), 1 (cancelled) or 2 (a third button). The dialog window reports to the panel through
+// the GSDialogDelegate operations:
+//   open:    texts, minimum size, AttachControls(window), toolkit buttons for the template's plain
+//            push buttons, BeginObserving, PanelDidOpen, position (centred);
+//   close:   DialogWillClose saves the position as not visible; DialogWillDestroy saves it as
+//            visible when no close came first, EndObserving, the buttons go, AttachControls(null);
+//            DialogDidDestroy forgets the window (and deletes the panel when it is marked so).
+// Every panel stands in one process-wide list, in creation order.
+
+#include "foundation/containers/GSTPoint.h"
+#include "foundation/string/GSString.h"
+#include "ui/dialog/GSDialogWindow.h"
+
+#include <cstdint>
+#include <vector>
+
+class CWnd;
+class GSButton;
+class GSGenericDialog;
+
+class GSFloatingPanel : public GSDialogDelegate
+{
+public:
+    // Options word bits.
+    enum : std::uint32_t {
+        kDeleteWhenClosed = 1u << 4,
+        kRestoreMinimised = 1u << 5,
+        kPositionSaved = 1u << 6,
+        kToolTips = 1u << 7,
+        kOpen = 1u << 8,
+        kClosing = 1u << 9,
+        kRunsAsPopup = 1u << 10,
+        kPopupMode = 1u << 11,
+        kMaximised = 1u << 12,
+        kHelpQuery = 1u << 13,
+        kPopupEnded = 1u << 14,
+        kTransparencyShift = 15,
+        kTransparencyMask = 7u << 15,
+        kDetailsCollapsed = 1u << 18,
+        kTitleWithHelp = 1u << 19,
+        kFocusReturnShift = 20,
+        kFocusReturnMask = 7u << 20,
+        kScreenCoordinates = 1u << 23,
+        kObserving = 1u << 24,
+        kRunningModal = 1u << 25,
+        kHeightResizable = 1u << 26,
+        kWidthResizable = 1u << 27,
+    };
+
+    explicit GSFloatingPanel(std::int32_t templateNumber);
+    ~GSFloatingPanel() override;
+    GSFloatingPanel(const GSFloatingPanel&) = delete;
+    GSFloatingPanel& operator=(const GSFloatingPanel&) = delete;
+
+    // ---- the dialog window's callbacks --------------------------------------------------------------
+    void DialogDidOpen(GSDialogWindow* window, CWnd* parent) override;
+    void DialogWillClose(GSDialogWindow* window) override;
+    void DialogWillDestroy(GSDialogWindow* window) override;
+    void DialogDidDestroy(GSDialogWindow* window) override;
+    platform::Rect DialogWillResize(GSDialogWindow* window, std::int32_t edges, const platform::Rect& current,
+                                    const platform::Rect& proposed) override;
+    GSString DialogHelpTopic(GSDialogWindow* window, platform::Point point) override;
+    bool DialogHandleDefaultKey(GSDialogWindow* window, bool isReturn) override;
+    void* DialogQueryInterface(GSDialogWindow* window, const char* name) override;
+    void DialogWillCollapse(GSDialogWindow* window) override;
+    void DialogDidExpand(GSDialogWindow* window) override;
+
+    // ---- the panel's own operations ------------------------------------------------------------------
+    virtual void* QueryInterface(const char* name);
+    virtual GSString GetHelpTopic() { return m_helpTopic; }
+    // The position key; without one the template number as decimal text.
+    virtual GSString GetSettingsName();
+    virtual void Show(CWnd* parent) { OpenWindow(parent); }
+    virtual void OpenWindow(CWnd* parent);
+    virtual std::int16_t RunModal();
+    virtual void OrientationDidChange(std::int32_t orientation) { (void)orientation; }
+    // Saving the position (the position store fills it in); visible 1 when the window stays open
+    // at exit.
+    virtual void SavePosition(GSDialogWindow* window, std::int16_t visible);
+    virtual GSDialogWindow* CreateWindow(bool modal, CWnd* parent);
+    virtual void DestroyWindow();
+    virtual std::int32_t GetDockingEdges() { return m_dockingEdges; }
+    // Binds the panel's controls to the window's items by number (null: unbinds them).
+    virtual void AttachControls(GSDialogWindow* window) { (void)window; }
+    virtual void BeginObserving() {}
+    virtual void EndObserving() {}
+    virtual void PanelDidOpen(GSDialogWindow* window) { (void)window; }
+
+    // ---- non-virtual operations ------------------------------------------------------------------------
+    static std::int16_t RunPanelModal(GSFloatingPanel* panel) { return panel ? panel->RunModal() : 1; }
+    void ClosePanel();
+    void EndPanel();
+    void EndModal(std::int32_t code);
+    GSDialogWindow* GetWindow() const { return m_window; }
+    GSGenericDialog* GetDialog() const;
+    platform::WindowHandle GetNativeWindow() const;
+    void OpenAndShow(CWnd* parent);
+    void ShowWindow(bool activate);
+    void HideWindow();
+
+    std::int32_t GetTemplateNumber() const { return m_templateNumber; }
+    std::int32_t GetResult() const { return m_result; }
+    void SetResult(std::int32_t result) { m_result = result; }
+    std::uint32_t GetOptions() const { return m_options; }
+    void SetOption(std::uint32_t bit, bool on) { m_options = on ? (m_options | bit) : (m_options & ~bit); }
+    void SetTitle(const GSString& title);
+    // The decoration (title bar, resize field) the next window gets, and its orientation.
+    void SetDecorationKind(std::int32_t kind) { m_decorationKind = kind; }
+    std::int32_t GetDecorationKind() const { return m_decorationKind; }
+    void SetOrientation(std::int32_t orientation);
+    std::int32_t GetOrientation() const { return m_orientation; }
+    const GSString& GetTitle() const { return m_title; }
+    void SetPositionKey(const GSString& key) { m_positionKey = key; }
+    void SetHelpTopic(const GSString& topic) { m_helpTopic = topic; }
+    void SetDeleteWhenClosed(bool on) { SetOption(kDeleteWhenClosed, on); }
+    bool IsRunningModal() const { return (m_options & kRunningModal) != 0; }
+    bool RunsAsPopup() const { return (m_options & kRunsAsPopup) != 0; }
+    bool IsObserving() const { return (m_options & kObserving) != 0; }
+    bool IsOpen() const { return (m_options & kOpen) != 0; }
+    GSTSize<std::int32_t> GetMinimumSize() const { return m_minimumSize; }
+    void SetMinimumSize(GSTSize<std::int32_t> size) { m_minimumSize = size; }
+    // The proposed frame with the minimum size applied (the left or top edge moved when it is
+    // the one dragged: edges bit 1 or 4).
+    static platform::Rect ApplyMinimumSize(const platform::Rect& proposed, GSTSize<std::int32_t> minimum,
+                                           std::int32_t edges);
+    const std::vector<GSButton*>& GetNativeButtons() const { return m_nativeButtons; }
+
+    // ---- look-ups ----------------------------------------------------------------------------------------
+    static const std::vector<GSFloatingPanel*>& GetPanelList();
+    static GSFloatingPanel* FindPanelBySettingsName(const GSString& name);
+    // The panel whose window has the handle, or null.
+    static GSFloatingPanel* FindPanelForWindowHandle(platform::WindowHandle window);
+    // The panel that is the delegate of the window's dialog window.
+    static GSFloatingPanel* PanelOfWindow(GSDialogWindow* window);
+    // The window the panels open under without another: the main frame (or, while the main frame
+    // is in its frame mode, the active window).
+    static CWnd* GetDefaultPanelParent(CWnd* window);
+    // The application's question whether its main frame is in its frame mode (context help).
+    using FrameModeQuery = bool (*)();
+    static void SetFrameModeQuery(FrameModeQuery query);
+    static bool IsApplicationFrameModeActive();
+    // Deletes the dialog objects of windows that are gone (they cannot go while their own
+    // procedure is still on the stack).
+    static void DeleteRetiredDialogs();
+
+private:
+    void SaveOpenState(GSDialogWindow* window, std::int16_t visible);
+    void MakeNativeButtons(GSDialogWindow* window);
+    void DeleteNativeButtons(GSDialogWindow* window);
+
+    std::uint32_t m_options;
+    GSDialogWindow* m_window = nullptr;
+    GSGenericDialog* m_dialog = nullptr;
+    std::int32_t m_templateNumber;
+    std::int32_t m_result = -1;
+    GSString m_title;
+    GSString m_positionKey;
+    GSString m_helpTopic;
+    std::int32_t m_dockingEdges = 0;
+    std::int32_t m_decorationKind = 0;
+    std::int32_t m_orientation = 1;
+    GSTSize<std::int32_t> m_minimumSize{0, 0};
+    std::vector<GSButton*> m_nativeButtons;
+    bool m_destroying = false;
+};
