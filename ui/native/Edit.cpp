@@ -4,7 +4,6 @@
 
 #include "colour/theme/GSUITheme.h"
 #include "drawing/core/GSDrawing.h"
-#include "drawing/text/GSGlyphRun.h"
 #include "fonts/system/GSSystemFace.h"
 #include "fonts/value/GSFont.h"
 #include "platform/clipboard/Clipboard.h"
@@ -142,12 +141,12 @@ const std::vector<Line>& Layout(WindowHandle edit, EditState& state)
     state.lines.clear();
     const std::u16string& shown = state.shown;
     const bool multi = IsMultiLine(edit);
-    // Caret stops are measured as the drawing places glyphs: the shaped run of the line's text up
-    // to the stop, so that the caret, the selection and hit tests meet the drawn text.
+    // Caret stops are measured as the drawing places glyphs: from the line shaped as one run, so
+    // that the caret, the selection and hit tests meet the drawn text.
     const std::shared_ptr<GSSystemFace> face = font.GetSystemFace();
     const GSFontMetrics& metrics = font.GetMetrics();
-    const float scale = metrics.size * metrics.horizontalScale;
-    std::vector<GSPlacedGlyph> glyphs;
+    const double scale = double(metrics.size) * double(metrics.horizontalScale);
+    const double unitsPerEm = face ? double(face->Tables().unitsPerEm) : 0.0;
     for (std::size_t start = 0;;) {
         Line line;
         line.start = start;
@@ -162,17 +161,34 @@ const std::vector<Line>& Layout(WindowHandle edit, EditState& state)
         }
         line.end = end;
         const std::u16string_view view(shown);
+        // The stops and the line's UTF-8 text with the byte offset of each stop.
+        std::string utf8;
+        std::vector<std::size_t> bytes;
         for (std::size_t stop = start;;) {
             line.stops.push_back(stop);
-            float x = 0.0f;
-            if (stop > start && face) {
-                const std::string part = EncodeUtf8Text(view.substr(start, stop - start));
-                x = PlaceRunGlyphs(*face, part.data(), std::int64_t(part.size()), glyphs) * scale;
-            }
-            line.xs.push_back(x);
+            bytes.push_back(utf8.size());
             if (stop >= end)
                 break;
-            stop = std::min(end, edit_text::NextGraphemeBoundary(view, stop));
+            const std::size_t after = std::min(end, edit_text::NextGraphemeBoundary(view, stop));
+            utf8 += EncodeUtf8Text(view.substr(stop, after - stop));
+            stop = after;
+        }
+        // A stop's x is the advance of the glyphs of the characters before it.
+        line.xs.assign(line.stops.size(), 0.0f);
+        if (face && unitsPerEm > 0 && !utf8.empty()) {
+            const std::shared_ptr<const GSShapedRun> shaped =
+                face->Shape(utf8.data(), std::int64_t(utf8.size()), false);
+            std::vector<double> advanceFrom(utf8.size() + 1, 0.0); // advance of the glyphs of each byte
+            for (const GSShapedGlyph& glyph : *shaped)
+                if (glyph.cluster < utf8.size())
+                    advanceFrom[glyph.cluster] += glyph.advance;
+            double pen = 0.0;
+            std::size_t byte = 0;
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                for (; byte < bytes[i]; ++byte)
+                    pen += advanceFrom[byte];
+                line.xs[i] = float(pen * scale / unitsPerEm);
+            }
         }
         state.lines.push_back(std::move(line));
         if (next == std::u16string::npos)
@@ -1022,6 +1038,22 @@ std::intptr_t EditProcedure(WindowHandle edit, std::uint32_t message, std::uint6
         Paste(edit, ClipboardKind::PrimarySelection);
         return 0;
     }
+    case msg::MouseWheel:
+        if (IsMultiLine(edit)) {
+            // The wheel scrolls the lines; the caret stays where it is.
+            const std::int64_t notches = std::int16_t(HighWord(wParam));
+            const std::int64_t rows = -notches * std::int64_t(GetWheelScrollLines()) / kWheelDelta;
+            const std::int64_t last = std::int64_t(Layout(edit, *state).size()) - 1;
+            const std::int64_t first =
+                std::clamp<std::int64_t>(std::int64_t(state->firstLine) + rows, 0, last);
+            if (std::size_t(first) != state->firstLine) {
+                state->firstLine = std::size_t(first);
+                TellTextInput(edit, *state);
+                Redraw(edit);
+            }
+            return 0;
+        }
+        break;
     case msg::KeyDown:
         if (KeyDown(edit, std::uint32_t(wParam)))
             return 0;

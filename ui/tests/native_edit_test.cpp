@@ -698,6 +698,46 @@ TEST_F(NativeEditTest, DialogCodesAndMessageAnswers)
               std::intptr_t(8 | (1 << 16)));
 }
 
+TEST_F(NativeEditTest, TheCaretStaysInViewAndTheWheelScrollsLines)
+{
+    // A long single line scrolls sideways to keep the caret in the edit.
+    std::u16string longText;
+    for (int i = 0; i < 40; ++i)
+        longText += u"word ";
+    const WindowHandle single = MakeFocused(0, longText, Rect::FromSize(10, 10, 120, 24));
+    const auto caretX = [&](WindowHandle h) {
+        Selection s = Sel(h);
+        return UnpackPoint(SendWindowMessage(h, kEditPosFromChar, s.end)).x;
+    };
+    Key(kKeyEnd);
+    EXPECT_GT(caretX(single), 0);
+    EXPECT_LT(caretX(single), 120);
+    EXPECT_LT(UnpackPoint(SendWindowMessage(single, kEditPosFromChar, 0)).x, 0) << "the start scrolled out";
+    Key(kKeyHome);
+    EXPECT_EQ(UnpackPoint(SendWindowMessage(single, kEditPosFromChar, 0)).x, caretX(single));
+    EXPECT_GE(caretX(single), 0);
+
+    // Many lines: the caret's line comes into view; the wheel scrolls three lines a notch.
+    std::u16string lines;
+    for (int i = 0; i < 30; ++i)
+        lines += u"line\n";
+    const WindowHandle multi = MakeFocused(kEditMultiLine, lines, Rect::FromSize(10, 40, 120, 80));
+    EXPECT_EQ(SendWindowMessage(multi, kEditGetFirstVisibleLine), 0);
+    Key(kKeyEnd, kCtrl);
+    const std::intptr_t first = SendWindowMessage(multi, kEditGetFirstVisibleLine);
+    EXPECT_GT(first, 20);
+    const Point caret = UnpackPoint(SendWindowMessage(multi, kEditPosFromChar, Sel(multi).end));
+    EXPECT_GE(caret.y, 0);
+    EXPECT_LT(caret.y, 80);
+    InjectMouseWheel(kWheelDelta, false, ClientToScreen(multi, {20, 20}));
+    Pump();
+    EXPECT_EQ(SendWindowMessage(multi, kEditGetFirstVisibleLine), first - 3);
+    for (int i = 0; i < 20; ++i)
+        InjectMouseWheel(kWheelDelta, false, ClientToScreen(multi, {20, 20}));
+    Pump();
+    EXPECT_EQ(SendWindowMessage(multi, kEditGetFirstVisibleLine), 0);
+}
+
 // Pictures of a focused single-line edit with a selection, a multi-line edit with a composition,
 // and a read-only one, in the light and the dark interface.
 TEST_F(NativeEditTest, PicturesInBothInterfaces)
