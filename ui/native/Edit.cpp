@@ -43,7 +43,65 @@ struct Line
     std::size_t end = 0;
     std::vector<std::size_t> stops;
     std::vector<float> xs;
+    bool wrapped = false; // the text goes on on the next line without a line break
 };
+
+bool IsBlankUnit(char16_t unit)
+{
+    return unit == u' ' || unit == u'\t' || unit == 0x3000;
+}
+
+// Splits a measured line into lines no wider than `width`: after the last blank that fits, or
+// after the last character that fits when a word is wider than the line (at least one character a
+// line). Blanks at a wrap stay at the end of the line before.
+void WrapLine(Line line, const std::u16string& shown, float width, std::vector<Line>& out)
+{
+    std::size_t first = 0; // index of the current piece's first stop
+    const std::size_t last = line.stops.size() - 1;
+    while (true) {
+        std::size_t fits = first;
+        while (fits < last && line.xs[fits + 1] - line.xs[first] <= width)
+            ++fits;
+        if (fits == last) {
+            Line piece;
+            piece.start = line.stops[first];
+            piece.end = line.end;
+            for (std::size_t i = first; i <= last; ++i) {
+                piece.stops.push_back(line.stops[i]);
+                piece.xs.push_back(line.xs[i] - line.xs[first]);
+            }
+            out.push_back(std::move(piece));
+            return;
+        }
+        // Blanks after the last fitting stop go along on this line.
+        std::size_t cut = fits;
+        while (cut < last && IsBlankUnit(shown[line.stops[cut]]))
+            ++cut;
+        if (cut == fits) {
+            std::size_t blank = fits;
+            while (blank > first && !IsBlankUnit(shown[line.stops[blank] - 1]))
+                --blank;
+            cut = blank > first ? blank : std::max(fits, first + 1);
+        }
+        if (cut >= last) {
+            cut = last;
+        }
+        Line piece;
+        piece.start = line.stops[first];
+        piece.end = line.stops[cut];
+        piece.wrapped = cut < last;
+        for (std::size_t i = first; i <= cut; ++i) {
+            piece.stops.push_back(line.stops[i]);
+            piece.xs.push_back(line.xs[i] - line.xs[first]);
+        }
+        if (!piece.wrapped)
+            piece.end = line.end;
+        out.push_back(std::move(piece));
+        if (cut >= last)
+            return;
+        first = cut;
+    }
+}
 
 struct EditState
 {
@@ -147,6 +205,10 @@ const std::vector<Line>& Layout(WindowHandle edit, EditState& state)
     const GSFontMetrics& metrics = font.GetMetrics();
     const double scale = double(metrics.size) * double(metrics.horizontalScale);
     const double unitsPerEm = face ? double(face->Tables().unitsPerEm) : 0.0;
+    // A multi-line edit without sideways scrolling wraps its lines at the edit's width.
+    const float wrapWidth = multi && !(GetWindowStyle(edit) & kEditAutoHScroll)
+                                ? float(std::max(1, GetClientRect(edit).Width() - 2 * kMargin - 1))
+                                : 0.0f;
     for (std::size_t start = 0;;) {
         Line line;
         line.start = start;
@@ -190,7 +252,10 @@ const std::vector<Line>& Layout(WindowHandle edit, EditState& state)
                 line.xs[i] = float(pen * scale / unitsPerEm);
             }
         }
-        state.lines.push_back(std::move(line));
+        if (wrapWidth > 0.0f)
+            WrapLine(std::move(line), shown, wrapWidth, state.lines);
+        else
+            state.lines.push_back(std::move(line));
         if (next == std::u16string::npos)
             break;
         start = next; // a text that ends with a line break ends with an empty line
@@ -205,10 +270,11 @@ void Relayout(EditState& state)
 }
 
 // The line holding a shown position.
+// The line holding a shown position; the position where a line wraps belongs to the next line.
 std::size_t LineOf(const std::vector<Line>& lines, std::size_t shownPosition)
 {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-        if (shownPosition <= lines[i].end)
+        if (shownPosition < lines[i].end || (shownPosition == lines[i].end && !lines[i].wrapped))
             return i;
     return lines.size() - 1;
 }
@@ -225,7 +291,9 @@ float XOf(const Line& line, std::size_t shownPosition)
 std::size_t StopNear(const Line& line, float x)
 {
     std::size_t best = 0;
-    for (std::size_t i = 1; i < line.stops.size(); ++i)
+    // A wrapped line's last stop is the next line's first.
+    const std::size_t count = line.wrapped ? line.stops.size() - 1 : line.stops.size();
+    for (std::size_t i = 1; i < count; ++i)
         if (std::fabs(line.xs[i] - x) < std::fabs(line.xs[best] - x))
             best = i;
     return line.stops[best];
@@ -629,7 +697,8 @@ bool KeyDown(WindowHandle edit, std::uint32_t key)
             to = home ? 0 : text.size();
         else {
             const Line& line = lines[LineOf(lines, state.caret)];
-            to = home ? line.start : line.end;
+            // The end of a wrapped line is the stop before the next line's start.
+            to = home ? line.start : line.wrapped ? line.stops[line.stops.size() - 2] : line.end;
         }
         MoveTo(edit, state, to, shift);
         return true;

@@ -738,6 +738,45 @@ TEST_F(NativeEditTest, TheCaretStaysInViewAndTheWheelScrollsLines)
     EXPECT_EQ(SendWindowMessage(multi, kEditGetFirstVisibleLine), 0);
 }
 
+TEST_F(NativeEditTest, MultiLineEditsWrapAtBlanksUnlessTheyScrollSideways)
+{
+    const std::u16string text =
+        u"alpha beta gamma delta epsilon zeta\r\nunbreakablewordthatislongerthanaline";
+    const WindowHandle wraps = MakeFocused(kEditMultiLine, text, Rect::FromSize(10, 10, 90, 200));
+    const std::intptr_t count = SendWindowMessage(wraps, kEditGetLineCount);
+    EXPECT_GT(count, 4);
+    bool brokeInsideTheWord = false;
+    for (std::intptr_t line = 0; line < count; ++line) {
+        const std::intptr_t start = SendWindowMessage(wraps, kEditLineIndex, std::uint64_t(line));
+        const std::intptr_t length = SendWindowMessage(wraps, kEditLineLength, std::uint64_t(start));
+        ASSERT_GE(start, 0);
+        // Every line fits; lines of the first paragraph start at a word's start.
+        const Point end =
+            UnpackPoint(SendWindowMessage(wraps, kEditPosFromChar, std::uint64_t(start + length)));
+        EXPECT_LE(end.x, 90) << line;
+        if (start > 0 && start < 35)
+            EXPECT_EQ(text[std::size_t(start) - 1], u' ') << line;
+        if (start > 37)
+            brokeInsideTheWord = true;
+    }
+    EXPECT_TRUE(brokeInsideTheWord) << "a word wider than the line is broken";
+    // End stays on the line; Down from there goes to the next line, not past it.
+    SetSel(wraps, 0, 0);
+    Key(kKeyEnd);
+    const std::intptr_t second = SendWindowMessage(wraps, kEditLineIndex, 1);
+    EXPECT_EQ(Sel(wraps).end, std::uint32_t(second - 1));
+    EXPECT_EQ(SendWindowMessage(wraps, kEditLineFromChar, Sel(wraps).end), 0);
+    Key(kKeyHome);
+    Key(kKeyDown);
+    EXPECT_EQ(Sel(wraps).end, std::uint32_t(second));
+    EXPECT_EQ(SendWindowMessage(wraps, kEditLineFromChar, std::uint64_t(second)), 1);
+
+    // With sideways scrolling the lines stay whole.
+    const WindowHandle scrolls =
+        Make(kEditMultiLine | kEditAutoHScroll, text, Rect::FromSize(110, 10, 90, 200));
+    EXPECT_EQ(SendWindowMessage(scrolls, kEditGetLineCount), 2);
+}
+
 // Pictures of a focused single-line edit with a selection, a multi-line edit with a composition,
 // and a read-only one, in the light and the dark interface.
 TEST_F(NativeEditTest, PicturesInBothInterfaces)
@@ -760,7 +799,8 @@ TEST_F(NativeEditTest, PicturesInBothInterfaces)
         const WindowHandle readOnly =
             Make(kEditReadOnly, u"Read-only text", Rect::FromSize(240, 10, 150, 24));
         const WindowHandle multi = Make(kEditMultiLine | kEditNoHideSelection,
-                                        u"First line of text\nsecond line, wider than the rest\nthird",
+                                        u"First line of text\nsecond line, wider than the rest\nthird line, "
+                                        u"long enough to wrap at the edge of this edit",
                                         Rect::FromSize(10, 44, 300, 90));
         SetSel(multi, 20, 26);
         (void)SetFocus(single);
