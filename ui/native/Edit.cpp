@@ -160,13 +160,6 @@ bool IsReadOnly(WindowHandle edit)
     return (GetWindowStyle(edit) & kEditReadOnly) != 0;
 }
 
-GSFont& EditFont()
-{
-    static GSFont font;
-    font = GSFont::GetStandardFont();
-    return font;
-}
-
 void Notify(WindowHandle edit, std::int32_t code)
 {
     const WindowHandle parent = GetParentWindow(edit);
@@ -192,7 +185,7 @@ const std::vector<Line>& Layout(WindowHandle edit, EditState& state)
 {
     if (state.layoutValid)
         return state.lines;
-    GSFont& font = EditFont();
+    GSFont font = GSFont::GetStandardFont(); // the interface font
     state.lineHeight = std::max(1, std::int32_t(std::floor(font.GetTextHeight() + 0.49f)));
     state.shown = state.text;
     state.shown.insert(std::min(state.caret, state.shown.size()), state.composition);
@@ -888,7 +881,7 @@ void Paint(WindowHandle edit)
             return;
         EditState& state = *found;
         const std::vector<Line>& lines = Layout(edit, state);
-        GSFont& font = EditFont();
+        GSFont font = GSFont::GetStandardFont(); // the interface font
         const Rect client = GetClientRect(edit);
         const bool enabled = IsWindowEnabled(edit);
         const bool plain = enabled && !IsReadOnly(edit);
