@@ -171,14 +171,35 @@ void Notify(WindowHandle edit, std::int32_t code)
 
 // ---- layout ---------------------------------------------------------------------------------------
 
+std::size_t SelectionStart(const EditState& state)
+{
+    return std::min(state.anchor, state.caret);
+}
+
+std::size_t SelectionEnd(const EditState& state)
+{
+    return std::max(state.anchor, state.caret);
+}
+
+bool HasSelection(const EditState& state)
+{
+    return state.anchor != state.caret;
+}
+
+// Shown positions and text positions. A composition is shown in the place of the selection it
+// will replace (the text keeps the selection until the result comes).
 std::size_t ShownPosition(const EditState& state, std::size_t position)
 {
-    return position <= state.caret ? position : position + state.composition.size();
+    if (state.composition.empty() || position <= SelectionStart(state))
+        return position;
+    if (position < SelectionEnd(state))
+        return SelectionStart(state);
+    return position - (SelectionEnd(state) - SelectionStart(state)) + state.composition.size();
 }
 
 std::size_t ShownCaret(const EditState& state)
 {
-    return state.caret + state.compositionCursor;
+    return state.composition.empty() ? state.caret : SelectionStart(state) + state.compositionCursor;
 }
 
 const std::vector<Line>& Layout(WindowHandle edit, EditState& state)
@@ -188,7 +209,9 @@ const std::vector<Line>& Layout(WindowHandle edit, EditState& state)
     GSFont font = GSFont::GetStandardFont(); // the interface font
     state.lineHeight = std::max(1, std::int32_t(std::floor(font.GetTextHeight() + 0.49f)));
     state.shown = state.text;
-    state.shown.insert(std::min(state.caret, state.shown.size()), state.composition);
+    if (!state.composition.empty())
+        state.shown.replace(SelectionStart(state), SelectionEnd(state) - SelectionStart(state),
+                            state.composition);
     state.lines.clear();
     const std::u16string& shown = state.shown;
     const bool multi = IsMultiLine(edit);
@@ -311,14 +334,15 @@ Origin TextOrigin(WindowHandle edit, EditState& state)
     return {float(kMargin) - state.scrollX, y};
 }
 
-// Shown positions and text positions: the composition's units map to the caret.
+// The composition's units map to the start of the selection it replaces.
 std::size_t TextPosition(const EditState& state, std::size_t shownPosition)
 {
-    if (shownPosition <= state.caret)
+    const std::size_t start = SelectionStart(state);
+    if (state.composition.empty() || shownPosition <= start)
         return shownPosition;
-    if (shownPosition <= state.caret + state.composition.size())
-        return state.caret;
-    return shownPosition - state.composition.size();
+    if (shownPosition <= start + state.composition.size())
+        return start;
+    return shownPosition - state.composition.size() + (SelectionEnd(state) - start);
 }
 
 std::size_t PositionAt(WindowHandle edit, EditState& state, Point client)
@@ -394,21 +418,6 @@ void CaretMoved(WindowHandle edit, EditState& state)
 }
 
 // ---- selection --------------------------------------------------------------------------------------
-
-std::size_t SelectionStart(const EditState& state)
-{
-    return std::min(state.anchor, state.caret);
-}
-
-std::size_t SelectionEnd(const EditState& state)
-{
-    return std::max(state.anchor, state.caret);
-}
-
-bool HasSelection(const EditState& state)
-{
-    return state.anchor != state.caret;
-}
 
 // Offers a non-empty selection as the primary selection, as desktop text entries do.
 void OfferPrimary(const EditState& state)
@@ -889,8 +898,8 @@ void Paint(WindowHandle edit)
         drawing->SetFillColor(plain ? GetUIBackgroundColor(nullptr) : GetUIPanelColor(nullptr));
         drawing->FillRect(GSFloatRect{0.0f, 0.0f, float(client.Width()), float(client.Height())});
         const GSColor text = enabled ? GetUITextColor(nullptr) : GetUITextColorFor(0, nullptr);
-        const bool showSelection =
-            HasSelection(state) && (state.focused || (GetWindowStyle(edit) & kEditNoHideSelection));
+        const bool showSelection = HasSelection(state) && state.composition.empty() &&
+                                   (state.focused || (GetWindowStyle(edit) & kEditNoHideSelection));
         // The selection in the active highlight while focused, in the inactive one without.
         const int selectionKind =
             kUIStateEnabled | kUIStateHighlighted | (state.focused ? kUIStateActive : 0);
@@ -928,7 +937,7 @@ void Paint(WindowHandle edit)
             piece(a, b, selectionText);
             piece(b, line.end, text);
             // The composition, underlined.
-            const std::size_t cStart = state.caret, cEnd = state.caret + state.composition.size();
+            const std::size_t cStart = SelectionStart(state), cEnd = cStart + state.composition.size();
             if (cEnd > cStart && cStart >= line.start && cEnd <= line.end) {
                 const float x0 = std::round(origin.x + XOf(line, cStart));
                 const float x1 = std::round(origin.x + XOf(line, cEnd));
@@ -1139,14 +1148,8 @@ std::intptr_t EditProcedure(WindowHandle edit, std::uint32_t message, std::uint6
                 (void)ReplaceSelection(edit, Prepare(edit, result, true), RunKind::Typing, true);
             return 0;
         }
-        std::u16string composing = CleanUtf16Text(GetCompositionString(edit, kCompositionString));
-        if (!composing.empty() && HasSelection(*state)) {
-            // The composition takes the selection's place.
-            DeleteRange(edit, SelectionStart(*state), SelectionEnd(*state), RunKind::None);
-            if (!(state = Find(edit)))
-                return 0;
-        }
-        state->composition = std::move(composing);
+        // The composition shows in the selection's place; the result replaces the selection.
+        state->composition = CleanUtf16Text(GetCompositionString(edit, kCompositionString));
         state->compositionCursor = state->composition.size();
         Relayout(*state);
         CaretMoved(edit, *state);

@@ -12,6 +12,7 @@
 #include "ui/tests/WindowTestSupport.h"
 
 #include <filesystem>
+#include <functional>
 
 using namespace platform;
 
@@ -133,7 +134,8 @@ enum : std::uint32_t { kShift = 1, kCtrl = 2 };
 
 class NativeEditTest : public WindowTest
 {
-protected:
+public:
+    using WindowTest::Pump;
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -251,6 +253,51 @@ TEST_F(NativeEditTest, TypingNotifiesEachChangeUpdateBeforeChange)
     (void)SetFocus(parent.GetSafeHwnd());
     (void)SetFocus(edit);
     EXPECT_EQ(parent.notes, (std::vector<std::int32_t>{kEditKillFocus, kEditSetFocus}));
+}
+
+TEST_F(NativeEditTest, EveryChangeNotifiesOnceAndNothingElseDoes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(NativeEditTest&, WindowHandle)> act;
+        int changes;
+    };
+    const Case cases[] = {
+        {"a paste", [](NativeEditTest& t, WindowHandle) { t.Key('V', kCtrl); }, 1},
+        {"a cut", [](NativeEditTest& t, WindowHandle) { t.Key('X', kCtrl); }, 1},
+        {"an undo", [](NativeEditTest& t, WindowHandle) { t.Type(u"z"), t.Key('Z', kCtrl); }, 2},
+        {"a replacement",
+         [](NativeEditTest&, WindowHandle h) {
+             (void)SendWindowMessage(h, kEditReplaceSelection, 1, reinterpret_cast<std::int64_t>(u"r"));
+         },
+         1},
+        {"a composition committed",
+         [](NativeEditTest& t, WindowHandle) {
+             InjectComposition(u"k", 1, false), InjectComposition(u"K", 1, true), t.Pump();
+         },
+         1},
+        {"a copy", [](NativeEditTest& t, WindowHandle) { t.Key('C', kCtrl); }, 0},
+        {"moves and selections",
+         [](NativeEditTest& t, WindowHandle h) {
+             t.Key(kKeyRight, kShift), t.Key(kKeyHome), t.SetSel(h, 0, 2), t.Key('A', kCtrl);
+         },
+         0},
+        {"an undo with nothing to undo", [](NativeEditTest& t, WindowHandle) { t.Key('Z', kCtrl); }, 0},
+        {"Backspace at the start",
+         [](NativeEditTest& t, WindowHandle h) { t.SetSel(h, 0, 0), t.Key(kKeyBack); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(GetInProcessClipboard().SetText(ClipboardKind::Clipboard, "p"));
+        const WindowHandle edit = MakeFocused(0, u"text");
+        SetSel(edit, 1, 3);
+        parent.notes.clear();
+        c.act(*this, edit);
+        EXPECT_EQ(parent.Count(kEditChange), c.changes);
+        EXPECT_EQ(parent.Count(kEditUpdate), c.changes);
+        (void)DestroyWindow(edit);
+    }
 }
 
 TEST_F(NativeEditTest, KeysMoveSelectAndDeleteByCharacterWordAndLine)
@@ -580,21 +627,30 @@ TEST_F(NativeEditTest, CompositionsShowAtTheCaretUntilCommitted)
     Key('Z', kCtrl);
     EXPECT_EQ(GetWindowText(edit), u"[]");
 
-    // A composition takes the selection's place; an empty result leaves the text as it was.
+    // A composition shows in the selection's place and replaces it when committed, in one step;
+    // an empty result leaves text and selection as they were.
     SetSel(edit, 0, 2);
     InjectComposition(u"x", 1, false);
     Pump();
-    EXPECT_EQ(GetWindowText(edit), u"");
+    EXPECT_EQ(GetWindowText(edit), u"[]");
     InjectComposition(u"", 0, true);
     Pump();
-    EXPECT_EQ(GetWindowText(edit), u"");
+    EXPECT_EQ(GetWindowText(edit), u"[]");
+    EXPECT_EQ(Sel(edit), (Selection{0, 2}));
+    InjectComposition(u"x", 1, false);
+    InjectComposition(u"y", 1, true);
+    Pump();
+    EXPECT_EQ(GetWindowText(edit), u"y");
+    Key('Z', kCtrl);
+    EXPECT_EQ(GetWindowText(edit), u"[]");
+    SetSel(edit, 0, 2);
     // Losing the focus ends it.
     InjectComposition(u"abc", 3, false);
     Pump();
     (void)SetFocus(parent.GetSafeHwnd());
     Pump();
     EXPECT_FALSE(backend.TextInputOn());
-    EXPECT_EQ(GetWindowText(edit), u"");
+    EXPECT_EQ(GetWindowText(edit), u"[]");
 }
 
 TEST_F(NativeEditTest, TheCaretBlinksWhileFocusedOnly)
