@@ -846,6 +846,12 @@ void ButtonDown(WindowHandle edit, std::int64_t lParam, bool doubleClick)
     EditState* state = Find(edit);
     if (!state)
         return; // the focus change closed it
+    if (!state->composition.empty()) {
+        // A click ends what is being composed; what was selected stays.
+        state->composition.clear();
+        state->compositionCursor = 0;
+        Relayout(*state);
+    }
     const Point point = UnpackPoint(lParam);
     const std::uint64_t now = GetMessageTime();
     const Point slop = GetDoubleClickSize();

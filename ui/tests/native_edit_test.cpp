@@ -644,6 +644,14 @@ TEST_F(NativeEditTest, CompositionsShowAtTheCaretUntilCommitted)
     Key('Z', kCtrl);
     EXPECT_EQ(GetWindowText(edit), u"[]");
     SetSel(edit, 0, 2);
+    // A click ends it; the text stays and the click places the caret.
+    const Point between = PointAt(edit, 1);
+    InjectComposition(u"abc", 3, false);
+    Pump();
+    Click(edit, between);
+    EXPECT_EQ(GetWindowText(edit), u"[]");
+    EXPECT_EQ(Sel(edit), (Selection{1, 1}));
+    SetSel(edit, 0, 2);
     // Losing the focus ends it.
     InjectComposition(u"abc", 3, false);
     Pump();
