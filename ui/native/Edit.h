@@ -8,7 +8,15 @@
 // line, Home/End (Ctrl: the whole text), Shift with any of them extending the selection,
 // Backspace/Delete by character (Ctrl: by word), Ctrl+A, cut/copy/paste (Ctrl+X/C/V,
 // Shift+Delete, Ctrl+Insert, Shift+Insert), undo and redo (Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z) of whole
-// typing runs, and input-method compositions, shown underlined at the caret until committed.
+// typing runs, and input-method compositions, shown underlined in the selection's place until
+// committed (the result replaces the selection as one change).
+//
+// The caret shows at once after every move and change, then blinks every 500 ms while the edit
+// has the focus and the program has the input; the back end is told where it is for the input
+// method's window.
+//
+// Lines: a multi-line edit wraps its lines at blanks unless it has kEditAutoHScroll; it scrolls
+// to keep the caret in view, and the wheel scrolls its lines. A single-line edit scrolls sideways.
 //
 // Text: UTF-16 in the window's text. What comes in (set, replaced, pasted, typed, committed) has
 // NUL units and unpaired surrogates (and, from the clipboard, ill-formed UTF-8) replaced by
