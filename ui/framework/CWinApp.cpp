@@ -7,6 +7,7 @@
 #include "foundation/services/GSSystemHelpers.h"
 #include "ui/framework/CFrameWnd.h"
 #include "ui/framework/CWnd.h"
+#include "ui/native/Edit.h"
 #include "ui/native/ScrollBar.h"
 #include "ui/native/WindowFrame.h"
 
@@ -64,7 +65,8 @@ bool CWinApp::StartWindows(WindowBackend& backend)
         return true;
     if (!StartWindowSystem(GetMainMessageLoop(), backend))
         return false;
-    if (!RegisterFrameworkClasses() || !RegisterFrameClasses() || !RegisterScrollBarClass()) {
+    if (!RegisterFrameworkClasses() || !RegisterFrameClasses() || !RegisterScrollBarClass() ||
+        !RegisterEditClass()) {
         StopWindowSystem();
         return false;
     }
