@@ -117,3 +117,16 @@ TEST(BooleanAllocationFailure, DISABLED_EveryFailedAllocationOfAddingAPathFailsI
         GTEST_SKIP() << "this build keeps the sanitizer's own operator new";
     EXPECT_GT(FailEachAllocationOfStage(0), 1) << "no allocation was counted";
 }
+
+// The polygon library makes a record, a join or a crossing and only then adds it to a list of its
+// own; when that list cannot grow, the new block and the points hung on it are lost inside the
+// library. Those blocks are left out of this program's leak check by the library's functions that
+// make them: whatever our own code fails to release is still reported.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:ClipperLib::ClipperBase::CreateOutRec\n"
+           "leak:ClipperLib::Clipper::AddJoin\n"
+           "leak:ClipperLib::Clipper::AddOutPt\n"
+           "leak:ClipperLib::Clipper::BuildIntersectList\n"
+           "leak:ClipperLib::DupOutPt\n";
+}
