@@ -986,7 +986,7 @@ void SetText(WindowHandle edit, const char16_t* units)
 
 std::intptr_t DialogCode(WindowHandle edit, std::int64_t lParam)
 {
-    const std::intptr_t base = kDialogCodeWantArrows | kDialogCodeWantChars | kDialogCodeHasSetSelection;
+    const std::intptr_t base = kDialogCodeWantArrows | kDialogCodeWantChars | kDialogCodeHasSetSel;
     if (!IsMultiLine(edit))
         return base;
     const auto* message = reinterpret_cast<const LoopMessage*>(lParam);

@@ -33,6 +33,7 @@
 // kEditWantReturn) Return, which go on to the dialog.
 
 #include "platform/window/core/WindowSystem.h"
+#include "ui/native/DialogCodes.h"
 
 #include <cstdint>
 
@@ -48,14 +49,6 @@ constexpr std::uint32_t kEditNumber = 0x2000; // typing takes digits only
 
 // Notification codes of the edit's own beyond those of WindowMessages.h.
 constexpr std::int32_t kEditMaxText = 0x0501;
-
-// Answers to msg::GetDlgCode.
-enum : std::intptr_t {
-    kDialogCodeWantArrows = 0x0001,
-    kDialogCodeWantAllKeys = 0x0004,
-    kDialogCodeHasSetSelection = 0x0008,
-    kDialogCodeWantChars = 0x0080,
-};
 
 // Messages. Positions are UTF-16 unit offsets; lines count from 0.
 enum : std::uint32_t {

@@ -15,25 +15,12 @@
 
 #include "platform/loop/MessageLoop.h"
 #include "platform/window/core/WindowSystem.h"
+#include "ui/native/DialogCodes.h"
 #include "ui/native/GSDialogTemplate.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-// Answers to msg::GetDlgCode, or-ed.
-enum : std::intptr_t {
-    kDialogCodeWantArrows = 0x0001,
-    kDialogCodeWantTab = 0x0002,
-    kDialogCodeWantAllKeys = 0x0004,
-    kDialogCodeHasSetSel = 0x0008,
-    kDialogCodeDefaultPush = 0x0010,
-    kDialogCodeOtherPush = 0x0020,
-    kDialogCodeRadio = 0x0040,
-    kDialogCodeWantChars = 0x0080,
-    kDialogCodeStatic = 0x0100,
-    kDialogCodeButton = 0x2000,
-};
 
 // The standard command numbers of the OK and Cancel buttons.
 constexpr std::uint64_t kDialogIdOk = 1;
