@@ -2,8 +2,8 @@
 
 #include "layers/layer/GSLayer.h"
 
-#include "foundation/object/GSAttribute.h"
 #include "foundation/object/GSNotificationCenter.h"
+#include "layers/layer/GSLayerAttribute.h"
 #include "layers/layer/LayerControlDelegate.h"
 
 #include <atomic>
@@ -47,8 +47,11 @@ GSLayer::GSLayer() : m_flags(kDefaultFlags), m_uniqueId(DrawUniqueId()) {}
 
 GSLayer::~GSLayer()
 {
-    while (m_attributes)
-        m_attributes->Remove();
+    while (GSRetainingChain* attribute = m_attributes) {
+        if (attribute->IsKindOfClass(&GSLayerAttribute::s_runtimeClass))
+            static_cast<GSLayerAttribute*>(attribute)->SetLayer(nullptr);
+        attribute->Remove();
+    }
     // Children that outlive this layer (held elsewhere) must not keep it as their clip target.
     for (GSLayer* child = GetFirstChildLayer(); child; child = child->GetNextLayer())
         if (child->m_clipTarget == this)
@@ -400,42 +403,4 @@ void GSLayer::EndUndoGroup()
     (void)EndChanges();
     if (LayerControlDelegate* delegate = GetPage() ? GetControlDelegate() : nullptr)
         delegate->EndUndoGroup();
-}
-
-// ---- attributes -----------------------------------------------------------------------------------
-
-GSAttribute* GSLayer::FindAttribute(const GSRuntimeClass* runtimeClass) const
-{
-    return static_cast<GSAttribute*>(GSRetainingChain::FindKindOf(&m_attributes, runtimeClass));
-}
-
-bool GSLayer::RemoveAttributeNoUndo(std::uint32_t mask, const GSRuntimeClass* runtimeClass)
-{
-    GSAttribute* found = FindAttribute(runtimeClass);
-    if (!found)
-        return false;
-    found->Remove();
-    GetDefaultNotificationCenter()->Post(GSString(GSLayerNotifications::kAttributesDidChange), this,
-                                         const_cast<GSRuntimeClass*>(runtimeClass));
-    Changed(mask | kChangeAttributes, 0);
-    return true;
-}
-
-void GSLayer::SetAttributeNoUndo(GSAttribute* attribute)
-{
-    if (!attribute)
-        return;
-    attribute->Retain();
-    const GSRuntimeClass* runtimeClass = attribute->GetRuntimeClass();
-    ++m_notifySuppress;
-    BeginChanges();
-    if (attribute->List() != &m_attributes)
-        (void)RemoveAttributeNoUndo(0, runtimeClass);
-    attribute->AddFirst(&m_attributes);
-    GetDefaultNotificationCenter()->Post(GSString(GSLayerNotifications::kAttributesDidChange), this,
-                                         const_cast<GSRuntimeClass*>(runtimeClass));
-    Changed(kChangeAttributes, 0);
-    (void)EndChanges();
-    ResumeNotifications();
-    attribute->Release();
 }

@@ -17,6 +17,7 @@
 
 class GSAttribute;
 class GSLayer;
+class GSLayerDrawDelegate;
 class GSLayerPageHost;
 class GSRetainingChain;
 class LayerControlDelegate;
@@ -71,6 +72,21 @@ inline constexpr const char* kLayerWillRemove = "LayerWillRemove";           // 
 inline constexpr const char* kLayerWillDelete = "LayerWillDelete";           // the parent
 inline constexpr const char* kAttributesDidChange = "GSAttributesDidChange"; // the runtime class
 } // namespace GSLayerNotifications
+
+class GSLayer;
+
+// A depth-first walk below a layer (the layer itself is not returned).
+class GSLayerEnumerator
+{
+public:
+    explicit GSLayerEnumerator(GSLayer* root);
+    virtual ~GSLayerEnumerator() = default;
+    // The next layer, null at the end.
+    virtual GSLayer* Next();
+
+private:
+    GSRetainingTreeEnumerator m_walker;
+};
 
 class GSLayer : public GSRetainingTree
 {
@@ -214,6 +230,14 @@ public:
     [[nodiscard]] GSStatus DetachLayer(GSLayer* layer, bool undo) { return RemoveLayer(false, layer, undo); }
     [[nodiscard]] GSStatus DeleteFromParent(bool undo);
 
+    // Names the layer after the base name (its own name when the base is empty), numbered after
+    // the siblings below the parent (the layer's own when null) that carry the name: "Text",
+    // "Text 2", ... up to 64. With the setting "AutonameLayers" off the name is cleared.
+    void AutoName(const GSString& baseName, GSLayer* parent, bool undo);
+    // The setting "AutonameLayers" (default on), read once and then kept.
+    static bool GetAutonameLayers();
+    static void SetAutonameLayers(bool on);
+
     // A child reports an insertion (0x8000), a coming removal (0x10000) or a change mask.
     virtual void ChildChanged(GSLayer* child, std::uint32_t kind, std::int64_t value);
     // The layer is about to leave its page for good.
@@ -264,16 +288,37 @@ public:
     std::int32_t BeginUndoGroup(const GSString& name, GSObject* recordedAction, std::int32_t flags);
     void EndUndoGroup();
 
-    // ---- attributes -----------------------------------------------------------------------------
+    // ---- attributes ----------------------------------------------------------------------------
+    // The undo switch records undo actions when set and the layer has a control delegate.
 
+    // The first attribute of the class or of a class derived from it, null when none.
     GSAttribute* FindAttribute(const GSRuntimeClass* runtimeClass) const;
-    // Attaches an attribute at the head of the chain in place of the first one of its class,
-    // posts "GSAttributesDidChange" and reports mask | 0x30. Undo is left to the page.
+    // Attaches an attribute at the head of the chain in place of the attributes of its class (of
+    // the whole subtree when deep), posts "GSAttributesDidChange" and reports mask | 0x30, all in
+    // one batch.
+    void SetAttributeWithMode(std::uint32_t mask, GSAttribute* attribute, bool deep, bool undo);
+    void SetAttribute(GSAttribute* attribute, bool undo) { SetAttributeWithMode(0, attribute, false, undo); }
+    void SetAttributeEx(GSAttribute* attribute, bool deep, bool undo)
+    {
+        SetAttributeWithMode(0, attribute, deep, undo);
+    }
+    // The same with notifications suppressed and no undo: the change masks only drop caches.
     void SetAttributeNoUndo(GSAttribute* attribute);
-    // Removes the first attribute of the class: true when one was removed.
-    bool RemoveAttributeNoUndo(std::uint32_t mask, const GSRuntimeClass* runtimeClass);
+    // Removes the first attribute of the class: true when one was removed (then
+    // "GSAttributesDidChange" and mask | 0x30 follow).
+    bool RemoveAttribute(std::uint32_t mask, const GSRuntimeClass* runtimeClass, bool undo);
+    // The same on the layer and every descendant.
+    void RemoveAttributeDeep(const GSRuntimeClass* runtimeClass, bool undo);
+
+    // ---- draw delegates -------------------------------------------------------------------------
+
+    // Puts a delegate on top of a layer's stack; the delegate holds a reference on the layer.
+    static void AttachDrawDelegate(GSLayerDrawDelegate* delegate, GSLayer* layer);
+    GSLayerDrawDelegate* GetFirstDrawDelegate() const { return m_firstDrawDelegate; }
 
 private:
+    friend class GSLayerDrawDelegate;
+    void UnlinkDrawDelegate(GSLayerDrawDelegate* delegate);
     void ClearPageMatrixCachesBelow();
     void DropBoundsCachesUpwards();
     void NotifyWillDelete(bool undo);
@@ -303,6 +348,7 @@ private:
     // Where the open outermost batch was opened: the parent, or the page's delegate at a root.
     GSLayer* m_batchParent = nullptr;
     LayerControlDelegate* m_batchDelegate = nullptr;
+    GSLayerDrawDelegate* m_firstDrawDelegate = nullptr; // not owned
     GSRetainingChain* m_attributes = nullptr;
     std::uint32_t m_uniqueId;
 };

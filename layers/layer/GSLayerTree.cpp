@@ -2,9 +2,13 @@
 // reports that follow.
 
 #include "foundation/object/GSNotificationCenter.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "layers/layer/GSLayer.h"
 #include "layers/layer/LayerControlDelegate.h"
 #include "layers/layer/LayerInsertUndoAction.h"
+
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -146,4 +150,97 @@ GSStatus GSLayer::DeleteFromParent(bool undo)
 {
     GSLayer* parent = GetParentLayer();
     return parent ? parent->DeleteLayer(this, undo) : 1;
+}
+
+// ---- names ----------------------------------------------------------------------------------------
+
+namespace {
+
+// -1 until the setting was read.
+int g_autonameLayers = -1;
+
+// The number after the name's last space when the name ends in a space followed only by digits
+// (digits that do not fit count as too large), else 1.
+std::int64_t TrailingNumber(std::string_view name, std::size_t* numberStart)
+{
+    std::size_t end = name.size();
+    std::size_t start = end;
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9')
+        --start;
+    if (start == end || start == 0 || name[start - 1] != ' ') {
+        if (numberStart)
+            *numberStart = std::string_view::npos;
+        return 1;
+    }
+    if (numberStart)
+        *numberStart = start - 1;
+    std::int64_t number = 0;
+    for (std::size_t i = start; i < end; ++i) {
+        number = number * 10 + (name[i] - '0');
+        if (number > 1000)
+            return 1000;
+    }
+    return number;
+}
+
+} // namespace
+
+bool GSLayer::GetAutonameLayers()
+{
+    if (g_autonameLayers < 0)
+        g_autonameLayers = GetSettingInt(GSString(), GSString("AutonameLayers"), 1) != 0 ? 1 : 0;
+    return g_autonameLayers != 0;
+}
+
+void GSLayer::SetAutonameLayers(bool on)
+{
+    if (GetAutonameLayers() == on)
+        return;
+    g_autonameLayers = on ? 1 : 0;
+    WriteSettingInt(GSString(), GSString("AutonameLayers"), g_autonameLayers);
+}
+
+void GSLayer::AutoName(const GSString& baseName, GSLayer* parent, bool undo)
+{
+    (void)undo; // the name's undo record belongs to the undoable name setter
+    if (!GetAutonameLayers()) {
+        SetNameNoUndo(GSString());
+        return;
+    }
+    std::string name = baseName.HasText() ? baseName.ToUtf8() : m_name.ToUtf8();
+    if (!parent)
+        parent = GetParentLayer();
+    bool used[65] = {};
+    if (parent)
+        for (GSLayer* sibling = parent->GetFirstChildLayer(); sibling; sibling = sibling->GetNextLayer()) {
+            if (sibling == this)
+                continue;
+            const std::string_view other = sibling->m_name.ByteView();
+            if (other.substr(0, name.size()) != name)
+                continue;
+            const std::int64_t number = TrailingNumber(other, nullptr);
+            if (number >= 1 && number <= 64)
+                used[number] = true;
+        }
+    int free = 1;
+    while (free <= 64 && used[free])
+        ++free;
+    if (free >= 2 && free <= 64) {
+        std::size_t numberStart = 0;
+        (void)TrailingNumber(name, &numberStart);
+        if (numberStart != std::string_view::npos)
+            name.resize(numberStart);
+        name += ' ';
+        name += std::to_string(free);
+    }
+    SetNameNoUndo(GSString::FromUtf8(name));
+}
+
+// ---- enumeration ----------------------------------------------------------------------------------
+
+GSLayerEnumerator::GSLayerEnumerator(GSLayer* root) : m_walker(root, 0) {}
+
+GSLayer* GSLayerEnumerator::Next()
+{
+    return static_cast<GSLayer*>(m_walker.Next());
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/object/GSAttribute.h"
 #include "layers/layer/GSLayer.h"
+#include "layers/layer/GSLayerAttribute.h"
 #include "layers/layer/GSLayerRoot.h"
 #include "layers/layer/LayerInsertUndoAction.h"
 #include "layers/tests/TestPageHost.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -513,7 +515,7 @@ public:
     {
         ++calls;
         if (removeSelf)
-            (void)layer->RemoveAttributeNoUndo(0, GetRuntimeClass());
+            (void)layer->RemoveAttribute(0, GetRuntimeClass(), false);
         return mask | 0x1000u;
     }
     int calls = 0;
@@ -543,6 +545,195 @@ TEST_F(LayerTreeTest, AttributesFilterChangesAndReplaceTheirClass)
     EXPECT_EQ(layer->FindAttribute(&GSAttribute::s_runtimeClass), nullptr);
     first->Release();
     second->Release();
+}
+
+class OwnedAttribute : public GSLayerAttribute
+{
+public:
+    GSAttribute* Clone() const override { return new OwnedAttribute(); }
+};
+
+TEST_F(LayerTreeTest, ASecondAttributeOfAClassReplacesTheFirstWithUndo)
+{
+    GSLayer* layer = Make("a", new ContentLayer());
+    ASSERT_EQ(root->AddLayer(layer, false), 0);
+    auto* first = new OwnedAttribute();
+    auto* second = new OwnedAttribute();
+    first->Retain();
+    second->Retain();
+    layer->SetAttribute(first, true);
+    EXPECT_EQ(first->GetLayer(), layer);
+    Reset();
+    for (GSObject* action : page.actions)
+        action->Release();
+    page.actions.clear();
+
+    layer->SetAttribute(second, true);
+    EXPECT_EQ(layer->FindAttribute(&GSLayerAttribute::s_runtimeClass), second);
+    EXPECT_EQ(first->GetLayer(), nullptr);
+    EXPECT_EQ(second->GetLayer(), layer);
+    EXPECT_EQ(first->RetainCount(), 2); // the test and the removal record
+    ASSERT_EQ(page.actions.size(), 2u);
+    auto* removal = dynamic_cast<LayerAttributeUndoAction*>(page.actions[0]);
+    auto* addition = dynamic_cast<LayerAttributeUndoAction*>(page.actions[1]);
+    ASSERT_TRUE(removal && addition);
+    EXPECT_EQ(removal->GetAttribute(), first);
+    EXPECT_TRUE(removal->WasRemoved());
+    EXPECT_EQ(addition->GetAttribute(), second);
+    EXPECT_FALSE(addition->WasRemoved());
+    EXPECT_EQ(std::count_if(notes.notes.begin(), notes.notes.end(),
+                            [](const LayerNotes::Note& n) { return n.name == "GSAttributesDidChange"; }),
+              2);
+    // One batch: one report with the attribute bits.
+    EXPECT_EQ(notes.MasksOf(layer), std::vector<std::uint32_t>{0x2030u});
+
+    // Removing a class the layer does not carry changes nothing.
+    Reset();
+    EXPECT_FALSE(layer->RemoveAttribute(0, &GSLayer::s_runtimeClass, true));
+    EXPECT_TRUE(notes.notes.empty());
+    first->Release();
+    second->Release();
+}
+
+TEST_F(LayerTreeTest, DeepAttributesReplaceThoseOfTheSubtree)
+{
+    GSLayer* group = Make("group");
+    GSLayer* child = Make("child", new ContentLayer());
+    ASSERT_EQ(root->AddLayer(group, false), 0);
+    ASSERT_EQ(group->AddLayer(child, false), 0);
+    child->SetAttributeNoUndo(new OwnedAttribute());
+    group->SetAttributeEx(new OwnedAttribute(), true, false);
+    EXPECT_EQ(child->FindAttribute(&GSLayerAttribute::s_runtimeClass), nullptr);
+    EXPECT_NE(group->FindAttribute(&GSLayerAttribute::s_runtimeClass), nullptr);
+}
+
+class RecordingDrawDelegate : public GSLayerDrawDelegate
+{
+public:
+    void DrawLayer(GSLayer*, GSDrawing*, const GSTRect<float>&, const GSLayerDrawParameters&) override {}
+};
+
+TEST(LayerDrawDelegates, LeaveTheStackInAnyOrder)
+{
+    GSLayer* layer = NewLayer("a");
+    GSLayer* other = NewLayer("b");
+    {
+        // Destroyed last attached first.
+        auto a = std::make_unique<RecordingDrawDelegate>();
+        auto b = std::make_unique<RecordingDrawDelegate>();
+        GSLayer::AttachDrawDelegate(a.get(), layer);
+        GSLayer::AttachDrawDelegate(b.get(), layer);
+        EXPECT_EQ(layer->GetFirstDrawDelegate(), b.get());
+        EXPECT_EQ(b->GetNext(), a.get());
+        EXPECT_EQ(layer->RetainCount(), 3);
+        b.reset();
+        EXPECT_EQ(layer->GetFirstDrawDelegate(), a.get());
+    }
+    EXPECT_EQ(layer->GetFirstDrawDelegate(), nullptr);
+    {
+        // Destroyed first attached first: the later delegate stays on top, then leaves too.
+        auto a = std::make_unique<RecordingDrawDelegate>();
+        auto b = std::make_unique<RecordingDrawDelegate>();
+        GSLayer::AttachDrawDelegate(a.get(), layer);
+        GSLayer::AttachDrawDelegate(b.get(), layer);
+        a.reset();
+        EXPECT_EQ(layer->GetFirstDrawDelegate(), b.get());
+        EXPECT_EQ(b->GetNext(), nullptr);
+    }
+    EXPECT_EQ(layer->GetFirstDrawDelegate(), nullptr);
+    {
+        // A delegate moved to another layer leaves the first layer's stack.
+        RecordingDrawDelegate a;
+        GSLayer::AttachDrawDelegate(&a, layer);
+        GSLayer::AttachDrawDelegate(&a, other);
+        EXPECT_EQ(layer->GetFirstDrawDelegate(), nullptr);
+        EXPECT_EQ(other->GetFirstDrawDelegate(), &a);
+        EXPECT_EQ(layer->RetainCount(), 1);
+    }
+    EXPECT_EQ(other->GetFirstDrawDelegate(), nullptr);
+    EXPECT_EQ(other->RetainCount(), 1);
+    other->Release();
+    layer->Release();
+}
+
+// ---- names and walks -----------------------------------------------------------------------------
+
+TEST_F(LayerTreeTest, AutoNameNumbersAfterTheSiblings)
+{
+    struct Case
+    {
+        std::vector<std::string> siblings;
+        const char* expected;
+    };
+    std::vector<std::string> upTo64{"Text"};
+    for (int i = 2; i <= 64; ++i)
+        upTo64.push_back("Text " + std::to_string(i));
+    const Case cases[] = {
+        {{"Text", "Text 2", "Other"}, "Text 3"},
+        {{"Text 2"}, "Text"},
+        {{"Text", "Text 0", "Text 65"}, "Text 2"},
+        {{"Text 0", "Text 65"}, "Text"},
+        {{"Text", "Text 3"}, "Text 2"},
+        {{"Textile"}, "Text 2"},
+        {upTo64, "Text"},
+    };
+    ASSERT_TRUE(GSLayer::GetAutonameLayers());
+    for (const Case& c : cases) {
+        GSLayer* group = Make("group");
+        ASSERT_EQ(root->AddLayer(group, false), 0);
+        for (const std::string& name : c.siblings)
+            ASSERT_EQ(group->AddLayer(Make(name.c_str()), false), 0);
+        GSLayer* layer = Make("");
+        ASSERT_EQ(group->AddLayer(layer, false), 0);
+        layer->AutoName(GSString("Text"), nullptr, false);
+        EXPECT_EQ(layer->GetName().ToUtf8(), c.expected) << c.siblings.size() << " " << c.siblings.front();
+    }
+    // Without a base name the layer's own name is numbered; a detached layer takes a given parent.
+    GSLayer* group = Make("group");
+    ASSERT_EQ(group->AddLayer(Make("Shape"), false), 0);
+    GSLayer* loose = Make("Shape");
+    loose->AutoName(GSString(), group, false);
+    EXPECT_EQ(loose->GetName().ToUtf8(), "Shape 2");
+
+    GSLayer::SetAutonameLayers(false);
+    loose->AutoName(GSString("Text"), group, false);
+    EXPECT_EQ(loose->GetName().ToUtf8(), "");
+    GSLayer::SetAutonameLayers(true);
+}
+
+TEST_F(LayerTreeTest, TheEnumeratorWalksDepthFirstBelowTheRoot)
+{
+    GSLayer* a = Make("a");
+    GSLayer* a1 = Make("a1");
+    GSLayer* a2 = Make("a2");
+    GSLayer* b = Make("b");
+    ASSERT_EQ(root->AddLayer(a, false), 0);
+    ASSERT_EQ(a->AddLayer(a1, false), 0);
+    ASSERT_EQ(a->AddLayer(a2, false), 0);
+    ASSERT_EQ(root->AddLayer(b, false), 0);
+    GSLayerEnumerator walk(root);
+    std::vector<GSLayer*> seen;
+    while (GSLayer* layer = walk.Next())
+        seen.push_back(layer);
+    EXPECT_EQ(seen, (std::vector<GSLayer*>{a, a1, a2, b}));
+}
+
+TEST_F(LayerTreeTest, ChangedDeepReportsChildrenBeforeTheirParentInOneBatch)
+{
+    GSLayer* group = Make("group");
+    GSLayer* child = Make("child", new ContentLayer());
+    ASSERT_EQ(root->AddLayer(group, false), 0);
+    ASSERT_EQ(group->AddLayer(child, false), 0);
+    Reset();
+    group->ChangedDeep();
+    std::vector<void*> order;
+    for (const auto& note : notes.notes)
+        order.push_back(note.object);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), child);
+    EXPECT_EQ(notes.MasksOf(child), std::vector<std::uint32_t>{0x2006u});
+    EXPECT_EQ(notes.MasksOf(group).size(), 1u);
+    EXPECT_EQ(std::count(page.calls.begin(), page.calls.end(), "begin"), 1);
 }
 
 } // namespace
