@@ -197,6 +197,24 @@ public:
     static std::uint32_t GetUniqueIdCounter();
     static void SetUniqueIdCounter(std::uint32_t counter);
 
+    // Same placement on the page, same class, opacity and blend mode, and children that are the
+    // same content pairwise.
+    virtual bool IsSameContent(GSLayer* other);
+
+    // ---- copies ---------------------------------------------------------------------------------
+
+    // A new detached layer of the same kind with the same base fields and copies of the children.
+    virtual GSLayer* Clone(std::int32_t flags);
+    // Copies the base fields into another, detached layer: properties, copies of the attributes,
+    // the bounds caches and the page placement.
+    void CopyBaseFields(GSLayer* target);
+    // Appends clones of the children that ShouldCopyChild accepts to the target, each keeping its
+    // page placement, moved by the matrix (in page coordinates) when one is given.
+    void CopyChildrenInto(GSLayer* target, const GSDrawingMatrix* matrix);
+    virtual bool ShouldCopyChild(GSLayer*) { return true; }
+    // Copies state that archives do not carry from the corresponding layer of the source tree.
+    virtual void CopyStateFrom(GSLayer* source);
+
     // ---- tree -----------------------------------------------------------------------------------
 
     GSLayer* GetParentLayer() const;

@@ -736,4 +736,61 @@ TEST_F(LayerTreeTest, ChangedDeepReportsChildrenBeforeTheirParentInOneBatch)
     EXPECT_EQ(std::count(page.calls.begin(), page.calls.end(), "begin"), 1);
 }
 
+// ---- comparing and copying -----------------------------------------------------------------------
+
+TEST_F(LayerTreeTest, SameContentComparesPlacementOpacityAndChildren)
+{
+    auto build = [&](int children, const GSDrawingMatrix& placement) {
+        GSLayer* group = Make("group");
+        group->SetMatrixToParentNoUndo(placement);
+        for (int i = 0; i < children; ++i)
+            EXPECT_EQ(group->AddLayer(Make("child"), false), 0);
+        return group;
+    };
+    const GSDrawingMatrix none = GSDrawingMatrix::Identity();
+    GSLayer* a = build(2, none);
+    EXPECT_TRUE(a->IsSameContent(build(2, none)));
+    EXPECT_FALSE(a->IsSameContent(build(1, none)));
+    EXPECT_FALSE(a->IsSameContent(build(3, none)));
+    EXPECT_FALSE(a->IsSameContent(build(2, GSDrawingMatrix::MakeTranslation(1, 0))));
+    EXPECT_FALSE(a->IsSameContent(Make("image", new ContentLayer())));
+}
+
+TEST_F(LayerTreeTest, ACloneCopiesFieldsAttributesAndChildrenDetached)
+{
+    GSLayer* group = Make("group");
+    GSLayer* child = Make("child");
+    group->SetMatrixToParentNoUndo(GSDrawingMatrix::MakeTranslation(5, 0));
+    ASSERT_EQ(root->AddLayer(group, false), 0);
+    child->SetMatrixToParentNoUndo(GSDrawingMatrix::MakeScale(2, 2));
+    ASSERT_EQ(group->AddLayer(child, false), 0);
+    child->SetMatrixToParentNoUndo(GSDrawingMatrix::MakeScale(2, 2));
+    group->SetVisibleNoUndo(false);
+    group->SetAttributeNoUndo(new OwnedAttribute());
+
+    GSLayer* copy = group->Clone(0);
+    copy->Retain();
+    EXPECT_EQ(copy->GetParentLayer(), nullptr);
+    EXPECT_EQ(copy->GetName().ToUtf8(), "group");
+    EXPECT_FALSE(copy->IsVisible());
+    EXPECT_NE(copy->GetUniqueId(), group->GetUniqueId());
+    auto* attribute = static_cast<GSLayerAttribute*>(copy->FindAttribute(&GSLayerAttribute::s_runtimeClass));
+    ASSERT_NE(attribute, nullptr);
+    EXPECT_NE(attribute, group->FindAttribute(&GSLayerAttribute::s_runtimeClass));
+    EXPECT_EQ(attribute->GetLayer(), copy);
+    ASSERT_EQ(copy->CountChildren(), 1);
+    GSLayer* childCopy = copy->GetFirstChildLayer();
+    EXPECT_NE(childCopy, child);
+    EXPECT_TRUE(childCopy->GetMatrixToPage().IsEqual(child->GetMatrixToPage()));
+    EXPECT_TRUE(copy->IsSameContent(group));
+
+    // Moved children keep their placement moved by the matrix.
+    GSLayer* target = Make("target");
+    const GSDrawingMatrix shift = GSDrawingMatrix::MakeTranslation(0, 10);
+    group->CopyChildrenInto(target, &shift);
+    ASSERT_EQ(target->CountChildren(), 1);
+    EXPECT_TRUE(target->GetFirstChildLayer()->GetMatrixToPage().IsEqual(child->GetMatrixToPage() * shift));
+    copy->Release();
+}
+
 } // namespace
