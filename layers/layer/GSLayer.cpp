@@ -41,6 +41,28 @@ std::int32_t SignedBits(std::uint32_t word, int shift, int width)
     return static_cast<std::int32_t>(raw);
 }
 
+// Keeps an object alive for a scope while observers run that may drop the last other reference.
+// An object nobody holds yet (count 0) is left alone: a reference would destroy it at the end.
+class ScopedHold
+{
+public:
+    explicit ScopedHold(GSObject* object) : m_object(object && object->RetainCount() > 0 ? object : nullptr)
+    {
+        if (m_object)
+            m_object->Retain();
+    }
+    ~ScopedHold()
+    {
+        if (m_object)
+            m_object->Release();
+    }
+    ScopedHold(const ScopedHold&) = delete;
+    ScopedHold& operator=(const ScopedHold&) = delete;
+
+private:
+    GSObject* m_object;
+};
+
 } // namespace
 
 GSLayer::GSLayer() : m_flags(kDefaultFlags), m_uniqueId(DrawUniqueId()) {}
@@ -238,6 +260,10 @@ void GSLayer::BeginChanges()
     // the same one even when the layer has moved in between.
     m_batchParent = GetParentLayer();
     m_batchDelegate = nullptr;
+    // The parent is held until the batch closes on it, wherever the layer goes meanwhile.
+    m_batchParentHeld = m_batchParent && m_batchParent->RetainCount() > 0;
+    if (m_batchParentHeld)
+        m_batchParent->Retain();
     if (m_batchParent)
         m_batchParent->BeginChanges();
     else if ((m_batchDelegate = GetControlDelegate()))
@@ -251,14 +277,19 @@ std::int32_t GSLayer::EndChanges()
         return 0;
     if (--m_changeNesting > 0)
         return m_changeNesting;
+    ScopedHold self(this);
+    // Taken before the collected changes are reported: reporting them may open and close other
+    // batches of this layer.
+    GSLayer* parent = m_batchParent;
+    LayerControlDelegate* delegate = m_batchDelegate;
+    const bool parentHeld = m_batchParentHeld;
+    m_batchParent = nullptr;
+    m_batchDelegate = nullptr;
+    m_batchParentHeld = false;
     if (std::uint32_t pending = m_pendingChanges) {
         m_pendingChanges = 0;
         Changed(pending | kChangeBatchEnd, 0);
     }
-    GSLayer* parent = m_batchParent;
-    LayerControlDelegate* delegate = m_batchDelegate;
-    m_batchParent = nullptr;
-    m_batchDelegate = nullptr;
     if (!parent)
         return delegate ? delegate->EndChanges() : 0;
     // While the parent closes its batch, changes that reach this layer are collected; they are
@@ -266,6 +297,8 @@ std::int32_t GSLayer::EndChanges()
     ++m_changeNesting;
     m_pendingChanges = 0;
     std::int32_t answer = parent->EndChanges();
+    if (parentHeld)
+        parent->Release();
     --m_changeNesting;
     if (std::uint32_t late = m_pendingChanges) {
         m_pendingChanges = 0;
@@ -310,11 +343,14 @@ void GSLayer::Changed(std::uint32_t mask, std::int64_t value)
         return;
     }
 
+    // Observers may take the layer out of its tree and drop it.
+    ScopedHold self(this);
     const std::uint32_t m = FilterChangeThroughAttributes(mask);
     const std::uint32_t working = m;
 
     // The change reaches the parent as part of one batch of the parent.
     GSLayer* parent = GetParentLayer();
+    ScopedHold holdParent(parent);
     if (parent)
         parent->BeginChanges();
 

@@ -366,6 +366,7 @@ private:
     // Where the open outermost batch was opened: the parent, or the page's delegate at a root.
     GSLayer* m_batchParent = nullptr;
     LayerControlDelegate* m_batchDelegate = nullptr;
+    bool m_batchParentHeld = false;
     GSLayerDrawDelegate* m_firstDrawDelegate = nullptr; // not owned
     GSRetainingChain* m_attributes = nullptr;
     std::uint32_t m_uniqueId;

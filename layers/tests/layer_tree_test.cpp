@@ -397,6 +397,9 @@ TEST_F(LayerTreeTest, MovingALayerTellsItsChildrenAndItsGroup)
         ASSERT_FALSE(notes.MasksOf(inner).empty()) << c.what;
         EXPECT_EQ(notes.MasksOf(inner).front(), 0x100u) << c.what;
         EXPECT_EQ(notes.MasksOf(group), std::vector<std::uint32_t>{c.groupMask}) << c.what;
+        EXPECT_EQ(page.openBatches, 0) << c.what;
+        EXPECT_EQ(group->GetChangeNesting(), 0) << c.what;
+        EXPECT_EQ(root->GetChangeNesting(), 0) << c.what;
     }
 }
 
@@ -791,6 +794,41 @@ TEST_F(LayerTreeTest, ACloneCopiesFieldsAttributesAndChildrenDetached)
     ASSERT_EQ(target->CountChildren(), 1);
     EXPECT_TRUE(target->GetFirstChildLayer()->GetMatrixToPage().IsEqual(child->GetMatrixToPage() * shift));
     copy->Release();
+}
+
+TEST_F(LayerTreeTest, AnObserverMayDeleteTheLayerThatChanged)
+{
+    GSLayer* group = Make("group");
+    ASSERT_EQ(root->AddLayer(group, false), 0);
+    // Held by the tree alone.
+    GSLayer* layer = new ContentLayer();
+    layer->SetNameNoUndo(GSString("doomed"));
+    ASSERT_EQ(group->AddLayer(layer, false), 0);
+    ASSERT_EQ(layer->RetainCount(), 1);
+    Reset();
+    notes.onNote = [&](const LayerNotes::Note& note) {
+        if (note.name == "LayerDidChange" && note.object == layer && group->GetFirstChildLayer() == layer)
+            EXPECT_EQ(group->DeleteLayer(layer, false), 0);
+    };
+    layer->Changed(4, 0);
+    notes.onNote = nullptr;
+    EXPECT_EQ(group->CountChildren(), 0);
+    EXPECT_EQ(group->GetChangeNesting(), 0);
+    EXPECT_EQ(page.openBatches, 0);
+
+    // The same while a batch of the layer is open on its parent.
+    GSLayer* batched = new ContentLayer();
+    ASSERT_EQ(group->AddLayer(batched, false), 0);
+    batched->BeginChanges();
+    batched->Changed(8, 0);
+    notes.onNote = [&](const LayerNotes::Note& note) {
+        if (note.name == "LayerDidChange" && note.object == batched && group->GetFirstChildLayer() == batched)
+            EXPECT_EQ(group->DeleteLayer(batched, false), 0);
+    };
+    (void)batched->EndChanges();
+    notes.onNote = nullptr;
+    EXPECT_EQ(group->CountChildren(), 0);
+    EXPECT_EQ(page.openBatches, 0);
 }
 
 } // namespace
