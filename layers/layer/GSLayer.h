@@ -328,6 +328,11 @@ public:
     // The same on the layer and every descendant.
     void RemoveAttributeDeep(const GSRuntimeClass* runtimeClass, bool undo);
 
+    // Attaches a new clipping alpha attribute without undo or notification.
+    void AttachClippingAttribute();
+    // A copy of a cached alpha attribute bound to another layer; null unless its alpha is current.
+    static GSAttribute* CopyAlphaAttributeFor(GSAttribute* attribute, GSLayer* layer);
+
     // ---- draw delegates -------------------------------------------------------------------------
 
     // Puts a delegate on top of a layer's stack; the delegate holds a reference on the layer.

@@ -9,6 +9,9 @@
 
 #include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSAttribute.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
+#include "layers/layer/GSLayer.h"
+#include "picture/core/PIC.h"
 
 #include <cstdint>
 
@@ -74,4 +77,85 @@ private:
     friend class GSLayer;
     GSLayer* m_layer = nullptr; // retained
     GSLayerDrawDelegate* m_next = nullptr;
+};
+
+// ---- attributes of the layer model ----------------------------------------------------------------
+
+// A cached alpha mask of a layer (for clipping or for image works), dropped when the layer's
+// content or appearance changes (a change mask with a bit of 7). Transient: left out of archives.
+class LayerAlphaAttribute : public GSAttribute, public LayerDidChangeInterface
+{
+    GS_DECLARE_RUNTIME_CLASS(LayerAlphaAttribute)
+
+public:
+    LayerAlphaAttribute();
+
+    bool IsTransient() const override { return true; }
+    // The same class and an equal scale.
+    bool IsEqual(const GSAttribute& other) const override;
+    void* GetInterface(const GSString& name) override;
+    std::uint32_t FilterChange(GSLayer* layer, std::uint32_t mask, std::int32_t value) override;
+
+    // Whether the cached alpha is current (it then lies in the attribute's own alpha picture).
+    bool HasValidAlpha() const { return m_currentAlpha == &m_alphaPicture; }
+    // Stores a computed alpha for a layer at a scale, placed by a matrix.
+    void SetAlpha(const PIC& alpha, float scale, const GSDrawingMatrix& matrix, GSLayer* layer);
+    void SetAlphaLayer(GSLayer* layer) { m_layer = layer; }
+    // Copies the cached alpha of another attribute when it is current.
+    void CopyAlphaFrom(const LayerAlphaAttribute& source);
+
+    const PIC& GetAlphaPicture() const { return m_alphaPicture; }
+    float GetScale() const { return m_scale; }
+    std::int32_t GetQuality() const { return m_quality; }
+    std::uint64_t GetChangeTime() const { return m_changeTime; }
+    std::int16_t GetValue(int index) const { return m_values[index]; }
+    GSLayer* GetAlphaLayer() const { return m_layer; }
+
+    std::uint16_t interfaceSwitch = 0;
+
+protected:
+    std::int16_t m_values[4] = {0, 0, 0, 0};
+
+private:
+    PIC* m_currentAlpha = nullptr;
+    GSDrawingMatrix m_matrix;
+    PIC m_alphaPicture;
+    PIC m_secondPicture;
+    float m_scale = -1.0f;
+    std::int32_t m_quality;
+    GSLayer* m_layer = nullptr; // not owned
+    std::uint64_t m_changeTime;
+    GSTRect<float> m_alphaRect{};
+};
+
+class LayerClippingAttribute : public LayerAlphaAttribute
+{
+    GS_DECLARE_RUNTIME_CLASS(LayerClippingAttribute)
+
+public:
+    GSAttribute* Clone() const override;
+};
+
+class LayerImageWorkAttribute : public LayerAlphaAttribute
+{
+    GS_DECLARE_RUNTIME_CLASS(LayerImageWorkAttribute)
+
+public:
+    LayerImageWorkAttribute();
+    GSAttribute* Clone() const override;
+};
+
+// An attribute that removes itself from its layer on the first content change made inside an open
+// undo group (while undo or redo is not being replayed), unless its switch is set. Transient.
+class SelfDeletingLayerAttribute : public GSAttribute, public LayerDidChangeInterface
+{
+    GS_DECLARE_RUNTIME_CLASS(SelfDeletingLayerAttribute)
+
+public:
+    bool IsTransient() const override { return true; }
+    void* GetInterface(const GSString& name) override;
+    std::uint32_t FilterChange(GSLayer* layer, std::uint32_t mask, std::int32_t value) override;
+
+    // Set: the attribute stays.
+    std::uint16_t interfaceSwitch = 0;
 };

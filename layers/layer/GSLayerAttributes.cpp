@@ -2,6 +2,8 @@
 // stack of draw delegates.
 
 #include "foundation/object/GSNotificationCenter.h"
+#include "foundation/services/GSSystemHelpers.h"
+#include "foundation/settings/GSDeclaredSettings.h"
 #include "layers/layer/GSLayer.h"
 #include "layers/layer/GSLayerAttribute.h"
 #include "layers/layer/LayerControlDelegate.h"
@@ -155,4 +157,123 @@ bool GSLayerDrawDelegate::NeedsIsolation(GSLayer*)
 float GSLayerDrawDelegate::GetMargin(GSLayer*, const GSTRect<float>&)
 {
     return 0.0f;
+}
+
+// ---- cached alpha ---------------------------------------------------------------------------------
+
+GS_IMPLEMENT_ABSTRACT_RUNTIME_CLASS(LayerAlphaAttribute, GSAttribute)
+GS_IMPLEMENT_RUNTIME_CLASS(LayerClippingAttribute, LayerAlphaAttribute)
+GS_IMPLEMENT_RUNTIME_CLASS(LayerImageWorkAttribute, LayerAlphaAttribute)
+GS_IMPLEMENT_ABSTRACT_RUNTIME_CLASS(SelfDeletingLayerAttribute, GSAttribute)
+
+LayerAlphaAttribute::LayerAlphaAttribute() : m_quality(gsQualityParams.Get()), m_changeTime(GetTickCount()) {}
+
+bool LayerAlphaAttribute::IsEqual(const GSAttribute& other) const
+{
+    return other.GetRuntimeClass() == GetRuntimeClass() &&
+           static_cast<const LayerAlphaAttribute&>(other).m_scale == m_scale;
+}
+
+void* LayerAlphaAttribute::GetInterface(const GSString& name)
+{
+    if (name.EqualsBytesN(GSString(LayerDidChangeInterface::kName), -1))
+        return static_cast<LayerDidChangeInterface*>(this);
+    return GSAttribute::GetInterface(name);
+}
+
+std::uint32_t LayerAlphaAttribute::FilterChange(GSLayer*, std::uint32_t mask, std::int32_t)
+{
+    if (!(mask & 7u))
+        return mask;
+    if (m_currentAlpha && !m_currentAlpha->IsEmpty()) {
+        m_currentAlpha = nullptr;
+        m_alphaPicture = PIC();
+        m_scale = -1.0f;
+        m_alphaRect = GSTRect<float>{};
+    }
+    m_changeTime = GetTickCount();
+    return mask;
+}
+
+void LayerAlphaAttribute::SetAlpha(const PIC& alpha, float scale, const GSDrawingMatrix& matrix,
+                                   GSLayer* layer)
+{
+    m_alphaPicture = alpha;
+    m_currentAlpha = &m_alphaPicture;
+    m_scale = scale;
+    m_matrix = matrix;
+    m_layer = layer;
+}
+
+void LayerAlphaAttribute::CopyAlphaFrom(const LayerAlphaAttribute& source)
+{
+    if (!source.HasValidAlpha())
+        return;
+    m_scale = source.m_scale;
+    m_alphaPicture = source.m_alphaPicture;
+    m_currentAlpha = &m_alphaPicture;
+    m_matrix = source.m_matrix;
+    m_quality = source.m_quality;
+    m_alphaRect = source.m_alphaRect;
+    m_values[1] = source.m_values[1];
+    m_values[3] = source.m_values[3];
+    m_changeTime = source.m_changeTime;
+}
+
+GSAttribute* LayerClippingAttribute::Clone() const
+{
+    auto* copy = new LayerClippingAttribute();
+    copy->CopyAlphaFrom(*this);
+    return copy;
+}
+
+LayerImageWorkAttribute::LayerImageWorkAttribute()
+{
+    m_values[0] = 1;
+    m_values[2] = 1;
+}
+
+GSAttribute* LayerImageWorkAttribute::Clone() const
+{
+    auto* copy = new LayerImageWorkAttribute();
+    copy->CopyAlphaFrom(*this);
+    return copy;
+}
+
+void GSLayer::AttachClippingAttribute()
+{
+    SetAttributeNoUndo(new LayerClippingAttribute());
+}
+
+GSAttribute* GSLayer::CopyAlphaAttributeFor(GSAttribute* attribute, GSLayer* layer)
+{
+    if (!attribute || !attribute->IsKindOfClass(&LayerAlphaAttribute::s_runtimeClass))
+        return nullptr;
+    auto* source = static_cast<LayerAlphaAttribute*>(attribute);
+    if (!source->HasValidAlpha())
+        return nullptr;
+    auto* copy = static_cast<LayerAlphaAttribute*>(source->Clone());
+    if (copy)
+        copy->SetAlphaLayer(layer);
+    return copy;
+}
+
+// ---- self-deleting attributes ---------------------------------------------------------------------
+
+void* SelfDeletingLayerAttribute::GetInterface(const GSString& name)
+{
+    if (name.EqualsBytesN(GSString(LayerDidChangeInterface::kName), -1))
+        return static_cast<LayerDidChangeInterface*>(this);
+    return GSAttribute::GetInterface(name);
+}
+
+std::uint32_t SelfDeletingLayerAttribute::FilterChange(GSLayer* layer, std::uint32_t mask, std::int32_t value)
+{
+    if (interfaceSwitch || !(mask & 1u) || !layer)
+        return mask;
+    GSLayerPageHost* page = layer->GetPage();
+    if (!page || page->IsReplayingUndo() || !page->HasOpenUndoGroup())
+        return mask;
+    (void)layer->RemoveAttribute(0, GetRuntimeClass(), value != 0);
+    return mask | GSLayer::kChangeAttributes;
 }

@@ -45,6 +45,10 @@ public:
     virtual LayerControlDelegate* GetControlDelegate() = 0;
     // True while the document holds its layer notifications back: no "LayerDidChange" is posted.
     virtual bool NotificationsQuiet() const = 0;
+    // True while the document replays undo or redo.
+    virtual bool IsReplayingUndo() const = 0;
+    // True while the document's undo list has an open group.
+    virtual bool HasOpenUndoGroup() const = 0;
     // A layer was inserted directly below the root: the page checks whether its first layer
     // changed.
     virtual void CheckFirstLayer(GSLayer* inserted) = 0;

@@ -21,6 +21,8 @@ public:
 
     LayerControlDelegate* GetControlDelegate() override { return this; }
     bool NotificationsQuiet() const override { return quiet; }
+    bool IsReplayingUndo() const override { return replaying; }
+    bool HasOpenUndoGroup() const override { return openGroups > 0; }
     void CheckFirstLayer(GSLayer* inserted) override { calls.push_back("first " + Name(inserted)); }
 
     void BeginChanges() override
@@ -37,10 +39,15 @@ public:
     void LayerChanged(std::int32_t redraw) override { calls.push_back("changed " + std::to_string(redraw)); }
     std::int32_t BeginUndoGroup(const GSString&, GSObject*, std::int32_t) override
     {
+        ++openGroups;
         calls.push_back("begin group");
         return 1;
     }
-    void EndUndoGroup() override { calls.push_back("end group"); }
+    void EndUndoGroup() override
+    {
+        --openGroups;
+        calls.push_back("end group");
+    }
     void AddUndoAction(GSObject* action) override
     {
         action->Retain();
@@ -54,6 +61,8 @@ public:
     static std::string Name(GSLayer* layer) { return layer ? layer->GetName().ToUtf8() : "null"; }
 
     bool quiet = false;
+    bool replaying = false;
+    int openGroups = 0;
     std::int32_t endAnswer = 5;
     int openBatches = 0;
     std::vector<std::string> calls;

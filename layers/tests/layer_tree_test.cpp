@@ -831,4 +831,74 @@ TEST_F(LayerTreeTest, AnObserverMayDeleteTheLayerThatChanged)
     EXPECT_EQ(page.openBatches, 0);
 }
 
+TEST_F(LayerTreeTest, ACachedAlphaIsDroppedByAppearanceChangesOnly)
+{
+    GSLayer* layer = Make("a", new ContentLayer());
+    ASSERT_EQ(root->AddLayer(layer, false), 0);
+    layer->AttachClippingAttribute();
+    auto* clip =
+        static_cast<LayerAlphaAttribute*>(layer->FindAttribute(&LayerClippingAttribute::s_runtimeClass));
+    ASSERT_NE(clip, nullptr);
+    const PIC alpha(0, GSPixelPoint{4, 4}, false);
+    struct Case
+    {
+        std::uint32_t mask;
+        bool kept;
+    };
+    for (const Case& c : {Case{8, true}, Case{0x40, true}, Case{4, false}, Case{1, false}}) {
+        clip->SetAlpha(alpha, 0.5f, GSDrawingMatrix::Identity(), layer);
+        layer->Changed(c.mask, 0);
+        EXPECT_EQ(clip->HasValidAlpha(), c.kept) << c.mask;
+        EXPECT_EQ(clip->GetScale(), c.kept ? 0.5f : -1.0f) << c.mask;
+        EXPECT_EQ(clip->GetAlphaPicture().IsEmpty(), !c.kept) << c.mask;
+    }
+    // Copies take the alpha only while it is current.
+    GSLayer* other = Make("b", new ContentLayer());
+    EXPECT_EQ(GSLayer::CopyAlphaAttributeFor(clip, other), nullptr);
+    clip->SetAlpha(alpha, 0.5f, GSDrawingMatrix::Identity(), layer);
+    auto* copy = static_cast<LayerAlphaAttribute*>(GSLayer::CopyAlphaAttributeFor(clip, other));
+    ASSERT_NE(copy, nullptr);
+    copy->Retain();
+    EXPECT_TRUE(copy->HasValidAlpha());
+    EXPECT_EQ(copy->GetAlphaLayer(), other);
+    EXPECT_TRUE(copy->IsEqual(*clip));
+    copy->Release();
+}
+
+class TestSelfDeletingAttribute : public SelfDeletingLayerAttribute
+{
+public:
+    GSAttribute* Clone() const override { return new TestSelfDeletingAttribute(); }
+};
+
+TEST_F(LayerTreeTest, ASelfDeletingAttributeGoesOnAContentChangeInsideAnUndoGroup)
+{
+    GSLayer* layer = Make("a", new ContentLayer());
+    ASSERT_EQ(root->AddLayer(layer, false), 0);
+    auto present = [&] {
+        return layer->FindAttribute(&SelfDeletingLayerAttribute::s_runtimeClass) != nullptr;
+    };
+    layer->SetAttributeNoUndo(new TestSelfDeletingAttribute());
+
+    layer->Changed(6, 0); // outside a group
+    EXPECT_TRUE(present());
+    (void)layer->BeginUndoGroup(GSString("Edit"), nullptr, 0);
+    layer->Changed(4, 0); // no bit 1
+    (void)layer->EndChanges();
+    EXPECT_TRUE(present());
+    page.replaying = true;
+    layer->BeginChanges();
+    layer->Changed(7, 0);
+    (void)layer->EndChanges();
+    EXPECT_TRUE(present());
+    page.replaying = false;
+    Reset();
+    layer->BeginChanges();
+    layer->Changed(7, 0);
+    (void)layer->EndChanges();
+    EXPECT_FALSE(present());
+    EXPECT_EQ(notes.MasksOf(layer), std::vector<std::uint32_t>{0x2037u});
+    layer->EndUndoGroup();
+}
+
 } // namespace
