@@ -239,6 +239,7 @@ public:
     [[nodiscard]] GSStatus InsertLayer(bool isNew, GSLayer* layer, std::int32_t index, GSLayer* anchor,
                                        bool undo);
     [[nodiscard]] GSStatus InsertLayerAt(GSLayer* layer, std::int32_t index, bool undo);
+    // Before the anchor when it is a child of this layer, else first.
     [[nodiscard]] GSStatus InsertLayerBefore(GSLayer* layer, GSLayer* anchor, bool undo);
     [[nodiscard]] GSStatus AddLayer(GSLayer* layer, bool undo);
     // Takes a child out; deleting is 1 when it leaves the document for good. Answers 0 when the

@@ -80,13 +80,10 @@ GSStatus GSLayer::InsertLayerAt(GSLayer* layer, std::int32_t index, bool undo)
 
 GSStatus GSLayer::InsertLayerBefore(GSLayer* layer, GSLayer* anchor, bool undo)
 {
-    if (anchor && anchor->Parent() == this) {
-        GSLayer* previous = static_cast<GSLayer*>(anchor->PreviousSibling());
-        if (previous)
-            return InsertLayer(true, layer, 0, previous, undo);
-        return InsertLayer(true, layer, 0, nullptr, undo);
-    }
-    return InsertLayer(true, layer, 0, nullptr, undo);
+    // Before the anchor is after its previous sibling, or first.
+    GSLayer* previous =
+        anchor && anchor->Parent() == this ? static_cast<GSLayer*>(anchor->PreviousSibling()) : nullptr;
+    return InsertLayer(true, layer, 0, previous, undo);
 }
 
 GSStatus GSLayer::AddLayer(GSLayer* layer, bool undo)
