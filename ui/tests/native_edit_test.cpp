@@ -703,7 +703,7 @@ TEST_F(NativeEditTest, DialogCodesAndMessageAnswers)
         std::uint64_t key;
         std::intptr_t answer;
     };
-    const std::intptr_t base = kDialogCodeWantArrows | kDialogCodeWantChars | kDialogCodeHasSetSelection;
+    const std::intptr_t base = kDialogCodeWantArrows | kDialogCodeWantChars | kDialogCodeHasSetSel;
     const std::intptr_t all = base | kDialogCodeWantAllKeys;
     const Case cases[] = {
         {single, 0, 0, base},
