@@ -420,10 +420,10 @@ bool NearChord(FPoint a, double dx, double dy, double length2, FPoint p, double 
     return 100.0 * cross * cross <= limit * length2;
 }
 
-// IsWithinChord that tests the inner point `first` before the others and reports the point that
-// failed. The others are tested from `first` on, or from the middle of a long chord when no point
-// is named, and round to the one before it: the points that fail a chord lie together, most often
-// around the one that failed the previous chord, or around the middle.
+// IsWithinChord that tests the inner point `first` before the others (the one that failed for the
+// previous chord usually fails again) and reports the point that failed. The others are tested
+// from the middle of a long chord on, round to the one before it: the points that fail a chord lie
+// together, most often around its middle.
 bool WithinChord(std::int64_t n, const FPoint* p, double limit, std::int64_t first, std::int64_t* failing)
 {
     if (n < 2)
@@ -433,9 +433,9 @@ bool WithinChord(std::int64_t n, const FPoint* p, double limit, std::int64_t fir
     double length2 = dx * dx + dy * dy;
     if (!(length2 > 0.0))
         return false;
-    if (n < 3)
-        return true;
-    std::int64_t from = first > 0 && first < n - 1 ? first : (n > 16 ? n / 2 : 1);
+    if (first > 0 && first < n - 1 && !NearChord(p[0], dx, dy, length2, p[first], limit))
+        return false;
+    const std::int64_t from = n > 16 ? n / 2 : 1;
     for (std::int64_t i = from; i < n - 1; ++i) {
         if (!NearChord(p[0], dx, dy, length2, p[i], limit)) {
             if (failing)
