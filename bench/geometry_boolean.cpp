@@ -6,10 +6,12 @@
 // result rebuilt from the input segments (arcs cut where the result enters and leaves them), and
 // the library alone on the integer polygons our preparation made (built once, outside the timing),
 // with strictly simple output as ours asks for and with its default output, and the rebuild of
-// the result alone (the library's polygons made outside the timing) in both forms.
+// the result alone (the library's polygons made outside the timing) in both forms; and ours timed
+// in turn with the library (bench/PairTiming.h: "peer/ours" above 1 when ours is faster).
 // Ours includes the preparation: closing, flattening, mapping and tagging every point. The counter
 // "points" is the number of points of the result.
 
+#include "bench/PairTiming.h"
 #include "geometry/boolean/GSBooleanRebuild_p.h"
 #include "geometry/boolean/GSClipper.h"
 #include "geometry/paths/GSDrawingPath.h"
@@ -184,6 +186,36 @@ void RebuildAlone(benchmark::State& state, const Case& c, std::int32_t operation
     state.counters["points"] = static_cast<double>(points);
 }
 
+// Ours (the whole operation, preparation included) and the library alone on the integer polygons
+// our preparation made, timed in turn.
+void Paired(benchmark::State& state, const Case& c, std::int32_t operation, std::int32_t options, bool strict)
+{
+    const GSTRect<float> bounds = UnitedBounds(c.a, c.b);
+    const IntegerOperands operands = Prepare(c);
+    std::int64_t points = 0;
+    std::int64_t peerPoints = 0;
+    bench::RunPair(
+        state, strict ? "Clipper, strictly simple" : "Clipper, default output",
+        [&] {
+            GSClipper clipper;
+            clipper.SetBounds(bounds);
+            Path result;
+            if (clipper.AddPath(1, GSDrawingMatrix::Identity(), c.a, 1, kClipperPathClosed) != 0 ||
+                clipper.AddPath(0, GSDrawingMatrix::Identity(), c.b, 1, kClipperPathClosed) != 0 ||
+                clipper.Execute(result, operation, options) != 0)
+                state.SkipWithError("operation failed");
+            points = result.Count();
+            benchmark::DoNotOptimize(result.points.Data());
+        },
+        [&] {
+            ClipperLib::Paths out = RunLibrary(operands, operation, strict);
+            peerPoints = PointsOf(out);
+            benchmark::DoNotOptimize(out.data());
+        });
+    state.counters["points"] = static_cast<double>(points);
+    state.counters["peer_points"] = static_cast<double>(peerPoints);
+}
+
 void Register()
 {
     const char* operations[2] = {"union", "intersection"};
@@ -204,6 +236,20 @@ void Register()
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark((base + "/ours_curves").c_str(),
                                          [&c, op](benchmark::State& s) { Ours(s, c, op, 0); })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                (base + "/ours_polygon_vs_clipper").c_str(),
+                [&c, op](benchmark::State& s) { Paired(s, c, op, kClipperPolygonOnly, true); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((base + "/ours_curves_vs_clipper").c_str(),
+                                         [&c, op](benchmark::State& s) { Paired(s, c, op, 0, true); })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                (base + "/ours_polygon_vs_clipper_default").c_str(),
+                [&c, op](benchmark::State& s) { Paired(s, c, op, kClipperPolygonOnly, false); })
+                ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark((base + "/rebuild_alone_polygon").c_str(), [&c, op](
                                                                                         benchmark::State& s) {
