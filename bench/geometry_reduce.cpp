@@ -4,10 +4,12 @@
 //
 // Ours is ReducePolyline (the chord test of every inner point within a tenth of the tolerance,
 // keeping points from the start on); Boost drops every point within the tolerance of its chord,
-// and is run a second time at a tenth of the tolerance, where its deviation matches ours. The
-// counter "kept" is the number of points kept; "deviation" the largest distance of a dropped point
-// from the kept polyline.
+// and is run a second time at a tenth of the tolerance, where its deviation matches ours. The two
+// are timed in turn (bench/PairTiming.h: "peer/ours" above 1 when ours is faster). The counters
+// "kept" and "peer_kept" are the numbers of points kept; "deviation" and "peer_deviation" the
+// largest distance of a dropped point from the kept polyline.
 
+#include "bench/PairTiming.h"
 #include "geometry/paths/GSBezier.h"
 #include "geometry/paths/GSCurveFitting.h"
 
@@ -83,35 +85,35 @@ double Deviation(const std::vector<P>& points, const std::vector<P>& kept)
     return largest;
 }
 
-void Ours(benchmark::State& state, const Case& c, float tolerance)
+// Ours and Boost's simplify (at `share` of the tolerance) timed in turn on the same points.
+void Pair(benchmark::State& state, const Case& c, float tolerance, float share)
 {
     std::vector<P> out(c.points.size());
     std::int64_t kept = 0;
-    for (auto _ : state) {
-        kept = ReducePolyline(static_cast<std::int64_t>(c.points.size()), c.points.data(), out.data(), tolerance);
-        benchmark::DoNotOptimize(out.data());
-    }
-    out.resize(static_cast<std::size_t>(kept));
-    state.counters["kept"] = static_cast<double>(kept);
-    state.counters["deviation"] = Deviation(c.points, out);
-}
-
-void Boost(benchmark::State& state, const Case& c, float tolerance, float share)
-{
     BoostLine line;
     for (const P& p : c.points)
         line.push_back(BoostPoint(p.x, p.y));
     BoostLine simplified;
-    for (auto _ : state) {
-        simplified.clear();
-        boost::geometry::simplify(line, simplified, tolerance * share);
-        benchmark::DoNotOptimize(simplified.data());
-    }
-    std::vector<P> kept;
+    bench::RunPair(
+        state, "boost simplify",
+        [&] {
+            kept = ReducePolyline(static_cast<std::int64_t>(c.points.size()), c.points.data(), out.data(),
+                                  tolerance);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            simplified.clear();
+            boost::geometry::simplify(line, simplified, tolerance * share);
+            benchmark::DoNotOptimize(simplified.data());
+        });
+    out.resize(static_cast<std::size_t>(kept));
+    std::vector<P> peer;
     for (const BoostPoint& p : simplified)
-        kept.push_back({static_cast<float>(p.x()), static_cast<float>(p.y())});
-    state.counters["kept"] = static_cast<double>(kept.size());
-    state.counters["deviation"] = Deviation(c.points, kept);
+        peer.push_back({static_cast<float>(p.x()), static_cast<float>(p.y())});
+    state.counters["kept"] = static_cast<double>(kept);
+    state.counters["deviation"] = Deviation(c.points, out);
+    state.counters["peer_kept"] = static_cast<double>(peer.size());
+    state.counters["peer_deviation"] = Deviation(c.points, peer);
 }
 
 void Register()
@@ -119,16 +121,17 @@ void Register()
     for (const Case& c : Cases()) {
         for (float tolerance : {0.5f, 2.0f}) {
             std::string base = std::string("Reduce/") + c.name + "/tolerance_" + (tolerance < 1.0f ? "0.5" : "2");
-            benchmark::RegisterBenchmark((base + "/boost_simplify").c_str(),
-                                         [&c, tolerance](benchmark::State& s) { Boost(s, c, tolerance, 1.0f); })
+            // Boost at the same tolerance, and at a tenth of it, where its deviation matches ours
+            // (ours keeps every dropped point within a tenth of the tolerance).
+            benchmark::RegisterBenchmark(
+                (base + "/ours_vs_boost_simplify").c_str(),
+                [&c, tolerance](benchmark::State& s) { Pair(s, c, tolerance, 1.0f); })
+                ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
-            // Ours keeps every dropped point within a tenth of the tolerance: Boost at a tenth of
-            // it matches that deviation.
-            benchmark::RegisterBenchmark((base + "/boost_simplify_tenth").c_str(),
-                                         [&c, tolerance](benchmark::State& s) { Boost(s, c, tolerance, 0.1f); })
-                ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark((base + "/ours").c_str(),
-                                         [&c, tolerance](benchmark::State& s) { Ours(s, c, tolerance); })
+            benchmark::RegisterBenchmark(
+                (base + "/ours_vs_boost_simplify_tenth").c_str(),
+                [&c, tolerance](benchmark::State& s) { Pair(s, c, tolerance, 0.1f); })
+                ->UseManualTime()
                 ->Unit(benchmark::kMicrosecond);
         }
     }

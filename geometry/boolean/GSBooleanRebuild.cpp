@@ -46,6 +46,7 @@ public:
             return false;
         m_curve = &entry->path;
         m_flat = entry->flatPath.IsEmpty() ? &entry->path : &entry->flatPath;
+        m_flatParameters.clear();
         const std::int64_t nf = m_flat->Count();
         const std::int64_t nc = m_curve->Count();
         m_map.assign(static_cast<std::size_t>(nf), -1);
@@ -196,8 +197,20 @@ public:
         }
         if (v != end)
             return false;
-        t = gs::path::StartsCubic(*m_curve, s) ? gs::path::CubicAt(*m_curve, s).NearestParameter(m_flat->points[g])
-                                               : 0.0f;
+        if (!gs::path::StartsCubic(*m_curve, s)) {
+            t = 0.0f;
+            return true;
+        }
+        // The nearest parameter is sought once per flat point: the walk asks for the same points
+        // again from their neighbours.
+        if (m_flatParameters.empty())
+            m_flatParameters.assign(m_map.size(), FlatParameterMemo{});
+        FlatParameterMemo& memo = m_flatParameters[static_cast<std::size_t>(g)];
+        if (memo.segment != s) {
+            memo.t = gs::path::CubicAt(*m_curve, s).NearestParameter(m_flat->points[g]);
+            memo.segment = s;
+        }
+        t = memo.t;
         return true;
     }
 
@@ -309,9 +322,17 @@ private:
         }
     }
 
+    // The parameter of a flat point inside a cubic on the segment that starts at `segment`.
+    struct FlatParameterMemo
+    {
+        std::int64_t segment = -1;
+        float t = 0.0f;
+    };
+
     const FPath* m_curve = nullptr;
     const FPath* m_flat = nullptr;
     std::vector<std::int64_t> m_map;
+    mutable std::vector<FlatParameterMemo> m_flatParameters;
     std::vector<std::int32_t> m_flatSubpath;
     std::vector<std::int32_t> m_curveSubpath;
     GSSubpathCounts m_flatStarts;

@@ -47,11 +47,13 @@ private:
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(X)) << 32 |
                static_cast<std::uint32_t>(Y);
     }
-    // The slot of the key, or the empty slot where it would go (linear probing).
+    // The slot of the key, or the empty slot where it would go (linear probing). The slot number
+    // is the top bits of the key's product with the golden ratio, which every bit of the key
+    // reaches (both coordinates).
     std::size_t Find(std::uint64_t key) const
     {
         const std::size_t mask = m_slots.size() - 1;
-        std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift) & mask;
         while (m_slots[i].head >= 0 && m_slots[i].key != key)
             i = (i + 1) & mask;
         return i;
@@ -59,6 +61,8 @@ private:
     void Grow(std::size_t slots);
 
     std::vector<Slot> m_slots;
+    // 64 - log2 of the slot count.
+    std::uint32_t m_shift = 60;
     std::vector<std::int64_t> m_tags;
     std::vector<std::int32_t> m_next;
     std::vector<std::int32_t> m_last;

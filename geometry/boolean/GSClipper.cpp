@@ -49,6 +49,7 @@ void TagTable::Reserve(std::size_t n)
 {
     m_tags.reserve(n);
     m_next.reserve(n);
+    m_last.reserve(n);
     std::size_t slots = 16;
     while (slots < 2 * n)
         slots *= 2;
@@ -61,6 +62,9 @@ void TagTable::Grow(std::size_t slots)
     std::vector<Slot> old;
     old.swap(m_slots);
     m_slots.assign(slots, Slot());
+    m_shift = 64;
+    for (std::size_t n = slots; n > 1; n /= 2)
+        --m_shift;
     for (const Slot& slot : old)
         if (slot.head >= 0)
             m_slots[Find(slot.key)] = slot;

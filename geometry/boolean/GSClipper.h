@@ -89,6 +89,8 @@ public:
     // are not finite left out).
     void GetIntegerPolygons(std::int64_t entry, std::vector<std::vector<GSTPoint<std::int64_t>>>& out) const;
     const Entry& EntryAt(std::int64_t i) const { return m_entries[i]; }
+    // The tags of the integer points added so far (what the rebuild of a result reads).
+    const gs::boolean::TagTable* GetTags() const { return m_tags.get(); }
 
     // The integer grid: the mapping of a float point (non-finite coordinates answer false, values
     // beyond the 32-bit range are held at it) and back.

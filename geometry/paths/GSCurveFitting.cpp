@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using FPath = GSDrawingPath<float>;
 using FPoint = GSTPoint<float>;
@@ -404,25 +405,26 @@ GSStatus FitCurveToPoints(FPath& path, const FPoint* points, std::int64_t n, flo
 namespace {
 
 // True when point p projects onto the chord a..a + d (parameter in [0, 1]) and
-// 100 x cross^2 <= limit x |d|^2.
+// 100 x cross^2 <= limit x |d|^2. The parameter dot / |d|^2 lies in [0, 1] exactly when
+// 0 <= dot <= |d|^2 and dot is finite (the quotient of two doubles rounds to 1 only when
+// dot <= |d|^2; an infinite dot over an infinite |d|^2 is not a number), so the test compares
+// without dividing.
 bool NearChord(FPoint a, double dx, double dy, double length2, FPoint p, double limit)
 {
     double px = static_cast<double>(p.x) - a.x;
     double py = static_cast<double>(p.y) - a.y;
-    double u = (px * dx + py * dy) / length2;
-    if (!(u >= 0.0 && u <= 1.0))
+    double dot = px * dx + py * dy;
+    if (!(dot >= 0.0 && dot <= std::min(length2, std::numeric_limits<double>::max())))
         return false;
     double cross = px * dy - py * dx;
     return 100.0 * cross * cross <= limit * length2;
 }
 
-} // namespace
-
-namespace {
-
 // IsWithinChord that tests the inner point `first` before the others (the one that failed for the
-// previous chord usually fails again) and reports the point that failed.
-bool WithinChord(std::int64_t n, const FPoint* p, float limit, std::int64_t first, std::int64_t* failing)
+// previous chord usually fails again) and reports the point that failed. The others are tested
+// from the middle of a long chord on, round to the one before it: the points that fail a chord lie
+// together, most often around its middle.
+bool WithinChord(std::int64_t n, const FPoint* p, double limit, std::int64_t first, std::int64_t* failing)
 {
     if (n < 2)
         return true;
@@ -433,7 +435,15 @@ bool WithinChord(std::int64_t n, const FPoint* p, float limit, std::int64_t firs
         return false;
     if (first > 0 && first < n - 1 && !NearChord(p[0], dx, dy, length2, p[first], limit))
         return false;
-    for (std::int64_t i = 1; i < n - 1; ++i) {
+    const std::int64_t from = n > 16 ? n / 2 : 1;
+    for (std::int64_t i = from; i < n - 1; ++i) {
+        if (!NearChord(p[0], dx, dy, length2, p[i], limit)) {
+            if (failing)
+                *failing = i;
+            return false;
+        }
+    }
+    for (std::int64_t i = 1; i < from; ++i) {
         if (!NearChord(p[0], dx, dy, length2, p[i], limit)) {
             if (failing)
                 *failing = i;
@@ -442,6 +452,100 @@ bool WithinChord(std::int64_t n, const FPoint* p, float limit, std::int64_t firs
     }
     return true;
 }
+
+// The directions from a start point in which a chord certainly passes the chord test of every
+// point added so far. Directions are kept as tangents of their angle to a reference direction
+// (within a right angle of it). A point at distance r from the start allows the directions within
+// asin(band / r) of its own (the chord line passes within `band` of it), and never more than a
+// right angle (it projects onto the chord from the start on); the cone is the intersection of
+// those, an interval of tangents. The band is drawn in by a relative 1e-9 and every angle by 1e-9,
+// far more than the rounding of the exact test, so a chord the cone accepts passes the exact test;
+// one it does not accept is tested point by point.
+class ChordCone
+{
+public:
+    explicit ChordCone(double band) : band2_(band * (1.0 - 1e-9) * band * (1.0 - 1e-9)) {}
+
+    // Empties the cone of all points and sets the reference direction (dx, dy).
+    void Start(double refX, double refY)
+    {
+        refX_ = refX;
+        refY_ = refY;
+        farthest2_ = 0.0;
+        low_ = -std::numeric_limits<double>::infinity();
+        high_ = std::numeric_limits<double>::infinity();
+        empty_ = false;
+    }
+
+    // Adds the point at offset (px, py) from the start.
+    void Add(double px, double py)
+    {
+        if (empty_)
+            return;
+        double r2 = px * px + py * py;
+        if (!(r2 < kHuge)) {
+            empty_ = true;
+            return;
+        }
+        farthest2_ = std::max(farthest2_, r2);
+        if (r2 == 0.0)
+            return; // the start point itself passes every chord
+        double along = refX_ * px + refY_ * py;
+        if (!(along > 0.0)) {
+            // Not in front of the reference: the cone is given up (the chords near the reference
+            // fail this point anyway).
+            empty_ = true;
+            return;
+        }
+        double a = (refX_ * py - refY_ * px) / along;
+        // b = tan(asin(band / r)), held below a right angle, then turned in by the angle margin:
+        // tan(x - d) >= tan(x) - d (1 + tan(x)^2) since the tangent is convex there.
+        double b = band2_ < kWidest2 * r2 ? std::sqrt(band2_ / (r2 - band2_)) : kWidestTan;
+        b -= kMargin * (1.0 + b * b);
+        if (!(b > 0.0)) {
+            empty_ = true;
+            return;
+        }
+        double below = 1.0 + a * b;
+        double above = 1.0 - a * b;
+        if (below > 0.0)
+            low_ = std::max(low_, (a - b) / below);
+        if (above > 0.0)
+            high_ = std::min(high_, (a + b) / above);
+        if (!(low_ < high_))
+            empty_ = true;
+    }
+
+    // True when the chord (dx, dy) of squared length length2 certainly passes the test of every
+    // point added.
+    bool Accepts(double dx, double dy, double length2) const
+    {
+        if (empty_ || !(farthest2_ < length2 * (1.0 - 4e-9)))
+            return false;
+        double along = refX_ * dx + refY_ * dy;
+        if (!(along > 0.0))
+            return false;
+        double t = (refX_ * dy - refY_ * dx) / along;
+        return t > low_ && t < high_;
+    }
+
+private:
+    static constexpr double kMargin = 1e-9;
+    // sin^2 and tan of the widest half angle of a point's cone, asin(0.999999).
+    static constexpr double kWidest2 = 0.999999 * 0.999999;
+    static constexpr double kWidestTan = 706.8;
+    static constexpr double kHuge = 1e300;
+    double band2_;
+    double refX_ = 1.0;
+    double refY_ = 0.0;
+    double farthest2_ = 0.0;
+    double low_ = 0.0;
+    double high_ = 0.0;
+    bool empty_ = true;
+};
+
+// The first candidate end of the quick scan from which the chord cones are used.
+constexpr std::int64_t kConeFrom = 8;
 
 } // namespace
 
@@ -455,7 +559,9 @@ std::int64_t ReducePolyline(std::int64_t n, const FPoint* p, FPoint* out, float 
     if (n <= 0)
         return 0;
     const double quickLimit = 4.0 * static_cast<double>(tolerance) * tolerance;
-    const float limit = tolerance * tolerance;
+    const double limit = tolerance * tolerance;
+    // The cone of the quick scan, whose band is a fifth of the tolerance.
+    ChordCone cone(std::sqrt(quickLimit) / 10.0);
     std::int64_t written = 0;
     std::int64_t s = 0;
     for (;;) {
@@ -467,12 +573,23 @@ std::int64_t ReducePolyline(std::int64_t n, const FPoint* p, FPoint* out, float 
             return written;
         }
         const FPoint* q = p + s;
+        // The quick scan: from the kConeFrom-th candidate end on (shorter chords are tested
+        // faster point by point), a candidate the cone of the inner points accepts needs no test
+        // point by point. The cone's reference is that first candidate's direction.
         std::int64_t c = remaining;
         for (std::int64_t i = 2; i < remaining; ++i) {
             double dx = static_cast<double>(q[i].x) - q[0].x;
             double dy = static_cast<double>(q[i].y) - q[0].y;
             double length2 = dx * dx + dy * dy;
             bool stop = !(length2 > 0.0);
+            if (i >= kConeFrom && !stop) {
+                if (i == kConeFrom)
+                    cone.Start(dx, dy);
+                for (std::int64_t j = i == kConeFrom ? 1 : i - 1; j < i; ++j)
+                    cone.Add(static_cast<double>(q[j].x) - q[0].x, static_cast<double>(q[j].y) - q[0].y);
+                if (cone.Accepts(dx, dy, length2))
+                    continue;
+            }
             for (std::int64_t j = 1; !stop && j < i; ++j)
                 stop = !NearChord(q[0], dx, dy, length2, q[j], quickLimit);
             if (stop) {

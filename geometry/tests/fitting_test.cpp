@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -139,6 +143,115 @@ TEST(PolylineReduction, DropsPointsNearTheChord)
     EXPECT_EQ(IsWithinChord(3, bent, 9.0f), 1);
     P closed[3] = {{0, 0}, {5, 0}, {0, 0}};
     EXPECT_EQ(IsWithinChord(3, closed, 100.0f), 0);
+}
+
+// The reduction written out step by step, each chord test point by point: the fast form must keep
+// exactly the same points.
+std::vector<P> ReduceStepByStep(const std::vector<P>& p, float tolerance)
+{
+    auto near = [](P a, P b, P x, double limit) {
+        double dx = static_cast<double>(b.x) - a.x;
+        double dy = static_cast<double>(b.y) - a.y;
+        double length2 = dx * dx + dy * dy;
+        double px = static_cast<double>(x.x) - a.x;
+        double py = static_cast<double>(x.y) - a.y;
+        double u = (px * dx + py * dy) / length2;
+        double cross = px * dy - py * dx;
+        return length2 > 0.0 && u >= 0.0 && u <= 1.0 && 100.0 * cross * cross <= limit * length2;
+    };
+    auto chordHolds = [&](std::size_t from, std::size_t to, double limit) {
+        for (std::size_t j = from + 1; j < to; ++j)
+            if (!near(p[from], p[to], p[j], limit))
+                return false;
+        return !(p[from].x == p[to].x && p[from].y == p[to].y);
+    };
+    std::vector<P> kept;
+    if (p.empty())
+        return kept;
+    const double quick = 4.0 * static_cast<double>(tolerance) * tolerance;
+    const double limit = tolerance * tolerance;
+    std::size_t s = 0;
+    for (;;) {
+        kept.push_back(p[s]);
+        std::size_t remaining = p.size() - s;
+        if (remaining <= 2) {
+            if (remaining == 2)
+                kept.push_back(p.back());
+            return kept;
+        }
+        std::size_t c = remaining;
+        for (std::size_t i = 2; i < remaining; ++i) {
+            if (!chordHolds(s, s + i, quick)) {
+                c = i + 1;
+                break;
+            }
+        }
+        while (c > 2 && !chordHolds(s, s + c - 1, limit))
+            --c;
+        s += c - 1;
+    }
+}
+
+TEST(PolylineReduction, KeepsThePointsOfTheTestPointByPoint)
+{
+    std::mt19937 random(11);
+    std::normal_distribution<float> noise(0.0f, 0.02f);
+    std::normal_distribution<float> step(0.0f, 1.0f);
+    std::uniform_real_distribution<float> jitter(-1.0f, 1.0f);
+    std::vector<std::pair<const char*, std::vector<P>>> cases;
+    std::vector<P> wave, walk, circle, offsets, back, repeats, huge, wild;
+    for (int i = 0; i < 3000; ++i) {
+        float x = static_cast<float>(i) * 0.2f;
+        wave.push_back({x, 100.0f * std::sin(x / 50.0f) + noise(random)});
+    }
+    P at{0, 0};
+    for (int i = 0; i < 2000; ++i) {
+        at = {at.x + step(random), at.y + step(random)};
+        walk.push_back(at);
+    }
+    for (int i = 0; i < 4000; ++i) {
+        double a = 2 * std::numbers::pi * i / 4000;
+        circle.push_back({static_cast<float>(1000 * std::cos(a)), static_cast<float>(1000 * std::sin(a))});
+    }
+    // Points on a line and at the very distances from it where the two bands end (a tenth and a
+    // fifth of a tolerance of 1), and just inside and outside them.
+    for (int i = 0; i < 400; ++i) {
+        const float heights[] = {0.0f,  0.1f, 0.2f, std::nextafter(0.1f, 0.0f), std::nextafter(0.2f, 1.0f),
+                                 -0.1f, -0.2f};
+        offsets.push_back({static_cast<float>(i), heights[(i * 7 + i / 5) % 7]});
+    }
+    // Back and forth along a line, past the chord's ends.
+    for (int i = 0; i < 400; ++i)
+        back.push_back({static_cast<float>((i % 40) < 20 ? i % 40 : 40 - i % 40) + 0.01f * jitter(random),
+                        0.001f * jitter(random)});
+    // Repeated points, and returns to the start point.
+    for (int i = 0; i < 400; ++i)
+        repeats.push_back(
+            {static_cast<float>((i / 3) % 25), static_cast<float>((i / 3) % 25 == 0 ? 0 : (i % 2) * 0.05f)});
+    // Far from the origin, where the floats are coarse.
+    for (int i = 0; i < 1000; ++i)
+        huge.push_back({1e7f + static_cast<float>(i) * 3.0f, 2e7f + 40.0f * std::sin(i / 30.0f)});
+    // Not finite coordinates in the middle of a curve.
+    wild = wave;
+    wild.resize(600);
+    wild[200].y = std::numeric_limits<float>::quiet_NaN();
+    wild[400].x = std::numeric_limits<float>::infinity();
+    cases = {{"noisy sine", wave},    {"random walk", walk},    {"circle", circle},
+             {"band edges", offsets}, {"back and forth", back}, {"repeated points", repeats},
+             {"far away", huge},      {"not finite", wild}};
+    for (const auto& [name, points] : cases) {
+        for (float tolerance : {0.001f, 0.1f, 0.5f, 1.0f, 2.0f, 10.0f, 1000.0f}) {
+            SCOPED_TRACE(testing::Message() << name << ", tolerance " << tolerance);
+            std::vector<P> out(points.size());
+            std::int64_t m = ReducePolyline(static_cast<std::int64_t>(points.size()), points.data(),
+                                            out.data(), tolerance);
+            out.resize(static_cast<std::size_t>(m));
+            std::vector<P> expected = ReduceStepByStep(points, tolerance);
+            ASSERT_EQ(out.size(), expected.size());
+            for (std::size_t k = 0; k < out.size(); ++k)
+                ASSERT_TRUE(std::memcmp(&out[k], &expected[k], sizeof(P)) == 0) << "kept point " << k;
+        }
+    }
 }
 
 TEST(PolylineReduction, PathRunsAndSelection)

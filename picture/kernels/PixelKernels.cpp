@@ -7,6 +7,7 @@
 #include "picture/geometry/PICResample.h"
 #include "picture/masks/GSMaskKernels.h"
 #include "picture/sampling/PixelSampler.h"
+#include "picture/scaling/GSRowScaler.h"
 
 void SelectPixelKernels(const platform::CpuFeatures& features)
 {
@@ -15,4 +16,5 @@ void SelectPixelKernels(const platform::CpuFeatures& features)
     SelectResampleRowKernels(features);
     SelectBlendKernels(features);
     SelectSamplerKernels(features);
+    SelectRowScaleKernels(features);
 }

@@ -21,8 +21,14 @@
 // Source lengths must be at least 1 and twice every length must fit in 32 bits; a destination
 // length of 0 draws nothing. Nothing is reported: pointers, counts and buffers are trusted.
 
+#include "platform/system/CpuFeatures.h"
+
 #include <array>
 #include <cstdint>
+
+// Chooses the instruction-set variant of the row kernels for the features: AVX2 when they have
+// AVX2 and FMA, else the baseline (SelectPixelKernels does this at start-up).
+void SelectRowScaleKernels(const platform::CpuFeatures& features);
 
 // Entry v has bits 2j and 2j + 1 equal to bit j of v.
 extern const std::array<std::uint16_t, 256> BitDoublingTable;

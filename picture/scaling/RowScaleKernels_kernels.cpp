@@ -11,6 +11,7 @@
 
 #include "platform/system/CpuFeatures.h"
 
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -76,15 +77,15 @@ void Decimate(const std::uint8_t* s, std::uint8_t* d, std::int32_t count, std::i
         CopyPixel<N>(d, s);
 }
 
-// The vector walk of N-byte pixels on this processor, or null.
+const RowScaleWalks kBaselineWalks{"baseline", nullptr, nullptr};
+const RowScaleWalks kAVX2Walks{"avx2", &gs::kernels::avx2::WalkNearest3, &gs::kernels::avx2::WalkNearest4};
+std::atomic<const RowScaleWalks*> g_walks{nullptr};
+
+// The vector walk of N-byte pixels of the chosen variant, or null.
 template <int N> NearestWalkFn VectorNearestWalk()
 {
-    static const NearestWalkFn walk = [] {
-        if (!platform::GetCpuFeatures().HasAVX2Kernels())
-            return NearestWalkFn{nullptr};
-        return N == 3 ? &gs::kernels::avx2::WalkNearest3 : &gs::kernels::avx2::WalkNearest4;
-    }();
-    return walk;
+    const RowScaleWalks& walks = GetRowScaleWalks();
+    return N == 3 ? walks.walk3 : walks.walk4;
 }
 
 template <int N> void* ScalePixels(const GSRowScaler& sc, const void* src, void* dst, std::int32_t count)
@@ -555,6 +556,26 @@ RowScaleKernelTable MakeTable()
 }
 
 } // namespace
+
+void SelectRowScaleKernels(const platform::CpuFeatures& features)
+{
+    g_walks.store(features.HasAVX2Kernels() ? &kAVX2Walks : &kBaselineWalks, std::memory_order_release);
+}
+
+const RowScaleWalks& GetRowScaleWalks()
+{
+    const RowScaleWalks* walks = g_walks.load(std::memory_order_acquire);
+    if (!walks) {
+        SelectRowScaleKernels(platform::GetCpuFeatures());
+        walks = g_walks.load(std::memory_order_acquire);
+    }
+    return *walks;
+}
+
+const RowScaleWalks* GetAVX2RowScaleWalks()
+{
+    return platform::GetCpuFeatures().HasAVX2Kernels() ? &kAVX2Walks : nullptr;
+}
 
 const RowScaleKernelTable& GetRowScaleKernels()
 {

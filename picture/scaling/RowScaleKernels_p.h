@@ -105,6 +105,21 @@ std::int32_t WalkNearest4(const std::uint8_t* s, std::uint8_t* d, std::int32_t i
                           std::uint64_t position, std::uint64_t step);
 } // namespace gs::kernels::avx2
 
+// The instruction-set variant of the vector walks: null walks in the baseline (the plain loop does
+// all the pixels).
+struct RowScaleWalks
+{
+    const char* name;
+    NearestWalkFn walk3;
+    NearestWalkFn walk4;
+};
+
+// The variant SelectRowScaleKernels chose (SelectPixelKernels does that at start-up; a use before
+// that chooses for this processor).
+const RowScaleWalks& GetRowScaleWalks();
+// The AVX2 variant; null when the processor lacks AVX2 or FMA.
+const RowScaleWalks* GetAVX2RowScaleWalks();
+
 using ScalePixelsFn = void* (*)(const GSRowScaler& s, const void* src, void* dst, std::int32_t count);
 using AccumulatePixelsFn = void (*)(const GSRowScaler& s, const void* src, void* acc, std::int32_t count);
 using ReducePixelsFn = void (*)(const GSRowScaler& s, const void* src, std::int32_t count, std::int32_t rows,

@@ -961,4 +961,54 @@ TEST(WeightedInterpolation, StepsWeightsAndMissingNeighbours)
                     (0.5f * 0.25f + 0.25f * 0.75f) / 0.75f);
 }
 
+// The AVX2 variant of the sampler writes the baseline's bytes for every layout, interpolation,
+// edge mode, mask and coverage, at the same points.
+TEST(PixelSampler, VariantsWriteTheBaselineBytes)
+{
+    const platform::CpuFeatures actual = platform::GetCpuFeatures();
+    if (!actual.HasAVX2Kernels())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    std::mt19937 rng(99);
+    const GSColor outside(1, 51, 153, 102, 200, 0);
+    for (const Layout& layout : kLayouts) {
+        PIC pic;
+        ASSERT_EQ(pic.Create(layout.type, {9, 6}, 0, 0), 0) << layout.name;
+        FillRandom(pic, layout.bytes, rng);
+        PIC mask;
+        const std::int32_t maskType = layout.bytes == 1 ? 0 : layout.bytes == 2 ? 0x2000 : 0x1000;
+        ASSERT_EQ(mask.Create(maskType, {9, 6}, 0, 0), 0);
+        FillRandom(mask, layout.bytes, rng);
+        std::uniform_real_distribution<float> px(-3.0f, 12.0f), py(-3.0f, 9.0f);
+        std::vector<GSTPoint<float>> points;
+        for (int i = 0; i < 60; ++i)
+            points.push_back({px(rng), py(rng)});
+        for (bool cubic : {false, true})
+            for (int edge : {0, 32, 64, 128})
+                for (bool withMask : {false, true})
+                    for (bool composite : {true, false}) {
+                        const SampleCase sc{cubic, edge, withMask, true, composite};
+                        const std::int32_t flags = (cubic ? 1 : 0) | edge | (composite ? 0 : 16);
+                        std::vector<std::uint8_t> written[2];
+                        for (int variant = 0; variant < 2; ++variant) {
+                            SelectSamplerKernels(variant == 0 ? platform::CpuFeatures{} : actual);
+                            PixelSampler s;
+                            SampleFunc fn = s.Setup(pic, withMask ? &mask : nullptr, flags, outside);
+                            ASSERT_NE(fn, nullptr) << CaseName(layout, sc);
+                            for (GSTPoint<float> p : points) {
+                                alignas(8) std::uint8_t pixel[32];
+                                alignas(8) std::uint8_t coverage[8];
+                                std::memset(pixel, 0xA5, sizeof pixel);
+                                std::memset(coverage, 0xA5, sizeof coverage);
+                                fn(&s, &p, pixel, coverage);
+                                written[variant].insert(written[variant].end(), pixel, pixel + sizeof pixel);
+                                written[variant].insert(written[variant].end(), coverage,
+                                                        coverage + sizeof coverage);
+                            }
+                        }
+                        EXPECT_EQ(written[0], written[1]) << CaseName(layout, sc);
+                    }
+    }
+    SelectSamplerKernels(actual);
+}
+
 } // namespace
