@@ -2,6 +2,8 @@
 
 #include "ui/panel/GSFloatingPanel.h"
 
+#include "foundation/containers/GSRLEArray.h"
+#include "ui/control/GSCompoundString.h"
 #include "ui/dialog/GSGenericDialog.h"
 #include "ui/framework/CWinApp.h"
 #include "ui/native/Button.h"
@@ -71,7 +73,8 @@ bool IsPlainPushButton(WindowHandle window)
 GSFloatingPanel::GSFloatingPanel(std::int32_t templateNumber)
     : m_options(kPositionSaved | kToolTips | kTitleWithHelp | (1u << kFocusReturnShift) | kHeightResizable |
                 kWidthResizable),
-      m_templateNumber(templateNumber)
+      m_templateNumber(templateNumber),
+      m_panelMenuDelegate(this, &GSFloatingPanel::PanelDoMenuCommand, &GSFloatingPanel::PanelValidateMenuItem)
 {
     Panels().push_back(this);
 }
@@ -79,6 +82,14 @@ GSFloatingPanel::GSFloatingPanel(std::int32_t templateNumber)
 GSFloatingPanel::~GSFloatingPanel()
 {
     m_destroying = true;
+    // Sub panels and hosts refer to each other without owning: neither may keep a stale pointer.
+    for (GSFloatingPanel* other : Panels()) {
+        if (other == this)
+            continue;
+        other->RemoveSubPanel(this);
+        if (other->m_hostPanel == this)
+            other->m_hostPanel = nullptr;
+    }
     auto& panels = Panels();
     for (auto it = panels.rbegin(); it != panels.rend(); ++it)
         if (*it == this) {
@@ -116,6 +127,7 @@ void GSFloatingPanel::DialogDidOpen(GSDialogWindow* window, CWnd* parent)
     if (native) {
         const Rect frame = GetWindowRect(native);
         m_minimumSize = {frame.Width(), frame.Height()};
+        LocalizeWindow(native, m_title);
     }
     AttachControls(window);
     MakeNativeButtons(window);
@@ -415,11 +427,47 @@ void GSFloatingPanel::SetOrientation(std::int32_t orientation)
     OrientationDidChange(orientation);
 }
 
-void GSFloatingPanel::SetTitle(const GSString& title)
+namespace {
+
+// The text after the last occurrence of the byte (the whole text without one).
+std::string AfterLast(const std::string& text, char byte)
 {
-    m_title = title;
-    if (m_window)
-        m_window->SetTitle(title);
+    const std::size_t at = text.rfind(byte);
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+// Without trailing full stops and ellipsis characters (U+2026, three bytes in UTF-8).
+std::string WithoutTrailingDots(std::string text)
+{
+    static const std::string ellipsis = "\xE2\x80\xA6";
+    for (;;) {
+        if (!text.empty() && text.back() == '.')
+            text.pop_back();
+        else if (text.size() >= ellipsis.size() &&
+                 text.compare(text.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+            text.resize(text.size() - ellipsis.size());
+        else
+            return text;
+    }
+}
+
+} // namespace
+
+void GSFloatingPanel::SetTitle(const GSString& text, bool withHelpTopic)
+{
+    SetOption(kTitleWithHelp, withHelpTopic);
+    const std::string title =
+        WithoutTrailingDots(AfterLast(AfterLast(std::string(text.ByteView()), '\n'), '\b'));
+    m_title = GSString::FromUtf8(title);
+    if (withHelpTopic)
+        m_helpTopic = LocalizedString(GetUIStringTitleTrimmed(text, 1));
+    ApplyTitle();
+}
+
+void GSFloatingPanel::ApplyTitle()
+{
+    if (m_window && m_title.HasText())
+        m_window->SetTitle(m_title);
 }
 
 void GSFloatingPanel::MakeNativeButtons(GSDialogWindow* window)
@@ -514,4 +562,185 @@ void GSFloatingPanel::SetFrameModeQuery(FrameModeQuery query)
 bool GSFloatingPanel::IsApplicationFrameModeActive()
 {
     return FrameMode() && FrameMode()();
+}
+
+// ---- menu commands of the panel's controls --------------------------------------------------------------
+
+namespace {
+
+// The owners of the pool's numbers: entry i stands for the number 9901 + i, null while it is free.
+GSRLEArray<GSMenuDelegate*>& CommandPool()
+{
+    static GSRLEArray<GSMenuDelegate*>* pool = [] {
+        auto* array = new GSRLEArray<GSMenuDelegate*>();
+        array->SetMergeFlag(true);
+        (void)array->Insert(0, nullptr, GSFloatingPanel::kPoolSize);
+        return array;
+    }();
+    return *pool;
+}
+
+// The panel whose window is the window or one of its ancestors.
+GSFloatingPanel* PanelContainingWindow(WindowHandle window)
+{
+    // The chain of parents is finite, but a damaged one must not hang the program.
+    for (int depth = 0; window != kNoWindow && depth < 256; ++depth) {
+        if (GSFloatingPanel* panel = GSFloatingPanel::FindPanelForWindowHandle(window))
+            return panel;
+        window = GetParentWindow(window);
+    }
+    return nullptr;
+}
+
+// Sets every run of the pool that holds `from` to `to` (both may be null).
+void ReplaceInPool(GSMenuDelegate* from, GSMenuDelegate* to)
+{
+    auto& pool = CommandPool();
+    for (std::int64_t run = 0; run < pool.RunCount(); ++run) {
+        const GSRange range = pool.RangeOfRun(run);
+        if (pool.ValueAt(range.location) == from)
+            (void)pool.Replace(range, to);
+    }
+}
+
+} // namespace
+
+std::int32_t GSFloatingPanel::LendCommandNumbers(GSMenuDelegate* delegate, std::int32_t count)
+{
+    const std::int32_t none = kFirstPoolCommand - 1;
+    if (!delegate || count <= 0 || count > kPoolSize)
+        return none;
+    auto& pool = CommandPool();
+    for (std::int64_t run = 0; run < pool.RunCount(); ++run) {
+        const GSRange range = pool.RangeOfRun(run);
+        if (pool.ValueAt(range.location) != nullptr || range.length < count)
+            continue;
+        if (pool.Replace(GSRange(range.location, count), delegate) != 0)
+            return none;
+        return kFirstPoolCommand + std::int32_t(range.location);
+    }
+    return none;
+}
+
+void GSFloatingPanel::ReturnCommandNumbers(GSMenuDelegate* delegate)
+{
+    if (delegate)
+        ReplaceInPool(delegate, nullptr);
+}
+
+GSMenuDelegate* GSFloatingPanel::GetCommandNumberOwner(std::int32_t command)
+{
+    if (command < kFirstPoolCommand || command >= kFirstPoolCommand + kPoolSize)
+        return nullptr;
+    return CommandPool().ValueAt(command - kFirstPoolCommand);
+}
+
+std::int32_t GSFloatingPanel::RegisterMenuDelegate(GSMenuDelegate* delegate, std::int32_t count)
+{
+    if (!delegate)
+        return -1;
+    m_menuDelegates.push_back(delegate);
+    return count >= 1 ? LendCommandNumbers(delegate, count) : -1;
+}
+
+std::int32_t GSFloatingPanel::RegisterMenuDelegateForWindow(GSMenuDelegate* delegate, std::int32_t count,
+                                                            WindowHandle window)
+{
+    GSFloatingPanel* panel = PanelContainingWindow(window);
+    return panel ? panel->RegisterMenuDelegate(delegate, count) : -1;
+}
+
+void GSFloatingPanel::UnregisterMenuDelegate(GSMenuDelegate* delegate)
+{
+    auto it = std::find(m_menuDelegates.begin(), m_menuDelegates.end(), delegate);
+    if (it != m_menuDelegates.end())
+        m_menuDelegates.erase(it);
+    ReturnCommandNumbers(delegate);
+}
+
+void GSFloatingPanel::UnregisterMenuDelegateForWindow(GSMenuDelegate* delegate, WindowHandle window)
+{
+    if (GSFloatingPanel* panel = PanelContainingWindow(window))
+        panel->UnregisterMenuDelegate(delegate);
+    else
+        ReturnCommandNumbers(delegate);
+}
+
+GSMenuDelegate* GSFloatingPanel::FindMenuDelegate(GSFloatingPanel* panel, std::int32_t entry,
+                                                  std::int16_t& state)
+{
+    state = GSMenuDelegate::kUnknownCommand;
+    if (!panel || panel->m_searching)
+        return nullptr;
+    for (GSMenuDelegate* delegate : panel->m_menuDelegates) {
+        const std::int16_t answer = delegate->ValidateMenuItem(entry);
+        if (answer != GSMenuDelegate::kUnknownCommand) {
+            state = answer;
+            return delegate;
+        }
+    }
+    // A sub panel that lists its own ancestor must not send the search round in circles: the
+    // panels on the path are marked.
+    panel->m_searching = true;
+    GSMenuDelegate* found = nullptr;
+    for (GSFloatingPanel* sub : panel->m_subPanels) {
+        found = FindMenuDelegate(sub, entry, state);
+        if (found)
+            break;
+    }
+    panel->m_searching = false;
+    if (!found)
+        state = GSMenuDelegate::kUnknownCommand;
+    return found;
+}
+
+std::int16_t GSFloatingPanel::PanelValidateMenuItem(std::int32_t entry)
+{
+    std::int16_t state = GSMenuDelegate::kUnknownCommand;
+    (void)FindMenuDelegate(this, entry, state);
+    return state;
+}
+
+void GSFloatingPanel::PanelDoMenuCommand(std::int32_t entry)
+{
+    std::int16_t state = GSMenuDelegate::kUnknownCommand;
+    GSMenuDelegate* delegate = FindMenuDelegate(this, entry, state);
+    if (delegate && (state & GSMenuDelegate::kEnabled))
+        delegate->DoMenuCommand(entry);
+}
+
+GSMenuDelegate* GSFloatingPanel::DialogEditHandler(GSDialogWindow*)
+{
+    return m_hostPanel ? nullptr : &m_panelMenuDelegate;
+}
+
+void GSFloatingPanel::AddSubPanel(GSFloatingPanel* panel)
+{
+    if (panel && panel != this &&
+        std::find(m_subPanels.begin(), m_subPanels.end(), panel) == m_subPanels.end())
+        m_subPanels.push_back(panel);
+}
+
+void GSFloatingPanel::RemoveSubPanel(GSFloatingPanel* panel)
+{
+    auto it = std::find(m_subPanels.begin(), m_subPanels.end(), panel);
+    if (it != m_subPanels.end())
+        m_subPanels.erase(it);
+}
+
+void GSFloatingPanel::EnableToolTips(bool on)
+{
+    SetOption(kToolTips, on);
+}
+
+std::int16_t GSFloatingPanel::LockPanelUpdates(WindowHandle window, bool on)
+{
+    GSFloatingPanel* panel = PanelContainingWindow(window);
+    if (!panel)
+        return 1;
+    auto* lock = static_cast<GSLockUpdateInterface*>(panel->QueryInterface("GSLockUpdateInterface"));
+    if (!lock)
+        return 1;
+    (void)lock->Lock(on);
+    return 0;
 }

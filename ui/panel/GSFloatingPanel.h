@@ -15,6 +15,8 @@
 #include "foundation/containers/GSTPoint.h"
 #include "foundation/string/GSString.h"
 #include "ui/dialog/GSDialogWindow.h"
+#include "ui/dialog/GSMenuDelegate.h"
+#include "ui/list/GSLocalizablePanel.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,7 +25,7 @@ class CWnd;
 class GSButton;
 class GSGenericDialog;
 
-class GSFloatingPanel : public GSDialogDelegate
+class GSFloatingPanel : public GSDialogDelegate, public GSLocalizablePanel
 {
 public:
     // Options word bits.
@@ -69,6 +71,9 @@ public:
     void* DialogQueryInterface(GSDialogWindow* window, const char* name) override;
     void DialogWillCollapse(GSDialogWindow* window) override;
     void DialogDidExpand(GSDialogWindow* window) override;
+    // The panel's menu delegate, which routes edit commands to the registered delegates; none
+    // when the panel sits in a host panel (the host's gets them).
+    GSMenuDelegate* DialogEditHandler(GSDialogWindow* window) override;
 
     // ---- the panel's own operations ------------------------------------------------------------------
     virtual void* QueryInterface(const char* name);
@@ -108,7 +113,12 @@ public:
     void SetResult(std::int32_t result) { m_result = result; }
     std::uint32_t GetOptions() const { return m_options; }
     void SetOption(std::uint32_t bit, bool on) { m_options = on ? (m_options | bit) : (m_options & ~bit); }
-    void SetTitle(const GSString& title);
+    // The title from a command text: the part after its last line break, of that the part after
+    // its last backspace, without trailing dots or ellipsis. With withHelpTopic the help topic
+    // becomes the translated title of the command text. An open window gets the title at once.
+    void SetTitle(const GSString& text, bool withHelpTopic = true);
+    // Gives an open window the title when there is one.
+    void ApplyTitle();
     // The decoration (title bar, resize field) the next window gets, and its orientation.
     void SetDecorationKind(std::int32_t kind) { m_decorationKind = kind; }
     std::int32_t GetDecorationKind() const { return m_decorationKind; }
@@ -129,6 +139,42 @@ public:
     static platform::Rect ApplyMinimumSize(const platform::Rect& proposed, GSTSize<std::int32_t> minimum,
                                            std::int32_t edges);
     const std::vector<GSButton*>& GetNativeButtons() const { return m_nativeButtons; }
+
+    // ---- menu commands of the panel's controls -----------------------------------------------------
+    // Command numbers 9901 to 9950 are lent from one process-wide pool to the menus of controls.
+    static constexpr std::int32_t kFirstPoolCommand = 9901;
+    static constexpr std::int32_t kPoolSize = 50;
+    // Registers a delegate with the panel and lends it count consecutive numbers; answers the
+    // first (9900 when the pool has no free run that long), or -1 for a count of 0 or less.
+    std::int32_t RegisterMenuDelegate(GSMenuDelegate* delegate, std::int32_t count);
+    // The same with the panel whose window holds the window; -1 when there is none.
+    static std::int32_t RegisterMenuDelegateForWindow(GSMenuDelegate* delegate, std::int32_t count,
+                                                      platform::WindowHandle window);
+    // Removes the delegate's first registration and gives back all its numbers.
+    void UnregisterMenuDelegate(GSMenuDelegate* delegate);
+    static void UnregisterMenuDelegateForWindow(GSMenuDelegate* delegate, platform::WindowHandle window);
+    static std::int32_t LendCommandNumbers(GSMenuDelegate* delegate, std::int32_t count);
+    static void ReturnCommandNumbers(GSMenuDelegate* delegate);
+    // The delegate of the pool number (null when the number is free or outside the pool).
+    static GSMenuDelegate* GetCommandNumberOwner(std::int32_t command);
+    // The first registered delegate that knows the entry, the panel's own first (oldest first),
+    // then each sub panel's in turn, depth first; state receives its answer (128 for none).
+    static GSMenuDelegate* FindMenuDelegate(GSFloatingPanel* panel, std::int32_t entry, std::int16_t& state);
+    std::int16_t PanelValidateMenuItem(std::int32_t entry);
+    void PanelDoMenuCommand(std::int32_t entry);
+    GSMenuDelegate* GetPanelMenuDelegate() { return &m_panelMenuDelegate; }
+    // Sub panels are searched for commands after the panel's own delegates (not owned).
+    void AddSubPanel(GSFloatingPanel* panel);
+    void RemoveSubPanel(GSFloatingPanel* panel);
+    const std::vector<GSFloatingPanel*>& GetSubPanels() const { return m_subPanels; }
+    // The panel whose window hosts this panel's window (not owned).
+    void SetHostPanel(GSFloatingPanel* panel) { m_hostPanel = panel; }
+    GSFloatingPanel* GetHostPanel() const { return m_hostPanel; }
+    // Tool tips of the panel's windows (this window at once, later ones when they open).
+    void EnableToolTips(bool on);
+    // Locks or unlocks the updates of the panel whose window holds the window (its dialog
+    // window's delegate is asked for "GSLockUpdateInterface"); 0 when the lock was found, else 1.
+    static std::int16_t LockPanelUpdates(platform::WindowHandle window, bool on);
 
     // ---- look-ups ----------------------------------------------------------------------------------------
     static const std::vector<GSFloatingPanel*>& GetPanelList();
@@ -166,5 +212,10 @@ private:
     std::int32_t m_orientation = 1;
     GSTSize<std::int32_t> m_minimumSize{0, 0};
     std::vector<GSButton*> m_nativeButtons;
+    std::vector<GSMenuDelegate*> m_menuDelegates;
+    std::vector<GSFloatingPanel*> m_subPanels;
+    GSFloatingPanel* m_hostPanel = nullptr;
+    GSMenuDelegateTemp<GSFloatingPanel> m_panelMenuDelegate;
     bool m_destroying = false;
+    bool m_searching = false;
 };
