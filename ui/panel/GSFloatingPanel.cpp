@@ -2,6 +2,7 @@
 
 #include "ui/panel/GSFloatingPanel.h"
 
+#include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSRLEArray.h"
 #include "ui/control/GSCompoundString.h"
 #include "ui/dialog/GSGenericDialog.h"
@@ -10,6 +11,7 @@
 #include "ui/native/GSButton.h"
 #include "ui/native/GSDialogManager.h"
 #include "ui/window/GSNativeWindow.h"
+#include "ui/window/GSWindowFrames.h"
 
 #include <algorithm>
 #include <cstring>
@@ -139,6 +141,8 @@ void GSFloatingPanel::DialogDidOpen(GSDialogWindow* window, CWnd* parent)
     PanelDidOpen(window);
     if (native && (window != m_window || window->IsModal() || IsRunningModal()))
         CenterNativeWindow(native);
+    if (native)
+        SnapshotAnchors(window->GetNativeWindow());
 }
 
 void GSFloatingPanel::DialogWillClose(GSDialogWindow* window)
@@ -159,6 +163,7 @@ void GSFloatingPanel::DialogWillDestroy(GSDialogWindow* window)
         m_options &= ~kObserving;
     }
     DeleteNativeButtons(window);
+    SnapshotAnchors(nullptr);
     AttachControls(nullptr);
     m_options &= ~kOpen;
 }
@@ -208,6 +213,14 @@ Rect GSFloatingPanel::DialogWillResize(GSDialogWindow*, std::int32_t edges, cons
         frame.bottom = current.bottom;
     }
     return frame;
+}
+
+void GSFloatingPanel::DialogDidResize(GSDialogWindow*, const Rect& frame, CWnd* nativeWindow)
+{
+    if (!(m_options & kOpen) || !nativeWindow || !nativeWindow->IsBound() ||
+        IsMinimized(nativeWindow->GetSafeHwnd()))
+        return;
+    LayoutControls(nativeWindow, frame);
 }
 
 GSString GSFloatingPanel::DialogHelpTopic(GSDialogWindow*, Point)
@@ -743,4 +756,140 @@ std::int16_t GSFloatingPanel::LockPanelUpdates(WindowHandle window, bool on)
         return 1;
     (void)lock->Lock(on);
     return 0;
+}
+
+// ---- the details section ----------------------------------------------------------------------------------
+
+void GSFloatingPanel::SetupDetailsButton(GSBaseWindow* button)
+{
+    m_detailsButton = button;
+    if (button)
+        AddResizableControl(button, GSBaseWindow::kAnchorLeft | GSBaseWindow::kAnchorTop |
+                                        GSBaseWindow::kAnchorBottom);
+}
+
+void GSFloatingPanel::ToggleDetails()
+{
+    const bool collapse = !(m_options & kDetailsCollapsed);
+    SetOption(kDetailsCollapsed, collapse);
+    CollapseDetails(collapse, true);
+}
+
+namespace {
+
+// The window's frame in its parent's client coordinates (screen coordinates for top-level ones).
+Rect FrameInParent(WindowHandle window)
+{
+    return RectFromFrame(GetNativeFrame(window, false));
+}
+
+} // namespace
+
+bool GSFloatingPanel::CollectDetailControls(std::vector<WindowHandle>& windows,
+                                            std::vector<GSBaseWindow*>& controls, Rect& frame)
+{
+    frame = Rect{};
+    bool stretches = false;
+    const WindowHandle native = GetNativeWindow();
+    const WindowHandle button = m_detailsButton && m_detailsButton->GetNativeWindow()
+                                    ? m_detailsButton->GetNativeWindow()->GetSafeHwnd()
+                                    : kNoWindow;
+    if (!native || !button)
+        return false;
+    const Rect k = FrameInParent(button);
+    bool first = true;
+    for (WindowHandle child : GetChildWindows(native)) {
+        if (child == button)
+            continue;
+        GSBaseWindow* control = nullptr;
+        for (GSBaseWindow* registered : GetRegisteredControls())
+            if (registered->GetNativeWindow() && registered->GetNativeWindow()->GetSafeHwnd() == child)
+                control = registered;
+        const Rect f = FrameInParent(child);
+        if (f.left <= k.left) {
+            const std::uint32_t anchors = control ? control->GetAnchorFlags() : 0;
+            if (((anchors & GSBaseWindow::kAnchorLeft) && (anchors & GSBaseWindow::kAnchorRight)) ||
+                (anchors & GSBaseWindow::kAnchorProportionalWidth))
+                stretches = true;
+            continue;
+        }
+        // A hidden control stays hidden: collapsing and expanding do not touch it. The windows
+        // the collapse hid itself are details all the same.
+        if (!(GetWindowStyle(child) & kStyleVisible) &&
+            std::find(m_hiddenByDetails.begin(), m_hiddenByDetails.end(), child) == m_hiddenByDetails.end())
+            continue;
+        windows.push_back(child);
+        controls.push_back(control);
+        if (first) {
+            frame = f;
+            first = false;
+        } else if (f.Width() > 0 || f.Height() > 0) {
+            frame = frame.Union(f);
+        }
+    }
+    return stretches;
+}
+
+void GSFloatingPanel::CollapseDetails(bool collapse, bool animate)
+{
+    const WindowHandle native = GetNativeWindow();
+    if (!native || !m_detailsButton || !m_detailsButton->GetNativeWindow())
+        return;
+    GSFrame f = GetNativeFrame(native, false);
+    const Rect k = FrameInParent(m_detailsButton->GetNativeWindow()->GetSafeHwnd());
+    std::vector<WindowHandle> windows;
+    std::vector<GSBaseWindow*> controls;
+    Rect d;
+    const bool stays = CollectDetailControls(windows, controls, d);
+    for (std::size_t i = windows.size(); i-- > 0;)
+        if (controls[i] && ExemptFromDetails(controls[i])) {
+            windows.erase(windows.begin() + std::ptrdiff_t(i));
+            controls.erase(controls.begin() + std::ptrdiff_t(i));
+        }
+    const std::int32_t cut = d.right - k.right;
+    if (collapse) {
+        m_detailsSize = {f.width, f.height};
+        f.width -= cut;
+        if (!stays) {
+            for (GSBaseWindow* control : controls)
+                if (control)
+                    ExcludeControl(control);
+            (void)SetWindowStyle(native, GetWindowStyle(native) & ~std::uint32_t(kStyleThickFrame));
+            if (m_minimumSize.height != 0)
+                f.height = m_minimumSize.height;
+        } else {
+            m_options &= ~kOpen;
+        }
+    } else {
+        for (WindowHandle window : windows)
+            (void)platform::ShowWindow(window, ShowCommand::ShowNoActivate);
+        f.width += cut;
+        if (!stays) {
+            if (!(GetWindowStyle(native) & kStyleChild))
+                (void)SetWindowStyle(native, GetWindowStyle(native) | kStyleThickFrame);
+            if (m_detailsSize.width > 0 && m_detailsSize.height > 0) {
+                f.width = m_detailsSize.width;
+                f.height = m_detailsSize.height;
+            }
+        } else {
+            m_options &= ~kOpen;
+        }
+    }
+    GSObjectDictionary context;
+    if (animate)
+        context.SetLong(kBaseWindowAnimatedKey, 1);
+    SetNativeFrame(native, f, false, &context);
+    if (stays) {
+        m_options |= kOpen;
+        SnapshotAnchors(m_window ? m_window->GetNativeWindow() : nullptr);
+    }
+    if (collapse) {
+        for (WindowHandle window : windows)
+            (void)platform::ShowWindow(window, ShowCommand::Hide);
+        m_hiddenByDetails = windows;
+    } else {
+        m_hiddenByDetails.clear();
+        if (!stays)
+            ClearExclusions();
+    }
 }

@@ -17,6 +17,7 @@
 #include "ui/dialog/GSDialogWindow.h"
 #include "ui/dialog/GSMenuDelegate.h"
 #include "ui/list/GSLocalizablePanel.h"
+#include "ui/panel/GSResizableControls.h"
 
 #include <cstdint>
 #include <vector>
@@ -25,7 +26,7 @@ class CWnd;
 class GSButton;
 class GSGenericDialog;
 
-class GSFloatingPanel : public GSDialogDelegate, public GSLocalizablePanel
+class GSFloatingPanel : public GSDialogDelegate, public GSLocalizablePanel, public GSResizableControls
 {
 public:
     // Options word bits.
@@ -71,6 +72,8 @@ public:
     void* DialogQueryInterface(GSDialogWindow* window, const char* name) override;
     void DialogWillCollapse(GSDialogWindow* window) override;
     void DialogDidExpand(GSDialogWindow* window) override;
+    // Lays the resizable controls out while the panel is open and the window not minimised.
+    void DialogDidResize(GSDialogWindow* window, const platform::Rect& frame, CWnd* nativeWindow) override;
     // The panel's menu delegate, which routes edit commands to the registered delegates; none
     // when the panel sits in a host panel (the host's gets them).
     GSMenuDelegate* DialogEditHandler(GSDialogWindow* window) override;
@@ -139,6 +142,30 @@ public:
     static platform::Rect ApplyMinimumSize(const platform::Rect& proposed, GSTSize<std::int32_t> minimum,
                                            std::int32_t edges);
     const std::vector<GSButton*>& GetNativeButtons() const { return m_nativeButtons; }
+
+    // ---- the details section -------------------------------------------------------------------------
+    // A vertical button strip: the controls right of it are the details, which the button
+    // collapses (the window loses the part right of the button) and expands again. The button is
+    // registered with anchors 13 (left, top and bottom).
+    void SetupDetailsButton(GSBaseWindow* button);
+    GSBaseWindow* GetDetailsButton() const { return m_detailsButton; }
+    // Flips the collapsed state and collapses or expands (animated).
+    void ToggleDetails();
+    void ClearDetailsCollapsed() { SetOption(kDetailsCollapsed, false); }
+    bool AreDetailsCollapsed() const { return (m_options & kDetailsCollapsed) != 0; }
+    virtual void CollapseDetails(bool collapse, bool animate);
+    // The child windows of the panel window right of the details button that are shown, their
+    // registered control windows (null for none) at the same index, and the union of their frames
+    // (parent coordinates). Answers whether a control left of the button stretches with the width
+    // (anchors with left and right, or a proportional width): the panel stays resizable then.
+    virtual bool CollectDetailControls(std::vector<platform::WindowHandle>& windows,
+                                       std::vector<GSBaseWindow*>& controls, platform::Rect& frame);
+    // A collected control that collapsing and expanding leave alone.
+    virtual bool ExemptFromDetails(GSBaseWindow* control)
+    {
+        (void)control;
+        return false;
+    }
 
     // ---- menu commands of the panel's controls -----------------------------------------------------
     // Command numbers 9901 to 9950 are lent from one process-wide pool to the menus of controls.
@@ -215,6 +242,9 @@ private:
     std::vector<GSMenuDelegate*> m_menuDelegates;
     std::vector<GSFloatingPanel*> m_subPanels;
     GSFloatingPanel* m_hostPanel = nullptr;
+    GSBaseWindow* m_detailsButton = nullptr;
+    GSTSize<std::int32_t> m_detailsSize{0, 0};
+    std::vector<platform::WindowHandle> m_hiddenByDetails;
     GSMenuDelegateTemp<GSFloatingPanel> m_panelMenuDelegate;
     bool m_destroying = false;
     bool m_searching = false;
