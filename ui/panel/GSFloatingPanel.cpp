@@ -4,12 +4,14 @@
 
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSRLEArray.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "ui/control/GSCompoundString.h"
 #include "ui/dialog/GSGenericDialog.h"
 #include "ui/framework/CWinApp.h"
 #include "ui/native/Button.h"
 #include "ui/native/GSButton.h"
 #include "ui/native/GSDialogManager.h"
+#include "ui/panel/GSPanelPosition.h"
 #include "ui/window/GSNativeWindow.h"
 #include "ui/window/GSWindowFrames.h"
 
@@ -98,6 +100,11 @@ GSFloatingPanel::~GSFloatingPanel()
             panels.erase(std::next(it).base());
             break;
         }
+    // The control windows a subclass registered are its members, gone by now: closing the window
+    // below must not touch them.
+    ClearResizableControls();
+    m_detailsButton = nullptr;
+    m_hiddenByDetails.clear();
     if (m_dialog) {
         // The window's callbacks still reach this base part; the delete option has no effect now.
         if (m_dialog->CDialog::IsBound() && !(m_options & kClosing))
@@ -140,7 +147,10 @@ void GSFloatingPanel::DialogDidOpen(GSDialogWindow* window, CWnd* parent)
     m_options |= kOpen;
     PanelDidOpen(window);
     if (native && (window != m_window || window->IsModal() || IsRunningModal()))
-        CenterNativeWindow(native);
+        if (!RestorePosition(native, GetPositionSection(GetPositionFrame())))
+            CenterNativeWindow(native);
+    if (native && (m_options & kMaximised))
+        ApplyMaximisedState();
     if (native)
         SnapshotAnchors(window->GetNativeWindow());
 }
@@ -285,7 +295,17 @@ GSString GSFloatingPanel::GetSettingsName()
     return GSString(std::to_string(m_templateNumber).c_str());
 }
 
-void GSFloatingPanel::SavePosition(GSDialogWindow*, std::int16_t) {}
+void GSFloatingPanel::SavePosition(GSDialogWindow* window, std::int16_t visible)
+{
+    const WindowHandle native = window && window->GetNativeWindow() && window->GetNativeWindow()->IsBound()
+                                    ? window->GetNativeWindow()->GetSafeHwnd()
+                                    : GetNativeWindow();
+    if (!native || !m_positionKey.HasText())
+        return;
+    CWnd* top = GetPositionFrame();
+    SaveWindowPosition(top, native, GetPositionSection(top), visible ? GSPanelPositionRecord::kShown : 0,
+                       GSFrame{0, 0, 0, 0});
+}
 
 void GSFloatingPanel::SaveOpenState(GSDialogWindow* window, std::int16_t visible)
 {
@@ -334,8 +354,11 @@ void GSFloatingPanel::OpenWindow(CWnd* parent)
     if (m_dialog->GetFocusReturnMode() == 2)
         m_dialog->SetFocusReturnMode(std::int16_t((m_options & kFocusReturnMask) >> kFocusReturnShift));
     m_dialog->SetDelegate(this);
-    if (m_dialog && m_dialog->CDialog::IsBound())
-        CenterNativeWindow(m_dialog->CDialog::GetSafeHwnd());
+    if (m_dialog && m_dialog->CDialog::IsBound()) {
+        const WindowHandle native = m_dialog->CDialog::GetSafeHwnd();
+        if (!RestorePosition(native, GetPositionSection(GetPositionFrame())))
+            CenterNativeWindow(native);
+    }
     m_options &= ~kPositionSaved;
 }
 
@@ -891,5 +914,189 @@ void GSFloatingPanel::CollapseDetails(bool collapse, bool animate)
         m_hiddenByDetails.clear();
         if (!stays)
             ClearExclusions();
+    }
+}
+
+// ---- saved positions
+// ----------------------------------------------------------------------------------------
+
+namespace {
+
+GSString ScaledKey(const GSString& key)
+{
+    return GSString::FromUtf8(key.ToUtf8() + "R");
+}
+
+} // namespace
+
+CWnd* GSFloatingPanel::GetPositionFrame()
+{
+    CWinApp* app = CWinApp::GetApp();
+    return app ? app->m_pMainWnd : nullptr;
+}
+
+GSString GSFloatingPanel::GetPositionSection(CWnd* topFrame)
+{
+    CWinApp* app = CWinApp::GetApp();
+    if (!topFrame || !app || topFrame == app->m_pMainWnd)
+        return GSString("Window Position");
+    return GSString("Window Position IP");
+}
+
+bool GSFloatingPanel::ReadSavedPosition(const GSString& section, bool& shown, bool& minimised, bool& screen,
+                                        GSFrame& frame)
+{
+    if (!m_positionKey.HasText())
+        return false;
+    const bool withSize = HasResizableControls(0);
+    const GSPanelPositionScale scale = GSPanelPositionScale::Current();
+    std::optional<GSPanelPositionRecord> record;
+    bool scaled = true;
+    const GSString scaledText = GetSettingString(section, ScaledKey(m_positionKey));
+    if (scaledText.HasText())
+        record = ParsePanelPositionRecord(scaledText.ByteView());
+    if (!record) {
+        // A damaged scaled record falls back to the seed, and then to no position at all.
+        scaled = false;
+        const GSString plainText = GetSettingString(section, m_positionKey);
+        if (plainText.HasText())
+            record = ParsePanelPositionRecord(plainText.ByteView());
+    }
+    if (!record)
+        return false;
+    SetOption(kDetailsCollapsed, (record->state & GSPanelPositionRecord::kDetailsCollapsed) != 0);
+    shown = (record->state & GSPanelPositionRecord::kShown) != 0;
+    minimised = (record->state & GSPanelPositionRecord::kMinimised) != 0;
+    screen = record->coordinates == 1;
+    frame = PanelPositionFrame(*record, scaled, withSize, scale);
+    return true;
+}
+
+void GSFloatingPanel::SaveWindowPosition(CWnd* topFrame, WindowHandle window, const GSString& section,
+                                         std::int32_t state, const GSFrame& frame)
+{
+    if (!m_positionKey.HasText() || !IsWindow(window))
+        return;
+    if (topFrame && topFrame->IsBound() && IsMinimized(topFrame->GetSafeHwnd()))
+        return;
+    const bool wasMinimised = IsMinimized(window);
+    if (wasMinimised) {
+        if (state == 0)
+            return;
+        (void)platform::ShowWindow(window, ShowCommand::Hide);
+        (void)platform::ShowWindow(window, ShowCommand::Restore);
+        (void)platform::ShowWindow(window, ShowCommand::Hide);
+        state |= GSPanelPositionRecord::kMinimised;
+    }
+    if (m_options & kDetailsCollapsed) {
+        // The full size is what is kept; the record says the details were collapsed.
+        (void)platform::ShowWindow(window, ShowCommand::Hide);
+        state |= GSPanelPositionRecord::kDetailsCollapsed;
+        CollapseDetails(false, false);
+        m_options &= ~kDetailsCollapsed;
+    }
+    GSFrame measured = frame;
+    if (measured.width == 0 && measured.height == 0 && measured.x == 0 && measured.y == 0) {
+        measured = FrameFromRect(GetWindowRect(window));
+        if (!(m_options & kScreenCoordinates) && topFrame && topFrame->IsBound()) {
+            const Point origin = ClientToScreen(topFrame->GetSafeHwnd(), Point{0, 0});
+            measured.x -= origin.x;
+            measured.y -= origin.y;
+        }
+    }
+    const std::int32_t coordinates = (m_options & kScreenCoordinates) ? 1 : 0;
+    const std::string text = FormatScaledPanelPosition(state, coordinates, measured, HasResizableControls(0),
+                                                       GSPanelPositionScale::Current());
+    WriteSettingString(section, ScaledKey(m_positionKey), GSString::FromUtf8(text));
+    (void)DeleteSetting(section, m_positionKey);
+    if (wasMinimised)
+        (void)platform::ShowWindow(window, ShowCommand::Hide);
+}
+
+bool GSFloatingPanel::RestorePosition(WindowHandle window, const GSString& section)
+{
+    bool shown = false, minimised = false, screen = false;
+    GSFrame frame{0, 0, 0, 0};
+    if (!IsWindow(window) || !ReadSavedPosition(section, shown, minimised, screen, frame)) {
+        NotifyFrameRestored(0);
+        return false;
+    }
+    const Rect current = GetWindowRect(window);
+    if (frame.width > 0 || frame.height > 0) {
+        frame.width = std::max(frame.width, m_minimumSize.width);
+        frame.height = std::max(frame.height, m_minimumSize.height);
+    } else {
+        frame.width = current.Width();
+        frame.height = current.Height();
+    }
+    CWnd* top = GetPositionFrame();
+    if (!screen && top && top->IsBound()) {
+        const Point origin = ClientToScreen(top->GetSafeHwnd(), Point{0, 0});
+        frame.x += origin.x;
+        frame.y += origin.y;
+    }
+    frame = KeepFrameOnScreen(frame);
+    SetNativeFrame(window, frame, true, nullptr);
+    if (m_options & kDetailsCollapsed)
+        CollapseDetails(true, false);
+    NotifyFrameRestored(1);
+    if ((m_options & kRestoreMinimised) && minimised) {
+        CWinApp* app = CWinApp::GetApp();
+        if (app && app->m_ready)
+            (void)platform::ShowWindow(window, ShowCommand::Minimize);
+    }
+    return true;
+}
+
+void GSFloatingPanel::StoreDefaultPosition(const GSFrame& frame, bool overwrite)
+{
+    if (!m_positionKey.HasText())
+        return;
+    const GSString section = GetPositionSection(GetPositionFrame());
+    if (!overwrite && GetSettingString(section, m_positionKey).HasText())
+        return;
+    const std::string text = "1 1 " + std::to_string(frame.x) + " " + std::to_string(frame.y) + " " +
+                             std::to_string(frame.width) + " " + std::to_string(frame.height);
+    WriteSettingString(section, m_positionKey, GSString::FromUtf8(text));
+}
+
+void GSFloatingPanel::ReopenIfWasVisible()
+{
+    bool shown = false, minimised = false, screen = false;
+    GSFrame frame{0, 0, 0, 0};
+    if (!ReadSavedPosition(GetPositionSection(GetPositionFrame()), shown, minimised, screen, frame) || !shown)
+        return;
+    OpenWindow(GetPositionFrame());
+    ShowWindow(true);
+}
+
+void GSFloatingPanel::SetMaximised(bool on)
+{
+    if (on == ((m_options & kMaximised) != 0))
+        return;
+    SetOption(kMaximised, on);
+    if (GetNativeWindow())
+        ApplyMaximisedState();
+}
+
+void GSFloatingPanel::ApplyMaximisedState()
+{
+    const WindowHandle native = GetNativeWindow();
+    if (!native)
+        return;
+    const std::uint32_t frameStyles = kStyleCaption | kStyleThickFrame;
+    if (m_options & kMaximised) {
+        m_normalFrame = GetNativeFrame(native, false);
+        (void)SetWindowStyle(native, GetWindowStyle(native) & ~frameStyles);
+        (void)SetWindowExStyle(native, GetWindowExStyle(native) | kExStyleTopmost);
+        (void)platform::ShowWindow(native, ShowCommand::Maximize);
+        (void)SuspendLayout(true);
+    } else if (m_normalFrame.width != 0 || m_normalFrame.height != 0) {
+        (void)SuspendLayout(false);
+        (void)SetWindowStyle(native, GetWindowStyle(native) | frameStyles);
+        (void)SetWindowExStyle(native, GetWindowExStyle(native) & ~std::uint32_t(kExStyleTopmost));
+        (void)platform::ShowWindow(native, ShowCommand::Restore);
+        SetNativeFrame(native, m_normalFrame, false, nullptr);
+        m_normalFrame = GSFrame{0, 0, 0, 0};
     }
 }

@@ -87,9 +87,13 @@ public:
     virtual void OpenWindow(CWnd* parent);
     virtual std::int16_t RunModal();
     virtual void OrientationDidChange(std::int32_t orientation) { (void)orientation; }
-    // Saving the position (the position store fills it in); visible 1 when the window stays open
-    // at exit.
+    // Saves the window's position under the position key (nothing without one); visible 1 when
+    // the window stays open at exit.
     virtual void SavePosition(GSDialogWindow* window, std::int16_t visible);
+    // Reads the saved position: the scaled record, else the plain one. Sets the collapsed state of
+    // the details from the record. False without key or record, or for a damaged one.
+    virtual bool ReadSavedPosition(const GSString& section, bool& shown, bool& minimised, bool& screen,
+                                   GSFrame& frame);
     virtual GSDialogWindow* CreateWindow(bool modal, CWnd* parent);
     virtual void DestroyWindow();
     virtual std::int32_t GetDockingEdges() { return m_dockingEdges; }
@@ -128,7 +132,35 @@ public:
     void SetOrientation(std::int32_t orientation);
     std::int32_t GetOrientation() const { return m_orientation; }
     const GSString& GetTitle() const { return m_title; }
-    void SetPositionKey(const GSString& key) { m_positionKey = key; }
+    // ---- saved positions --------------------------------------------------------------------------
+    // The settings section of panel positions for a top frame window: "Window Position" for the
+    // main window (or none), "Window Position IP" for another frame.
+    static GSString GetPositionSection(CWnd* topFrame);
+    // The window the saved positions are relative to: the application's main window.
+    static CWnd* GetPositionFrame();
+    void SetPositionKey(const GSString& key, bool restoreMinimised = false)
+    {
+        m_positionKey = key;
+        SetOption(kRestoreMinimised, restoreMinimised);
+    }
+    const GSString& GetPositionKey() const { return m_positionKey; }
+    // Writes the scaled record of the window (measured now when the frame is empty), with the state
+    // bits of `state` (1 shown) and those the window adds (minimised, details collapsed); removes
+    // the plain record. Nothing while the top frame is minimised.
+    void SaveWindowPosition(CWnd* topFrame, platform::WindowHandle window, const GSString& section,
+                            std::int32_t state, const GSFrame& frame);
+    // Applies the saved position to the window, kept on the monitors' work areas; false when
+    // there is none (the caller centres the window).
+    bool RestorePosition(platform::WindowHandle window, const GSString& section);
+    // Seeds a first position (the plain record, shown, in screen coordinates), unless one exists
+    // and overwrite is off.
+    void StoreDefaultPosition(const GSFrame& frame, bool overwrite);
+    // Opens and shows the panel when its saved position says it was open.
+    void ReopenIfWasVisible();
+    // The maximised state: the window loses its caption and sizing border and covers its monitor;
+    // the layout of the resizable controls waits meanwhile.
+    void SetMaximised(bool on);
+    bool IsMaximisedPanel() const { return (m_options & kMaximised) != 0; }
     void SetHelpTopic(const GSString& topic) { m_helpTopic = topic; }
     void SetDeleteWhenClosed(bool on) { SetOption(kDeleteWhenClosed, on); }
     bool IsRunningModal() const { return (m_options & kRunningModal) != 0; }
@@ -223,6 +255,7 @@ public:
 
 private:
     void SaveOpenState(GSDialogWindow* window, std::int16_t visible);
+    void ApplyMaximisedState();
     void MakeNativeButtons(GSDialogWindow* window);
     void DeleteNativeButtons(GSDialogWindow* window);
 
@@ -245,6 +278,7 @@ private:
     GSBaseWindow* m_detailsButton = nullptr;
     GSTSize<std::int32_t> m_detailsSize{0, 0};
     std::vector<platform::WindowHandle> m_hiddenByDetails;
+    GSFrame m_normalFrame{0, 0, 0, 0};
     GSMenuDelegateTemp<GSFloatingPanel> m_panelMenuDelegate;
     bool m_destroying = false;
     bool m_searching = false;

@@ -262,3 +262,17 @@ TEST_F(DetailsTest, ResizingAnOpenPanelLaysOutItsControls)
     panel.ClosePanel();
     Pump();
 }
+
+TEST_F(DetailsTest, APanelDeletedWhileItsWindowIsOpenLeavesItsGoneControlsAlone)
+{
+    // The registered control windows are members of the subclass, destroyed before the base part
+    // closes the window.
+    for (std::uint32_t anchors : {5u, 15u}) {
+        auto panel = std::make_unique<DetailsPanel>(anchors);
+        panel->OpenAndShow(nullptr);
+        Pump();
+        ASSERT_NE(panel->GetNativeWindow(), kNoWindow);
+        panel.reset();
+        Pump();
+    }
+}
