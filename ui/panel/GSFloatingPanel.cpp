@@ -1100,3 +1100,51 @@ void GSFloatingPanel::ApplyMaximisedState()
         m_normalFrame = GSFrame{0, 0, 0, 0};
     }
 }
+
+void GSFloatingPanel::MaximiseChild(WindowHandle child, std::vector<MaximisedChildEntry>& list)
+{
+    const WindowHandle native = GetNativeWindow();
+    if (!native || !IsWindow(child) || child == native)
+        return;
+    // The way from the child up to the panel window; a window outside it does nothing.
+    std::vector<WindowHandle> path;
+    for (WindowHandle w = child; w != native; w = GetParentWindow(w)) {
+        if (w == kNoWindow || path.size() > 256)
+            return;
+        path.push_back(w);
+    }
+    if (!(m_options & kMaximised)) {
+        m_options |= kMaximised;
+        ApplyMaximisedState();
+    }
+    const GSFrame panelFrame = FrameFromRect(GetClientRect(native));
+    const Point origin = ClientToScreen(native, Point{0, 0});
+    const GSFrame cover{origin.x, origin.y, panelFrame.width, panelFrame.height};
+    WindowHandle parent = native;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        for (WindowHandle sibling : GetChildWindows(parent)) {
+            if (sibling == *it || !(GetWindowStyle(sibling) & kStyleVisible))
+                continue;
+            (void)platform::ShowWindow(sibling, ShowCommand::Hide);
+            list.push_back(MaximisedChildEntry{sibling, GSFrame{0, 0, 0, 0}, false});
+        }
+        list.push_back(MaximisedChildEntry{*it, GetNativeFrame(*it, false), true});
+        SetNativeFrame(*it, cover, true, nullptr);
+        parent = *it;
+    }
+}
+
+void GSFloatingPanel::RestoreChild(std::vector<MaximisedChildEntry>& list)
+{
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (!IsWindow(it->window))
+            continue;
+        if (it->moved)
+            SetNativeFrame(it->window, it->frame, false, nullptr);
+        else
+            (void)platform::ShowWindow(it->window, ShowCommand::ShowNoActivate);
+    }
+    list.clear();
+    m_options &= ~kMaximised;
+    ApplyMaximisedState();
+}

@@ -161,6 +161,19 @@ public:
     // the layout of the resizable controls waits meanwhile.
     void SetMaximised(bool on);
     bool IsMaximisedPanel() const { return (m_options & kMaximised) != 0; }
+    // A window that MaximiseChild moved (with its old frame, parent coordinates) or hid (no frame).
+    struct MaximisedChildEntry
+    {
+        platform::WindowHandle window = platform::kNoWindow;
+        GSFrame frame{0, 0, 0, 0};
+        bool moved = false;
+    };
+    // Maximises the panel and stretches one descendant window over it: on the way from the panel
+    // window down to the child every other window is hidden and each window on the way covers the
+    // panel. Nothing for a window outside the panel's window.
+    void MaximiseChild(platform::WindowHandle child, std::vector<MaximisedChildEntry>& list);
+    // Undoes it, last entry first, and ends the maximised state; the list is emptied.
+    void RestoreChild(std::vector<MaximisedChildEntry>& list);
     void SetHelpTopic(const GSString& topic) { m_helpTopic = topic; }
     void SetDeleteWhenClosed(bool on) { SetOption(kDeleteWhenClosed, on); }
     bool IsRunningModal() const { return (m_options & kRunningModal) != 0; }

@@ -406,3 +406,61 @@ TEST_F(PanelPositionTest, AMaximisedPanelLosesItsFrameAndGetsItsNormalFrameBack)
     panel.ClosePanel();
     Pump();
 }
+
+TEST_F(PanelPositionTest, AChildStretchedOverTheMaximisedPanelGoesBackWithItsSiblings)
+{
+    PositionPanel panel("", false);
+    const GSFrame normal = OpenFrame(panel);
+    const WindowHandle window = panel.GetNativeWindow();
+    const WindowHandle target = GetChildWithId(window, 300);
+    const WindowHandle left = GetChildWithId(window, 100);
+    const GSFrame targetFrame = GetNativeFrame(target, false);
+    std::vector<GSFloatingPanel::MaximisedChildEntry> list;
+    panel.MaximiseChild(frame->GetSafeHwnd(), list); // not inside the panel: nothing
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(panel.IsMaximisedPanel());
+
+    panel.MaximiseChild(target, list);
+    EXPECT_TRUE(panel.IsMaximisedPanel());
+    EXPECT_FALSE(GetWindowStyle(left) & kStyleVisible);
+    const Rect client = GetClientRect(window);
+    EXPECT_EQ(GetNativeFrame(target, false), (GSFrame{0, 0, client.Width(), client.Height()}));
+    panel.RestoreChild(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(panel.IsMaximisedPanel());
+    EXPECT_TRUE(GetWindowStyle(left) & kStyleVisible);
+    EXPECT_EQ(GetNativeFrame(target, false), targetFrame);
+    EXPECT_EQ(GetNativeFrame(window, true), normal);
+    panel.ClosePanel();
+    Pump();
+}
+
+TEST_F(PanelPositionTest, AMinimisedPanelSavesItsNormalFrameAndNothingIsSavedUnderAMinimisedMainWindow)
+{
+    PositionPanel panel("Pos", true);
+    (void)OpenFrame(panel);
+    const GSFrame moved{320, 210, 400, 200};
+    MoveTo(panel, moved);
+    const WindowHandle window = panel.GetNativeWindow();
+    (void)ShowWindow(window, ShowCommand::Minimize);
+    ASSERT_TRUE(IsMinimized(window));
+    CWnd* top = GSFloatingPanel::GetPositionFrame();
+    // Hidden (state 0) and minimised: nothing is written.
+    panel.SaveWindowPosition(top, window, kSection, 0, GSFrame{0, 0, 0, 0});
+    EXPECT_EQ(Stored("PosR"), "");
+    panel.SaveWindowPosition(top, window, kSection, GSPanelPositionRecord::kShown, GSFrame{0, 0, 0, 0});
+    const std::optional<GSPanelPositionRecord> record = ParsePanelPositionRecord(Stored("PosR"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->state, GSPanelPositionRecord::kShown | GSPanelPositionRecord::kMinimised);
+    EXPECT_DOUBLE_EQ(record->x, moved.x - ClientOrigin().x);
+    EXPECT_DOUBLE_EQ(record->width, moved.width);
+    (void)DeleteSetting(kSection, GSString("PosR"));
+
+    (void)ShowWindow(window, ShowCommand::Restore);
+    (void)ShowWindow(frame->GetSafeHwnd(), ShowCommand::Minimize);
+    panel.SaveWindowPosition(top, window, kSection, GSPanelPositionRecord::kShown, GSFrame{0, 0, 0, 0});
+    EXPECT_EQ(Stored("PosR"), "");
+    (void)ShowWindow(frame->GetSafeHwnd(), ShowCommand::Restore);
+    panel.ClosePanel();
+    Pump();
+}
