@@ -16,9 +16,11 @@ namespace {
 // Coordinates beyond this lie on no screen of any size; such a value marks a damaged record.
 constexpr double kLargestCoordinate = 1.0e7;
 
+// Rounded to whole pixels; kept within a range that any window system can take, however large the
+// scale the value was multiplied by.
 std::int32_t RoundPosition(double v)
 {
-    return std::int32_t(std::floor(v + 0.49));
+    return std::int32_t(std::clamp(std::floor(v + 0.49), -kLargestCoordinate * 16, kLargestCoordinate * 16));
 }
 
 // Rounded up when not whole. The stored text has seven digits after the point, so a value that was
@@ -58,6 +60,7 @@ GSPanelPositionScale GSPanelPositionScale::Current()
     scale.factor = GetUIScaleFactor();
     if (!(scale.factor > 0.0f) || !std::isfinite(scale.factor))
         scale.factor = 1.0f;
+    scale.factor = std::clamp(scale.factor, 0.25f, 16.0f);
     std::int32_t size = GetSettingInt(GSString(), GSString("IconBarSize"), 25);
     if (size < 8 || size > 512)
         size = 25;
@@ -132,6 +135,8 @@ std::string FormatScaledPanelPosition(std::int32_t state, std::int32_t coordinat
 GSFrame KeepFrameOnScreen(const GSFrame& frame)
 {
     const platform::Rect work = platform::GetMonitorForRect(RectFromFrame(frame)).work;
+    if (work.Width() <= 0 || work.Height() <= 0)
+        return frame;
     GSFrame result = frame;
     result.width = std::min(result.width, work.Width());
     result.height = std::min(result.height, work.Height());
