@@ -5,6 +5,8 @@
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSRLEArray.h"
 #include "foundation/settings/GSSettingsStore.h"
+#include "foundation/string/GSStringTable.h"
+#include "ui/cell/GSButtonField.h"
 #include "ui/control/GSCompoundString.h"
 #include "ui/dialog/GSGenericDialog.h"
 #include "ui/framework/CWinApp.h"
@@ -1147,4 +1149,25 @@ void GSFloatingPanel::RestoreChild(std::vector<MaximisedChildEntry>& list)
     list.clear();
     m_options &= ~kMaximised;
     ApplyMaximisedState();
+}
+
+void GSFloatingPanel::SetupPictureButton(GSButtonField& button, const GSBitmapID& picture,
+                                         const GSString& title)
+{
+    GSButtonCell& cell = button.GetButtonCell();
+    cell.SetTitle(title);
+    cell.SetImage(picture, GSButtonCell::kPictureNormal);
+    button.SetCellMode(GSButtonCell::kModeTool);
+}
+
+void GSFloatingPanel::SetupAddButton(GSButtonField& button)
+{
+    SetupPictureButton(button, GSBitmapID(-200009, GSBitmapID::kStyleCallerMode),
+                       GetGlobalNumericStringTable().Lookup(38360));
+}
+
+void GSFloatingPanel::SetupRemoveButton(GSButtonField& button)
+{
+    SetupPictureButton(button, GSBitmapID(-200010, GSBitmapID::kStyleCallerMode),
+                       GetGlobalNumericStringTable().Lookup(38361));
 }

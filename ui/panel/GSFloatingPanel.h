@@ -23,7 +23,9 @@
 #include <vector>
 
 class CWnd;
+class GSBitmapID;
 class GSButton;
+class GSButtonField;
 class GSGenericDialog;
 
 class GSFloatingPanel : public GSDialogDelegate, public GSLocalizablePanel, public GSResizableControls
@@ -242,6 +244,11 @@ public:
     // The panel whose window hosts this panel's window (not owned).
     void SetHostPanel(GSFloatingPanel* panel) { m_hostPanel = panel; }
     GSFloatingPanel* GetHostPanel() const { return m_hostPanel; }
+    // Dresses a button field as a picture button (cell mode 2) with the picture and title.
+    static void SetupPictureButton(GSButtonField& button, const GSBitmapID& picture, const GSString& title);
+    // The add and remove buttons beside the lists of presets and colours.
+    static void SetupAddButton(GSButtonField& button);
+    static void SetupRemoveButton(GSButtonField& button);
     // Tool tips of the panel's windows (this window at once, later ones when they open).
     void EnableToolTips(bool on);
     // Locks or unlocks the updates of the panel whose window holds the window (its dialog

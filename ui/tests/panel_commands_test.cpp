@@ -5,7 +5,9 @@
 
 #include "WindowTestSupport.h"
 
+#include "drawing/icons/GSBitmapID.h"
 #include "foundation/string/GSStringTable.h"
+#include "ui/cell/GSButtonField.h"
 #include "ui/framework/CFrameWnd.h"
 #include "ui/native/GSDialogResources.h"
 #include "ui/panel/GSFloatingPanel.h"
@@ -356,4 +358,31 @@ TEST_F(PanelWindowTextsTest, ControlsInsideAPanelRegisterByTheirWindowAndLockIts
     EXPECT_EQ(panel.PanelValidateMenuItem(21), 128);
     panel.ClosePanel();
     Pump();
+}
+
+TEST(PanelButtons, AddAndRemoveButtonsArePictureButtonsWithTheirTexts)
+{
+    const GSNumericStringTable before = GetGlobalNumericStringTable();
+    GSNumericStringTable table;
+    table.SetString(38360, GSString("Add"));
+    table.SetString(38361, GSString("Remove"));
+    SetGlobalNumericStringTable(table);
+    struct Case
+    {
+        void (*setup)(GSButtonField&);
+        std::int32_t picture;
+        const char* title;
+    };
+    for (const Case& c : {Case{&GSFloatingPanel::SetupAddButton, -200009, "Add"},
+                          Case{&GSFloatingPanel::SetupRemoveButton, -200010, "Remove"}}) {
+        SCOPED_TRACE(c.title);
+        GSButtonField button(500);
+        c.setup(button);
+        GSButtonCell& cell = button.GetButtonCell();
+        EXPECT_EQ(cell.GetMode(), GSButtonCell::kModeTool);
+        EXPECT_EQ(cell.GetTitle().ToUtf8(), c.title);
+        EXPECT_EQ(cell.GetImageID(GSButtonCell::kPictureNormal).GetIndex(), c.picture);
+        EXPECT_EQ(cell.GetImageID(GSButtonCell::kPictureNormal).GetStyle(), GSBitmapID::kStyleCallerMode);
+    }
+    SetGlobalNumericStringTable(before);
 }

@@ -310,6 +310,14 @@ TEST_F(PanelPositionTest, StoredValuesThatCannotBeUsedOpenTheWindowWhereItBelong
 
 TEST_F(PanelPositionTest, SeedsTheScaledRecordAndAClientPositionFollowsTheMainWindow)
 {
+    // Positions of panels of the main window and of another top frame live apart.
+    CFrameWnd* other = new CFrameWnd;
+    ASSERT_TRUE(other->CreateFrame(u"Host", Rect::FromSize(0, 0, 300, 200)));
+    EXPECT_EQ(GSFloatingPanel::GetPositionSection(nullptr).ToUtf8(), "Window Position");
+    EXPECT_EQ(GSFloatingPanel::GetPositionSection(frame).ToUtf8(), "Window Position");
+    EXPECT_EQ(GSFloatingPanel::GetPositionSection(other).ToUtf8(), "Window Position IP");
+    (void)other->DestroyWindow();
+
     PositionPanel panel("Abc", false);
     panel.StoreDefaultPosition(GSFrame{40, 60, 0, 0}, true);
     EXPECT_EQ(Stored("Abc"), "1 1 40 60 0 0");
