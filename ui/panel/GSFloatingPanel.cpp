@@ -793,6 +793,17 @@ void GSFloatingPanel::SetupDetailsButton(GSBaseWindow* button)
                                         GSBaseWindow::kAnchorBottom);
 }
 
+void GSFloatingPanel::SetupDetailsButton(GSButtonField& button)
+{
+    button.SetActionHandler([this](std::int32_t, GSCellUserWindow*) {
+        ToggleDetails();
+        return std::int32_t(1);
+    });
+    button.GetButtonCell().SetImage(GSBitmapID(-200058, GSBitmapID::kStyleCallerMode),
+                                    GSButtonCell::kPictureNormal);
+    SetupDetailsButton(static_cast<GSBaseWindow*>(&button));
+}
+
 void GSFloatingPanel::ToggleDetails()
 {
     const bool collapse = !(m_options & kDetailsCollapsed);

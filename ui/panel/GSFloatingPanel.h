@@ -195,6 +195,9 @@ public:
     // collapses (the window loses the part right of the button) and expands again. The button is
     // registered with anchors 13 (left, top and bottom).
     void SetupDetailsButton(GSBaseWindow* button);
+    // A button field as the details button: its action toggles the details, and it shows the
+    // details picture.
+    void SetupDetailsButton(GSButtonField& button);
     GSBaseWindow* GetDetailsButton() const { return m_detailsButton; }
     // Flips the collapsed state and collapses or expands (animated).
     void ToggleDetails();

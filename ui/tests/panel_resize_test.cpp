@@ -4,6 +4,8 @@
 
 #include "WindowTestSupport.h"
 
+#include "drawing/icons/GSBitmapID.h"
+#include "ui/cell/GSButtonField.h"
 #include "ui/framework/CFrameWnd.h"
 #include "ui/native/GSDialogResources.h"
 #include "ui/panel/GSFloatingPanel.h"
@@ -275,4 +277,22 @@ TEST_F(DetailsTest, APanelDeletedWhileItsWindowIsOpenLeavesItsGoneControlsAlone)
         panel.reset();
         Pump();
     }
+}
+
+TEST(DetailsButton, AButtonFieldTogglesTheDetailsAndStandsAsAVerticalStrip)
+{
+    GSFloatingPanel panel(0);
+    GSButtonField button(200);
+    panel.SetupDetailsButton(button);
+    EXPECT_EQ(panel.GetDetailsButton(), static_cast<GSBaseWindow*>(&button));
+    EXPECT_TRUE(panel.IsRegistered(&button));
+    EXPECT_EQ(button.GetAnchorFlags(), 13u);
+    EXPECT_EQ(button.GetButtonCell().GetImageID(GSButtonCell::kPictureNormal).GetIndex(), -200058);
+    const bool expected[] = {true, false, true};
+    for (bool collapsed : expected) {
+        (void)button.NotifyAction(1);
+        EXPECT_EQ(panel.AreDetailsCollapsed(), collapsed);
+    }
+    panel.ClearDetailsCollapsed();
+    EXPECT_FALSE(panel.AreDetailsCollapsed());
 }
