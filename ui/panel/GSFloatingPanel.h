@@ -126,6 +126,12 @@ public:
     // its last backspace, without trailing dots or ellipsis. With withHelpTopic the help topic
     // becomes the translated title of the command text. An open window gets the title at once.
     void SetTitle(const GSString& text, bool withHelpTopic = true);
+    // A title as it stands (a heading, not a command text); the help topic is left alone.
+    void SetPlainTitle(const GSString& title)
+    {
+        m_title = title;
+        ApplyTitle();
+    }
     // Gives an open window the title when there is one.
     void ApplyTitle();
     // The decoration (title bar, resize field) the next window gets, and its orientation.

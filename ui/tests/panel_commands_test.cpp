@@ -10,6 +10,7 @@
 #include "ui/cell/GSButtonField.h"
 #include "ui/framework/CFrameWnd.h"
 #include "ui/native/GSDialogResources.h"
+#include "ui/panel/GSAlertDialog.h"
 #include "ui/panel/GSFloatingPanel.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,12 @@ TEST(PanelTitle, TakesTheMenuTitleOfACommandTextAndItsHelpTopic)
         EXPECT_EQ((panel.GetOptions() & GSFloatingPanel::kTitleWithHelp) != 0, c.withHelp);
     }
     SetGlobalStringTable(before);
+
+    // An alert's heading is no command text: it is the title as it stands.
+    const GSString texts[3] = {GSString("OK"), GSString(), GSString()};
+    GSAlertDialog alert(GSString("Saving\nthe picture..."), GSString("Text"), texts);
+    EXPECT_EQ(alert.GetTitle().ToUtf8(), "Saving\nthe picture...");
+    EXPECT_EQ(alert.GetHelpTopic().ToUtf8(), "");
 }
 
 namespace {
