@@ -19,7 +19,7 @@ GSAlertDialog::GSAlertDialog(const GSString& heading, const GSString& message, c
     for (int i = 0; i < 3; ++i)
         m_texts[i] = texts[i];
     if (heading.HasText())
-        SetTitle(heading);
+        SetPlainTitle(heading);
     m_third.SetActionHandler([this](std::int32_t kind, GSButton*) {
         if (kind == 0)
             EndModal(2);
