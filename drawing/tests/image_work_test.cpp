@@ -464,8 +464,9 @@ TEST(ImageWorks, BandedQuadrilateralWorksReadACopyOfTheTarget)
         drawing->DoApplyImageWorkQuad(nullptr, nullptr, {0, 0, 200, 200}, {0, 0, 200, 200}, corners,
                                       work.work, 1.0f, 0);
         drawing->SetThreadPool(nullptr);
-        if (banded)
+        if (banded) {
             EXPECT_GT(work->seen->clones.load(), 0);
+        }
         std::int32_t wrong = 0;
         for (std::int32_t y = 1; y < 199; ++y)
             for (std::int32_t x = 1; x < 199; x += 7)

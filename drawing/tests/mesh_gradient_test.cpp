@@ -279,8 +279,9 @@ void MakeFourColours(GSBezierMeshGradient& gradient, const GSTRect<float>& rect)
 
 void SaveForViewing(const PIC& picture, const char* name)
 {
-    if (const char* folder = std::getenv("QM_TEST_PICTURES"))
+    if (const char* folder = std::getenv("QM_TEST_PICTURES")) {
         EXPECT_TRUE(drawing_test::WritePNGFile(picture, std::string(folder) + "/" + name + ".png"));
+    }
 }
 
 TEST(MeshGradientPicture, CornerColoursAndBlendsAtEveryDepth)
@@ -392,8 +393,9 @@ TEST(MeshGradientPicture, ClipOpacityAndTransparency)
             for (std::int32_t ch = 0; ch < 3; ++ch)
                 EXPECT_NEAR(Sample(picture, at, at, ch), drawn ? c.level : 1.0f, 0.03f);
         }
-        if (c.clipPath)
+        if (c.clipPath) {
             EXPECT_NEAR(Sample(picture, 31, 40, 0), 1.0f, 0.03f);
+        }
         if (c.clipRect) {
             EXPECT_NEAR(Sample(picture, 15, 30, 0), 1.0f, 0.03f);
             EXPECT_NEAR(Sample(picture, 16, 30, 0), 0.0f, 0.03f);

@@ -234,9 +234,10 @@ TEST(GlyphStrikes, GlyphsTooLargeToRenderAreDeclined)
             const GSGlyphCoverage* coverage = use.Find(glyph, 1, 0, &tooLarge);
             EXPECT_EQ(coverage != nullptr, c.rendered);
             EXPECT_EQ(tooLarge, !c.rendered);
-            if (coverage)
+            if (coverage) {
                 EXPECT_LE(static_cast<std::int64_t>(coverage->width) * coverage->height,
                           GSGlyphStrike::kMaxGlyphPixels);
+            }
         }
     }
     // A glyph without ink is not too large.

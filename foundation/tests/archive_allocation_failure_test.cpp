@@ -42,8 +42,9 @@ std::int64_t FailEachAllocationInTurn(const std::function<bool()>& step, const s
         bool failed = platform::LargeAllocationWasFailed();
         std::int64_t counted = platform::CountedLargeAllocations();
         platform::FailNthLargeAllocation(0);
-        if (failed && !succeeded)
+        if (failed && !succeeded) {
             EXPECT_GT(messages.count, 0) << "a failed allocation went unreported";
+        }
         if (succeeded)
             check();
         if (!failed) {

@@ -86,8 +86,9 @@ std::int64_t FailEachAllocationOfStage(int stage)
             GSStatus status = RunOperation(circle, star, operation, result, stage, n);
             bool failed = platform::LargeAllocationWasFailed();
             platform::FailNthLargeAllocation(0);
-            if (status == 0)
+            if (status == 0) {
                 EXPECT_TRUE(SamePath(result, reference)) << "a failure answered as success";
+            }
             if (!failed) {
                 EXPECT_EQ(status, 0);
                 break;

@@ -807,8 +807,9 @@ TEST_F(LayerTreeTest, AnObserverMayDeleteTheLayerThatChanged)
     ASSERT_EQ(layer->RetainCount(), 1);
     Reset();
     notes.onNote = [&](const LayerNotes::Note& note) {
-        if (note.name == "LayerDidChange" && note.object == layer && group->GetFirstChildLayer() == layer)
+        if (note.name == "LayerDidChange" && note.object == layer && group->GetFirstChildLayer() == layer) {
             EXPECT_EQ(group->DeleteLayer(layer, false), 0);
+        }
     };
     layer->Changed(4, 0);
     notes.onNote = nullptr;
@@ -822,8 +823,9 @@ TEST_F(LayerTreeTest, AnObserverMayDeleteTheLayerThatChanged)
     batched->BeginChanges();
     batched->Changed(8, 0);
     notes.onNote = [&](const LayerNotes::Note& note) {
-        if (note.name == "LayerDidChange" && note.object == batched && group->GetFirstChildLayer() == batched)
+        if (note.name == "LayerDidChange" && note.object == batched && group->GetFirstChildLayer() == batched) {
             EXPECT_EQ(group->DeleteLayer(batched, false), 0);
+        }
     };
     (void)batched->EndChanges();
     notes.onNote = nullptr;

@@ -68,8 +68,9 @@ std::int64_t FailEachAllocationInTurn(const std::function<bool()>& step, const s
         std::int64_t counted = platform::CountedLargeAllocations();
         platform::FailNthLargeAllocation(0);
         // A failure may be got round (another way, a smaller block); one that is not is reported.
-        if (failed && !succeeded)
+        if (failed && !succeeded) {
             EXPECT_GT(messages.count, 0) << "a failed allocation went unreported";
+        }
         if (succeeded)
             check();
         if (!failed) {

@@ -594,13 +594,15 @@ TEST(SettingsStore, CheckTellsWhatCannotBeReadOrStored)
         EXPECT_EQ(check.readError, c.readError);
         EXPECT_EQ(check.writeError, c.writeError);
         EXPECT_EQ(check.movedAside, "");
-        if (c.readError == 0 && c.writeError == 0)
+        if (c.readError == 0 && c.writeError == 0) {
             EXPECT_EQ(store.Read("S", "k"), SettingValue::Number(1));
+        }
         ::chmod(config.c_str(), 0755);
         // Nothing was added or taken away beside the settings file (the lock file aside).
         std::string listing = NamesIn(config);
-        if (c.readError == 0 && c.writeError == 0 && what == "a plain file")
+        if (c.readError == 0 && c.writeError == 0 && what == "a plain file") {
             EXPECT_EQ(listing, "settings.conf settings.conf.lock ");
+        }
         EXPECT_EQ(listing.find(".new"), std::string::npos) << listing;
     }
 }

@@ -818,8 +818,9 @@ TEST_F(NativeEditTest, MultiLineEditsWrapAtBlanksUnlessTheyScrollSideways)
         const Point end =
             UnpackPoint(SendWindowMessage(wraps, kEditPosFromChar, std::uint64_t(start + length)));
         EXPECT_LE(end.x, 90) << line;
-        if (start > 0 && start < 35)
+        if (start > 0 && start < 35) {
             EXPECT_EQ(text[std::size_t(start) - 1], u' ') << line;
+        }
         if (start > 37)
             brokeInsideTheWord = true;
     }
