@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <stdexcept>
 
 using FPath = GSDrawingPath<float>;
@@ -387,6 +388,8 @@ public:
             bool emitted = false;
             try {
                 start = FindWalkStart(result, status, emitted);
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (...) {
                 RestoreHidden();
                 start = 0;
@@ -401,6 +404,8 @@ public:
                 try {
                     Walk(status);
                     walked = true;
+                } catch (const std::bad_alloc&) {
+                    throw;
                 } catch (...) {
                     walked = false;
                 }
@@ -497,6 +502,8 @@ private:
             return 0;
         try {
             f = table.CanonicalFlat(f);
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (...) {
             return 0;
         }
@@ -1097,6 +1104,8 @@ private:
             try {
                 if (SnapToSource(neighbour, p))
                     break;
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (...) {
                 // A neighbour whose segments cannot be told leaves the position as it is.
             }
@@ -1119,6 +1128,8 @@ private:
         auto position = [&](std::int64_t k) {
             try {
                 return PolygonPosition(k);
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (...) {
                 return IntegerPosition(k);
             }
@@ -1126,6 +1137,8 @@ private:
         auto bits = [&](std::int64_t k) -> std::uint8_t {
             try {
                 return PolygonKindBits(k);
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (...) {
                 return 0;
             }
