@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -483,18 +484,11 @@ TEST_F(ToolkitScreens, RawCaptionedWindowGetsTitleAndButtonsInBothInterfaces)
     EXPECT_GT(Difference(bands[0], bands[1]), 40) << "the caption follows the interface";
 }
 
-// What the X server shows in a rectangle at the screen's top-left corner, once it got to it.
-PixelSurface GrabScreen(::Display* x, std::int32_t width, std::int32_t height)
+// One grab of what the X server shows in a rectangle at the screen's top-left corner.
+PixelSurface GrabScreenOnce(::Display* x, std::int32_t width, std::int32_t height)
 {
     PixelSurface shot;
     EXPECT_TRUE(shot.Resize(width, height, 0xFF000000u));
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-        while (std::chrono::steady_clock::now() < end) {
-            PumpAll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
     XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, std::uint32_t(width), std::uint32_t(height),
                               AllPlanes, ZPixmap);
     EXPECT_NE(image, nullptr);
@@ -505,6 +499,42 @@ PixelSurface GrabScreen(::Display* x, std::int32_t width, std::int32_t height)
             shot.Row(yy)[xx] = 0xFF000000u | (std::uint32_t(XGetPixel(image, xx, yy)) & 0xFFFFFFu);
     XDestroyImage(image);
     return shot;
+}
+
+bool SameShot(const PixelSurface& a, const PixelSurface& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return false;
+    for (std::int32_t yy = 0; yy < a.Height(); ++yy)
+        for (std::int32_t xx = 0; xx < a.Width(); ++xx)
+            if (a.Row(yy)[xx] != b.Row(yy)[xx])
+                return false;
+    return true;
+}
+
+// What the X server shows in a rectangle at the screen's top-left corner, once it got to it: the
+// loop keeps pumping the window system (the back end presents on its own time, later on a loaded
+// machine) until `ready` accepts a grab that three grabs in a row agree on, for at most 20 s.
+PixelSurface GrabScreen(::Display* x, std::int32_t width, std::int32_t height,
+                        const std::function<bool(const PixelSurface&)>& ready = nullptr)
+{
+    PixelSurface last;
+    int agreeing = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto earliest = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (true) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        while (std::chrono::steady_clock::now() < end) {
+            PumpAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        PixelSurface shot = GrabScreenOnce(x, width, height);
+        agreeing = SameShot(shot, last) ? agreeing + 1 : 0;
+        last = std::move(shot);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline || (now >= earliest && agreeing >= 2 && (!ready || ready(last))))
+            return last;
+    }
 }
 
 } // namespace
@@ -561,7 +591,12 @@ TEST(ToolkitScreensOnScreen, RawCaptionedWindowGetsTitleAndButtonsInBothInterfac
         WindowHandle top = kNoWindow, child = kNoWindow;
         MakeRawCaptionedWindow(top, child);
         ASSERT_NE(child, kNoWindow);
-        const PixelSurface shot = GrabScreen(x, 360, 220);
+        // Ready once the border shows in the theme's panel colour.
+        const std::uint32_t panel = Rgb(ToWindowPixel(GSColor(GetUIPanelColor(nullptr))));
+        const Rect frame = GetWindowRect(child);
+        const PixelSurface shot = GrabScreen(x, 360, 220, [&](const PixelSurface& grab) {
+            return Difference(Rgb(grab.Pixel(frame.left + 2, frame.top + 80)), panel) <= 2;
+        });
         KeepScreenshot(shot, std::string("raw_caption_xvfb_") + (dark ? "dark" : "light"));
         (void)CheckRawCaption(shot, child, dark ? "Xvfb, dark" : "Xvfb, light");
         ASSERT_TRUE(DestroyWindow(top));
