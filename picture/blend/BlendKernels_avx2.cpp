@@ -2,7 +2,8 @@
 //
 // Beside the bodies compiled for AVX2, normal mode at 8 bits has a hand-written path for the
 // layout of layers with alpha: pixels of four bytes (three components and the alpha), the source
-// weighted by its own alpha, by a mask row or by the opacity alone, eight pixels at a time. It
+// a run of such pixels or one colour, weighted by its own alpha, by a mask row or by the opacity
+// alone, eight pixels at a time. It
 // computes the arithmetic of the reference in the same order, so its results are the reference's;
 // over opaque and over transparent destinations at opacity 1 it takes integer forms that give the
 // same values for every input. Three-byte pixels with the alpha in a row of their own (pictures
@@ -21,11 +22,25 @@ namespace {
 
 // Three components and the alpha in four-byte pixels, with the source alpha (if any) either in the
 // source pixels or in a row of its own.
+// The source may also be one colour for the whole run (step 0, three bytes), weighted by a mask
+// row or by the opacity alone.
 bool IsQuadLayout(const BlendRow<std::uint8_t>& r)
 {
-    return r.channels == 3 && r.srcStep == 4 && r.dstStep == 4 && r.dstAlpha == r.dst + 3 &&
-           r.dstAlphaStep == 4 &&
+    if (r.channels != 3 || r.dstStep != 4 || r.dstAlpha != r.dst + 3 || r.dstAlphaStep != 4)
+        return false;
+    if (r.srcStep == 0)
+        return !r.srcAlpha || r.srcAlphaStep == 1;
+    return r.srcStep == 4 &&
            (!r.srcAlpha || r.srcAlphaStep == 1 || (r.srcAlpha == r.src + 3 && r.srcAlphaStep == 4));
+}
+
+// The three bytes of a one-colour source repeated in the eight four-byte pixels of a vector, the
+// fourth byte 0 (only the components of the source are read).
+inline __m256i RepeatedQuadColour(const std::uint8_t* colour)
+{
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, colour, 3);
+    return _mm256_set1_epi32(static_cast<int>(pixel));
 }
 
 // Where the source weight comes from: the opacity alone, a mask row, or the source pixels' alpha.
@@ -169,9 +184,10 @@ constexpr std::int64_t kAhead = 1024;
 // a mask or of a layer's alpha) are skipped or copied without the arithmetic. At opacity 1, eight
 // pixels over an opaque destination are composed in integers (NormalOverOpaque), and eight over
 // a transparent one take the source where it has a weight (NormalOverClear).
-template <Weight W, bool kWriteAlpha, bool kOpacityOne, bool kInside>
+template <Weight W, bool kWriteAlpha, bool kOpacityOne, bool kInside, bool kConstant>
 void Normal8Quad(const BlendRow<std::uint8_t>& r)
 {
+    static_assert(!kConstant || W != Weight::OwnAlpha);
     const auto [k, zero, top, half, opacity] = NormalConstantsOf(r.opacity);
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     // The rows in locals: the stores into the destination could otherwise be taken to change the
@@ -180,15 +196,18 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
     const std::uint8_t* const mask = r.srcAlpha;
     std::uint8_t* const dst = r.dst;
     const std::int32_t count = r.count;
+    const __m256i colour = kConstant ? RepeatedQuadColour(src) : _mm256_setzero_si256();
     std::int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         auto* const to = reinterpret_cast<__m256i*>(dst + 4 * static_cast<std::int64_t>(i));
-        _mm_prefetch(reinterpret_cast<const char*>(src + 4 * static_cast<std::int64_t>(i) + kAhead),
-                     _MM_HINT_T0);
+        if constexpr (!kConstant)
+            _mm_prefetch(reinterpret_cast<const char*>(src + 4 * static_cast<std::int64_t>(i) + kAhead),
+                         _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(dst + 4 * static_cast<std::int64_t>(i) + kAhead),
                      _MM_HINT_T0);
-        const __m256i sp =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * static_cast<std::int64_t>(i)));
+        const __m256i sp = kConstant ? colour
+                                     : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                           src + 4 * static_cast<std::int64_t>(i)));
         const __m256i dp = _mm256_loadu_si256(to);
         __m256 e = opacity;
         if constexpr (W != Weight::Opacity) {
@@ -270,7 +289,7 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
     }
     if (i < r.count) {
         BlendRow<std::uint8_t> rest = r;
-        rest.src += 4 * static_cast<std::int64_t>(i);
+        rest.src += static_cast<std::int64_t>(i) * r.srcStep;
         rest.dst += 4 * static_cast<std::int64_t>(i);
         rest.dstAlpha += 4 * static_cast<std::int64_t>(i);
         if (rest.srcAlpha)
@@ -280,22 +299,22 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
     }
 }
 
-template <Weight W, bool kWriteAlpha> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)
+template <Weight W, bool kConstant, bool kWriteAlpha> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)
 {
     if (r.opacity == 1.0f)
-        Normal8Quad<W, kWriteAlpha, true, true>(r);
+        Normal8Quad<W, kWriteAlpha, true, true, kConstant>(r);
     else if (r.opacity >= 0.0f && r.opacity <= 1.0f)
-        Normal8Quad<W, kWriteAlpha, false, true>(r);
+        Normal8Quad<W, kWriteAlpha, false, true, kConstant>(r);
     else
-        Normal8Quad<W, kWriteAlpha, false, false>(r);
+        Normal8Quad<W, kWriteAlpha, false, false, kConstant>(r);
 }
 
-template <Weight W> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)
+template <Weight W, bool kConstant = false> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)
 {
     if (r.writeAlpha)
-        Normal8QuadOf<W, true>(r);
+        Normal8QuadOf<W, kConstant, true>(r);
     else
-        Normal8QuadOf<W, false>(r);
+        Normal8QuadOf<W, kConstant, false>(r);
 }
 
 // ---- three-byte pixels with the alpha in a row of its own --------------------------------------
@@ -592,6 +611,10 @@ void Normal8Fast(const BlendRow<std::uint8_t>& r)
     }
     if (!IsQuadLayout(r))
         Normal8(r);
+    else if (r.srcStep == 0 && !r.srcAlpha)
+        Normal8QuadOf<Weight::Opacity, true>(r);
+    else if (r.srcStep == 0)
+        Normal8QuadOf<Weight::Mask, true>(r);
     else if (!r.srcAlpha)
         Normal8QuadOf<Weight::Opacity>(r);
     else if (r.srcAlphaStep == 1)
