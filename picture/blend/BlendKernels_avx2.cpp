@@ -165,6 +165,40 @@ template <bool kInside> inline NormalWeights8 NormalWeightsOf(__m256 e, __m256i 
     return {t, _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ), _mm256_div_ps(e, t), _mm256_div_ps(q, t)};
 }
 
+// The normal composition of eight four-byte pixels in floats, the arithmetic of the reference
+// operation for operation (see Normal8Quad): source pixels sp with weights e over destination
+// pixels dp, whose alpha bytes are the destination alphas.
+template <bool kWriteAlpha, bool kInside>
+[[gnu::always_inline]] inline __m256i NormalQuads(__m256i sp, __m256i dp, __m256 e)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 top = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.49f);
+    const __m256i b = _mm256_srli_epi32(dp, 24);
+    const auto [t, live, ks, kd] = NormalWeightsOf<kInside>(e, b);
+    __m256i c[3];
+    for (int n = 0; n < 3; ++n) {
+        const __m256 s = _mm256_cvtepi32_ps(ComponentOf(sp, n));
+        const __m256 d = _mm256_cvtepi32_ps(ComponentOf(dp, n));
+        __m256 v = _mm256_add_ps(_mm256_mul_ps(s, ks), _mm256_mul_ps(d, kd));
+        v = _mm256_add_ps(v, half);
+        if constexpr (!kInside)
+            v = _mm256_min_ps(top, _mm256_max_ps(zero, v));
+        c[n] = _mm256_cvttps_epi32(v);
+    }
+    const __m256i alpha = kWriteAlpha ? _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half)) : b;
+    const __m256i out = PixelsOf(c[0], c[1], c[2], alpha);
+    // Where t is 0 the colour is kept. Inside 0..1 that happens only where the destination is
+    // transparent and the weight 0, so that the alpha (0) is kept with it; an opacity below 0
+    // can make t 0 over any alpha, which then becomes 0.
+    if constexpr (kInside) {
+        return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dp), _mm256_castsi256_ps(out), live));
+    } else {
+        const __m256i keep = _mm256_andnot_si256(_mm256_castps_si256(live), _mm256_set1_epi32(0x00FFFFFF));
+        return _mm256_blendv_epi8(out, dp, keep);
+    }
+}
+
 // How far ahead of the pixels in work the source and destination rows are asked into the cache
 // (bytes): the arithmetic keeps the core busy, and the loads of the next pixels would otherwise
 // wait for memory.
@@ -260,32 +294,7 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
             if constexpr (!kOpacityOne)
                 e = _mm256_mul_ps(opacity, e);
         }
-        const __m256i b = _mm256_srli_epi32(dp, 24);
-        const auto [t, live, ks, kd] = NormalWeightsOf<kInside>(e, b);
-        __m256i c[3];
-        for (int n = 0; n < 3; ++n) {
-            const __m256 s = _mm256_cvtepi32_ps(ComponentOf(sp, n));
-            const __m256 d = _mm256_cvtepi32_ps(ComponentOf(dp, n));
-            __m256 v = _mm256_add_ps(_mm256_mul_ps(s, ks), _mm256_mul_ps(d, kd));
-            v = _mm256_add_ps(v, half);
-            if constexpr (!kInside)
-                v = _mm256_min_ps(top, _mm256_max_ps(zero, v));
-            c[n] = _mm256_cvttps_epi32(v);
-        }
-        const __m256i alpha =
-            kWriteAlpha ? _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half)) : b;
-        const __m256i out = PixelsOf(c[0], c[1], c[2], alpha);
-        // Where t is 0 the colour is kept. Inside 0..1 that happens only where the destination is
-        // transparent and the weight 0, so that the alpha (0) is kept with it; an opacity below 0
-        // can make t 0 over any alpha, which then becomes 0.
-        if constexpr (kInside) {
-            _mm256_storeu_si256(to, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dp),
-                                                                         _mm256_castsi256_ps(out), live)));
-        } else {
-            const __m256i keep =
-                _mm256_andnot_si256(_mm256_castps_si256(live), _mm256_set1_epi32(0x00FFFFFF));
-            _mm256_storeu_si256(to, _mm256_blendv_epi8(out, dp, keep));
-        }
+        _mm256_storeu_si256(to, NormalQuads<kWriteAlpha, kInside>(sp, dp, e));
     }
     if (i < r.count) {
         BlendRow<std::uint8_t> rest = r;
@@ -394,12 +403,38 @@ inline Pixels24 PerComponent(__m128i bytes)
             _mm_shuffle_epi8(bytes, _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, z, z, z, z, z, z, z, z))};
 }
 
-// Eight 32-bit lanes (values 0..255) as the low eight bytes of a vector, in order.
-inline __m128i BytesOf(__m256i lanes)
+// Eight three-byte pixels and their eight alpha bytes as four-byte pixels (the alpha last), and
+// back: the components of the four-byte pixels as three-byte pixels, their alphas as eight bytes.
+inline __m256i QuadsOf(const Pixels24& p, std::uint64_t alphas)
 {
-    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(lanes, lanes), 0xD8);
-    const __m128i w = _mm256_castsi256_si128(words);
-    return _mm_packus_epi16(w, w);
+    const char z = -128;
+    const __m256i bytes =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(p.low), _mm_alignr_epi8(p.high, p.low, 12), 1);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z, 0, 1, 2, z, 3,
+                                            4, 5, z, 6, 7, 8, z, 9, 10, 11, z);
+    const __m256i a =
+        _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(alphas))), 24);
+    return _mm256_or_si256(_mm256_shuffle_epi8(bytes, spread), a);
+}
+
+inline Pixels24 ColoursOfQuads(__m256i q)
+{
+    const char z = -128;
+    const __m256i packed =
+        _mm256_shuffle_epi8(q, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z, 0, 1, 2,
+                                                4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z));
+    const __m128i first = _mm256_castsi256_si128(packed);
+    const __m128i second = _mm256_extracti128_si256(packed, 1);
+    return {_mm_or_si128(first, _mm_slli_si128(second, 12)), _mm_srli_si128(second, 4)};
+}
+
+inline __m128i AlphasOfQuads(__m256i q)
+{
+    const char z = -128;
+    const __m256i a =
+        _mm256_shuffle_epi8(q, _mm256_setr_epi8(3, 7, 11, 15, z, z, z, z, z, z, z, z, z, z, z, z, 3, 7, 11,
+                                                15, z, z, z, z, z, z, z, z, z, z, z, z));
+    return _mm_unpacklo_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
 }
 
 // Normal at opacity 1 over eight opaque destination pixels, as NormalOverOpaque, the weights a
@@ -428,8 +463,8 @@ inline Pixels24 NormalOverOpaque24(const Pixels24& s, const Pixels24& d, const P
 // The arithmetic is the reference's in the same order, as in Normal8Quad: e = opacity x mask,
 // q = (1 - e) x destination alpha, t = min(max(q + e, 0), 1), the alpha trunc(t x 255 + 0.49),
 // each component trunc(min(max(s (e / t) + d (q / t) + 0.49, 0), 255)), the colour of a pixel with
-// t = 0 kept. The per-pixel weights are spread to the components of the interleaved bytes by
-// permutation, so that the 24 components of eight pixels are worked in three vectors. Mask runs of
+// t = 0 kept. Those eight pixels are put into four-byte pixels with their alphas and composed by
+// NormalQuads, whose weights then sit beside their pixels' components. Mask runs of
 // eight 0 bytes are skipped; at opacity 1, runs of eight 255 bytes (and every pixel without a
 // mask) take the source colour with alpha 255, eight opaque destination pixels are composed in
 // integers (NormalOverOpaque24), and eight transparent ones take the source where the mask is not
@@ -438,10 +473,9 @@ template <bool kMask, bool kWriteAlpha, bool kOpacityOne, bool kConstant>
 void Normal8Planar(const BlendRow<std::uint8_t>& r)
 {
     const auto [k, zero, top, half, opacity] = NormalConstantsOf(r.opacity);
-    const __m256i spread[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2), _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
-                               _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
     const auto [src, mask, dst, alphaRow, count] = PlanarRowsOf(r);
     const Pixels24 colour = kConstant ? RepeatedColour(src) : Pixels24{};
+    const __m256i colourQuads = kConstant ? RepeatedQuadColour(src) : _mm256_setzero_si256();
     std::int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const std::int64_t at = 3 * static_cast<std::int64_t>(i);
@@ -483,37 +517,14 @@ void Normal8Planar(const BlendRow<std::uint8_t>& r)
             if constexpr (!kOpacityOne)
                 e = _mm256_mul_ps(opacity, e);
         }
-        const auto [t, live, ks, kd] =
-            NormalWeightsOf<true>(e, _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(b))));
-        // The components need no limits: inside 0..1 they lie between 0.49 and 255.5 (see
-        // Normal8Quad), and the packing saturates at 255 as the reference's limit does. Where t is
-        // 0 (only a mask byte 0 over alpha 0) the result is not a number and is replaced by the
-        // destination's bytes.
-        const __m128i sBytes[3] = {sp.low, _mm_srli_si128(sp.low, 8), sp.high};
-        const __m128i dBytes[3] = {dp.low, _mm_srli_si128(dp.low, 8), dp.high};
-        __m256i c[3];
-        for (int n = 0; n < 3; ++n) {
-            const __m256 s = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(sBytes[n]));
-            const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(dBytes[n]));
-            const __m256 v = _mm256_add_ps(_mm256_mul_ps(s, _mm256_permutevar8x32_ps(ks, spread[n])),
-                                           _mm256_mul_ps(d, _mm256_permutevar8x32_ps(kd, spread[n])));
-            c[n] = _mm256_cvttps_epi32(_mm256_add_ps(v, half));
-        }
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(c[0], c[1]), 0xD8);
-        const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi32(c[2], c[2]), 0xD8);
-        const __m128i lastWords = _mm256_castsi256_si128(last);
-        Pixels24 out{_mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)),
-                     _mm_packus_epi16(lastWords, lastWords)};
-        if (_mm256_movemask_ps(live) != 0xFF) [[unlikely]] {
-            const __m256i dead = _mm256_srli_epi32(_mm256_xor_si256(_mm256_castps_si256(live), _mm256_set1_epi32(-1)), 24);
-            const Pixels24 keep = PerComponent(BytesOf(dead));
-            out = {_mm_blendv_epi8(out.low, dp.low, keep.low), _mm_blendv_epi8(out.high, dp.high, keep.high)};
-        }
-        Store24(dst + at, out);
-        if constexpr (kWriteAlpha) {
-            const __m256i alpha = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(alphaRow + i), BytesOf(alpha));
-        }
+        // The eight pixels as four-byte pixels with their alphas, composed as Normal8Quad composes
+        // them (inside 0..1 the components need no limits, and a pixel whose t is 0, only a mask
+        // byte 0 over alpha 0, keeps its bytes), and back to three-byte pixels and alpha bytes.
+        const __m256i dq = QuadsOf(dp, b);
+        const __m256i out = NormalQuads<kWriteAlpha, true>(kConstant ? colourQuads : QuadsOf(sp, 0), dq, e);
+        Store24(dst + at, ColoursOfQuads(out));
+        if constexpr (kWriteAlpha)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(alphaRow + i), AlphasOfQuads(out));
     }
     if (i < count) {
         Normal8(PlanarRest(r, i));
