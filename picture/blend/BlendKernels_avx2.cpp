@@ -439,7 +439,7 @@ inline __m128i AlphasOfQuads(__m256i q)
 
 // Normal at opacity 1 over eight opaque destination pixels, as NormalOverOpaque, the weights a
 // given per component: (s a + d (255 - a) + 124) / 255, the alpha staying 255.
-inline Pixels24 NormalOverOpaque24(const Pixels24& s, const Pixels24& d, const Pixels24& a)
+[[gnu::always_inline]] inline Pixels24 NormalOverOpaque24(const Pixels24& s, const Pixels24& d, const Pixels24& a)
 {
     const __m256i full = _mm256_set1_epi16(255);
     const __m256i offset = _mm256_set1_epi16(124);
@@ -485,7 +485,13 @@ void Normal8Planar(const BlendRow<std::uint8_t>& r)
             if (m == 0)
                 continue;
         }
-        const Pixels24 sp = kConstant ? colour : Load24(src + at);
+        // The one colour is not copied for every eight pixels (only the stores of the opacity-1
+        // runs use it as bytes).
+        Pixels24 sp;
+        if constexpr (kConstant)
+            sp = colour;
+        else
+            sp = Load24(src + at);
         if constexpr (kOpacityOne) {
             if (m == ~std::uint64_t{0}) {
                 Store24(dst + at, sp);
