@@ -2,7 +2,8 @@
 //
 // Beside the bodies compiled for AVX2, normal mode at 8 bits has a hand-written path for the
 // layout of layers with alpha: pixels of four bytes (three components and the alpha), the source
-// weighted by its own alpha, by a mask row or by the opacity alone, eight pixels at a time. It
+// a run of such pixels or one colour, weighted by its own alpha, by a mask row or by the opacity
+// alone, eight pixels at a time. It
 // computes the arithmetic of the reference in the same order, so its results are the reference's;
 // over opaque and over transparent destinations at opacity 1 it takes integer forms that give the
 // same values for every input. Three-byte pixels with the alpha in a row of their own (pictures
@@ -21,11 +22,25 @@ namespace {
 
 // Three components and the alpha in four-byte pixels, with the source alpha (if any) either in the
 // source pixels or in a row of its own.
+// The source may also be one colour for the whole run (step 0, three bytes), weighted by a mask
+// row or by the opacity alone.
 bool IsQuadLayout(const BlendRow<std::uint8_t>& r)
 {
-    return r.channels == 3 && r.srcStep == 4 && r.dstStep == 4 && r.dstAlpha == r.dst + 3 &&
-           r.dstAlphaStep == 4 &&
+    if (r.channels != 3 || r.dstStep != 4 || r.dstAlpha != r.dst + 3 || r.dstAlphaStep != 4)
+        return false;
+    if (r.srcStep == 0)
+        return !r.srcAlpha || r.srcAlphaStep == 1;
+    return r.srcStep == 4 &&
            (!r.srcAlpha || r.srcAlphaStep == 1 || (r.srcAlpha == r.src + 3 && r.srcAlphaStep == 4));
+}
+
+// The three bytes of a one-colour source repeated in the eight four-byte pixels of a vector, the
+// fourth byte 0 (only the components of the source are read).
+inline __m256i RepeatedQuadColour(const std::uint8_t* colour)
+{
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, colour, 3);
+    return _mm256_set1_epi32(static_cast<int>(pixel));
 }
 
 // Where the source weight comes from: the opacity alone, a mask row, or the source pixels' alpha.
@@ -150,6 +165,40 @@ template <bool kInside> inline NormalWeights8 NormalWeightsOf(__m256 e, __m256i 
     return {t, _mm256_cmp_ps(t, zero, _CMP_NEQ_UQ), _mm256_div_ps(e, t), _mm256_div_ps(q, t)};
 }
 
+// The normal composition of eight four-byte pixels in floats, the arithmetic of the reference
+// operation for operation (see Normal8Quad): source pixels sp with weights e over destination
+// pixels dp, whose alpha bytes are the destination alphas.
+template <bool kWriteAlpha, bool kInside>
+[[gnu::always_inline]] inline __m256i NormalQuads(__m256i sp, __m256i dp, __m256 e)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 top = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.49f);
+    const __m256i b = _mm256_srli_epi32(dp, 24);
+    const auto [t, live, ks, kd] = NormalWeightsOf<kInside>(e, b);
+    __m256i c[3];
+    for (int n = 0; n < 3; ++n) {
+        const __m256 s = _mm256_cvtepi32_ps(ComponentOf(sp, n));
+        const __m256 d = _mm256_cvtepi32_ps(ComponentOf(dp, n));
+        __m256 v = _mm256_add_ps(_mm256_mul_ps(s, ks), _mm256_mul_ps(d, kd));
+        v = _mm256_add_ps(v, half);
+        if constexpr (!kInside)
+            v = _mm256_min_ps(top, _mm256_max_ps(zero, v));
+        c[n] = _mm256_cvttps_epi32(v);
+    }
+    const __m256i alpha = kWriteAlpha ? _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half)) : b;
+    const __m256i out = PixelsOf(c[0], c[1], c[2], alpha);
+    // Where t is 0 the colour is kept. Inside 0..1 that happens only where the destination is
+    // transparent and the weight 0, so that the alpha (0) is kept with it; an opacity below 0
+    // can make t 0 over any alpha, which then becomes 0.
+    if constexpr (kInside) {
+        return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dp), _mm256_castsi256_ps(out), live));
+    } else {
+        const __m256i keep = _mm256_andnot_si256(_mm256_castps_si256(live), _mm256_set1_epi32(0x00FFFFFF));
+        return _mm256_blendv_epi8(out, dp, keep);
+    }
+}
+
 // How far ahead of the pixels in work the source and destination rows are asked into the cache
 // (bytes): the arithmetic keeps the core busy, and the loads of the next pixels would otherwise
 // wait for memory.
@@ -169,9 +218,10 @@ constexpr std::int64_t kAhead = 1024;
 // a mask or of a layer's alpha) are skipped or copied without the arithmetic. At opacity 1, eight
 // pixels over an opaque destination are composed in integers (NormalOverOpaque), and eight over
 // a transparent one take the source where it has a weight (NormalOverClear).
-template <Weight W, bool kWriteAlpha, bool kOpacityOne, bool kInside>
+template <Weight W, bool kWriteAlpha, bool kOpacityOne, bool kInside, bool kConstant>
 void Normal8Quad(const BlendRow<std::uint8_t>& r)
 {
+    static_assert(!kConstant || W != Weight::OwnAlpha);
     const auto [k, zero, top, half, opacity] = NormalConstantsOf(r.opacity);
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     // The rows in locals: the stores into the destination could otherwise be taken to change the
@@ -180,15 +230,18 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
     const std::uint8_t* const mask = r.srcAlpha;
     std::uint8_t* const dst = r.dst;
     const std::int32_t count = r.count;
+    const __m256i colour = kConstant ? RepeatedQuadColour(src) : _mm256_setzero_si256();
     std::int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         auto* const to = reinterpret_cast<__m256i*>(dst + 4 * static_cast<std::int64_t>(i));
-        _mm_prefetch(reinterpret_cast<const char*>(src + 4 * static_cast<std::int64_t>(i) + kAhead),
-                     _MM_HINT_T0);
+        if constexpr (!kConstant)
+            _mm_prefetch(reinterpret_cast<const char*>(src + 4 * static_cast<std::int64_t>(i) + kAhead),
+                         _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(dst + 4 * static_cast<std::int64_t>(i) + kAhead),
                      _MM_HINT_T0);
-        const __m256i sp =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * static_cast<std::int64_t>(i)));
+        const __m256i sp = kConstant ? colour
+                                     : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                           src + 4 * static_cast<std::int64_t>(i)));
         const __m256i dp = _mm256_loadu_si256(to);
         __m256 e = opacity;
         if constexpr (W != Weight::Opacity) {
@@ -241,36 +294,11 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
             if constexpr (!kOpacityOne)
                 e = _mm256_mul_ps(opacity, e);
         }
-        const __m256i b = _mm256_srli_epi32(dp, 24);
-        const auto [t, live, ks, kd] = NormalWeightsOf<kInside>(e, b);
-        __m256i c[3];
-        for (int n = 0; n < 3; ++n) {
-            const __m256 s = _mm256_cvtepi32_ps(ComponentOf(sp, n));
-            const __m256 d = _mm256_cvtepi32_ps(ComponentOf(dp, n));
-            __m256 v = _mm256_add_ps(_mm256_mul_ps(s, ks), _mm256_mul_ps(d, kd));
-            v = _mm256_add_ps(v, half);
-            if constexpr (!kInside)
-                v = _mm256_min_ps(top, _mm256_max_ps(zero, v));
-            c[n] = _mm256_cvttps_epi32(v);
-        }
-        const __m256i alpha =
-            kWriteAlpha ? _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half)) : b;
-        const __m256i out = PixelsOf(c[0], c[1], c[2], alpha);
-        // Where t is 0 the colour is kept. Inside 0..1 that happens only where the destination is
-        // transparent and the weight 0, so that the alpha (0) is kept with it; an opacity below 0
-        // can make t 0 over any alpha, which then becomes 0.
-        if constexpr (kInside) {
-            _mm256_storeu_si256(to, _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(dp),
-                                                                         _mm256_castsi256_ps(out), live)));
-        } else {
-            const __m256i keep =
-                _mm256_andnot_si256(_mm256_castps_si256(live), _mm256_set1_epi32(0x00FFFFFF));
-            _mm256_storeu_si256(to, _mm256_blendv_epi8(out, dp, keep));
-        }
+        _mm256_storeu_si256(to, NormalQuads<kWriteAlpha, kInside>(sp, dp, e));
     }
     if (i < r.count) {
         BlendRow<std::uint8_t> rest = r;
-        rest.src += 4 * static_cast<std::int64_t>(i);
+        rest.src += static_cast<std::int64_t>(i) * r.srcStep;
         rest.dst += 4 * static_cast<std::int64_t>(i);
         rest.dstAlpha += 4 * static_cast<std::int64_t>(i);
         if (rest.srcAlpha)
@@ -280,22 +308,22 @@ void Normal8Quad(const BlendRow<std::uint8_t>& r)
     }
 }
 
-template <Weight W, bool kWriteAlpha> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)
+template <Weight W, bool kConstant, bool kWriteAlpha> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)
 {
     if (r.opacity == 1.0f)
-        Normal8Quad<W, kWriteAlpha, true, true>(r);
+        Normal8Quad<W, kWriteAlpha, true, true, kConstant>(r);
     else if (r.opacity >= 0.0f && r.opacity <= 1.0f)
-        Normal8Quad<W, kWriteAlpha, false, true>(r);
+        Normal8Quad<W, kWriteAlpha, false, true, kConstant>(r);
     else
-        Normal8Quad<W, kWriteAlpha, false, false>(r);
+        Normal8Quad<W, kWriteAlpha, false, false, kConstant>(r);
 }
 
-template <Weight W> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)
+template <Weight W, bool kConstant = false> void Normal8QuadOf(const BlendRow<std::uint8_t>& r)
 {
     if (r.writeAlpha)
-        Normal8QuadOf<W, true>(r);
+        Normal8QuadOf<W, kConstant, true>(r);
     else
-        Normal8QuadOf<W, false>(r);
+        Normal8QuadOf<W, kConstant, false>(r);
 }
 
 // ---- three-byte pixels with the alpha in a row of its own --------------------------------------
@@ -375,17 +403,43 @@ inline Pixels24 PerComponent(__m128i bytes)
             _mm_shuffle_epi8(bytes, _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, z, z, z, z, z, z, z, z))};
 }
 
-// Eight 32-bit lanes (values 0..255) as the low eight bytes of a vector, in order.
-inline __m128i BytesOf(__m256i lanes)
+// Eight three-byte pixels and their eight alpha bytes as four-byte pixels (the alpha last), and
+// back: the components of the four-byte pixels as three-byte pixels, their alphas as eight bytes.
+inline __m256i QuadsOf(const Pixels24& p, std::uint64_t alphas)
 {
-    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(lanes, lanes), 0xD8);
-    const __m128i w = _mm256_castsi256_si128(words);
-    return _mm_packus_epi16(w, w);
+    const char z = -128;
+    const __m256i bytes =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(p.low), _mm_alignr_epi8(p.high, p.low, 12), 1);
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z, 0, 1, 2, z, 3,
+                                            4, 5, z, 6, 7, 8, z, 9, 10, 11, z);
+    const __m256i a =
+        _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(alphas))), 24);
+    return _mm256_or_si256(_mm256_shuffle_epi8(bytes, spread), a);
+}
+
+inline Pixels24 ColoursOfQuads(__m256i q)
+{
+    const char z = -128;
+    const __m256i packed =
+        _mm256_shuffle_epi8(q, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z, 0, 1, 2,
+                                                4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z));
+    const __m128i first = _mm256_castsi256_si128(packed);
+    const __m128i second = _mm256_extracti128_si256(packed, 1);
+    return {_mm_or_si128(first, _mm_slli_si128(second, 12)), _mm_srli_si128(second, 4)};
+}
+
+inline __m128i AlphasOfQuads(__m256i q)
+{
+    const char z = -128;
+    const __m256i a =
+        _mm256_shuffle_epi8(q, _mm256_setr_epi8(3, 7, 11, 15, z, z, z, z, z, z, z, z, z, z, z, z, 3, 7, 11,
+                                                15, z, z, z, z, z, z, z, z, z, z, z, z));
+    return _mm_unpacklo_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
 }
 
 // Normal at opacity 1 over eight opaque destination pixels, as NormalOverOpaque, the weights a
 // given per component: (s a + d (255 - a) + 124) / 255, the alpha staying 255.
-inline Pixels24 NormalOverOpaque24(const Pixels24& s, const Pixels24& d, const Pixels24& a)
+[[gnu::always_inline]] inline Pixels24 NormalOverOpaque24(const Pixels24& s, const Pixels24& d, const Pixels24& a)
 {
     const __m256i full = _mm256_set1_epi16(255);
     const __m256i offset = _mm256_set1_epi16(124);
@@ -409,8 +463,8 @@ inline Pixels24 NormalOverOpaque24(const Pixels24& s, const Pixels24& d, const P
 // The arithmetic is the reference's in the same order, as in Normal8Quad: e = opacity x mask,
 // q = (1 - e) x destination alpha, t = min(max(q + e, 0), 1), the alpha trunc(t x 255 + 0.49),
 // each component trunc(min(max(s (e / t) + d (q / t) + 0.49, 0), 255)), the colour of a pixel with
-// t = 0 kept. The per-pixel weights are spread to the components of the interleaved bytes by
-// permutation, so that the 24 components of eight pixels are worked in three vectors. Mask runs of
+// t = 0 kept. Those eight pixels are put into four-byte pixels with their alphas and composed by
+// NormalQuads, whose weights then sit beside their pixels' components. Mask runs of
 // eight 0 bytes are skipped; at opacity 1, runs of eight 255 bytes (and every pixel without a
 // mask) take the source colour with alpha 255, eight opaque destination pixels are composed in
 // integers (NormalOverOpaque24), and eight transparent ones take the source where the mask is not
@@ -419,10 +473,9 @@ template <bool kMask, bool kWriteAlpha, bool kOpacityOne, bool kConstant>
 void Normal8Planar(const BlendRow<std::uint8_t>& r)
 {
     const auto [k, zero, top, half, opacity] = NormalConstantsOf(r.opacity);
-    const __m256i spread[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2), _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
-                               _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
     const auto [src, mask, dst, alphaRow, count] = PlanarRowsOf(r);
     const Pixels24 colour = kConstant ? RepeatedColour(src) : Pixels24{};
+    const __m256i colourQuads = kConstant ? RepeatedQuadColour(src) : _mm256_setzero_si256();
     std::int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const std::int64_t at = 3 * static_cast<std::int64_t>(i);
@@ -432,7 +485,13 @@ void Normal8Planar(const BlendRow<std::uint8_t>& r)
             if (m == 0)
                 continue;
         }
-        const Pixels24 sp = kConstant ? colour : Load24(src + at);
+        // The one colour is not copied for every eight pixels (only the stores of the opacity-1
+        // runs use it as bytes).
+        Pixels24 sp;
+        if constexpr (kConstant)
+            sp = colour;
+        else
+            sp = Load24(src + at);
         if constexpr (kOpacityOne) {
             if (m == ~std::uint64_t{0}) {
                 Store24(dst + at, sp);
@@ -464,37 +523,14 @@ void Normal8Planar(const BlendRow<std::uint8_t>& r)
             if constexpr (!kOpacityOne)
                 e = _mm256_mul_ps(opacity, e);
         }
-        const auto [t, live, ks, kd] =
-            NormalWeightsOf<true>(e, _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(b))));
-        // The components need no limits: inside 0..1 they lie between 0.49 and 255.5 (see
-        // Normal8Quad), and the packing saturates at 255 as the reference's limit does. Where t is
-        // 0 (only a mask byte 0 over alpha 0) the result is not a number and is replaced by the
-        // destination's bytes.
-        const __m128i sBytes[3] = {sp.low, _mm_srli_si128(sp.low, 8), sp.high};
-        const __m128i dBytes[3] = {dp.low, _mm_srli_si128(dp.low, 8), dp.high};
-        __m256i c[3];
-        for (int n = 0; n < 3; ++n) {
-            const __m256 s = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(sBytes[n]));
-            const __m256 d = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(dBytes[n]));
-            const __m256 v = _mm256_add_ps(_mm256_mul_ps(s, _mm256_permutevar8x32_ps(ks, spread[n])),
-                                           _mm256_mul_ps(d, _mm256_permutevar8x32_ps(kd, spread[n])));
-            c[n] = _mm256_cvttps_epi32(_mm256_add_ps(v, half));
-        }
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(c[0], c[1]), 0xD8);
-        const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi32(c[2], c[2]), 0xD8);
-        const __m128i lastWords = _mm256_castsi256_si128(last);
-        Pixels24 out{_mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)),
-                     _mm_packus_epi16(lastWords, lastWords)};
-        if (_mm256_movemask_ps(live) != 0xFF) [[unlikely]] {
-            const __m256i dead = _mm256_srli_epi32(_mm256_xor_si256(_mm256_castps_si256(live), _mm256_set1_epi32(-1)), 24);
-            const Pixels24 keep = PerComponent(BytesOf(dead));
-            out = {_mm_blendv_epi8(out.low, dp.low, keep.low), _mm_blendv_epi8(out.high, dp.high, keep.high)};
-        }
-        Store24(dst + at, out);
-        if constexpr (kWriteAlpha) {
-            const __m256i alpha = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(t, top), half));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(alphaRow + i), BytesOf(alpha));
-        }
+        // The eight pixels as four-byte pixels with their alphas, composed as Normal8Quad composes
+        // them (inside 0..1 the components need no limits, and a pixel whose t is 0, only a mask
+        // byte 0 over alpha 0, keeps its bytes), and back to three-byte pixels and alpha bytes.
+        const __m256i dq = QuadsOf(dp, b);
+        const __m256i out = NormalQuads<kWriteAlpha, true>(kConstant ? colourQuads : QuadsOf(sp, 0), dq, e);
+        Store24(dst + at, ColoursOfQuads(out));
+        if constexpr (kWriteAlpha)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(alphaRow + i), AlphasOfQuads(out));
     }
     if (i < count) {
         Normal8(PlanarRest(r, i));
@@ -592,6 +628,10 @@ void Normal8Fast(const BlendRow<std::uint8_t>& r)
     }
     if (!IsQuadLayout(r))
         Normal8(r);
+    else if (r.srcStep == 0 && !r.srcAlpha)
+        Normal8QuadOf<Weight::Opacity, true>(r);
+    else if (r.srcStep == 0)
+        Normal8QuadOf<Weight::Mask, true>(r);
     else if (!r.srcAlpha)
         Normal8QuadOf<Weight::Opacity>(r);
     else if (r.srcAlphaStep == 1)

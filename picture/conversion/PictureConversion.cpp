@@ -70,24 +70,28 @@ struct RowPosition
     std::int32_t bitOffset;
 };
 
-RowPosition PositionOf(std::int32_t type, std::int32_t x)
+RowPosition PositionOf(const PixelFormat& format, std::int32_t x)
 {
-    if (type == kPicTypeBitmap)
+    if (format.bitmap)
         return {x / 8, x % 8};
-    return {static_cast<std::int64_t>(x) * StoredBytesPerPixelOfType(type), 0};
+    return {format.Offset(x), 0};
 }
 
-// One row of width pixels of sourceType (a bitmap row from sourceBit of s[0]) converted into the
-// destination row d at pixel x of destination row y: through the ordered dither of the matrix for
-// bitmap destinations of other sources (the row as grey against the threshold at the destination
-// pixel's matrix position; grey holds width bytes), else through the row converter.
-void WriteConvertedRow(std::int32_t sourceType, const std::uint8_t* s, std::int32_t sourceBit,
-                       std::int32_t destinationType, std::uint8_t* d, std::int32_t x, std::int32_t y,
+
+// One row of width pixels of the source format (a bitmap row from sourceBit of s[0]) converted into
+// the destination row d at pixel x of destination row y: through the ordered dither of the matrix
+// for bitmap destinations of other sources (the row as grey against the threshold at the
+// destination pixel's matrix position; grey holds width bytes), else through the row converter.
+// Both formats are decoded once by the caller for all its rows.
+void WriteConvertedRow(const PixelFormat& from, const std::uint8_t* s, std::int32_t sourceBit,
+                       const PixelFormat& into, std::uint8_t* d, std::int32_t x, std::int32_t y,
                        std::int32_t width, bool calibrated, const GSTransformHandle* transform,
                        const std::uint16_t* matrix, std::uint8_t* grey)
 {
-    const RowPosition to = PositionOf(destinationType, x);
-    if (matrix && destinationType == kPicTypeBitmap && sourceType != kPicTypeBitmap) {
+    const std::int32_t sourceType = from.type;
+    const std::int32_t destinationType = into.type;
+    const RowPosition to = PositionOf(into, x);
+    if (matrix && into.bitmap && !from.bitmap) {
         std::memset(grey, 255, static_cast<std::size_t>(width));
         ConvertPixelRow(sourceType, s, kPicTypeGrey, grey, width, 0, calibrated ? sourceBit : -1, -1, transform);
         const std::uint16_t* thresholds = matrix + (y & 7) * 8;
@@ -103,12 +107,12 @@ void WriteConvertedRow(std::int32_t sourceType, const std::uint8_t* s, std::int3
         }
         return;
     }
-    if (sourceType == destinationType && sourceType != kPicTypeBitmap && !transform) {
-        std::memcpy(d + to.byteOffset, s, static_cast<std::size_t>(width) * StoredBytesPerPixelOfType(sourceType));
+    if (sourceType == destinationType && !from.bitmap && !transform) {
+        std::memcpy(d + to.byteOffset, s, static_cast<std::size_t>(from.Offset(width)));
         return;
     }
     // Bitmap rows need their bit offsets; calibration does not change bitmap formulas.
-    const bool bits = sourceType == kPicTypeBitmap || destinationType == kPicTypeBitmap;
+    const bool bits = from.bitmap || into.bitmap;
     const std::int32_t sourceBits = calibrated || bits ? sourceBit : -1;
     const std::int32_t destinationBits = calibrated || bits ? to.bitOffset : -1;
     ConvertPixelRow(sourceType, s, destinationType, d + to.byteOffset, width, 0, sourceBits, destinationBits,
@@ -126,6 +130,9 @@ struct RowConversion
     const GSTransformHandle* transform;
     // Bitmap destinations of an ordered dither: the matrix, else null.
     const std::uint16_t* matrix = nullptr;
+    // The two pictures' pixels, decoded once for every row.
+    PixelFormat sourceFormat = FormatOfType(source->GetType());
+    PixelFormat destinationFormat = FormatOfType(destination->GetType());
 
     [[nodiscard]] bool ConvertRow(std::int32_t i, std::uint8_t* grey) const
     {
@@ -133,8 +140,8 @@ struct RowConversion
         std::uint8_t* d = destination->GetWritableRow(destinationRect.y + i);
         if (!s || !d)
             return false;
-        const RowPosition from = PositionOf(source->GetType(), sourceRect.x);
-        WriteConvertedRow(source->GetType(), s + from.byteOffset, from.bitOffset, destination->GetType(), d,
+        const RowPosition from = PositionOf(sourceFormat, sourceRect.x);
+        WriteConvertedRow(sourceFormat, s + from.byteOffset, from.bitOffset, destinationFormat, d,
                           destinationRect.x, destinationRect.y + i, sourceRect.width, calibrated, transform,
                           matrix, grey);
         return true;
@@ -199,7 +206,9 @@ struct ScaledRows
         GSRowStepper v;
         v.SetupForRepeats(source->GetHeight(), map.scaledSize.y);
         std::int32_t sy = v.Restart(map.offset.y + first);
-        const RowPosition from = PositionOf(sourceType, sx);
+        const RowPosition from = PositionOf(f, sx);
+        const PixelFormat into = FormatOfType(destination->GetType());
+        const PixelFormat averagedGrey = FormatOfType(kPicTypeGrey);
         const bool reducing = map.scaledSize.y < source->GetHeight();
         // Other layouts: the source column of each destination pixel, counted from sx.
         std::unique_ptr<std::int32_t[]> columns;
@@ -217,7 +226,7 @@ struct ScaledRows
         }
 
         // The scaled row of source row sy: its type, pixels and bit offset.
-        std::int32_t workType = sourceType;
+        const PixelFormat* work = &f;
         auto scaleRow = [&](std::int32_t rows, const std::uint8_t*& out, std::int32_t& bit) -> bool {
             const std::uint8_t* s = source->GetRow(sy);
             if (!s)
@@ -253,7 +262,7 @@ struct ScaledRows
             }
             for (std::int32_t i = 0; i < width; ++i)
                 row[i] = static_cast<std::uint8_t>(acc[i] / rows);
-            workType = kPicTypeGrey;
+            work = &averagedGrey;
             out = row.get();
             return true;
         };
@@ -261,8 +270,8 @@ struct ScaledRows
             std::uint8_t* d = destination->GetWritableRow(map.visible.y + i);
             if (!d)
                 return false;
-            WriteConvertedRow(workType, s, bit, destination->GetType(), d, map.visible.x, map.visible.y + i, width,
-                              calibrated, transform, matrix, grey.get());
+            WriteConvertedRow(*work, s, bit, into, d, map.visible.x, map.visible.y + i, width, calibrated,
+                              transform, matrix, grey.get());
             return true;
         };
 
@@ -303,14 +312,15 @@ struct RowCopy
 
     bool operator()(std::int32_t first, std::int32_t end) const
     {
-        const std::int32_t type = source->GetType();
+        const PixelFormat format = FormatOfType(source->GetType());
+        const std::int64_t to = PositionOf(format, destinationRect.x).byteOffset;
+        const std::int64_t from = PositionOf(format, sourceRect.x).byteOffset;
         for (std::int32_t i = first; i < end; ++i) {
             const std::uint8_t* s = source->GetRow(sourceRect.y + i);
             std::uint8_t* d = destination->GetWritableRow(destinationRect.y + i);
             if (!s || !d)
                 return false;
-            std::memmove(d + PositionOf(type, destinationRect.x).byteOffset,
-                         s + PositionOf(type, sourceRect.x).byteOffset, static_cast<std::size_t>(rowBytes));
+            std::memmove(d + to, s + from, static_cast<std::size_t>(rowBytes));
         }
         return true;
     }
@@ -324,9 +334,11 @@ struct RowCopy
         return 0;
     if (picture.MakeUnique() != 0 || !picture.HasStore())
         return 1;
-    const std::int32_t type = picture.GetType();
-    const bool bitmap = type == kPicTypeBitmap;
-    const std::int64_t rowBytes = static_cast<std::int64_t>(sourceRect.width) * StoredBytesPerPixelOfType(type);
+    const PixelFormat format = FormatOfType(picture.GetType());
+    const bool bitmap = format.bitmap;
+    const std::int64_t rowBytes = format.Offset(sourceRect.width);
+    const std::int64_t to = format.Offset(destinationRect.x);
+    const std::int64_t from = format.Offset(sourceRect.x);
     auto moveRow = [&](std::int32_t i) {
         std::uint8_t* s = picture.GetWritableRow(sourceRect.y + i);
         std::uint8_t* d = picture.GetWritableRow(destinationRect.y + i);
@@ -337,8 +349,7 @@ struct RowCopy
             ConvertPixelRow(kPicTypeBitmap, s, kPicTypeBitmap, d, sourceRect.width, 0, sourceRect.x,
                             destinationRect.x, nullptr);
         } else {
-            std::memmove(d + PositionOf(type, destinationRect.x).byteOffset,
-                         s + PositionOf(type, sourceRect.x).byteOffset, static_cast<std::size_t>(rowBytes));
+            std::memmove(d + to, s + from, static_cast<std::size_t>(rowBytes));
         }
         return true;
     };
@@ -645,10 +656,13 @@ struct BlendRows
 
     bool operator()(std::int32_t first, std::int32_t end) const
     {
-        const std::int32_t type = destination->GetType();
-        const std::int32_t fromType = from->GetType();
-        const PixelFormat f = FormatOfType(type);
+        const PixelFormat f = FormatOfType(destination->GetType());
+        const PixelFormat fromFormat = FormatOfType(from->GetType());
+        const std::int32_t type = f.type;
         const std::int32_t width = destinationRect.width;
+        const std::int64_t weightOffset = weights ? FormatOfType(weights->GetType()).Offset(weightOrigin.x) : 0;
+        const RowPosition at = PositionOf(f, destinationRect.x);
+        const RowPosition fromAt = PositionOf(fromFormat, fromRect.x);
         for (std::int32_t y = first; y < end; ++y) {
             const std::uint8_t* s = from->GetRow(fromRect.y + y);
             std::uint8_t* d = destination->GetWritableRow(destinationRect.y + y);
@@ -656,13 +670,11 @@ struct BlendRows
             if (!s || !d || (weights && !m))
                 return false;
             if (m)
-                m += FormatOfType(weights->GetType()).Offset(weightOrigin.x);
-            const RowPosition at = PositionOf(type, destinationRect.x);
-            const RowPosition fromAt = PositionOf(fromType, fromRect.x);
-            if (type == kPicTypeBitmap && fromType == kPicTypeBitmap) {
+                m += weightOffset;
+            if (f.bitmap && fromFormat.bitmap) {
                 GSRasterOperationBits(s + fromAt.byteOffset, m, fromAt.bitOffset, d + at.byteOffset, nullptr,
                                       at.bitOffset, 0, width, opacity, mode);
-            } else if (type == kPicTypeBitmap) {
+            } else if (f.bitmap) {
                 const float o = opacity != opacity ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
                 GSRasterOperationGreyToBits(s + fromAt.byteOffset, m, 1, 1, d + at.byteOffset, nullptr, at.bitOffset,
                                             0, width, static_cast<std::int32_t>(std::floor(o * 255.0f + 0.49f)),

@@ -202,11 +202,13 @@ struct PixelForm
 };
 
 const PixelForm kQuadPixels{"four-byte pixels", {3, 4, 4}, AlphaRow::Interleaved};
+const PixelForm kQuadOneColour{"one colour into four-byte pixels", {3, 0, 4}, AlphaRow::Interleaved};
 const PixelForm kPlanarPixels{"three-byte pixels and an alpha row", {3, 3, 3}, AlphaRow::Separate};
 const PixelForm kPlanarOneColour{"one colour into three-byte pixels and an alpha row", {3, 0, 3}, AlphaRow::Separate};
 const PixelForm kOpaquePixels{"three-byte pixels without alpha", {3, 3, 3}, AlphaRow::None};
 const PixelForm kOpaqueOneColour{"one colour into three-byte pixels without alpha", {3, 0, 3}, AlphaRow::None};
-const PixelForm kPixelForms[] = {kQuadPixels, kPlanarPixels, kPlanarOneColour, kOpaquePixels, kOpaqueOneColour};
+const PixelForm kPixelForms[] = {kQuadPixels,      kQuadOneColour, kPlanarPixels,
+                                 kPlanarOneColour, kOpaquePixels,  kOpaqueOneColour};
 
 struct FormRows
 {
@@ -216,8 +218,9 @@ struct FormRows
     FormRows(const PixelForm& f, std::int32_t count) : form(f)
     {
         const auto n = static_cast<std::size_t>(count);
-        const auto srcPixels = f.layout.srcStep == 0 ? std::size_t{1} : n;
-        rows.src.resize(srcPixels * static_cast<std::size_t>(std::max(f.layout.srcStep, 4)));
+        // A one-colour source is its three components and nothing more, as colour fills pass it.
+        rows.src.resize(f.layout.srcStep == 0 ? std::size_t{3}
+                                              : n * static_cast<std::size_t>(std::max(f.layout.srcStep, 4)));
         rows.dst.resize(n * static_cast<std::size_t>(f.layout.dstStep));
         rows.srcAlpha.resize(n);
         rows.dstAlpha.resize(n);
