@@ -179,8 +179,21 @@ struct ScriptRun
 std::vector<ScriptRun> SplitScripts(const char* text, std::int64_t length)
 {
     std::vector<ScriptRun> runs;
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    // ASCII text holds one script at most (its letters are Latin, the rest neutral): one run,
+    // found without asking for each character's script.
+    bool ascii = true, letters = false;
+    for (std::int64_t pos = 0; pos < length && ascii; ++pos) {
+        const unsigned char c = bytes[pos];
+        ascii = c < 0x80;
+        letters = letters || static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+    }
+    if (ascii) {
+        if (length > 0)
+            runs.push_back({0, length, letters ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON});
+        return runs;
+    }
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     hb_script_t current = HB_SCRIPT_COMMON;
     std::int64_t runStart = 0;
     for (std::int64_t pos = 0; pos < length;) {
@@ -236,7 +249,7 @@ struct GSSystemFace::Impl
     mutable std::atomic<std::uint32_t> latinGlyphs[kKeptCodePoints];
 
     // The shaped texts kept, least recently used first.
-    static constexpr std::size_t kShapeCacheEntries = 256;
+    static constexpr std::size_t kShapeCacheEntries = 4096;
     static constexpr std::size_t kShapeCacheBytes = 4u << 20;
     mutable std::mutex shapeLock;
     mutable std::list<std::string> shapeOrder;
@@ -307,8 +320,25 @@ std::shared_ptr<GSSystemFace> GSSystemFace::Open(const std::string& path, std::i
     return face;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> g_fontsGeneration{1};
+
+} // namespace
+
+std::uint64_t GSSystemFace::FontsGeneration()
+{
+    return g_fontsGeneration.load(std::memory_order_acquire);
+}
+
+void GSSystemFace::NoteFontsChanged()
+{
+    g_fontsGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void GSSystemFace::ClearCache()
 {
+    NoteFontsChanged();
     FaceCache& cache = Faces();
     std::list<std::pair<std::pair<std::string, std::int32_t>, std::shared_ptr<GSSystemFace>>> dropped;
     {

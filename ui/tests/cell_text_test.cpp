@@ -3,11 +3,13 @@
 
 #include "drawing/tests/PaintTestDrawing.h"
 #include "fonts/system/GSScreenMetrics.h"
+#include "fonts/system/GSSystemFace.h"
 #include "ui/cell/GSCellText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -316,6 +318,37 @@ TEST(CellText, AShrunkLabelStaysWithinItsWidth)
     DrawLabelShrunkToWidth(d.get(), {0, 0, 40, 30}, GSString::FromUtf8("A label much wider than forty"));
     EXPECT_GT(InkIn(d->picture, {0, 0, 42, 30}), 0);
     EXPECT_EQ(InkIn(d->picture, {44, 0, 156, 30}), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Kept title widths answer for their own font request and text only: the same titles measured
+// in turn with fonts that differ in size, weight, style or scale, and texts that differ in their
+// bytes' encoding, each give what the font itself measures, on the first request and again; so
+// do they after the installed fonts were marked as changed.
+TEST(CellText, KeptTitleWidthsBelongToTheirFontAndText)
+{
+    GSFont base = InterfaceFont();
+    const float size = base.GetMetrics().size;
+    std::vector<GSFont> fonts = {
+        base, GSFont("DejaVu Sans", size + 6.0f, 400, 1.0f, 0), GSFont("DejaVu Sans", size, 700, 1.0f, 0),
+        GSFont("DejaVu Sans", size, 400, 1.0f, GSFont::kItalic), GSFont("DejaVu Sans", size, 400, 1.5f, 0)};
+    GSString latin1("caf\xE9", 4, GSString::kWindows1252);
+    std::vector<GSString> titles = {GSString::FromUtf8("OK"), GSString::FromUtf8("Cancel"),
+                                    GSString::FromUtf8("Cell 880"), GSString::FromUtf8("caf\xC3\xA9"),
+                                    latin1};
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 2)
+            GSSystemFace::NoteFontsChanged();
+        for (GSFont& font : fonts)
+            for (const GSString& title : titles)
+                EXPECT_EQ(MeasureCellText(font, title), font.MeasureText(title).x)
+                    << pass << " " << font.GetMetrics().size << " " << title.ToUtf8();
+    }
+    GSFont font = base;
+    EXPECT_EQ(MeasureCellText(font, GSString()), 0.0f);
 }
 
 } // namespace
