@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -349,6 +352,40 @@ TEST(CellText, KeptTitleWidthsBelongToTheirFontAndText)
     }
     GSFont font = base;
     EXPECT_EQ(MeasureCellText(font, GSString()), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// Titles measured on several threads at once, each with its own copies of two fonts, all get the
+// fonts' own widths while the shared table fills.
+TEST(CellText, TitleWidthsMeasuredOnSeveralThreads)
+{
+    GSFont base = InterfaceFont();
+    GSFont larger("DejaVu Sans", base.GetMetrics().size + 4.0f, 400, 1.0f, 0);
+    std::vector<GSString> titles;
+    std::vector<float> expected[2];
+    for (int i = 0; i < 300; ++i) {
+        titles.push_back(GSString::FromUtf8("Title " + std::to_string(i * 7919 % 1000)));
+        expected[0].push_back(base.MeasureText(titles.back()).x);
+        expected[1].push_back(larger.MeasureText(titles.back()).x);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            GSFont fonts[2] = {base, larger};
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t i = 0; i < titles.size(); ++i) {
+                    const int f = static_cast<int>((i + t) % 2);
+                    if (MeasureCellText(fonts[f], titles[i]) != expected[f][i])
+                        ++wrong;
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace
