@@ -754,21 +754,16 @@ GSStatus GSSystemFace::RenderGlyph(std::uint32_t glyph, const double map[4], boo
             impl.DropLoaded();
         found = impl.loaded.emplace(key, kept).first;
     }
-    // Each rendering shifts a copy of the loaded outline by the phase and renders that.
-    FT_Glyph shifted = nullptr;
-    if (FT_Glyph_Copy(found->second, &shifted) != 0 || !shifted)
-        return 1;
-    struct GlyphHolder
-    {
-        FT_Glyph glyph;
-        ~GlyphHolder() { FT_Done_Glyph(glyph); }
-    } holder{shifted};
-    FT_Outline& outline = reinterpret_cast<FT_OutlineGlyph>(shifted)->outline;
-    FT_Outline_Translate(&outline, fixed26(dx), -fixed26(dy));
-    // The coverage's size before anything is rendered: the outline's control box on whole
+    // Each rendering shifts the loaded outline by the phase, renders it and shifts it back.
+    const FT_Vector shift{fixed26(dx), -fixed26(dy)};
+    // The coverage's size before anything is rendered: the shifted outline's control box on whole
     // pixels, as FreeType's renderer takes it. A glyph larger than a strike keeps is not rendered.
     FT_BBox box;
-    FT_Outline_Get_CBox(&outline, &box);
+    FT_Outline_Get_CBox(&reinterpret_cast<FT_OutlineGlyph>(found->second)->outline, &box);
+    box.xMin += shift.x;
+    box.xMax += shift.x;
+    box.yMin += shift.y;
+    box.yMax += shift.y;
     const std::int64_t boxWidth =
         ((static_cast<std::int64_t>(box.xMax) + 63) >> 6) - (static_cast<std::int64_t>(box.xMin) >> 6);
     const std::int64_t boxHeight =
@@ -777,8 +772,15 @@ GSStatus GSSystemFace::RenderGlyph(std::uint32_t glyph, const double map[4], boo
         (boxWidth > GSGlyphStrike::kMaxGlyphPixels || boxHeight > GSGlyphStrike::kMaxGlyphPixels ||
          boxWidth * boxHeight > GSGlyphStrike::kMaxGlyphPixels))
         return kGlyphTooLarge;
-    if (FT_Glyph_To_Bitmap(&holder.glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0)
+    FT_Glyph image = found->second;
+    FT_Vector origin = shift;
+    if (FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_NORMAL, &origin, 0) != 0)
         return 1;
+    struct GlyphHolder
+    {
+        FT_Glyph glyph;
+        ~GlyphHolder() { FT_Done_Glyph(glyph); }
+    } holder{image};
     const auto* rendered = reinterpret_cast<FT_BitmapGlyph>(holder.glyph);
     const FT_Bitmap& bitmap = rendered->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0)
