@@ -114,6 +114,19 @@ void ComposeCoverageRow(std::uint8_t* destination, const std::uint8_t* source, s
         ComposeCoverage(destination + i, source + i, count - i);
 }
 
+// Copies `count` bytes onto bytes that are all 0, the same way: whole blocks as far as the source
+// may be read (the bytes past `count` are 0, so the destination stays 0 there), the rest byte by
+// byte. The result is what composing would give.
+void CopyCoverageRow(std::uint8_t* destination, const std::uint8_t* source, std::int32_t count,
+                     std::int32_t readable)
+{
+    std::int32_t i = 0;
+    for (; i + kBlock <= readable && i < count; i += kBlock)
+        std::memcpy(destination + i, source + i, kBlock);
+    for (; i < count; ++i)
+        destination[i] = source[i];
+}
+
 // Adds the steps between neighbouring pixels' counts lo .. hi - 1 (0 outside them) to a row
 // coverage's cells, and clears the counts. The two arrays never overlap.
 [[gnu::noinline]] void AddCountSteps(std::int32_t* __restrict deltas, std::int32_t* __restrict counts,
@@ -724,6 +737,9 @@ bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& s
     const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(picture.GetRowBytes());
     for (std::int32_t y = 0; y < visible.height; ++y)
         std::memset(bits + y * rowBytes, 0, static_cast<std::size_t>(visible.width));
+    // Left of `reach` glyphs have laid coverage; from it on the picture is still 0, and a glyph
+    // that starts there is copied rather than composed.
+    std::int32_t reach = INT32_MIN;
     for (const GSTextRunCache::Piece& piece : cache.pieces) {
         const GSGlyphCoverage& c = *piece.coverage;
         const std::int32_t x0 = std::max(piece.x, visible.x);
@@ -738,8 +754,14 @@ bool GSCommonDrawing::ComposeRunCoverage(GSTextRunCache& cache, GSGlyphStrike& s
         const std::uint8_t* source =
             c.pixels + static_cast<std::ptrdiff_t>(y0 - piece.y) * c.stride + (x0 - piece.x);
         std::uint8_t* destination = bits + (y0 - visible.y) * rowBytes + (x0 - visible.x);
-        for (std::int32_t y = y0; y < y1; ++y, source += c.stride, destination += rowBytes)
-            ComposeCoverageRow(destination, source, x1 - x0, readable);
+        if (x0 >= reach) {
+            for (std::int32_t y = y0; y < y1; ++y, source += c.stride, destination += rowBytes)
+                CopyCoverageRow(destination, source, x1 - x0, readable);
+        } else {
+            for (std::int32_t y = y0; y < y1; ++y, source += c.stride, destination += rowBytes)
+                ComposeCoverageRow(destination, source, x1 - x0, readable);
+        }
+        reach = std::max(reach, x1);
     }
     return true;
 }

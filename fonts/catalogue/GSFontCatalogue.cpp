@@ -2,6 +2,7 @@
 
 #include "fonts/catalogue/GSFontCatalogue.h"
 
+#include "fonts/system/GSSystemFace.h"
 #include "fonts/system/GSSystemFonts.h"
 #include "foundation/string/GSLanguage.h"
 #include "foundation/thread/GSThreadSupport.h"
@@ -110,6 +111,7 @@ std::mutex& GetCatalogueLock()
 void RequestRefresh()
 {
     TheCatalogue().refreshRequested.store(true);
+    GSSystemFace::NoteFontsChanged();
 }
 
 void EnumerateFonts(GSFontFamilyArray& target)

@@ -140,6 +140,26 @@ void GSFont::PlaceGlyphs(GSRange range, const GSString& text, bool ligatures, GS
 
     std::shared_ptr<const GSShapedRun> shaped = font.GetFace()->Shape(bytes + start, end - start, ligatures);
     const GSShapedRun& glyphs = *shaped;
+    // The width and box of the glyphs met, looked up once per glyph in a small table by glyph
+    // number: running text repeats a few dozen glyphs.
+    struct Measured
+    {
+        std::uint32_t glyph = UINT32_MAX;
+        std::int32_t width = 0;
+        GSStatus boxStatus = 1;
+        GSGlyphMetrics box;
+    };
+    constexpr std::size_t kMeasuredSlots = 128;
+    Measured measured[kMeasuredSlots];
+    auto measure = [&](std::uint32_t glyph) -> const Measured& {
+        Measured& slot = measured[glyph % kMeasuredSlots];
+        if (slot.glyph != glyph) {
+            slot.glyph = glyph;
+            slot.width = font.GetGlyphWidth(glyph);
+            slot.boxStatus = font.GetGlyphMetrics(glyph, slot.box);
+        }
+        return slot;
+    };
     // The record of the glyph placed last: a mark that HarfBuzz moves sideways onto it borrows
     // the shift from its kerning.
     GSGlyphEntry* previous = nullptr;
@@ -158,19 +178,24 @@ void GSFont::PlaceGlyphs(GSRange range, const GSString& text, bool ligatures, GS
             i = next;
             continue;
         }
-        std::int64_t after = 0;
-        std::uint32_t code = text.CharAt(at, &after);
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        std::uint32_t code = first;
+        if (first >= 0x80) {
+            std::int64_t after = 0;
+            code = text.CharAt(at, &after);
+        }
         GSGlyphEntry& record = records[at];
         if (IsControlCharacter(code)) {
             record.glyph = GSGlyphEntry::kControl;
         } else {
             std::uint32_t glyph = glyphs[i].glyph;
-            std::int32_t width = font.GetGlyphWidth(glyph);
+            const Measured& m = measure(glyph);
+            std::int32_t width = m.width;
             record.glyph = static_cast<std::int32_t>(glyph);
             record.advance = static_cast<float>(width) * factor;
             record.kerning = static_cast<float>(placement - width) * factor;
-            GSGlyphMetrics box;
-            if (font.GetGlyphMetrics(glyph, box) == 0) {
+            if (m.boxStatus == 0) {
+                const GSGlyphMetrics& box = m.box;
                 record.inkLeft = static_cast<float>(box.gmptGlyphOrigin.x) * factor;
                 record.inkBottom = static_cast<float>(box.gmptGlyphOrigin.y - box.gmBlackBoxY) * factor;
                 record.inkWidth = static_cast<float>(box.gmBlackBoxX) * factor;
@@ -182,8 +207,10 @@ void GSFont::PlaceGlyphs(GSRange range, const GSString& text, bool ligatures, GS
             // it in its kerning) and back after it, so that the glyphs after it stay where they
             // are. In a right-to-left run the pen walks the other way and the mark sits over its
             // base as it is drawn, so only the vertical shift is kept there.
-            record.yOffset = static_cast<float>(font.ScaleY(glyphs[i].yOffset)) * factor;
-            const float shift = static_cast<float>(font.ScaleX(glyphs[i].xOffset)) * factor;
+            record.yOffset =
+                glyphs[i].yOffset != 0 ? static_cast<float>(font.ScaleY(glyphs[i].yOffset)) * factor : 0.0f;
+            const float shift =
+                glyphs[i].xOffset != 0 ? static_cast<float>(font.ScaleX(glyphs[i].xOffset)) * factor : 0.0f;
             if (shift != 0.0f && previous && !glyphs[i].rightToLeft) {
                 previous->kerning += shift;
                 record.kerning -= shift;

@@ -12,6 +12,7 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
+#include FT_GLYPH_H
 #include <hb-ot.h>
 #include <hb.h>
 
@@ -26,7 +27,9 @@
 #include <cstring>
 #include <limits>
 #include <list>
+#include <map>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 namespace {
@@ -179,8 +182,21 @@ struct ScriptRun
 std::vector<ScriptRun> SplitScripts(const char* text, std::int64_t length)
 {
     std::vector<ScriptRun> runs;
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    // ASCII text holds one script at most (its letters are Latin, the rest neutral): one run,
+    // found without asking for each character's script.
+    bool ascii = true, letters = false;
+    for (std::int64_t pos = 0; pos < length && ascii; ++pos) {
+        const unsigned char c = bytes[pos];
+        ascii = c < 0x80;
+        letters = letters || static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+    }
+    if (ascii) {
+        if (length > 0)
+            runs.push_back({0, length, letters ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON});
+        return runs;
+    }
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
     hb_script_t current = HB_SCRIPT_COMMON;
     std::int64_t runStart = 0;
     for (std::int64_t pos = 0; pos < length;) {
@@ -236,7 +252,7 @@ struct GSSystemFace::Impl
     mutable std::atomic<std::uint32_t> latinGlyphs[kKeptCodePoints];
 
     // The shaped texts kept, least recently used first.
-    static constexpr std::size_t kShapeCacheEntries = 256;
+    static constexpr std::size_t kShapeCacheEntries = 4096;
     static constexpr std::size_t kShapeCacheBytes = 4u << 20;
     mutable std::mutex shapeLock;
     mutable std::list<std::string> shapeOrder;
@@ -259,6 +275,20 @@ struct GSSystemFace::Impl
     // The higher layer's cache (see GetAttachedCache).
     mutable std::mutex attachedLock;
     mutable std::shared_ptr<void> attached;
+
+    // The glyphs loaded for rendering (hinted or mapped, before the sub-pixel shift), by glyph and
+    // strike map, under ftLock: the phases of a glyph are rendered from one load. At most
+    // kLoadedGlyphs are kept; then they start again.
+    using LoadedKey = std::tuple<std::uint32_t, double, double, double, double>;
+    static constexpr std::size_t kLoadedGlyphs = 1024;
+    mutable std::map<LoadedKey, FT_Glyph> loaded;
+
+    void DropLoaded() const
+    {
+        for (auto& entry : loaded)
+            FT_Done_Glyph(entry.second);
+        loaded.clear();
+    }
 };
 
 GSSystemFace::GSSystemFace(std::string path, std::int32_t index)
@@ -274,6 +304,7 @@ GSSystemFace::~GSSystemFace()
         hb_face_destroy(m_impl->hbFace);
     if (m_impl->blob)
         hb_blob_destroy(m_impl->blob);
+    m_impl->DropLoaded();
     if (m_impl->ftFace) {
         FreeTypeLibrary& library = Library();
         std::lock_guard<std::mutex> guard(library.lock);
@@ -307,8 +338,25 @@ std::shared_ptr<GSSystemFace> GSSystemFace::Open(const std::string& path, std::i
     return face;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> g_fontsGeneration{1};
+
+} // namespace
+
+std::uint64_t GSSystemFace::FontsGeneration()
+{
+    return g_fontsGeneration.load(std::memory_order_acquire);
+}
+
+void GSSystemFace::NoteFontsChanged()
+{
+    g_fontsGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void GSSystemFace::ClearCache()
 {
+    NoteFontsChanged();
     FaceCache& cache = Faces();
     std::list<std::pair<std::pair<std::string, std::int32_t>, std::shared_ptr<GSSystemFace>>> dropped;
     {
@@ -635,6 +683,10 @@ void GSSystemFace::ClearGlyphCaches() const
         impl.outlineCommands = 0;
     }
     {
+        std::lock_guard<std::mutex> guard(impl.ftLock);
+        impl.DropLoaded();
+    }
+    {
         std::lock_guard<std::mutex> guard(impl.strikeLock);
         impl.strikes.clear();
     }
@@ -663,37 +715,55 @@ GSStatus GSSystemFace::RenderGlyph(std::uint32_t glyph, const double map[4], boo
 {
     bytes = 0;
     coverage = GSGlyphCoverage();
-    std::lock_guard<std::mutex> guard(m_impl->ftLock);
-    FT_Face face = m_impl->ftFace;
-    FT_Int32 flags = FT_LOAD_NO_BITMAP;
+    const Impl& impl = *m_impl;
+    std::lock_guard<std::mutex> guard(impl.ftLock);
+    FT_Face face = impl.ftFace;
     auto fixed26 = [](double v) { return static_cast<FT_F26Dot6>(std::lround(v * 64.0)); };
-    if (axisAligned) {
-        // Pixels per em in x and y: FreeType's own sizes, lightly hinted.
+    const Impl::LoadedKey key{glyph, map[0], map[1], map[2], map[3]};
+    auto found = impl.loaded.find(key);
+    if (found == impl.loaded.end()) {
+        FT_Int32 flags = FT_LOAD_NO_BITMAP;
+        if (axisAligned) {
+            // Pixels per em in x and y: FreeType's own sizes, lightly hinted.
+            FT_Set_Transform(face, nullptr, nullptr);
+            if (FT_Set_Char_Size(face, fixed26(map[0]), fixed26(map[3]), 72, 72) != 0)
+                return 1;
+            flags |= FT_LOAD_TARGET_LIGHT;
+        } else {
+            // The glyph is loaded at the em's height in pixels and mapped from there; FreeType's
+            // matrix works on y-up coordinates: (x, y) -> (a x - c y, -b x + d y) / ppem.
+            double ppem = std::max(1.0, std::round(std::hypot(map[2], map[3])));
+            if (FT_Set_Char_Size(face, 0, fixed26(ppem), 72, 72) != 0)
+                return 1;
+            auto fixed16 = [ppem](double v) {
+                return static_cast<FT_Fixed>(std::lround(v / ppem * 65536.0));
+            };
+            FT_Matrix matrix{fixed16(map[0]), fixed16(-map[2]), fixed16(-map[1]), fixed16(map[3])};
+            FT_Set_Transform(face, &matrix, nullptr);
+            flags |= FT_LOAD_NO_HINTING;
+        }
+        FT_Error error = FT_Load_Glyph(face, glyph, flags);
+        // The face's other users (outlines, tables) expect no transformation.
         FT_Set_Transform(face, nullptr, nullptr);
-        if (FT_Set_Char_Size(face, fixed26(map[0]), fixed26(map[3]), 72, 72) != 0)
+        if (error != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
             return 1;
-        flags |= FT_LOAD_TARGET_LIGHT;
-    } else {
-        // The glyph is loaded at the em's height in pixels and mapped from there; FreeType's
-        // matrix works on y-up coordinates: (x, y) -> (a x - c y, -b x + d y) / ppem.
-        double ppem = std::max(1.0, std::round(std::hypot(map[2], map[3])));
-        if (FT_Set_Char_Size(face, 0, fixed26(ppem), 72, 72) != 0)
+        FT_Glyph kept = nullptr;
+        if (FT_Get_Glyph(face->glyph, &kept) != 0 || !kept)
             return 1;
-        auto fixed16 = [ppem](double v) { return static_cast<FT_Fixed>(std::lround(v / ppem * 65536.0)); };
-        FT_Matrix matrix{fixed16(map[0]), fixed16(-map[2]), fixed16(-map[1]), fixed16(map[3])};
-        FT_Set_Transform(face, &matrix, nullptr);
-        flags |= FT_LOAD_NO_HINTING;
+        if (impl.loaded.size() >= Impl::kLoadedGlyphs)
+            impl.DropLoaded();
+        found = impl.loaded.emplace(key, kept).first;
     }
-    FT_Error error = FT_Load_Glyph(face, glyph, flags);
-    // The face's other users (outlines, tables) expect no transformation.
-    FT_Set_Transform(face, nullptr, nullptr);
-    if (error != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-        return 1;
-    FT_Outline_Translate(&face->glyph->outline, fixed26(dx), -fixed26(dy));
-    // The coverage's size before anything is rendered: the outline's control box on whole
+    // Each rendering shifts the loaded outline by the phase, renders it and shifts it back.
+    const FT_Vector shift{fixed26(dx), -fixed26(dy)};
+    // The coverage's size before anything is rendered: the shifted outline's control box on whole
     // pixels, as FreeType's renderer takes it. A glyph larger than a strike keeps is not rendered.
     FT_BBox box;
-    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    FT_Outline_Get_CBox(&reinterpret_cast<FT_OutlineGlyph>(found->second)->outline, &box);
+    box.xMin += shift.x;
+    box.xMax += shift.x;
+    box.yMin += shift.y;
+    box.yMax += shift.y;
     const std::int64_t boxWidth =
         ((static_cast<std::int64_t>(box.xMax) + 63) >> 6) - (static_cast<std::int64_t>(box.xMin) >> 6);
     const std::int64_t boxHeight =
@@ -702,9 +772,17 @@ GSStatus GSSystemFace::RenderGlyph(std::uint32_t glyph, const double map[4], boo
         (boxWidth > GSGlyphStrike::kMaxGlyphPixels || boxHeight > GSGlyphStrike::kMaxGlyphPixels ||
          boxWidth * boxHeight > GSGlyphStrike::kMaxGlyphPixels))
         return kGlyphTooLarge;
-    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+    FT_Glyph image = found->second;
+    FT_Vector origin = shift;
+    if (FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_NORMAL, &origin, 0) != 0)
         return 1;
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    struct GlyphHolder
+    {
+        FT_Glyph glyph;
+        ~GlyphHolder() { FT_Done_Glyph(glyph); }
+    } holder{image};
+    const auto* rendered = reinterpret_cast<FT_BitmapGlyph>(holder.glyph);
+    const FT_Bitmap& bitmap = rendered->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0)
         return bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ? 0 : 1;
     const std::size_t width = bitmap.width;
@@ -719,8 +797,8 @@ GSStatus GSSystemFace::RenderGlyph(std::uint32_t glyph, const double map[4], boo
         std::memcpy(row, bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch, width);
         std::memset(row + width, 0, stride - width);
     }
-    coverage.left = face->glyph->bitmap_left;
-    coverage.top = -face->glyph->bitmap_top;
+    coverage.left = rendered->left;
+    coverage.top = -rendered->top;
     coverage.width = static_cast<std::int32_t>(width);
     coverage.height = static_cast<std::int32_t>(rows);
     coverage.stride = static_cast<std::int32_t>(stride);

@@ -85,8 +85,13 @@ public:
     // of a variable font in the high 16 bits), shared by every caller; null when FreeType cannot
     // open it.
     static std::shared_ptr<GSSystemFace> Open(const std::string& path, std::int32_t index);
-    // Forgets the faces opened so far (those still in use stay alive with their users).
+    // Forgets the faces opened so far (those still in use stay alive with their users), and
+    // counts as a change of the installed fonts.
     static void ClearCache();
+    // A number that grows whenever the installed fonts may have changed: caches of measured or
+    // shaped text keyed by font requests compare it with the one they were filled under.
+    static std::uint64_t FontsGeneration();
+    static void NoteFontsChanged();
 
     ~GSSystemFace();
     GSSystemFace(const GSSystemFace&) = delete;

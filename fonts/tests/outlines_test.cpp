@@ -416,3 +416,36 @@ TEST(GlyphPlacement, MarksKeepTheirOffsets)
         }
     }
 }
+
+// Each glyph of a long text of many different glyphs (their numbers far apart, so that glyphs
+// meet again after others) gets the advance and ink box it gets when placed alone.
+TEST(GlyphPlacement, EveryGlyphOfALongTextKeepsItsOwnMeasures)
+{
+    fonttest::UsePackageFonts();
+    GSFont font("DejaVu Sans", 12.0f, 400, 1.0f, 0);
+    std::string utf8;
+    for (int round = 0; round < 2; ++round) {
+        for (char c = '!'; c <= '~'; ++c)
+            utf8 += c;
+        for (std::uint32_t code : {0xC9u, 0xF1u, 0x141u, 0x3A9u, 0x416u, 0x5D0u, 0x1E9Eu, 0x20ACu}) {
+            GSString one;
+            (void)one.AppendUnicodeChar(code);
+            utf8 += one.CString();
+        }
+    }
+    GSString text(utf8.c_str());
+    std::vector<GSGlyphEntry> records(static_cast<std::size_t>(text.Length()));
+    font.PlaceGlyphs(GSRange(0, text.Length()), text, false, records.data());
+    for (std::int64_t at = 0; at < text.Length(); at = text.NextCharacterStart(at)) {
+        const GSGlyphEntry& record = records[static_cast<std::size_t>(at)];
+        GSString alone = text.Substring(at, text.NextCharacterStart(at) - at);
+        std::vector<GSGlyphEntry> single(static_cast<std::size_t>(alone.Length()));
+        font.PlaceGlyphs(GSRange(0, alone.Length()), alone, false, single.data());
+        EXPECT_EQ(record.glyph, single[0].glyph) << at;
+        EXPECT_EQ(record.advance, single[0].advance) << at;
+        EXPECT_EQ(record.inkLeft, single[0].inkLeft) << at;
+        EXPECT_EQ(record.inkBottom, single[0].inkBottom) << at;
+        EXPECT_EQ(record.inkWidth, single[0].inkWidth) << at;
+        EXPECT_EQ(record.inkHeight, single[0].inkHeight) << at;
+    }
+}

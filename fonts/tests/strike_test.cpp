@@ -85,6 +85,41 @@ TEST(GlyphStrikes, UprightGlyphsAreFreeTypesLightlyHintedRendering)
     EXPECT_EQ(use.Find(face->GetGlyph('g'), GSGlyphStrike::kPhases, 0), nullptr);
 }
 
+// Every phase of several glyphs at two sizes, asked for interleaved (phase by phase, size by size),
+// is FreeType's lightly hinted rendering of the glyph shifted by that phase.
+TEST(GlyphStrikes, EveryPhaseIsTheShiftedRendering)
+{
+    std::shared_ptr<GSSystemFace> face = DejaVu();
+    ASSERT_TRUE(face);
+    fonttest::FreeTypeFace reference(fonttest::kDejaVu + "DejaVuSans.ttf", 0);
+    const double sizes[] = {12.0, 17.5};
+    std::shared_ptr<GSGlyphStrike> strikes[] = {face->GetStrike(sizes[0], 0, 0, sizes[0]),
+                                                face->GetStrike(sizes[1], 0, 0, sizes[1])};
+    const std::uint32_t glyphs[] = {face->GetGlyph('g'), face->GetGlyph('W'), face->GetGlyph('e')};
+    for (std::int32_t phase = 0; phase < GSGlyphStrike::kPhases; ++phase)
+        for (int s = 0; s < 2; ++s)
+            for (std::uint32_t glyph : glyphs) {
+                SCOPED_TRACE(testing::Message() << phase << " " << sizes[s] << " " << glyph);
+                FT_Set_Char_Size(reference.get(), static_cast<FT_F26Dot6>(sizes[s] * 64),
+                                 static_cast<FT_F26Dot6>(sizes[s] * 64), 72, 72);
+                ASSERT_EQ(FT_Load_Glyph(reference.get(), glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT), 0);
+                FT_Outline_Translate(&reference->glyph->outline, 64 * phase / GSGlyphStrike::kPhases, 0);
+                ASSERT_EQ(FT_Render_Glyph(reference->glyph, FT_RENDER_MODE_NORMAL), 0);
+                const FT_Bitmap& bitmap = reference->glyph->bitmap;
+                GSGlyphStrike::Use use(*strikes[s]);
+                const GSGlyphCoverage* c = use.Find(glyph, phase, 0);
+                ASSERT_TRUE(c);
+                EXPECT_EQ(c->left, reference->glyph->bitmap_left);
+                EXPECT_EQ(c->top, -reference->glyph->bitmap_top);
+                ASSERT_EQ(c->width, static_cast<std::int32_t>(bitmap.width));
+                ASSERT_EQ(c->height, static_cast<std::int32_t>(bitmap.rows));
+                for (std::int32_t y = 0; y < c->height; ++y)
+                    EXPECT_EQ(
+                        std::memcmp(c->pixels + y * c->stride, bitmap.buffer + y * bitmap.pitch, c->width), 0)
+                        << y;
+            }
+}
+
 TEST(GlyphStrikes, TurnedMapsAndLimits)
 {
     std::shared_ptr<GSSystemFace> face = DejaVu();

@@ -4,6 +4,7 @@
 
 #include "colour/theme/GSUITheme.h"
 #include "fonts/system/GSScreenMetrics.h"
+#include "fonts/system/GSSystemFace.h"
 #include "picture/core/PIC.h"
 #include "ui/frame/GSControlFrames.h"
 #include "ui/frame/GSMarks.h"
@@ -11,6 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -23,6 +28,75 @@ float TextWidth(GSFont& font, const GSString& text)
 {
     return text.HasText() ? font.MeasureText(text).x : 0.0f;
 }
+
+// The measured widths of titles, per font request and text, kept across paints: a window of
+// titled cells measures the same titles on every paint. A few fonts are kept, the most recently
+// used first, each with a bounded table of widths that starts again when full; everything is
+// forgotten when the installed fonts change. Shared by every thread that measures cell text.
+class TitleWidthCache
+{
+public:
+    static TitleWidthCache& Shared()
+    {
+        static TitleWidthCache cache;
+        return cache;
+    }
+
+    float Width(GSFont& font, const GSString& text)
+    {
+        if (!text.HasText())
+            return 0.0f;
+        std::string key(text.CString(), static_cast<std::size_t>(text.Length()));
+        key.push_back(static_cast<char>(text.Encoding()));
+        const std::uint64_t generation = GSSystemFace::FontsGeneration();
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_generation != generation) {
+                m_fonts.clear();
+                m_generation = generation;
+            }
+            for (FontWidths& entry : m_fonts) {
+                if (!entry.font.IsSame(font))
+                    continue;
+                auto found = entry.widths.find(key);
+                if (found != entry.widths.end())
+                    return found->second;
+                break;
+            }
+        }
+        // Measured outside the lock: measuring resolves the font under the font layer's locks.
+        const float width = font.MeasureText(text).x;
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_generation != generation)
+            return width;
+        auto entry = std::find_if(m_fonts.begin(), m_fonts.end(),
+                                  [&](const FontWidths& e) { return e.font.IsSame(font); });
+        if (entry == m_fonts.end()) {
+            if (m_fonts.size() >= kFonts)
+                m_fonts.pop_back();
+            m_fonts.push_front(FontWidths{font, {}});
+            entry = m_fonts.begin();
+        } else if (entry != m_fonts.begin()) {
+            m_fonts.splice(m_fonts.begin(), m_fonts, entry);
+        }
+        if (entry->widths.size() >= kWidthsPerFont)
+            entry->widths.clear();
+        entry->widths.emplace(std::move(key), width);
+        return width;
+    }
+
+private:
+    static constexpr std::size_t kFonts = 8;
+    static constexpr std::size_t kWidthsPerFont = 4096;
+    struct FontWidths
+    {
+        GSFont font;
+        std::unordered_map<std::string, float> widths;
+    };
+    std::mutex m_lock;
+    std::uint64_t m_generation = 0;
+    std::list<FontWidths> m_fonts;
+};
 
 const GSString& Ellipsis()
 {
@@ -66,6 +140,15 @@ const GSDrawingFont& DrawingFontFor(const GSFont& font)
     return cache.drawing;
 }
 
+bool HasLineBreak(const GSString& text)
+{
+    const char* bytes = text.CString();
+    for (std::int64_t i = 0, n = text.Length(); i < n; ++i)
+        if (bytes[i] == '\n' || bytes[i] == '\r')
+            return true;
+    return false;
+}
+
 void DrawTextAt(GSDrawing* drawing, std::int32_t x, std::int32_t y, const GSString& text,
                 std::int64_t length = -1)
 {
@@ -73,6 +156,11 @@ void DrawTextAt(GSDrawing* drawing, std::int32_t x, std::int32_t y, const GSStri
 }
 
 } // namespace
+
+float MeasureCellText(GSFont& font, const GSString& text)
+{
+    return TitleWidthCache::Shared().Width(font, text);
+}
 
 GSString FitStringToWidth(GSFont& font, const GSString& text, std::int32_t width, std::int32_t direction)
 {
@@ -229,7 +317,7 @@ GSIntRect DrawCellText(GSDrawing* drawing, const GSIntRect& rect, const GSColor&
     const std::int32_t th = std::int32_t(std::floor(font.GetTextHeight() + 0.49f));
     GSIntRect r = rect;
     if (alignment == kCellTextRight || alignment == kCellTextCentre) {
-        std::int32_t tw = Round(TextWidth(font, title));
+        std::int32_t tw = Round(MeasureCellText(font, title));
         if (icon) {
             const std::int32_t e = rect.height + 2 - (title.HasText() ? 0 : 2);
             if (options & kCellTextIconAtLeftEdge) {
@@ -282,10 +370,16 @@ GSIntRect DrawCellText(GSDrawing* drawing, const GSIntRect& rect, const GSColor&
         drawing->SetTextColor(textColor);
         drawing->SetFont(DrawingFontFor(font));
         if (options & (kCellTextTruncateEnd | kCellTextTruncateMiddle)) {
-            GSTextLines lines;
-            BreakTextLines(r.width, font, title, 0, lines);
-            const float dots = TextWidth(font, Ellipsis());
-            if (lines.Count() > 0 && lines.ends[0] >= title.Length()) {
+            // A title of one line whose whole width fits is drawn whole, as breaking it into lines
+            // would find (the widths of its prefixes only grow); others are broken to see.
+            const float dots = MeasureCellText(font, Ellipsis());
+            bool whole = !HasLineBreak(title) && std::ceil(MeasureCellText(font, title)) <= float(r.width);
+            if (!whole) {
+                GSTextLines lines;
+                BreakTextLines(r.width, font, title, 0, lines);
+                whole = lines.Count() > 0 && lines.ends[0] >= title.Length();
+            }
+            if (whole) {
                 DrawTextAt(drawing, r.x, ty, title);
             } else if (dots < float(r.width)) {
                 const std::int32_t avail = r.width - std::int32_t(std::ceil(dots));
@@ -316,7 +410,7 @@ GSIntRect DrawCellText(GSDrawing* drawing, const GSIntRect& rect, const GSColor&
                 (void)DrawWrappedText(drawing, r, font, title, alignment, 2, 0, 0, 0, &fitted);
             } else {
                 DrawTextAt(drawing, r.x, ty, title);
-                fitted = fits ? (float(r.width) >= TextWidth(font, title) ? 1 : 0) : 1;
+                fitted = fits ? (float(r.width) >= MeasureCellText(font, title) ? 1 : 0) : 1;
             }
         }
         drawing->SetOpacity(opacity);

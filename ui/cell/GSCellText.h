@@ -40,6 +40,10 @@ struct GSTextLines
 GSIntRect DrawCellText(GSDrawing* drawing, const GSIntRect& rect, const GSColor& background,
                        const GSColor& textColor, GSFont& font, std::int32_t alignment, const GSString& title,
                        const PIC* icon, std::int16_t enabled, std::int32_t options, std::int16_t* fits);
+// The width of a title in the font, as the font measures it, kept for the next paint (per font
+// request and text, a bounded number, forgotten when the installed fonts change); safe to call
+// from any thread.
+float MeasureCellText(GSFont& font, const GSString& text);
 // The longest prefix (direction > 0) or suffix (direction <= 0) whose width does not exceed width.
 GSString FitStringToWidth(GSFont& font, const GSString& text, std::int32_t width, std::int32_t direction);
 // Breaks one paragraph from start (to the end or a line break) into lines of at most width,

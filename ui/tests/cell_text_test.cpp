@@ -3,11 +3,16 @@
 
 #include "drawing/tests/PaintTestDrawing.h"
 #include "fonts/system/GSScreenMetrics.h"
+#include "fonts/system/GSSystemFace.h"
 #include "ui/cell/GSCellText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -316,6 +321,71 @@ TEST(CellText, AShrunkLabelStaysWithinItsWidth)
     DrawLabelShrunkToWidth(d.get(), {0, 0, 40, 30}, GSString::FromUtf8("A label much wider than forty"));
     EXPECT_GT(InkIn(d->picture, {0, 0, 42, 30}), 0);
     EXPECT_EQ(InkIn(d->picture, {44, 0, 156, 30}), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Kept title widths answer for their own font request and text only: the same titles measured
+// in turn with fonts that differ in size, weight, style or scale, and texts that differ in their
+// bytes' encoding, each give what the font itself measures, on the first request and again; so
+// do they after the installed fonts were marked as changed.
+TEST(CellText, KeptTitleWidthsBelongToTheirFontAndText)
+{
+    GSFont base = InterfaceFont();
+    const float size = base.GetMetrics().size;
+    std::vector<GSFont> fonts = {
+        base, GSFont("DejaVu Sans", size + 6.0f, 400, 1.0f, 0), GSFont("DejaVu Sans", size, 700, 1.0f, 0),
+        GSFont("DejaVu Sans", size, 400, 1.0f, GSFont::kItalic), GSFont("DejaVu Sans", size, 400, 1.5f, 0)};
+    GSString latin1("caf\xE9", 4, GSString::kWindows1252);
+    std::vector<GSString> titles = {GSString::FromUtf8("OK"), GSString::FromUtf8("Cancel"),
+                                    GSString::FromUtf8("Cell 880"), GSString::FromUtf8("caf\xC3\xA9"),
+                                    latin1};
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 2)
+            GSSystemFace::NoteFontsChanged();
+        for (GSFont& font : fonts)
+            for (const GSString& title : titles)
+                EXPECT_EQ(MeasureCellText(font, title), font.MeasureText(title).x)
+                    << pass << " " << font.GetMetrics().size << " " << title.ToUtf8();
+    }
+    GSFont font = base;
+    EXPECT_EQ(MeasureCellText(font, GSString()), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// Titles measured on several threads at once, each with its own copies of two fonts, all get the
+// fonts' own widths while the shared table fills.
+TEST(CellText, TitleWidthsMeasuredOnSeveralThreads)
+{
+    GSFont base = InterfaceFont();
+    GSFont larger("DejaVu Sans", base.GetMetrics().size + 4.0f, 400, 1.0f, 0);
+    std::vector<GSString> titles;
+    std::vector<float> expected[2];
+    for (int i = 0; i < 300; ++i) {
+        titles.push_back(GSString::FromUtf8("Title " + std::to_string(i * 7919 % 1000)));
+        expected[0].push_back(base.MeasureText(titles.back()).x);
+        expected[1].push_back(larger.MeasureText(titles.back()).x);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            GSFont fonts[2] = {base, larger};
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t i = 0; i < titles.size(); ++i) {
+                    const int f = static_cast<int>((i + t) % 2);
+                    if (MeasureCellText(fonts[f], titles[i]) != expected[f][i])
+                        ++wrong;
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace
