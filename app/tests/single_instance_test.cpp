@@ -104,8 +104,10 @@ TEST_F(SingleInstanceTest, AStaleSocketIsReplacedAndAForeignFileIsLeftAlone)
         char answer = 0;
         EXPECT_EQ(::read(damaged, &answer, 1), 0); // closed without an answer
         ::close(damaged);
-        // ... and the next hand-over still arrives.
+        // ... and the next hand-over still arrives (the listener queues it once its answer is out).
         EXPECT_TRUE(platform::HandOverToRunningInstance(GSApplication::SingleInstanceName(), u"x", 1, 2000));
+        for (int i = 0; i < 200 && first.CountDeferredActions() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(first.CountDeferredActions(), 1);
     }
     // The instance took its socket along.

@@ -594,8 +594,15 @@ TEST(ToolkitScreensOnScreen, RawCaptionedWindowGetsTitleAndButtonsInBothInterfac
         // Ready once the border shows in the theme's panel colour.
         const std::uint32_t panel = Rgb(ToWindowPixel(GSColor(GetUIPanelColor(nullptr))));
         const Rect frame = GetWindowRect(child);
+        // On a loaded machine the first picture handed to a window that the X server has not
+        // mapped yet can be lost; until the border shows, the window is presented anew.
         const PixelSurface shot = GrabScreen(x, 360, 220, [&](const PixelSurface& grab) {
-            return Difference(Rgb(grab.Pixel(frame.left + 2, frame.top + 80)), panel) <= 2;
+            if (Difference(Rgb(grab.Pixel(frame.left + 2, frame.top + 80)), panel) <= 2)
+                return true;
+            (void)RedrawWindow(top, nullptr,
+                               kRedrawInvalidate | kRedrawErase | kRedrawAllChildren | kRedrawFrame |
+                                   kRedrawUpdateNow);
+            return false;
         });
         KeepScreenshot(shot, std::string("raw_caption_xvfb_") + (dark ? "dark" : "light"));
         (void)CheckRawCaption(shot, child, dark ? "Xvfb, dark" : "Xvfb, light");
