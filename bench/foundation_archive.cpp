@@ -3,8 +3,10 @@
 // classic sessions. The payload should move at close to memory-copy speed: BM_PayloadMemcpy is
 // the yardstick of writing on the same bytes. Reading is timed in turn with a copy of the payload
 // into a warm block (one whose pages are already present): "peer/ours" is the read's speed as a
-// share of that copy's. BM_PayloadIntoNewBlock shows what a fresh heap block costs instead (its
-// pages provided by the system one by one as the copy first writes them).
+// share of that copy's. The read's time includes the session around the payload and freeing the
+// object it made. BM_PayloadIntoNewBlock shows what a fresh heap block costs instead (its pages
+// provided by the system one by one as the copy first writes them); BM_PayloadMemcpyInPieces
+// shows the yardstick copied in the read's pieces.
 
 #include "bench/StatusCheck.h"
 #include "foundation/archive/GSDictionaryValues.h"
@@ -16,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -164,6 +167,23 @@ void BM_PayloadMemcpy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kPayloadSize);
 }
 BENCHMARK(BM_PayloadMemcpy)->Unit(benchmark::kMillisecond);
+
+// The yardstick copied the way a memory stream reads: in pieces of 256 KiB into a warm block.
+// Beside BM_PayloadMemcpy it shows how much the piece size alone changes the copy's speed.
+void BM_PayloadMemcpyInPieces(benchmark::State& state)
+{
+    constexpr std::int64_t kPiece = 256 << 10;
+    std::vector<unsigned char> source(kPayloadSize, 0x5A);
+    std::vector<unsigned char> target(kPayloadSize);
+    for (auto _ : state) {
+        for (std::int64_t done = 0; done < kPayloadSize; done += kPiece)
+            std::memcpy(target.data() + done, source.data() + done,
+                        static_cast<std::size_t>(std::min(kPiece, kPayloadSize - done)));
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetBytesProcessed(state.iterations() * kPayloadSize);
+}
+BENCHMARK(BM_PayloadMemcpyInPieces)->Unit(benchmark::kMillisecond);
 
 // The yardstick of a read, which makes a new array each time: a fresh block, then one copy.
 void BM_PayloadIntoNewBlock(benchmark::State& state)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -277,6 +279,41 @@ TEST(FileMemory, ReadBytesAppendingKeepsWhatArrived)
     GSDynaArray<unsigned char> all = ArrayOf(">");
     ASSERT_EQ(disk.ReadAll(all), 0);
     EXPECT_EQ(StringOf(all), ">disk bytes");
+}
+
+// Large reads are copied in pieces: every byte arrives in its place whatever the read's length
+// and start, around piece boundaries and in a read that ends short.
+TEST(FileMemory, LargeReadsBringEveryByteInPlace)
+{
+    constexpr std::int64_t kPiece = 256 << 10;
+    constexpr std::int64_t kSize = 3 * kPiece + 777;
+    GSDynaArray<unsigned char> data;
+    unsigned char* bytes = data.SetMinimumCapacity(kSize) == 0 ? data.AppendSlots(kSize) : nullptr;
+    ASSERT_NE(bytes, nullptr);
+    // A pattern that repeats neither with the piece length nor with a power of two.
+    for (std::int64_t i = 0; i < kSize; ++i)
+        bytes[i] = static_cast<unsigned char>((i * 131 + i / 251) & 0xFF);
+    struct Case
+    {
+        std::int64_t start;
+        std::int64_t length;
+    };
+    const Case cases[] = {{0, kPiece - 1}, {0, kPiece},      {0, kPiece + 1},
+                          {1, 2 * kPiece}, {13, kSize - 13}, {kPiece - 3, kPiece + 5},
+                          {kPiece, kSize}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << ", length " << c.length);
+        GSFile file(data);
+        ASSERT_EQ(file.OpenWorker(), 0);
+        ASSERT_EQ(file.Seek(c.start, 0), 0);
+        std::int64_t expected = std::min(c.length, kSize - c.start);
+        GSDynaArray<unsigned char> out = ArrayOf("head");
+        ASSERT_EQ(file.ReadBytesAppending(out, c.length), expected);
+        ASSERT_EQ(out.Count(), 4 + expected);
+        EXPECT_EQ(std::memcmp(out.Elements(), "head", 4), 0);
+        EXPECT_EQ(std::memcmp(out.Elements() + 4, bytes + c.start, static_cast<std::size_t>(expected)), 0);
+        EXPECT_EQ(file.Tell(), c.start + expected);
+    }
 }
 
 TEST(FileMemory, NamedTemporaryStreamsRemoveTheirFileAndThemselves)
