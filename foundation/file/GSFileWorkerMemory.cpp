@@ -8,13 +8,6 @@
 
 GS_IMPLEMENT_RUNTIME_CLASS(GSFileWorkerMemory, GSFileWorker)
 
-namespace {
-
-// The largest piece a read copies at once: well inside a core's own cache.
-constexpr std::int64_t kCopyPiece = 256 << 10;
-
-} // namespace
-
 GSFileWorkerMemory::GSFileWorkerMemory() : GSFileWorkerMemory(-100, 0x8000) {}
 
 GSFileWorkerMemory::GSFileWorkerMemory(std::int64_t growthStep, std::int64_t initialCapacity)
@@ -76,13 +69,9 @@ std::int64_t GSFileWorkerMemory::ReadRaw(void* buffer, std::int64_t n)
     if (n == 1) {
         *target = *source;
     } else {
-        // Large reads are copied piece by piece. A fresh target block has its pages provided
-        // (and zeroed) by the system as the copy first writes them; a piece that stays within
-        // the core's cache is then overwritten there, where one copy of many megabytes would
-        // push the zeroed lines out to memory and fetch them back. On a block already in use
-        // the pieces cost no more than one long copy.
-        for (std::int64_t done = 0; done < n; done += kCopyPiece) {
-            std::int64_t piece = n - done < kCopyPiece ? n - done : kCopyPiece;
+        // In pieces: see kReadPiece.
+        for (std::int64_t done = 0; done < n; done += kReadPiece) {
+            std::int64_t piece = n - done < kReadPiece ? n - done : kReadPiece;
             std::memcpy(target + done, source + done, static_cast<std::size_t>(piece));
         }
     }

@@ -2,12 +2,12 @@
 // to the base offset, clamped seeks, moving workers, and the copies to memory and to disk.
 
 #include "foundation/file/GSFile.h"
+#include "foundation/file/GSFileWorker.h"
 #include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -282,17 +282,18 @@ TEST(FileMemory, ReadBytesAppendingKeepsWhatArrived)
 }
 
 // Large reads are copied in pieces: every byte arrives in its place whatever the read's length
-// and start, around piece boundaries and in a read that ends short.
+// and start, around piece boundaries and in a read that ends short, from memory and from disk.
 TEST(FileMemory, LargeReadsBringEveryByteInPlace)
 {
-    constexpr std::int64_t kPiece = 256 << 10;
+    constexpr std::int64_t kPiece = GSFileWorker::kReadPiece;
     constexpr std::int64_t kSize = 3 * kPiece + 777;
-    GSDynaArray<unsigned char> data;
-    unsigned char* bytes = data.SetMinimumCapacity(kSize) == 0 ? data.AppendSlots(kSize) : nullptr;
-    ASSERT_NE(bytes, nullptr);
+    std::string pattern(static_cast<std::size_t>(kSize), '\0');
     // A pattern that repeats neither with the piece length nor with a power of two.
     for (std::int64_t i = 0; i < kSize; ++i)
-        bytes[i] = static_cast<unsigned char>((i * 131 + i / 251) & 0xFF);
+        pattern[static_cast<std::size_t>(i)] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    TestFolder folder;
+    TestFolder::WriteFile(folder / "large.bin", pattern);
+    GSDynaArray<unsigned char> data = ArrayOf(pattern);
     struct Case
     {
         std::int64_t start;
@@ -301,18 +302,22 @@ TEST(FileMemory, LargeReadsBringEveryByteInPlace)
     const Case cases[] = {{0, kPiece - 1}, {0, kPiece},      {0, kPiece + 1},
                           {1, 2 * kPiece}, {13, kSize - 13}, {kPiece - 3, kPiece + 5},
                           {kPiece, kSize}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "start " << c.start << ", length " << c.length);
-        GSFile file(data);
-        ASSERT_EQ(file.OpenWorker(), 0);
-        ASSERT_EQ(file.Seek(c.start, 0), 0);
-        std::int64_t expected = std::min(c.length, kSize - c.start);
-        GSDynaArray<unsigned char> out = ArrayOf("head");
-        ASSERT_EQ(file.ReadBytesAppending(out, c.length), expected);
-        ASSERT_EQ(out.Count(), 4 + expected);
-        EXPECT_EQ(std::memcmp(out.Elements(), "head", 4), 0);
-        EXPECT_EQ(std::memcmp(out.Elements() + 4, bytes + c.start, static_cast<std::size_t>(expected)), 0);
-        EXPECT_EQ(file.Tell(), c.start + expected);
+    for (bool onDisk : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (onDisk ? "disk" : "memory") << ", start " << c.start << ", length " << c.length);
+            GSFile memory(data);
+            GSFile disk(GSFileSpec(GSString((folder / "large.bin").c_str())), 0);
+            GSFile& file = onDisk ? disk : memory;
+            ASSERT_EQ(file.OpenWorker(), 0);
+            ASSERT_EQ(file.Seek(c.start, 0), 0);
+            std::int64_t expected = std::min(c.length, kSize - c.start);
+            GSDynaArray<unsigned char> out = ArrayOf("head");
+            ASSERT_EQ(file.ReadBytesAppending(out, c.length), expected);
+            EXPECT_EQ(StringOf(out), "head" + pattern.substr(static_cast<std::size_t>(c.start),
+                                                             static_cast<std::size_t>(expected)));
+            EXPECT_EQ(file.Tell(), c.start + expected);
+        }
     }
 }
 
