@@ -2,20 +2,24 @@
 // under text keys), and one object with a large byte payload, written and read in compact and
 // classic sessions. The payload should move at close to memory-copy speed: BM_PayloadMemcpy is
 // the yardstick of writing on the same bytes. Reading is timed in turn with a copy of the payload
-// into a warm block (one whose pages are already present): "peer/ours" is the read's speed as a
-// share of that copy's. BM_PayloadIntoNewBlock shows what a fresh heap block costs instead (its
-// pages provided by the system one by one as the copy first writes them).
+// into a warm block (one whose pages are already present, from the allocator of the read's
+// arrays): "peer/ours" is the read's speed as a share of that copy's. The read's time includes
+// the session around the payload and freeing the object it made. BM_PayloadIntoNewBlock shows
+// what a fresh heap block costs instead (its pages provided by the system one by one as the copy
+// first writes them); BM_PayloadMemcpyInPieces shows the yardstick copied in the read's pieces.
 
 #include "bench/StatusCheck.h"
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSString.h"
+#include "platform/memory/LargeBlock.h"
 
 #include "bench/PairTiming.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -123,16 +127,35 @@ void BM_WritePayload(benchmark::State& state)
 }
 BENCHMARK(BM_WritePayload)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// A block of the payload's size from the same allocator as the arrays the read makes (2 MiB
+// aligned, in huge pages where the system gives them), so that the yardstick's memory is of the
+// same kind as the read's, and only its freshness differs. Filled once before any timing.
+struct LargeBytes
+{
+    unsigned char* bytes = static_cast<unsigned char*>(platform::AllocateLargeBlock(kPayloadSize));
+
+    explicit LargeBytes(unsigned char fill)
+    {
+        if (bytes)
+            std::memset(bytes, fill, kPayloadSize);
+    }
+    ~LargeBytes() { platform::FreeLargeBlock(bytes, kPayloadSize); }
+    LargeBytes(const LargeBytes&) = delete;
+    LargeBytes& operator=(const LargeBytes&) = delete;
+};
+
 // A copy of the payload's bytes into a block that stays, written once before any timing.
 struct WarmCopy
 {
-    std::vector<unsigned char> source = std::vector<unsigned char>(kPayloadSize, 0x5A);
-    std::vector<unsigned char> target = std::vector<unsigned char>(kPayloadSize, 0);
+    LargeBytes source{0x5A};
+    LargeBytes target{0};
+
+    bool IsReady() const { return source.bytes && target.bytes; }
 
     void operator()()
     {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::DoNotOptimize(target.data());
+        std::memcpy(target.bytes, source.bytes, kPayloadSize);
+        benchmark::DoNotOptimize(target.bytes);
     }
 };
 
@@ -144,6 +167,7 @@ void BM_ReadPayload(benchmark::State& state)
     if (payload)
         CheckStatus(state, WriteSession(file, payload, static_cast<int>(state.range(0))), "writing failed");
     WarmCopy copy;
+    CheckStatus(state, copy.IsReady() ? 0 : 1, "no blocks for the yardstick");
     bench::RunPair(
         state, "memcpy into a warm block", [&] { CheckStatus(state, ReadSession(file), "reading failed"); }, copy);
     state.SetBytesProcessed(state.iterations() * kPayloadSize);
@@ -164,6 +188,23 @@ void BM_PayloadMemcpy(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kPayloadSize);
 }
 BENCHMARK(BM_PayloadMemcpy)->Unit(benchmark::kMillisecond);
+
+// The read's yardstick copied the way a memory stream reads: in pieces of 256 KiB.
+// Beside BM_PayloadMemcpy it shows how much the piece size alone changes the copy's speed.
+void BM_PayloadMemcpyInPieces(benchmark::State& state)
+{
+    constexpr std::int64_t kPiece = 256 << 10;
+    WarmCopy copy;
+    CheckStatus(state, copy.IsReady() ? 0 : 1, "no blocks for the yardstick");
+    for (auto _ : state) {
+        for (std::int64_t done = 0; done < kPayloadSize; done += kPiece)
+            std::memcpy(copy.target.bytes + done, copy.source.bytes + done,
+                        static_cast<std::size_t>(std::min(kPiece, kPayloadSize - done)));
+        benchmark::DoNotOptimize(copy.target.bytes);
+    }
+    state.SetBytesProcessed(state.iterations() * kPayloadSize);
+}
+BENCHMARK(BM_PayloadMemcpyInPieces)->Unit(benchmark::kMillisecond);
 
 // The yardstick of a read, which makes a new array each time: a fresh block, then one copy.
 void BM_PayloadIntoNewBlock(benchmark::State& state)

@@ -32,6 +32,12 @@ public:
     enum : std::int32_t { kModeRead = 1, kModeWrite = 2, kModeBinary = 4, kModeCreate = 8 };
     // Safety mode bits.
     enum : std::int32_t { kSafetyTemporaryFile = 1, kSafetyKeepBackup = 2 };
+    // The most a worker copies into the caller's buffer at once. A large read into a fresh block
+    // has the block's pages provided (and zeroed) by the system as the copy first writes them; a
+    // piece that stays within a core's own cache is then overwritten there, where one copy of
+    // many megabytes pushes the zeroed lines out to memory and fetches them back. On a block
+    // already in use the pieces cost no more than one long copy.
+    static constexpr std::int64_t kReadPiece = std::int64_t(256) << 10;
 
     GSFileWorker() = default;
     ~GSFileWorker() override;

@@ -11,9 +11,11 @@
 
 namespace {
 
-// Transfers are split into pieces whose counts fit 31 bits, as the stream interfaces of the
-// container formats count in 32 bits.
-constexpr std::int64_t kPiece = std::int64_t(1) << 31;
+// Reads go in the workers' pieces (GSFileWorker::kReadPiece), whose counts also fit the 32 bits
+// in which the stream interfaces of the container formats count. Writes go in pieces whose
+// counts fit 31 bits.
+constexpr std::int64_t kWritePiece = std::int64_t(1) << 31;
+static_assert(GSFileWorker::kReadPiece <= kWritePiece);
 
 platform::SeekOrigin OriginOf(int origin)
 {
@@ -28,7 +30,7 @@ std::int64_t ReadPieces(platform::Stream& stream, void* buffer, std::int64_t n)
     std::int64_t total = 0;
     auto* bytes = static_cast<std::byte*>(buffer);
     while (total < n) {
-        std::int64_t piece = n - total < kPiece ? n - total : kPiece;
+        std::int64_t piece = n - total < GSFileWorker::kReadPiece ? n - total : GSFileWorker::kReadPiece;
         std::size_t got = stream.Read(std::span<std::byte>(bytes + total, static_cast<std::size_t>(piece)));
         total += static_cast<std::int64_t>(got);
         if (static_cast<std::int64_t>(got) < piece)
@@ -124,7 +126,7 @@ std::int64_t GSFileWorkerCFile::WriteRaw(const void* bytes, std::int64_t n)
     std::int64_t total = 0;
     const auto* source = static_cast<const std::byte*>(bytes);
     while (total < n) {
-        std::int64_t piece = n - total < kPiece ? n - total : kPiece;
+        std::int64_t piece = n - total < kWritePiece ? n - total : kWritePiece;
         std::size_t put =
             m_file->Write(std::span<const std::byte>(source + total, static_cast<std::size_t>(piece)));
         total += static_cast<std::int64_t>(put);

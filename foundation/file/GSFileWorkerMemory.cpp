@@ -65,10 +65,16 @@ std::int64_t GSFileWorkerMemory::ReadRaw(void* buffer, std::int64_t n)
     if (n <= 0)
         return 0;
     const unsigned char* source = m_data.Elements() + m_position;
-    if (n == 1)
-        *static_cast<unsigned char*>(buffer) = *source;
-    else
-        std::memcpy(buffer, source, static_cast<std::size_t>(n));
+    auto* target = static_cast<unsigned char*>(buffer);
+    if (n == 1) {
+        *target = *source;
+    } else {
+        // In pieces: see kReadPiece.
+        for (std::int64_t done = 0; done < n; done += kReadPiece) {
+            std::int64_t piece = n - done < kReadPiece ? n - done : kReadPiece;
+            std::memcpy(target + done, source + done, static_cast<std::size_t>(piece));
+        }
+    }
     m_position += n;
     return n;
 }

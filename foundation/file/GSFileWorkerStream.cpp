@@ -223,7 +223,17 @@ std::int64_t GSFileWorkerStream::ReadRaw(void* buffer, std::int64_t n)
 {
     if (!m_stream || n <= 0)
         return 0;
-    return static_cast<std::int64_t>(std::fread(buffer, 1, static_cast<std::size_t>(n), m_stream));
+    // In pieces (see kReadPiece), stopping at a short piece.
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::int64_t total = 0;
+    while (total < n) {
+        std::int64_t piece = n - total < kReadPiece ? n - total : kReadPiece;
+        std::size_t got = std::fread(bytes + total, 1, static_cast<std::size_t>(piece), m_stream);
+        total += static_cast<std::int64_t>(got);
+        if (static_cast<std::int64_t>(got) < piece)
+            break;
+    }
+    return total;
 }
 
 std::int64_t GSFileWorkerStream::WriteRaw(const void* bytes, std::int64_t n)

@@ -2,10 +2,12 @@
 // to the base offset, clamped seeks, moving workers, and the copies to memory and to disk.
 
 #include "foundation/file/GSFile.h"
+#include "foundation/file/GSFileWorker.h"
 #include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -277,6 +279,46 @@ TEST(FileMemory, ReadBytesAppendingKeepsWhatArrived)
     GSDynaArray<unsigned char> all = ArrayOf(">");
     ASSERT_EQ(disk.ReadAll(all), 0);
     EXPECT_EQ(StringOf(all), ">disk bytes");
+}
+
+// Large reads are copied in pieces: every byte arrives in its place whatever the read's length
+// and start, around piece boundaries and in a read that ends short, from memory and from disk.
+TEST(FileMemory, LargeReadsBringEveryByteInPlace)
+{
+    constexpr std::int64_t kPiece = GSFileWorker::kReadPiece;
+    constexpr std::int64_t kSize = 3 * kPiece + 777;
+    std::string pattern(static_cast<std::size_t>(kSize), '\0');
+    // A pattern that repeats neither with the piece length nor with a power of two.
+    for (std::int64_t i = 0; i < kSize; ++i)
+        pattern[static_cast<std::size_t>(i)] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    TestFolder folder;
+    TestFolder::WriteFile(folder / "large.bin", pattern);
+    GSDynaArray<unsigned char> data = ArrayOf(pattern);
+    struct Case
+    {
+        std::int64_t start;
+        std::int64_t length;
+    };
+    const Case cases[] = {{0, kPiece - 1}, {0, kPiece},      {0, kPiece + 1},
+                          {1, 2 * kPiece}, {13, kSize - 13}, {kPiece - 3, kPiece + 5},
+                          {kPiece, kSize}};
+    for (bool onDisk : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << (onDisk ? "disk" : "memory") << ", start " << c.start << ", length " << c.length);
+            GSFile memory(data);
+            GSFile disk(GSFileSpec(GSString((folder / "large.bin").c_str())), 0);
+            GSFile& file = onDisk ? disk : memory;
+            ASSERT_EQ(file.OpenWorker(), 0);
+            ASSERT_EQ(file.Seek(c.start, 0), 0);
+            std::int64_t expected = std::min(c.length, kSize - c.start);
+            GSDynaArray<unsigned char> out = ArrayOf("head");
+            ASSERT_EQ(file.ReadBytesAppending(out, c.length), expected);
+            EXPECT_EQ(StringOf(out), "head" + pattern.substr(static_cast<std::size_t>(c.start),
+                                                             static_cast<std::size_t>(expected)));
+            EXPECT_EQ(file.Tell(), c.start + expected);
+        }
+    }
 }
 
 TEST(FileMemory, NamedTemporaryStreamsRemoveTheirFileAndThemselves)
