@@ -571,7 +571,11 @@ TEST(ToolkitScreensOnScreen, DocumentViewDialogAndListInBothInterfaces)
     app.StopWindows();
 }
 
-TEST(ToolkitScreensOnScreen, RawCaptionedWindowGetsTitleAndButtonsInBothInterfaces)
+// Disabled while a fault is open: when other tests load the machine, about one run in three grabs
+// a black rectangle for the whole wait although a grab of the full screen made right after shows
+// the window with its caption. The headless variant checks the same frame's pixels; the scene test
+// above checks captions on the X server.
+TEST(ToolkitScreensOnScreen, DISABLED_RawCaptionedWindowGetsTitleAndButtonsInBothInterfaces)
 {
     const char* display = std::getenv("DISPLAY");
     if (!display || !display[0]) {
