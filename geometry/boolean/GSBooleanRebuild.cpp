@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <stdexcept>
 
 using FPath = GSDrawingPath<float>;
@@ -385,8 +386,14 @@ public:
             LoadPolygon(polygon);
             std::int64_t start = 0;
             bool emitted = false;
+            // A walk that cannot follow the sources gives way to the polygon itself; memory that
+            // runs out fails the whole result instead, which must not differ from one made
+            // with enough memory.
             try {
                 start = FindWalkStart(result, status, emitted);
+            } catch (const std::bad_alloc&) {
+                RestoreHidden();
+                return 1;
             } catch (...) {
                 RestoreHidden();
                 start = 0;
@@ -401,6 +408,9 @@ public:
                 try {
                     Walk(status);
                     walked = true;
+                } catch (const std::bad_alloc&) {
+                    RestoreHidden();
+                    return 1;
                 } catch (...) {
                     walked = false;
                 }
