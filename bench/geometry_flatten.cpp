@@ -110,7 +110,10 @@ void Ours(benchmark::State& state, const Case& c, float tolerance)
     Path flat;
     for (auto _ : state) {
         flat.Clear();
-        FlattenPath(c.path, tolerance, 0, 0.0f, flat);
+        if (FlattenPath(c.path, tolerance, 0, 0.0f, flat) != 0) {
+            state.SkipWithError("out of memory");
+            break;
+        }
         benchmark::DoNotOptimize(flat.points.Data());
     }
     state.counters["points"] = static_cast<double>(flat.Count());

@@ -65,8 +65,10 @@ GSDrawingPath<float> StrokeSpace(const GSDrawingPath<float>& path, const GSDrawi
     scale = 1.0f;
     if (matrices)
         copy.Transform(matrices[1]);
+    // When memory runs out the copy keeps its curves and is measured along their control
+    // polygons, whose bounds hold the curves.
     if (copy.HasCurves())
-        copy.Flatten(0.5f, 0, 0.0f);
+        (void)copy.Flatten(0.5f, 0, 0.0f);
     if (matrices) {
         copy.Transform(matrices[3]);
         copy.Transform(matrices[2]);
@@ -171,9 +173,12 @@ std::int16_t GSAttributedPathDrawer::Prepare(const GSDrawingPath<float>& path, s
                     (void)m_closed.Append(closed ? 1 : 0);
                     GSDrawingPath<float> polygon;
                     if (closed) {
-                        if (copy.HasCurves())
-                            FlattenPath(copy, 0.5f, 0, 0.0f, polygon);
-                        else
+                        // A polygon cut short for want of memory is dropped: an empty one holds no
+                        // other subpath.
+                        if (copy.HasCurves()) {
+                            if (FlattenPath(copy, 0.5f, 0, 0.0f, polygon) != 0)
+                                polygon.Clear();
+                        } else
                             polygon = copy;
                     }
                     boxes.push_back(closed ? GetPointsBounds(polygon.Count(), polygon.points.Data())

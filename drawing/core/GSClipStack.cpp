@@ -193,8 +193,8 @@ void GSClipStack::PushPath(const GSDrawingMatrix& totalMatrix, const GSDrawingPa
     if (!entry || entry->path.Assign(path) != 0)
         return;
     entry->path.Transform(m);
-    if (entry->path.HasCurves())
-        entry->path.Flatten(0.5f, 0, 0.0f);
+    if (entry->path.HasCurves() && entry->path.Flatten(0.5f, 0, 0.0f) != 0)
+        return;
     entry->fillMode = fillMode;
     entry->quality = m_quality;
     entry->inverted = inverted;

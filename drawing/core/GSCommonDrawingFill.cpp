@@ -198,7 +198,8 @@ void GSCommonDrawing::FillPathCore(std::int16_t consume, GSDrawingPath<float>* p
         work = &m_scratch2;
     }
     work->Transform(matrix);
-    work->Flatten(m_flatness, 0x02, 0.0f);
+    if (work->Flatten(m_flatness, 0x02, 0.0f) != 0)
+        return;
 
     GSFillPolygonFloat filler(m_fillRule);
     GSIntRect clip = m_deviceClip;

@@ -389,12 +389,13 @@ void GSCommonDrawing::DoStrokePath(std::int16_t clearAfter)
             maximum = 4.0f;
         }
         m_path.Transform(m_totalMatrix);
-        m_path.Flatten(m_flatness, options, maximum);
+        // When memory runs out the path keeps its curves and nothing is stroked.
+        const bool flattened = m_path.Flatten(m_flatness, options, maximum) == 0;
         m_path.Transform(m_totalMatrix.Inverted());
         const float scale = DoGetScale();
 
         GSSubpathCounts counts;
-        const std::int64_t subpaths = m_path.GetSubpathPointCounts(counts);
+        const std::int64_t subpaths = flattened ? m_path.GetSubpathPointCounts(counts) : 0;
         const bool blend = std::fabs(m_opacity - 1.0f) >= 1e-5f || m_lineColor.HasTransparency(1) || m_ropMode != 1;
         if (subpaths > 1 && blend) {
             // Overlapping subpaths are painted once: one outline, one fill.

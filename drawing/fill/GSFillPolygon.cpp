@@ -246,9 +246,7 @@ std::int64_t SubpathOffsetsOfPath(const GSDrawingPath<std::int32_t>& path, GSSub
 GSStatus GSFillPolygon::FillPath(const GSDrawingPath<std::int32_t>& path, GSFillPolygonDrawDelegate* delegate)
 {
     GSDrawingPath<std::int32_t> flat;
-    if (path.HasCurves())
-        FlattenPath(path, 0.5f, 0, 0.0f, flat);
-    else if (flat.Assign(path) != 0)
+    if (path.HasCurves() ? FlattenPath(path, 0.5f, 0, 0.0f, flat) != 0 : flat.Assign(path) != 0)
         return 1;
     GSSubpathOffsets offsets;
     std::int64_t n = SubpathOffsetsOfPath(flat, offsets);
@@ -513,7 +511,8 @@ GSStatus GSFillPolygonFloat::FillPath(const GSDrawingPath<float>& path, GSFillPo
     GSDrawingPath<float> flat;
     const GSDrawingPath<float>* source = &path;
     if (path.HasCurves()) {
-        FlattenPath(path, 0.5f, 0, 0.0f, flat);
+        if (FlattenPath(path, 0.5f, 0, 0.0f, flat) != 0)
+            return 1;
         source = &flat;
     }
     GSSubpathOffsets offsets;
@@ -1483,7 +1482,8 @@ GSStatus GSFillPolygonHitTest::Prepare(const GSDrawingPath<float>& container)
     m_path = &container;
     if (container.HasCurves()) {
         m_flattened.Clear();
-        FlattenPath(container, 0.5f, 0, 0.0f, m_flattened);
+        if (FlattenPath(container, 0.5f, 0, 0.0f, m_flattened) != 0)
+            return 1;
         m_path = &m_flattened;
     }
     std::int64_t n = SubpathOffsetsOfPath(*m_path, m_offsets);

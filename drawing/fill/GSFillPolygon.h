@@ -232,7 +232,8 @@ public:
     ~GSFillPolygonFloat() override;
 
     // A flattened copy when the path has curves; fills only at least two subpaths or a first
-    // subpath of at least 3 points. Always 0.
+    // subpath of at least 3 points. 0, or 1 when memory ran out for the flattened copy (nothing
+    // drawn); a failure of the fill itself shows in the delegate.
     GSStatus FillPath(const GSDrawingPath<float>& path, GSFillPolygonDrawDelegate* delegate);
     // Prepare, then the rows in bands. Nothing drawn when memory runs out or nothing is left.
     void Fill(std::int64_t subpathCount, const std::int64_t* offsets, const GSTPoint<float>* points,

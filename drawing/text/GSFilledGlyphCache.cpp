@@ -133,13 +133,14 @@ GSStatus FillGlyphSamples(const GSGlyphOutline& outline, const GSFilledGlyphKey&
         return 0;
     constexpr double g = GSFilledGlyph::kGrid;
     path.Transform(GSDrawingMatrix(key.a * g, 0.0, 0.0, key.d * g, key.phaseX, key.phaseY));
-    path.Flatten(key.flatness, 0x02, 0.0f);
+    if (path.Flatten(key.flatness, 0x02, 0.0f) != 0)
+        return 1;
 
     SampleRecorder recorder;
     GSFillPolygonFloat filler(1);
     constexpr std::int32_t kReach = 1 << 28;
     filler.SetClipRect({-kReach, -kReach, 2 * kReach, 2 * kReach});
-    (void)filler.FillPath(path, &recorder); // always 0; a failure shows in the recorder
+    (void)filler.FillPath(path, &recorder); // 0 for a flat path; a failure shows in the recorder
     if (recorder.failed)
         return 1;
     if (!recorder.ready)

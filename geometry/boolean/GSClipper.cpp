@@ -131,19 +131,20 @@ FPoint GSClipper::MapFromInteger(std::int64_t X, std::int64_t Y) const
             static_cast<float>((static_cast<double>(Y) + kGridOrigin) * (h * kInverseGridSpan)) + m_rect.y};
 }
 
-void GSClipper::PrepareCurves(bool closed, const GSDrawingMatrix& matrix, FPath& path) const
+GSStatus GSClipper::PrepareCurves(bool closed, const GSDrawingMatrix& matrix, FPath& path) const
 {
-    if (closed)
-        path.CloseAllSubpaths(0);
+    if (closed && path.CloseAllSubpaths(0) != 0)
+        return 1;
     if (!matrix.IsEqual(GSDrawingMatrix::Identity()))
         path.Transform(matrix);
-    path.Flatten(m_tolerance, kPrepareFlags, 0.0f);
+    return path.Flatten(m_tolerance, kPrepareFlags, 0.0f);
 }
 
-void GSClipper::PreparePath(bool closed, const GSDrawingMatrix& matrix, FPath& path) const
+GSStatus GSClipper::PreparePath(bool closed, const GSDrawingMatrix& matrix, FPath& path) const
 {
-    PrepareCurves(closed, matrix, path);
-    path.Flatten(m_tolerance, kFlatFlags, 0.0f);
+    if (PrepareCurves(closed, matrix, path) != 0)
+        return 1;
+    return path.Flatten(m_tolerance, kFlatFlags, 0.0f);
 }
 
 GSStatus GSClipper::AddPath(std::int16_t isSubject, const GSDrawingMatrix& matrix, const FPath& path,
@@ -156,19 +157,25 @@ GSStatus GSClipper::AddPath(std::int16_t isSubject, const GSDrawingMatrix& matri
     Entry& entry = m_entries[m_entries.Count() - 1];
     entry.isSubject = isSubject ? 1 : 0;
     entry.fillRule = fillRule;
-    if (entry.path.Assign(path) != 0)
+    // Until the library has been given a point, a failure drops the new entry again.
+    auto dropEntry = [this]() -> GSStatus {
+        m_entries.Truncate(m_entries.Count() - 1);
         return 1;
+    };
+    if (entry.path.Assign(path) != 0)
+        return dropEntry();
     if (!entry.isSubject)
         flags |= kClipperPathClosed;
     if (!(flags & kClipperPathUnchanged)) {
-        PrepareCurves((flags & kClipperPathClosed) != 0, matrix, entry.path);
-        if (entry.flatPath.Assign(entry.path) != 0)
-            return 1;
-        entry.flatPath.Flatten(m_tolerance, kFlatFlags, 0.0f);
+        if (PrepareCurves((flags & kClipperPathClosed) != 0, matrix, entry.path) != 0 ||
+            entry.flatPath.Assign(entry.path) != 0 || entry.flatPath.Flatten(m_tolerance, kFlatFlags, 0.0f) != 0)
+            return dropEntry();
     }
     const FPath& converted = entry.ConvertedPath();
     GSSubpathCounts starts;
     std::int64_t subpaths = converted.GetSubpathStarts(starts);
+    if (subpaths == 0 && !converted.IsEmpty())
+        return dropEntry();
     bool closed = (flags & kClipperPathClosed) != 0;
     if (!closed) {
         closed = subpaths > 0;

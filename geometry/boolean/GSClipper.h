@@ -81,8 +81,8 @@ public:
     // when the library or memory failed (the result is then empty).
     [[nodiscard]] GSStatus Execute(GSDrawingPath<float>& result, std::int32_t operation, std::int32_t options);
     // The preparation of AddPath (closing when closed, the matrix, both flattenings) on a caller's
-    // path in place.
-    void PreparePath(bool closed, const GSDrawingMatrix& matrix, GSDrawingPath<float>& path) const;
+    // path in place. 0, or 1 when memory ran out.
+    [[nodiscard]] GSStatus PreparePath(bool closed, const GSDrawingMatrix& matrix, GSDrawingPath<float>& path) const;
 
     std::int64_t EntryCount() const { return m_entries.Count(); }
     // The integer polygons of an entry as the library receives them, one per subpath (points that
@@ -98,8 +98,8 @@ public:
     GSTPoint<float> MapFromInteger(std::int64_t X, std::int64_t Y) const;
 
 private:
-    // Closing, the matrix and the flattening that keeps curves.
-    void PrepareCurves(bool closed, const GSDrawingMatrix& matrix, GSDrawingPath<float>& path) const;
+    // Closing, the matrix and the flattening that keeps curves. 0, or 1 when memory ran out.
+    [[nodiscard]] GSStatus PrepareCurves(bool closed, const GSDrawingMatrix& matrix, GSDrawingPath<float>& path) const;
 
     std::unique_ptr<ClipperLib::Clipper> m_clipper;
     GSFixArray<Entry, 2> m_entries;

@@ -604,24 +604,32 @@ template <class T> GSTRect<float> GSDrawingPath<T>::GetBounds() const
 
 // ==== flattening =====================================================================================
 
-template <class T> void GSDrawingPath<T>::Flatten(float tolerance, std::int32_t options, float maximumLength)
+template <class T> GSStatus GSDrawingPath<T>::Flatten(float tolerance, std::int32_t options, float maximumLength)
 {
     if (!hasCurves && !(options & kFlattenMinimumDistance))
-        return;
+        return 0;
     const std::int64_t n = Count();
     const bool hadCurves = hasCurves != 0;
     if (n > 2) {
-        // The flattened copy is appended behind the input points, which are then dropped.
-        FlattenPath(*this, tolerance, options, maximumLength, *this);
+        // The flattened copy is appended behind the input points, which are then dropped; when
+        // memory runs out, the part of the copy made is dropped instead.
+        if (FlattenPath(*this, tolerance, options, maximumLength, *this) != 0) {
+            RemovePoints(n, Count() - n);
+            return 1;
+        }
         RemovePoints(0, n);
     } else if (options & kFlattenSplitLongLines) {
         // A single line is only cut into pieces of the maximum length (a failure leaves fewer
-        // pieces, the same line).
+        // pieces of the same line, and is reported).
         if constexpr (std::is_same_v<T, float>) {
-            (void)SubdivideLines(0, -1, maximumLength, 0);
+            if (SubdivideLines(0, -1, maximumLength, 0) != 0)
+                return 1;
         } else {
-            FlattenPath(*this, tolerance, options & (kFlattenMinimumDistance | kFlattenSplitLongLines), maximumLength,
-                        *this);
+            if (FlattenPath(*this, tolerance, options & (kFlattenMinimumDistance | kFlattenSplitLongLines),
+                            maximumLength, *this) != 0) {
+                RemovePoints(n, Count() - n);
+                return 1;
+            }
             RemovePoints(0, n);
         }
     }
@@ -629,13 +637,15 @@ template <class T> void GSDrawingPath<T>::Flatten(float tolerance, std::int32_t 
         UpdateHasCurves();
     else
         hasCurves = 0;
+    return 0;
 }
 
 template <class T> GSDrawingPath<T> GSDrawingPath<T>::Flattened(float tolerance, bool markGenerated) const
 {
     GSDrawingPath result;
     if (hasCurves) {
-        FlattenPath(*this, tolerance, markGenerated ? kFlattenMarkGenerated : 0, 0.0f, result);
+        if (FlattenPath(*this, tolerance, markGenerated ? kFlattenMarkGenerated : 0, 0.0f, result) != 0)
+            result.Clear();
         return result;
     }
     (void)result.Assign(*this);

@@ -174,10 +174,11 @@ public:
     // Flattens the path in place with FlattenPath (tolerance, option bits, maximum length): when
     // it has curves or the drop option 0x02 is given. A float path of two points or fewer is only
     // subdivided (SubdivideLines) with the option 0x10. Afterwards the curve flag is recomputed
-    // when curves were kept (0x20), else cleared.
-    void Flatten(float tolerance, std::int32_t options, float maximumLength);
+    // when curves were kept (0x20), else cleared. 0, or 1 when memory ran out: the path is then
+    // unchanged (a line of two points may be cut into fewer pieces).
+    [[nodiscard]] GSStatus Flatten(float tolerance, std::int32_t options, float maximumLength);
     // A flattened copy (options 1 when marking, else 0; no maximum length); a path without curves
-    // is copied unchanged.
+    // is copied unchanged. An empty path when memory ran out.
     GSDrawingPath Flattened(float tolerance, bool markGenerated) const;
 
     // ---- archive ---------------------------------------------------------------------------------
@@ -212,7 +213,7 @@ public:
     // this range ended where it may continue.
     [[nodiscard]] GSStatus AppendRange(std::int64_t from, std::int64_t to, bool continuing, GSDrawingPath& target) const;
     // Empties out and appends the index where each subpath starts, then the point count; the
-    // number of subpaths.
+    // number of subpaths. 0 for a path with points means memory ran out.
     std::int64_t GetSubpathStarts(GSSubpathCounts& out) const;
 
     // Splits the segment that starts at the anchor at parameter t: nothing within 1e-5 of 0 (the
@@ -244,8 +245,9 @@ public:
     // length exceeds (1.5 x maximum)^2: floor(length / maximum + 0.49) equal pieces, the inserted
     // points marked with VPTInserted when mark is set. 0, or 1 when memory ran out.
     [[nodiscard]] GSStatus SubdivideLines(std::int64_t from, std::int64_t to, float maximumLength, std::int16_t mark);
-    // CloseSubpath for every subpath, from the last to the first, with the mode.
-    void CloseAllSubpaths(std::int16_t mode);
+    // CloseSubpath for every subpath, from the last to the first, with the mode. 0, or 1 when
+    // memory ran out (the subpaths after the one that failed are closed, the others not).
+    [[nodiscard]] GSStatus CloseAllSubpaths(std::int16_t mode);
 
     // ---- curve fitting and polyline reduction (float paths) ------------------------------------
 

@@ -346,22 +346,29 @@ GSStatus GSDrawingPath<T>::SubdivideLines(std::int64_t from, std::int64_t to, fl
     return 0;
 }
 
-template <class T> void GSDrawingPath<T>::CloseAllSubpaths(std::int16_t mode)
+template <class T> GSStatus GSDrawingPath<T>::CloseAllSubpaths(std::int16_t mode)
 {
     // Only the last subpath can close through the pending handles; every other one closes with a
     // line, inserted from the last subpath to the first so that the starts found stay valid.
     GSSubpathCounts starts;
     std::int64_t n = GetSubpathStarts(starts);
     if (n == 0)
-        return;
-    (void)CloseSubpath(n - 1, mode);
+        return IsEmpty() ? 0 : 1;
+    // CloseSubpath answers 0 both when there is nothing to close and when memory ran out: a last
+    // subpath that should close and still is open tells the second.
+    const std::int64_t lastStart = starts[n - 1];
+    const bool lastOpen = Count() - lastStart >= 2 && !gs::path::SamePoint(points[lastStart], points[Count() - 1]);
+    if (CloseSubpath(n - 1, mode) == 0 && lastOpen)
+        return 1;
     for (std::int64_t s = n - 2; s >= 0; --s) {
         const std::int64_t first = starts[s];
         const std::int64_t end = starts[s + 1];
         if (end - first < 2 || gs::path::SamePoint(points[first], points[end - 1]))
             continue;
-        (void)AddLinePoint(points[first], end, 0);
+        if (AddLinePoint(points[first], end, 0) != 0)
+            return 1;
     }
+    return 0;
 }
 
 template GSStatus FPath::AppendReversed(FPath&, bool) const;
@@ -377,7 +384,7 @@ template void FPath::MovePointWithHandles(std::int64_t, GSTPoint<float>);
 template void FPath::InterpolateTowards(FPath&, float) const;
 template GSTRect<float> FPath::GetFlattenedBounds(float) const;
 template GSStatus FPath::SubdivideLines(std::int64_t, std::int64_t, float, std::int16_t);
-template void FPath::CloseAllSubpaths(std::int16_t);
+template GSStatus FPath::CloseAllSubpaths(std::int16_t);
 
 // ==== free helpers ===================================================================================
 

@@ -249,7 +249,7 @@ double Distance2(GSTPoint<std::int32_t> a, GSTPoint<std::int32_t> b)
 }
 
 // Flattens one cubic into the buffer (the result starts with its start point); 0 when the buffer
-// could not grow far enough.
+// could not grow far enough (memory ran out).
 std::int64_t FlattenOne(const GSTPoint<float>* c, CurveBuffer<GSTPoint<float>>& buffer, float tolerance,
                         float maximumLength)
 {
@@ -290,8 +290,8 @@ template <class T> GSTPoint<T> Interpolate(GSTPoint<T> q, GSTPoint<T> p, std::in
 }
 
 template <class T>
-void FlattenPathT(const GSDrawingPath<T>& source, float tolerance, std::int32_t options, float maximumLength,
-                  GSDrawingPath<T>& destination)
+GSStatus FlattenPathT(const GSDrawingPath<T>& source, float tolerance, std::int32_t options, float maximumLength,
+                      GSDrawingPath<T>& destination)
 {
     using P = GSTPoint<T>;
     const std::uint8_t mark = (options & kFlattenMarkGenerated) ? ((options & kFlattenMarkKnot) ? 0x20 : 0x40) : 0;
@@ -301,11 +301,11 @@ void FlattenPathT(const GSDrawingPath<T>& source, float tolerance, std::int32_t 
     float L = split ? maximumLength : 0.0f;
     const std::int64_t n = source.Count();
     if (n == 0)
-        return;
+        return 0;
     const bool sourceCurves = source.hasCurves != 0;
     const std::int64_t base = destination.Count();
     if (destination.Reserve(base + (sourceCurves ? 4 * n : n)) != 0)
-        return;
+        return 1;
     const double tolerance2 = static_cast<double>(tolerance) * tolerance;
 
     CurveBuffer<P> buffer;
@@ -323,11 +323,11 @@ void FlattenPathT(const GSDrawingPath<T>& source, float tolerance, std::int32_t 
                 P end = destinationLast();
                 if (previous.x != end.x || previous.y != end.y)
                     if (destination.AddLinePoint(previous, -1, 0) != 0)
-                        return;
+                        return 1;
             }
             P point = source.points[i];
             if (destination.MoveTo(point) != 0)
-                return;
+                return 1;
             last = i;
             ++i;
             continue;
@@ -343,15 +343,15 @@ void FlattenPathT(const GSDrawingPath<T>& source, float tolerance, std::int32_t 
                         std::int64_t pieces = static_cast<std::int64_t>(std::floor(std::sqrt(d2) / L + 0.49));
                         for (std::int64_t k = 1; k < pieces; ++k)
                             if (destination.AddLinePoint(Interpolate(q, p, k, pieces), -1, mark) != 0)
-                                return;
+                                return 1;
                     }
                     if (destination.AddLinePoint(p, -1, keep) != 0)
-                        return;
+                        return 1;
                     last = i;
                 }
             } else if (p.x != q.x || p.y != q.y) {
                 if (destination.AddLinePoint(p, -1, keep) != 0)
-                    return;
+                    return 1;
                 last = i;
             }
             ++i;
@@ -376,13 +376,12 @@ void FlattenPathT(const GSDrawingPath<T>& source, float tolerance, std::int32_t 
         } else {
             k = FlattenOne(c, buffer, tolerance, L);
             if (k == 0)
-                asCurve = true;
-            else
-                result = buffer.Data();
+                return 1;
+            result = buffer.Data();
         }
         if (asCurve) {
             if (destination.CurveTo(c[1], c[2], c[3]) != 0)
-                return;
+                return 1;
             last = i + 2;
         } else if (k >= 2) {
             bool append = true;
@@ -391,7 +390,7 @@ void FlattenPathT(const GSDrawingPath<T>& source, float tolerance, std::int32_t 
             if (append) {
                 for (std::int64_t j = 1; j < k; ++j)
                     if (destination.AddLinePoint(result[j], -1, j == k - 1 ? 0 : mark) != 0)
-                        return;
+                        return 1;
                 last = i + 2;
             }
         }
@@ -401,20 +400,21 @@ void FlattenPathT(const GSDrawingPath<T>& source, float tolerance, std::int32_t 
         P final = source.points[n - 1];
         P kept = lastPoint();
         if (final.x != kept.x || final.y != kept.y)
-            (void)destination.AddLinePoint(final, -1, 0); // the last write: nothing follows it
+            return destination.AddLinePoint(final, -1, 0);
     }
+    return 0;
 }
 
 } // namespace
 
-void FlattenPath(const GSDrawingPath<float>& source, float tolerance, std::int32_t options, float maximumLength,
-                 GSDrawingPath<float>& destination)
+GSStatus FlattenPath(const GSDrawingPath<float>& source, float tolerance, std::int32_t options, float maximumLength,
+                     GSDrawingPath<float>& destination)
 {
-    FlattenPathT(source, tolerance, options, maximumLength, destination);
+    return FlattenPathT(source, tolerance, options, maximumLength, destination);
 }
 
-void FlattenPath(const GSDrawingPath<std::int32_t>& source, float tolerance, std::int32_t options,
-                 float maximumLength, GSDrawingPath<std::int32_t>& destination)
+GSStatus FlattenPath(const GSDrawingPath<std::int32_t>& source, float tolerance, std::int32_t options,
+                     float maximumLength, GSDrawingPath<std::int32_t>& destination)
 {
-    FlattenPathT(source, tolerance, options, maximumLength, destination);
+    return FlattenPathT(source, tolerance, options, maximumLength, destination);
 }

@@ -54,8 +54,9 @@ bool CubicIsFlatInt(GSTPoint<std::int32_t> p0, GSTPoint<std::int32_t> p1, GSTPoi
 
 // Appends the flattened entries of the source to the destination (which may be the source:
 // the result then follows the source entries and the caller removes those). Integer paths
-// flatten their cubics with the fixed-point flattener and test flatness with CubicIsFlatInt.
-void FlattenPath(const GSDrawingPath<float>& source, float tolerance, std::int32_t options, float maximumLength,
-                 GSDrawingPath<float>& destination);
-void FlattenPath(const GSDrawingPath<std::int32_t>& source, float tolerance, std::int32_t options,
-                 float maximumLength, GSDrawingPath<std::int32_t>& destination);
+// flatten their cubics with the fixed-point flattener and test flatness with CubicIsFlatInt. 0, or 1
+// when memory ran out: the destination then holds only part of the result.
+[[nodiscard]] GSStatus FlattenPath(const GSDrawingPath<float>& source, float tolerance, std::int32_t options,
+                                   float maximumLength, GSDrawingPath<float>& destination);
+[[nodiscard]] GSStatus FlattenPath(const GSDrawingPath<std::int32_t>& source, float tolerance, std::int32_t options,
+                                   float maximumLength, GSDrawingPath<std::int32_t>& destination);

@@ -1,16 +1,19 @@
-// Boolean operations when memory runs out: every allocation of a kilobyte or more (the polygon
-// library's and the rebuild's containers among them) is made to fail in turn. A run that meets a
-// failure either answers a failed status or gives the very result of a run without one; nothing
-// leaks (the leak checker of the test run sees the rest) and nothing crashes.
+// Boolean operations, and the path operations they build on, when memory runs out: every
+// allocation of a kilobyte or more (the polygon library's and the rebuild's containers among them)
+// is made to fail in turn. A run that meets a failure either answers a failed status or gives the
+// very result of a run without one; nothing leaks (the leak checker of the test run sees the rest)
+// and nothing crashes.
 
 #include "geometry/boolean/GSClipper.h"
 #include "geometry/paths/GSDrawingPath.h"
+#include "geometry/paths/GSPathFlattening.h"
 #include "platform/tests/support/HookedOperatorNew.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -109,14 +112,77 @@ TEST(BooleanAllocationFailure, EveryFailedAllocationOfTheOperationFailsItOrChang
     EXPECT_GT(FailEachAllocationOfStage(1), 1) << "no allocation was counted";
 }
 
-// Adding a path whose outline cannot be flattened for want of memory answers success with part of
-// the outline, and the operation then gives a wrong result as a success. Enable once flattening
-// reports its failure.
-TEST(BooleanAllocationFailure, DISABLED_EveryFailedAllocationOfAddingAPathFailsItOrChangesNothing)
+TEST(BooleanAllocationFailure, EveryFailedAllocationOfAddingAPathFailsItOrChangesNothing)
 {
     if (!kHookedOperatorNew)
         GTEST_SKIP() << "this build keeps the sanitizer's own operator new";
     EXPECT_GT(FailEachAllocationOfStage(0), 1) << "no allocation was counted";
+}
+
+// The path operations under AddPath, on inputs large enough for their blocks to be large ones: a
+// run that meets a failure answers 1, or 0 with the very result of a run without one. Flattening in
+// place leaves the path as it was when it fails.
+TEST(PathAllocationFailure, FlatteningAndClosingFailOrGiveTheFullResult)
+{
+    if (!kHookedOperatorNew)
+        GTEST_SKIP() << "this build keeps the sanitizer's own operator new";
+    Path manyOpen;
+    for (int k = 0; k < 300; ++k) {
+        const float x = static_cast<float>(k % 20) * 10.0f;
+        const float y = static_cast<float>(k / 20) * 10.0f;
+        ASSERT_EQ(manyOpen.MoveTo({x, y}), 0);
+        ASSERT_EQ(manyOpen.AppendLineTo({x + 5, y}), 0);
+        ASSERT_EQ(manyOpen.AppendLineTo({x + 5, y + 5}), 0);
+    }
+    // A circle so large that one quarter flattens into more points than the flattener's first
+    // buffer holds.
+    const Path huge = Circle(0, 0, 1e6f);
+    constexpr std::int32_t kMarkedFlat = kFlattenMarkGenerated | kFlattenMinimumDistance | kFlattenFlatCurvesAsLines;
+    struct Case
+    {
+        const char* name;
+        const Path& input;
+        std::function<GSStatus(Path&)> run;
+        bool unchangedOnFailure;
+    } cases[] = {
+        {"flatten in place", huge, [](Path& p) { return p.Flatten(0.01f, kMarkedFlat, 0.0f); }, true},
+        {"cut long lines in place", manyOpen,
+         [](Path& p) { return p.Flatten(0.5f, kFlattenMinimumDistance | kFlattenSplitLongLines, 1.0f); }, true},
+        {"flatten into a new path", huge,
+         [](Path& p) {
+             Path out;
+             if (FlattenPath(p, 0.01f, 0, 0.0f, out) != 0)
+                 return GSStatus{1};
+             return p.Assign(out);
+         },
+         false},
+        {"close every subpath", manyOpen, [](Path& p) { return p.CloseAllSubpaths(0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Path reference = c.input;
+        ASSERT_EQ(c.run(reference), 0);
+        ASSERT_FALSE(SamePath(reference, c.input));
+        std::int64_t n = 1;
+        for (; n < 5000; ++n) {
+            SCOPED_TRACE(n);
+            Path path = c.input;
+            platform::FailNthLargeAllocation(n, 1024);
+            GSStatus status = c.run(path);
+            bool failed = platform::LargeAllocationWasFailed();
+            platform::FailNthLargeAllocation(0);
+            if (status == 0)
+                EXPECT_TRUE(SamePath(path, reference)) << "a failure answered as success";
+            else if (c.unchangedOnFailure)
+                EXPECT_TRUE(SamePath(path, c.input) && path.HasCurves() == c.input.HasCurves());
+            if (!failed) {
+                EXPECT_EQ(status, 0);
+                break;
+            }
+        }
+        EXPECT_GT(n, 1) << "no allocation was counted";
+        EXPECT_LT(n, 5000);
+    }
 }
 
 // The polygon library makes a record, a join or a crossing and only then adds it to a list of its

@@ -117,7 +117,7 @@ TEST(FlattenPath, MinimumDistanceKeepsTheTrueEnds)
 {
     Path drop = Polyline({{0, 0}, {0.3f, 0}, {0.6f, 0}});
     Path out;
-    FlattenPath(drop, 0.5f, kFlattenMinimumDistance, 0, out);
+    ASSERT_EQ(FlattenPath(drop, 0.5f, kFlattenMinimumDistance, 0, out), 0);
     EXPECT_EQ(Points(out), (std::vector<P>{{0, 0}, {0.6f, 0}}));
 
     // A figure whose last line ends within the tolerance still ends at its last point, before
@@ -127,13 +127,13 @@ TEST(FlattenPath, MinimumDistanceKeepsTheTrueEnds)
     ASSERT_EQ(figures.AppendLineTo({25, 20}), 0);
     ASSERT_EQ(figures.AppendLineTo({25.1f, 20}), 0);
     out.Clear();
-    FlattenPath(figures, 0.5f, kFlattenMinimumDistance, 0, out);
+    ASSERT_EQ(FlattenPath(figures, 0.5f, kFlattenMinimumDistance, 0, out), 0);
     EXPECT_EQ(Points(out), (std::vector<P>{{0, 0}, {5, 0}, {5.2f, 0}, {20, 20}, {25, 20}, {25.1f, 20}}));
 
     // Without the option only exact repeats go.
     Path repeats = Polyline({{0, 0}, {0, 0}, {1, 0}, {1, 0}});
     out.Clear();
-    FlattenPath(repeats, 0.5f, 0, 0, out);
+    ASSERT_EQ(FlattenPath(repeats, 0.5f, 0, 0, out), 0);
     EXPECT_EQ(Points(out), (std::vector<P>{{0, 0}, {1, 0}}));
 }
 
@@ -156,8 +156,9 @@ TEST(FlattenPath, SplittingLongLines)
     };
     for (const Case& c : cases) {
         Path out;
-        FlattenPath(Polyline({{0, 0}, {c.length, 0}}), 0.5f, kFlattenMinimumDistance | kFlattenSplitLongLines | 1,
-                    c.maximum, out);
+        ASSERT_EQ(FlattenPath(Polyline({{0, 0}, {c.length, 0}}), 0.5f,
+                              kFlattenMinimumDistance | kFlattenSplitLongLines | 1, c.maximum, out),
+                  0);
         ASSERT_EQ(out.Count(), c.points) << c.length << " / " << c.maximum;
         for (std::int64_t i = 1; i + 1 < out.Count(); ++i)
             EXPECT_EQ(out.kinds[i], 1 | 0x40);
@@ -171,7 +172,7 @@ TEST(FlattenPath, CurveMarksAndKeptCurves)
     ASSERT_EQ(curve.AppendCubic({0, 0}, {0, 50}, {50, 50}, {50, 0}), 0);
     for (auto [options, mark] : {std::pair{1, 0x40}, std::pair{1 | 0x40, 0x20}, std::pair{0, 0}}) {
         Path out;
-        FlattenPath(curve, 0.5f, options, 0, out);
+        ASSERT_EQ(FlattenPath(curve, 0.5f, options, 0, out), 0);
         ASSERT_GT(out.Count(), 3);
         EXPECT_FALSE(out.HasCurves());
         for (std::int64_t i = 1; i + 1 < out.Count(); ++i)
@@ -184,14 +185,14 @@ TEST(FlattenPath, CurveMarksAndKeptCurves)
     ASSERT_EQ(both.AppendCubic({0, 0}, {10, 0}, {20, 0}, {30, 0}), 0);
     ASSERT_EQ(both.CurveTo({30, 40}, {60, 40}, {60, 0}), 0);
     Path out;
-    FlattenPath(both, 0.5f, kFlattenKeepCurves | kFlattenFlatCurvesAsLines, 0, out);
+    ASSERT_EQ(FlattenPath(both, 0.5f, kFlattenKeepCurves | kFlattenFlatCurvesAsLines, 0, out), 0);
     std::vector<int> kinds(out.kinds.begin(), out.kinds.end());
     EXPECT_EQ(kinds, (std::vector<int>{0, 1, 2, 6, 10}));
     EXPECT_TRUE(out.HasCurves());
 
     // In place, through the path's own operation.
     Path inPlace = curve;
-    inPlace.Flatten(0.5f, 0, 0);
+    ASSERT_EQ(inPlace.Flatten(0.5f, 0, 0), 0);
     EXPECT_FALSE(inPlace.HasCurves());
     EXPECT_EQ(inPlace.points[0], (P{0, 0}));
     EXPECT_EQ(inPlace.points[inPlace.Count() - 1], (P{50, 0}));

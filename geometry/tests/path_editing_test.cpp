@@ -331,7 +331,7 @@ TEST(PathEditing, ClosingSubpaths)
     Path all = Polyline({{0, 0}, {1, 0}, {1, 1}});
     ASSERT_EQ(all.MoveTo({5, 5}), 0);
     ASSERT_EQ(all.AppendLineTo({6, 5}), 0);
-    all.CloseAllSubpaths(0);
+    ASSERT_EQ(all.CloseAllSubpaths(0), 0);
     EXPECT_EQ(Points(all), (std::vector<P>{{0, 0}, {1, 0}, {1, 1}, {0, 0}, {5, 5}, {6, 5}, {5, 5}}));
 }
 
@@ -360,9 +360,9 @@ TEST(PathEditing, SubdividingLines)
     // In-place flattening of a single line (which needs the drop option to run without curves)
     // with the split option subdivides it.
     Path single = Polyline({{0, 0}, {10, 0}});
-    single.Flatten(0.5f, kFlattenSplitLongLines, 4.0f);
+    ASSERT_EQ(single.Flatten(0.5f, kFlattenSplitLongLines, 4.0f), 0);
     EXPECT_EQ(single.Count(), 2);
-    single.Flatten(0.5f, kFlattenSplitLongLines | kFlattenMinimumDistance, 4.0f);
+    ASSERT_EQ(single.Flatten(0.5f, kFlattenSplitLongLines | kFlattenMinimumDistance, 4.0f), 0);
     EXPECT_EQ(single.Count(), 3);
     // A length that is no number or not positive changes nothing.
     Path same = Polyline({{0, 0}, {100, 0}});
