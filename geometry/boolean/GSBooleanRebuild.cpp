@@ -386,6 +386,9 @@ public:
             LoadPolygon(polygon);
             std::int64_t start = 0;
             bool emitted = false;
+            // A walk that cannot follow the sources gives way to the polygon itself; memory that
+            // runs out fails the whole result instead (passed on to the caller), which must not
+            // differ from one made with enough memory.
             try {
                 start = FindWalkStart(result, status, emitted);
             } catch (const std::bad_alloc&) {
