@@ -2,6 +2,7 @@
 
 #include "drawing/core/GSDrawing.h"
 #include "ui/events/GSEventQueue.h"
+#include "ui/list/GSTreeCell.h"
 #include "ui/window/GSNativeWindow.h"
 
 #include <algorithm>
@@ -10,7 +11,10 @@
 
 namespace {
 
-bool IsEmptyRect(const GSIntRect& r) { return r.width <= 0 || r.height <= 0; }
+bool IsEmptyRect(const GSIntRect& r)
+{
+    return r.width <= 0 || r.height <= 0;
+}
 
 GSIntRect UnionRect(const GSIntRect& a, const GSIntRect& b)
 {
@@ -19,7 +23,8 @@ GSIntRect UnionRect(const GSIntRect& a, const GSIntRect& b)
     if (IsEmptyRect(b))
         return a;
     const std::int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const std::int32_t x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    const std::int32_t x1 = std::max(a.x + a.width, b.x + b.width),
+                       y1 = std::max(a.y + a.height, b.y + b.height);
     return GSIntRect{x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -47,7 +52,8 @@ GSColor Greyed(const GSColor& color)
 {
     if (color.GetMode() != GSColor::kRGB)
         return color;
-    const float grey = 0.299f * color.GetComponent(0) + 0.587f * color.GetComponent(1) + 0.114f * color.GetComponent(2);
+    const float grey =
+        0.299f * color.GetComponent(0) + 0.587f * color.GetComponent(1) + 0.114f * color.GetComponent(2);
     GSColor out = color;
     out.SetComponent(0, grey);
     out.SetComponent(1, grey);
@@ -55,24 +61,45 @@ GSColor Greyed(const GSColor& color)
     return out;
 }
 
-std::int32_t CeilDiv(std::int32_t a, std::int32_t b) { return b <= 0 ? a : (a + b - 1) / b; }
+std::int32_t CeilDiv(std::int32_t a, std::int32_t b)
+{
+    return b <= 0 ? a : (a + b - 1) / b;
+}
 
 } // namespace
 
 // ---- the delegate's defaults ------------------------------------------------------------------------------
 
 GSMatrixDelegate::~GSMatrixDelegate() = default;
-std::int16_t GSMatrixDelegate::MayDragCell(GSMatrix*, GSCell*, std::int32_t) { return 1; }
-std::int16_t GSMatrixDelegate::MayMoveCell(GSMatrix*, GSCell*, std::int32_t, std::int32_t) { return 1; }
+std::int16_t GSMatrixDelegate::MayDragCell(GSMatrix*, GSCell*, std::int32_t)
+{
+    return 1;
+}
+std::int16_t GSMatrixDelegate::MayMoveCell(GSMatrix*, GSCell*, std::int32_t, std::int32_t)
+{
+    return 1;
+}
 void GSMatrixDelegate::CellMoved(GSMatrix*, GSCell*, std::int32_t, std::int32_t) {}
 void GSMatrixDelegate::CellDoubleClicked(GSMatrix*, GSCell*, std::int32_t) {}
-std::int16_t GSMatrixDelegate::ContextClick(GSMatrix*, platform::Point) { return 0; }
+std::int16_t GSMatrixDelegate::ContextClick(GSMatrix*, platform::Point)
+{
+    return 0;
+}
 void GSMatrixDelegate::CellAction(std::int32_t, GSCell*) {}
-std::int16_t GSMatrixDelegate::HandleEvent(GSMatrix*, GSEvent&) { return 0; }
-std::int16_t GSMatrixDelegate::MayChange(GSMatrix*, std::int32_t, std::int32_t, GSCell*) { return 1; }
+std::int16_t GSMatrixDelegate::HandleEvent(GSMatrix*, GSEvent&)
+{
+    return 0;
+}
+std::int16_t GSMatrixDelegate::MayChange(GSMatrix*, std::int32_t, std::int32_t, GSCell*)
+{
+    return 1;
+}
 void GSMatrixDelegate::DidChange(GSMatrix*, std::int32_t, std::int32_t) {}
 void GSMatrixDelegate::FrameChanged(GSMatrix*, const GSFrame&, std::int32_t, std::int32_t) {}
-void* GSMatrixDelegate::GetInterface(GSMatrix*, const char*) { return nullptr; }
+void* GSMatrixDelegate::GetInterface(GSMatrix*, const char*)
+{
+    return nullptr;
+}
 void GSMatrixDelegate::FocusCellChanged(GSMatrix*, std::int32_t, std::int32_t) {}
 
 // ---- construction -----------------------------------------------------------------------------------------
@@ -113,7 +140,8 @@ GSMatrix::~GSMatrix()
     m_cells.RemoveAll();
 }
 
-// ---- own virtual operations ----------------------------------------------------------------------------------
+// ---- own virtual operations
+// ----------------------------------------------------------------------------------
 
 void GSMatrix::HandleCellRequest(GSCell*) {}
 
@@ -159,6 +187,8 @@ void GSMatrix::InsertCell(std::int32_t index, GSCell* cell)
         m_selection.SetAnchor(m_selection.GetAnchor() + 1);
     if (m_focus > index)
         ++m_focus;
+    if (m_flow)
+        m_flow->Reset();
     if (m_cellSize.width != 0 || m_cellSize.height != 0)
         m_options |= kLayoutDirty;
     if (!suspended && !IsEmptyRect(dirty))
@@ -193,6 +223,8 @@ void GSMatrix::RemoveCell(std::int32_t index)
     const std::int64_t anchor = m_selection.GetAnchor();
     if (anchor > index || (anchor == index && wasLast))
         m_selection.SetAnchor(anchor - 1);
+    if (m_flow)
+        m_flow->Reset();
     if (m_cellSize.width != 0 || m_cellSize.height != 0)
         m_options |= kLayoutDirty;
     if (!IsDrawingSuspended()) {
@@ -202,7 +234,10 @@ void GSMatrix::RemoveCell(std::int32_t index)
     }
 }
 
-void GSMatrix::BeginCellEvent() { ++m_cellEventNesting; }
+void GSMatrix::BeginCellEvent()
+{
+    ++m_cellEventNesting;
+}
 
 void GSMatrix::EndCellEvent()
 {
@@ -242,7 +277,10 @@ std::int16_t GSMatrix::InsertCellAt(std::int32_t index, GSCell* cell)
     return 1;
 }
 
-void GSMatrix::RemoveCellAt(std::int32_t index) { RemoveCell(index); }
+void GSMatrix::RemoveCellAt(std::int32_t index)
+{
+    RemoveCell(index);
+}
 
 void GSMatrix::HoverCellChanged(std::int32_t) {}
 
@@ -270,7 +308,8 @@ void GSMatrix::DrawBackground(GSDrawing* drawing, const GSIntRect& rect)
     drawing->FillIntRect(rect);
 }
 
-// ---- cells ---------------------------------------------------------------------------------------------------
+// ---- cells
+// ---------------------------------------------------------------------------------------------------
 
 std::int16_t GSMatrix::InsertCellChecked(std::int32_t index, GSCell* cell)
 {
@@ -320,7 +359,10 @@ void GSMatrix::RemoveCellRange(std::int32_t first, std::int32_t count)
     }
 }
 
-void GSMatrix::RemoveCellObject(GSCell* cell) { RemoveCell(IndexOfCell(cell)); }
+void GSMatrix::RemoveCellObject(GSCell* cell)
+{
+    RemoveCell(IndexOfCell(cell));
+}
 
 std::int32_t GSMatrix::IndexOfCell(const GSCell* cell) const
 {
@@ -342,7 +384,8 @@ std::int32_t GSMatrix::GetCurrentTag() const
     return cell ? cell->GetTag() : 0;
 }
 
-// ---- window and control --------------------------------------------------------------------------------------
+// ---- window and control
+// --------------------------------------------------------------------------------------
 
 void* GSMatrix::QueryInterface(const char* name)
 {
@@ -366,7 +409,8 @@ void GSMatrix::AttachToWindow(GSBaseWindow* window)
         RemoveAllCells();
 }
 
-// ---- cell delegate ---------------------------------------------------------------------------------------------
+// ---- cell delegate
+// ---------------------------------------------------------------------------------------------
 
 std::int32_t GSMatrix::CellAction(std::int32_t kind, GSCell* cell)
 {
@@ -406,7 +450,8 @@ GSIntRect GSMatrix::GetCellFrame(GSCell* cell)
     return index < 0 ? GSIntRect{} : GetCellRect(index);
 }
 
-// ---- current cell and selection -----------------------------------------------------------------------------------
+// ---- current cell and selection
+// -----------------------------------------------------------------------------------
 
 void GSMatrix::SetCurrentIndex(std::int32_t index, std::int16_t exclusive, std::int16_t redraw)
 {
@@ -579,9 +624,13 @@ std::int32_t GSMatrix::GetPageCellCount()
     return std::max(1, visible.height / height) * columns;
 }
 
-// ---- selection handler's delegate --------------------------------------------------------------------------------
+// ---- selection handler's delegate
+// --------------------------------------------------------------------------------
 
-void GSMatrix::DeselectAll(GSSelectionHandler&) { DeselectAll(std::int16_t(0)); }
+void GSMatrix::DeselectAll(GSSelectionHandler&)
+{
+    DeselectAll(std::int16_t(0));
+}
 
 std::int16_t GSMatrix::IsSelected(GSSelectionHandler&, std::int64_t index)
 {
@@ -611,7 +660,10 @@ void GSMatrix::SetCurrent(GSSelectionHandler&, std::int64_t index, std::int16_t 
         NotifyAction(0);
 }
 
-std::int64_t GSMatrix::GetCurrent(GSSelectionHandler&) { return m_current; }
+std::int64_t GSMatrix::GetCurrent(GSSelectionHandler&)
+{
+    return m_current;
+}
 
 void GSMatrix::SelectOnly(GSSelectionHandler& handler, std::int64_t index, std::int16_t notify)
 {
@@ -634,7 +686,8 @@ std::int16_t GSMatrix::MayDragItem(GSSelectionHandler&, std::int64_t index)
     return MayDragCell(GetCellAt(std::int32_t(index)), std::int32_t(index));
 }
 
-// ---- setters ---------------------------------------------------------------------------------------------------------
+// ---- setters
+// ---------------------------------------------------------------------------------------------------------
 
 void GSMatrix::SetCellSize(GSTSize<std::int32_t> size, std::int16_t scale)
 {
@@ -744,7 +797,42 @@ void GSMatrix::SetColumnSelectionColors(const GSColor& first, const GSColor& sec
         InvalidateAll(false);
 }
 
-// ---- layout ------------------------------------------------------------------------------------------------------------
+// ---- flowing layouts
+// ---------------------------------------------------------------------------------------------------
+
+void GSMatrix::SetLayoutKind(std::int32_t kind)
+{
+    if (kind == m_layoutKind)
+        return;
+    m_layoutKind = kind;
+    if (kind == 0)
+        m_flow.reset();
+    else if (m_flow)
+        m_flow->Reset();
+    else
+        m_flow = std::make_unique<GSMatrixFlowLayout>(this);
+    if (HasNativeWindow())
+        InvalidateAll(false);
+}
+
+std::int32_t GSMatrix::GetFlowWidth()
+{
+    const GSFrame frame = GetContentFrameRect();
+    return frame.width > 0 ? frame.width : GetContentSize().width;
+}
+
+std::pair<std::int32_t, std::int32_t> GSMatrix::GetLineRange(std::int32_t index)
+{
+    return m_flow ? m_flow->GetLineRange(index) : std::pair<std::int32_t, std::int32_t>{-1, 0};
+}
+
+GSIntRect GSMatrix::GetLineRect(std::int32_t index)
+{
+    return m_flow ? m_flow->GetLineRect(index) : GSIntRect{};
+}
+
+// ---- layout
+// ------------------------------------------------------------------------------------------------------------
 
 std::int32_t GSMatrix::OwnWidth(std::int32_t index) const
 {
@@ -802,6 +890,8 @@ std::int32_t GSMatrix::GetContentWidth()
 
 std::int32_t GSMatrix::GetContentHeight()
 {
+    if (m_flow)
+        return m_flow->PlaceAll().height;
     const std::int32_t count = GetCellCount();
     if (m_cellSize.height < 0) {
         std::int32_t sum = 0;
@@ -821,6 +911,8 @@ GSIntRect GSMatrix::GetContentRect()
 GSIntRect GSMatrix::GetCellRect(std::int32_t index)
 {
     (void)ApplyPendingLayout(GSIntRect{});
+    if (m_flow)
+        return m_flow->GetRect(index);
     const std::int32_t count = GetCellCount();
     const GSFrame bounds = GetBounds();
     if (m_cellSize.width < 0) {
@@ -958,6 +1050,12 @@ void GSMatrix::LayoutForFrame(const GSFrame& frame, std::int32_t vw, std::int32_
     } else if (m_options & kWrapOwnWidths) {
         g = GetContentWidth();
         hgt = GetContentHeight();
+    } else if (m_layoutKind == 2) {
+        GSTSize<std::int32_t> extent = MeasureFlowLayout(frame.width);
+        if ((m_options & kScrollsVertically) && extent.height > frame.height)
+            extent = MeasureFlowLayout(frame.width - vw);
+        g = extent.width;
+        hgt = extent.height;
     } else {
         std::int32_t columns = w != 0 ? (frame.width + sx) / (w + sx) : 1;
         std::int32_t rows = h != 0 ? (frame.height + sy) / (h + sy) : 1;
@@ -999,6 +1097,8 @@ void GSMatrix::LayoutForFrame(const GSFrame& frame, std::int32_t vw, std::int32_
         hgt = std::max(hgt, frame.height);
     }
     SetSize({g, hgt});
+    if (m_flow)
+        m_flow->Reset();
     m_options &= ~kLayoutDirty;
     if (!IsSelectionVisible())
         ScrollCellIntoView(m_current);
@@ -1064,7 +1164,8 @@ GSIntRect GSMatrix::GetSelectionRect()
     return out;
 }
 
-// ---- hit testing -------------------------------------------------------------------------------------------------------
+// ---- hit testing
+// -------------------------------------------------------------------------------------------------------
 
 std::int32_t GSMatrix::HitTestCell(platform::Point screen)
 {
@@ -1077,6 +1178,8 @@ std::int32_t GSMatrix::HitTestCell(platform::Point screen)
 std::int32_t GSMatrix::HitTestContent(GSWindowIntPoint p)
 {
     (void)ApplyPendingLayout(GSIntRect{});
+    if (m_flow)
+        return m_flow->HitTest(p);
     const GSWindowIntPoint origin = GetGridOrigin();
     const std::int64_t index =
         std::int64_t(ColumnAtOffset(p.x - origin.x)) + std::int64_t(RowAtOffset(p.y - origin.y)) * m_columns;
@@ -1093,6 +1196,8 @@ std::int32_t GSMatrix::GetInsertIndexAtPoint(std::int32_t, GSWindowIntPoint p, s
     if (flag)
         *flag = 0;
     const std::int32_t count = GetCellCount();
+    if (m_layoutKind != 0)
+        return m_flow ? m_flow->InsertIndexAt(p) : count;
     std::int32_t r = RowAtOffset(p.y);
     std::int32_t c = ColumnAtOffset(p.x);
     const std::int64_t b = std::int64_t(c) + std::int64_t(r) * m_columns;
@@ -1122,7 +1227,14 @@ void GSMatrix::GetInsertMarkerLine(std::int32_t index, std::int32_t indent, GSWi
     const GSIntRect r0 = GetCellRect(after ? count - 1 : index);
     const GSWindowIntPoint p{r0.x, after ? r0.y + r0.height - 1 : r0.y};
     const GSFrame bounds = GetBounds();
-    if (m_columns == 1) {
+    GSTreeCellInterface* tree =
+        m_layoutKind == 2 ? GetTreeCellInterface(GetCellAt(after ? count - 1 : index)) : nullptr;
+    const bool groupRow = tree && tree->IsTreeRow();
+    if (m_layoutKind == 2 && m_flow && !groupRow && m_cellSize.width != 0) {
+        const std::int32_t x = after ? r0.x + r0.width - 1 : r0.x;
+        *start = {x, r0.y};
+        *end = {x, r0.y + r0.height - 1};
+    } else if (m_columns == 1 || m_layoutKind == 2) {
         *start = {p.x + indent, p.y};
         *end = {bounds.x + bounds.width - 1, p.y};
     } else if (m_rows == 1) {
@@ -1156,7 +1268,8 @@ void GSMatrix::DrawInsertMarker(GSDrawing* drawing, std::int32_t index)
     };
     drawing->SetFillColor(GSColor::RGBWhite);
     drawing->FillIntRect(band(3));
-    drawing->SetFillColor(IsClear(m_rowSelection) ? GSColor(GSColor::kRGB, 0x33, 0x66, 0xCC, 0xFF, 0) : m_rowSelection);
+    drawing->SetFillColor(IsClear(m_rowSelection) ? GSColor(GSColor::kRGB, 0x33, 0x66, 0xCC, 0xFF, 0)
+                                                  : m_rowSelection);
     drawing->FillIntRect(band(2));
 }
 
@@ -1193,7 +1306,8 @@ void GSMatrix::InvalidateCell(std::int32_t index, std::int16_t bands)
     InvalidateContent(r);
 }
 
-// ---- drawing --------------------------------------------------------------------------------------------------------------
+// ---- drawing
+// --------------------------------------------------------------------------------------------------------------
 
 void GSMatrix::DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect)
 {
@@ -1215,7 +1329,8 @@ void GSMatrix::DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect)
         firstRow = std::clamp(RowAtOffset(std::max(0, dirty.y - origin.y)), 0, lastRow);
         lastRow = std::clamp(RowAtOffset(std::max(0, dirty.y + dirty.height - origin.y)), firstRow, lastRow);
         firstColumn = std::clamp(ColumnAtOffset(std::max(0, dirty.x - origin.x)), 0, lastColumn);
-        lastColumn = std::clamp(ColumnAtOffset(std::max(0, dirty.x + dirty.width - origin.x)), firstColumn, lastColumn);
+        lastColumn = std::clamp(ColumnAtOffset(std::max(0, dirty.x + dirty.width - origin.x)), firstColumn,
+                                lastColumn);
     }
     const bool active = !GetControlParent() || GetControlParent()->IsActive();
     if (m_layoutKind == 0 && grid && !IsClear(m_rowSelection)) {
@@ -1258,7 +1373,18 @@ void GSMatrix::DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect)
         cell->DrawInLayout(drawing, mode, r, nullptr);
         cell->Release();
     };
-    if (grid) {
+    if (m_flow) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            const GSIntRect r = m_flow->GetRect(i);
+            if (r.y >= dirty.y + dirty.height)
+                break;
+            if (GSCell* cell = GetCellAt(i); cell && Overlaps(r, dirty)) {
+                cell->Retain();
+                cell->DrawInLayout(drawing, mode, r, nullptr);
+                cell->Release();
+            }
+        }
+    } else if (grid) {
         for (std::int32_t row = firstRow; row <= lastRow; ++row) {
             for (std::int32_t c = firstColumn; c <= lastColumn; ++c) {
                 const std::int64_t i = std::int64_t(row) * columns + c;
@@ -1274,7 +1400,8 @@ void GSMatrix::DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect)
         DrawInsertMarker(drawing, m_marker);
 }
 
-// ---- events -----------------------------------------------------------------------------------------------------------------
+// ---- events
+// -----------------------------------------------------------------------------------------------------------------
 
 std::int16_t GSMatrix::HandleNavigationKey(GSEvent& event)
 {
@@ -1290,15 +1417,32 @@ std::int16_t GSMatrix::HandleNavigationKey(GSEvent& event)
             return 0;
         NotifyAction(0);
         break;
-    case kKeyCodeUp: d -= columns; break;
-    case kKeyCodeDown: d += columns; break;
-    case kKeyCodeLeft: d -= 1; break;
-    case kKeyCodeRight: d += 1; break;
-    case kKeyCodeHome: d = 0; break;
-    case kKeyCodeEnd: d = count - 1; break;
-    case kKeyCodePageUp: d -= GetPageCellCount(); break;
-    case kKeyCodePageDown: d += GetPageCellCount(); break;
-    default: return 0;
+    case kKeyCodeUp:
+        d -= columns;
+        break;
+    case kKeyCodeDown:
+        d += columns;
+        break;
+    case kKeyCodeLeft:
+        d -= 1;
+        break;
+    case kKeyCodeRight:
+        d += 1;
+        break;
+    case kKeyCodeHome:
+        d = 0;
+        break;
+    case kKeyCodeEnd:
+        d = count - 1;
+        break;
+    case kKeyCodePageUp:
+        d -= GetPageCellCount();
+        break;
+    case kKeyCodePageDown:
+        d += GetPageCellCount();
+        break;
+    default:
+        return 0;
     }
     d = std::clamp(d, 0, std::max(0, count - 1));
     if (d != m_current) {
@@ -1335,8 +1479,10 @@ std::int16_t GSMatrix::PreHandleEventOf(GSEvent& event)
                 if (c < 0) {
                     // The cell sees the pointer leave: one pixel left of its top left corner.
                     GSEvent left = event;
-                    const GSWindowIntPoint client = ConvertContentPointToWindow(GSWindowIntPoint{r.x - 1, r.y});
-                    const platform::Point screen = platform::ClientToScreen(GetSafeHwnd(), {client.x, client.y});
+                    const GSWindowIntPoint client =
+                        ConvertContentPointToWindow(GSWindowIntPoint{r.x - 1, r.y});
+                    const platform::Point screen =
+                        platform::ClientToScreen(GetSafeHwnd(), {client.x, client.y});
                     left.x = screen.x;
                     left.y = screen.y;
                     (void)old->HandleMouse(r, left);

@@ -11,10 +11,13 @@
 
 #include "ui/control/GSUserWindow.h"
 #include "ui/list/GSCellArray.h"
+#include "ui/list/GSMatrixFlowLayout.h"
 #include "ui/list/GSMatrixInterface.h"
 #include "ui/list/GSSelectionHandler.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class GSMatrix;
@@ -33,7 +36,8 @@ public:
     virtual void CellAction(std::int32_t kind, GSCell* cell);
     // Events that no cell took; non-zero when handled.
     virtual std::int16_t HandleEvent(GSMatrix* matrix, GSEvent& event);
-    virtual std::int16_t MayChange(GSMatrix* matrix, std::int32_t operation, std::int32_t index, GSCell* cell);
+    virtual std::int16_t MayChange(GSMatrix* matrix, std::int32_t operation, std::int32_t index,
+                                   GSCell* cell);
     virtual void DidChange(GSMatrix* matrix, std::int32_t operation, std::int32_t index);
     virtual void FrameChanged(GSMatrix* matrix, const GSFrame& frame, std::int32_t verticalBarWidth,
                               std::int32_t horizontalBarHeight);
@@ -76,7 +80,13 @@ public:
     };
     static constexpr std::uint32_t kDefaultOptions = 0x031105DC;
     // Change operations of MayChange and DidChange.
-    enum : std::int32_t { kInsertOne = 0, kDeleteOne = 1, kCellChanged = 2, kAddNew = 3, kDeleteSelection = 4 };
+    enum : std::int32_t {
+        kInsertOne = 0,
+        kDeleteOne = 1,
+        kCellChanged = 2,
+        kAddNew = 3,
+        kDeleteSelection = 4
+    };
     // The insert marker index that means none.
     static constexpr std::int32_t kNoMarker = std::int32_t(0x80000000u);
 
@@ -95,7 +105,8 @@ public:
     virtual void RemoveCell(std::int32_t index);
     virtual void BeginCellEvent();
     virtual void EndCellEvent();
-    virtual std::int32_t GetInsertIndexAtPoint(std::int32_t ignored, GSWindowIntPoint point, std::int16_t* flag);
+    virtual std::int32_t GetInsertIndexAtPoint(std::int32_t ignored, GSWindowIntPoint point,
+                                               std::int16_t* flag);
     virtual void DragWillBegin();
     virtual std::int16_t MayDragCell(GSCell* cell, std::int32_t index);
     virtual std::int16_t MayMoveCell(GSCell* cell, std::int32_t phase, std::int32_t from, std::int32_t to);
@@ -147,7 +158,8 @@ public:
     void RestoreCurrent(GSSelectionHandler& handler, std::int64_t index) override;
     std::int16_t MayDragItem(GSSelectionHandler& handler, std::int64_t index) override;
 
-    // ---- cells ----------------------------------------------------------------------------------------------
+    // ---- cells
+    // ----------------------------------------------------------------------------------------------
     void SetDelegate(GSMatrixDelegate* delegate) { m_delegate = delegate; }
     GSMatrixDelegate* GetDelegate() const { return m_delegate; }
     void AddCell(GSCell* cell) { InsertCell(-1, cell); }
@@ -162,7 +174,8 @@ public:
     void SetValueToCell(GSCell* cell) { SetIntValue(IndexOfCell(cell)); }
     const GSCellArray& GetCells() const { return m_cells; }
 
-    // ---- current cell and selection --------------------------------------------------------------------------
+    // ---- current cell and selection
+    // --------------------------------------------------------------------------
     void SetValue(std::int32_t index, std::int16_t scroll);
     void SetCurrentIndex(std::int32_t index, std::int16_t exclusive, std::int16_t redraw);
     std::vector<std::int32_t> GetSelectedIndices() const;
@@ -179,14 +192,18 @@ public:
     // The cells a page key moves by: the visible rows times the columns, at least one row.
     std::int32_t GetPageCellCount();
 
-    // ---- setters ----------------------------------------------------------------------------------------------
+    // ---- setters
+    // ----------------------------------------------------------------------------------------------
     void SetCellSize(GSTSize<std::int32_t> size, std::int16_t scale);
     void SetCellSizeUnscaled(GSTSize<std::int32_t> size);
     GSTSize<std::int32_t> GetCellSize() const { return m_cellSize; }
     GSTSize<std::int32_t> GetNominalCellSize() const { return m_nominalSize; }
     void SetSpacing(GSTSize<std::int32_t> spacing);
     GSTSize<std::int32_t> GetSpacing() const { return m_spacing; }
-    void SetSharedCellBorders(std::int16_t on) { SetSpacing(on ? GSTSize<std::int32_t>{-1, -1} : GSTSize<std::int32_t>{0, 0}); }
+    void SetSharedCellBorders(std::int16_t on)
+    {
+        SetSpacing(on ? GSTSize<std::int32_t>{-1, -1} : GSTSize<std::int32_t>{0, 0});
+    }
     void SetDefaultCellSize(GSTSize<std::int32_t> size) { m_defaultSize = size; }
     void SetWrapping(std::int16_t on, std::int32_t columns, std::int32_t rows);
     void SetScrollVertical(std::int16_t vertical);
@@ -203,7 +220,22 @@ public:
     std::int32_t GetInsertMarker() const { return m_marker; }
     void SetInsertMarker(std::int32_t index) { m_marker = index; }
 
-    // ---- layout and hit testing ---------------------------------------------------------------------------------
+    // ---- flowing layouts --------------------------------------------------------------------------------
+    // 0 grid, 1 flowing lines, 2 flowing lines under group rows.
+    void SetLayoutKind(std::int32_t kind);
+    std::int32_t GetLayoutKind() const { return m_layoutKind; }
+    // The width lines flow in: the window frame's, else the content's.
+    std::int32_t GetFlowWidth();
+    GSTSize<std::int32_t> MeasureFlowLayout(std::int32_t width)
+    {
+        return GSMatrixFlowLayout::Measure(this, width);
+    }
+    std::pair<std::int32_t, std::int32_t> GetLineRange(std::int32_t index);
+    GSIntRect GetLineRect(std::int32_t index);
+    GSMatrixFlowLayout* GetFlowLayout() const { return m_flow.get(); }
+
+    // ---- layout and hit testing
+    // ---------------------------------------------------------------------------------
     GSIntRect GetCellRect(std::int32_t index);
     GSWindowIntPoint GetGridOrigin();
     std::int32_t GetCellWidth();
@@ -216,14 +248,16 @@ public:
     GSIntRect GetRowBandRect(std::int32_t index);
     GSIntRect GetSelectionRect();
     // Lays out for a frame (content area) with the room a vertical and a horizontal scroller take.
-    void LayoutForFrame(const GSFrame& frame, std::int32_t verticalBarWidth, std::int32_t horizontalBarHeight);
+    void LayoutForFrame(const GSFrame& frame, std::int32_t verticalBarWidth,
+                        std::int32_t horizontalBarHeight);
     // When the layout is dirty, recomputes it and scrolls the rectangle (empty: the visible
     // content) into view, answering 0; otherwise scrolls a non-empty rectangle into view, 1.
     std::int16_t ApplyPendingLayout(const GSIntRect& rect);
     // The cell at a screen point; -1 unless the window is topmost there.
     std::int32_t HitTestCell(platform::Point screen);
     std::int32_t HitTestContent(GSWindowIntPoint point);
-    void GetInsertMarkerLine(std::int32_t index, std::int32_t indent, GSWindowIntPoint* start, GSWindowIntPoint* end);
+    void GetInsertMarkerLine(std::int32_t index, std::int32_t indent, GSWindowIntPoint* start,
+                             GSWindowIntPoint* end);
     void InvalidateInsertMarker(std::int32_t index);
     void DrawInsertMarker(GSDrawing* drawing, std::int32_t index);
     static constexpr std::int32_t GetInsertMarkerWidth() { return 7; }
@@ -258,6 +292,7 @@ private:
     GSColor m_columnSelection = GSColor::Clear;
     GSColor m_columnSelection2 = GSColor::Clear;
     std::int32_t m_layoutKind = 0;
+    std::unique_ptr<GSMatrixFlowLayout> m_flow; // while the layout kind is not 0
     std::uint32_t m_options = kDefaultOptions;
     std::uint32_t m_displayOptions = 1;
     GSCell* m_prototype = nullptr;

@@ -6,9 +6,13 @@ GSSelectionHandler::Delegate::~Delegate() = default;
 
 void GSSelectionHandler::Delegate::SetCurrent(GSSelectionHandler&, std::int64_t, std::int16_t) {}
 
-std::int64_t GSSelectionHandler::Delegate::GetCurrent(GSSelectionHandler&) { return -1; }
+std::int64_t GSSelectionHandler::Delegate::GetCurrent(GSSelectionHandler&)
+{
+    return -1;
+}
 
-void GSSelectionHandler::Delegate::SelectOnly(GSSelectionHandler& handler, std::int64_t index, std::int16_t notify)
+void GSSelectionHandler::Delegate::SelectOnly(GSSelectionHandler& handler, std::int64_t index,
+                                              std::int16_t notify)
 {
     handler.SetAnchor(index);
     DeselectAll(handler);
@@ -22,7 +26,10 @@ void GSSelectionHandler::Delegate::RestoreCurrent(GSSelectionHandler& handler, s
     SelectOnly(handler, index, 0);
 }
 
-std::int16_t GSSelectionHandler::Delegate::MayDragItem(GSSelectionHandler&, std::int64_t) { return 0; }
+std::int16_t GSSelectionHandler::Delegate::MayDragItem(GSSelectionHandler&, std::int64_t)
+{
+    return 0;
+}
 
 void GSSelectionHandler::Delegate::DragItem(GSSelectionHandler&, std::int64_t, platform::Point) {}
 
@@ -57,8 +64,8 @@ void GSSelectionHandler::ToggleWithControl(std::int64_t index, std::int16_t noti
     m_delegate->SetCurrent(*this, current, notify);
 }
 
-std::int16_t GSSelectionHandler::SelectWithModifiers(const GSEvent& event, std::int64_t index, std::int16_t keep,
-                                                     std::int16_t notify)
+std::int16_t GSSelectionHandler::SelectWithModifiers(const GSEvent& event, std::int64_t index,
+                                                     std::int16_t keep, std::int16_t notify)
 {
     if (!m_delegate)
         return 0;
@@ -80,7 +87,8 @@ std::int16_t GSSelectionHandler::SelectWithModifiers(const GSEvent& event, std::
     return 1;
 }
 
-std::int16_t GSSelectionHandler::HandleClick(const GSEvent& event, std::int64_t index, std::uint32_t dragModifiers)
+std::int16_t GSSelectionHandler::HandleClick(const GSEvent& event, std::int64_t index,
+                                             std::uint32_t dragModifiers)
 {
     if (!m_delegate)
         return 0;
@@ -120,7 +128,8 @@ std::int16_t GSSelectionHandler::HandleClick(const GSEvent& event, std::int64_t 
     return SelectWithModifiers(event, index, 0, 1);
 }
 
-std::int16_t GSSelectionHandler::WaitForDragStart(const GSEvent& event, std::int64_t index, platform::Point* press)
+std::int16_t GSSelectionHandler::WaitForDragStart(const GSEvent& event, std::int64_t index,
+                                                  platform::Point* press)
 {
     const platform::Point start{event.x, event.y};
     for (;;) {

@@ -35,7 +35,8 @@ public:
 
     // The selection a click (or a key that moves the current item) on index i makes, by the
     // event's modifiers; keep leaves a selected item's selection as it is. 1 when handled.
-    std::int16_t SelectWithModifiers(const GSEvent& event, std::int64_t index, std::int16_t keep, std::int16_t notify);
+    std::int16_t SelectWithModifiers(const GSEvent& event, std::int64_t index, std::int16_t keep,
+                                     std::int16_t notify);
     // A primary press with click count 1 on an item: selection, the wait for a double click and
     // the start of a drag (drag modifiers 0: any). 0 when a double click followed, to be
     // delivered as its own event.

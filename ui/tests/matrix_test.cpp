@@ -5,6 +5,7 @@
 #include "ui/list/GSMatrix.h"
 
 #include "ui/events/GSEventQueue.h"
+#include "ui/list/GSTreeCell.h"
 #include "ui/native/Button.h"
 #include "ui/tests/UIPictureFixtures.h"
 #include "ui/tests/WindowTestSupport.h"
@@ -35,9 +36,38 @@ public:
     {
         const std::uint8_t level = IsHighlighted() ? 0xF0 : 0x80;
         drawing->SetFillColor(GSColor(GSColor::kRGB, level, level, 0x40, 0xFF, 0));
-        drawing->FillIntRect(GSIntRect{rect.x + 4, rect.y + 4, std::max(1, rect.width / 2), std::max(1, rect.height - 8)});
+        drawing->FillIntRect(
+            GSIntRect{rect.x + 4, rect.y + 4, std::max(1, rect.width / 2), std::max(1, rect.height - 8)});
     }
 };
+
+// A row of a grouped list: a group row across the width, or an item of a depth.
+class GroupedCell : public BarCell, public GSTreeCellInterface
+{
+public:
+    GroupedCell(bool groupRow, std::int32_t depth, GSTSize<std::int32_t> size)
+        : BarCell(size), row(groupRow), depth(depth)
+    {
+    }
+    void* GetInterface(const GSString& name) override
+    {
+        if (name.Compare(GSString(kTreeCellInterfaceName)) == 0)
+            return static_cast<GSTreeCellInterface*>(this);
+        return GSCell::GetInterface(name);
+    }
+    std::int16_t IsTreeRow() override { return row ? 1 : 0; }
+    std::int32_t GetIndentWidth() override { return 10; }
+    std::int32_t GetDepth() override { return depth; }
+    bool row;
+    std::int32_t depth;
+};
+
+BarCell* GroupStart(std::int32_t width)
+{
+    auto* cell = new BarCell({width, 20});
+    cell->SetOptionBit(GSCell::kOptionGroupStart, true);
+    return cell;
+}
 
 struct Notes : GSControlDelegate
 {
@@ -75,7 +105,8 @@ protected:
     Point CellCentre(GSMatrix& matrix, std::int32_t index)
     {
         const GSIntRect r = matrix.GetCellRect(index);
-        const GSWindowIntPoint c = matrix.ConvertContentPointToWindow({r.x + r.width / 2, r.y + r.height / 2});
+        const GSWindowIntPoint c =
+            matrix.ConvertContentPointToWindow({r.x + r.width / 2, r.y + r.height / 2});
         return ClientToScreen(matrix.GetSafeHwnd(), Point{c.x, c.y});
     }
     void ClickWith(GSMatrix& matrix, std::int32_t index, std::uint32_t modifierKey)
@@ -160,8 +191,8 @@ TEST_F(MatrixTest, CellRectanglesOfGridsListsAndOwnSizes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool fixedGrid = c.cell.width == 0 && c.cell.height == 0;
-        std::unique_ptr<GSMatrix> matrix =
-            fixedGrid ? std::make_unique<GSMatrix>(c.columns, c.rows, 0) : std::make_unique<GSMatrix>(c.cell, 0, 0);
+        std::unique_ptr<GSMatrix> matrix = fixedGrid ? std::make_unique<GSMatrix>(c.columns, c.rows, 0)
+                                                     : std::make_unique<GSMatrix>(c.cell, 0, 0);
         Fill(*matrix, 5, {20, 20});
         matrix->SetSize(c.window);
         if (!fixedGrid)
@@ -188,6 +219,66 @@ TEST_F(MatrixTest, StretchingSharesTheLeftoverWidthAmongTheColumns)
     }
 }
 
+TEST_F(MatrixTest, FlowingLinesWrapAndGroupsMoveTogether)
+{
+    GSMatrix bar({-1, -1}, 0, 0);
+    bar.SetSharedCellBorders(0);
+    bar.SetSize({100, 100});
+    bar.SetLayoutKind(1);
+    bar.AddCell(new BarCell({30, 20}));
+    bar.AddCell(new BarCell({30, 20}));
+    bar.AddCell(GroupStart(4)); // its group of 60 does not fit after 60 + 4
+    bar.AddCell(new BarCell({30, 20}));
+    bar.AddCell(new BarCell({30, 20}));
+    bar.AddCell(new BarCell({50, 20})); // wraps: 60 + 50 > 100
+    bar.AddCell(new BarCell({30, 20}));
+    const GSIntRect expected[] = {{0, 0, 30, 20},   {30, 0, 30, 20}, {60, 0, 0, 0},   {0, 20, 30, 20},
+                                  {30, 20, 30, 20}, {0, 40, 50, 20}, {50, 40, 30, 20}};
+    for (std::int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(bar.GetCellRect(i), expected[i]) << i;
+    EXPECT_EQ(bar.GetLineRange(1), (std::pair<std::int32_t, std::int32_t>{0, 3}));
+    EXPECT_EQ(bar.GetLineRange(4), (std::pair<std::int32_t, std::int32_t>{3, 2}));
+    EXPECT_EQ(bar.GetLineRange(6), (std::pair<std::int32_t, std::int32_t>{5, 2}));
+    EXPECT_EQ(bar.GetLineRect(4), (GSIntRect{0, 20, 60, 20}));
+    EXPECT_EQ(bar.MeasureFlowLayout(100), (GSTSize<std::int32_t>{80, 60}));
+    struct Case
+    {
+        GSWindowIntPoint p;
+        std::int32_t hit, insert;
+    };
+    for (const Case& c : {Case{{5, 5}, 0, 0}, Case{{35, 25}, 4, 4}, Case{{50, 25}, 4, 5},
+                          Case{{65, 5}, -1, 3}, Case{{90, 45}, -1, 7}, Case{{10, 90}, -1, 7}}) {
+        EXPECT_EQ(bar.HitTestContent(c.p), c.hit) << c.p.x << ", " << c.p.y;
+        EXPECT_EQ(bar.GetInsertIndexAtPoint(-1, c.p, nullptr), c.insert) << c.p.x << ", " << c.p.y;
+    }
+    // A cell inserted at the front lays everything out again.
+    bar.InsertCell(0, new BarCell({50, 20}));
+    EXPECT_EQ(bar.GetCellRect(1), (GSIntRect{50, 0, 30, 20}));
+    EXPECT_EQ(bar.GetCellRect(2), (GSIntRect{0, 20, 30, 20}));
+}
+
+TEST_F(MatrixTest, GroupRowsSpanTheWidthWithTheirItemsFlowingBelow)
+{
+    GSMatrix list({40, 30}, 0, 0);
+    list.SetSharedCellBorders(0);
+    list.SetSize({100, 100});
+    list.SetLayoutKind(2);
+    list.AddCell(new GroupedCell(true, 1, {0, 20}));
+    for (int i = 0; i < 3; ++i)
+        list.AddCell(new GroupedCell(false, 2, {0, 0}));
+    list.AddCell(new GroupedCell(true, 1, {0, 20}));
+    list.AddCell(new GroupedCell(false, 2, {0, 0}));
+    const GSIntRect expected[] = {{0, 0, 100, 20}, {0, 20, 40, 30},  {40, 20, 40, 30},
+                                  {0, 50, 40, 30}, {0, 80, 100, 20}, {0, 100, 40, 30}};
+    for (std::int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(list.GetCellRect(i), expected[i]) << i;
+    EXPECT_EQ(list.MeasureFlowLayout(100), (GSTSize<std::int32_t>{100, 130}));
+    // Below the middle of a group row the insertion point is after it.
+    EXPECT_EQ(list.GetInsertIndexAtPoint(-1, {50, 5}, nullptr), 0);
+    EXPECT_EQ(list.GetInsertIndexAtPoint(-1, {50, 15}, nullptr), 1);
+    EXPECT_EQ(list.GetInsertIndexAtPoint(-1, {50, 30}, nullptr), 2);
+}
+
 // ---- hit tests and insertion points -----------------------------------------------------------------------
 
 TEST_F(MatrixTest, HitTestsFindTheCellUnderAPoint)
@@ -201,8 +292,8 @@ TEST_F(MatrixTest, HitTestsFindTheCellUnderAPoint)
         std::int32_t index;
     };
     const Case cases[] = {
-        {{0, 0}, 0},   {{32, 23}, 0}, {{33, 0}, 1},   // the right edge belongs to the next cell
-        {{50, 30}, 4}, {{90, 30}, -1},                // the empty place of the last row
+        {{0, 0}, 0},   {{32, 23}, 0},  {{33, 0}, 1},    // the right edge belongs to the next cell
+        {{50, 30}, 4}, {{90, 30}, -1},                  // the empty place of the last row
         {{10, 47}, 3}, {{10, 49}, -1}, {{200, 10}, -1}, // below and right of every cell
     };
     for (const Case& c : cases)
@@ -214,7 +305,8 @@ TEST_F(MatrixTest, HitTestsFindTheCellUnderAPoint)
     own.AddCell(new BarCell({0, 5}));
     own.SetSize({100, 100});
     own.LayoutForFrame({0, 0, 100, 100}, 16, 16);
-    for (const Case& c : {Case{{5, 9}, 0}, Case{{5, 10}, 1}, Case{{5, 39}, 1}, Case{{5, 40}, 2}, Case{{5, 45}, -1}})
+    for (const Case& c :
+         {Case{{5, 9}, 0}, Case{{5, 10}, 1}, Case{{5, 39}, 1}, Case{{5, 40}, 2}, Case{{5, 45}, -1}})
         EXPECT_EQ(own.HitTestContent(c.p), c.index) << c.p.y;
 }
 
@@ -228,7 +320,8 @@ TEST_F(MatrixTest, AWindowFillingGridSmallerThanItsCountsAnswersWithoutDividingB
         GSTSize<std::int32_t> window;
         GSTSize<std::int32_t> spacing;
     };
-    for (const Case c : {Case{3, 2, {2, 1}, {-1, -1}}, Case{10, 10, {5, 5}, {0, 0}}, Case{4, 1, {1, 20}, {0, 0}}}) {
+    for (const Case c :
+         {Case{3, 2, {2, 1}, {-1, -1}}, Case{10, 10, {5, 5}, {0, 0}}, Case{4, 1, {1, 20}, {0, 0}}}) {
         SCOPED_TRACE(c.columns * 100 + c.rows);
         GSMatrix matrix(c.columns, c.rows, 0);
         matrix.SetSpacing(c.spacing);
@@ -281,7 +374,8 @@ TEST_F(MatrixTest, InsertionPointsFallBeforeOrAfterTheCellByItsMiddle)
     }
 }
 
-// ---- cells and the current cell ------------------------------------------------------------------------------
+// ---- cells and the current cell
+// ------------------------------------------------------------------------------
 
 TEST_F(MatrixTest, InsertingAndRemovingKeepsTheCurrentCell)
 {
@@ -322,7 +416,8 @@ TEST_F(MatrixTest, InsertingAndRemovingKeepsTheCurrentCell)
     EXPECT_EQ(single.GetIntValue(), -1);
 }
 
-// ---- selection by mouse and keys -------------------------------------------------------------------------------
+// ---- selection by mouse and keys
+// -------------------------------------------------------------------------------
 
 TEST_F(MatrixTest, ClicksSelectWithShiftAndControl)
 {
@@ -457,7 +552,8 @@ TEST_F(MatrixTest, ShiftWithArrowKeysExtendsAMultipleSelection)
     matrix.DestroyNativeWindow();
 }
 
-// ---- drawing ------------------------------------------------------------------------------------------------------
+// ---- drawing
+// ------------------------------------------------------------------------------------------------------
 
 TEST_F(MatrixTest, DrawsSelectionBandsInBothInterfaces)
 {
@@ -486,7 +582,8 @@ TEST_F(MatrixTest, DrawsSelectionBandsInBothInterfaces)
         // A selected row is filled with the band from edge to edge; an unselected one is not.
         const auto pixel = [](const PIC& shot, std::int32_t x, std::int32_t y) {
             const std::uint8_t* row = shot.GetRow(y);
-            return GSColor(GSColor::kRGB, row[3 * x], row[3 * x + 1], row[3 * x + 2], 0xFF, 0).GetComponentByte(2);
+            return GSColor(GSColor::kRGB, row[3 * x], row[3 * x + 1], row[3 * x + 2], 0xFF, 0)
+                .GetComponentByte(2);
         };
         const GSIntRect selectedRow = list.GetCellRect(2);
         EXPECT_EQ(pixel(listShot, 150, selectedRow.y + 2), 0xC0);
@@ -498,8 +595,10 @@ TEST_F(MatrixTest, DrawsSelectionBandsInBothInterfaces)
         if (folder && folder[0]) {
             std::filesystem::create_directories(folder);
             const std::string theme = dark ? "dark" : "light";
-            EXPECT_TRUE(drawing_test::WritePNGFile(listShot, std::string(folder) + "/matrix-list-" + theme + ".png"));
-            EXPECT_TRUE(drawing_test::WritePNGFile(gridShot, std::string(folder) + "/matrix-grid-" + theme + ".png"));
+            EXPECT_TRUE(
+                drawing_test::WritePNGFile(listShot, std::string(folder) + "/matrix-list-" + theme + ".png"));
+            EXPECT_TRUE(
+                drawing_test::WritePNGFile(gridShot, std::string(folder) + "/matrix-grid-" + theme + ".png"));
         }
         list.DestroyNativeWindow();
         grid.DestroyNativeWindow();
