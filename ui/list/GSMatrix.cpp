@@ -1,8 +1,11 @@
 #include "ui/list/GSMatrix.h"
 
 #include "drawing/core/GSDrawing.h"
+#include "platform/system/SystemInfo.h"
+#include "ui/cell/GSInputEvents.h"
 #include "ui/events/GSEventQueue.h"
 #include "ui/list/GSTreeCell.h"
+#include "ui/toolkit/GSAutoScroller.h"
 #include "ui/window/GSNativeWindow.h"
 
 #include <algorithm>
@@ -684,6 +687,180 @@ void GSMatrix::RestoreCurrent(GSSelectionHandler& handler, std::int64_t index)
 std::int16_t GSMatrix::MayDragItem(GSSelectionHandler&, std::int64_t index)
 {
     return MayDragCell(GetCellAt(std::int32_t(index)), std::int32_t(index));
+}
+
+void GSMatrix::DragItem(GSSelectionHandler&, std::int64_t index, platform::Point press)
+{
+    DragCell(std::int32_t(index), press);
+}
+
+// ---- drag reorder
+// ------------------------------------------------------------------------------------------------
+
+GSWindowIntPoint GSMatrix::ContentPointOfScreen(platform::Point screen)
+{
+    const platform::Point client = platform::ScreenToClient(GetSafeHwnd(), screen);
+    return ConvertWindowPointToContent(GSWindowIntPoint{client.x, client.y});
+}
+
+void GSMatrix::MoveCell(std::int32_t from, std::int32_t to)
+{
+    GSCell* cell = GetCellAt(from);
+    if (!cell || from == to || to < 0 || to >= GetCellCount())
+        return;
+    cell->Retain();
+    (void)m_cells.RemoveAt(from);
+    (void)m_cells.Insert(to, cell);
+    cell->Release();
+    // Every index between the two places shifts by one towards the old place.
+    const auto follow = [&](std::int64_t index) -> std::int64_t {
+        if (index == from)
+            return to;
+        if (from < to && index > from && index <= to)
+            return index - 1;
+        if (to < from && index >= to && index < from)
+            return index + 1;
+        return index;
+    };
+    m_current = std::int32_t(follow(m_current));
+    m_selection.SetAnchor(follow(m_selection.GetAnchor()));
+    m_focus = std::int32_t(follow(m_focus));
+    if (m_flow)
+        m_flow->Reset();
+    SetLayoutDirty(1);
+}
+
+void GSMatrix::DragCell(std::int32_t i, platform::Point press)
+{
+    GSCell* cell = GetCellAt(i);
+    if (!cell)
+        return;
+    cell->Retain();
+    const std::int16_t cursor = GetCursorShape();
+    GSAutoScroller scroller(this);
+    if (GetSafeHwnd() != platform::kNoWindow)
+        (void)platform::SetFocus(GetSafeHwnd());
+    GSWindowIntPoint last = ContentPointOfScreen(press);
+    const GSIntRect start = GetCellRect(i);
+    m_markerPoint = {start.x, start.y};
+    m_options |= kDragTracking | kDragInProgress;
+    m_marker = kNoMarker;
+    DragWillBegin();
+    std::int32_t target = i;
+    // Follows the pointer: the insertion index under it becomes the marker when the owner allows it.
+    const auto track = [&](const GSEvent& e, bool scrolled) {
+        GSWindowIntPoint p = ContentPointOfScreen(platform::Point{e.x, e.y});
+        if (!IsTopmostAtPoint(platform::Point{e.x, e.y})) {
+            const GSFrame visible = GetVisibleContentRect();
+            p.x = std::clamp(p.x, visible.x, visible.x + std::max(0, visible.width - 1));
+            p.y = std::clamp(p.y, visible.y, visible.y + std::max(0, visible.height - 1));
+        }
+        const bool modifiersChanged = (e.kind & ModifiersChanged) != 0;
+        if (!((((e.kind & (kEventLeftDrag | kEventMove)) || scrolled) && p != last) || modifiersChanged))
+            return;
+        last = p;
+        std::int16_t flag = 0;
+        const std::int32_t to = GetInsertIndexAtPoint(i, p, &flag);
+        if (to == target && !flag && !modifiersChanged)
+            return;
+        const std::int16_t m = MayMoveCell(cell, 0, i, to);
+        if (m == 0)
+            return;
+        InvalidateInsertMarker(m_marker);
+        if (m == 2 && HasNativeWindow())
+            InvalidateAll(false);
+        m_marker = to;
+        m_markerPoint = p;
+        InvalidateInsertMarker(to);
+        target = to;
+    };
+    // The move that started the drag already counts: the marker shows where the pointer is.
+    const GSEvent& startEvent = m_selection.GetDragStartEvent();
+    if (startEvent.kind & kEventLeftDrag)
+        track(startEvent, false);
+    bool cancelled = false;
+    BeginInputCapture(this);
+    for (;;) {
+        GSEvent e;
+        if (IsInputQuitting() || !GetNextInputEvent(e, true)) {
+            cancelled = true;
+            break;
+        }
+        if (IsCancelInputEvent(e)) {
+            cancelled = true;
+            break;
+        }
+        if ((e.kind & kEventLeftRelease) || ((e.kind & kEventLeftDrag) && !(e.buttons & kButtonLeft)))
+            break;
+        track(e, scroller.HandleEvent(e) != 0);
+    }
+    EndInputCapture();
+    InvalidateInsertMarker(m_marker);
+    m_marker = kNoMarker;
+    m_options &= ~kDragTracking;
+    if (!cancelled) {
+        const std::int16_t m = MayMoveCell(cell, 1, i, target);
+        if (m == 0) {
+            platform::SystemBeep();
+        } else if (m == 1) {
+            MoveCell(i, i < target ? target - 1 : target);
+            CellMoved(cell, i, target);
+            if (HasNativeWindow())
+                InvalidateAll(false);
+        } else if (HasNativeWindow()) {
+            InvalidateAll(false);
+        }
+    }
+    SetCursorShape(cursor, true);
+    if (!m_selection.AllowsMultipleSelection() && m_current >= 0) {
+        // The current cell is shown selected again and the owner told.
+        if (GSCell* current = GetCellAt(m_current); current && !current->IsHighlighted()) {
+            current->SetHighlighted(1, 0);
+            InvalidateCell(m_current, 1);
+        }
+        NotifyAction(0);
+    }
+    m_options &= ~kDragInProgress;
+    cell->Release();
+}
+
+// ---- context clicks and help
+// ---------------------------------------------------------------------------------------
+
+bool GSMatrix::HandleContextClick(platform::Point screen)
+{
+    const std::int32_t h = HitTestCell(screen);
+    m_options |= kInContextClick;
+    bool handled = false;
+    if ((m_options & kSelectable) && (m_options & kContextClickSelects) && h >= 0) {
+        GSEvent plain;
+        if (const GSEvent* state = GetCurrentEventState())
+            plain = *state;
+        plain.modifiers = 0;
+        (void)m_selection.SelectWithModifiers(plain, h, 1, (m_options & kContextSelectNotifies) ? 1 : 0);
+    }
+    if (ContextClick(screen)) {
+        handled = true;
+    } else if (GSCell* cell = GetCellAt(h)) {
+        BeginCellEvent();
+        cell->Retain();
+        (void)cell->ShowContextMenu(GetCellRect(h), screen);
+        cell->Release();
+        EndCellEvent();
+        handled = true;
+    }
+    m_options &= ~kInContextClick;
+    return handled || GSUserWindow::HandleContextClick(screen);
+}
+
+GSString GSMatrix::GetHelpTextAt(platform::Point screen)
+{
+    if (GSCell* cell = GetCellAt(HitTestCell(screen))) {
+        GSString text = cell->GetHelpText();
+        if (text.Length() > 0)
+            return text;
+    }
+    return GSUserWindow::GetHelpTextAt(screen);
 }
 
 // ---- setters
@@ -1504,6 +1681,8 @@ std::int16_t GSMatrix::PreHandleEventOf(GSEvent& event)
         cell->Retain();
         const bool enabled = cell->GetDisabledState() == GSCell::kEnabled;
         const bool press = (event.kind & kEventLeftPress) != 0;
+        if (press)
+            NoteInputEvent(event); // the button counts as held until a release is read
         if (press && event.clickCount >= 2 && enabled && !cell->IsHighlighted() &&
             (cell->GetFlags() & (GSCell::kFlagDoubleClickEdits | GSCell::kFlagActOnPress))) {
             if (m_options & kDoubleClickSelectNotifies)

@@ -112,6 +112,10 @@ public:
     virtual std::int16_t MayMoveCell(GSCell* cell, std::int32_t phase, std::int32_t from, std::int32_t to);
     virtual void CellMoved(GSCell* cell, std::int32_t from, std::int32_t to);
     virtual void CellDoubleClicked(std::int32_t index);
+    // Reorders by dragging the cell from a press (screen point): an insertion marker follows the
+    // pointer, the view scrolls beyond the edges, Escape or the right button cancels, and the
+    // release moves the cell where MayMoveCell allows it.
+    virtual void DragCell(std::int32_t index, platform::Point press);
     // Index -1: the end. 1.
     virtual std::int16_t InsertCellAt(std::int32_t index, GSCell* cell);
     virtual void RemoveCellAt(std::int32_t index);
@@ -124,6 +128,11 @@ public:
     // ---- window and control -----------------------------------------------------------------------------
     void* QueryInterface(const char* name) override;
     std::int16_t PreHandleEventOf(GSEvent& event) override;
+    // A context click at a screen point: the cell under it is selected first (keeping a selection
+    // that holds it), then the delegate and else the cell may show a menu.
+    bool HandleContextClick(platform::Point screen) override;
+    // The cell's help text under the point, else the window's.
+    GSString GetHelpTextAt(platform::Point screen) override;
     void ContentAreaChanged(const GSFrame& inner, std::int32_t barWidth, std::int32_t barHeight) override;
     void DrawContent(GSDrawing* drawing, const GSWindowFloatRect& rect) override;
     GSColor GetBackgroundColor() override { return m_background; }
@@ -157,6 +166,7 @@ public:
     void SelectOnly(GSSelectionHandler& handler, std::int64_t index, std::int16_t notify) override;
     void RestoreCurrent(GSSelectionHandler& handler, std::int64_t index) override;
     std::int16_t MayDragItem(GSSelectionHandler& handler, std::int64_t index) override;
+    void DragItem(GSSelectionHandler& handler, std::int64_t index, platform::Point press) override;
 
     // ---- cells
     // ----------------------------------------------------------------------------------------------
@@ -272,7 +282,9 @@ private:
     bool IsDrawingSuspended() const { return GetRedrawSuspensionCount() > 0; }
     std::int32_t OwnWidth(std::int32_t index) const;
     std::int32_t OwnHeight(std::int32_t index) const;
-    GSWindowIntPoint ContentPointOfEvent(const GSEvent& event);
+    GSWindowIntPoint ContentPointOfScreen(platform::Point screen);
+    // Moves the cell from one index to another, the current cell, anchor and focus following it.
+    void MoveCell(std::int32_t from, std::int32_t to);
     std::int16_t HandleNavigationKey(GSEvent& event);
     void ApplyCellSize(GSTSize<std::int32_t> size, bool redraw);
 

@@ -1,5 +1,6 @@
 #include "ui/list/GSSelectionHandler.h"
 
+#include "ui/cell/GSInputEvents.h"
 #include "ui/events/GSEventQueue.h"
 
 GSSelectionHandler::Delegate::~Delegate() = default;
@@ -133,7 +134,9 @@ std::int16_t GSSelectionHandler::WaitForDragStart(const GSEvent& event, std::int
 {
     const platform::Point start{event.x, event.y};
     for (;;) {
-        if (IsInputQuitting())
+        // A button released already (the cell may have tracked the press to its end) leaves
+        // nothing to wait for.
+        if (IsInputQuitting() || !IsLeftButtonDown())
             return 0;
         GSEvent next;
         if (!PeekNextInputEvent(next, true))
@@ -145,6 +148,7 @@ std::int16_t GSSelectionHandler::WaitForDragStart(const GSEvent& event, std::int
         if (!(next.kind & kEventLeftDrag) ||
             !IsBeyondDragDistanceFrom(start, platform::Point{next.x, next.y}, next.deviceOrPhase))
             continue;
+        m_dragStart = next;
         if (m_delegate) {
             const std::uint32_t m = event.modifiers;
             if (m_multiple && (m & kModifierShift)) {

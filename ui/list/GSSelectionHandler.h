@@ -45,6 +45,8 @@ public:
     // or for the release (0, left in the queue).
     std::int16_t WaitForDragStart(const GSEvent& event, std::int64_t index, platform::Point* press);
 
+    // The event that started the last drag (the first move beyond the drag distance).
+    const GSEvent& GetDragStartEvent() const { return m_dragStart; }
     std::int64_t GetAnchor() const { return m_anchor; }
     void SetAnchor(std::int64_t anchor) { m_anchor = anchor; }
     std::int16_t AllowsMultipleSelection() const { return m_multiple; }
@@ -66,4 +68,5 @@ private:
     std::int16_t m_waitForDoubleClick = 0;
     std::int16_t m_emptyAllowed = 1;
     Delegate* m_delegate = nullptr;
+    GSEvent m_dragStart{};
 };

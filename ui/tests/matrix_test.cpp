@@ -69,6 +69,26 @@ BarCell* GroupStart(std::int32_t width)
     return cell;
 }
 
+// An owner that answers moves with a fixed answer and records what it is told.
+struct Owner : GSMatrixDelegate
+{
+    std::int16_t MayMoveCell(GSMatrix*, GSCell*, std::int32_t, std::int32_t) override { return answer; }
+    void CellMoved(GSMatrix*, GSCell*, std::int32_t from, std::int32_t to) override
+    {
+        moves.push_back({from, to});
+    }
+    void CellDoubleClicked(GSMatrix*, GSCell*, std::int32_t index) override { doubleClicks.push_back(index); }
+    std::int16_t ContextClick(GSMatrix* matrix, Point) override
+    {
+        selectedAtContextClick = matrix->GetSelectedIndices();
+        return 1;
+    }
+    std::int16_t answer = 1;
+    std::vector<std::pair<std::int32_t, std::int32_t>> moves;
+    std::vector<std::int32_t> doubleClicks;
+    std::vector<std::int32_t> selectedAtContextClick;
+};
+
 struct Notes : GSControlDelegate
 {
     void ControlAction(std::int32_t kind, GSControl*) override { kinds.push_back(kind); }
@@ -132,7 +152,7 @@ protected:
     TestBaseWindow dialog;
 };
 
-// ---- layout --------------------------------------------------------------------------------------------
+// ---- layout -------------------------------------------------------------------------------------
 
 TEST_F(MatrixTest, GridLayoutsFindColumnsRowsAndContentSize)
 {
@@ -279,7 +299,7 @@ TEST_F(MatrixTest, GroupRowsSpanTheWidthWithTheirItemsFlowingBelow)
     EXPECT_EQ(list.GetInsertIndexAtPoint(-1, {50, 30}, nullptr), 2);
 }
 
-// ---- hit tests and insertion points -----------------------------------------------------------------------
+// ---- hit tests and insertion points -------------------------------------------------------------
 
 TEST_F(MatrixTest, HitTestsFindTheCellUnderAPoint)
 {
@@ -374,8 +394,7 @@ TEST_F(MatrixTest, InsertionPointsFallBeforeOrAfterTheCellByItsMiddle)
     }
 }
 
-// ---- cells and the current cell
-// ------------------------------------------------------------------------------
+// ---- cells and the current cell -----------------------------------------------------------------
 
 TEST_F(MatrixTest, InsertingAndRemovingKeepsTheCurrentCell)
 {
@@ -416,8 +435,7 @@ TEST_F(MatrixTest, InsertingAndRemovingKeepsTheCurrentCell)
     EXPECT_EQ(single.GetIntValue(), -1);
 }
 
-// ---- selection by mouse and keys
-// -------------------------------------------------------------------------------
+// ---- selection by mouse and keys ----------------------------------------------------------------
 
 TEST_F(MatrixTest, ClicksSelectWithShiftAndControl)
 {
@@ -552,8 +570,93 @@ TEST_F(MatrixTest, ShiftWithArrowKeysExtendsAMultipleSelection)
     matrix.DestroyNativeWindow();
 }
 
-// ---- drawing
-// ------------------------------------------------------------------------------------------------------
+TEST_F(MatrixTest, DraggingACellReordersTheList)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t from;
+        std::int32_t toRow;  // the row whose lower half the pointer is released over
+        std::int16_t answer; // the owner's answer to the move
+        bool escape;
+        std::vector<std::int32_t> order; // the cells' first positions, in their new order
+        std::int32_t current;
+        bool reorderAfterFilling = false;
+    };
+    const Case cases[] = {
+        {"down", 0, 2, 1, false, {1, 2, 0, 3, 4}, 2},
+        {"up", 4, 0, 1, false, {0, 4, 1, 2, 3}, 1},
+        {"refused", 0, 2, 0, false, {0, 1, 2, 3, 4}, 0},
+        {"the owner reorders itself", 0, 2, 2, false, {0, 1, 2, 3, 4}, 0},
+        {"cancelled with Escape", 0, 2, 1, true, {0, 1, 2, 3, 4}, 0},
+        // Cells added before the reordering was switched on track their own presses to the
+        // release: no drag starts, and nothing waits for a release that has come already.
+        {"cells that track their presses", 0, 2, 1, false, {0, 1, 2, 3, 4}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GSMatrix matrix({0, 20}, 0, 0);
+        if (!c.reorderAfterFilling)
+            matrix.SetDragReorder(1, 0);
+        MakeList(matrix, 5);
+        for (std::int32_t i = 0; i < 5; ++i)
+            matrix.GetCellAt(i)->SetTag(i);
+        matrix.SetDragReorder(1, 0);
+        Owner owner;
+        owner.answer = c.answer;
+        matrix.SetDelegate(&owner);
+        ResetInputEvents();
+        const Point from = CellCentre(matrix, c.from);
+        const Point to{from.x, CellCentre(matrix, c.toRow).y + 6};
+        InjectMouseMove(from);
+        InjectMouseButton(MouseButton::Left, true, from);
+        InjectMouseMove({from.x, from.y + (to.y > from.y ? 8 : -8)});
+        InjectMouseMove(to);
+        if (c.escape) {
+            InjectKey(kKeyEscape, true);
+            InjectKey(kKeyEscape, false);
+        }
+        InjectMouseButton(MouseButton::Left, false, to);
+        Pump();
+        std::vector<std::int32_t> order;
+        for (std::int32_t i = 0; i < 5; ++i)
+            order.push_back(matrix.GetCellAt(i)->GetTag());
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(matrix.GetIntValue(), c.current);
+        EXPECT_EQ(matrix.GetSelectedIndices(), std::vector<std::int32_t>{c.current});
+        EXPECT_EQ(matrix.GetInsertMarker(), GSMatrix::kNoMarker);
+        EXPECT_EQ(owner.moves.size(), c.answer == 1 && !c.escape && !c.reorderAfterFilling ? 1u : 0u);
+        matrix.DestroyNativeWindow();
+    }
+}
+
+TEST_F(MatrixTest, ContextClicksSelectFirstAndDoubleClicksReachTheOwner)
+{
+    GSMatrix matrix({0, 20}, 0, 0);
+    MakeList(matrix, 5);
+    matrix.SetMultipleSelection(1);
+    Owner owner;
+    matrix.SetDelegate(&owner);
+    matrix.SelectIndices({1, 2}, 0);
+    // A cell of the selection keeps the selection; another one becomes the only selection.
+    EXPECT_TRUE(matrix.HandleContextClick(CellCentre(matrix, 2)));
+    EXPECT_EQ(owner.selectedAtContextClick, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_TRUE(matrix.HandleContextClick(CellCentre(matrix, 4)));
+    EXPECT_EQ(owner.selectedAtContextClick, std::vector<std::int32_t>{4});
+
+    ResetInputEvents();
+    const Point p = CellCentre(matrix, 3);
+    for (int i = 0; i < 2; ++i) {
+        InjectMouseButton(MouseButton::Left, true, p);
+        InjectMouseButton(MouseButton::Left, false, p);
+    }
+    Pump();
+    EXPECT_EQ(owner.doubleClicks, std::vector<std::int32_t>{3});
+    EXPECT_EQ(matrix.GetSelectedIndices(), std::vector<std::int32_t>{3});
+    matrix.DestroyNativeWindow();
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
 
 TEST_F(MatrixTest, DrawsSelectionBandsInBothInterfaces)
 {
