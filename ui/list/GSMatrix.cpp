@@ -372,6 +372,72 @@ std::int32_t GSMatrix::IndexOfCell(const GSCell* cell) const
     return cell ? std::int32_t(m_cells.IndexOf(cell)) : -1;
 }
 
+namespace {
+
+// Count new cells of the class; empty when one could not be made (those made are freed).
+std::vector<GSCell*> MakeCells(const GSRuntimeClass* cellClass, std::int32_t count)
+{
+    std::vector<GSCell*> cells;
+    for (std::int32_t i = 0; i < count; ++i) {
+        GSObject* object = cellClass ? cellClass->CreateObject() : nullptr;
+        auto* cell = dynamic_cast<GSCell*>(object);
+        if (!cell) {
+            delete object;
+            for (GSCell* made : cells)
+                delete made;
+            return {};
+        }
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+} // namespace
+
+std::int32_t GSMatrix::InsertColumn(std::int32_t index, const GSRuntimeClass* cellClass)
+{
+    if (index < 0 || index > m_columns || m_rows <= 0)
+        return -1;
+    const std::vector<GSCell*> cells = MakeCells(cellClass, m_rows);
+    if (cells.empty())
+        return -1;
+    ++m_columns;
+    for (std::int32_t row = 0; row < m_rows; ++row)
+        InsertCell(index + row * m_columns, cells[std::size_t(row)]);
+    return index;
+}
+
+std::int32_t GSMatrix::InsertRow(std::int32_t index, const GSRuntimeClass* cellClass)
+{
+    if (index < 0 || index > m_rows || m_columns <= 0)
+        return -1;
+    const std::vector<GSCell*> cells = MakeCells(cellClass, m_columns);
+    if (cells.empty())
+        return -1;
+    ++m_rows;
+    for (std::int32_t k = 0; k < m_columns; ++k)
+        InsertCell(index * m_columns + k, cells[std::size_t(k)]);
+    return index * m_columns;
+}
+
+void GSMatrix::RemoveColumn(std::int32_t index)
+{
+    if (index < 0 || index >= m_columns || m_rows <= 0)
+        return;
+    --m_columns;
+    for (std::int32_t row = 0; row < m_rows; ++row)
+        RemoveCell(index + row * m_columns);
+}
+
+void GSMatrix::RemoveRow(std::int32_t index)
+{
+    if (index < 0 || index >= m_rows || m_columns <= 0)
+        return;
+    --m_rows;
+    for (std::int32_t k = m_columns - 1; k >= 0; --k)
+        RemoveCell(index * m_columns + k);
+}
+
 std::int32_t GSMatrix::FindCellByTag(std::int32_t tag) const
 {
     for (std::int32_t i = 0; i < GetCellCount(); ++i) {

@@ -179,6 +179,13 @@ public:
     void RemoveAllCells();
     void RemoveCellRange(std::int32_t first, std::int32_t count);
     void RemoveCellObject(GSCell* cell);
+    // Table editing: a column (row) of new cells of the class, or its removal. The insertions
+    // answer the index of the first new cell, -1 when the place is outside the table or a cell
+    // could not be made (nothing changes then).
+    std::int32_t InsertColumn(std::int32_t index, const GSRuntimeClass* cellClass);
+    std::int32_t InsertRow(std::int32_t index, const GSRuntimeClass* cellClass);
+    void RemoveColumn(std::int32_t index);
+    void RemoveRow(std::int32_t index);
     std::int32_t FindCellByTag(std::int32_t tag) const;
     std::int32_t GetCurrentTag() const;
     void SetValueToCell(GSCell* cell) { SetIntValue(IndexOfCell(cell)); }

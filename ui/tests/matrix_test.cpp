@@ -41,6 +41,17 @@ public:
     }
 };
 
+// A cell the table operations can make by its runtime class; it numbers the cells it makes.
+class TableCell : public BarCell
+{
+    GS_DECLARE_RUNTIME_CLASS(TableCell)
+
+public:
+    TableCell() { SetTag(100 + made++); }
+    static inline std::int32_t made = 0;
+};
+GS_IMPLEMENT_RUNTIME_CLASS(TableCell, GSCell)
+
 // A row of a grouped list: a group row across the width, or an item of a depth.
 class GroupedCell : public BarCell, public GSTreeCellInterface
 {
@@ -433,6 +444,110 @@ TEST_F(MatrixTest, InsertingAndRemovingKeepsTheCurrentCell)
     single.SetIntValue(0);
     single.RemoveCell(0);
     EXPECT_EQ(single.GetIntValue(), -1);
+}
+
+TEST_F(MatrixTest, TablesGainAndLoseColumnsAndRows)
+{
+    // A 2 x 2 table with tags 0 1 / 2 3; the tags in array order after each step.
+    GSMatrix table(2, 2, 0);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        table.AddCell(new BarCell());
+        table.GetCellAt(i)->SetTag(i);
+    }
+    TableCell::made = 0;
+    const auto tags = [&] {
+        std::vector<std::int32_t> out;
+        for (std::int32_t i = 0; i < table.GetCellCount(); ++i)
+            out.push_back(table.GetCellAt(i)->GetTag());
+        return out;
+    };
+    EXPECT_EQ(table.InsertColumn(1, &TableCell::s_runtimeClass), 1);
+    EXPECT_EQ(tags(), (std::vector<std::int32_t>{0, 100, 1, 2, 101, 3}));
+    EXPECT_EQ(table.InsertRow(2, &TableCell::s_runtimeClass), 6);
+    EXPECT_EQ(tags(), (std::vector<std::int32_t>{0, 100, 1, 2, 101, 3, 102, 103, 104}));
+    table.RemoveColumn(0);
+    EXPECT_EQ(tags(), (std::vector<std::int32_t>{100, 1, 101, 3, 103, 104}));
+    table.RemoveRow(0);
+    EXPECT_EQ(tags(), (std::vector<std::int32_t>{101, 3, 103, 104}));
+    EXPECT_EQ(table.GetColumnCount(), 2);
+    EXPECT_EQ(table.GetRowCount(), 2);
+    // Places outside the table and classes that make no cell change nothing.
+    EXPECT_EQ(table.InsertColumn(3, &TableCell::s_runtimeClass), -1);
+    EXPECT_EQ(table.InsertRow(-1, &TableCell::s_runtimeClass), -1);
+    EXPECT_EQ(table.InsertRow(0, &GSCell::s_runtimeClass), -1); // abstract: no factory
+    table.RemoveRow(2);
+    EXPECT_EQ(tags(), (std::vector<std::int32_t>{101, 3, 103, 104}));
+}
+
+TEST_F(MatrixTest, ARefusedChangeLeavesTheCellsAndSendsNoNotice)
+{
+    struct Guard : GSMatrixDelegate
+    {
+        std::int16_t MayChange(GSMatrix*, std::int32_t operation, std::int32_t index, GSCell*) override
+        {
+            asked.push_back({operation, index});
+            return allow;
+        }
+        void DidChange(GSMatrix*, std::int32_t operation, std::int32_t index) override
+        {
+            told.push_back({operation, index});
+        }
+        std::int16_t allow = 0;
+        std::vector<std::pair<std::int32_t, std::int32_t>> asked, told;
+    };
+    for (const std::int16_t allow : {std::int16_t(0), std::int16_t(1)}) {
+        SCOPED_TRACE(allow);
+        GSMatrix matrix({0, 20}, 0, 0);
+        Fill(matrix, 3);
+        Guard guard;
+        guard.allow = allow;
+        matrix.SetDelegate(&guard);
+        auto* cell = new BarCell();
+        cell->Retain();
+        EXPECT_EQ(matrix.InsertCellChecked(-1, cell), allow);
+        EXPECT_EQ(matrix.RemoveCellChecked(0), allow);
+        EXPECT_EQ(matrix.GetCellCount(), 3);
+        EXPECT_EQ(matrix.IndexOfCell(cell), allow ? 2 : -1);
+        EXPECT_EQ(guard.asked, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 3}, {1, 0}}));
+        EXPECT_EQ(guard.told.size(), allow ? 2u : 0u);
+        cell->Release();
+    }
+}
+
+TEST_F(MatrixTest, PointerMovesTrackTheHoverAndFocusCells)
+{
+    struct Focus : GSMatrixDelegate
+    {
+        void FocusCellChanged(GSMatrix*, std::int32_t from, std::int32_t to) override
+        {
+            changes.push_back({from, to});
+        }
+        std::vector<std::pair<std::int32_t, std::int32_t>> changes;
+    };
+    GSMatrix matrix({0, 20}, 0, 0);
+    matrix.SetOption(GSMatrix::kFocusTracking, true);
+    MakeList(matrix, 4);
+    Focus focus;
+    matrix.SetDelegate(&focus);
+    matrix.SetIntValue(0);
+    InjectMouseMove(CellCentre(matrix, 2));
+    Pump();
+    EXPECT_EQ(matrix.GetHoverCell(), 2);
+    EXPECT_EQ(matrix.GetFocusCell(), 2);
+    EXPECT_TRUE(matrix.GetCellAt(2)->IsHovered());
+    // The current cell's highlight gives way to the focus cell and comes back after it.
+    EXPECT_FALSE(matrix.GetCellAt(0)->IsHighlighted());
+    InjectMouseMove(CellCentre(matrix, 3));
+    Pump();
+    EXPECT_FALSE(matrix.GetCellAt(2)->IsHovered());
+    const Point below = ClientToScreen(matrix.GetSafeHwnd(), Point{10, 95});
+    InjectMouseMove(below);
+    Pump();
+    EXPECT_EQ(matrix.GetHoverCell(), -1);
+    EXPECT_EQ(matrix.GetFocusCell(), -1);
+    EXPECT_TRUE(matrix.GetCellAt(0)->IsHighlighted());
+    EXPECT_EQ(focus.changes, (std::vector<std::pair<std::int32_t, std::int32_t>>{{-1, 2}, {2, 3}, {3, -1}}));
+    matrix.DestroyNativeWindow();
 }
 
 // ---- selection by mouse and keys ----------------------------------------------------------------
