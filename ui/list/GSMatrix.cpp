@@ -1,6 +1,7 @@
 #include "ui/list/GSMatrix.h"
 
 #include "drawing/core/GSDrawing.h"
+#include "foundation/settings/GSRegistryValue.h"
 #include "platform/system/SystemInfo.h"
 #include "ui/cell/GSInputEvents.h"
 #include "ui/events/GSEventQueue.h"
@@ -62,6 +63,13 @@ GSColor Greyed(const GSColor& color)
     out.SetComponent(1, grey);
     out.SetComponent(2, grey);
     return out;
+}
+
+// Whether list cells edit on a double click; read once, then kept.
+GSRegistryValueBool& ListEditOnDoubleClick()
+{
+    static GSRegistryValueBool setting("ListEditOnDoubleClick", "UI", 1);
+    return setting;
 }
 
 std::int32_t CeilDiv(std::int32_t a, std::int32_t b)
@@ -183,7 +191,7 @@ void GSMatrix::InsertCell(std::int32_t index, GSCell* cell)
         cell->SetFlagBit(GSCell::kFlagDragSource, false);
     const std::int32_t mode = std::int32_t((m_options & kDoubleClickModeMask) >> kDoubleClickModeShift);
     if (mode != 2)
-        cell->SetDoubleClickOpens(std::int16_t(mode)); // the double-click mode of every inserted cell
+        cell->SetDoubleClickEdits(std::int16_t(mode)); // the double-click mode of every inserted cell
     if (m_current >= index)
         SetCurrentIndex(m_current + 1, 0, 0);
     else if (m_selection.GetAnchor() >= index)
@@ -1006,6 +1014,29 @@ void GSMatrix::SetDragReorder(std::int16_t on, std::uint32_t modifiers)
 {
     SetOption(kDragReorder, on != 0);
     m_dragModifiers = modifiers;
+}
+
+void GSMatrix::SetEditOnDoubleClick(std::int16_t off)
+{
+    const std::int32_t value = off ? 0 : (GetEditOnDoubleClickSetting() ? 1 : 0);
+    m_options = (m_options & ~kDoubleClickModeMask) | (std::uint32_t(value) << kDoubleClickModeShift);
+    if (value != 0) {
+        m_selection.SetWaitForDoubleClick(1);
+        m_options &= ~(kContextSelectNotifies | kDoubleClickSelectNotifies);
+    } else if (off) {
+        m_selection.SetWaitForDoubleClick(0);
+        m_options &= ~kContextSelectNotifies;
+    }
+}
+
+void GSMatrix::StoreEditOnDoubleClick(std::int16_t value)
+{
+    ListEditOnDoubleClick().Set(value ? 1 : 0);
+}
+
+std::int16_t GSMatrix::GetEditOnDoubleClickSetting()
+{
+    return ListEditOnDoubleClick().Get() ? 1 : 0;
 }
 
 void GSMatrix::SetPrototypeCell(GSCell* cell)

@@ -226,6 +226,12 @@ public:
     void SetScrollVertical(std::int16_t vertical);
     void SetLayoutDirty(std::int16_t on);
     void SetDragReorder(std::int16_t on, std::uint32_t modifiers);
+    // Cells edit their text on a double click unless off is set or the user's setting
+    // "ListEditOnDoubleClick" is off; a click then waits for a possible second click.
+    void SetEditOnDoubleClick(std::int16_t off);
+    // Stores the user's setting (removed again when it is the default, on).
+    static void StoreEditOnDoubleClick(std::int16_t value);
+    static std::int16_t GetEditOnDoubleClickSetting();
     void SetPrototypeCell(GSCell* cell);
     GSCell* GetPrototypeCell() const { return m_prototype; }
     void SetBackgroundColor(const GSColor& color);

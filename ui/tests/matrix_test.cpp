@@ -479,6 +479,36 @@ TEST_F(MatrixTest, TablesGainAndLoseColumnsAndRows)
     EXPECT_EQ(tags(), (std::vector<std::int32_t>{101, 3, 103, 104}));
 }
 
+TEST_F(MatrixTest, EditingOnDoubleClickFollowsTheUsersSetting)
+{
+    struct Case
+    {
+        const char* name;
+        std::int16_t setting, off;
+        std::uint32_t mode;
+        bool waits, editsOnDoubleClick;
+    };
+    const Case cases[] = {
+        {"setting on", 1, 0, 1, true, true},
+        {"switched off by the owner", 1, 1, 0, false, false},
+        {"setting off", 0, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GSMatrix::StoreEditOnDoubleClick(c.setting);
+        GSMatrix matrix({0, 20}, 0, 0);
+        matrix.SetEditOnDoubleClick(c.off);
+        EXPECT_EQ((matrix.GetOptions() & GSMatrix::kDoubleClickModeMask) >> GSMatrix::kDoubleClickModeShift,
+                  c.mode);
+        EXPECT_EQ(matrix.GetSelectionHandler().WaitsForDoubleClick() != 0, c.waits);
+        matrix.AddCell(new BarCell());
+        EXPECT_EQ((matrix.GetCellAt(0)->GetFlags() & GSCell::kFlagDoubleClickEdits) != 0,
+                  c.editsOnDoubleClick);
+    }
+    GSMatrix::StoreEditOnDoubleClick(1);
+    EXPECT_EQ(GSMatrix::GetEditOnDoubleClickSetting(), 1);
+}
+
 TEST_F(MatrixTest, ARefusedChangeLeavesTheCellsAndSendsNoNotice)
 {
     struct Guard : GSMatrixDelegate
