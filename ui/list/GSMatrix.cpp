@@ -1271,6 +1271,25 @@ std::int32_t GSMatrix::RowAtOffset(std::int32_t y)
 
 void GSMatrix::ContentAreaChanged(const GSFrame& inner, std::int32_t barWidth, std::int32_t barHeight)
 {
+    LayoutInputs inputs;
+    inputs.frame = inner;
+    inputs.verticalBar = barWidth;
+    inputs.horizontalBar = barHeight;
+    inputs.count = GetCellCount();
+    inputs.kind = m_layoutKind;
+    inputs.cellSize = m_cellSize;
+    inputs.spacing = m_spacing;
+    inputs.nominal = m_nominalSize;
+    inputs.options = m_options & (kScrollsHorizontally | kScrollsVertically | kStretchCells |
+                                  kStretchKeepsSquare | kWrapOwnWidths);
+    inputs.verticalShown = IsBarShown(kVerticalBar);
+    inputs.horizontalShown = IsBarShown(kHorizontalBar);
+    // Scrolling asks again with the same frame: the layout stands, and the view is not pulled
+    // back to the selection.
+    if (m_layoutKnown && inputs == m_lastLayout)
+        return;
+    m_lastLayout = inputs;
+    m_layoutKnown = true;
     LayoutForFrame(inner, barWidth, barHeight);
 }
 
@@ -1382,6 +1401,7 @@ std::int16_t GSMatrix::ApplyPendingLayout(const GSIntRect& rect)
 {
     if (m_options & kLayoutDirty) {
         m_options &= ~kLayoutDirty;
+        m_layoutKnown = false; // something the inputs do not show changed (a cell's own size)
         if (HasNativeWindow())
             UpdateScrollBars(true);
         if (HasNativeWindow())

@@ -301,6 +301,20 @@ private:
     std::int16_t HandleNavigationKey(GSEvent& event);
     void ApplyCellSize(GSTSize<std::int32_t> size, bool redraw);
 
+    // What the last layout was made from; the same inputs need no new layout (scrolling updates
+    // the scroll bars, which ask for one).
+    struct LayoutInputs
+    {
+        GSFrame frame{};
+        std::int32_t verticalBar = 0, horizontalBar = 0, count = 0, kind = 0;
+        GSTSize<std::int32_t> cellSize{}, spacing{}, nominal{};
+        std::uint32_t options = 0;
+        bool verticalShown = false, horizontalShown = false;
+        bool operator==(const LayoutInputs&) const = default;
+    };
+    LayoutInputs m_lastLayout;
+    bool m_layoutKnown = false;
+
     GSCellArray m_cells;
     GSMatrixDelegate* m_delegate = nullptr;
     GSTSize<std::int32_t> m_nominalSize{0, 0};

@@ -232,6 +232,27 @@ TEST_F(MatrixTest, CellRectanglesOfGridsListsAndOwnSizes)
     }
 }
 
+// Scrolling updates the scroll bars, which lay the content out for its frame again; the same
+// frame must not bring the selection back into view.
+TEST_F(MatrixTest, ScrollingAwayFromTheSelectionStays)
+{
+    GSMatrix matrix({0, 20}, 0, 0);
+    MakeList(matrix, 30);
+    matrix.SetIntValue(1);
+    for (const std::int32_t step : {100, 200, 40}) {
+        const std::int32_t before = matrix.GetScrollOffset().y;
+        matrix.ScrollBy(0, step);
+        Pump();
+        EXPECT_EQ(matrix.GetScrollOffset().y, before + step);
+    }
+    EXPECT_EQ(matrix.GetIntValue(), 1);
+    // A new frame is laid out again and shows the selection.
+    ASSERT_TRUE(MoveWindow(matrix.GetSafeHwnd(), Rect{0, 0, 150, 120}));
+    Pump();
+    EXPECT_TRUE(matrix.IsSelectionVisible());
+    matrix.DestroyNativeWindow();
+}
+
 TEST_F(MatrixTest, StretchingSharesTheLeftoverWidthAmongTheColumns)
 {
     struct Case
