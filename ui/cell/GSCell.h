@@ -136,6 +136,7 @@ public:
     // Option bits.
     enum : std::uint32_t {
         kOptionDimMask = 0x7,
+        kOptionGroupStart = 1u << 3, // the first cell of a group in a flowing line of cells
         kOptionFillWhenHovered = 1u << 4,
         kOptionBlendBackground = 1u << 5,
         kOptionFlat = 1u << 6,
