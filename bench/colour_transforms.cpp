@@ -164,7 +164,10 @@ void BM_DirectRows(benchmark::State& state)
     const PIC& source = *sources[state.range(0)];
     bench::RunPair(
         state, "Little CMS",
-        [&] { CheckStatus(state, s.handle.TransformPICRect(source, source.GetBounds(), s.out8, {0, 0}), "transform failed"); },
+        [&] {
+            CheckStatus(state, TransformPICRect(s.handle, source, source.GetBounds(), s.out8, {0, 0}),
+                        "transform failed");
+        },
         [&] {
             cmsDoTransform(s.direct8, source.GetRow(0), s.out8.GetWritableRow(0),
                            static_cast<cmsUInt32Number>(kWidth) * kHeight);
@@ -203,7 +206,8 @@ void BM_StagedFloatLab(benchmark::State& state)
     bench::RunPair(
         state, "Little CMS",
         [&] {
-            CheckStatus(state, s.handle.TransformPICRect(s.rgbFloat, s.rgbFloat.GetBounds(), s.outFloat, {0, 0}),
+            CheckStatus(state,
+                        TransformPICRect(s.handle, s.rgbFloat, s.rgbFloat.GetBounds(), s.outFloat, {0, 0}),
                         "transform failed");
         },
         [&] {

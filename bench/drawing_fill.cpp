@@ -3,12 +3,15 @@
 // is made of triangles: a star, a circle as a 1024-gon, 20,000 small triangles, a self-intersecting
 // polygon of 10,000 vertices and a dashed stroke of a curve of 2,000 segments.
 //
-// Ours runs at the 16 x 16 quality (the one that compares with cairo's exact-area coverage) and at
-// the 4 x 4 screen quality, on the calling thread and split into bands on the worker pool, each
-// timed in turn with its peer in one run, through the picture drawing into a grey picture and
-// through a stand-in back end. The counter "coverage" is the painted area in pixels;
-// "difference" is its relative difference from cairo's in per cent (coverage sums agree within
-// 1 %).
+// Each quality is paired with cairo's like one: our 16 x 16 quality with cairo's default
+// antialiasing (exact-area coverage), our 4 x 4 screen quality with CAIRO_ANTIALIAS_FAST (cairo's
+// 4 x 4 sampling). Ours runs on the calling thread and split into bands on the worker pool; the
+// single-thread runs pair with cairo on one thread, the banded ones with cairo drawing the same
+// bands (a surface and a context for each band's rows) on 16 threads of its own. Each pair is timed
+// in turn in one run, through the picture drawing into a grey picture and through a stand-in back
+// end. The counter "coverage" is our painted area in pixels, "difference" its relative difference
+// from the paired peer's in per cent, "peer_difference" the peer's from cairo's exact area (0 for
+// cairo's default itself), "bands" the bands of a banded pair.
 
 #include "bench/PairTiming.h"
 #include "drawing/core/GSCommonDrawing.h"
@@ -22,13 +25,17 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numbers>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -181,6 +188,8 @@ public:
         return sum / 255.0;
     }
     void SetPool(GSGenericThreadActionObject* pool) { m_pool = pool; }
+    // The bands of the last fill split (1 when it ran on the calling thread).
+    std::int32_t LastBands() const { return m_lastBands; }
 
     std::int16_t DoWantsCoverageMask() override { return 0; }
     void DoBlendCoverageRun(void*, const GSColor&, const GSIntRect& run, const std::uint8_t* coverage) override
@@ -217,6 +226,7 @@ public:
         if (pointCount > rect.height / fy && pointCount / 128 > 1)
             minimum /= pointCount / 128;
         std::int32_t bands = m_pool->SplitRows({rect.width / fx, rect.height / fy}, minimum, nullptr);
+        m_lastBands = std::max(bands, 1);
         if (bands < 2)
             return 1;
         while (static_cast<std::int32_t>(m_workers.size()) < bands - 1)
@@ -262,6 +272,7 @@ public:
 private:
     std::vector<std::uint8_t> m_pixels;
     GSGenericThreadActionObject* m_pool = nullptr;
+    std::int32_t m_lastBands = 1;
     std::vector<std::unique_ptr<GSAntialiasFillDelegate>> m_workers;
 };
 
@@ -341,15 +352,165 @@ void Paint(GSCommonDrawing& drawing, const Shape& shape, const GSDrawingPath<flo
 
 // ==== cairo and pixman ===================================================================================
 
+// Builds the shape's path in a cairo context and fills or strokes it.
+void CairoPaint(cairo_t* cr, const Shape& shape)
+{
+    cairo_new_path(cr);
+    for (const auto& figure : shape.figures) {
+        cairo_move_to(cr, figure[0].x, figure[0].y);
+        for (std::size_t i = 1; i < figure.size(); ++i)
+            cairo_line_to(cr, figure[i].x, figure[i].y);
+        if (!shape.stroke)
+            cairo_close_path(cr);
+    }
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    if (shape.stroke) {
+        cairo_set_line_width(cr, kLineWidth);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_set_dash(cr, kDashes, 2, 0.0);
+        cairo_stroke(cr);
+    } else {
+        cairo_set_fill_rule(cr, shape.fillRule == 1 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+    }
+}
+
+// cairo's own threads for the banded pairs: 15 workers and the calling thread, started once and
+// kept. They wait for work as the workers of our pool do: after a job each one looks for the next
+// for 100 microseconds (pausing, then yielding the processor) before it sleeps. Every thread that
+// takes part, the calling one first, takes the next band not yet taken until none is left, so that
+// a worker that a busy machine holds up leaves its band to the others, as ours do.
+class CairoThreads
+{
+public:
+    static constexpr int kThreads = 16;
+
+    static CairoThreads& Shared()
+    {
+        static CairoThreads* threads = new CairoThreads(); // kept to the end of the process
+        return *threads;
+    }
+
+    // Runs band(0) .. band(count - 1); count at most kThreads.
+    void Run(int count, const std::function<void(int)>& band)
+    {
+        const std::uint64_t generation = m_generation.load(std::memory_order_relaxed) + 1;
+        m_job = &band;
+        m_finished.store(0, std::memory_order_relaxed);
+        m_claim.store(generation << 16 | static_cast<std::uint64_t>(count) << 8, std::memory_order_release);
+        m_generation.store(generation, std::memory_order_release);
+        m_generation.notify_all();
+        TakeBands(generation);
+        for (int finished; (finished = m_finished.load(std::memory_order_acquire)) != count;)
+            Await(m_finished, finished);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    CairoThreads()
+    {
+        for (int k = 1; k < kThreads; ++k)
+            std::thread([this] { Work(); }).detach();
+    }
+
+    // Waits while the value is old: pausing, then yielding, then sleeping.
+    template <class T> static void Await(std::atomic<T>& value, T old)
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::microseconds(100);
+        for (std::uint32_t round = 0; value.load(std::memory_order_acquire) == old; ++round) {
+            if (round % 64 == 0 && Clock::now() >= until) {
+                value.wait(old, std::memory_order_acquire);
+                continue;
+            }
+            if (round < 2048) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    // The claim word holds the job's generation, its band count and the next band: a thread of an
+    // earlier job finds the generation changed and takes nothing.
+    void TakeBands(std::uint64_t generation)
+    {
+        for (;;) {
+            std::uint64_t claim = m_claim.load(std::memory_order_acquire);
+            const int count = static_cast<int>(claim >> 8 & 0xff), next = static_cast<int>(claim & 0xff);
+            if (claim >> 16 != generation || next >= count)
+                return;
+            if (!m_claim.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel))
+                continue;
+            // The job cannot end before this band is finished, so its function is still there.
+            (*m_job)(next);
+            if (m_finished.fetch_add(1, std::memory_order_acq_rel) + 1 == count)
+                m_finished.notify_all();
+        }
+    }
+
+    void Work()
+    {
+        std::uint64_t seen = 0;
+        for (;;) {
+            Await(m_generation, seen);
+            seen = m_generation.load(std::memory_order_acquire);
+            TakeBands(seen);
+        }
+    }
+
+    std::atomic<std::uint64_t> m_generation{0};
+    std::atomic<std::uint64_t> m_claim{0};
+    std::atomic<int> m_finished{0};
+    const std::function<void(int)>* m_job = nullptr;
+};
+
+// An A8 surface painted whole by one context, or in bands: one surface over each band's rows of
+// the same pixels and a context for it, shifted so that the band shows its part of the shape.
 struct CairoTarget
 {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, kSize, kSize);
     cairo_t* cr = cairo_create(surface);
+    std::vector<cairo_surface_t*> bandSurfaces;
+    std::vector<cairo_t*> bandContexts;
+
+    // bands 1: one context on the calling thread; more: that many bands on cairo's threads, split
+    // as the worker pool splits rows.
+    CairoTarget(cairo_antialias_t antialias, std::int32_t bands)
+    {
+        cairo_set_antialias(cr, antialias);
+        if (bands < 2)
+            return;
+        GSBandStarts starts;
+        GSGenericThreadActionObject::SplitHeightIntoBands({kSize, kSize}, bands, starts);
+        const std::int32_t stride = cairo_image_surface_get_stride(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        for (std::int32_t k = 0; k < bands; ++k) {
+            const std::int32_t top = starts[k], rows = starts[k + 1] - starts[k];
+            cairo_surface_t* band = cairo_image_surface_create_for_data(
+                data + static_cast<std::ptrdiff_t>(top) * stride, CAIRO_FORMAT_A8, kSize, rows, stride);
+            cairo_t* context = cairo_create(band);
+            cairo_set_antialias(context, antialias);
+            cairo_translate(context, 0, -top);
+            bandSurfaces.push_back(band);
+            bandContexts.push_back(context);
+        }
+    }
     ~CairoTarget()
     {
+        for (cairo_t* context : bandContexts)
+            cairo_destroy(context);
+        for (cairo_surface_t* band : bandSurfaces)
+            cairo_surface_destroy(band);
         cairo_destroy(cr);
         cairo_surface_destroy(surface);
     }
+    CairoTarget(const CairoTarget&) = delete;
+    CairoTarget& operator=(const CairoTarget&) = delete;
+
     void Clear()
     {
         cairo_surface_flush(surface);
@@ -359,30 +520,21 @@ struct CairoTarget
     }
     double Coverage()
     {
+        for (cairo_surface_t* band : bandSurfaces)
+            cairo_surface_flush(band);
         cairo_surface_flush(surface);
         return SumCoverage(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface));
     }
     void Paint(const Shape& shape)
     {
-        cairo_new_path(cr);
-        for (const auto& figure : shape.figures) {
-            cairo_move_to(cr, figure[0].x, figure[0].y);
-            for (std::size_t i = 1; i < figure.size(); ++i)
-                cairo_line_to(cr, figure[i].x, figure[i].y);
-            if (!shape.stroke)
-                cairo_close_path(cr);
+        if (bandContexts.empty()) {
+            CairoPaint(cr, shape);
+            return;
         }
-        cairo_set_source_rgba(cr, 0, 0, 0, 1);
-        if (shape.stroke) {
-            cairo_set_line_width(cr, kLineWidth);
-            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-            cairo_set_dash(cr, kDashes, 2, 0.0);
-            cairo_stroke(cr);
-        } else {
-            cairo_set_fill_rule(cr, shape.fillRule == 1 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_fill(cr);
-        }
+        const std::function<void(int)> band = [&](int k) {
+            CairoPaint(bandContexts[static_cast<std::size_t>(k)], shape);
+        };
+        CairoThreads::Shared().Run(static_cast<int>(bandContexts.size()), band);
     }
 };
 
@@ -413,9 +565,9 @@ struct PixmanTarget
     void Paint() { pixman_add_triangles(image, 0, 0, static_cast<int>(triangles.size()), triangles.data()); }
 };
 
-double CairoCoverage(const Shape& shape)
+double CairoCoverage(const Shape& shape, cairo_antialias_t antialias)
 {
-    CairoTarget target;
+    CairoTarget target(antialias, 1);
     target.Paint(shape);
     return target.Coverage();
 }
@@ -429,7 +581,10 @@ double CairoCoverage(const Shape& shape)
 //
 // Ours paints either through the picture drawing into a grey picture (what a caller's fill costs)
 // or through a stand-in back end that blends the coverage rows into a plain buffer itself (the
-// scan conversion and coverage rows with the least painting around them).
+// scan conversion and coverage rows with the least painting around them). The banded cairo side
+// draws as many bands as ours: those of the stand-in's split, or for the picture drawing those of
+// its split of a colour fill (bands of at least 160,000 pixels, so all of the pool's threads for
+// these shapes, which cover most of the picture).
 void Versus(benchmark::State& state, std::size_t shapeIndex, std::int32_t quality, bool banded, bool pixman,
             bool picture)
 {
@@ -453,16 +608,27 @@ void Versus(benchmark::State& state, std::size_t shapeIndex, std::int32_t qualit
     pictureTarget.Clear();
     Paint(*drawing, shape, path);
     const double ours = picture ? pictureTarget.Coverage() : standIn.Coverage();
-    const double cairo = CairoCoverage(shape);
+    const double exact = CairoCoverage(shape, CAIRO_ANTIALIAS_DEFAULT);
+    const cairo_antialias_t antialias = quality == 1 ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_FAST;
+    std::int32_t bands = 1;
+    if (banded)
+        bands = std::min<std::int32_t>(CairoThreads::kThreads,
+                                       picture ? Pool()->SplitRows({kSize, kSize}, 160000, nullptr)
+                                               : standIn.LastBands());
 
-    CairoTarget cairoTarget;
+    CairoTarget cairoTarget(antialias, pixman ? 1 : bands);
     PixmanTarget pixmanTarget(shape);
-    double peerCoverage = cairo;
+    double peerCoverage;
     if (pixman) {
         pixmanTarget.Paint();
         peerCoverage = pixmanTarget.Coverage();
+    } else {
+        cairoTarget.Paint(shape);
+        peerCoverage = cairoTarget.Coverage();
     }
-    const std::string peer = pixman ? "pixman triangles" : "cairo";
+    std::string peer = pixman ? "pixman triangles" : quality == 1 ? "cairo default" : "cairo fast";
+    if (bands > 1 && !pixman)
+        peer.append(" ").append(std::to_string(bands)).append(" bands");
     bench::RunPair(
         state, peer.c_str(), [&] { Paint(*drawing, shape, path); },
         [&] {
@@ -472,9 +638,10 @@ void Versus(benchmark::State& state, std::size_t shapeIndex, std::int32_t qualit
                 cairoTarget.Paint(shape);
         });
     state.counters["coverage"] = ours;
-    state.counters["difference"] = cairo > 0 ? 100.0 * (ours - cairo) / cairo : 0.0;
-    // The same counters for every benchmark (0 for cairo itself), so that tables line up.
-    state.counters["peer_difference"] = cairo > 0 ? 100.0 * (peerCoverage - cairo) / cairo : 0.0;
+    state.counters["difference"] = peerCoverage > 0 ? 100.0 * (ours - peerCoverage) / peerCoverage : 0.0;
+    // The same counters for every benchmark, so that tables line up.
+    state.counters["peer_difference"] = exact > 0 ? 100.0 * (peerCoverage - exact) / exact : 0.0;
+    state.counters["bands"] = bands;
     state.SetLabel(std::string(quality == 1 ? "16x16" : "4x4") + (banded ? " banded" : " single") +
                    (picture ? " picture" : " stand-in") + " vs " + peer);
 }
@@ -486,8 +653,10 @@ int Register()
         for (bool picture : {true, false})
             for (std::int32_t quality : {1, -1})
                 for (bool banded : {false, true})
-                    benchmark::RegisterBenchmark((name + (quality == 1 ? "/16x16" : "/4x4") + (banded ? "_banded" : "") +
-                                                  (picture ? "/picture" : "/stand-in") + "/vs_cairo")
+                    benchmark::RegisterBenchmark((name + (quality == 1 ? "/16x16" : "/4x4") +
+                                                  (banded ? "_banded" : "") +
+                                                  (picture ? "/picture" : "/stand-in") +
+                                                  (quality == 1 ? "/vs_cairo_default" : "/vs_cairo_fast"))
                                                      .c_str(),
                                                  Versus, i, quality, banded, false, picture)
                         ->Unit(benchmark::kMillisecond)

@@ -8,9 +8,13 @@
 // keeps it (quality 0), the outline route fills the glyphs' outlines antialiased (quality 1), each
 // glyph once per sixteenth-of-a-pixel phase, and lays the kept fills at whole pixels.
 // "First pass" clears the face's kept glyphs, glyph fills, outlines and shaped texts before every
-// pass; the repeated passes find them. Raw HarfBuzz + FreeType renders every glyph it draws (lightly
-// hinted, as ours), placed at whole pixels; cairo keeps its own glyph cache, so its passes are
-// repeated ones. The counter "ink" is the painted area of our picture relative to the peer's.
+// pass; the repeated passes find them. HarfBuzz + FreeType keeps the glyphs it renders (lightly
+// hinted, as ours) in a glyph cache, as a program drawing text keeps one, and places them at whole
+// pixels; its cache is cleared before every first pass and kept for the repeated ones. cairo keeps
+// its own glyph cache, so its passes are repeated ones: beside shaping every line with HarfBuzz on
+// every pass, cairo_show_glyphs also runs on the shaped lines kept from the first pass, as ours
+// keeps its shaped texts. The counter "ink" is the painted area of our picture relative to the
+// peer's.
 
 #include "bench/PairTiming.h"
 #include "drawing/core/GSCommonDrawing.h"
@@ -29,7 +33,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -184,6 +190,22 @@ void DrawOurs(GreyDrawing& drawing, const std::vector<GSString>& lines)
 
 // ==== the peers ========================================================================================
 
+// A glyph rendered by FreeType, kept: its coverage rows and its place from the pen position.
+struct CachedGlyph
+{
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int rows = 0;
+    std::vector<std::uint8_t> coverage; // rows of width bytes
+};
+
+enum class Peer {
+    cached,      // HarfBuzz shaping, FreeType glyphs kept in a cache
+    cairo,       // HarfBuzz shaping on every pass, cairo_show_glyphs
+    cairoShaped, // cairo_show_glyphs of the lines shaped once
+};
+
 struct Peers
 {
     FT_Library library = nullptr;
@@ -196,6 +218,10 @@ struct Peers
     cairo_surface_t* surface = nullptr;
     cairo_font_face_t* cairoFace = nullptr;
     std::vector<cairo_glyph_t> glyphs;
+    // The glyph cache of the HarfBuzz + FreeType side, by glyph index (null: FreeType failed).
+    std::unordered_map<hb_codepoint_t, std::unique_ptr<CachedGlyph>> glyphCache;
+    // The lines shaped once for cairo, in device positions.
+    std::vector<std::vector<cairo_glyph_t>> shapedLines;
     bool ok = false;
 
     Peers()
@@ -244,8 +270,32 @@ struct Peers
         hb_shape(hbFont, buffer, features, 2);
     }
 
-    // Raw: every glyph rendered by FreeType and laid into the picture at whole pixels.
-    void DrawRaw()
+    // The kept rendering of a glyph, rendered by FreeType the first time it is asked for.
+    const CachedGlyph* Glyph(hb_codepoint_t index)
+    {
+        auto found = glyphCache.find(index);
+        if (found != glyphCache.end())
+            return found->second.get();
+        std::unique_ptr<CachedGlyph> glyph;
+        if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) == 0) {
+            const FT_Bitmap& b = face->glyph->bitmap;
+            glyph = std::make_unique<CachedGlyph>();
+            glyph->left = face->glyph->bitmap_left;
+            glyph->top = face->glyph->bitmap_top;
+            glyph->width = static_cast<int>(b.width);
+            glyph->rows = static_cast<int>(b.rows);
+            glyph->coverage.resize(static_cast<std::size_t>(glyph->width) * glyph->rows);
+            for (int row = 0; row < glyph->rows; ++row)
+                std::memcpy(glyph->coverage.data() + static_cast<std::size_t>(row) * glyph->width,
+                            b.buffer + static_cast<std::ptrdiff_t>(row) * b.pitch,
+                            static_cast<std::size_t>(glyph->width));
+        }
+        return glyphCache.emplace(index, std::move(glyph)).first->second.get();
+    }
+
+    // HarfBuzz + FreeType: every line shaped, each glyph taken from the cache (rendered the first
+    // time) and laid into the picture at whole pixels.
+    void DrawCached()
     {
         std::fill(raw.begin(), raw.end(), std::uint8_t{255});
         const double scale = kSize / hb_face_get_upem(hbFace);
@@ -259,28 +309,57 @@ struct Peers
             for (unsigned i = 0; i < count; ++i) {
                 int x = static_cast<int>(std::floor(pen + positions[i].x_offset * scale + 0.5));
                 pen += positions[i].x_advance * scale;
-                if (FT_Load_Glyph(face, infos[i].codepoint, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
+                const CachedGlyph* glyph = Glyph(infos[i].codepoint);
+                if (!glyph)
                     continue;
-                const FT_Bitmap& b = face->glyph->bitmap;
-                int left = x + face->glyph->bitmap_left;
-                int top = baseline - face->glyph->bitmap_top;
-                for (unsigned row = 0; row < b.rows; ++row) {
-                    int y = top + static_cast<int>(row);
+                int left = x + glyph->left;
+                int top = baseline - glyph->top;
+                for (int row = 0; row < glyph->rows; ++row) {
+                    int y = top + row;
                     if (y < 0 || y >= PictureHeight())
                         continue;
-                    int from = std::max(left, 0), to = std::min(left + static_cast<int>(b.width), kWidth);
+                    int from = std::max(left, 0), to = std::min(left + glyph->width, kWidth);
                     if (from < to)
                         Ink(raw.data() + static_cast<std::size_t>(y) * kWidth + from,
-                            b.buffer + static_cast<std::ptrdiff_t>(row) * b.pitch + (from - left), to - from);
+                            glyph->coverage.data() + static_cast<std::size_t>(row) * glyph->width +
+                                (from - left),
+                            to - from);
                 }
             }
             baseline += kLineHeight;
         }
     }
 
-    // Cairo: the same shaping, the glyphs shown through cairo's own glyph cache.
-    void DrawCairo()
+    // The glyphs of a line shaped by HarfBuzz, at the baseline, in cairo's device positions.
+    void ShapeForCairo(const std::string& line, double baseline, std::vector<cairo_glyph_t>& out)
     {
+        Shape(line);
+        const double scale = kSize / hb_face_get_upem(hbFace);
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        out.resize(count);
+        double pen = 10.0;
+        for (unsigned i = 0; i < count; ++i) {
+            out[i].index = infos[i].codepoint;
+            out[i].x = pen + positions[i].x_offset * scale;
+            out[i].y = baseline - positions[i].y_offset * scale;
+            pen += positions[i].x_advance * scale;
+        }
+    }
+
+    // Cairo: the same shaping (on every pass, or kept from the first one), the glyphs shown
+    // through cairo's own glyph cache.
+    void DrawCairo(bool keptShaping)
+    {
+        if (keptShaping && shapedLines.empty()) {
+            double baseline = kLineHeight;
+            for (const std::string& line : Lines()) {
+                shapedLines.emplace_back();
+                ShapeForCairo(line, baseline, shapedLines.back());
+                baseline += kLineHeight;
+            }
+        }
         cairo_t* cr = cairo_create(surface);
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
@@ -288,23 +367,16 @@ struct Peers
         cairo_set_font_face(cr, cairoFace);
         cairo_set_font_size(cr, kSize);
         cairo_set_source_rgba(cr, 0, 0, 0, 1);
-        const double scale = kSize / hb_face_get_upem(hbFace);
-        double baseline = kLineHeight;
-        for (const std::string& line : Lines()) {
-            Shape(line);
-            unsigned count = 0;
-            const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-            const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-            glyphs.resize(count);
-            double pen = 10.0;
-            for (unsigned i = 0; i < count; ++i) {
-                glyphs[i].index = infos[i].codepoint;
-                glyphs[i].x = pen + positions[i].x_offset * scale;
-                glyphs[i].y = baseline - positions[i].y_offset * scale;
-                pen += positions[i].x_advance * scale;
+        if (keptShaping) {
+            for (const std::vector<cairo_glyph_t>& line : shapedLines)
+                cairo_show_glyphs(cr, line.data(), static_cast<int>(line.size()));
+        } else {
+            double baseline = kLineHeight;
+            for (const std::string& line : Lines()) {
+                ShapeForCairo(line, baseline, glyphs);
+                cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+                baseline += kLineHeight;
             }
-            cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(count));
-            baseline += kLineHeight;
         }
         cairo_destroy(cr);
         cairo_surface_flush(surface);
@@ -316,7 +388,7 @@ struct Peers
     }
 };
 
-void RunText(benchmark::State& state, std::int32_t quality, bool firstPass, bool againstCairo)
+void RunText(benchmark::State& state, std::int32_t quality, bool firstPass, Peer peer)
 {
     Peers peers;
     if (!peers.ok) {
@@ -336,58 +408,81 @@ void RunText(benchmark::State& state, std::int32_t quality, bool firstPass, bool
         lines.emplace_back(line.c_str());
     // One pass each before timing: the repeated passes start with what it kept.
     DrawOurs(drawing, lines);
-    peers.DrawCairo();
+    if (peer == Peer::cached)
+        peers.DrawCached();
+    else
+        peers.DrawCairo(peer == Peer::cairoShaped);
+    const char* names[] = {"HarfBuzz + FreeType, glyph cache", "HarfBuzz + cairo_show_glyphs",
+                           "cairo_show_glyphs, shaped lines kept"};
     bench::RunPair(
-        state, againstCairo ? "cairo_show_glyphs" : "raw HarfBuzz + FreeType",
+        state, names[static_cast<int>(peer)],
         [&] {
             if (firstPass)
                 face->ClearGlyphCaches();
             DrawOurs(drawing, lines);
         },
         [&] {
-            if (againstCairo)
-                peers.DrawCairo();
-            else
-                peers.DrawRaw();
+            if (peer == Peer::cached) {
+                if (firstPass)
+                    peers.glyphCache.clear();
+                peers.DrawCached();
+            } else {
+                peers.DrawCairo(peer == Peer::cairoShaped);
+            }
         });
     const PIC& ours = drawing.target;
     double ourInk = InkOf(ours.GetRow(0), ours.GetRowBytes(), kWidth, PictureHeight(), false);
-    double peerInk =
-        againstCairo ? peers.CairoInk() : InkOf(peers.raw.data(), kWidth, kWidth, PictureHeight(), false);
+    double peerInk = peer != Peer::cached ? peers.CairoInk()
+                                          : InkOf(peers.raw.data(), kWidth, kWidth, PictureHeight(), false);
     state.counters["ink"] = peerInk > 0 ? ourInk / peerInk : 0.0;
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }
 
-void BM_TextCoverageFirstPassVsRaw(benchmark::State& state)
+void BM_TextCoverageFirstPassVsCached(benchmark::State& state)
 {
-    RunText(state, 0, true, false);
+    RunText(state, 0, true, Peer::cached);
 }
-void BM_TextCoverageRepeatedVsRaw(benchmark::State& state)
+void BM_TextCoverageRepeatedVsCached(benchmark::State& state)
 {
-    RunText(state, 0, false, false);
-}
-void BM_TextCoverageRepeatedVsCairo(benchmark::State& state)
-{
-    RunText(state, 0, false, true);
+    RunText(state, 0, false, Peer::cached);
 }
 void BM_TextCoverageFirstPassVsCairo(benchmark::State& state)
 {
-    RunText(state, 0, true, true);
+    RunText(state, 0, true, Peer::cairo);
 }
-void BM_TextOutlinesFirstPassVsRaw(benchmark::State& state)
+void BM_TextCoverageRepeatedVsCairo(benchmark::State& state)
 {
-    RunText(state, 1, true, false);
+    RunText(state, 0, false, Peer::cairo);
+}
+void BM_TextCoverageRepeatedVsCairoShaped(benchmark::State& state)
+{
+    RunText(state, 0, false, Peer::cairoShaped);
+}
+void BM_TextOutlinesFirstPassVsCached(benchmark::State& state)
+{
+    RunText(state, 1, true, Peer::cached);
+}
+void BM_TextOutlinesRepeatedVsCached(benchmark::State& state)
+{
+    RunText(state, 1, false, Peer::cached);
 }
 void BM_TextOutlinesRepeatedVsCairo(benchmark::State& state)
 {
-    RunText(state, 1, false, true);
+    RunText(state, 1, false, Peer::cairo);
+}
+void BM_TextOutlinesRepeatedVsCairoShaped(benchmark::State& state)
+{
+    RunText(state, 1, false, Peer::cairoShaped);
 }
 
 } // namespace
 
-BENCHMARK(BM_TextCoverageFirstPassVsRaw)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_TextCoverageRepeatedVsRaw)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TextCoverageFirstPassVsCached)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TextCoverageRepeatedVsCached)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_TextCoverageFirstPassVsCairo)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_TextCoverageRepeatedVsCairo)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_TextOutlinesFirstPassVsRaw)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TextCoverageRepeatedVsCairoShaped)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TextOutlinesFirstPassVsCached)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TextOutlinesRepeatedVsCached)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_TextOutlinesRepeatedVsCairo)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TextOutlinesRepeatedVsCairoShaped)->Unit(benchmark::kMillisecond)->UseManualTime();

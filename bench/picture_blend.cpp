@@ -6,7 +6,13 @@
 //                           through an a8 mask;
 //   the blend modes         multiply, screen, overlay, soft light, difference, hue and luminosity
 //                           against pixman's PDF separable and non-separable operators, source and
-//                           destination both with alpha.
+//                           destination both with alpha (pixman has no fast paths for these: its
+//                           general path composes them);
+//   normal                  our normal mode with the source's own alpha against pixman's OVER of a
+//                           premultiplied a8r8g8b8 source without a mask (one of its fast paths).
+//
+// SolidThroughMask: one colour through an 8-bit mask into four-byte pixels with alpha, against
+// pixman's fast path for OVER of a solid colour through an a8 mask into a8r8g8b8.
 //
 // The difference in representation: pixman keeps premultiplied pixels (a8r8g8b8, bytes B, G, R, A
 // in memory), our raster operations colours that are not premultiplied beside their alpha. Both
@@ -42,6 +48,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -61,12 +68,16 @@ struct Case
 
 // Case 0 is normal through a mask; the others compose a source with alpha.
 const Case kCases[] = {
-    {"NormalThroughMask", 1, PIXMAN_OP_OVER},      {"Multiply", 2, PIXMAN_OP_MULTIPLY},
-    {"Screen", 4, PIXMAN_OP_SCREEN},               {"Overlay", 5, PIXMAN_OP_OVERLAY},
-    {"SoftLight", 6, PIXMAN_OP_SOFT_LIGHT},        {"Difference", 12, PIXMAN_OP_DIFFERENCE},
-    {"Hue", 257, PIXMAN_OP_HSL_HUE},               {"Luminosity", 258, PIXMAN_OP_HSL_LUMINOSITY},
+    {"NormalThroughMask", 1, PIXMAN_OP_OVER},
+    {"Multiply", 2, PIXMAN_OP_MULTIPLY},
+    {"Screen", 4, PIXMAN_OP_SCREEN},
+    {"Overlay", 5, PIXMAN_OP_OVERLAY},
+    {"SoftLight", 6, PIXMAN_OP_SOFT_LIGHT},
+    {"Difference", 12, PIXMAN_OP_DIFFERENCE},
+    {"Hue", 257, PIXMAN_OP_HSL_HUE},
+    {"Luminosity", 258, PIXMAN_OP_HSL_LUMINOSITY},
+    {"Normal", 1, PIXMAN_OP_OVER},
 };
-
 
 // Runs band(first row, end row) over the picture's rows, on this thread or on the pool's 16
 // threads, each taking the next chunk of rows until none is left: on a machine that other work
@@ -372,8 +383,9 @@ void Blend8(benchmark::State& state)
                   ours.data()};
     Theirs theirBand{&c, PIXMAN_a8r8g8b8, 4, masked ? p.opaqueSource.data() : p.premultipliedSource.data(),
                      masked ? p.mask.data() : nullptr, theirs.data()};
+    const std::string peer = std::string(c.name) + " vs pixman";
     bench::RunPair(
-        state, "pixman", [&] { Rows(threads, ourBand); }, [&] { Rows(threads, theirBand); });
+        state, peer.c_str(), [&] { Rows(threads, ourBand); }, [&] { Rows(threads, theirBand); });
     const Agreement agreement = Difference8(c);
     state.counters["diff"] = agreement.all;
     state.counters["diffOpaque"] = agreement.opaque;
@@ -397,8 +409,9 @@ void Blend16(benchmark::State& state)
     Ours16 ourBand{&c, p.source.data(), masked ? mask.data() : nullptr, ours.data()};
     Theirs theirBand{&c, PIXMAN_rgba_float, 16, p.premultipliedSource.data(), masked ? Shared8().mask.data() : nullptr,
                      theirs.data()};
+    const std::string peer = std::string(c.name) + " vs pixman rgba_float";
     bench::RunPair(
-        state, "pixman rgba_float", [&] { Rows(threads, ourBand); }, [&] { Rows(threads, theirBand); });
+        state, peer.c_str(), [&] { Rows(threads, ourBand); }, [&] { Rows(threads, theirBand); });
     const Agreement agreement = Difference16(c);
     state.counters["diff"] = agreement.all;
     state.counters["diffOpaque"] = agreement.opaque;
@@ -466,6 +479,11 @@ struct OursPlanar
     std::uint8_t* colour;
     std::uint8_t* alpha;
 
+    void Retarget(std::uint8_t* newColour, std::uint8_t* newAlpha)
+    {
+        colour = newColour;
+        alpha = newAlpha;
+    }
     void operator()(std::int32_t first, std::int32_t end) const
     {
         for (std::int32_t y = first; y < end; ++y) {
@@ -501,7 +519,38 @@ struct TheirsSolid
     }
 };
 
-// range(0): 0 for a run of source pixels, 1 for one colour; range(1): the threads.
+// The largest difference in levels of 255 over the first rows between ours (colour bytes B, G, R
+// at a step, alpha bytes at a step, not premultiplied) and pixman's premultiplied a8r8g8b8 pixels.
+double PixelDifference(const std::uint8_t* colour, std::int32_t colourStep, const std::uint8_t* alpha,
+                       std::int32_t alphaStep, const std::uint8_t* theirs)
+{
+    double worst = 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kCheckRows) * kSize; ++i) {
+        const double a = alpha[i * alphaStep];
+        double d = std::fabs(a - theirs[4 * i + 3]);
+        for (std::size_t k = 0; k < 3; ++k)
+            d = std::max(d, std::fabs(colour[i * colourStep + k] * a / 255.0 - theirs[4 * i + k]));
+        worst = std::max(worst, d);
+    }
+    return worst;
+}
+
+// Runs our band and pixman's over the first rows of fresh copies of the destinations and compares
+// them: ours in colour and alpha rows, pixman's in premultiplied a8r8g8b8 pixels.
+template <class OurBand, class TheirBand>
+double FirstRowsDifference(OurBand ours, std::vector<std::uint8_t> colour, std::int32_t colourStep,
+                           std::vector<std::uint8_t> alpha, std::int32_t alphaStep, TheirBand theirs,
+                           std::vector<std::uint8_t> theirPixels)
+{
+    ours.Retarget(colour.data(), alpha.data());
+    ours(0, kCheckRows);
+    theirs.destination = theirPixels.data();
+    theirs(0, kCheckRows);
+    return PixelDifference(colour.data(), colourStep, alpha.data(), alphaStep, theirPixels.data());
+}
+
+// range(0): 0 for a run of source pixels, 1 for one colour; range(1): the threads. The counter
+// "diff" is the largest difference from pixman's pixels, in levels of 255.
 void NormalThroughMaskIntoAlphaPlane(benchmark::State& state)
 {
     Pixels8& p = Shared8();
@@ -510,8 +559,12 @@ void NormalThroughMaskIntoAlphaPlane(benchmark::State& state)
     const int threads = static_cast<int>(state.range(1));
     std::vector<std::uint8_t> colour = planar.colour, alpha = planar.alpha, theirs = p.premultipliedDestination;
     OursPlanar ourBand{solid ? nullptr : planar.source.data(), p.mask.data(), colour.data(), alpha.data()};
-    Theirs theirBand{&kCases[0], PIXMAN_a8r8g8b8, 4, p.premultipliedSource.data(), p.mask.data(), theirs.data()};
+    Theirs theirBand{&kCases[0], PIXMAN_a8r8g8b8, 4, p.opaqueSource.data(), p.mask.data(), theirs.data()};
     TheirsSolid theirSolidBand{p.mask.data(), theirs.data()};
+    const double diff = solid ? FirstRowsDifference(ourBand, planar.colour, 3, planar.alpha, 1,
+                                                    theirSolidBand, p.premultipliedDestination)
+                              : FirstRowsDifference(ourBand, planar.colour, 3, planar.alpha, 1, theirBand,
+                                                    p.premultipliedDestination);
     bench::RunPair(
         state, solid ? "pixman OVER solid through a8 into a8r8g8b8" : "pixman OVER x8r8g8b8 through a8 into a8r8g8b8",
         [&] { Rows(threads, ourBand); },
@@ -521,7 +574,47 @@ void NormalThroughMaskIntoAlphaPlane(benchmark::State& state)
             else
                 Rows(threads, theirBand);
         });
+    state.counters["diff"] = diff;
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(colour.size() + alpha.size()));
+}
+
+// One colour through an 8-bit mask into four-byte pixels B, G, R, A (ours: source step 0, the
+// alpha byte of each pixel as the destination alpha) against pixman's OVER of a solid colour
+// through an a8 mask into a8r8g8b8, one of its fast paths. range(0): the threads.
+struct OursSolid
+{
+    const std::uint8_t* mask;
+    std::uint8_t* destination;
+
+    void operator()(std::int32_t first, std::int32_t end) const
+    {
+        for (std::int32_t y = first; y < end; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * kSize;
+            std::uint8_t* d = destination + 4 * row;
+            GSRasterOperation8(3, kSolid, mask + row, 0, 1, d, d + 3, 4, 4, 1, kSize, 1.0f, 1 | ROPFlagBGR);
+        }
+    }
+};
+
+void SolidThroughMask(benchmark::State& state)
+{
+    Pixels8& p = Shared8();
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<std::uint8_t> ours = p.destination, theirs = p.premultipliedDestination;
+    OursSolid ourBand{p.mask.data(), ours.data()};
+    TheirsSolid theirBand{p.mask.data(), theirs.data()};
+    double diff;
+    {
+        std::vector<std::uint8_t> ourRows = p.destination, theirRows = p.premultipliedDestination;
+        OursSolid{p.mask.data(), ourRows.data()}(0, kCheckRows);
+        TheirsSolid{p.mask.data(), theirRows.data()}(0, kCheckRows);
+        diff = PixelDifference(ourRows.data(), 4, ourRows.data() + 3, 4, theirRows.data());
+    }
+    bench::RunPair(
+        state, "pixman OVER solid through a8 into a8r8g8b8", [&] { Rows(threads, ourBand); },
+        [&] { Rows(threads, theirBand); });
+    state.counters["diff"] = diff;
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ours.size()));
 }
 
 // The same beside a memcpy of our destination's bytes (four a pixel), in turn.
@@ -577,4 +670,10 @@ BENCHMARK(Blend8)->Apply(Cases);
 BENCHMARK(NormalThroughMaskAgainstMemcpy)->ArgName("threads")->Arg(1)->Arg(kThreads)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(Blend16)->Apply(Cases);
 BENCHMARK(NormalThroughMaskIntoAlphaPlane)->Apply(PlanarCases);
+BENCHMARK(SolidThroughMask)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(kThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(NormalThroughMaskIntoAlphaPlaneAgainstMemcpy)->Apply(PlanarCases);

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GSObjectDictionary dictionary;
         if (dictionary.Read(&file) == 0) {
             UseColour(dictionary.GetColor("Colour", GSColor::Black));
-            GSDynaArray<GSColor> colours = dictionary.GetColorArray("Colours");
+            GSDynaArray<GSColor> colours = dictionary.GetColorArray<GSColor>("Colours");
             for (std::int64_t i = 0; i < colours.Count() && i < 16; ++i)
                 UseColour(colours[i]);
         }

@@ -277,6 +277,16 @@ std::uint32_t ICCColorSpaceForPictureType(std::int32_t type, bool hisAsRGB);
 // of the library in the process.
 GSLcmsContextHandle GetLcmsContext();
 
+// ---- dictionary values ------------------------------------------------------------------------------
+
+// ICC profiles stored in object dictionaries, the profile object itself being the stored value.
+// GetICCProfileExact answers a stored GSICCProfile, else the default. GetICCProfile also takes a
+// nested dictionary ("Name", "Path", "Data", "RenderingIntent") or a text (a profile name, and a
+// path when such a file exists) and answers the shared profile it describes, else the default.
+GSObject* GetICCProfileExact(const GSObjectDictionary& dictionary, const GSString& key,
+                             GSObject* defaultValue);
+GSObject* GetICCProfile(const GSObjectDictionary& dictionary, const GSString& key, GSObject* defaultValue);
+
 // ---- global switches --------------------------------------------------------------------------------
 
 // Little CMS does every transform here: always 1.

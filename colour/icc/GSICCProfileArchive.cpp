@@ -97,24 +97,25 @@ GSObject* GSICCProfile::ReplacementAfterRead()
 
 // ---- dictionary values --------------------------------------------------------------------------------
 
-GSObject* GSObjectDictionary::GetICCProfileExact(const GSString& key, GSObject* defaultValue) const
+GSObject* GetICCProfileExact(const GSObjectDictionary& dictionary, const GSString& key,
+                             GSObject* defaultValue)
 {
-    GSObject* value = FindValue(key, &GSICCProfile::s_runtimeClass);
+    GSObject* value = dictionary.FindValue(key, &GSICCProfile::s_runtimeClass);
     return value ? value : defaultValue;
 }
 
-GSObject* GSObjectDictionary::GetICCProfile(const GSString& key, GSObject* defaultValue) const
+GSObject* GetICCProfile(const GSObjectDictionary& dictionary, const GSString& key, GSObject* defaultValue)
 {
-    if (GSObject* value = FindValue(key, &GSICCProfile::s_runtimeClass))
+    if (GSObject* value = dictionary.FindValue(key, &GSICCProfile::s_runtimeClass))
         return value;
     GSICCProfile* profile = nullptr;
-    if (const GSObjectDictionary* nested = FindNonEmptyDictionary(key)) {
+    if (const GSObjectDictionary* nested = dictionary.FindNonEmptyDictionary(key)) {
         profile = GSICCProfile::FromDictionary(*nested);
     } else {
         GSObjectDictionary description;
-        if (const GSString* text = FindText(key))
+        if (const GSString* text = dictionary.FindText(key))
             description.SetString(GSString("Name"), *text);
-        GSFileSpec spec = GetFileSpec(key);
+        GSFileSpec spec = dictionary.GetFileSpec(key);
         if (spec.IsSet() && FindWithICCExtension(spec))
             description.SetFileSpec(GSString("Path"), spec);
         if (description.Count() > 0)

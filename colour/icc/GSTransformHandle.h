@@ -32,7 +32,6 @@
 class GSColor;
 class GSCurve;
 class GSICCProfile;
-class PIC;
 class _GSTransformHandle;
 
 // The Little CMS transform handle (cmsHTRANSFORM).
@@ -140,11 +139,8 @@ public:
     [[nodiscard]] GSStatus TransformPixels(std::int32_t count, std::int32_t sourceType, const void* source,
                                            std::int32_t destinationType, void* destination,
                                            std::int16_t alpha) const;
-    // Converts the rectangle of the source picture into the destination picture at the point (both
-    // must hold the rectangle). 0 or 1. Defined with the colour-managed picture conversions
-    // (picture/conversion/PICColorTransforms.cpp), which pictures link to.
-    [[nodiscard]] GSStatus TransformPICRect(const PIC& source, const GSPixelRect& rect, PIC& destination,
-                                            const GSPixelPoint& point) const;
+    // Pictures are converted through these rows by the picture area (TransformPICRect,
+    // picture/conversion/PICColorTransforms.h).
     // Converts the colour in place to the colour model of the target picture type (options above).
     void ConvertColor(std::int32_t targetType, std::int32_t options, GSColor& colour) const;
     // A converted copy.

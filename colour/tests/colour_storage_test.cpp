@@ -669,7 +669,7 @@ TEST(ColourDictionary, ColourValuesRoundTripThroughTheArchive)
         GSColor tint = back.GetColor("Tint", GSColor::Black);
         EXPECT_TRUE(tint.IsTint());
         EXPECT_TRUE(tint.IsEqual(dictionary.GetColorRef("Tint", GSColor::Black), true));
-        GSDynaArray<GSColor> listBack = back.GetColorArray("List");
+        GSDynaArray<GSColor> listBack = back.GetColorArray<GSColor>("List");
         ASSERT_EQ(listBack.Count(), 2);
         EXPECT_TRUE(listBack[1].IsEqual(list[1], true));
     }
@@ -723,13 +723,13 @@ TEST(ColourDictionary, ColourArraysFromDictionaries)
     ASSERT_EQ(entries.Append(grey), 0);
     GSObjectDictionary dictionary;
     dictionary.SetDictionaryArray("Colours", entries);
-    GSDynaArray<GSColor> colours = dictionary.GetColorArray("Colours");
+    GSDynaArray<GSColor> colours = dictionary.GetColorArray<GSColor>("Colours");
     ASSERT_EQ(colours.Count(), 2);
     EXPECT_EQ(colours[1].GetMode(), GSColor::kGrey);
     ASSERT_EQ(entries.Append(bad), 0);
     dictionary.SetDictionaryArray("Colours", entries);
-    EXPECT_EQ(dictionary.GetColorArray("Colours").Count(), 0);
-    EXPECT_EQ(dictionary.GetColorArrayExact("Colours").Count(), 0);
+    EXPECT_EQ(dictionary.GetColorArray<GSColor>("Colours").Count(), 0);
+    EXPECT_EQ(dictionary.GetColorArrayExact<GSColor>("Colours").Count(), 0);
 }
 
 TEST(ColourDictionary, FactoryObjectIsWhite)

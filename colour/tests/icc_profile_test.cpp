@@ -366,11 +366,11 @@ TEST(ICCProfile, DescriptionsOfDictionaries)
     values.SetDictionary(GSString("nested"), description);
     values.SetString(GSString("text"), GSString("Grey22Local"));
     GSObject* fallback = reinterpret_cast<GSObject*>(&values);
-    EXPECT_EQ(values.GetICCProfileExact(GSString("stored"), nullptr), p);
-    EXPECT_EQ(values.GetICCProfileExact(GSString("text"), fallback), fallback);
-    EXPECT_EQ(values.GetICCProfile(GSString("nested"), nullptr), p);
-    EXPECT_EQ(values.GetICCProfile(GSString("text"), nullptr), GSICCProfile::GetGrey22Local(-1));
-    EXPECT_EQ(values.GetICCProfile(GSString("missing"), fallback), fallback);
+    EXPECT_EQ(GetICCProfileExact(values, GSString("stored"), nullptr), p);
+    EXPECT_EQ(GetICCProfileExact(values, GSString("text"), fallback), fallback);
+    EXPECT_EQ(GetICCProfile(values, GSString("nested"), nullptr), p);
+    EXPECT_EQ(GetICCProfile(values, GSString("text"), nullptr), GSICCProfile::GetGrey22Local(-1));
+    EXPECT_EQ(GetICCProfile(values, GSString("missing"), fallback), fallback);
 }
 
 TEST(ICCProfile, ToneCurveAndGamma)

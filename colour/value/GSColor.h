@@ -11,6 +11,7 @@
 // alpha sits directly behind the channels; modes 13 and 15 have one channel, so their alpha is
 // component 1.
 
+#include "foundation/archive/GSDictionaryValueKind.h"
 #include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
@@ -367,6 +368,19 @@ private:
     GSString m_name;
     GSExtendedColorData* m_extendedData = nullptr;
     GSICCProfile* m_profile = nullptr;
+};
+
+// Colours stored in object dictionaries (GSColorDictionary.cpp): GSObjectDictionary's Color accessors.
+template <> struct GSDictionaryValueKind<GSColor>
+{
+    static constexpr std::string_view kName = "Color";
+    static GSObject* NewObject(const GSColor& value);
+    static const GSColor* Find(const GSObjectDictionary& dictionary, const GSString& key);
+    static GSColor Convert(const GSObjectDictionary& dictionary, const GSString& key,
+                           const GSColor& defaultValue);
+    static GSObject* NewArrayObject(const GSDynaArray<GSColor>& value);
+    static GSDynaArray<GSColor> FindArray(const GSObjectDictionary& dictionary, const GSString& key);
+    static GSDynaArray<GSColor> ConvertArray(const GSObjectDictionary& dictionary, const GSString& key);
 };
 
 // ---- conversion, mixing and derived colours -------------------------------------------------------

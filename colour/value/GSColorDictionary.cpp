@@ -47,34 +47,31 @@ GSStatus GSColorArrayObject::ReadValue(GSFile* file)
 
 // ---- typed access -----------------------------------------------------------------------------------
 
-GSObjectDictionary::GSObjectDictionary(const GSString& key, const GSColor& value) : GSObjectDictionary()
+GSObject* GSDictionaryValueKind<GSColor>::NewObject(const GSColor& value)
 {
-    SetColor(key, value);
+    return new (std::nothrow) GSColorObject(value);
 }
 
-void GSObjectDictionary::SetColor(const GSString& key, const GSColor& value)
+const GSColor* GSDictionaryValueKind<GSColor>::Find(const GSObjectDictionary& dictionary, const GSString& key)
 {
-    StoreValue(key, new (std::nothrow) GSColorObject(value));
+    const auto* object =
+        static_cast<const GSColorObject*>(dictionary.FindValue(key, &GSColorObject::s_runtimeClass));
+    return object ? &object->Value() : nullptr;
 }
 
-const GSColor& GSObjectDictionary::GetColorRef(const GSString& key, const GSColor& defaultValue) const
+GSColor GSDictionaryValueKind<GSColor>::Convert(const GSObjectDictionary& dictionary, const GSString& key,
+                                                const GSColor& defaultValue)
 {
-    const auto* object = static_cast<const GSColorObject*>(FindValue(key, &GSColorObject::s_runtimeClass));
-    return object ? object->Value() : defaultValue;
-}
-
-GSColor GSObjectDictionary::GetColor(const GSString& key, const GSColor& defaultValue) const
-{
-    GSColor colour = GetColorRef(key, GSColor::Undefined);
+    GSColor colour = dictionary.GetColorRef(key, GSColor::Undefined);
     if (!colour.IsEqual(GSColor::Undefined, true))
         return colour;
-    const GSObjectDictionary* nested = FindNonEmptyDictionary(key);
+    const GSObjectDictionary* nested = dictionary.FindNonEmptyDictionary(key);
     if (nested && GSColor::ReadFromDictionary(colour, *nested, true) == 0)
         return colour;
-    const GSString* text = FindText(key);
+    const GSString* text = dictionary.FindText(key);
     if (text && GSColor::ParseText(colour, false, *text) == 0)
         return colour;
-    GSDynaArray<float> values = GetFloatArray(key);
+    GSDynaArray<float> values = dictionary.GetFloatArray(key);
     std::int64_t count = values.Count();
     if (count >= 1) {
         std::int32_t mode = defaultValue.GetAlpha() >= 0.0f ? defaultValue.GetEffectiveMode() : -1;
@@ -85,25 +82,27 @@ GSColor GSObjectDictionary::GetColor(const GSString& key, const GSColor& default
     return colour.GetAlpha() < 0.0f ? defaultValue : colour;
 }
 
-void GSObjectDictionary::SetColorArray(const GSString& key, const GSDynaArray<GSColor>& value)
+GSObject* GSDictionaryValueKind<GSColor>::NewArrayObject(const GSDynaArray<GSColor>& value)
 {
-    StoreValue(key, new (std::nothrow) GSColorArrayObject(value));
+    return new (std::nothrow) GSColorArrayObject(value);
 }
 
-GSDynaArray<GSColor> GSObjectDictionary::GetColorArrayExact(const GSString& key) const
+GSDynaArray<GSColor> GSDictionaryValueKind<GSColor>::FindArray(const GSObjectDictionary& dictionary,
+                                                               const GSString& key)
 {
-    const auto* object =
-        static_cast<const GSColorArrayObject*>(FindValue(key, &GSColorArrayObject::s_runtimeClass));
+    const auto* object = static_cast<const GSColorArrayObject*>(
+        dictionary.FindValue(key, &GSColorArrayObject::s_runtimeClass));
     return object ? object->Value() : GSDynaArray<GSColor>();
 }
 
-GSDynaArray<GSColor> GSObjectDictionary::GetColorArray(const GSString& key) const
+GSDynaArray<GSColor> GSDictionaryValueKind<GSColor>::ConvertArray(const GSObjectDictionary& dictionary,
+                                                                  const GSString& key)
 {
-    GSDynaArray<GSColor> colours = GetColorArrayExact(key);
+    GSDynaArray<GSColor> colours = FindArray(dictionary, key);
     if (colours.Count() > 0)
         return colours;
-    const auto* dictionaries =
-        static_cast<const GSDictionaryArrayObject*>(FindValue(key, &GSDictionaryArrayObject::s_runtimeClass));
+    const auto* dictionaries = static_cast<const GSDictionaryArrayObject*>(
+        dictionary.FindValue(key, &GSDictionaryArrayObject::s_runtimeClass));
     if (!dictionaries)
         return GSDynaArray<GSColor>();
     GSDynaArray<GSColor> result;

@@ -5,6 +5,7 @@
 // path. A plain value: the drawing keeps one as its current line style, every drawing attribute
 // holds one.
 
+#include "foundation/archive/GSDictionaryValueKind.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/object/GSObject.h"
 #include "geometry/curves/GSCurve.h"
@@ -148,6 +149,17 @@ public:
     GSFixArray<float, 4> dashes;
     float dashPhase = 0.0f;
     GSLineStyleWidthData* widthData = nullptr;
+};
+
+// Line styles stored in object dictionaries (GSLineStyleDictionary.cpp): GSObjectDictionary's LineStyle
+// accessors.
+template <> struct GSDictionaryValueKind<GSLineStyle>
+{
+    static constexpr std::string_view kName = "LineStyle";
+    static GSObject* NewObject(const GSLineStyle& value);
+    static const GSLineStyle* Find(const GSObjectDictionary& dictionary, const GSString& key);
+    static GSLineStyle Convert(const GSObjectDictionary& dictionary, const GSString& key,
+                               const GSLineStyle& defaultValue);
 };
 
 // The curve editors start from: points (0, 1) and (1, 1).

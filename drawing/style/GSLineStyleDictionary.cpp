@@ -18,18 +18,21 @@ GSStatus GSLineStyleObject::ReadValue(GSFile* file)
     return m_value.Read(file);
 }
 
-void GSObjectDictionary::SetLineStyle(const GSString& key, const GSLineStyle& value)
+GSObject* GSDictionaryValueKind<GSLineStyle>::NewObject(const GSLineStyle& value)
 {
-    StoreValue(key, new (std::nothrow) GSLineStyleObject(value));
+    return new (std::nothrow) GSLineStyleObject(value);
 }
 
-const GSLineStyle& GSObjectDictionary::GetLineStyleRef(const GSString& key, const GSLineStyle& defaultValue) const
+const GSLineStyle* GSDictionaryValueKind<GSLineStyle>::Find(const GSObjectDictionary& dictionary,
+                                                            const GSString& key)
 {
-    const auto* object = static_cast<const GSLineStyleObject*>(FindValue(key, &GSLineStyleObject::s_runtimeClass));
-    return object ? object->Value() : defaultValue;
+    const auto* object =
+        static_cast<const GSLineStyleObject*>(dictionary.FindValue(key, &GSLineStyleObject::s_runtimeClass));
+    return object ? &object->Value() : nullptr;
 }
 
-GSLineStyle GSObjectDictionary::GetLineStyle(const GSString& key, const GSLineStyle& defaultValue) const
+GSLineStyle GSDictionaryValueKind<GSLineStyle>::Convert(const GSObjectDictionary& dictionary,
+                                                        const GSString& key, const GSLineStyle& defaultValue)
 {
-    return GetLineStyleRef(key, defaultValue);
+    return dictionary.GetLineStyleRef(key, defaultValue);
 }

@@ -14,6 +14,7 @@
 #include "fonts/outlines/GSGlyphOutline.h"
 #include "fonts/system/GSLogFont.h"
 #include "fonts/value/GSGlyphEntry.h"
+#include "foundation/archive/GSDictionaryValueKind.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/containers/GSRange.h"
 #include "foundation/containers/GSTPoint.h"
@@ -339,6 +340,16 @@ private:
     FeatureArray m_features;
     GSFontInfo* m_face = nullptr;
     GSLogFont m_logFont;
+};
+
+// Fonts stored in object dictionaries (GSFontDictionary.cpp): GSObjectDictionary's Font accessors.
+template <> struct GSDictionaryValueKind<GSFont>
+{
+    static constexpr std::string_view kName = "Font";
+    static GSObject* NewObject(const GSFont& value);
+    static const GSFont* Find(const GSObjectDictionary& dictionary, const GSString& key);
+    static GSFont Convert(const GSObjectDictionary& dictionary, const GSString& key,
+                          const GSFont& defaultValue);
 };
 
 // The interface fonts and sizing helpers.

@@ -19,33 +19,35 @@ GSStatus GSFontObject::ReadValue(GSFile* file)
     return m_value.Read(file);
 }
 
-void GSObjectDictionary::SetFont(const GSString& key, const GSFont& value)
+GSObject* GSDictionaryValueKind<GSFont>::NewObject(const GSFont& value)
 {
-    StoreValue(key, new (std::nothrow) GSFontObject(value));
+    return new (std::nothrow) GSFontObject(value);
 }
 
-const GSFont& GSObjectDictionary::GetFontRef(const GSString& key, const GSFont& defaultValue) const
+const GSFont* GSDictionaryValueKind<GSFont>::Find(const GSObjectDictionary& dictionary, const GSString& key)
 {
-    const auto* object = static_cast<const GSFontObject*>(FindValue(key, &GSFontObject::s_runtimeClass));
-    return object ? object->Value() : defaultValue;
+    const auto* object =
+        static_cast<const GSFontObject*>(dictionary.FindValue(key, &GSFontObject::s_runtimeClass));
+    return object ? &object->Value() : nullptr;
 }
 
-GSFont GSObjectDictionary::GetFont(const GSString& key, const GSFont& defaultValue) const
+GSFont GSDictionaryValueKind<GSFont>::Convert(const GSObjectDictionary& dictionary, const GSString& key,
+                                              const GSFont& defaultValue)
 {
-    GSFont font = GetFontRef(key, GSFont::UndefinedFont());
+    GSFont font = dictionary.GetFontRef(key, GSFont::UndefinedFont());
     if (!font.IsSame(GSFont::UndefinedFont()))
         return font;
-    if (const GSObjectDictionary* nested = FindNonEmptyDictionary(key)) {
+    if (const GSObjectDictionary* nested = dictionary.FindNonEmptyDictionary(key)) {
         font = defaultValue;
         if (font.ReadDictionary(*nested) != 0)
             font = defaultValue;
         return font;
     }
     FontDescription description;
-    if (const GSString* text = FindText(key)) {
+    if (const GSString* text = dictionary.FindText(key)) {
         description.familyName = *text;
     } else {
-        float size = GetFloat(key, -1.0f);
+        float size = dictionary.GetFloat(key, -1.0f);
         if (!(size > 0.0f))
             return defaultValue;
         description.size = size;

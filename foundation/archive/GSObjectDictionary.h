@@ -11,22 +11,18 @@
 // The typed layer wraps plain values in new value objects (setters) and unwraps or converts them
 // again (getters); getters never fail: a missing or unsuitable value gives the caller's default.
 
-#include "foundation/containers/GSTPoint.h"
+#include "foundation/archive/GSDictionaryValueKind.h"
 #include "foundation/containers/GSDynaArray.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/containers/ObjectArray.h"
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 
 class GSFile;
 class GSObjectDictionaryKey;
-class GSColor;
-class GSDrawingMatrix;
-class GSFont;
-class GSLineStyle;
-class PIC;
 
 // The key array of a dictionary: an object array of its own type.
 class _GSODKeyArray : public ObjectArray
@@ -198,65 +194,136 @@ public:
     // Returns 0.
     [[nodiscard]] GSStatus AddEntriesFromJSONText(const GSString& text);
 
-    // ==== value kinds of other subsystems =======================================================
-    // Colours (GSColorObject, GSColorArrayObject: SetColor, GetColor, GetColorRef, SetColorArray,
-    // GetColorArrayExact, GetColorArray, the one-entry constructor with a colour), curves
-    // (GSCurveObject: SetCurve, GetCurve, GetCurveRef), drawing matrices (GSDrawingMatrixObject:
-    // SetMatrix, GetMatrix, GetMatrixRef), fonts (GSFontObject: SetFont, GetFont, GetFontRef),
-    // line styles (GSLineStyleObject: SetLineStyle, GetLineStyle, GetLineStyleRef), pictures
-    // (GSPICObject: SetPIC, GetPICRef) and ICC profiles (GetICCProfileExact, GetICCProfile) join
-    // here with their value types. Each kind declares its setter and getters in this section and
-    // defines them, with its value class, beside the value type in its own area: the value class
-    // with GS_DECLARE_DICTIONARY_VALUE_CLASS (GSDictionaryValues.h), an array element type with a
-    // GSDictionaryArrayElement specialisation (GSDictionaryArrayForm.h). The converting getters
-    // find the stored object with FindValue and the nested dictionary and text fallbacks with the
-    // helpers below; the float-array fallback is GetFloatArray.
+    // ==== value kinds of other areas =============================================================
+    // Colours (SetColor, GetColor, GetColorRef, SetColorArray, GetColorArrayExact, GetColorArray,
+    // the one-entry constructor with a colour), drawing matrices (SetMatrix, GetMatrix,
+    // GetMatrixRef), fonts (SetFont, GetFont, GetFontRef), line styles (SetLineStyle, GetLineStyle,
+    // GetLineStyleRef) and pictures (SetPIC, GetPICRef) are stored by the areas that define them:
+    // each declares a GSDictionaryValueKind for its value type beside that type
+    // (GSDictionaryValueKind.h) and defines it, with its value class, in its own area: the value
+    // class with GS_DECLARE_DICTIONARY_VALUE_CLASS (GSDictionaryValues.h), an array element type
+    // with a GSDictionaryArrayElement specialisation (GSDictionaryArrayForm.h). The converting
+    // getters find the stored object with FindValue and the nested dictionary and text fallbacks
+    // with the helpers below; the float-array fallback is GetFloatArray. ICC profiles, stored as
+    // the profile objects themselves, are read by the colour area's GetICCProfileExact and
+    // GetICCProfile (GSICCProfile.h).
+    //
+    // Each setter stores a new value object holding a copy; each Ref getter answers a reference to
+    // the value inside a stored object of exactly the kind's value class (valid while the entry
+    // lives), else the default; each plain getter converts what the kind reads, else the default.
 
     // Colours (colour/value/GSColorDictionary.cpp). GetColor takes a stored colour, else a nested
     // dictionary form, a text form or a float array of components; an undefined result gives the
-    // default.
-    GSObjectDictionary(const GSString& key, const GSColor& value);
-    void SetColor(const GSString& key, const GSColor& value);
-    GSColor GetColor(const GSString& key, const GSColor& defaultValue) const;
-    const GSColor& GetColorRef(const GSString& key, const GSColor& defaultValue) const;
-    void SetColorArray(const GSString& key, const GSDynaArray<GSColor>& value);
-    GSDynaArray<GSColor> GetColorArrayExact(const GSString& key) const;
-    // The stored colour array, else the colours of a stored array of dictionaries.
-    GSDynaArray<GSColor> GetColorArray(const GSString& key) const;
+    // default. GetColorArray takes the stored colour array, else the colours of a stored array of
+    // dictionaries; the array getters name the colour type (GetColorArray<GSColor>(key)).
+    template <class Color>
+    requires(GSDictionaryKindIs<Color>("Color")) GSObjectDictionary(const GSString& key, const Color& value)
+        : GSObjectDictionary()
+    {
+        SetColor(key, value);
+    }
+    template <class Color> void SetColor(const GSString& key, const Color& value)
+    {
+        static_assert(GSDictionaryKindIs<Color>("Color"), "not a colour");
+        StoreKindValue(key, value);
+    }
+    template <class Color> Color GetColor(const GSString& key, const Color& defaultValue) const
+    {
+        static_assert(GSDictionaryKindIs<Color>("Color"), "not a colour");
+        return GSDictionaryValueKind<Color>::Convert(*this, key, defaultValue);
+    }
+    template <class Color> const Color& GetColorRef(const GSString& key, const Color& defaultValue) const
+    {
+        static_assert(GSDictionaryKindIs<Color>("Color"), "not a colour");
+        return KindValueRef(key, defaultValue);
+    }
+    template <class Color> void SetColorArray(const GSString& key, const GSDynaArray<Color>& value)
+    {
+        static_assert(GSDictionaryKindIs<Color>("Color"), "not a colour");
+        StoreValue(key, GSDictionaryValueKind<Color>::NewArrayObject(value));
+    }
+    template <class Color> GSDynaArray<Color> GetColorArrayExact(const GSString& key) const
+    {
+        static_assert(GSDictionaryKindIs<Color>("Color"), "not a colour");
+        return GSDictionaryValueKind<Color>::FindArray(*this, key);
+    }
+    template <class Color> GSDynaArray<Color> GetColorArray(const GSString& key) const
+    {
+        static_assert(GSDictionaryKindIs<Color>("Color"), "not a colour");
+        return GSDictionaryValueKind<Color>::ConvertArray(*this, key);
+    }
 
-    // Drawing matrices (drawing/geometry/GSDrawingMatrixDictionary.cpp). GetMatrix takes a stored
+    // Drawing matrices (geometry/matrix/GSDrawingMatrixDictionary.cpp). GetMatrix takes a stored
     // matrix that is not GSDrawingMatrix::UndefinedMatrix, else a float array of 6 or 9 finite
     // values (the affine part, then the perspective row), else the default.
-    void SetMatrix(const GSString& key, const GSDrawingMatrix& value);
-    GSDrawingMatrix GetMatrix(const GSString& key, const GSDrawingMatrix& defaultValue) const;
-    const GSDrawingMatrix& GetMatrixRef(const GSString& key, const GSDrawingMatrix& defaultValue) const;
+    template <class Matrix> void SetMatrix(const GSString& key, const Matrix& value)
+    {
+        static_assert(GSDictionaryKindIs<Matrix>("Matrix"), "not a drawing matrix");
+        StoreKindValue(key, value);
+    }
+    template <class Matrix> Matrix GetMatrix(const GSString& key, const Matrix& defaultValue) const
+    {
+        static_assert(GSDictionaryKindIs<Matrix>("Matrix"), "not a drawing matrix");
+        return GSDictionaryValueKind<Matrix>::Convert(*this, key, defaultValue);
+    }
+    template <class Matrix> const Matrix& GetMatrixRef(const GSString& key, const Matrix& defaultValue) const
+    {
+        static_assert(GSDictionaryKindIs<Matrix>("Matrix"), "not a drawing matrix");
+        return KindValueRef(key, defaultValue);
+    }
 
     // Fonts (fonts/value/GSFontDictionary.cpp). GetFont takes a stored font, else a nested
     // dictionary form, else a text as the family name or a positive number as the size (applied
     // to the default), else the default.
-    void SetFont(const GSString& key, const GSFont& value);
-    GSFont GetFont(const GSString& key, const GSFont& defaultValue) const;
-    const GSFont& GetFontRef(const GSString& key, const GSFont& defaultValue) const;
+    template <class Font> void SetFont(const GSString& key, const Font& value)
+    {
+        static_assert(GSDictionaryKindIs<Font>("Font"), "not a font");
+        StoreKindValue(key, value);
+    }
+    template <class Font> Font GetFont(const GSString& key, const Font& defaultValue) const
+    {
+        static_assert(GSDictionaryKindIs<Font>("Font"), "not a font");
+        return GSDictionaryValueKind<Font>::Convert(*this, key, defaultValue);
+    }
+    template <class Font> const Font& GetFontRef(const GSString& key, const Font& defaultValue) const
+    {
+        static_assert(GSDictionaryKindIs<Font>("Font"), "not a font");
+        return KindValueRef(key, defaultValue);
+    }
 
     // Line styles (drawing/style/GSLineStyleDictionary.cpp). GetLineStyle answers a stored line
     // style, else the default (callers pass GSLineStyle::UnsetStyle() to learn that none is
     // there).
-    void SetLineStyle(const GSString& key, const GSLineStyle& value);
-    GSLineStyle GetLineStyle(const GSString& key, const GSLineStyle& defaultValue) const;
-    const GSLineStyle& GetLineStyleRef(const GSString& key, const GSLineStyle& defaultValue) const;
+    template <class LineStyle> void SetLineStyle(const GSString& key, const LineStyle& value)
+    {
+        static_assert(GSDictionaryKindIs<LineStyle>("LineStyle"), "not a line style");
+        StoreKindValue(key, value);
+    }
+    template <class LineStyle>
+    LineStyle GetLineStyle(const GSString& key, const LineStyle& defaultValue) const
+    {
+        static_assert(GSDictionaryKindIs<LineStyle>("LineStyle"), "not a line style");
+        return GSDictionaryValueKind<LineStyle>::Convert(*this, key, defaultValue);
+    }
+    template <class LineStyle>
+    const LineStyle& GetLineStyleRef(const GSString& key, const LineStyle& defaultValue) const
+    {
+        static_assert(GSDictionaryKindIs<LineStyle>("LineStyle"), "not a line style");
+        return KindValueRef(key, defaultValue);
+    }
 
     // Pictures (picture/core/GSPICDictionary.cpp): the stored picture shares the pixel store of the
     // handle given; GetPICRef answers the stored handle, else the default.
-    void SetPIC(const GSString& key, const PIC& value);
-    const PIC& GetPICRef(const GSString& key, const PIC& defaultValue) const;
-
-    // ICC profiles (colour/icc/GSICCProfileArchive.cpp): the profile object itself is the stored
-    // value. GetICCProfileExact answers a stored GSICCProfile, else the default. GetICCProfile also
-    // takes a nested dictionary ("Name", "Path", "Data", "RenderingIntent") or a text (a profile
-    // name, and a path when such a file exists) and answers the shared profile it describes, else
-    // the default.
-    GSObject* GetICCProfileExact(const GSString& key, GSObject* defaultValue) const;
-    GSObject* GetICCProfile(const GSString& key, GSObject* defaultValue) const;
+    template <class Picture> void SetPIC(const GSString& key, const Picture& value)
+    {
+        static_assert(GSDictionaryKindIs<Picture>("PIC"), "not a picture");
+        StoreKindValue(key, value);
+    }
+    template <class Picture> const Picture& GetPICRef(const GSString& key, const Picture& defaultValue) const
+    {
+        static_assert(GSDictionaryKindIs<Picture>("PIC"), "not a picture");
+        return KindValueRef(key, defaultValue);
+    }
 
     // The value object stored under a key when its runtime class is exactly the given one, else
     // null.
@@ -268,6 +335,16 @@ public:
 
 private:
     friend class GSObjectDictionaryObject;
+
+    template <class T> void StoreKindValue(const GSString& key, const T& value)
+    {
+        StoreValue(key, GSDictionaryValueKind<T>::NewObject(value));
+    }
+    template <class T> const T& KindValueRef(const GSString& key, const T& defaultValue) const
+    {
+        const T* value = GSDictionaryValueKind<T>::Find(*this, key);
+        return value ? *value : defaultValue;
+    }
 
     // Read with the object that embeds this dictionary (null for none): no value read may be
     // that object or one that embeds it.

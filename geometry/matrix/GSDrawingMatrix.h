@@ -15,6 +15,7 @@
 // non-zero. No operation fails: degenerate input is absorbed by fixed floors (a scale below 1e-5
 // becomes 1, a determinant below 1e-9 becomes +1e-9, a zero weight skips the division).
 
+#include "foundation/archive/GSDictionaryValueKind.h"
 #include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
 
@@ -185,6 +186,17 @@ public:
     double q = 0.0;
     double w = 1.0;
     std::int16_t affine = 1;
+};
+
+// Drawing matrices stored in object dictionaries (GSDrawingMatrixDictionary.cpp): GSObjectDictionary's Matrix
+// accessors.
+template <> struct GSDictionaryValueKind<GSDrawingMatrix>
+{
+    static constexpr std::string_view kName = "Matrix";
+    static GSObject* NewObject(const GSDrawingMatrix& value);
+    static const GSDrawingMatrix* Find(const GSObjectDictionary& dictionary, const GSString& key);
+    static GSDrawingMatrix Convert(const GSObjectDictionary& dictionary, const GSString& key,
+                                   const GSDrawingMatrix& defaultValue);
 };
 
 inline constexpr GSDrawingMatrix GSDrawingMatrix::UndefinedMatrix{0, 0, 0, 0, 0, 0, 0, 0, 0, 2};

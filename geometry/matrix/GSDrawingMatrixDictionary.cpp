@@ -20,25 +20,27 @@ GSStatus GSDrawingMatrixObject::ReadValue(GSFile* file)
 
 // ---- typed access -----------------------------------------------------------------------------------
 
-void GSObjectDictionary::SetMatrix(const GSString& key, const GSDrawingMatrix& value)
+GSObject* GSDictionaryValueKind<GSDrawingMatrix>::NewObject(const GSDrawingMatrix& value)
 {
-    StoreValue(key, new (std::nothrow) GSDrawingMatrixObject(value));
+    return new (std::nothrow) GSDrawingMatrixObject(value);
 }
 
-const GSDrawingMatrix& GSObjectDictionary::GetMatrixRef(const GSString& key,
-                                                        const GSDrawingMatrix& defaultValue) const
+const GSDrawingMatrix* GSDictionaryValueKind<GSDrawingMatrix>::Find(const GSObjectDictionary& dictionary,
+                                                                    const GSString& key)
 {
-    const auto* object =
-        static_cast<const GSDrawingMatrixObject*>(FindValue(key, &GSDrawingMatrixObject::s_runtimeClass));
-    return object ? object->Value() : defaultValue;
+    const auto* object = static_cast<const GSDrawingMatrixObject*>(
+        dictionary.FindValue(key, &GSDrawingMatrixObject::s_runtimeClass));
+    return object ? &object->Value() : nullptr;
 }
 
-GSDrawingMatrix GSObjectDictionary::GetMatrix(const GSString& key, const GSDrawingMatrix& defaultValue) const
+GSDrawingMatrix GSDictionaryValueKind<GSDrawingMatrix>::Convert(const GSObjectDictionary& dictionary,
+                                                                const GSString& key,
+                                                                const GSDrawingMatrix& defaultValue)
 {
-    GSDrawingMatrix matrix = GetMatrixRef(key, GSDrawingMatrix::UndefinedMatrix);
+    GSDrawingMatrix matrix = dictionary.GetMatrixRef(key, GSDrawingMatrix::UndefinedMatrix);
     if (!matrix.IsEqual(GSDrawingMatrix::UndefinedMatrix))
         return matrix;
-    GSDynaArray<float> values = GetFloatArray(key);
+    GSDynaArray<float> values = dictionary.GetFloatArray(key);
     auto count = static_cast<std::int32_t>(values.Count());
     if (values.Count() > 9 || !IsValidMatrixArray(values.Elements(), count))
         return defaultValue;

@@ -45,8 +45,8 @@ std::int64_t UniformRowStride(const PIC& picture, std::int32_t first, std::int32
 
 } // namespace
 
-GSStatus GSTransformHandle::TransformPICRect(const PIC& source, const GSPixelRect& rect, PIC& destination,
-                                             const GSPixelPoint& point) const
+GSStatus TransformPICRect(const GSTransformHandle& transform, const PIC& source, const GSPixelRect& rect,
+                          PIC& destination, const GSPixelPoint& point)
 {
     if (rect.width <= 0 || rect.height <= 0)
         return 0;
@@ -67,15 +67,15 @@ GSStatus GSTransformHandle::TransformPICRect(const PIC& source, const GSPixelRec
         std::uint8_t* d = destination.GetWritablePixelAddress(point);
         if (!s || !d)
             return 1;
-        return TransformRows({rect.width, rect.height}, sourceType, s, sourceStride, destinationType, d,
-                             destinationStride);
+        return transform.TransformRows({rect.width, rect.height}, sourceType, s, sourceStride,
+                                       destinationType, d, destinationStride);
     }
     for (std::int32_t y = 0; y < rect.height; ++y) {
         const std::uint8_t* s = source.GetPixelAddress({rect.x, rect.y + y});
         std::uint8_t* d = destination.GetWritablePixelAddress({point.x, point.y + y});
         if (!s || !d)
             return 1;
-        GSStatus result = TransformRows({rect.width, 1}, sourceType, s, 0, destinationType, d, 0);
+        GSStatus result = transform.TransformRows({rect.width, 1}, sourceType, s, 0, destinationType, d, 0);
         if (result != 0)
             return result;
     }
@@ -99,7 +99,7 @@ std::uint16_t TransformBand(GSGenericThreadActionObject*, GSTRect<std::int32_t>*
     auto* job = static_cast<PictureJob*>(data);
     GSPixelRect rect = band ? *band : job->rect;
     GSPixelPoint point{job->point.x + (rect.x - job->rect.x), job->point.y + (rect.y - job->rect.y)};
-    if (job->transform->TransformPICRect(*job->source, rect, *job->destination, point) != 0)
+    if (TransformPICRect(*job->transform, *job->source, rect, *job->destination, point) != 0)
         job->failed.store(1, std::memory_order_relaxed);
     return 0;
 }
@@ -166,7 +166,7 @@ GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source,
             TransformBand(nullptr, nullptr, &job);
         result = job.failed.load() ? 1 : 0;
     } else {
-        result = transform.TransformPICRect(source, r, destination, p);
+        result = TransformPICRect(transform, source, r, destination, p);
     }
     // Without colour management when the transform fails; a failure of that as well is reported.
     if (result != 0)

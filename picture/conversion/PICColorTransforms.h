@@ -19,6 +19,11 @@
 
 #include <cstdint>
 
+// Converts the rectangle of the source picture into the destination picture at the point (both
+// must hold the rectangle) through the transform's rows, on the calling thread. 0 or 1.
+[[nodiscard]] GSStatus TransformPICRect(const GSTransformHandle& transform, const PIC& source,
+                                        const GSPixelRect& rect, PIC& destination, const GSPixelPoint& point);
+
 // Converts the rectangle of the source (null: the whole picture) into the destination (re-created
 // with the type when it has no pixels, another type or is too small) at the point (null: (0, 0)),
 // on the worker pool in bands when threaded; without colour management when the transform fails.

@@ -18,13 +18,14 @@ GSStatus GSPICObject::ReadValue(GSFile* file)
     return m_value.Read(file, 2);
 }
 
-void GSObjectDictionary::SetPIC(const GSString& key, const PIC& value)
+GSObject* GSDictionaryValueKind<PIC>::NewObject(const PIC& value)
 {
-    StoreValue(key, new (std::nothrow) GSPICObject(value));
+    return new (std::nothrow) GSPICObject(value);
 }
 
-const PIC& GSObjectDictionary::GetPICRef(const GSString& key, const PIC& defaultValue) const
+const PIC* GSDictionaryValueKind<PIC>::Find(const GSObjectDictionary& dictionary, const GSString& key)
 {
-    const auto* object = static_cast<const GSPICObject*>(FindValue(key, &GSPICObject::s_runtimeClass));
-    return object ? object->Value() : defaultValue;
+    const auto* object =
+        static_cast<const GSPICObject*>(dictionary.FindValue(key, &GSPICObject::s_runtimeClass));
+    return object ? &object->Value() : nullptr;
 }

@@ -13,8 +13,9 @@
 // writable rows of one shared handle at once (the handle's spin lock makes one clone). Two threads
 // must not assign, create or release the same handle at the same time.
 
-#include "foundation/containers/GSTPoint.h"
+#include "foundation/archive/GSDictionaryValueKind.h"
 #include "foundation/containers/GSDynaArray.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
 #include "pixel/types/GSPictureTypes.h"
 #include "pixel/types/GSPixelGeometry.h"
@@ -421,6 +422,14 @@ private:
     std::int32_t m_type = kPicTypeRGB;
     // The spin lock of MakeUnique; never copied.
     std::atomic<std::int32_t> m_lock{0};
+};
+
+// Pictures stored in object dictionaries (GSPICDictionary.cpp): GSObjectDictionary's PIC accessors.
+template <> struct GSDictionaryValueKind<PIC>
+{
+    static constexpr std::string_view kName = "PIC";
+    static GSObject* NewObject(const PIC& value);
+    static const PIC* Find(const GSObjectDictionary& dictionary, const GSString& key);
 };
 
 // The destination becomes the source's pixels under the rectangle (which may reach outside the
