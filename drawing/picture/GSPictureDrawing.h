@@ -189,7 +189,7 @@ public:
 
     // ==== the operations of GSDrawing and GSCommonDrawing ==========================================
 
-    GSStatus DoBegin() override;
+    [[nodiscard]] GSStatus DoBegin() override;
     void DoEnd() override;
     void DoSetDeviceMatrix(const GSDrawingMatrix& matrix, const GSIntRect& bounds) override;
     void DoGetColorMode(std::int32_t* mode, std::int16_t* flag) override;
@@ -361,7 +361,7 @@ protected:
 class GSOSPictureDrawing : public GSPictureDrawing
 {
 public:
-    GSStatus DoBegin() override;
+    [[nodiscard]] GSStatus DoBegin() override;
     void DoEnd() override;
     std::int32_t GetBeginCount() const { return m_beginCount; }
 
