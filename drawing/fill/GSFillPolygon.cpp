@@ -779,15 +779,17 @@ void GSFillPolygonFloat::AdvanceTo(Worker& worker, std::int64_t& cursor, float y
         worker.nextEnd = nextEnd;
     }
     if (cursor < m_pointCount && m_vertices[cursor]->y <= y) {
-        // Edges inserted into a list still sorted by x keep it sorted.
-        const Worker::EdgeFloat* edges = active.Data();
-        const std::int64_t n = active.Count();
-        bool sorted = true;
-        for (std::int64_t i = 1; i < n; ++i)
-            sorted &= edges[i - 1].x <= edges[i].x;
         std::int64_t end = cursor + 1;
         while (end < m_pointCount && m_vertices[end]->y <= y)
             ++end;
+        // Edges inserted into a list still sorted by x keep it sorted. Finding out whether it is
+        // costs a pass over the list: paid only when more than two vertices are reached, and so
+        // more than one walk along it saved.
+        const Worker::EdgeFloat* edges = active.Data();
+        const std::int64_t n = active.Count();
+        bool sorted = end - cursor > 2;
+        for (std::int64_t i = 1; sorted && i < n; ++i)
+            sorted = edges[i - 1].x <= edges[i].x;
         if (!sorted || end - cursor < kLeastMergedVertices) {
             for (; cursor < end; ++cursor)
                 AddEdgesAt(worker, m_vertices[cursor], y, sorted ? kInsertSorted : kInsertWalking);
