@@ -223,6 +223,10 @@ public:
         // The rectangle is in oversampled units; the split counts device pixels.
         std::int32_t fx = std::max(1, GetQualityOversamplingX(m_quality));
         std::int32_t fy = std::max(1, GetQualityOversamplingY(m_quality));
+        // And its gate: a fill whose estimated work is below what the pool's job costs stays whole.
+        if (GSPictureDrawing::EstimatedFillWork(static_cast<std::int64_t>(rect.width / fx) * (rect.height / fy),
+                                                rect.height, pointCount) < GSPictureDrawing::GetLeastBandedFillWork())
+            return 1;
         if (pointCount > rect.height / fy && pointCount / 128 > 1)
             minimum /= pointCount / 128;
         std::int32_t bands = m_pool->SplitRows({rect.width / fx, rect.height / fy}, minimum, nullptr);

@@ -78,7 +78,7 @@ public:
 
     // ==== the operations of GSDrawing ==============================================================
 
-    GSStatus DoBegin() override;
+    [[nodiscard]] GSStatus DoBegin() override;
     void DoEnd() override;
     void DoSetDeviceMatrix(const GSDrawingMatrix& matrix, const GSIntRect& bounds) override;
     void DoSetInverseDeviceMatrix(const GSDrawingMatrix& matrix) override { m_inverseDeviceMatrix = matrix; }
@@ -270,8 +270,8 @@ public:
     static constexpr std::int64_t kMaxEnlargedPicturePixels = std::int64_t{1} << 24;
     std::int32_t ReducePictureForDevice(const PIC& picture, const PIC* mask, const GSFloatRect& destination,
                                         GSIntRect& source, PIC& pictureOut, PIC& maskOut);
-    GSStatus ResamplePictureForDrawing(const PIC& picture, const PIC* mask, GSPixelPoint size, PIC& pictureOut,
-                                       PIC& maskOut);
+    [[nodiscard]] GSStatus ResamplePictureForDrawing(const PIC& picture, const PIC* mask, GSPixelPoint size,
+                                                     PIC& pictureOut, PIC& maskOut);
     GSColor ConvertColorForPainting(const GSColor& color, bool line);
     void SetColorFillReference(GSColor& color);
     void ComputeBlitRects(const PIC* picture, const GSIntRect* source, const GSFloatRect& destination,

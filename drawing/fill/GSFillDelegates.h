@@ -68,7 +68,7 @@ public:
     // any row in progress.
     void Reset(std::int32_t horizontalFactor, std::int32_t verticalFactor);
 
-    GSStatus Begin(const GSTRect<std::int32_t>& rect) override;
+    [[nodiscard]] GSStatus Begin(const GSTRect<std::int32_t>& rect) override;
     void DrawSpan(std::int32_t row, std::int32_t x, std::int32_t count) override;
     // Paints the pixel row in progress.
     void End() override;

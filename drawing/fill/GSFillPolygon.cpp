@@ -677,11 +677,18 @@ bool GSFillPolygonFloat::IsLocalBottom(std::int64_t w, std::int64_t u, float tol
     return false;
 }
 
-void GSFillPolygonFloat::InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::EdgeFloat, 64>& active) const
+void GSFillPolygonFloat::InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::EdgeFloat, 64>& active,
+                                    bool sorted) const
 {
     std::int64_t at = 0;
     const std::int64_t n = active.Count();
     const Worker::EdgeFloat* list = active.Data();
+    // In a list sorted by x the edges left of the new one are a prefix: found by halving, the
+    // place is the one the walk from the start gives.
+    if (sorted) {
+        at = std::partition_point(list, list + n, [&](const Worker::EdgeFloat& e) { return e.x < edge.x; }) -
+             list;
+    }
     while (at < n) {
         const Worker::EdgeFloat& e = list[at];
         if (e.x < edge.x) {
@@ -700,7 +707,7 @@ void GSFillPolygonFloat::InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::E
     (void)active.InsertAt(at, edge);
 }
 
-void GSFillPolygonFloat::AddEdgesAt(Worker& worker, const GSTPoint<float>* v, float y) const
+void GSFillPolygonFloat::AddEdgesAt(Worker& worker, const GSTPoint<float>* v, float y, std::int32_t how) const
 {
     const std::int64_t i = v - m_points;
     for (int side = 0; side < 2; ++side) {
@@ -719,8 +726,37 @@ void GSFillPolygonFloat::AddEdgesAt(Worker& worker, const GSTPoint<float>* v, fl
             edge.endY = lower.y + 1.0f;
         edge.direction = side == 0 ? 1 : -1;
         worker.nextEnd = std::min(worker.nextEnd, edge.endY);
-        InsertEdge(edge, worker.active);
+        if (how == kAppendEdge)
+            (void)worker.incoming.Append(edge); // out of memory: the merge below is not tried
+        else
+            InsertEdge(edge, worker.active, how == kInsertSorted);
     }
+}
+
+bool GSFillPolygonFloat::MergeIncoming(Worker& worker) const
+{
+    auto& active = worker.active;
+    auto& incoming = worker.incoming;
+    auto& merged = worker.merged;
+    const std::int64_t n = active.Count();
+    const std::int64_t k = incoming.Count();
+    if (merged.SetCount(n + 2 * k) != 0)
+        return false;
+    // The new edges sorted in the spare end of the buffer, then merged in front of it.
+    Worker::EdgeFloat* spare = merged.Data() + n + k;
+    std::copy(incoming.begin(), incoming.end(), spare);
+    auto byX = [](const Worker::EdgeFloat& a, const Worker::EdgeFloat& b) { return a.x < b.x; };
+    std::sort(spare, spare + k, byX);
+    std::merge(active.Data(), active.Data() + n, spare, spare + k, merged.Data(), byX);
+    const Worker::EdgeFloat* all = merged.Data();
+    for (std::int64_t i = 1; i < n + k; ++i) {
+        if (!(all[i - 1].x < all[i].x))
+            return false;
+    }
+    if (active.SetCount(n + k) != 0)
+        return false;
+    std::copy(all, all + n + k, active.Data());
+    return true;
 }
 
 void GSFillPolygonFloat::AdvanceTo(Worker& worker, std::int64_t& cursor, float y) const
@@ -741,9 +777,36 @@ void GSFillPolygonFloat::AdvanceTo(Worker& worker, std::int64_t& cursor, float y
         active.Truncate(kept);
         worker.nextEnd = nextEnd;
     }
-    while (cursor < m_pointCount && m_vertices[cursor]->y <= y) {
-        AddEdgesAt(worker, m_vertices[cursor], y);
-        ++cursor;
+    if (cursor < m_pointCount && m_vertices[cursor]->y <= y) {
+        std::int64_t end = cursor + 1;
+        while (end < m_pointCount && m_vertices[end]->y <= y)
+            ++end;
+        // Edges inserted into a list still sorted by x keep it sorted. Finding out whether it is
+        // costs a pass over the list: paid only when more than two vertices are reached, and so
+        // more than one walk along it saved.
+        const Worker::EdgeFloat* edges = active.Data();
+        const std::int64_t n = active.Count();
+        bool sorted = end - cursor > 2;
+        for (std::int64_t i = 1; sorted && i < n; ++i)
+            sorted = edges[i - 1].x <= edges[i].x;
+        if (!sorted || end - cursor < kLeastMergedVertices) {
+            for (; cursor < end; ++cursor)
+                AddEdgesAt(worker, m_vertices[cursor], y, sorted ? kInsertSorted : kInsertWalking);
+            if (sorted)
+                return;
+        } else {
+            // Many edges at once (the first row of a band above all): each insertion would move
+            // the list, so they are sorted apart and merged into it. Where no two edges have the
+            // same x, that is the one order the insertions give; else they are inserted in turn.
+            worker.incoming.Truncate(0);
+            for (; cursor < end; ++cursor)
+                AddEdgesAt(worker, m_vertices[cursor], y, kAppendEdge);
+            if (!MergeIncoming(worker)) {
+                for (const Worker::EdgeFloat& edge : worker.incoming)
+                    InsertEdge(edge, active, true);
+            }
+            return;
+        }
     }
     SortByX(active.Data(), active.Count());
 }

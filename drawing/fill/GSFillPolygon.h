@@ -37,7 +37,7 @@ public:
     // Non-zero: the filler computes the clipped bounds and calls Begin itself.
     virtual std::int16_t WantsBounds() { return 0; }
     // A non-zero answer stops GSFillPolygon (the float filler goes on).
-    virtual GSStatus Begin(const GSTRect<std::int32_t>& rect);
+    [[nodiscard]] virtual GSStatus Begin(const GSTRect<std::int32_t>& rect);
     // Pixels x .. x + count - 1 of the row; count >= 1 and the span lies in the clip rectangle.
     virtual void DrawSpan(std::int32_t row, std::int32_t x, std::int32_t count) = 0;
     virtual void End() {}
@@ -223,6 +223,9 @@ public:
         GSFixArray<EdgeFloat, 64> nextEdges;
         GSFixArray<double, 64> nextSteps;
         GSFixArray<std::int64_t, 64> nextReach;
+        // Edges of a row's vertices to merge into the active list, and the room for the merge.
+        GSFixArray<EdgeFloat, 64> incoming;
+        GSFixArray<EdgeFloat, 64> merged;
     };
 
     using VertexStorage = GSFixArray<const GSTPoint<float>*, 1024>;
@@ -234,7 +237,7 @@ public:
     // A flattened copy when the path has curves; fills only at least two subpaths or a first
     // subpath of at least 3 points. 0, or 1 when memory ran out for the flattened copy (nothing
     // drawn); a failure of the fill itself shows in the delegate.
-    GSStatus FillPath(const GSDrawingPath<float>& path, GSFillPolygonDrawDelegate* delegate);
+    [[nodiscard]] GSStatus FillPath(const GSDrawingPath<float>& path, GSFillPolygonDrawDelegate* delegate);
     // Prepare, then the rows in bands. Nothing drawn when memory runs out or nothing is left.
     void Fill(std::int64_t subpathCount, const std::int64_t* offsets, const GSTPoint<float>* points,
               GSFillPolygonDrawDelegate* delegate);
@@ -283,7 +286,17 @@ private:
     // Brings the active list to the row centre y: edges that ended leave, edges of the vertices
     // reached enter, the list is sorted.
     void AdvanceTo(Worker& worker, std::int64_t& cursor, float y) const;
-    void AddEdgesAt(Worker& worker, const GSTPoint<float>* v, float y) const;
+    // How AddEdgesAt places the edges of a vertex: inserted in a list walked from the start, in
+    // a list sorted by x (which stays so), or appended to worker.incoming.
+    static constexpr std::int32_t kInsertWalking = 0;
+    static constexpr std::int32_t kInsertSorted = 1;
+    static constexpr std::int32_t kAppendEdge = 2;
+    // Vertices reached on one row from which their edges are merged into the active list.
+    static constexpr std::int64_t kLeastMergedVertices = 8;
+    void AddEdgesAt(Worker& worker, const GSTPoint<float>* v, float y, std::int32_t how) const;
+    // Merges worker.incoming into the sorted active list when every x of the two differs from
+    // the others; false (the list unchanged) when not or when memory runs out.
+    bool MergeIncoming(Worker& worker) const;
     // The spans of one row by the fill rule, clipped, as draw(first, last) with inclusive ends.
     template <class Draw> void EmitRow(Worker& worker, Draw&& draw) const;
     bool IsLast(std::int64_t i) const { return m_marks[i] != 0; }
@@ -291,7 +304,8 @@ private:
     std::int64_t PredecessorF(std::int64_t i) const;
     // Whether the lower end w of an edge from u is a local bottom of the outline.
     bool IsLocalBottom(std::int64_t w, std::int64_t u, float tolerance) const;
-    void InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::EdgeFloat, 64>& active) const;
+    void InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::EdgeFloat, 64>& active,
+                    bool sorted = false) const;
     bool EnsureWorkers(std::int32_t n);
 
     Worker m_worker;

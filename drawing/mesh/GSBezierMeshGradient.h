@@ -61,9 +61,9 @@ public:
 
     // ---- virtual operations ------------------------------------------------------------------------
 
-    GSStatus CopyTo(GSObject* other) override;
-    GSStatus Read(GSFile* file) override;
-    GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus CopyTo(GSObject* other) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
     std::int32_t RemoveRowCurve(std::int64_t index) override;
     std::int32_t RemoveColumnCurve(std::int64_t index) override;
     // The default knot colours: white and black in a checkerboard.

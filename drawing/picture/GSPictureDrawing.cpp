@@ -8,6 +8,7 @@
 #include "geometry/points/GSRectHelpers.h"
 #include "picture/blend/GSRasterOperation.h"
 
+#include <atomic>
 #include <algorithm>
 #include <new>
 
@@ -218,6 +219,32 @@ void GSPictureDrawing::RunBands(const GSIntRect& rect, std::int64_t minimum, con
     }
 }
 
+namespace {
+
+std::atomic<double> g_leastBandedFillWork{GSPictureDrawing::kLeastBandedFillWork};
+
+} // namespace
+
+void GSPictureDrawing::SetLeastBandedFillWork(double nanoseconds)
+{
+    g_leastBandedFillWork.store(nanoseconds, std::memory_order_relaxed);
+}
+
+double GSPictureDrawing::GetLeastBandedFillWork()
+{
+    return g_leastBandedFillWork.load(std::memory_order_relaxed);
+}
+
+double GSPictureDrawing::EstimatedFillWork(std::int64_t pixels, std::int64_t rows, std::int64_t points)
+{
+    // The cheapest costs measured on large fills: about 0.1 ns a pixel of the bounds (whole rows
+    // summed at once) and 0.1 ns for a point on an oversampled row (many small outlines, whose
+    // edges each cross a few rows; a tangle of long edges costs sixty times that).
+    constexpr double kPixel = 0.1;
+    constexpr double kPointRow = 0.1;
+    return static_cast<double>(pixels) * kPixel + static_cast<double>(points) * static_cast<double>(rows) * kPointRow;
+}
+
 std::int32_t GSPictureDrawing::DoGetFillBandCount(const GSIntRect& rect, std::int64_t pointCount,
                                                   GSGenericThreadActionObject** pool)
 {
@@ -231,6 +258,9 @@ std::int32_t GSPictureDrawing::DoGetFillBandCount(const GSIntRect& rect, std::in
     // The polygon filler scans oversampled rows; the bands are counted in device pixels.
     const std::int32_t fx = GetQualityOversamplingX(m_quality), fy = GetQualityOversamplingY(m_quality);
     const GSIntRect device{rect.x / fx, rect.y / fy, std::max(1, rect.width / fx), std::max(1, rect.height / fy)};
+    if (EstimatedFillWork(static_cast<std::int64_t>(device.width) * device.height, std::max(1, rect.height),
+                          pointCount) < GetLeastBandedFillWork())
+        return 1;
     // More points than rows mean many edges to step on every row: more work per pixel, so that
     // smaller bands pay. An outline with fewer points than rows (a circle, a star) has about two
     // edges to a row, costs what its area does, and bands shorter than waking their threads would

@@ -189,7 +189,7 @@ public:
 
     // ==== the operations of GSDrawing and GSCommonDrawing ==========================================
 
-    GSStatus DoBegin() override;
+    [[nodiscard]] GSStatus DoBegin() override;
     void DoEnd() override;
     void DoSetDeviceMatrix(const GSDrawingMatrix& matrix, const GSIntRect& bounds) override;
     void DoGetColorMode(std::int32_t* mode, std::int16_t* flag) override;
@@ -225,6 +225,17 @@ public:
     void DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run, const PIC* coverage) override;
     std::int32_t DoGetFillBandCount(const GSIntRect& rect, std::int64_t pointCount,
                                     GSGenericThreadActionObject** pool) override;
+    // The least work, in estimated nanoseconds on one thread, that a fill must have to be split
+    // into bands: handing a job to the pool's threads costs about 0.13 ms, so a fill shorter than
+    // about 0.3 ms gains nothing from bands. The estimate (EstimatedFillWork) counts the pixels
+    // of the fill's bounds and the points times the scanned rows (every edge on every row, an
+    // upper bound). Shared by every picture drawing; tests that need small fills in bands set 0.
+    static constexpr double kLeastBandedFillWork = 300000.0;
+    static void SetLeastBandedFillWork(double nanoseconds);
+    static double GetLeastBandedFillWork();
+    // The estimate for bounds of `pixels` device pixels scanned over `rows` rows (oversampled)
+    // with `points` points.
+    static double EstimatedFillWork(std::int64_t pixels, std::int64_t rows, std::int64_t points);
     GSFillPolygonDrawDelegate* DoGetWorkerFillDelegate(GSFillPolygonDrawDelegate* delegate,
                                                        std::int32_t index) override;
     // ==== fills =====================================================================================
@@ -361,7 +372,7 @@ protected:
 class GSOSPictureDrawing : public GSPictureDrawing
 {
 public:
-    GSStatus DoBegin() override;
+    [[nodiscard]] GSStatus DoBegin() override;
     void DoEnd() override;
     std::int32_t GetBeginCount() const { return m_beginCount; }
 

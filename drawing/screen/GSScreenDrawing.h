@@ -167,7 +167,7 @@ public:
 
     // ==== the operations of GSDrawing ===============================================================
 
-    GSStatus DoBegin() override;
+    [[nodiscard]] GSStatus DoBegin() override;
     void DoEnd() override;
     void DoSetDeviceMatrix(const GSDrawingMatrix& matrix, const GSIntRect& bounds) override;
     void DoSetColorTransform(std::int32_t mode, const GSTransformHandle& transform) override;

@@ -111,8 +111,9 @@ public:
     // Adds one shape in frame coordinates; a depth of -FLT_MAX takes the parameters' depth. A
     // shape left without points is dropped (0). 1 when its points cannot be stored (the shape is
     // then not kept).
-    GSStatus AddPath(const GSAttributedDrawingPath& shape, std::int32_t fillRule, float depth = -FLT_MAX);
-    GSStatus PrepareDrawing();
+    [[nodiscard]] GSStatus AddPath(const GSAttributedDrawingPath& shape, std::int32_t fillRule,
+                                   float depth = -FLT_MAX);
+    [[nodiscard]] GSStatus PrepareDrawing();
     // Draws into the drawing, or into drawDelegate when the drawing is null.
     void Draw(GSDrawing* target, const GSDrawingMatrix& m);
     GSTRect<float> GetProjectedBounds(const GSDrawingMatrix& m);
@@ -140,7 +141,7 @@ public:
 
 private:
     void PreparePath(GSDrawingPath<float>& path, GSSubpathCounts& lengths, GSFixArray<std::int16_t, 16>& closed) const;
-    GSStatus AddPathPoints(std::int64_t shape, float depth);
+    [[nodiscard]] GSStatus AddPathPoints(std::int64_t shape, float depth);
     void BuildSurfaces();
     void AddCapSurface(std::vector<GSSurface>& list, std::int64_t shape, bool first) const;
     void AddSideSurfaces(std::vector<GSSurface>& list, std::int64_t shape) const;

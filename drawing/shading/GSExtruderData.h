@@ -19,7 +19,7 @@ public:
     ~GSExtruderData() override;
 
     // 1 for an object of another class (nothing copied), else the name and every field copied.
-    GSStatus CopyTo(GSObject* other) override;
+    [[nodiscard]] GSStatus CopyTo(GSObject* other) override;
     // Same class and equal fields (integers exactly, floats within 1e-5); the name does not count.
     std::uint16_t IsEqual(const GSObject* other) const override;
     void CopyValues(const GSExtruderData& from);
@@ -27,8 +27,8 @@ public:
 
     // Object version 0x100: tag 11 the record part, then the fields that differ from their
     // defaults (tags 1-10). Older files hold the name under tag 0.
-    GSStatus Write(GSFile* file) override;
-    GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
 
     std::int16_t unusedFlag = 1;
     std::int16_t lightCaps = 1;

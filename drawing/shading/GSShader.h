@@ -91,9 +91,9 @@ public:
     void Reset(std::int16_t depthSort);
     void Clear() { Reset(depthSortEnabled); }
     // 0, or 1 when the storage cannot grow (nothing is added then).
-    GSStatus AddPoints(const GSTPoint3<float>* list, std::int32_t count);
+    [[nodiscard]] GSStatus AddPoints(const GSTPoint3<float>* list, std::int32_t count);
     // The point indices must refer to points already added. 0, or 1 when the storage cannot grow.
-    GSStatus AddSurfaces(const GSSurface* list, std::int32_t count);
+    [[nodiscard]] GSStatus AddSurfaces(const GSSurface* list, std::int32_t count);
     void SetViewer(GSTPoint3<float> eye, GSTPoint3<float> up);
     void SetLightDirection(GSTPoint3<float> direction);
     void SetDelegate(GSShaderBSPDelegate* delegate, void* data);
@@ -105,7 +105,8 @@ public:
     void FitToUnitSquare(std::int32_t width, std::int32_t height);
     // Paints the lighting of the scene (in unit-square coordinates) into 8-bit grey pictures of
     // the size: highlights above the neutral 127 and shadows below it. The picture error, or 0.
-    GSStatus RenderShading(std::int32_t width, std::int32_t height, PIC& highlight, PIC& shadow);
+    [[nodiscard]] GSStatus RenderShading(std::int32_t width, std::int32_t height, PIC& highlight,
+                                         PIC& shadow);
     void BuildDepthIndex();
 
     // ---- back-to-front drawing -----------------------------------------------------------------

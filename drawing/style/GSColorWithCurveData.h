@@ -33,7 +33,7 @@ public:
     ~GSColorWithCurveData() override;
 
     // 1 when the other object is of another class (nothing copied), else 0.
-    GSStatus CopyTo(GSObject* other) override;
+    [[nodiscard]] GSStatus CopyTo(GSObject* other) override;
     std::uint16_t IsEqual(const GSObject* other) const override;
     std::int16_t HasEqualEntries(const GSColorWithCurveData& other) const;
 
@@ -50,8 +50,8 @@ public:
     // version 0x100; tag 1 the count and the entries). An entry: tag 1 the colour, tag 2 the curve
     // when it is not the identity (through the curve archive forms: without them such an entry
     // cannot be written, and a stored curve is read as the identity).
-    GSStatus Write(GSFile* file) override;
-    GSStatus Read(GSFile* file) override;
+    [[nodiscard]] GSStatus Write(GSFile* file) override;
+    [[nodiscard]] GSStatus Read(GSFile* file) override;
     // The entry list alone; with ownArchive as version 0x200 in an archive of its own.
     [[nodiscard]] GSStatus WriteEntries(GSFile* file, bool ownArchive) const;
     [[nodiscard]] GSStatus ReadEntries(GSFile* file);

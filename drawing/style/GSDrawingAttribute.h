@@ -40,8 +40,8 @@ public:
     [[nodiscard]] GSStatus Read(GSFile* file);
 
     // "FillColor" (visible fill), "LineColor" and "LineStyle" (visible line).
-    GSStatus ToDictionary(GSObjectDictionary& dictionary) const;
-    GSStatus FromDictionary(const GSObjectDictionary& dictionary);
+    [[nodiscard]] GSStatus ToDictionary(GSObjectDictionary& dictionary) const;
+    [[nodiscard]] GSStatus FromDictionary(const GSObjectDictionary& dictionary);
 
     GSColor fillColor;
     GSColor lineColor;
@@ -64,7 +64,7 @@ public:
     bool HasOnlyPlainLineCaps() const;
     // Pads the shorter list with invisible copies (alpha 0) of the longer list's extra elements.
     // 0, or 1 when memory ran out.
-    GSStatus MatchCount(GSDrawingAttributes& other);
+    [[nodiscard]] GSStatus MatchCount(GSDrawingAttributes& other);
     // first moved towards second by t, element by element (second has at least first's count):
     // colours interpolated, widths first + (second - first) t.
     static GSDrawingAttributes Interpolate(const GSDrawingAttributes& first, const GSDrawingAttributes& second,
@@ -85,11 +85,11 @@ public:
     [[nodiscard]] GSStatus ReadAsField(GSFile* file);
 
     // One new dictionary per element appended to the array; the list rebuilt from an array.
-    GSStatus ToDictionaries(GSDictionaryArray& array) const;
-    GSStatus FromDictionaries(const GSDictionaryArray& array);
+    [[nodiscard]] GSStatus ToDictionaries(GSDictionaryArray& array) const;
+    [[nodiscard]] GSStatus FromDictionaries(const GSDictionaryArray& array);
 
 private:
-    GSStatus ReadElements(GSFile* file, std::int64_t count);
+    [[nodiscard]] GSStatus ReadElements(GSFile* file, std::int64_t count);
 };
 
 // Puts the saved opacity back on the drawing when it leaves scope.

@@ -76,21 +76,21 @@ public:
     // ---- setters: 0, or 1 when the value is refused ---------------------------------------------
 
     // Finite values are stored (a negative one other than -1 answers 1 all the same).
-    GSStatus SetWidth(float width);
-    GSStatus SetJoin(std::uint32_t join);
-    GSStatus SetMiterLimit(float limit);
-    GSStatus SetStartCap(std::uint32_t cap);
-    GSStatus SetEndCap(std::uint32_t cap);
-    GSStatus SetAlignment(std::uint32_t alignment);
-    GSStatus SetArrowWidth(float value);
-    GSStatus SetArrowLength(float value);
+    [[nodiscard]] GSStatus SetWidth(float width);
+    [[nodiscard]] GSStatus SetJoin(std::uint32_t join);
+    [[nodiscard]] GSStatus SetMiterLimit(float limit);
+    [[nodiscard]] GSStatus SetStartCap(std::uint32_t cap);
+    [[nodiscard]] GSStatus SetEndCap(std::uint32_t cap);
+    [[nodiscard]] GSStatus SetAlignment(std::uint32_t alignment);
+    [[nodiscard]] GSStatus SetArrowWidth(float value);
+    [[nodiscard]] GSStatus SetArrowLength(float value);
     // Negative values become 0; a phase outside [0, pattern length) becomes 0; a pattern that
     // sums to nearly nothing gets its first entry set to 1. A count of 0 removes the pattern.
-    GSStatus SetDash(std::int32_t count, const float* values, float phase);
+    [[nodiscard]] GSStatus SetDash(std::int32_t count, const float* values, float phase);
     void SetAdjustDashLength(std::int16_t on) { adjustDashLength = on; }
     // Without a curve, with a table curve or with a curve whose outputs are all 1: no width
     // data. Otherwise 1 for an invalid range (nothing changes).
-    GSStatus SetWidthCurve(const GSCurve* curve, float minimum, float maximum);
+    [[nodiscard]] GSStatus SetWidthCurve(const GSCurve* curve, float minimum, float maximum);
     // Shares a ready width data object (or none).
     void SetWidthData(GSLineStyleWidthData* data);
     // The phase and every dash length multiplied by the factor (nothing without a pattern).

@@ -12,7 +12,8 @@
 
 // writeElement(i) writes element i; the first failure stops the list. 0, or 1 on a failure.
 template <class WriteElement>
-GSStatus WriteCountedList(GSFile* file, bool ownArchive, std::int64_t count, WriteElement writeElement)
+[[nodiscard]] GSStatus WriteCountedList(GSFile* file, bool ownArchive, std::int64_t count,
+                                        WriteElement writeElement)
 {
     GSTagWriter writer(file);
     if (writer.BeginObject(ownArchive ? 0x200 : 0x100) != 0)
@@ -36,7 +37,8 @@ GSStatus WriteCountedList(GSFile* file, bool ownArchive, std::int64_t count, Wri
 // read (a count that the bytes left cannot hold, at two bytes an element at least, is refused);
 // other tags are passed over. countOnly: the count and the elements follow the header directly.
 // 0, or 1 on a failure.
-template <class ReadElements> GSStatus ReadCountedList(GSFile* file, bool countOnly, ReadElements readElements)
+template <class ReadElements>
+[[nodiscard]] GSStatus ReadCountedList(GSFile* file, bool countOnly, ReadElements readElements)
 {
     GSTagReader reader(file);
     std::uint16_t version = 0;

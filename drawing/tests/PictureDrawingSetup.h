@@ -23,6 +23,13 @@ inline std::unique_ptr<GSPictureDrawing> MakePictureDrawing(PIC* picture, PIC* m
     return std::unique_ptr<GSPictureDrawing>(drawing);
 }
 
+// The banded runs of these tests split small fills too, so that bands are tried on pictures of
+// a few hundred pixels (a test of the split itself sets the least work back).
+inline const bool kSmallFillsInBands = [] {
+    GSPictureDrawing::SetLeastBandedFillWork(0.0);
+    return true;
+}();
+
 // A pool of its own for the banded runs: 15 workers.
 inline GSGenericThreadActionObject& BandTestPool()
 {

@@ -5,6 +5,7 @@
 
 #include "colour/conversion/PixelRowConversion.h"
 #include "drawing/core/GSDrawingPasses.h"
+#include "drawing/core/GSOversampling.h"
 #include "drawing/picture/GSPictureDrawing.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/thread/GSThreadActionObject.h"
@@ -215,6 +216,44 @@ TEST(PictureDrawing, BandsOnAPool)
     EXPECT_EQ(drawing->GetExtraBandCount(), 7);
     EXPECT_EQ(&drawing->BandContext(1), first);
     EXPECT_EQ(drawing->DoGetWorkerFillDelegate(&drawing->BandContext(0).plainDelegate, 7), nullptr);
+    drawing->SetThreadPool(nullptr);
+}
+
+// A fill is split into bands only when its estimated work (bounds' pixels, points times scanned
+// rows) is well above what handing a job to the pool costs: wide plain fills and small fills of
+// a few hundred points stay on the calling thread, large tangles of many points are split.
+TEST(PictureDrawing, FillsSplitIntoBandsOnlyWhenTheyPay)
+{
+    PIC picture = FilledPicture(kPicTypeRGB, 64, 64, 0);
+    auto drawing = MakeDrawing(&picture, nullptr);
+    drawing->SetThreadPool(&TestPool());
+    GSPictureDrawing::SetLeastBandedFillWork(GSPictureDrawing::kLeastBandedFillWork);
+    struct Case
+    {
+        std::int32_t quality; // 1: 16 x 16, -1: 4 x 4
+        std::int32_t width, height; // device pixels
+        std::int64_t points;
+        bool banded;
+    };
+    const Case cases[] = {
+        {-1, 2048, 200, 4, false},      // a wide band of plain colour: about 0.04 ms
+        {-1, 4000, 200, 600, false},    // a wide strip of many short edges
+        {1, 560, 400, 100, false},      // an ellipse
+        {-1, 2048, 2048, 10000, true},  // a tangle of long edges over the whole picture
+        {1, 2048, 2048, 20000, true},   // many small shapes
+        {-1, 2048, 2048, 4, true},      // a plain fill of four million pixels
+    };
+    drawing->SetFillColor(GSColor(1, 30, 60, 200, 255, 0));
+    for (const Case& c : cases) {
+        drawing->DoSetQuality(c.quality);
+        const std::int32_t fx = GetQualityOversamplingX(c.quality), fy = GetQualityOversamplingY(c.quality);
+        GSGenericThreadActionObject* pool = nullptr;
+        const std::int32_t bands =
+            drawing->DoGetFillBandCount({0, 0, c.width * fx, c.height * fy}, c.points, &pool);
+        EXPECT_EQ(bands > 1, c.banded) << c.width << " x " << c.height << ", " << c.points << " points: " << bands;
+        EXPECT_EQ(pool != nullptr, bands > 1);
+    }
+    GSPictureDrawing::SetLeastBandedFillWork(0.0);
     drawing->SetThreadPool(nullptr);
 }
 
