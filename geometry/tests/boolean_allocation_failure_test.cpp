@@ -171,10 +171,11 @@ TEST(PathAllocationFailure, FlatteningAndClosingFailOrGiveTheFullResult)
             GSStatus status = c.run(path);
             bool failed = platform::LargeAllocationWasFailed();
             platform::FailNthLargeAllocation(0);
-            if (status == 0)
+            if (status == 0) {
                 EXPECT_TRUE(SamePath(path, reference)) << "a failure answered as success";
-            else if (c.unchangedOnFailure)
+            } else if (c.unchangedOnFailure) {
                 EXPECT_TRUE(SamePath(path, c.input) && path.HasCurves() == c.input.HasCurves());
+            }
             if (!failed) {
                 EXPECT_EQ(status, 0);
                 break;

@@ -456,8 +456,9 @@ TEST_F(MatrixTest, InsertingAndRemovingKeepsTheCurrentCell)
         else
             matrix.RemoveCell(c.at);
         EXPECT_EQ(matrix.GetIntValue(), c.expected);
-        if (c.at != c.current || c.insert)
+        if (c.at != c.current || c.insert) {
             EXPECT_EQ(matrix.GetCellAt(c.expected), current);
+        }
         EXPECT_TRUE(matrix.GetCellAt(c.expected)->IsHighlighted() || !c.insert);
     }
     GSMatrix single({0, 20}, 0, 0);
