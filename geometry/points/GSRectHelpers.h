@@ -23,6 +23,18 @@ inline bool IsEmptyIntRect(const GSTRect<std::int32_t>& rect)
 {
     return rect.width <= 0 || rect.height <= 0;
 }
+// The smallest rectangle holding both; an empty one (see IsEmptyIntRect) adds nothing.
+inline GSTRect<std::int32_t> UnionIntRect(const GSTRect<std::int32_t>& a, const GSTRect<std::int32_t>& b)
+{
+    if (IsEmptyIntRect(a))
+        return b;
+    if (IsEmptyIntRect(b))
+        return a;
+    const std::int32_t left = a.x < b.x ? a.x : b.x, top = a.y < b.y ? a.y : b.y;
+    const std::int32_t right = a.x + a.width > b.x + b.width ? a.x + a.width : b.x + b.width;
+    const std::int32_t bottom = a.y + a.height > b.y + b.height ? a.y + a.height : b.y + b.height;
+    return {left, top, right - left, bottom - top};
+}
 // The rectangle as floats, unchanged.
 inline GSTRect<float> ToFloatRect(const GSTRect<std::int32_t>& rect)
 {

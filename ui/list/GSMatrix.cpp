@@ -2,6 +2,7 @@
 
 #include "drawing/core/GSDrawing.h"
 #include "foundation/settings/GSRegistryValue.h"
+#include "geometry/points/GSRectHelpers.h"
 #include "platform/system/SystemInfo.h"
 #include "ui/cell/GSInputEvents.h"
 #include "ui/events/GSEventQueue.h"
@@ -15,27 +16,10 @@
 
 namespace {
 
-bool IsEmptyRect(const GSIntRect& r)
-{
-    return r.width <= 0 || r.height <= 0;
-}
-
-GSIntRect UnionRect(const GSIntRect& a, const GSIntRect& b)
-{
-    if (IsEmptyRect(a))
-        return b;
-    if (IsEmptyRect(b))
-        return a;
-    const std::int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const std::int32_t x1 = std::max(a.x + a.width, b.x + b.width),
-                       y1 = std::max(a.y + a.height, b.y + b.height);
-    return GSIntRect{x0, y0, x1 - x0, y1 - y0};
-}
-
 // Whether the rectangles share an area of more than zero.
 bool Overlaps(const GSIntRect& a, const GSIntRect& b)
 {
-    return !IsEmptyRect(a) && !IsEmptyRect(b) && a.x < b.x + b.width && b.x < a.x + a.width &&
+    return !IsEmptyIntRect(a) && !IsEmptyIntRect(b) && a.x < b.x + b.width && b.x < a.x + a.width &&
            a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
@@ -202,7 +186,7 @@ void GSMatrix::InsertCell(std::int32_t index, GSCell* cell)
         m_flow->Reset();
     if (m_cellSize.width != 0 || m_cellSize.height != 0)
         m_options |= kLayoutDirty;
-    if (!suspended && !IsEmptyRect(dirty))
+    if (!suspended && !IsEmptyIntRect(dirty))
         InvalidateContent(dirty);
 }
 
@@ -1405,10 +1389,10 @@ std::int16_t GSMatrix::ApplyPendingLayout(const GSIntRect& rect)
         if (HasNativeWindow())
             UpdateScrollBars(true);
         if (HasNativeWindow())
-            (void)ScrollToMakeVisibleInt(IsEmptyRect(rect) ? GetVisibleContentRect() : rect, false);
+            (void)ScrollToMakeVisibleInt(IsEmptyIntRect(rect) ? GetVisibleContentRect() : rect, false);
         return 0;
     }
-    if (!IsEmptyRect(rect) && HasNativeWindow())
+    if (!IsEmptyIntRect(rect) && HasNativeWindow())
         (void)ScrollToMakeVisibleInt(rect, false);
     return 1;
 }
@@ -1454,7 +1438,7 @@ GSIntRect GSMatrix::GetSelectionRect()
         return GetCellRect(m_current);
     GSIntRect out{};
     for (std::int32_t i : GetSelectedIndices())
-        out = UnionRect(out, GetCellRect(i));
+        out = UnionIntRect(out, GetCellRect(i));
     return out;
 }
 
@@ -1569,7 +1553,7 @@ void GSMatrix::DrawInsertMarker(GSDrawing* drawing, std::int32_t index)
 
 void GSMatrix::InvalidateContent(const GSIntRect& rect)
 {
-    if (!HasNativeWindow() || IsEmptyRect(rect))
+    if (!HasNativeWindow() || IsEmptyIntRect(rect))
         return;
     const GSWindowFloatRect r{float(rect.x), float(rect.y), float(rect.width), float(rect.height)};
     SetNeedsDisplayInRect(&r, false);
@@ -1588,11 +1572,11 @@ void GSMatrix::InvalidateCell(std::int32_t index, std::int16_t bands)
             if (rowBand) {
                 const std::int32_t first = (index / m_columns) * m_columns;
                 for (std::int32_t i = first; i < first + m_columns; ++i)
-                    out = UnionRect(out, GetCellRect(i));
+                    out = UnionIntRect(out, GetCellRect(i));
             }
             if (columnBand) {
                 for (std::int32_t i = index % m_columns; i < count; i += m_columns)
-                    out = UnionRect(out, GetCellRect(i));
+                    out = UnionIntRect(out, GetCellRect(i));
             }
             r = out;
         }

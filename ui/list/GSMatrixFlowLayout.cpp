@@ -1,28 +1,12 @@
 #include "ui/list/GSMatrixFlowLayout.h"
 
+#include "geometry/points/GSRectHelpers.h"
 #include "ui/list/GSMatrix.h"
 #include "ui/list/GSTreeCell.h"
 
 #include <algorithm>
 
 namespace {
-
-bool IsEmptyRect(const GSIntRect& r)
-{
-    return r.width <= 0 || r.height <= 0;
-}
-
-GSIntRect UnionRect(const GSIntRect& a, const GSIntRect& b)
-{
-    if (IsEmptyRect(a))
-        return b;
-    if (IsEmptyRect(b))
-        return a;
-    const std::int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const std::int32_t x1 = std::max(a.x + a.width, b.x + b.width),
-                       y1 = std::max(a.y + a.height, b.y + b.height);
-    return GSIntRect{x0, y0, x1 - x0, y1 - y0};
-}
 
 GSTRect<long> Wide(const GSIntRect& r)
 {
@@ -105,7 +89,7 @@ GSIntRect GSMatrixFlowLayout::PlaceNext(GSMatrix* matrix, Cursor& c, std::int32_
         if (tree && tree->IsTreeRow()) {
             c.groupLevel = tree->GetDepth();
             c.groupIndent = tree->GetIndentWidth();
-            if (c.currentLineFirst < i && !IsEmptyRect(c.currentLine))
+            if (c.currentLineFirst < i && !IsEmptyIntRect(c.currentLine))
                 BeginLine(c, i, c.lineHeight);
             c.x = 0;
             size = GSTSize<std::int32_t>{available,
@@ -116,7 +100,7 @@ GSIntRect GSMatrixFlowLayout::PlaceNext(GSMatrix* matrix, Cursor& c, std::int32_
             if (level <= c.groupLevel) {
                 c.groupLevel = level - 1;
                 c.lineStartX = c.groupLevel * c.groupIndent;
-                if (c.currentLineFirst < i && !IsEmptyRect(c.currentLine))
+                if (c.currentLineFirst < i && !IsEmptyIntRect(c.currentLine))
                     BeginLine(c, i, c.lineHeight);
                 c.x = std::max(c.x, c.lineStartX);
             }
@@ -129,7 +113,7 @@ GSIntRect GSMatrixFlowLayout::PlaceNext(GSMatrix* matrix, Cursor& c, std::int32_
             }
         }
         const GSIntRect r{c.x, c.lineTop, size.width, size.height};
-        c.currentLine = UnionRect(c.currentLine, r);
+        c.currentLine = UnionIntRect(c.currentLine, r);
         c.lineHeight = size.height;
         c.previousWidth = size.width;
         return r;
@@ -146,7 +130,7 @@ GSIntRect GSMatrixFlowLayout::PlaceNext(GSMatrix* matrix, Cursor& c, std::int32_
     }
     c.lineHeight = std::max(c.lineHeight, size.height);
     const GSIntRect r{c.x, c.lineTop, size.width, size.height};
-    c.currentLine = UnionRect(c.currentLine, r);
+    c.currentLine = UnionIntRect(c.currentLine, r);
     c.previousWidth = size.width;
     return r;
 }
@@ -219,7 +203,7 @@ GSIntRect GSMatrixFlowLayout::PlaceAll()
         PlaceOne();
     GSIntRect out{};
     for (std::int64_t i = 0; i < m_rects.Count(); ++i)
-        out = UnionRect(out, Narrow(m_rects[i]));
+        out = UnionIntRect(out, Narrow(m_rects[i]));
     return out;
 }
 
@@ -230,7 +214,7 @@ std::int32_t GSMatrixFlowLayout::HitTest(GSTPoint<std::int32_t> p)
         const GSIntRect r = GetRect(i);
         if (p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height)
             return i;
-        if (!IsEmptyRect(r) && r.y > p.y)
+        if (!IsEmptyIntRect(r) && r.y > p.y)
             break; // every later cell lies as low or lower
     }
     return -1;
@@ -273,6 +257,6 @@ GSTSize<std::int32_t> GSMatrixFlowLayout::Measure(GSMatrix* matrix, std::int32_t
     Cursor cursor;
     GSIntRect out{};
     while (cursor.next < matrix->GetCellCount())
-        out = UnionRect(out, PlaceNext(matrix, cursor, width));
+        out = UnionIntRect(out, PlaceNext(matrix, cursor, width));
     return GSTSize<std::int32_t>{out.width, out.height};
 }
