@@ -123,6 +123,8 @@ void GSCommonDrawing::DoScanFill(const GSDrawingPath<float>& path, std::int32_t 
 {
     std::int32_t fx = GetQualityOversamplingX(quality);
     std::int32_t fy = GetQualityOversamplingY(quality);
+    // A fill that runs out of memory leaves spans unpainted; painting has no failure to report
+    // (as when the path cannot be flattened), so its answer is not kept.
     if (fx > 1 || fy > 1) {
         GSAntialiasFillDelegate delegate(this, &m_fillColor, fx, fy);
         (void)filler.FillPath(path, &delegate);

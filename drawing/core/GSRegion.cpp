@@ -50,9 +50,9 @@ GSStatus GSRegion::SetFromFloatPath(const GSDrawingPath<float>& path, std::int32
     GSFillPolygonFloat filler(mode);
     filler.SetClipRect(m_bounds);
     GSFillPolygonBase::DrawLineDelegate delegate(&GSRegion::ScannedSpan, this);
-    // The scan converter's own answer only tells whether it drew; lost runs are what matter here.
-    (void)filler.FillPath(path, &delegate);
-    return m_lostSpan ? 1 : 0;
+    // Memory running out in the scan converter loses spans as surely as a lost run does.
+    const GSStatus filled = filler.FillPath(path, &delegate);
+    return filled != 0 || m_lostSpan ? 1 : 0;
 }
 
 GSStatus GSRegion::Assign(const GSRegion& other)

@@ -45,7 +45,7 @@ public:
     // Replaces the runs by the pixels of the path (integer scan conversion, fill mode word).
     void SetFromPath(const GSDrawingPath<std::int32_t>& path, std::int32_t mode);
     // The same with the float scan converter (rows sampled at their centres). 0, or 1 when memory
-    // ran out for the runs: the region then holds only part of the path.
+    // ran out for the runs or in the scan: the region then holds only part of the path.
     [[nodiscard]] GSStatus SetFromFloatPath(const GSDrawingPath<float>& path, std::int32_t mode);
     // Copies the other region's runs; the bounds stay. 0, or 1 when memory ran out: the region
     // then holds no runs.

@@ -519,18 +519,18 @@ GSStatus GSFillPolygonFloat::FillPath(const GSDrawingPath<float>& path, GSFillPo
     std::int64_t n = SubpathOffsetsOfPath(*source, offsets);
     if (n < 1 || (n < 2 && offsets[1] < 3))
         return 0;
-    Fill(n, offsets.Data(), source->points.Data(), delegate);
-    return 0;
+    return Fill(n, offsets.Data(), source->points.Data(), delegate);
 }
 
-void GSFillPolygonFloat::Fill(std::int64_t subpathCount, const std::int64_t* offsets, const GSTPoint<float>* points,
-                              GSFillPolygonDrawDelegate* delegate)
+GSStatus GSFillPolygonFloat::Fill(std::int64_t subpathCount, const std::int64_t* offsets,
+                                  const GSTPoint<float>* points, GSFillPolygonDrawDelegate* delegate)
 {
     VertexStorage vertices;
     MarkStorage marks;
-    if (Prepare(subpathCount, offsets, points, delegate, vertices, marks) != 0)
-        return;
-    RunBands(delegate);
+    const GSStatus prepared = Prepare(subpathCount, offsets, points, delegate, vertices, marks);
+    if (prepared != 0)
+        return prepared == 1 ? 1 : 0;
+    return RunBands(delegate) ? 0 : 1;
 }
 
 GSStatus GSFillPolygonFloat::Prepare(std::int64_t subpathCount, const std::int64_t* offsets,
@@ -677,7 +677,7 @@ bool GSFillPolygonFloat::IsLocalBottom(std::int64_t w, std::int64_t u, float tol
     return false;
 }
 
-void GSFillPolygonFloat::InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::EdgeFloat, 64>& active,
+bool GSFillPolygonFloat::InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::EdgeFloat, 64>& active,
                                     bool sorted) const
 {
     std::int64_t at = 0;
@@ -704,7 +704,7 @@ void GSFillPolygonFloat::InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::E
         }
         break;
     }
-    (void)active.InsertAt(at, edge);
+    return active.InsertAt(at, edge) == 0;
 }
 
 void GSFillPolygonFloat::AddEdgesAt(Worker& worker, const GSTPoint<float>* v, float y, std::int32_t how) const
@@ -726,10 +726,10 @@ void GSFillPolygonFloat::AddEdgesAt(Worker& worker, const GSTPoint<float>* v, fl
             edge.endY = lower.y + 1.0f;
         edge.direction = side == 0 ? 1 : -1;
         worker.nextEnd = std::min(worker.nextEnd, edge.endY);
-        if (how == kAppendEdge)
-            (void)worker.incoming.Append(edge); // out of memory: the merge below is not tried
-        else
-            InsertEdge(edge, worker.active, how == kInsertSorted);
+        // An edge without room is lost to the rows: the fill answers that memory ran out.
+        if (how == kAppendEdge ? worker.incoming.Append(edge) != 0
+                               : !InsertEdge(edge, worker.active, how == kInsertSorted))
+            worker.outOfMemory = true;
     }
 }
 
@@ -803,7 +803,8 @@ void GSFillPolygonFloat::AdvanceTo(Worker& worker, std::int64_t& cursor, float y
                 AddEdgesAt(worker, m_vertices[cursor], y, kAppendEdge);
             if (!MergeIncoming(worker)) {
                 for (const Worker::EdgeFloat& edge : worker.incoming)
-                    InsertEdge(edge, active, true);
+                    if (!InsertEdge(edge, active, true))
+                        worker.outOfMemory = true;
             }
             return;
         }
@@ -1465,10 +1466,11 @@ constexpr std::int32_t kMostChunks = 64;
 
 } // namespace
 
-void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
+bool GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
 {
     m_worker.owner = this;
     m_worker.delegate = delegate;
+    m_worker.outOfMemory = false;
     std::int32_t n = m_bandCount;
     if (n >= 2 && (!m_pool || m_pool->GetWorkerCount() < n - 1))
         n = m_pool ? m_pool->GetWorkerCount() + 1 : 1;
@@ -1476,7 +1478,7 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
     // Without room for the workers every row is scanned on the calling thread.
     if (n < 2 || !EnsureWorkers(n - 1)) {
         m_worker.Run();
-        return;
+        return !m_worker.outOfMemory;
     }
     const std::int32_t first = m_worker.firstRow;
     const std::int32_t end = m_worker.endRow;
@@ -1488,7 +1490,7 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
         SplitBands(first, end, n * m_chunksPerThread, std::max(1, delegate->GetRowAlignment()), m_chunks);
     } catch (const std::bad_alloc&) {
         m_worker.Run();
-        return;
+        return !m_worker.outOfMemory;
     }
     m_taken.store(0, std::memory_order_relaxed);
     m_worker.slot = 0;
@@ -1500,6 +1502,7 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
         worker.delegate = delegate->CreateWorkerDelegate(k);
         worker.firstRow = first;
         worker.endRow = first;
+        worker.outOfMemory = false;
         // A band without a delegate of its own leaves its chunks to the other threads.
         if (!worker.delegate)
             continue;
@@ -1530,6 +1533,11 @@ void GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
     }
     m_worker.firstRow = first;
     m_worker.endRow = end;
+    // Each worker's flag was last written by its own thread before the wait above saw it done.
+    bool complete = !m_worker.outOfMemory;
+    for (std::int32_t k = 0; k < queued; ++k)
+        complete = complete && !m_workers[static_cast<std::size_t>(k)]->outOfMemory;
+    return complete;
 }
 
 // ==== containment =====================================================================================
@@ -1616,7 +1624,8 @@ bool GSFillPolygonHitTest::ContainsPoint(GSTPoint<float> p)
             edge.x = (static_cast<double>(p.y) - v->y) * edge.dxdy + v->x;
             edge.endY = lower.y;
             edge.direction = side == 0 ? 1 : -1;
-            f.InsertEdge(edge, active);
+            if (!f.InsertEdge(edge, active))
+                return false; // without room for every edge the answer is unknown
         }
     }
     const auto* edges = active.Data();

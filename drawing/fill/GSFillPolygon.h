@@ -188,6 +188,8 @@ public:
         // Which thread of the fill the worker is (0: the calling thread), so which chunks are
         // its own.
         std::int32_t slot = 0;
+        // Set when an edge of the rows found no room: spans of the worker's chunks may be missing.
+        bool outOfMemory = false;
 
         struct EdgeFloat
         {
@@ -235,12 +237,15 @@ public:
     ~GSFillPolygonFloat() override;
 
     // A flattened copy when the path has curves; fills only at least two subpaths or a first
-    // subpath of at least 3 points. 0, or 1 when memory ran out for the flattened copy (nothing
-    // drawn); a failure of the fill itself shows in the delegate.
+    // subpath of at least 3 points. 0, or 1 when memory ran out anywhere (for the flattened copy,
+    // the preparation or the rows of any band): then spans may be missing. A failure of the
+    // delegate itself (its Begin) shows in the delegate.
     [[nodiscard]] GSStatus FillPath(const GSDrawingPath<float>& path, GSFillPolygonDrawDelegate* delegate);
-    // Prepare, then the rows in bands. Nothing drawn when memory runs out or nothing is left.
-    void Fill(std::int64_t subpathCount, const std::int64_t* offsets, const GSTPoint<float>* points,
-              GSFillPolygonDrawDelegate* delegate);
+    // Prepare, then the rows in bands. 0 when every span was drawn (or there was nothing to
+    // draw); 1 when memory ran out: nothing drawn when it ran out in the preparation, some spans
+    // missing when in the rows.
+    [[nodiscard]] GSStatus Fill(std::int64_t subpathCount, const std::int64_t* offsets,
+                                const GSTPoint<float>* points, GSFillPolygonDrawDelegate* delegate);
     // 0 ready to scan; 1 out of memory; 2 nothing to scan (or already painted as one row). A
     // point that is not finite leaves nothing to scan.
     [[nodiscard]] GSStatus Prepare(std::int64_t subpathCount, const std::int64_t* offsets,
@@ -261,7 +266,8 @@ public:
 private:
     friend class GSFillPolygonHitTest;
 
-    void RunBands(GSFillPolygonDrawDelegate* delegate);
+    // False when memory ran out for an edge on any thread (spans may be missing).
+    bool RunBands(GSFillPolygonDrawDelegate* delegate);
     void ScanRows(Worker& worker) const;
     // The rows of a band summed into the delegate's pixel row coverage.
     void ScanRowsSummed(Worker& worker, GSPixelRowCoverage& coverage) const;
@@ -304,8 +310,9 @@ private:
     std::int64_t PredecessorF(std::int64_t i) const;
     // Whether the lower end w of an edge from u is a local bottom of the outline.
     bool IsLocalBottom(std::int64_t w, std::int64_t u, float tolerance) const;
-    void InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::EdgeFloat, 64>& active,
-                    bool sorted = false) const;
+    // False (the list unchanged) when memory runs out.
+    [[nodiscard]] bool InsertEdge(Worker::EdgeFloat edge, GSFixArray<Worker::EdgeFloat, 64>& active,
+                                  bool sorted = false) const;
     bool EnsureWorkers(std::int32_t n);
 
     Worker m_worker;

@@ -62,10 +62,7 @@ private:
 
 } // namespace
 
-// Disabled while a fault stands: a fill that meets a failed allocation answers success with spans
-// missing (none at all when its outline's sort keys cannot be had, some bands' when a band's
-// work cannot be). Enable once the fill reports its failures.
-TEST(FillAllocationFailure, DISABLED_EveryFailedAllocationFailsTheFillOrPaintsTheSameSpans)
+TEST(FillAllocationFailure, EveryFailedAllocationFailsTheFillOrPaintsTheSameSpans)
 {
     if (!kHookedOperatorNew)
         GTEST_SKIP() << "this build keeps the sanitizer's own operator new";

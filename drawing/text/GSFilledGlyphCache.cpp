@@ -140,8 +140,7 @@ GSStatus FillGlyphSamples(const GSGlyphOutline& outline, const GSFilledGlyphKey&
     GSFillPolygonFloat filler(1);
     constexpr std::int32_t kReach = 1 << 28;
     filler.SetClipRect({-kReach, -kReach, 2 * kReach, 2 * kReach});
-    (void)filler.FillPath(path, &recorder); // 0 for a flat path; a failure shows in the recorder
-    if (recorder.failed)
+    if (filler.FillPath(path, &recorder) != 0 || recorder.failed)
         return 1;
     if (!recorder.ready)
         return 0;
