@@ -30,7 +30,8 @@ template <class Band> void RunRows(std::int32_t width, std::int32_t height, bool
         band(0, height);
         return;
     }
-    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>* rect, void* data) -> std::uint16_t {
+    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>* rect,
+                       void* data) -> std::uint16_t {
         (*static_cast<Band*>(data))(rect->y, rect->y + rect->height);
         return 0;
     };

@@ -20,9 +20,9 @@
 #include "bench/StatusCheck.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
-#include "picture/conversion/PICColorTransforms.h"
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
+#include "picture/conversion/PICColorTransforms.h"
 #include "picture/core/PIC.h"
 
 #include "bench/PairTiming.h"
@@ -115,10 +115,12 @@ struct Setup
             std::uint8_t* smooth = rgb8Smooth.GetWritableRow(y);
             for (std::int32_t x = 0; x < kWidth; ++x) {
                 std::memcpy(flat + x * 3, a + (x & ~15) * 3, 3);
-                smooth[x * 3] = static_cast<std::uint8_t>(128.0 + 60.0 * std::sin(x / 37.0) * std::cos(y / 53.0));
+                smooth[x * 3] =
+                    static_cast<std::uint8_t>(128.0 + 60.0 * std::sin(x / 37.0) * std::cos(y / 53.0));
                 smooth[x * 3 + 1] = static_cast<std::uint8_t>(40 + std::abs((x + 2 * y) % 300 - 150));
                 smooth[x * 3 + 2] = static_cast<std::uint8_t>(
-                    128.0 + 100.0 * std::sin((static_cast<double>(x) * x + static_cast<double>(y) * y) / 9.0e6));
+                    128.0 +
+                    100.0 * std::sin((static_cast<double>(x) * x + static_cast<double>(y) * y) / 9.0e6));
             }
         }
     }
@@ -309,7 +311,8 @@ void BM_ThreadedRows(benchmark::State& state)
     bench::RunPair(
         state, "Little CMS",
         [&] {
-            CheckStatus(state, TransformPicture(s.handle, s.rgb8, nullptr, kPicTypeLab, s.out8, nullptr, true),
+            CheckStatus(state,
+                        TransformPicture(s.handle, s.rgb8, nullptr, kPicTypeLab, s.out8, nullptr, true),
                         "transform failed");
         },
         [&] { team.Run(band); });

@@ -48,7 +48,7 @@ struct Shape
 {
     const char* name = "";
     std::vector<std::vector<GSTPoint<float>>> figures; // closed polygons, or polylines to stroke
-    std::int32_t fillRule = 1;                          // 1 non-zero, 0 even-odd
+    std::int32_t fillRule = 1;                         // 1 non-zero, 0 even-odd
     bool stroke = false;
     std::vector<GSTPoint<float>> triangles; // the same area as triangles, for pixman (empty: none)
 };
@@ -59,7 +59,8 @@ std::vector<GSTPoint<float>> Star(std::vector<GSTPoint<float>>* triangles)
     const double R = 1000.0;
     for (int k = 0; k < 5; ++k) {
         double a = std::numbers::pi / 2 + (k * 2 % 5) * 2 * std::numbers::pi / 5;
-        star.push_back({static_cast<float>(1024 + R * std::cos(a)), static_cast<float>(1024 - R * std::sin(a))});
+        star.push_back(
+            {static_cast<float>(1024 + R * std::cos(a)), static_cast<float>(1024 - R * std::sin(a))});
     }
     // The filled star (non-zero) is the decagon of the outer points and the inner crossings: a fan
     // of ten triangles around the centre.
@@ -68,7 +69,8 @@ std::vector<GSTPoint<float>> Star(std::vector<GSTPoint<float>>* triangles)
     for (int k = 0; k < 10; ++k) {
         double a = std::numbers::pi / 2 + k * std::numbers::pi / 5;
         double radius = k % 2 == 0 ? R : r;
-        decagon.push_back({static_cast<float>(1024 + radius * std::cos(a)), static_cast<float>(1024 - radius * std::sin(a))});
+        decagon.push_back({static_cast<float>(1024 + radius * std::cos(a)),
+                           static_cast<float>(1024 - radius * std::sin(a))});
     }
     for (int k = 0; k < 10; ++k) {
         triangles->push_back({1024, 1024});
@@ -92,7 +94,8 @@ const std::vector<Shape>& Shapes()
         std::vector<GSTPoint<float>> polygon;
         for (int k = 0; k < 1024; ++k) {
             double a = k * 2 * std::numbers::pi / 1024;
-            polygon.push_back({static_cast<float>(1024 + 1000 * std::cos(a)), static_cast<float>(1024 + 1000 * std::sin(a))});
+            polygon.push_back({static_cast<float>(1024 + 1000 * std::cos(a)),
+                               static_cast<float>(1024 + 1000 * std::sin(a))});
         }
         for (int k = 0; k < 1024; ++k) {
             circle.triangles.push_back({1024, 1024});
@@ -114,7 +117,8 @@ const std::vector<Shape>& Shapes()
                                               {x + offset(random), y + offset(random)}};
             // Counter-clockwise and clockwise alike fill under the non-zero rule; overlapping
             // triangles add up in pixman, so they are kept apart for it: each in its own cell.
-            float cx = static_cast<float>((k % 141) * 14.4 + 10), cy = static_cast<float>((k / 141) * 14.4 + 10);
+            float cx = static_cast<float>((k % 141) * 14.4 + 10),
+                  cy = static_cast<float>((k / 141) * 14.4 + 10);
             for (auto& p : t) {
                 p.x = cx + (p.x - x) * 0.5f;
                 p.y = cy + (p.y - y) * 0.5f;
@@ -192,7 +196,8 @@ public:
     std::int32_t LastBands() const { return m_lastBands; }
 
     std::int16_t DoWantsCoverageMask() override { return 0; }
-    void DoBlendCoverageRun(void*, const GSColor&, const GSIntRect& run, const std::uint8_t* coverage) override
+    void DoBlendCoverageRun(void*, const GSColor&, const GSIntRect& run,
+                            const std::uint8_t* coverage) override
     {
         if (run.y < 0 || run.y >= kSize)
             return;
@@ -210,7 +215,8 @@ public:
         static void* (*const volatile fill)(void*, int, std::size_t) = std::memset;
         for (std::int32_t y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, kSize); ++y)
             fill(m_pixels.data() + static_cast<std::size_t>(y) * kSize + std::max(rect.x, 0), 255,
-                 static_cast<std::size_t>(std::max(0, std::min(rect.x + rect.width, kSize) - std::max(rect.x, 0))));
+                 static_cast<std::size_t>(
+                     std::max(0, std::min(rect.x + rect.width, kSize) - std::max(rect.x, 0))));
     }
     std::int32_t DoGetFillBandCount(const GSIntRect& rect, std::int64_t pointCount,
                                     GSGenericThreadActionObject** pool) override
@@ -224,8 +230,9 @@ public:
         std::int32_t fx = std::max(1, GetQualityOversamplingX(m_quality));
         std::int32_t fy = std::max(1, GetQualityOversamplingY(m_quality));
         // And its gate: a fill whose estimated work is below what the pool's job costs stays whole.
-        if (GSPictureDrawing::EstimatedFillWork(static_cast<std::int64_t>(rect.width / fx) * (rect.height / fy),
-                                                rect.height, pointCount) < GSPictureDrawing::GetLeastBandedFillWork())
+        if (GSPictureDrawing::EstimatedFillWork(
+                static_cast<std::int64_t>(rect.width / fx) * (rect.height / fy), rect.height, pointCount) <
+            GSPictureDrawing::GetLeastBandedFillWork())
             return 1;
         if (pointCount > rect.height / fy && pointCount / 128 > 1)
             minimum /= pointCount / 128;
@@ -238,7 +245,8 @@ public:
         *pool = m_pool;
         return bands;
     }
-    GSFillPolygonDrawDelegate* DoGetWorkerFillDelegate(GSFillPolygonDrawDelegate* delegate, std::int32_t index) override
+    GSFillPolygonDrawDelegate* DoGetWorkerFillDelegate(GSFillPolygonDrawDelegate* delegate,
+                                                       std::int32_t index) override
     {
         auto* main = dynamic_cast<GSAntialiasFillDelegate*>(delegate);
         if (!main || index >= static_cast<std::int32_t>(m_workers.size()))
@@ -251,14 +259,20 @@ public:
     }
 
     // Not used by these fills.
-    void DoDrawPictureRect(const GSIntRect&, const PIC&, const GSIntRect&, const PIC*, float, std::int32_t) override {}
-    void DoDrawMaskRect(const GSIntRect&, const PIC*, const GSIntRect&, const GSColor&, float, std::int32_t) override {}
-    void DoDrawPictureQuad(const GSIntRect&, const PIC&, const GSIntRect&, const GSFloatPoint*, const PIC*, float,
+    void DoDrawPictureRect(const GSIntRect&, const PIC&, const GSIntRect&, const PIC*, float,
                            std::int32_t) override
     {
     }
-    void DoDrawMaskQuad(const GSIntRect&, const PIC*, const GSIntRect&, const GSFloatPoint*, const GSColor&, float,
+    void DoDrawMaskRect(const GSIntRect&, const PIC*, const GSIntRect&, const GSColor&, float,
                         std::int32_t) override
+    {
+    }
+    void DoDrawPictureQuad(const GSIntRect&, const PIC&, const GSIntRect&, const GSFloatPoint*, const PIC*,
+                           float, std::int32_t) override
+    {
+    }
+    void DoDrawMaskQuad(const GSIntRect&, const PIC*, const GSIntRect&, const GSFloatPoint*, const GSColor&,
+                        float, std::int32_t) override
     {
     }
     void DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity) override
@@ -271,7 +285,10 @@ public:
         (void)opacity;
     }
     void DoOutputText(GSFloatPoint, const GSString&, std::int64_t, float) override {}
-    void DoDrawThinPolyline(const GSColor&, const GSLineStyle&, const GSFloatPoint*, std::int64_t, float) override {}
+    void DoDrawThinPolyline(const GSColor&, const GSLineStyle&, const GSFloatPoint*, std::int64_t,
+                            float) override
+    {
+    }
 
 private:
     std::vector<std::uint8_t> m_pixels;
@@ -344,7 +361,8 @@ void Paint(GSCommonDrawing& drawing, const Shape& shape, const GSDrawingPath<flo
     drawing.SetPath(path);
     if (shape.stroke) {
         GSLineStyle style = GSLineStyle::ConstructWithCaps(kLineWidth, 0xFFFF, 0, 0, 0);
-        const float dashes[2] = {static_cast<float>(kDashes[0] / kLineWidth), static_cast<float>(kDashes[1] / kLineWidth)};
+        const float dashes[2] = {static_cast<float>(kDashes[0] / kLineWidth),
+                                 static_cast<float>(kDashes[1] / kLineWidth)};
         (void)style.SetDash(2, dashes, 0.0f);
         drawing.SetLineStyle(style);
         drawing.StrokePath(1);
@@ -551,15 +569,19 @@ struct PixmanTarget
     {
         for (std::size_t i = 0; i + 2 < shape.triangles.size(); i += 3) {
             pixman_triangle_t t;
-            t.p1 = {pixman_double_to_fixed(shape.triangles[i].x), pixman_double_to_fixed(shape.triangles[i].y)};
-            t.p2 = {pixman_double_to_fixed(shape.triangles[i + 1].x), pixman_double_to_fixed(shape.triangles[i + 1].y)};
-            t.p3 = {pixman_double_to_fixed(shape.triangles[i + 2].x), pixman_double_to_fixed(shape.triangles[i + 2].y)};
+            t.p1 = {pixman_double_to_fixed(shape.triangles[i].x),
+                    pixman_double_to_fixed(shape.triangles[i].y)};
+            t.p2 = {pixman_double_to_fixed(shape.triangles[i + 1].x),
+                    pixman_double_to_fixed(shape.triangles[i + 1].y)};
+            t.p3 = {pixman_double_to_fixed(shape.triangles[i + 2].x),
+                    pixman_double_to_fixed(shape.triangles[i + 2].y)};
             triangles.push_back(t);
         }
     }
     void Clear()
     {
-        std::memset(pixman_image_get_data(image), 0, static_cast<std::size_t>(pixman_image_get_stride(image)) * kSize);
+        std::memset(pixman_image_get_data(image), 0,
+                    static_cast<std::size_t>(pixman_image_get_stride(image)) * kSize);
     }
     double Coverage()
     {
@@ -666,7 +688,8 @@ int Register()
                         ->Unit(benchmark::kMillisecond)
                         ->UseManualTime();
         if (!Shapes()[i].triangles.empty())
-            benchmark::RegisterBenchmark((name + "/16x16/picture/vs_pixman").c_str(), Versus, i, 1, false, true, true)
+            benchmark::RegisterBenchmark((name + "/16x16/picture/vs_pixman").c_str(), Versus, i, 1, false,
+                                         true, true)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
     }

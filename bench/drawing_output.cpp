@@ -29,7 +29,9 @@ struct Pixels
 {
     std::vector<float> rgb;  // ours: R, G, B
     std::vector<float> rgba; // pixman: R, G, B, A
-    Pixels() : rgb(static_cast<std::size_t>(kWidth) * kHeight * 3), rgba(static_cast<std::size_t>(kWidth) * kHeight * 4)
+    Pixels()
+        : rgb(static_cast<std::size_t>(kWidth) * kHeight * 3),
+          rgba(static_cast<std::size_t>(kWidth) * kHeight * 4)
     {
         for (std::int32_t y = 0; y < kHeight; ++y)
             for (std::int32_t x = 0; x < kWidth; ++x) {
@@ -64,7 +66,8 @@ double OurError(const PIC& picture)
     std::int64_t n = 0;
     for (std::int32_t y = 0; y < 64; ++y)
         for (std::int32_t i = 0; i < kWidth * 3; ++i, ++n)
-            sum += std::fabs(picture.GetRow(y)[i] - p.rgb[static_cast<std::size_t>(y) * kWidth * 3 + i] * 255.0);
+            sum +=
+                std::fabs(picture.GetRow(y)[i] - p.rgb[static_cast<std::size_t>(y) * kWidth * 3 + i] * 255.0);
     return sum / static_cast<double>(n);
 }
 
@@ -122,10 +125,11 @@ void OrderedDither(benchmark::State& state, bool banded, bool words)
     };
 
     std::vector<std::uint32_t> bits(static_cast<std::size_t>(kWidth) * kHeight);
-    pixman_image_t* source = pixman_image_create_bits(PIXMAN_rgba_float, kWidth, kHeight,
-                                                      reinterpret_cast<std::uint32_t*>(const_cast<float*>(p.rgba.data())),
-                                                      kWidth * 16);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, bits.data(), kWidth * 4);
+    pixman_image_t* source = pixman_image_create_bits(
+        PIXMAN_rgba_float, kWidth, kHeight,
+        reinterpret_cast<std::uint32_t*>(const_cast<float*>(p.rgba.data())), kWidth * 16);
+    pixman_image_t* target =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, bits.data(), kWidth * 4);
     pixman_image_set_dither(target, PIXMAN_DITHER_ORDERED_BAYER_8);
     auto peer = [&] {
         auto band = [&](std::int32_t first, std::int32_t end) {
@@ -160,7 +164,8 @@ void ColourThroughMask(benchmark::State& state, bool banded)
     std::vector<std::uint8_t> coverage(static_cast<std::size_t>(kWidth) * kHeight);
     for (std::int32_t y = 0; y < kHeight; ++y)
         for (std::int32_t x = 0; x < kWidth; ++x)
-            coverage[static_cast<std::size_t>(y) * kWidth + x] = static_cast<std::uint8_t>((x * 3 + y * 5) & 0xff);
+            coverage[static_cast<std::size_t>(y) * kWidth + x] =
+                static_cast<std::uint8_t>((x * 3 + y * 5) & 0xff);
     PIC mask;
     if (mask.CreateWithBuffer(kPicTypeGrey, {kWidth, kHeight}, kWidth, coverage.data(), 0) != 0) {
         state.SkipWithError("no mask");
@@ -183,15 +188,17 @@ void ColourThroughMask(benchmark::State& state, bool banded)
     };
 
     std::vector<std::uint32_t> bits(static_cast<std::size_t>(kWidth) * kHeight, 0xffffffffu);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, bits.data(), kWidth * 4);
-    pixman_image_t* alpha = pixman_image_create_bits(PIXMAN_a8, kWidth, kHeight,
-                                                     reinterpret_cast<std::uint32_t*>(coverage.data()), kWidth);
+    pixman_image_t* target =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, bits.data(), kWidth * 4);
+    pixman_image_t* alpha = pixman_image_create_bits(
+        PIXMAN_a8, kWidth, kHeight, reinterpret_cast<std::uint32_t*>(coverage.data()), kWidth);
     const pixman_color_t solid{static_cast<std::uint16_t>(200 * 257), static_cast<std::uint16_t>(40 * 257),
                                static_cast<std::uint16_t>(90 * 257), 0xffff};
     pixman_image_t* fill = pixman_image_create_solid_fill(&solid);
     auto peer = [&] {
         auto band = [&](std::int32_t first, std::int32_t end) {
-            pixman_image_composite32(PIXMAN_OP_OVER, fill, alpha, target, 0, 0, 0, first, 0, first, kWidth, end - first);
+            pixman_image_composite32(PIXMAN_OP_OVER, fill, alpha, target, 0, 0, 0, first, 0, first, kWidth,
+                                     end - first);
         };
         Rows(banded, band);
     };

@@ -98,11 +98,11 @@ void DrawPicture(benchmark::State& state, Kind kind, bool banded)
     }
     auto ours = [&] {
         if (kind == Kind::nearest || kind == Kind::average)
-            drawing->DoDrawPictureRect({0, 0, kWidth, kHeight}, source.picture, {0, 0, sourceWidth, sourceHeight},
-                                       nullptr, 1.0f, 0);
+            drawing->DoDrawPictureRect({0, 0, kWidth, kHeight}, source.picture,
+                                       {0, 0, sourceWidth, sourceHeight}, nullptr, 1.0f, 0);
         else
-            drawing->DoDrawPictureQuad({0, 0, kWidth, kHeight}, source.picture, {0, 0, sourceWidth, sourceHeight},
-                                       corners, nullptr, 1.0f, 0);
+            drawing->DoDrawPictureQuad({0, 0, kWidth, kHeight}, source.picture,
+                                       {0, 0, sourceWidth, sourceHeight}, corners, nullptr, 1.0f, 0);
     };
 
     std::vector<std::uint32_t> bits(static_cast<std::size_t>(kWidth) * kHeight, 0xffffffffu);
@@ -117,7 +117,8 @@ void DrawPicture(benchmark::State& state, Kind kind, bool banded)
         pixman_f_transform_translate(&f, nullptr, sourceWidth / 2.0, sourceHeight / 2.0);
         (void)pixman_transform_from_pixman_f_transform(&transform, &f);
     } else {
-        pixman_transform_init_scale(&transform, pixman_double_to_fixed(static_cast<double>(sourceWidth) / kWidth),
+        pixman_transform_init_scale(&transform,
+                                    pixman_double_to_fixed(static_cast<double>(sourceWidth) / kWidth),
                                     pixman_double_to_fixed(static_cast<double>(sourceHeight) / kHeight));
     }
     (void)pixman_image_set_transform(source.image, &transform);
@@ -138,8 +139,8 @@ void DrawPicture(benchmark::State& state, Kind kind, bool banded)
     }
     auto peer = [&] {
         auto band = [&](std::int32_t first, std::int32_t end) {
-            pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, out, 0, first, 0, 0, 0, first, kWidth,
-                                     end - first);
+            pixman_image_composite32(PIXMAN_OP_SRC, source.image, nullptr, out, 0, first, 0, 0, 0, first,
+                                     kWidth, end - first);
         };
         Rows(banded, band);
     };
@@ -150,13 +151,29 @@ void DrawPicture(benchmark::State& state, Kind kind, bool banded)
     delete drawing;
 }
 
-BENCHMARK_CAPTURE(DrawPicture, nearest_single, Kind::nearest, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawPicture, nearest_banded, Kind::nearest, true)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawPicture, average_single, Kind::average, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawPicture, average_banded, Kind::average, true)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawPicture, bilinear_single, Kind::bilinear, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawPicture, bilinear_banded, Kind::bilinear, true)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawPicture, turned_single, Kind::turned, false)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DrawPicture, turned_banded, Kind::turned, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawPicture, nearest_single, Kind::nearest, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawPicture, nearest_banded, Kind::nearest, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawPicture, average_single, Kind::average, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawPicture, average_banded, Kind::average, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawPicture, bilinear_single, Kind::bilinear, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawPicture, bilinear_banded, Kind::bilinear, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawPicture, turned_single, Kind::turned, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DrawPicture, turned_banded, Kind::turned, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -27,10 +27,11 @@ constexpr int kVariants = 64;
 const std::vector<std::string>& Paragraphs()
 {
     static const std::vector<std::string> paragraphs = [] {
-        const char* words[] = {"The",     "quick",  "brown",   "fox",      "jumps", "over",    "lazy",  "dogs;",
-                               "typography", "AVA",  "office",  "waffles", "fjord", "kerning,", "glyph", "layout.",
-                               "Quillmere", "draws", "text",    "within",  "layers", "and",    "cells", "every",
-                               "day",     "with",   "care",    "(mostly)", "2024",  "pages",   "-",     "well"};
+        const char* words[] = {"The",   "quick",      "brown",     "fox",    "jumps",   "over",   "lazy",
+                               "dogs;", "typography", "AVA",       "office", "waffles", "fjord",  "kerning,",
+                               "glyph", "layout.",    "Quillmere", "draws",  "text",    "within", "layers",
+                               "and",   "cells",      "every",     "day",    "with",    "care",   "(mostly)",
+                               "2024",  "pages",      "-",         "well"};
         std::vector<std::string> result;
         for (int v = 0; v < kVariants; ++v) {
             std::string text = "Variant" + std::to_string(v) + " ";

@@ -169,7 +169,8 @@ void BM_ReadPayload(benchmark::State& state)
     WarmCopy copy;
     CheckStatus(state, copy.IsReady() ? 0 : 1, "no blocks for the yardstick");
     bench::RunPair(
-        state, "memcpy into a warm block", [&] { CheckStatus(state, ReadSession(file), "reading failed"); }, copy);
+        state, "memcpy into a warm block", [&] { CheckStatus(state, ReadSession(file), "reading failed"); },
+        copy);
     state.SetBytesProcessed(state.iterations() * kPayloadSize);
     if (payload)
         payload->Release();

@@ -13,8 +13,9 @@ namespace {
 // A mixed text: mostly ASCII words with some Latin-1 letters and a few CJK characters.
 std::string SampleUTF8(std::size_t bytes)
 {
-    static const char* words[] = {"picture ", "layer ", "gr\u00fc\u00dfe ", "caf\u00e9 ",
-                                  "\xE7\x94\xBB\xE5\x83\x8F ", "document ", "Filter-42 ", "blend "};
+    static const char* words[] = {
+        "picture ",   "layer ", "gr\u00fc\u00dfe ", "caf\u00e9 ", "\xE7\x94\xBB\xE5\x83\x8F ", "document ",
+        "Filter-42 ", "blend "};
     std::string s;
     for (std::size_t i = 0; s.size() < bytes; ++i)
         s += words[(i * 7) % 8];

@@ -51,7 +51,8 @@ Path Circles(float x, float y, float r, int count)
 {
     Path path;
     for (int k = 0; k < count; ++k)
-        (void)path.AppendEllipse({x + 1.2f * r * static_cast<float>(k), y + (k % 2 ? 0.4f * r : 0.0f)}, {r, r});
+        (void)path.AppendEllipse({x + 1.2f * r * static_cast<float>(k), y + (k % 2 ? 0.4f * r : 0.0f)},
+                                 {r, r});
     return path;
 }
 
@@ -231,12 +232,12 @@ void Register()
                                                                                         benchmark::State& s) {
                 Raw(s, c, op, false);
             })->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark((base + "/ours_polygon").c_str(),
-                                         [&c, op](benchmark::State& s) { Ours(s, c, op, kClipperPolygonOnly); })
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark((base + "/ours_curves").c_str(),
-                                         [&c, op](benchmark::State& s) { Ours(s, c, op, 0); })
-                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((base + "/ours_polygon").c_str(), [&c, op](benchmark::State& s) {
+                Ours(s, c, op, kClipperPolygonOnly);
+            })->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((base + "/ours_curves").c_str(), [&c, op](benchmark::State& s) {
+                Ours(s, c, op, 0);
+            })->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(
                 (base + "/ours_polygon_vs_clipper").c_str(),
                 [&c, op](benchmark::State& s) { Paired(s, c, op, kClipperPolygonOnly, true); })

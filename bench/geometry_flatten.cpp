@@ -91,14 +91,15 @@ double Deviation(const Path& curves, float tolerance)
     std::vector<P> polyline(65536);
     for (std::int64_t i = 1; i + 2 < curves.Count(); i += 3) {
         const P* cubic = curves.points.Data() + i - 1;
-        std::int64_t n = FlattenCubicBezier(cubic, polyline.data(), static_cast<std::int64_t>(polyline.size()),
-                                            tolerance, 0.0f);
+        std::int64_t n = FlattenCubicBezier(cubic, polyline.data(),
+                                            static_cast<std::int64_t>(polyline.size()), tolerance, 0.0f);
         GSBezier bezier(cubic, 1);
         for (int k = 0; k <= 64; ++k) {
             P p = bezier.PointAt(static_cast<float>(k) / 64.0f);
             double best = 1e30;
             for (std::int64_t s = 1; s < n; ++s)
-                best = std::min(best, static_cast<double>(SegmentDistanceSquaredToPoint(polyline[s - 1], polyline[s], p)));
+                best = std::min(best, static_cast<double>(
+                                          SegmentDistanceSquaredToPoint(polyline[s - 1], polyline[s], p)));
             largest = std::max(largest, std::sqrt(best));
         }
     }
@@ -157,13 +158,14 @@ void Register()
 {
     for (const Case& c : Cases()) {
         for (float tolerance : {0.1f, 0.5f}) {
-            std::string base = std::string("Flatten/") + c.name + "/tolerance_" + (tolerance < 0.2f ? "0.1" : "0.5");
-            benchmark::RegisterBenchmark((base + "/cairo").c_str(),
-                                         [&c, tolerance](benchmark::State& s) { Cairo(s, c, tolerance); })
-                ->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark((base + "/ours").c_str(),
-                                         [&c, tolerance](benchmark::State& s) { Ours(s, c, tolerance); })
-                ->Unit(benchmark::kMicrosecond);
+            std::string base =
+                std::string("Flatten/") + c.name + "/tolerance_" + (tolerance < 0.2f ? "0.1" : "0.5");
+            benchmark::RegisterBenchmark((base + "/cairo").c_str(), [&c, tolerance](benchmark::State& s) {
+                Cairo(s, c, tolerance);
+            })->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((base + "/ours").c_str(), [&c, tolerance](benchmark::State& s) {
+                Ours(s, c, tolerance);
+            })->Unit(benchmark::kMicrosecond);
         }
     }
 }

@@ -60,7 +60,8 @@ const std::vector<Case>& Cases()
         Case circle{"circle", {}};
         for (int i = 0; i < 20000; ++i) {
             double a = 2 * std::numbers::pi * i / 20000;
-            circle.points.push_back({static_cast<float>(1000 * std::cos(a)), static_cast<float>(1000 * std::sin(a))});
+            circle.points.push_back(
+                {static_cast<float>(1000 * std::cos(a)), static_cast<float>(1000 * std::sin(a))});
         }
         all.push_back(circle);
         return all;
@@ -80,7 +81,8 @@ double Deviation(const std::vector<P>& points, const std::vector<P>& kept)
     for (const P& p : points) {
         if (k + 2 < kept.size() && p.x == kept[k + 1].x && p.y == kept[k + 1].y)
             ++k;
-        largest = std::max(largest, std::sqrt(static_cast<double>(SegmentDistanceSquaredToPoint(kept[k], kept[k + 1], p))));
+        largest = std::max(
+            largest, std::sqrt(static_cast<double>(SegmentDistanceSquaredToPoint(kept[k], kept[k + 1], p))));
     }
     return largest;
 }
@@ -120,7 +122,8 @@ void Register()
 {
     for (const Case& c : Cases()) {
         for (float tolerance : {0.5f, 2.0f}) {
-            std::string base = std::string("Reduce/") + c.name + "/tolerance_" + (tolerance < 1.0f ? "0.5" : "2");
+            std::string base =
+                std::string("Reduce/") + c.name + "/tolerance_" + (tolerance < 1.0f ? "0.5" : "2");
             // Boost at the same tolerance, and at a tenth of it, where its deviation matches ours
             // (ours keeps every dropped point within a tenth of the tolerance).
             benchmark::RegisterBenchmark(

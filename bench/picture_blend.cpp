@@ -187,7 +187,8 @@ struct Pixels16
                 const int from = k < 3 ? 2 - k : 3; // B, G, R, A to R, G, B, A
                 const float a = source[4 * i + 3] / 65535.0f, b = destination[4 * i + 3] / 65535.0f;
                 premultipliedSource[4 * i + k] = source[4 * i + from] / 65535.0f * (k < 3 ? a : 1.0f);
-                premultipliedDestination[4 * i + k] = destination[4 * i + from] / 65535.0f * (k < 3 ? b : 1.0f);
+                premultipliedDestination[4 * i + k] =
+                    destination[4 * i + from] / 65535.0f * (k < 3 ? b : 1.0f);
             }
         }
     }
@@ -261,20 +262,21 @@ struct Theirs
         const std::int32_t rows = end - first;
         const int stride = kSize * pixelBytes;
         const std::size_t offset = static_cast<std::size_t>(first) * stride;
-        auto* s = pixman_image_create_bits(mask ? (format == PIXMAN_a8r8g8b8 ? PIXMAN_x8r8g8b8 : format) : format,
-                                           kSize, rows,
-                                           reinterpret_cast<std::uint32_t*>(
-                                               const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(source)) + offset),
-                                           stride);
+        auto* s = pixman_image_create_bits(
+            mask ? (format == PIXMAN_a8r8g8b8 ? PIXMAN_x8r8g8b8 : format) : format, kSize, rows,
+            reinterpret_cast<std::uint32_t*>(
+                const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(source)) + offset),
+            stride);
         pixman_image_t* m = nullptr;
         if (mask)
-            m = pixman_image_create_bits(PIXMAN_a8, kSize, rows,
-                                         reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(
-                                             static_cast<const std::uint8_t*>(mask) + static_cast<std::size_t>(first) * kSize)),
-                                         kSize);
-        auto* d = pixman_image_create_bits(format, kSize, rows,
-                                           reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(destination) + offset),
-                                           stride);
+            m = pixman_image_create_bits(
+                PIXMAN_a8, kSize, rows,
+                reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(
+                    static_cast<const std::uint8_t*>(mask) + static_cast<std::size_t>(first) * kSize)),
+                kSize);
+        auto* d = pixman_image_create_bits(
+            format, kSize, rows,
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(destination) + offset), stride);
         pixman_image_composite32(c->theirs, s, m, d, 0, 0, 0, 0, 0, 0, kSize, rows);
         pixman_image_unref(s);
         if (m)
@@ -296,7 +298,8 @@ struct Copy
     }
 };
 
-// ---- agreement ---------------------------------------------------------------------------------------------
+// ---- agreement
+// ---------------------------------------------------------------------------------------------
 
 // The largest difference in levels of 255 between our first rows premultiplied and pixman's: over
 // every pixel, and over the pixels whose source and destination are both opaque (where the
@@ -313,13 +316,19 @@ Agreement Difference8(const Case& c)
     Pixels8& p = Shared8();
     const bool masked = &c == &kCases[0];
     const std::size_t bytes = static_cast<std::size_t>(kCheckRows) * kSize * 4;
-    std::vector<std::uint8_t> ours(p.destination.begin(), p.destination.begin() + static_cast<std::ptrdiff_t>(bytes));
+    std::vector<std::uint8_t> ours(p.destination.begin(),
+                                   p.destination.begin() + static_cast<std::ptrdiff_t>(bytes));
     std::vector<std::uint8_t> theirs(p.premultipliedDestination.begin(),
                                      p.premultipliedDestination.begin() + static_cast<std::ptrdiff_t>(bytes));
-    Ours8 o{&c, masked ? p.opaqueSource.data() : p.source.data(), masked ? p.mask.data() : nullptr, ours.data()};
+    Ours8 o{&c, masked ? p.opaqueSource.data() : p.source.data(), masked ? p.mask.data() : nullptr,
+            ours.data()};
     o(0, kCheckRows);
-    Theirs t{&c, PIXMAN_a8r8g8b8, 4, masked ? p.opaqueSource.data() : p.premultipliedSource.data(),
-             masked ? p.mask.data() : nullptr, theirs.data()};
+    Theirs t{&c,
+             PIXMAN_a8r8g8b8,
+             4,
+             masked ? p.opaqueSource.data() : p.premultipliedSource.data(),
+             masked ? p.mask.data() : nullptr,
+             theirs.data()};
     t(0, kCheckRows);
     Agreement worst;
     const std::uint8_t* source = masked ? p.opaqueSource.data() : p.source.data();
@@ -343,7 +352,8 @@ Agreement Difference16(const Case& c)
     if (masked)
         return {-1, -1}; // pixman's float pixels are not compared through a mask
     const std::size_t samples = static_cast<std::size_t>(kCheckRows) * kSize * 4;
-    std::vector<std::uint16_t> ours(p.destination.begin(), p.destination.begin() + static_cast<std::ptrdiff_t>(samples));
+    std::vector<std::uint16_t> ours(p.destination.begin(),
+                                    p.destination.begin() + static_cast<std::ptrdiff_t>(samples));
     std::vector<float> theirs(p.premultipliedDestination.begin(),
                               p.premultipliedDestination.begin() + static_cast<std::ptrdiff_t>(samples));
     Ours16 o{&c, p.source.data(), nullptr, ours.data()};
@@ -381,8 +391,12 @@ void Blend8(benchmark::State& state)
     std::vector<std::uint8_t> ours = p.destination, theirs = p.premultipliedDestination;
     Ours8 ourBand{&c, masked ? p.opaqueSource.data() : p.source.data(), masked ? p.mask.data() : nullptr,
                   ours.data()};
-    Theirs theirBand{&c, PIXMAN_a8r8g8b8, 4, masked ? p.opaqueSource.data() : p.premultipliedSource.data(),
-                     masked ? p.mask.data() : nullptr, theirs.data()};
+    Theirs theirBand{&c,
+                     PIXMAN_a8r8g8b8,
+                     4,
+                     masked ? p.opaqueSource.data() : p.premultipliedSource.data(),
+                     masked ? p.mask.data() : nullptr,
+                     theirs.data()};
     const std::string peer = std::string(c.name) + " vs pixman";
     bench::RunPair(
         state, peer.c_str(), [&] { Rows(threads, ourBand); }, [&] { Rows(threads, theirBand); });
@@ -407,7 +421,11 @@ void Blend16(benchmark::State& state)
     std::vector<std::uint16_t> ours = p.destination;
     std::vector<float> theirs = p.premultipliedDestination;
     Ours16 ourBand{&c, p.source.data(), masked ? mask.data() : nullptr, ours.data()};
-    Theirs theirBand{&c, PIXMAN_rgba_float, 16, p.premultipliedSource.data(), masked ? Shared8().mask.data() : nullptr,
+    Theirs theirBand{&c,
+                     PIXMAN_rgba_float,
+                     16,
+                     p.premultipliedSource.data(),
+                     masked ? Shared8().mask.data() : nullptr,
                      theirs.data()};
     const std::string peer = std::string(c.name) + " vs pixman rgba_float";
     bench::RunPair(
@@ -488,8 +506,8 @@ struct OursPlanar
     {
         for (std::int32_t y = first; y < end; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * kSize;
-            GSRasterOperation8(3, source ? source + 3 * row : kSolid, mask + row, source ? 3 : 0, 1, colour + 3 * row,
-                               alpha + row, 3, 1, 1, kSize, 1.0f, 1 | ROPFlagBGR);
+            GSRasterOperation8(3, source ? source + 3 * row : kSolid, mask + row, source ? 3 : 0, 1,
+                               colour + 3 * row, alpha + row, 3, 1, 1, kSize, 1.0f, 1 | ROPFlagBGR);
         }
     }
 };
@@ -502,16 +520,18 @@ struct TheirsSolid
     void operator()(std::int32_t first, std::int32_t end) const
     {
         const std::int32_t rows = end - first;
-        const pixman_color_t solid{static_cast<std::uint16_t>(kSolid[2] * 257), static_cast<std::uint16_t>(kSolid[1] * 257),
+        const pixman_color_t solid{static_cast<std::uint16_t>(kSolid[2] * 257),
+                                   static_cast<std::uint16_t>(kSolid[1] * 257),
                                    static_cast<std::uint16_t>(kSolid[0] * 257), 0xFFFF};
         auto* s = pixman_image_create_solid_fill(&solid);
-        auto* m = pixman_image_create_bits(
-            PIXMAN_a8, kSize, rows,
-            reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(mask + static_cast<std::size_t>(first) * kSize)),
-            kSize);
+        auto* m = pixman_image_create_bits(PIXMAN_a8, kSize, rows,
+                                           reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(
+                                               mask + static_cast<std::size_t>(first) * kSize)),
+                                           kSize);
         auto* d = pixman_image_create_bits(
             PIXMAN_a8r8g8b8, kSize, rows,
-            reinterpret_cast<std::uint32_t*>(destination + static_cast<std::size_t>(first) * kSize * 4), kSize * 4);
+            reinterpret_cast<std::uint32_t*>(destination + static_cast<std::size_t>(first) * kSize * 4),
+            kSize * 4);
         pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, kSize, rows);
         pixman_image_unref(s);
         pixman_image_unref(m);
@@ -557,7 +577,8 @@ void NormalThroughMaskIntoAlphaPlane(benchmark::State& state)
     PlanarPixels& planar = SharedPlanar();
     const bool solid = state.range(0) != 0;
     const int threads = static_cast<int>(state.range(1));
-    std::vector<std::uint8_t> colour = planar.colour, alpha = planar.alpha, theirs = p.premultipliedDestination;
+    std::vector<std::uint8_t> colour = planar.colour, alpha = planar.alpha,
+                              theirs = p.premultipliedDestination;
     OursPlanar ourBand{solid ? nullptr : planar.source.data(), p.mask.data(), colour.data(), alpha.data()};
     Theirs theirBand{&kCases[0], PIXMAN_a8r8g8b8, 4, p.opaqueSource.data(), p.mask.data(), theirs.data()};
     TheirsSolid theirSolidBand{p.mask.data(), theirs.data()};
@@ -566,7 +587,9 @@ void NormalThroughMaskIntoAlphaPlane(benchmark::State& state)
                               : FirstRowsDifference(ourBand, planar.colour, 3, planar.alpha, 1, theirBand,
                                                     p.premultipliedDestination);
     bench::RunPair(
-        state, solid ? "pixman OVER solid through a8 into a8r8g8b8" : "pixman OVER x8r8g8b8 through a8 into a8r8g8b8",
+        state,
+        solid ? "pixman OVER solid through a8 into a8r8g8b8"
+              : "pixman OVER x8r8g8b8 through a8 into a8r8g8b8",
         [&] { Rows(threads, ourBand); },
         [&] {
             if (solid)
@@ -644,9 +667,11 @@ void PlanarCases(benchmark::internal::Benchmark* b)
 // range(0): bytes a pixel (4 or 8), range(1): the threads.
 void Memcpy(benchmark::State& state)
 {
-    const std::size_t bytes = static_cast<std::size_t>(kSize) * kSize * static_cast<std::size_t>(state.range(0));
+    const std::size_t bytes =
+        static_cast<std::size_t>(kSize) * kSize * static_cast<std::size_t>(state.range(0));
     std::vector<std::uint8_t> source(bytes, 1), destination(bytes, 2);
-    Copy band{source.data(), destination.data(), static_cast<std::size_t>(kSize) * static_cast<std::size_t>(state.range(0))};
+    Copy band{source.data(), destination.data(),
+              static_cast<std::size_t>(kSize) * static_cast<std::size_t>(state.range(0))};
     for (auto _ : state) {
         Rows(static_cast<int>(state.range(1)), band);
         benchmark::DoNotOptimize(destination.data());
@@ -665,9 +690,21 @@ void Cases(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-BENCHMARK(Memcpy)->ArgNames({"bytes", "threads"})->Args({4, 1})->Args({4, kThreads})->Args({8, 1})->Args({8, kThreads})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Memcpy)
+    ->ArgNames({"bytes", "threads"})
+    ->Args({4, 1})
+    ->Args({4, kThreads})
+    ->Args({8, 1})
+    ->Args({8, kThreads})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(Blend8)->Apply(Cases);
-BENCHMARK(NormalThroughMaskAgainstMemcpy)->ArgName("threads")->Arg(1)->Arg(kThreads)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(NormalThroughMaskAgainstMemcpy)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(kThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(Blend16)->Apply(Cases);
 BENCHMARK(NormalThroughMaskIntoAlphaPlane)->Apply(PlanarCases);
 BENCHMARK(SolidThroughMask)

@@ -288,7 +288,8 @@ template <class Ours, class Vips> void ComparePair(benchmark::State& state, Ours
     CheckAllOnce();
     const int threads = static_cast<int>(state.range(0));
     vips_concurrency_set(threads);
-    bench::RunPair(state, "libvips", [&] { ours(threads); }, vips);
+    bench::RunPair(
+        state, "libvips", [&] { ours(threads); }, vips);
 }
 
 void BM_RGB8ToGrey8(benchmark::State& state)

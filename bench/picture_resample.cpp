@@ -98,8 +98,8 @@ void ReduceVips(const Case& c, const PIC& source, std::uint8_t* out)
     if (!in.image)
         VipsFail("wrap");
     VipsImage* reduced = nullptr;
-    if (vips_reduce(in.image, &reduced, static_cast<double>(c.factor), static_cast<double>(c.factor), "kernel",
-                    VIPS_KERNEL_LANCZOS3, nullptr))
+    if (vips_reduce(in.image, &reduced, static_cast<double>(c.factor), static_cast<double>(c.factor),
+                    "kernel", VIPS_KERNEL_LANCZOS3, nullptr))
         VipsFail("reduce");
     VipsRef r(reduced);
     if (reduced->Xsize != c.OutWidth() || reduced->Ysize != c.OutHeight()) {
@@ -201,7 +201,8 @@ void BM_ReduceLanczos3(benchmark::State& state)
     GSGenericThreadActionObject* pool = threads > 1 ? &bench::PrivatePool() : nullptr;
     vips_concurrency_set(threads);
     bench::RunPair(
-        state, "libvips", [&] { p.ReduceOurs(pool); }, [&] { ReduceVips(p.shape, p.source, p.vipsReduced.data()); });
+        state, "libvips", [&] { p.ReduceOurs(pool); },
+        [&] { ReduceVips(p.shape, p.source, p.vipsReduced.data()); });
     state.SetItemsProcessed(state.iterations() * p.shape.width * p.shape.height);
 }
 

@@ -81,7 +81,8 @@ struct Fixture
     bool span = true;
 
     Fixture(std::int32_t channelCount, Scene scene)
-        : channels(channelCount), map(scene), source(MakePicture(channels, map.sourceWidth, map.sourceHeight)),
+        : channels(channelCount), map(scene),
+          source(MakePicture(channels, map.sourceWidth, map.sourceHeight)),
           ours(MakePicture(channels, kWidth, kHeight)), theirs(MakePicture(channels, kWidth, kHeight))
     {
         // Smooth waves, ten pixels long and more, so that the two sides' slightly different ways of

@@ -74,7 +74,8 @@ Image MakeSource(std::int32_t w, std::int32_t h)
         for (std::int32_t x = 0; x < w; ++x) {
             seed = seed * 1664525u + 1013904223u;
             const std::int32_t noise = static_cast<std::int32_t>(seed >> 28) - 8;
-            const auto r = static_cast<std::uint32_t>(128 + 60 * std::sin(x / 37.0) * std::cos(y / 53.0) + noise);
+            const auto r =
+                static_cast<std::uint32_t>(128 + 60 * std::sin(x / 37.0) * std::cos(y / 53.0) + noise);
             const auto g = static_cast<std::uint32_t>(40 + std::abs((x + 2 * y) % 300 - 150) + noise / 2);
             const auto b = static_cast<std::uint32_t>((x ^ y) & 0xFF);
             row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
@@ -92,11 +93,13 @@ template <class Band> void Bands(int threads, std::int32_t width, std::int32_t h
         return;
     }
     GSTRect<std::int32_t> all{0, 0, width, height};
-    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>* rect, void* data) -> std::uint16_t {
+    auto callback = [](GSGenericThreadActionObject*, GSTRect<std::int32_t>* rect,
+                       void* data) -> std::uint16_t {
         (*static_cast<Band*>(data))(rect->y, rect->y + rect->height);
         return 0;
     };
-    (void)bench::PrivatePool().RunOnRectBands(all, std::int64_t{width} * 16, callback, &band); // bands answer 0
+    (void)bench::PrivatePool().RunOnRectBands(all, std::int64_t{width} * 16, callback,
+                                              &band); // bands answer 0
 }
 
 // ---- ours ----------------------------------------------------------------------------------------------
@@ -152,7 +155,8 @@ struct OurAverage
         std::vector<std::int32_t> scratch(static_cast<std::size_t>(target->width) * 4);
         for (std::int32_t y = first; y < end; ++y) {
             const std::int32_t rows = v.PeekRunLength(nullptr);
-            h.ReduceBlock(4, source->Row(sy), target->width, rows, source->Stride(), scratch.data(), target->Row(y));
+            h.ReduceBlock(4, source->Row(sy), target->width, rows, source->Stride(), scratch.data(),
+                          target->Row(y));
             sy += v.NextRunLength();
         }
     }
@@ -179,15 +183,16 @@ struct Pixman
         if (average) {
             int n = 0;
             pixman_fixed_t* params = pixman_filter_create_separable_convolution(
-                &n, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy), PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE,
-                PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
+                &n, pixman_double_to_fixed(sx), pixman_double_to_fixed(sy), PIXMAN_KERNEL_IMPULSE,
+                PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
             pixman_image_set_filter(s, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
             std::free(params);
         } else {
             pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
         }
         pixman_image_set_repeat(s, PIXMAN_REPEAT_PAD);
-        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, first, 0, 0, 0, first, target->width, end - first);
+        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, first, 0, 0, 0, first, target->width,
+                                 end - first);
         pixman_image_unref(s);
         pixman_image_unref(d);
     }

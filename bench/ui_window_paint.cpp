@@ -1,5 +1,6 @@
-// Painting a toolkit window (and a document view of the MDI frame) against pixman on the same pixels, one thread each: a 1920 × 1080
-// toolkit window whose content is a 4096 × 4096 picture, drawn at the window's zoom and scroll.
+// Painting a toolkit window (and a document view of the MDI frame) against pixman on the same pixels, one
+// thread each: a 1920 × 1080 toolkit window whose content is a 4096 × 4096 picture, drawn at the window's
+// zoom and scroll.
 //
 //   FullRepaint: the whole window is invalidated and painted. Ours goes the whole toolkit road
 //     (invalidation, the native paint, the update rectangle in content units, the screen drawing
@@ -11,8 +12,8 @@
 //
 // Before timing, both sides show the same view after the same steps and their pixels are compared.
 // The third variant of each paints through the window's off-screen buffer (the content drawn into
-// the cached buffer, then copied to the screen). Steady painting should allocate nothing: the "allocs" counter is the number of operator new
-// calls per iteration of our side.
+// the cached buffer, then copied to the screen). Steady painting should allocate nothing: the "allocs"
+// counter is the number of operator new calls per iteration of our side.
 
 #include "bench/NoisePicture.h"
 #include "bench/PairTiming.h"
@@ -20,12 +21,12 @@
 #include "drawing/screen/GSScreenDrawing.h"
 #include "picture/core/PIC.h"
 #include "platform/window/headless/HeadlessBackend.h"
+#include "ui/framework/CFrameWnd.h"
 #include "ui/framework/CWinApp.h"
 #include "ui/framework/CWnd.h"
-#include "ui/framework/CFrameWnd.h"
-#include "ui/toolkit/GSWindow.h"
 #include "ui/tests/CountingAllocator.h"
 #include "ui/tests/PictureContent.h"
+#include "ui/toolkit/GSWindow.h"
 #include "ui/view/GSView.h"
 
 #include <benchmark/benchmark.h>
@@ -208,14 +209,16 @@ struct PixmanSide
     std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(std::size_t(kWidth) * kHeight);
     pixman_image_t* source =
         pixman_image_create_bits(PIXMAN_a8r8g8b8, kPicture, kPicture, Pixels().data(), kPicture * 4);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
+    pixman_image_t* target =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
     std::int32_t viewY = 0;
     std::int32_t deviceHeight;
 
     explicit PixmanSide(float zoom) : deviceHeight(std::int32_t(std::floor(kPicture * zoom + 0.49f)))
     {
         pixman_transform_t t;
-        pixman_transform_init_scale(&t, pixman_double_to_fixed(1.0 / zoom), pixman_double_to_fixed(1.0 / zoom));
+        pixman_transform_init_scale(&t, pixman_double_to_fixed(1.0 / zoom),
+                                    pixman_double_to_fixed(1.0 / zoom));
         pixman_image_set_transform(source, &t);
         pixman_image_set_filter(source, PIXMAN_FILTER_NEAREST, nullptr, 0);
         Repaint();
@@ -227,7 +230,8 @@ struct PixmanSide
     }
     void Repaint()
     {
-        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, viewY, 0, 0, 0, 0, kWidth, kHeight);
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, viewY, 0, 0, 0, 0, kWidth,
+                                 kHeight);
     }
     void ScrollStep()
     {
@@ -237,7 +241,8 @@ struct PixmanSide
             return;
         }
         viewY += kStep;
-        pixman_blt(pixels.data(), pixels.data(), kWidth, kWidth, 32, 32, 0, kStep, 0, 0, kWidth, kHeight - kStep);
+        pixman_blt(pixels.data(), pixels.data(), kWidth, kWidth, 32, 32, 0, kStep, 0, 0, kWidth,
+                   kHeight - kStep);
         pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 0, viewY + kHeight - kStep, 0, 0, 0,
                                  kHeight - kStep, kWidth, kStep);
     }
@@ -260,8 +265,8 @@ void CheckAgreement()
     const std::uint32_t* a = ours.window->BackingPixels();
     for (std::size_t i = 0; i < theirs.pixels.size(); ++i) {
         if ((a[i] & 0xFFFFFFu) != (theirs.pixels[i] & 0xFFFFFFu)) {
-            std::fprintf(stderr, "ui_window_paint: our window and pixman's differ at %zu: %08x %08x\n", i, a[i],
-                         theirs.pixels[i]);
+            std::fprintf(stderr, "ui_window_paint: our window and pixman's differ at %zu: %08x %08x\n", i,
+                         a[i], theirs.pixels[i]);
             std::exit(1);
         }
     }
@@ -281,7 +286,8 @@ template <class Side = OurSide, class Step> void Run(benchmark::State& state, St
         state, "pixman", [&] { step(ours, theirs, true); }, [&] { step(ours, theirs, false); });
     const std::int64_t allocations = countingalloc::g_total.load() - before;
     // pixman's side allocates nothing per step either; what is counted is ours.
-    state.counters["allocs"] = state.iterations() > 0 ? double(allocations) / double(state.iterations()) : 0.0;
+    state.counters["allocs"] =
+        state.iterations() > 0 ? double(allocations) / double(state.iterations()) : 0.0;
 }
 
 // One side's step and the peer's, timed in turn.
@@ -305,16 +311,46 @@ template <class Side> void FullRepaintOf(benchmark::State& state)
     });
 }
 
-void ScrollStep(benchmark::State& state) { ScrollStepOf<OurSide>(state); }
-void FullRepaint(benchmark::State& state) { FullRepaintOf<OurSide>(state); }
-void DocumentViewScrollStep(benchmark::State& state) { ScrollStepOf<ViewSide>(state); }
-void DocumentViewFullRepaint(benchmark::State& state) { FullRepaintOf<ViewSide>(state); }
+void ScrollStep(benchmark::State& state)
+{
+    ScrollStepOf<OurSide>(state);
+}
+void FullRepaint(benchmark::State& state)
+{
+    FullRepaintOf<OurSide>(state);
+}
+void DocumentViewScrollStep(benchmark::State& state)
+{
+    ScrollStepOf<ViewSide>(state);
+}
+void DocumentViewFullRepaint(benchmark::State& state)
+{
+    FullRepaintOf<ViewSide>(state);
+}
 
 } // namespace
 
 // Arguments: the zoom in percent and the window's paint options (1: through the off-screen buffer).
-BENCHMARK(ScrollStep)->Args({100, 0})->Args({50, 0})->Args({100, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(FullRepaint)->Args({100, 0})->Args({50, 0})->Args({100, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ScrollStep)
+    ->Args({100, 0})
+    ->Args({50, 0})
+    ->Args({100, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FullRepaint)
+    ->Args({100, 0})
+    ->Args({50, 0})
+    ->Args({100, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 // The same in a document view of the MDI frame (goals: 4 ms a scroll step, 12 ms a full repaint).
-BENCHMARK(DocumentViewScrollStep)->Args({100, 0})->Args({50, 0})->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentViewFullRepaint)->Args({100, 0})->Args({50, 0})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentViewScrollStep)
+    ->Args({100, 0})
+    ->Args({50, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentViewFullRepaint)
+    ->Args({100, 0})
+    ->Args({50, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -46,7 +46,8 @@ struct Input
     Input BeforeNul() const
     {
         const void* nul = size > 0 ? std::memchr(data, 0, size) : nullptr;
-        return nul ? Input(data, static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data)) : *this;
+        return nul ? Input(data, static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data))
+                   : *this;
     }
     Input AfterNul() const
     {
@@ -96,8 +97,9 @@ inline const std::string& ScratchFolder()
 {
     static const std::string folder = [] {
         struct stat st;
-        std::string parent = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? std::string("/dev/shm/")
-                                                                                 : platform::TemporaryFolder();
+        std::string parent = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)
+                                 ? std::string("/dev/shm/")
+                                 : platform::TemporaryFolder();
         std::string pattern = parent + "quillmere-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             std::abort();

@@ -5,8 +5,8 @@
 // The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
 // answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
-#include "fuzz/FuzzSupport.h"
 #include "foundation/file/GSFile.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,12 +6,12 @@
 // The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
 // answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
-#include "fuzz/FuzzSupport.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileReader.h"
-#include "geometry/curves/GSCurve.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSAutoreleasePool.h"
+#include "fuzz/FuzzSupport.h"
+#include "geometry/curves/GSCurve.h"
 
 #include <cstddef>
 #include <cstdint>

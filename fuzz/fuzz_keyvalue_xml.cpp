@@ -4,17 +4,16 @@
 // The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
 // answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
-#include "fuzz/FuzzSupport.h"
 #include "foundation/archive/GSKeyValueTree.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTree.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
 
 // Whether every node below has an element name (a name that decodes to nothing writes no tag, so
 // its content would stand loose in the document).

@@ -72,7 +72,10 @@ template <class T> bool SamePath(const GSDrawingPath<T>& a, const GSDrawingPath<
            std::memcmp(&a.startHandle, &b.startHandle, sizeof a.startHandle) == 0;
 }
 
-bool SameStyle(const GSLineStyle& a, const GSLineStyle& b) { return a.IsEqual(b); }
+bool SameStyle(const GSLineStyle& a, const GSLineStyle& b)
+{
+    return a.IsEqual(b);
+}
 
 // Write, read back, write again: the two values and the two byte strings must agree. The classic
 // number form can hold values (an unnormalised mantissa with a small exponent) that it writes back

@@ -10,9 +10,9 @@
 
 #include "fuzz/FuzzSupport.h"
 
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/file/GSPath.h"
 #include "platform/file/FolderReader.h"
-#include "foundation/file/GSFileSpec.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +32,8 @@ bool Same(const GSString& a, const GSString& b)
 
 std::string Bytes(const GSString& text)
 {
-    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length())) : std::string();
+    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length()))
+                          : std::string();
 }
 
 // The parts' bytes put together give the path's bytes (the parts are pieces of the path; joining

@@ -2,10 +2,10 @@
 // the compact encoding. Whatever is read is used (flattened, measured, gridded, mapped both ways,
 // drawn into patches), written again and read back, which must give the same structure.
 
-#include "fuzz/FuzzSupport.h"
 #include "drawing/mesh/GSBezierMeshGradient.h"
 #include "foundation/containers/GSBadIndex.h"
 #include "foundation/file/GSFile.h"
+#include "fuzz/FuzzSupport.h"
 #include "geometry/matrix/GSMatrixWithInverse.h"
 #include "geometry/mesh/GSBezierMesh.h"
 #include "geometry/paths/GSDrawingPath.h"
@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         UseMesh(*mesh);
         if (read && CurvePoints(*mesh) <= kUseLimit) {
             // A mesh that was read is written again and reads back.
-            GSDynaArray<unsigned char> again = WriteRecord(compact, [&](GSFile& f) { return mesh->Write(&f); });
+            GSDynaArray<unsigned char> again =
+                WriteRecord(compact, [&](GSFile& f) { return mesh->Write(&f); });
             GSFile in(again);
             if (compact && in.BeginReadArchive() != 0)
                 __builtin_trap();

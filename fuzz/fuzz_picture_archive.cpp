@@ -6,8 +6,8 @@
 // The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
 // answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
-#include "fuzz/FuzzSupport.h"
 #include "foundation/file/GSFile.h"
+#include "fuzz/FuzzSupport.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
 

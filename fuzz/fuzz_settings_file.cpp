@@ -10,10 +10,10 @@
 
 #include "fuzz/FuzzSupport.h"
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "colour/reduction/ReducePresetData.h"
 #include "colour/settings/GSRegistryValueColor.h"
 #include "foundation/settings/GSRegistryValue.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <cstddef>
@@ -27,7 +27,8 @@ constexpr int kEntriesRead = 16;
 
 std::string Bytes(const GSString& text)
 {
-    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length())) : std::string();
+    return text.CString() ? std::string(text.CString(), static_cast<std::size_t>(text.Length()))
+                          : std::string();
 }
 
 GSString FromBytes(const std::string& text)

@@ -4,9 +4,9 @@
 // The statuses of calls on the fuzzed data are dropped on purpose ((void)): failing is an expected
 // answer to random input, and the target looks for crashes, hangs and sanitizer reports.
 
-#include "fuzz/FuzzSupport.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/file/GSFileCompressor.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include "foundation/containers/ObjectArray.h"
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/services/GSApplicationServices.h"
-#include "foundation/thread/GSDeferredActionQueue.h"
 #include "foundation/string/GSString.h"
+#include "foundation/thread/GSDeferredActionQueue.h"
 #include "foundation/thread/GSTimerService.h"
 #include "platform/instance/SingleInstance.h"
 

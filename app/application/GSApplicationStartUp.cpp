@@ -4,13 +4,13 @@
 #include "app/application/GSApplication.h"
 
 #include "app/application/GSApplicationSupport.h"
+#include "foundation/file/GSDirectoryEnumerator.h"
 #include "foundation/services/GSAppShouldCloseDelegate.h"
 #include "foundation/settings/GSSettingsStore.h"
-#include "foundation/file/GSDirectoryEnumerator.h"
-#include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/string/GSLanguage.h"
-#include "picture/kernels/PixelKernels.h"
 #include "foundation/string/GSStringTable.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
+#include "picture/kernels/PixelKernels.h"
 
 #include <algorithm>
 #include <cstdio>

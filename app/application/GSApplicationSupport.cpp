@@ -2,9 +2,9 @@
 
 #include "app/application/GSApplicationSupport.h"
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSStandardProfileSettings.h"
 #include "colour/theme/GSUITheme.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/thread/GSThreadSupport.h"
 
 GSStatus StartFrameworkServices()

@@ -1,8 +1,8 @@
 #include "app/application/GSApplication.h"
 #include "app/application/GSApplicationSupport.h"
 #include "app/tests/LoggingAction.h"
-#include "foundation/thread/GSThreadSupport.h"
 #include "foundation/object/GSActionObject.h"
+#include "foundation/thread/GSThreadSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -142,13 +142,15 @@ TEST_F(StartUpTest, DamagedSettingsAreMovedAsideAndTheUserIsTold)
     EXPECT_TRUE(m_application.errors.empty()); // readable settings: nothing to say
 
     // A settings file cut short by a crash.
-    const std::string damaged = "# Quillmere settings, format 2\n[\"Settings\"]\n\"LanguageParams\" = \"2\"\n";
+    const std::string damaged =
+        "# Quillmere settings, format 2\n[\"Settings\"]\n\"LanguageParams\" = \"2\"\n";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
     RecordingApplication next;
     ASSERT_EQ(next.BeginStartUp(), 0);
     EXPECT_EQ(next.errors, (std::vector<std::string>{"Warning: The settings file " + path +
                                                      " could not be read, and the default settings are "
-                                                     "used. It was moved to " + path + ".damaged."}));
+                                                     "used. It was moved to " +
+                                                     path + ".damaged."}));
     std::ifstream moved(path + ".damaged", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), std::istreambuf_iterator<char>()), damaged);
     EXPECT_FALSE(GetSettingString(GSString(), GSString("LanguageParams")).HasText()); // the defaults

@@ -2,10 +2,10 @@
 
 #include "colour/conversion/ColorModelRowKernels.h"
 
-#include "colour/value/GSColorSeparation.h"
+#include "colour/conversion/RowKernels_p.h"
 #include "colour/models/GSHISConversion.h"
 #include "colour/models/GSHSVConversion.h"
-#include "colour/conversion/RowKernels_p.h"
+#include "colour/value/GSColorSeparation.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <algorithm>
@@ -193,7 +193,10 @@ template <> struct Depth<std::uint8_t>
     static constexpr T kMax = 255;
     static constexpr T kNeutral = 128;
     static constexpr std::int32_t kFlags = 0;
-    static void RGBToGrey(const T* s, T* d, std::int64_t n, bool a) { GetRowKernels().rgbToGrey8(s, d, n, a); }
+    static void RGBToGrey(const T* s, T* d, std::int64_t n, bool a)
+    {
+        GetRowKernels().rgbToGrey8(s, d, n, a);
+    }
     static void RGBToCMYK(const GSColorSeparation* c, const T* s, T* d, std::int32_t n, std::int16_t a)
     {
         c->RGB8ToCMYK8(s, d, n, a);
@@ -212,7 +215,10 @@ template <> struct Depth<std::uint16_t>
     static constexpr T kMax = 65535;
     static constexpr T kNeutral = 0x8000;
     static constexpr std::int32_t kFlags = kPicDepth16;
-    static void RGBToGrey(const T* s, T* d, std::int64_t n, bool a) { GetRowKernels().rgbToGrey16(s, d, n, a); }
+    static void RGBToGrey(const T* s, T* d, std::int64_t n, bool a)
+    {
+        GetRowKernels().rgbToGrey16(s, d, n, a);
+    }
     static void RGBToCMYK(const GSColorSeparation* c, const T* s, T* d, std::int32_t n, std::int16_t a)
     {
         c->RGB16ToCMYK16(s, d, n, a);
@@ -231,7 +237,10 @@ template <> struct Depth<float>
     static constexpr T kMax = 1.0f;
     static constexpr T kNeutral = 0.5f;
     static constexpr std::int32_t kFlags = kPicDepthFloat;
-    static void RGBToGrey(const T* s, T* d, std::int64_t n, bool a) { GetRowKernels().rgbToGreyFloat(s, d, n, a); }
+    static void RGBToGrey(const T* s, T* d, std::int64_t n, bool a)
+    {
+        GetRowKernels().rgbToGreyFloat(s, d, n, a);
+    }
     static void RGBToCMYK(const GSColorSeparation* c, const T* s, T* d, std::int32_t n, std::int16_t a)
     {
         c->RGBFloatToCMYKFloat(s, d, n, a);
@@ -404,9 +413,9 @@ void CMYKKernel(const T* s, std::int32_t destinationType, T* d, std::int32_t cou
 // Both hue models. Grey directly; a bitmap (8-bit only) through grey pieces; the own model copied;
 // RGB, CMYK and the other hue model through RGB in the destination.
 template <class T>
-void HueKernel(const HueRows<T>& rows, std::int32_t ownModel, const void* source, std::int32_t destinationType,
-               void* destination, std::int32_t count, std::int16_t alpha, std::int32_t destinationBitOffset,
-               const GSColorSeparation* separation)
+void HueKernel(const HueRows<T>& rows, std::int32_t ownModel, const void* source,
+               std::int32_t destinationType, void* destination, std::int32_t count, std::int16_t alpha,
+               std::int32_t destinationBitOffset, const GSColorSeparation* separation)
 {
     if (count <= 0)
         return;
@@ -473,7 +482,8 @@ void LabKernel(const void* source, std::int32_t destinationType, void* destinati
 }
 
 // The grey row of any model at one depth: each member's grey conversion, without alpha.
-template <class T> void RowToGrey(std::int32_t model, const void* source, void* destination, std::int32_t count)
+template <class T>
+void RowToGrey(std::int32_t model, const void* source, void* destination, std::int32_t count)
 {
     auto s = static_cast<const T*>(source);
     auto d = static_cast<T*>(destination);
@@ -664,8 +674,8 @@ void CMYKRowKernelFloat(const void* source, std::int32_t destinationType, void* 
                         std::int32_t count, std::int16_t alpha, const GSColorSeparation* separation)
 {
     if (count > 0)
-        CMYKKernel<float>(static_cast<const float*>(source), destinationType, static_cast<float*>(destination),
-                          count, alpha != 0, separation);
+        CMYKKernel<float>(static_cast<const float*>(source), destinationType,
+                          static_cast<float*>(destination), count, alpha != 0, separation);
 }
 
 // ==== HIS and HSV ======================================================================================

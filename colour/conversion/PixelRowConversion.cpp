@@ -3,11 +3,11 @@
 
 #include "colour/conversion/PixelRowConversion.h"
 
-#include "colour/icc/GSTransformHandle.h"
-#include "colour/value/GSColorSeparation.h"
 #include "colour/conversion/ColorModelRowKernels.h"
 #include "colour/conversion/RowKernels_p.h"
 #include "colour/conversion/SampleDepthConversion.h"
+#include "colour/icc/GSTransformHandle.h"
+#include "colour/value/GSColorSeparation.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <algorithm>

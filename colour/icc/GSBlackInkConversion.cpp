@@ -11,11 +11,11 @@
 
 #include "colour/icc/GSTransformHandle.h"
 
-#include "colour/icc/GSICCProfile.h"
-#include "geometry/curves/GSCurve.h"
-#include "foundation/containers/GSFixArray.h"
 #include "colour/conversion/PixelRowConversion.h"
+#include "colour/icc/GSICCProfile.h"
+#include "foundation/containers/GSFixArray.h"
 #include "foundation/services/GSMessageLog.h"
+#include "geometry/curves/GSCurve.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 
 #include "colour/icc/GSICCDeviceProfiles.h"
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSICCProfile.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "colour/icc/GSICCProfileReader.h"
 #include "colour/icc/GSICCProfile_p.h"
 #include "colour/icc/GSICCSignatures_p.h"
-#include "geometry/curves/GSCurve.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/file/GSFile.h"
+#include "geometry/curves/GSCurve.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <lcms2.h>

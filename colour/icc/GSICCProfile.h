@@ -20,9 +20,9 @@
 // first request. Both are safe to request from several threads at once.
 
 #include "foundation/containers/GSDynaArray.h"
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "foundation/file/GSFileSpec.h"
 
 #include <atomic>
 #include <cstdint>

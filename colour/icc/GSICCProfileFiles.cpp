@@ -1,9 +1,9 @@
 #include "colour/icc/GSICCProfileFiles.h"
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSICCProfileReader.h"
 #include "colour/icc/GSICCProfile_p.h"
 #include "foundation/services/GSDataFileSearch.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <chrono>
 #include <cstdlib>

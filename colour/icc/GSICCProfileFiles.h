@@ -14,8 +14,8 @@
 // for every request.
 
 #include "foundation/containers/GSDynaArray.h"
-#include "foundation/string/GSString.h"
 #include "foundation/file/GSFileSpec.h"
+#include "foundation/string/GSString.h"
 
 #include <cstdint>
 

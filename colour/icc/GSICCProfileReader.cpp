@@ -3,8 +3,8 @@
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfile_p.h"
 #include "colour/icc/GSICCSignatures_p.h"
-#include "geometry/curves/GSCurve.h"
 #include "foundation/file/GSFile.h"
+#include "geometry/curves/GSCurve.h"
 
 #include <cmath>
 #include <cstdio>

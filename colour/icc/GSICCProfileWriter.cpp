@@ -6,10 +6,10 @@
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfile_p.h"
 #include "colour/icc/GSICCSignatures_p.h"
-#include "geometry/curves/GSCurve.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/thread/GSThreadSupport.h"
+#include "geometry/curves/GSCurve.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <cmath>

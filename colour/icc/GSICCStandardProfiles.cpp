@@ -2,7 +2,6 @@
 // standard profile of each colour model, the display profile, the sRGB test and the global
 // switches.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSColorimetry.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileReader.h"
@@ -12,6 +11,7 @@
 #include "colour/icc/GSStandardProfileSettings.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "foundation/file/GSFile.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <atomic>

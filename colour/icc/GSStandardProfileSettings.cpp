@@ -1,11 +1,11 @@
 #include "colour/icc/GSStandardProfileSettings.h"
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSColorTransformSet.h"
 #include "colour/icc/GSICCDeviceProfiles.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfile_p.h"
 #include "colour/value/GSColorSeparation.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <atomic>
 #include <mutex>

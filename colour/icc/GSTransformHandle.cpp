@@ -4,9 +4,9 @@
 #include "colour/icc/GSTransformHandle.h"
 
 #include "colour/icc/GSICCProfile.h"
-#include "geometry/curves/GSCurve.h"
 #include "foundation/containers/ObjectArray.h"
 #include "foundation/services/GSMessageLog.h"
+#include "geometry/curves/GSCurve.h"
 
 #include <lcms2.h>
 

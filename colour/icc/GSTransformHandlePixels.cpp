@@ -1,15 +1,15 @@
 // Applying colour transforms to pixel rows, pixel runs with alpha and single colours.
 
-#include "colour/icc/GSICCProfile.h"
-#include "colour/icc/GSTransformHandle.h"
-#include "colour/value/GSColor.h"
-#include "geometry/curves/GSCurve.h"
-#include "foundation/services/GSMathHelpers.h"
-#include "foundation/services/GSMathTables.h"
 #include "colour/conversion/GSMaskInterleave.h"
 #include "colour/conversion/PixelRowConversion.h"
 #include "colour/conversion/SampleDepthConversion.h"
+#include "colour/icc/GSICCProfile.h"
+#include "colour/icc/GSTransformHandle.h"
+#include "colour/value/GSColor.h"
 #include "colour/value/GSExtendedColorData.h"
+#include "foundation/services/GSMathHelpers.h"
+#include "foundation/services/GSMathTables.h"
+#include "geometry/curves/GSCurve.h"
 
 #include <lcms2.h>
 
@@ -480,7 +480,8 @@ GSStatus GSTransformHandle::TransformPixels(std::int32_t count, std::int32_t sou
 void GSTransformHandle::PrepareForRows(std::int32_t sourceType, std::int32_t destinationType) const
 {
     Prepare();
-    if (ICCUseLCMS() && DepthOfType(sourceType) != Depth::kOther && DepthOfType(destinationType) != Depth::kOther)
+    if (ICCUseLCMS() && DepthOfType(sourceType) != Depth::kOther &&
+        DepthOfType(destinationType) != Depth::kOther)
         GetEngineTransform(DepthFlags(EngineDepth(sourceType, destinationType)));
 }
 

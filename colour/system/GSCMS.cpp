@@ -2,8 +2,8 @@
 
 #include "colour/system/GSCMS.h"
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/services/GSSystemHelpers.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,11 +3,11 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
-#include "colour/theme/GSUITheme.h"
-#include "colour/tests/colour_test_support.h"
-#include "colour/value/GSColor.h"
 #include "colour/models/GSHISConversion.h"
 #include "colour/models/GSHSVConversion.h"
+#include "colour/tests/colour_test_support.h"
+#include "colour/theme/GSUITheme.h"
+#include "colour/value/GSColor.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <gtest/gtest.h>

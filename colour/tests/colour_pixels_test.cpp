@@ -1,9 +1,9 @@
 // Colour pixels of every picture type, packed colours, system colours, tolerance ranges, palette
 // sizes, channel names and separations.
 
-#include "colour/theme/GSUITheme.h"
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/tests/colour_test_support.h"
+#include "colour/theme/GSUITheme.h"
 #include "colour/value/GSColor.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/string/GSStringTable.h"

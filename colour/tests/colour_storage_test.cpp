@@ -5,13 +5,13 @@
 #include "colour/tests/colour_test_support.h"
 #include "colour/value/GSColor.h"
 #include "colour/value/GSColorObject.h"
-#include "geometry/matrix/GSDrawingMatrix.h"
+#include "colour/value/GSExtendedColorData.h"
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
-#include "colour/value/GSExtendedColorData.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
 
 #include <gtest/gtest.h>
 

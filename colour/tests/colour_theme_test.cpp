@@ -1,10 +1,10 @@
 // The interface theme colours that colour values resolve their interface levels and system
 // colours through.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "colour/theme/GSUITheme.h"
 #include "colour/value/GSColor.h"
 #include "foundation/settings/GSDeclaredSettings.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <gtest/gtest.h>
 

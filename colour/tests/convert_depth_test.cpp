@@ -267,7 +267,7 @@ TEST(RowKernelVariants, GreyFromFloatRGBHasOneNaN)
     // operands, which the compiler may swap in one variant and not in another: every variant
     // stores the same quiet NaN, whichever sample is the NaN and wherever the pixel falls in a
     // vectorised block.
-    const float pixels[][3] = {{-kInf, kInf, kNaN}, {kInf, -kInf, kNaN},  {kNaN, -kInf, kInf},
+    const float pixels[][3] = {{-kInf, kInf, kNaN}, {kInf, -kInf, kNaN}, {kNaN, -kInf, kInf},
                                {-kNaN, 0.5f, 0.5f}, {0.5f, -kNaN, kNaN}, {kInf, kInf, -kInf}};
     std::vector<const RowKernelTable*> all = Variants();
     all.push_back(&GetReferenceRowKernels());
@@ -286,7 +286,8 @@ TEST(RowKernelVariants, GreyFromFloatRGBHasOneNaN)
                 std::vector<float> greyAlpha(80);
                 k->rgbToGreyFloat(rgba.data(), greyAlpha.data(), 40, true);
                 EXPECT_EQ(std::bit_cast<std::uint32_t>(greyAlpha[at * 2]), 0x7FC00000u) << "pixel at " << at;
-                EXPECT_EQ(std::bit_cast<std::uint32_t>(greyAlpha[at * 2 + 1]), std::bit_cast<std::uint32_t>(-kNaN));
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(greyAlpha[at * 2 + 1]),
+                          std::bit_cast<std::uint32_t>(-kNaN));
             }
         }
     }

@@ -2,12 +2,12 @@
 // the program's data folders. Every case runs on folders of its own (the XDG variables and the
 // program folder point into a temporary tree).
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileFiles.h"
 #include "colour/icc/GSICCProfileWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSAutoreleasePool.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <gtest/gtest.h>
 

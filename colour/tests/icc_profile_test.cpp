@@ -3,11 +3,11 @@
 
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileWriter.h"
-#include "geometry/curves/GSCurve.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
+#include "geometry/curves/GSCurve.h"
 
 #include <gtest/gtest.h>
 

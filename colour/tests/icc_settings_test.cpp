@@ -1,10 +1,10 @@
 // The working colour spaces: defaults, loading from and saving to the settings, fallbacks and the
 // setters. Each case works on a record of its own loaded from a cleared settings section.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSStandardProfileSettings.h"
 #include "foundation/object/GSAutoreleasePool.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <gtest/gtest.h>
 

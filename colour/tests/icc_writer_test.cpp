@@ -4,10 +4,10 @@
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSICCProfileReader.h"
 #include "colour/icc/GSICCProfileWriter.h"
-#include "geometry/curves/GSCurve.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
+#include "geometry/curves/GSCurve.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>

@@ -4,8 +4,8 @@
 #include "colour/icc/GSTransformHandle.h"
 #include "colour/tests/transform_test_support.h"
 #include "colour/value/GSColor.h"
-#include "geometry/curves/GSCurve.h"
 #include "foundation/object/GSAutoreleasePool.h"
+#include "geometry/curves/GSCurve.h"
 
 #include <gtest/gtest.h>
 

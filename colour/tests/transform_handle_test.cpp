@@ -1,10 +1,10 @@
 // The transform handle, its built object, the engine transforms per depth and the cache.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "colour/tests/transform_test_support.h"
 #include "foundation/object/GSAutoreleasePool.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // values computed independently (the sRGB -> XYZ D50 -> Lab formulas) and with a CMYK printer
 // profile written by the program itself.
 
+#include "colour/conversion/PixelRowConversion.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "colour/tests/transform_test_support.h"
 #include "colour/value/GSColor.h"
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
-#include "colour/conversion/PixelRowConversion.h"
 
 #include <gtest/gtest.h>
 

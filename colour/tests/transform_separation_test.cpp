@@ -2,14 +2,14 @@
 // it converts through transforms between the standard RGB and CMYK profiles, without one by the
 // fixed formulas.
 
+#include "colour/conversion/PixelRowConversion.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSStandardProfileSettings.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "colour/tests/transform_test_support.h"
 #include "colour/value/GSColorSeparation.h"
-#include "foundation/object/GSAutoreleasePool.h"
-#include "colour/conversion/PixelRowConversion.h"
 #include "foundation/file/GSFileSpec.h"
+#include "foundation/object/GSAutoreleasePool.h"
 
 #include <gtest/gtest.h>
 

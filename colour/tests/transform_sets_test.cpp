@@ -1,14 +1,14 @@
 // Transform sets of drawings, the default display transform, and the device profile settings.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "colour/icc/GSColorTransformSet.h"
 #include "colour/icc/GSICCDeviceProfiles.h"
 #include "colour/icc/GSICCProfile.h"
-#include "colour/tests/transform_test_support.h"
 #include "colour/reduction/GSTintColorData.h"
+#include "colour/tests/transform_test_support.h"
 #include "colour/value/GSColor.h"
 #include "foundation/object/GSAutoreleasePool.h"
 #include "foundation/object/GSNotificationCenter.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "colour/icc/GSICCProfile.h"
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/value/GSColorComponents_p.h"
-#include "foundation/containers/GSDynaArray.h"
 #include "colour/value/GSExtendedColorData.h"
+#include "foundation/containers/GSDynaArray.h"
 
 #include <cassert>
 #include <cmath>

@@ -281,14 +281,14 @@ public:
     // Writes count pixels of a picture type (with the alpha behind the channels when withAlpha).
     // Extended data fills them itself when it can. The result is 1 for a plain fill, else the
     // extended data's result.
-    std::int16_t FillPixels(std::int32_t type, const GSColorTransformSet* transform, bool withAlpha, void* out,
-                            std::int32_t count, const std::int32_t* position = nullptr,
+    std::int16_t FillPixels(std::int32_t type, const GSColorTransformSet* transform, bool withAlpha,
+                            void* out, std::int32_t count, const std::int32_t* position = nullptr,
                             std::int32_t sampling = 0) const;
     // FillPixels, then the alpha moved out of the pixels into alphaOut (times the mask when one is
     // given); without alpha the mask is the alpha plane. Answers the alpha plane written.
-    const void* FillPixelsSeparateAlpha(std::int32_t type, const GSColorTransformSet* transform, bool withAlpha,
-                                        void* out, void* alphaOut, std::int32_t count, const void* mask,
-                                        const std::int32_t* position = nullptr,
+    const void* FillPixelsSeparateAlpha(std::int32_t type, const GSColorTransformSet* transform,
+                                        bool withAlpha, void* out, void* alphaOut, std::int32_t count,
+                                        const void* mask, const std::int32_t* position = nullptr,
                                         std::int32_t sampling = 0) const;
     void GetPacked(GS_COLOR_DATA& out) const;
     void SetPacked(const GS_COLOR_DATA& in);

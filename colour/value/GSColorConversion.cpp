@@ -1,15 +1,15 @@
 // Colour conversion between modes, mixing, and the derived colours of the user interface.
 
+#include "colour/conversion/PixelRowConversion.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
-#include "colour/theme/GSUITheme.h"
-#include "colour/reduction/GSTintColorData.h"
-#include "colour/value/GSColor.h"
 #include "colour/models/GSHISConversion.h"
 #include "colour/models/GSHSVConversion.h"
-#include "colour/conversion/PixelRowConversion.h"
-#include "pixel/types/GSPictureTypes.h"
+#include "colour/reduction/GSTintColorData.h"
+#include "colour/theme/GSUITheme.h"
+#include "colour/value/GSColor.h"
 #include "colour/value/GSExtendedColorData.h"
+#include "pixel/types/GSPictureTypes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,18 +1,18 @@
 // Colour pixels, packed colours, system colours, tolerance ranges, palette sizes, channel names and
 // separations.
 
+#include "colour/conversion/PixelRowConversion.h"
 #include "colour/icc/GSColorTransformSet.h"
-#include "colour/theme/GSUITheme.h"
-#include "colour/reduction/GSTintColorData.h"
-#include "colour/value/GSColor.h"
-#include "colour/value/GSColorComponents_p.h"
 #include "colour/models/GSHISConversion.h"
 #include "colour/models/GSHSVConversion.h"
+#include "colour/reduction/GSTintColorData.h"
+#include "colour/theme/GSUITheme.h"
+#include "colour/value/GSColor.h"
+#include "colour/value/GSColorComponents_p.h"
+#include "colour/value/GSExtendedColorData.h"
 #include "foundation/containers/GSDynaArray.h"
-#include "colour/conversion/PixelRowConversion.h"
 #include "pixel/types/GSPictureTypes.h"
 #include "platform/system/SystemColors.h"
-#include "colour/value/GSExtendedColorData.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,13 +5,13 @@
 #include "colour/reduction/GSTintColorData.h"
 #include "colour/value/GSColor.h"
 #include "colour/value/GSColorComponents_p.h"
-#include "geometry/matrix/GSDrawingMatrix.h"
+#include "colour/value/GSExtendedColorData.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/string/GSStringTable.h"
-#include "colour/value/GSExtendedColorData.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
 
 #include <cmath>
 #include <new>

@@ -52,9 +52,9 @@ public:
     // Writes count pixels of a picture type (alpha behind the channels for a non-zero alpha mode);
     // 0 when done, 1 when the caller paints the owning colour's plain colour instead.
     [[nodiscard]] virtual std::int16_t RenderSpan(const GSColor& owner, std::int32_t type,
-                                                  const GSColorTransformSet* transforms, std::int16_t alphaMode,
-                                                  std::uint8_t* out, std::int32_t count,
-                                                  const std::int32_t* position,
+                                                  const GSColorTransformSet* transforms,
+                                                  std::int16_t alphaMode, std::uint8_t* out,
+                                                  std::int32_t count, const std::int32_t* position,
                                                   std::int32_t sampling) const = 0;
     // The fill's colour at a position relative to one tile (0..1 in both axes).
     virtual GSColor& GetColorAt(GSColor& out, const GSColor& owner, const float* relative) const = 0;

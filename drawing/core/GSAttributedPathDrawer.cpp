@@ -59,7 +59,8 @@ GSLineStyle DoubledStyle(const GSLineStyle& style)
 // The path in the space the lines are stroked in (transformed by B, flattened, brought back by the
 // inverses of B and A) and the stroke scale (that of A followed by B); the path as it is and 1
 // without matrices.
-GSDrawingPath<float> StrokeSpace(const GSDrawingPath<float>& path, const GSDrawingMatrix* matrices, float& scale)
+GSDrawingPath<float> StrokeSpace(const GSDrawingPath<float>& path, const GSDrawingMatrix* matrices,
+                                 float& scale)
 {
     GSDrawingPath<float> copy(path);
     scale = 1.0f;
@@ -128,8 +129,8 @@ void GSAttributedPathDrawer::ComputePathBounds(const GSDrawingPath<float>& path)
 }
 
 std::int16_t GSAttributedPathDrawer::Prepare(const GSDrawingPath<float>& path, std::int32_t fillRule,
-                                             const GSDrawingAttributes& attributes, const GSDrawingMatrix* matrices,
-                                             const GSTRect<float>& preset)
+                                             const GSDrawingAttributes& attributes,
+                                             const GSDrawingMatrix* matrices, const GSTRect<float>& preset)
 {
     m_fillRule = fillRule;
     m_assumedROP = -1;
@@ -211,7 +212,8 @@ void GSAttributedPathDrawer::FindHoles(const std::vector<GSDrawingPath<float>>& 
         // Only closed subpaths have an inside to be a hole of.
         if (m_closed[l]) {
             for (std::int64_t m = 0; m < n; ++m) {
-                if (m == l || !m_closed[m] || !BoxContains(boxes[static_cast<std::size_t>(m)], boxes[static_cast<std::size_t>(l)]))
+                if (m == l || !m_closed[m] ||
+                    !BoxContains(boxes[static_cast<std::size_t>(m)], boxes[static_cast<std::size_t>(l)]))
                     continue;
                 GSFillPolygonHitTest test(m_fillRule);
                 if (test.Prepare(polygons[static_cast<std::size_t>(m)]) == 0 &&
@@ -230,7 +232,8 @@ void GSAttributedPathDrawer::FindHoles(const std::vector<GSDrawingPath<float>>& 
     }
 }
 
-std::vector<GSAttributedPathDrawer::Piece> GSAttributedPathDrawer::Pieces(const GSDrawingPath<float>& path) const
+std::vector<GSAttributedPathDrawer::Piece>
+GSAttributedPathDrawer::Pieces(const GSDrawingPath<float>& path) const
 {
     std::vector<Piece> pieces;
     if (!m_subpaths.empty()) {
@@ -244,7 +247,8 @@ std::vector<GSAttributedPathDrawer::Piece> GSAttributedPathDrawer::Pieces(const 
     return pieces;
 }
 
-void GSAttributedPathDrawer::ComputeLineBounds(const GSDrawingPath<float>& path, const GSDrawingAttributes& attributes,
+void GSAttributedPathDrawer::ComputeLineBounds(const GSDrawingPath<float>& path,
+                                               const GSDrawingAttributes& attributes,
                                                const GSDrawingMatrix* matrices)
 {
     m_bounds = {0, 0, 0, 0};
@@ -260,7 +264,8 @@ void GSAttributedPathDrawer::ComputeLineBounds(const GSDrawingPath<float>& path,
             style.SetWidthData(nullptr);
             std::uint32_t alignment = style.alignment;
             if (piece.hole && alignment != GSLineStyle::kAlignCenter)
-                alignment = alignment == GSLineStyle::kAlignInside ? GSLineStyle::kAlignOutside : GSLineStyle::kAlignInside;
+                alignment = alignment == GSLineStyle::kAlignInside ? GSLineStyle::kAlignOutside
+                                                                   : GSLineStyle::kAlignInside;
             if (piece.closed && alignment == GSLineStyle::kAlignOutside)
                 style = DoubledStyle(style);
             GSDrawingPath<float> outline;
@@ -275,7 +280,8 @@ void GSAttributedPathDrawer::ComputeLineBounds(const GSDrawingPath<float>& path,
 }
 
 void GSAttributedPathDrawer::ComputeInsideOutline(const GSDrawingPath<float>& path,
-                                                  const GSDrawingAttributes& attributes, const GSDrawingMatrix* matrices)
+                                                  const GSDrawingAttributes& attributes,
+                                                  const GSDrawingMatrix* matrices)
 {
     const GSLineStyle style = WidestOpaqueLine(attributes);
     if (!(style.GetWidth() > 0.0f) || !attributes.HasVisibleFill())
@@ -304,7 +310,9 @@ void GSAttributedPathDrawer::Draw(GSDrawing* drawing, const GSDrawingPath<float>
     const GSDrawingMatrix* savedMatrix = m_lineMatrix;
     m_drawing = drawing;
     m_fillRule = fillRule;
-    m_lineMatrix = lineMatrix && !lineMatrix->IsEqualExceptTranslation(GSDrawingMatrix::Identity()) ? lineMatrix : nullptr;
+    m_lineMatrix = lineMatrix && !lineMatrix->IsEqualExceptTranslation(GSDrawingMatrix::Identity())
+                       ? lineMatrix
+                       : nullptr;
     DrawAttributes(path, attributes, flags);
     m_drawing = savedDrawing;
     m_lineMatrix = savedMatrix;
@@ -321,9 +329,9 @@ void GSAttributedPathDrawer::Enumerate(StepCallback callback, void* user, const 
     m_callback = nullptr;
 }
 
-void GSAttributedPathDrawer::DrawPiece(const GSDrawingPath<float>& path, const GSColor& fill, const GSColor& line,
-                                       const GSLineStyle& style, const GSDrawingPath<float>& clip,
-                                       std::int32_t clipRule)
+void GSAttributedPathDrawer::DrawPiece(const GSDrawingPath<float>& path, const GSColor& fill,
+                                       const GSColor& line, const GSLineStyle& style,
+                                       const GSDrawingPath<float>& clip, std::int32_t clipRule)
 {
     if (!m_drawing) {
         if (m_callback)
@@ -355,8 +363,8 @@ void GSAttributedPathDrawer::DrawPiece(const GSDrawingPath<float>& path, const G
         m_drawing->DoPopClipPath();
 }
 
-void GSAttributedPathDrawer::DrawAttributes(const GSDrawingPath<float>& path, const GSDrawingAttributes& attributes,
-                                            std::int32_t flags)
+void GSAttributedPathDrawer::DrawAttributes(const GSDrawingPath<float>& path,
+                                            const GSDrawingAttributes& attributes, std::int32_t flags)
 {
     GSDrawingPath<float> scratch;
     if (m_outside)
@@ -429,8 +437,9 @@ void GSAttributedPathDrawer::DrawAttributes(const GSDrawingPath<float>& path, co
     }
 }
 
-void GSAttributedPathDrawer::DrawAlignedLine(const GSDrawingPath<float>& path, const GSDrawingAttribute& attribute,
-                                             std::int32_t flags, GSDrawingPath<float>& scratch)
+void GSAttributedPathDrawer::DrawAlignedLine(const GSDrawingPath<float>& path,
+                                             const GSDrawingAttribute& attribute, std::int32_t flags,
+                                             GSDrawingPath<float>& scratch)
 {
     if (attribute.lineStyle.GetWidth() < 0.0f)
         return;
@@ -454,7 +463,8 @@ void GSAttributedPathDrawer::DrawAlignedLine(const GSDrawingPath<float>& path, c
             (void)scratch.Assign(*piece.path);
             std::uint32_t alignment = attribute.lineStyle.alignment;
             if (piece.hole && m_holes.Count() > 0)
-                alignment = alignment == GSLineStyle::kAlignInside ? GSLineStyle::kAlignOutside : GSLineStyle::kAlignInside;
+                alignment = alignment == GSLineStyle::kAlignInside ? GSLineStyle::kAlignOutside
+                                                                   : GSLineStyle::kAlignInside;
             if (alignment == GSLineStyle::kAlignOutside) {
                 const GSTRect<float> box =
                     single || piece.index >= m_lineBounds.Count() ? m_bounds : m_lineBounds[piece.index];

@@ -29,8 +29,8 @@ public:
     // One drawing step: the path, its fill and line colours and line style, and a clip path
     // (empty for none) with its fill rule.
     using StepCallback = void (*)(void* user, const GSDrawingPath<float>& path, const GSColor& fill,
-                                  const GSColor& line, const GSLineStyle& style, const GSDrawingPath<float>& clip,
-                                  std::int32_t clipRule);
+                                  const GSColor& line, const GSLineStyle& style,
+                                  const GSDrawingPath<float>& clip, std::int32_t clipRule);
 
     GSAttributedPathDrawer();
 
@@ -40,8 +40,9 @@ public:
     // Analyses the path (fill rule word as for the scan converter) against the attributes. The
     // matrices, when given, are four: the shape matrix A, the matrix to the page B and their
     // inverses. A preset rectangle with a width or height stands for the path's bounds. Always 1.
-    std::int16_t Prepare(const GSDrawingPath<float>& path, std::int32_t fillRule, const GSDrawingAttributes& attributes,
-                         const GSDrawingMatrix* matrices, const GSTRect<float>& preset);
+    std::int16_t Prepare(const GSDrawingPath<float>& path, std::int32_t fillRule,
+                         const GSDrawingAttributes& attributes, const GSDrawingMatrix* matrices,
+                         const GSTRect<float>& preset);
     // The preset bounds, or the bounds of the flattened path when none are preset.
     void ComputePathBounds(const GSDrawingPath<float>& path);
 
@@ -53,11 +54,12 @@ public:
     void Enumerate(StepCallback callback, void* user, const GSDrawingPath<float>& path, std::int32_t fillRule,
                    const GSDrawingAttributes& attributes);
 
-    void DrawAttributes(const GSDrawingPath<float>& path, const GSDrawingAttributes& attributes, std::int32_t flags);
-    void DrawAlignedLine(const GSDrawingPath<float>& path, const GSDrawingAttribute& attribute, std::int32_t flags,
-                         GSDrawingPath<float>& scratch);
-    void DrawPiece(const GSDrawingPath<float>& path, const GSColor& fill, const GSColor& line, const GSLineStyle& style,
-                   const GSDrawingPath<float>& clip, std::int32_t clipRule);
+    void DrawAttributes(const GSDrawingPath<float>& path, const GSDrawingAttributes& attributes,
+                        std::int32_t flags);
+    void DrawAlignedLine(const GSDrawingPath<float>& path, const GSDrawingAttribute& attribute,
+                         std::int32_t flags, GSDrawingPath<float>& scratch);
+    void DrawPiece(const GSDrawingPath<float>& path, const GSColor& fill, const GSColor& line,
+                   const GSLineStyle& style, const GSDrawingPath<float>& clip, std::int32_t clipRule);
 
     // ---- results of the analysis ------------------------------------------------------------------
     const GSTRect<float>& GetBounds() const { return m_bounds; }
@@ -82,7 +84,8 @@ private:
         std::int64_t index;
     };
     std::vector<Piece> Pieces(const GSDrawingPath<float>& path) const;
-    void FindHoles(const std::vector<GSDrawingPath<float>>& polygons, const std::vector<GSTRect<float>>& boxes);
+    void FindHoles(const std::vector<GSDrawingPath<float>>& polygons,
+                   const std::vector<GSTRect<float>>& boxes);
     void ComputeLineBounds(const GSDrawingPath<float>& path, const GSDrawingAttributes& attributes,
                            const GSDrawingMatrix* matrices);
     void ComputeInsideOutline(const GSDrawingPath<float>& path, const GSDrawingAttributes& attributes,

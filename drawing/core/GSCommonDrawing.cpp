@@ -188,7 +188,8 @@ void GSCommonDrawing::DoPushClipMask(const PIC& mask, std::int16_t flag)
     m_clipStack.PushMask(m_totalMatrix, mask, flag);
 }
 
-void GSCommonDrawing::DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule, std::int16_t invert)
+void GSCommonDrawing::DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule,
+                                     std::int16_t invert)
 {
     m_clipStack.PushPath(m_totalMatrix, path, fillRule, invert);
 }
@@ -210,8 +211,11 @@ GSIntRect* GSCommonDrawing::DoSetClipRect(GSIntRect* previous, const GSFloatRect
 
 void GSCommonDrawing::DoSetDeviceClipRect(const GSFloatRect& rect)
 {
-    auto toInt = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0)); };
-    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) || !std::isfinite(rect.height)) {
+    auto toInt = [](double v) {
+        return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+    };
+    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.width) ||
+        !std::isfinite(rect.height)) {
         m_deviceClip = {};
         return;
     }
@@ -321,7 +325,8 @@ void GSCommonDrawing::ConvertColorForOutput(std::int32_t targetMode, GSColor& co
         color.ConvertTo(targetMode, false);
 }
 
-GSColor& GSCommonDrawing::CopyConvertedColor(GSColor& out, const GSColor& color, std::int32_t targetMode) const
+GSColor& GSCommonDrawing::CopyConvertedColor(GSColor& out, const GSColor& color,
+                                             std::int32_t targetMode) const
 {
     out = color;
     ConvertColorForOutput(targetMode, out);
@@ -344,7 +349,8 @@ GSColor GSCommonDrawing::ConvertColorForPainting(const GSColor& color, bool line
     if (m_plateName.Length() != 0 || m_conversionKind == 0 || m_conversionKind == 3 || m_conversionKind == 4)
         return painted;
     if (painted.GetMode() == GSColor::kRGB && !painted.GetExtendedData() &&
-        painted.GetComponent(0) == painted.GetComponent(1) && painted.GetComponent(1) == painted.GetComponent(2))
+        painted.GetComponent(0) == painted.GetComponent(1) &&
+        painted.GetComponent(1) == painted.GetComponent(2))
         painted.ConvertTo(GSColor::kGrey, false);
     if (painted.GetMode() == GSColor::kGrey && (m_conversionKind == 2 || m_conversionKind == 5))
         GetColorTransform(kPicTypeGrey).ConvertColor(kPicTypeCMYK, GSTransformHandle::kBlackInkOnly, painted);
@@ -412,7 +418,8 @@ void GSCommonDrawing::DoSetFont(const GSDrawingFont& font)
     m_font = font;
     if (m_totalMatrix.HasTransformKinds(GSDrawingMatrix::kTransformPerspective)) {
         ScaleDeviceFont(m_deviceScaleX, m_deviceScaleY);
-    } else if (!NearlyEqual(static_cast<float>(m_scaleX), 1.0f) || !NearlyEqual(static_cast<float>(m_scaleY), 1.0f)) {
+    } else if (!NearlyEqual(static_cast<float>(m_scaleX), 1.0f) ||
+               !NearlyEqual(static_cast<float>(m_scaleY), 1.0f)) {
         ScaleDeviceFont(std::fabs(m_scaleX), std::fabs(m_scaleY));
     } else {
         m_deviceFont = font;
@@ -432,7 +439,8 @@ void GSCommonDrawing::ScaleDeviceFont(double sx, double sy)
 
 bool GSCommonDrawing::BeginTextOutput(GSFloatPoint& point)
 {
-    DoSetPaintColorMode(m_textColorAsSet.HasIndependentComponents() ? -1 : m_textColorAsSet.GetEffectiveMode());
+    DoSetPaintColorMode(m_textColorAsSet.HasIndependentComponents() ? -1
+                                                                    : m_textColorAsSet.GetEffectiveMode());
     if (!m_textBaseline)
         point.y += m_font.GetAscent();
     if (m_deviceFont.GetSize() <= 2.5f) {

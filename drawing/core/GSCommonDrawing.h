@@ -94,14 +94,18 @@ public:
     void DoSetColorConversionKind(std::int32_t kind) override { m_conversionKind = kind; }
     std::int32_t DoGetColorConversionKind() override { return m_conversionKind; }
     void DoSetDitherMatrix(const std::uint16_t*) override {}
-    void DoSetFillReferenceMode(std::int32_t mode) override { m_fillReferenceFlag = static_cast<std::int16_t>(mode); }
+    void DoSetFillReferenceMode(std::int32_t mode) override
+    {
+        m_fillReferenceFlag = static_cast<std::int16_t>(mode);
+    }
     void DoSetFillReferenceRect(const GSFloatRect& rect) override;
     void DoGetFillReference(std::int16_t* mode, GSFloatRect* rect) override;
     void DoSetMatrix(const GSDrawingMatrix& matrix) override;
     const GSDrawingMatrix& DoGetMatrix() override { return m_userMatrix; }
     const GSDrawingMatrix& DoGetTotalMatrix() override { return m_totalMatrix; }
     void DoPushClipMask(const PIC& mask, std::int16_t flag) override;
-    void DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule, std::int16_t invert) override;
+    void DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule,
+                        std::int16_t invert) override;
     void DoPopClipMask() override { m_clipStack.PopMask(); }
     void DoPopClipPath() override { m_clipStack.PopPath(); }
     void DoSetColorAlphaCreator(GSColorAlphaCreatorInterface* settings) override;
@@ -137,14 +141,15 @@ public:
     void DoFillRect(const GSFloatRect& rect) override;
     void DoDrawPictureToQuad(const PIC& picture, const GSIntRect* source, const GSFloatPoint* corners,
                              const PIC* mask, float opacity, std::int32_t flags) override;
-    void DoDrawPicture(const PIC& picture, const GSIntRect* source, const GSFloatRect& destination, const PIC* mask,
-                       float opacity) override;
-    void DoDrawMask(const PIC* mask, const GSIntRect* source, const GSFloatRect& destination, const GSColor& color,
-                    std::int32_t flags) override;
+    void DoDrawPicture(const PIC& picture, const GSIntRect* source, const GSFloatRect& destination,
+                       const PIC* mask, float opacity) override;
+    void DoDrawMask(const PIC* mask, const GSIntRect* source, const GSFloatRect& destination,
+                    const GSColor& color, std::int32_t flags) override;
     void DoApplyImageWork(const PIC* picture, const GSIntRect* source, const GSFloatRect& destination,
                           ImageWorkInterface* work) override;
-    void DoDrawPictureAsInk(const PIC& picture, const PIC* mask, const GSCurve* curve, const GSIntRect& source,
-                            const GSFloatRect& destination, const GSColor& ink, std::int32_t flags) override;
+    void DoDrawPictureAsInk(const PIC& picture, const PIC* mask, const GSCurve* curve,
+                            const GSIntRect& source, const GSFloatRect& destination, const GSColor& ink,
+                            std::int32_t flags) override;
     void DoFlush(std::int16_t) override {}
     GSIntRect* DoSetClipRect(GSIntRect* previous, const GSFloatRect* rect) override;
     void DoSetDeviceClipRect(const GSFloatRect& rect) override;
@@ -158,7 +163,8 @@ public:
     void DoSetMarkerStyle(std::int32_t style) override { m_markerStyle = style; }
     void DoSetFont(const GSDrawingFont& font) override;
     void DoSetTextBaseline(std::int32_t on) override { m_textBaseline = on; }
-    void DoDrawText(GSFloatPoint point, const GSString& text, std::int64_t length, std::int32_t options) override;
+    void DoDrawText(GSFloatPoint point, const GSString& text, std::int64_t length,
+                    std::int32_t options) override;
     void DoDrawGlyph(GSFloatPoint point, const GSString& text, std::int32_t glyph,
                      std::int32_t options) override;
 
@@ -171,8 +177,8 @@ public:
     // Applies the work to the device rectangle; the rectangle the work used goes to out (the
     // source rectangle by default).
     virtual GSIntRect* DoApplyImageWorkRect(GSIntRect* out, const PIC* picture, const GSIntRect& source,
-                                            const GSIntRect& deviceRect, ImageWorkInterface* work, float opacity,
-                                            std::int32_t flags);
+                                            const GSIntRect& deviceRect, ImageWorkInterface* work,
+                                            float opacity, std::int32_t flags);
     virtual void DoDrawPictureQuad(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
                                    const GSFloatPoint* corners, const PIC* mask, float opacity,
                                    std::int32_t flags) = 0;
@@ -208,7 +214,8 @@ public:
     // 1: finished coverage rows come through DoFillCoverageRun with a mask picture; 0: the back end
     // blends coverage bytes itself (DoBlendCoverageRun).
     virtual std::int16_t DoWantsCoverageMask() { return 1; }
-    virtual void DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run, const PIC* coverage);
+    virtual void DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
+                                   const PIC* coverage);
     // Blends a colour through a row of coverage bytes at the run (device pixels); by default the
     // bytes are shown as a one-row mask picture to DoFillCoverageRun.
     virtual void DoBlendCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
@@ -219,7 +226,8 @@ public:
                                             GSGenericThreadActionObject** pool);
     virtual GSFillPolygonDrawDelegate* DoGetWorkerFillDelegate(GSFillPolygonDrawDelegate* delegate,
                                                                std::int32_t index);
-    virtual void DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality, GSFillPolygonFloat& filler);
+    virtual void DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality,
+                            GSFillPolygonFloat& filler);
     // The colour mode of what is painted next (-1 when its extended colour data paints it).
     virtual void DoSetPaintColorMode(std::int32_t) {}
     // Limits what is painted next to the channels the source chooses for the colour (on a
@@ -252,7 +260,8 @@ public:
     // Strokes one subpath (first .. first + count - 1 of the path): painting with a drawing, into
     // the outline otherwise.
     void StrokeSubpath(const GSColor& color, const GSLineStyle& style, const GSDrawingPath<float>& path,
-                       std::int64_t first, std::int64_t count, float scale, bool paint, GSDrawingPath<float>* outline);
+                       std::int64_t first, std::int64_t count, float scale, bool paint,
+                       GSDrawingPath<float>* outline);
     void StrokeThinPolyline(const GSColor& color, const GSLineStyle& style, GSFloatPoint* points,
                             std::int64_t count, float opacity);
     // For back ends that cannot draw thin lines: outlines the polyline and fills it.

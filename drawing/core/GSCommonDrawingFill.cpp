@@ -65,7 +65,8 @@ void GSCommonDrawing::DoStrokeEllipse(GSFloatPoint centre, GSFloatPoint radii)
 
 // ==== back-end defaults ==============================================================================
 
-std::int16_t GSCommonDrawing::DoStrokePathNative(const GSColor&, const GSLineStyle&, const GSDrawingPath<float>&)
+std::int16_t GSCommonDrawing::DoStrokePathNative(const GSColor&, const GSLineStyle&,
+                                                 const GSDrawingPath<float>&)
 {
     return 0;
 }
@@ -75,7 +76,8 @@ std::int16_t GSCommonDrawing::DoFillPathNative(const GSColor&, const GSDrawingPa
     return 0;
 }
 
-void GSCommonDrawing::DoFillCoverageRun(void*, const GSColor& color, const GSIntRect& run, const PIC* coverage)
+void GSCommonDrawing::DoFillCoverageRun(void*, const GSColor& color, const GSIntRect& run,
+                                        const PIC* coverage)
 {
     if (coverage)
         DoDrawMaskRect(run, coverage, {0, 0, run.width, run.height}, color, m_opacity, 0);
@@ -87,11 +89,13 @@ void GSCommonDrawing::DoBlendCoverageRun(void* conversion, const GSColor& color,
                                          const std::uint8_t* coverage)
 {
     PIC mask;
-    if (mask.CreateWithBuffer(kPicTypeGrey, {run.width, 1}, run.width, const_cast<std::uint8_t*>(coverage), 0) == 0)
+    if (mask.CreateWithBuffer(kPicTypeGrey, {run.width, 1}, run.width, const_cast<std::uint8_t*>(coverage),
+                              0) == 0)
         DoFillCoverageRun(conversion, color, run, &mask);
 }
 
-std::int32_t GSCommonDrawing::DoGetFillBandCount(const GSIntRect&, std::int64_t, GSGenericThreadActionObject**)
+std::int32_t GSCommonDrawing::DoGetFillBandCount(const GSIntRect&, std::int64_t,
+                                                 GSGenericThreadActionObject**)
 {
     return 1;
 }
@@ -101,16 +105,17 @@ GSFillPolygonDrawDelegate* GSCommonDrawing::DoGetWorkerFillDelegate(GSFillPolygo
     return nullptr;
 }
 
-GSIntRect* GSCommonDrawing::DoApplyImageWorkRect(GSIntRect* out, const PIC*, const GSIntRect& source, const GSIntRect&,
-                                                 ImageWorkInterface*, float, std::int32_t)
+GSIntRect* GSCommonDrawing::DoApplyImageWorkRect(GSIntRect* out, const PIC*, const GSIntRect& source,
+                                                 const GSIntRect&, ImageWorkInterface*, float, std::int32_t)
 {
     if (out)
         *out = source;
     return out;
 }
 
-GSIntRect* GSCommonDrawing::DoApplyImageWorkQuad(GSIntRect* out, const PIC*, const GSIntRect& source, const GSIntRect&,
-                                                 const GSFloatPoint*, ImageWorkInterface*, float, std::int32_t)
+GSIntRect* GSCommonDrawing::DoApplyImageWorkQuad(GSIntRect* out, const PIC*, const GSIntRect& source,
+                                                 const GSIntRect&, const GSFloatPoint*, ImageWorkInterface*,
+                                                 float, std::int32_t)
 {
     if (out)
         *out = source;
@@ -119,7 +124,8 @@ GSIntRect* GSCommonDrawing::DoApplyImageWorkQuad(GSIntRect* out, const PIC*, con
 
 // ==== filling ========================================================================================
 
-void GSCommonDrawing::DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality, GSFillPolygonFloat& filler)
+void GSCommonDrawing::DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality,
+                                 GSFillPolygonFloat& filler)
 {
     std::int32_t fx = GetQualityOversamplingX(quality);
     std::int32_t fy = GetQualityOversamplingY(quality);
@@ -136,7 +142,8 @@ void GSCommonDrawing::DoScanFill(const GSDrawingPath<float>& path, std::int32_t 
 
 void GSCommonDrawing::DoFillPath(std::int16_t clearAfter)
 {
-    DoSetPaintColorMode(m_fillColorAsSet.HasIndependentComponents() ? -1 : m_fillColorAsSet.GetEffectiveMode());
+    DoSetPaintColorMode(m_fillColorAsSet.HasIndependentComponents() ? -1
+                                                                    : m_fillColorAsSet.GetEffectiveMode());
     if (m_drawMode == 3) {
         // The inverting overlay paints every fill as opaque white in difference mode.
         GSColor color = m_fillColor;
@@ -212,14 +219,15 @@ void GSCommonDrawing::FillPathCore(std::int16_t consume, GSDrawingPath<float>* p
     auto scaled = [](std::int64_t v, std::int64_t f) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v * f, INT32_MIN, INT32_MAX));
     };
-    filler.SetClipRect({scaled(clip.x, fx), scaled(clip.y, fy), scaled(clip.width, fx), scaled(clip.height, fy)});
+    filler.SetClipRect(
+        {scaled(clip.x, fx), scaled(clip.y, fy), scaled(clip.width, fx), scaled(clip.height, fy)});
     DoBeginFill(m_fillColor);
     DoScanFill(*work, m_quality, filler);
     DoEndFill();
 }
 
-void GSCommonDrawing::FillPathWithColor(const GSColor& color, GSDrawingPath<float>& path, std::int16_t consume,
-                                        std::int32_t fillRule)
+void GSCommonDrawing::FillPathWithColor(const GSColor& color, GSDrawingPath<float>& path,
+                                        std::int16_t consume, std::int32_t fillRule)
 {
     m_stroking = 0;
     if (!TiledFillOf(color) && !m_rotated && path.IsAxisAlignedRect() && m_drawMode != 3) {

@@ -167,15 +167,16 @@ bool ClipSegment(float left, float top, float right, float bottom, GSFloatPoint&
 void GSCommonDrawing::DoDrawThinPolyline(const GSColor& color, const GSLineStyle& style,
                                          const GSFloatPoint* points, std::int64_t count, float opacity)
 {
-    if (m_penMasks && m_osPaintingAllowed && style.dashMask != GSLineStyle::kSolidMask && !style.HasDashes()) {
+    if (m_penMasks && m_osPaintingAllowed && style.dashMask != GSLineStyle::kSolidMask &&
+        !style.HasDashes()) {
         DrawMaskedHairlines(color, style.dashMask, points, count, opacity);
         return;
     }
     DrawHairlines(color, style.GetWidth(), points, count, opacity);
 }
 
-void GSCommonDrawing::DrawMaskedHairlines(const GSColor& color, std::uint16_t dashMask, const GSFloatPoint* points,
-                                          std::int64_t count, float opacity)
+void GSCommonDrawing::DrawMaskedHairlines(const GSColor& color, std::uint16_t dashMask,
+                                          const GSFloatPoint* points, std::int64_t count, float opacity)
 {
     if (!points || count < 2 || IsEmptyIntRect(m_deviceClip))
         return;
@@ -188,7 +189,8 @@ void GSCommonDrawing::DrawMaskedHairlines(const GSColor& color, std::uint16_t da
     const float left = static_cast<float>(m_deviceClip.x);
     const float top = static_cast<float>(m_deviceClip.y);
     const float right = static_cast<float>(m_deviceClip.x) + static_cast<float>(m_deviceClip.width) - 0.001f;
-    const float bottom = static_cast<float>(m_deviceClip.y) + static_cast<float>(m_deviceClip.height) - 0.001f;
+    const float bottom =
+        static_cast<float>(m_deviceClip.y) + static_cast<float>(m_deviceClip.height) - 0.001f;
     const std::int16_t savedConversion = m_directConversion;
     m_directConversion = 1;
     std::int64_t phase = 0;
@@ -198,11 +200,13 @@ void GSCommonDrawing::DrawMaskedHairlines(const GSColor& color, std::uint16_t da
         if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y))
             continue;
         const std::int64_t x0 = FloorToPixel(from.x), y0 = FloorToPixel(from.y);
-        const std::int64_t length = std::max(std::llabs(FloorToPixel(to.x) - x0), std::llabs(FloorToPixel(to.y) - y0));
+        const std::int64_t length =
+            std::max(std::llabs(FloorToPixel(to.x) - x0), std::llabs(FloorToPixel(to.y) - y0));
         GSFloatPoint a = from, b = to;
         if (ClipSegment(left, top, right, bottom, a, b)) {
             // Pixels cut off at the start still count, so the pattern stays where it was.
-            std::int64_t k = phase + std::max(std::llabs(FloorToPixel(a.x) - x0), std::llabs(FloorToPixel(a.y) - y0));
+            std::int64_t k =
+                phase + std::max(std::llabs(FloorToPixel(a.x) - x0), std::llabs(FloorToPixel(a.y) - y0));
             const std::int32_t ax = FloorToPixel(a.x), bx = FloorToPixel(b.x);
             const std::int32_t step = bx >= ax ? 1 : -1;
             // The shared corner belongs to the next segment; the last segment draws its end.

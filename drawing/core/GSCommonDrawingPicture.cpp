@@ -31,8 +31,9 @@ bool IsUsable(const PIC* picture)
 
 } // namespace
 
-void GSCommonDrawing::ComputeBlitRects(const PIC* picture, const GSIntRect* source, const GSFloatRect& destination,
-                                       GSIntRect& sourceOut, GSIntRect& deviceOut)
+void GSCommonDrawing::ComputeBlitRects(const PIC* picture, const GSIntRect* source,
+                                       const GSFloatRect& destination, GSIntRect& sourceOut,
+                                       GSIntRect& deviceOut)
 {
     deviceOut = RoundRectToInt(TransformRectBounds(destination, m_totalMatrix));
     sourceOut = DefaultSource(picture, source, deviceOut);
@@ -50,11 +51,11 @@ void GSCommonDrawing::DeviceCornersOfRect(const GSFloatRect& rect, GSFloatPoint*
 
 // ==== the common route =================================================================================
 
-std::int16_t GSCommonDrawing::CanBlitAxisAligned(const PIC& picture, GSFloatPoint subPixel, const GSIntRect& source,
-                                                 const GSIntRect& deviceRect)
+std::int16_t GSCommonDrawing::CanBlitAxisAligned(const PIC& picture, GSFloatPoint subPixel,
+                                                 const GSIntRect& source, const GSIntRect& deviceRect)
 {
-    if (m_totalMatrix.HasTransformKinds(GSDrawingMatrix::kTransformPerspective) || std::fabs(m_totalMatrix.b) >= 1e-5 ||
-        std::fabs(m_totalMatrix.c) >= 1e-5)
+    if (m_totalMatrix.HasTransformKinds(GSDrawingMatrix::kTransformPerspective) ||
+        std::fabs(m_totalMatrix.b) >= 1e-5 || std::fabs(m_totalMatrix.c) >= 1e-5)
         return 0;
     // The rectangle operation cannot mirror: a mirrored placement is mapped at every quality.
     if (!(m_totalMatrix.a > 0.0) || !(m_totalMatrix.d > 0.0))
@@ -90,8 +91,9 @@ GSStatus GSCommonDrawing::ResamplePictureForDrawing(const PIC& picture, const PI
                                   m_interpolationMode, m_threadPool);
 }
 
-std::int32_t GSCommonDrawing::ReducePictureForDevice(const PIC& picture, const PIC* mask, const GSFloatRect& destination,
-                                                     GSIntRect& source, PIC& pictureOut, PIC& maskOut)
+std::int32_t GSCommonDrawing::ReducePictureForDevice(const PIC& picture, const PIC* mask,
+                                                     const GSFloatRect& destination, GSIntRect& source,
+                                                     PIC& pictureOut, PIC& maskOut)
 {
     if (m_quality != 1 || TestFlags(kDrawingDisplay) || picture.GetType() == kPicTypeBitmap)
         return 0;
@@ -105,7 +107,8 @@ std::int32_t GSCommonDrawing::ReducePictureForDevice(const PIC& picture, const P
         targetWidth = std::max(distance(c[0], c[1]), distance(c[3], c[2]));
         targetHeight = std::max(distance(c[1], c[2]), distance(c[0], c[3]));
     } else {
-        GSTSize<double> d = m_totalMatrix.TransformSize(GSTSize<double>{destination.width, destination.height}, false);
+        GSTSize<double> d =
+            m_totalMatrix.TransformSize(GSTSize<double>{destination.width, destination.height}, false);
         targetWidth = std::fabs(d.width);
         targetHeight = std::fabs(d.height);
     }
@@ -168,8 +171,8 @@ void GSCommonDrawing::DrawPictureCore(std::int32_t mode, const PIC& picture, con
     }
 }
 
-void GSCommonDrawing::DoDrawPicture(const PIC& picture, const GSIntRect* source, const GSFloatRect& destination,
-                                    const PIC* mask, float opacity)
+void GSCommonDrawing::DoDrawPicture(const PIC& picture, const GSIntRect* source,
+                                    const GSFloatRect& destination, const PIC* mask, float opacity)
 {
     if (m_separationPlate && m_plateName.Length() != 0) {
         if (m_fillOverprint)
@@ -215,7 +218,8 @@ void GSCommonDrawing::DoDrawPicture(const PIC& picture, const GSIntRect* source,
                     curve = &black;
                 const float savedOpacity = ExchangeOpacity(opacity);
                 GSIntRect sourceRect = DefaultSource(&picture, source, {});
-                DoDrawPictureAsInk(picture, mask, curve, sourceRect, destination, GSColor(2, 0, 0, 0, 255, 255), 0);
+                DoDrawPictureAsInk(picture, mask, curve, sourceRect, destination,
+                                   GSColor(2, 0, 0, 0, 255, 255), 0);
                 DoSetOpacity(savedOpacity);
                 return;
             }
@@ -225,8 +229,9 @@ void GSCommonDrawing::DoDrawPicture(const PIC& picture, const GSIntRect* source,
     DrawPictureCore(0, picture, source, destination, mask, opacity);
 }
 
-void GSCommonDrawing::DoDrawPictureToQuad(const PIC& picture, const GSIntRect* source, const GSFloatPoint* corners,
-                                          const PIC* mask, float opacity, std::int32_t flags)
+void GSCommonDrawing::DoDrawPictureToQuad(const PIC& picture, const GSIntRect* source,
+                                          const GSFloatPoint* corners, const PIC* mask, float opacity,
+                                          std::int32_t flags)
 {
     if (!IsUsable(&picture))
         return;
@@ -291,8 +296,8 @@ void GSCommonDrawing::DoDrawMask(const PIC* mask, const GSIntRect* source, const
 
 // ==== image works and ink ==============================================================================
 
-void GSCommonDrawing::DoApplyImageWork(const PIC* picture, const GSIntRect* source, const GSFloatRect& destination,
-                                       ImageWorkInterface* work)
+void GSCommonDrawing::DoApplyImageWork(const PIC* picture, const GSIntRect* source,
+                                       const GSFloatRect& destination, ImageWorkInterface* work)
 {
     if (!work || (m_separationPlate && m_plateName.Length() != 0))
         return;
@@ -300,8 +305,9 @@ void GSCommonDrawing::DoApplyImageWork(const PIC* picture, const GSIntRect* sour
     ApplyImageWorkAt(picture, source, destination, work, 0);
 }
 
-void GSCommonDrawing::ApplyImageWorkAt(const PIC* picture, const GSIntRect* source, const GSFloatRect& destination,
-                                       ImageWorkInterface* work, std::int32_t flags)
+void GSCommonDrawing::ApplyImageWorkAt(const PIC* picture, const GSIntRect* source,
+                                       const GSFloatRect& destination, ImageWorkInterface* work,
+                                       std::int32_t flags)
 {
     work->Retain();
     if (picture && picture->IsEmpty())
@@ -351,8 +357,8 @@ void GSCommonDrawing::ApplyImageWorkAt(const PIC* picture, const GSIntRect* sour
 }
 
 void GSCommonDrawing::DoDrawPictureAsInk(const PIC& picture, const PIC* mask, const GSCurve* curve,
-                                         const GSIntRect& source, const GSFloatRect& destination, const GSColor& ink,
-                                         std::int32_t flags)
+                                         const GSIntRect& source, const GSFloatRect& destination,
+                                         const GSColor& ink, std::int32_t flags)
 {
     if (!IsUsable(&picture))
         return;

@@ -81,7 +81,8 @@ class Stroker
 public:
     Stroker(GSCommonDrawing* drawing, const GSColor& color, const GSLineStyle& style, float scale, bool thin,
             GSDrawingPath<float>& accumulated)
-        : m_drawing(drawing), m_color(color), m_style(style), m_scale(scale), m_thin(thin), m_outline(accumulated)
+        : m_drawing(drawing), m_color(color), m_style(style), m_scale(scale), m_thin(thin),
+          m_outline(accumulated)
     {
     }
 
@@ -273,7 +274,8 @@ void Stroker::StrokeDashed(const P* inputPoints, const std::uint8_t* inputKinds,
     // Fitted pieces of a closed subpath with corners: the offset's element straddles every corner.
     const float b = left < element(offsetIndex) ? (element(offsetIndex) - left) * width : 0.0f;
     const float cRest = left * width;
-    if (fit && closed && m_style.dashPhase > 0.0f && b >= 1e-5f && corners.size() >= 2 && corners.back() >= total) {
+    if (fit && closed && m_style.dashPhase > 0.0f && b >= 1e-5f && corners.size() >= 2 &&
+        corners.back() >= total) {
         const std::size_t pieces = corners.size();
         std::vector<double> starts(pieces), lengths(pieces), firstScale(pieces), cornerScale(pieces);
         for (std::size_t k = 0; k < pieces; ++k) {
@@ -372,7 +374,8 @@ void GSCommonDrawing::DoStrokePath(std::int16_t clearAfter)
         return;
     }
     m_stroking = 1;
-    DoSetPaintColorMode(m_lineColorAsSet.HasIndependentComponents() ? -1 : m_lineColorAsSet.GetEffectiveMode());
+    DoSetPaintColorMode(m_lineColorAsSet.HasIndependentComponents() ? -1
+                                                                    : m_lineColorAsSet.GetEffectiveMode());
     if (DoStrokePathNative(m_lineColor, m_lineStyle, m_path) != 0) {
         m_stroking = 0;
         if (clearAfter)
@@ -396,7 +399,8 @@ void GSCommonDrawing::DoStrokePath(std::int16_t clearAfter)
 
         GSSubpathCounts counts;
         const std::int64_t subpaths = flattened ? m_path.GetSubpathPointCounts(counts) : 0;
-        const bool blend = std::fabs(m_opacity - 1.0f) >= 1e-5f || m_lineColor.HasTransparency(1) || m_ropMode != 1;
+        const bool blend =
+            std::fabs(m_opacity - 1.0f) >= 1e-5f || m_lineColor.HasTransparency(1) || m_ropMode != 1;
         if (subpaths > 1 && blend) {
             // Overlapping subpaths are painted once: one outline, one fill.
             GSDrawingPath<float> outline(256);
@@ -432,12 +436,14 @@ void StrokeSubpathWith(GSCommonDrawing* drawing, const GSColor& inputColor, cons
     const std::uint8_t* kinds = path.kinds.Data() + first;
     // Thin dashes become tone.
     if (painting && style.HasDashes() && !color.HasIndependentComponents() && style.width * scale <= 0.75f) {
-        float ratio = style.GetPatternLength(2) > 0.0f ? style.GetPatternLength(1) / style.GetPatternLength(2) : 1.0f;
+        float ratio =
+            style.GetPatternLength(2) > 0.0f ? style.GetPatternLength(1) / style.GetPatternLength(2) : 1.0f;
         color.SetAlpha(color.GetAlpha() * std::min(1.0f, ratio));
         (void)style.SetDash(0, nullptr, 0.0f);
     }
     const float pixelFactor = drawing ? drawing->GetPixelFactor() : 1.0f;
-    bool outlined = !painting || color.HasIndependentComponents() || (drawing && drawing->HasClipOrColorAlpha());
+    bool outlined =
+        !painting || color.HasIndependentComponents() || (drawing && drawing->HasClipOrColorAlpha());
     bool thin = false;
     if (!outlined) {
         if (style.width == 0.0f) {
@@ -475,8 +481,8 @@ void StrokeSubpathWith(GSCommonDrawing* drawing, const GSColor& inputColor, cons
             drawing->FillPathWithColor(color, shape, 1, 1);
         } else if (outline) {
             GSDrawingPath<float> shape;
-            BuildPolylineOutline(style, points, kinds, hasFactors ? factors.Data() : nullptr, count, shape, scale,
-                                 nullptr, nullptr);
+            BuildPolylineOutline(style, points, kinds, hasFactors ? factors.Data() : nullptr, count, shape,
+                                 scale, nullptr, nullptr);
             (void)outline->AppendPathData(shape);
         }
         return;
@@ -495,11 +501,12 @@ void StrokeSubpathWith(GSCommonDrawing* drawing, const GSColor& inputColor, cons
 
 } // namespace
 
-void GSCommonDrawing::StrokeSubpath(const GSColor& color, const GSLineStyle& style, const GSDrawingPath<float>& path,
-                                    std::int64_t first, std::int64_t count, float scale, bool paint,
-                                    GSDrawingPath<float>* outline)
+void GSCommonDrawing::StrokeSubpath(const GSColor& color, const GSLineStyle& style,
+                                    const GSDrawingPath<float>& path, std::int64_t first, std::int64_t count,
+                                    float scale, bool paint, GSDrawingPath<float>* outline)
 {
-    StrokeSubpathWith(paint ? this : nullptr, color, style, path, first, count, scale, paint ? nullptr : outline);
+    StrokeSubpathWith(paint ? this : nullptr, color, style, path, first, count, scale,
+                      paint ? nullptr : outline);
 }
 
 void StrokePathToOutline(const GSLineStyle& style, const GSDrawingPath<float>& path, float scale,
@@ -533,8 +540,9 @@ void GSCommonDrawing::StrokeThinPolyline(const GSColor& color, const GSLineStyle
         DoDrawThinPolyline(color, style, remaining, n, opacity);
 }
 
-void GSCommonDrawing::StrokePolylineOutline(const GSColor& color, const GSLineStyle& style, const GSFloatPoint* points,
-                                            const std::uint8_t* kinds, std::int64_t count)
+void GSCommonDrawing::StrokePolylineOutline(const GSColor& color, const GSLineStyle& style,
+                                            const GSFloatPoint* points, const std::uint8_t* kinds,
+                                            std::int64_t count)
 {
     GSWidthFactors factors;
     bool hasFactors = ComputeWidthFactors(style, points, count, factors);
@@ -546,8 +554,8 @@ void GSCommonDrawing::StrokePolylineOutline(const GSColor& color, const GSLineSt
 // ==== marker passes ====================================================================================
 
 void GSCommonDrawing::DrawMarkerPass(const GSDrawingMatrix& matrix, const GSDrawingPath<float>& path,
-                                     std::int32_t shape, float size, bool filled, const GSColor& color, bool snap,
-                                     bool heavy, bool offset)
+                                     std::int32_t shape, float size, bool filled, const GSColor& color,
+                                     bool snap, bool heavy, bool offset)
 {
     if (path.IsEmpty())
         return;
@@ -591,11 +599,12 @@ void GSCommonDrawing::DrawMarkerPass(const GSDrawingMatrix& matrix, const GSDraw
         if (segments == 4) {
             (void)symbol.MoveTo({o - c * 0.5f, o});
             for (int s = 0; s < 4; ++s)
-                (void)symbol.CurveTo(arc[3 * s], arc[3 * s + 1], s == 3 ? P{o - c * 0.5f, o} : arc[3 * s + 2]);
+                (void)symbol.CurveTo(arc[3 * s], arc[3 * s + 1],
+                                     s == 3 ? P{o - c * 0.5f, o} : arc[3 * s + 2]);
         }
     }
-    const std::int32_t pixelSize =
-        filled ? static_cast<std::int32_t>(std::floor(c + 0.49f)) : static_cast<std::int32_t>(m_lineStyle.width);
+    const std::int32_t pixelSize = filled ? static_cast<std::int32_t>(std::floor(c + 0.49f))
+                                          : static_cast<std::int32_t>(m_lineStyle.width);
     P previous{0.0f, 0.0f};
     for (std::int64_t i = 0; i < path.Count(); ++i) {
         P p = TransformPointByMatrix(path.points[i], matrix);

@@ -23,8 +23,8 @@ float Distance(GSFloatPoint a, GSFloatPoint b)
 
 } // namespace
 
-void GSCommonDrawing::FillPathTiled(std::int16_t consume, GSDrawingPath<float>* path, GSTiledFillInterface& tiles,
-                                    const GSDrawingMatrix& fillMatrix)
+void GSCommonDrawing::FillPathTiled(std::int16_t consume, GSDrawingPath<float>* path,
+                                    GSTiledFillInterface& tiles, const GSDrawingMatrix& fillMatrix)
 {
     // The state a tile may change.
     const GSColor textColor = m_textColor, textAsSet = m_textColorAsSet;
@@ -89,7 +89,8 @@ void GSCommonDrawing::FillPathTiled(std::int16_t consume, GSDrawingPath<float>* 
             GSIntRect bounds = m_clipStack.GetBounds();
             IntersectIntRect(visible, bounds);
         }
-        GSTRect<float> visibleTiles = ToFloatRect(EnclosingIntRect(TransformRectBounds(ToFloatRect(visible), deviceToTile)));
+        GSTRect<float> visibleTiles =
+            ToFloatRect(EnclosingIntRect(TransformRectBounds(ToFloatRect(visible), deviceToTile)));
         GSDrawingPath<float> inTileSpace(shape);
         inTileSpace.Transform(m_totalMatrix);
         inTileSpace.Transform(deviceToTile);
@@ -125,8 +126,8 @@ void GSCommonDrawing::FillPathTiled(std::int16_t consume, GSDrawingPath<float>* 
                 if (std::fabs(phase - 1.0) < 1e-5)
                     phase = 0.0;
             };
-            const GSDrawingMatrix base =
-                GSDrawingMatrix::MakeTranslation(startColumn * W, startRow * H) * fillMatrix * m_deviceMatrix.Inverted();
+            const GSDrawingMatrix base = GSDrawingMatrix::MakeTranslation(startColumn * W, startRow * H) *
+                                         fillMatrix * m_deviceMatrix.Inverted();
             const GSDrawingMatrix enlarge = GSDrawingMatrix::MakeScale(enlargeX, enlargeY);
             auto drawAt = [&](const GSDrawingMatrix& m) {
                 DoSetMatrix(enlargeX != 1.0 || enlargeY != 1.0 ? enlarge * m : m);

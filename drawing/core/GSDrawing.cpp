@@ -51,7 +51,6 @@ void GSDrawing::DoSetChangeTracking(bool) {}
 void GSDrawing::DoMarkChanged(const GSIntRect&) {}
 void GSDrawing::DoSetInverseDeviceMatrix(const GSDrawingMatrix&) {}
 
-
 namespace {
 
 GSDrawingMatrix* IdentityOut(GSDrawingMatrix* matrix)
@@ -185,8 +184,8 @@ std::int16_t GSDrawing::DoGetPerspectiveMapping()
 
 void GSDrawing::DoDrawMeshGradient(const GSBezierMeshGradient*, const GSFloatRect&) {}
 
-void GSDrawing::DoDrawPictureAsInk(const PIC&, const PIC*, const GSCurve*, const GSIntRect&, const GSFloatRect&,
-                                   const GSColor&, std::int32_t)
+void GSDrawing::DoDrawPictureAsInk(const PIC&, const PIC*, const GSCurve*, const GSIntRect&,
+                                   const GSFloatRect&, const GSColor&, std::int32_t)
 {
 }
 

@@ -103,7 +103,8 @@ public:
     virtual const GSDrawingMatrix& DoGetMatrix() = 0;
     virtual const GSDrawingMatrix& DoGetTotalMatrix();
     virtual void DoPushClipMask(const PIC& mask, std::int16_t flag) = 0;
-    virtual void DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule, std::int16_t invert) = 0;
+    virtual void DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule,
+                                std::int16_t invert) = 0;
     virtual void DoPopClipMask() = 0;
     virtual void DoPopClipPath() = 0;
     virtual void DoSetColorAlphaCreator(GSColorAlphaCreatorInterface* settings);
@@ -149,8 +150,8 @@ public:
     virtual void DoApplyImageWork(const PIC* picture, const GSIntRect* source, const GSFloatRect& destination,
                                   ImageWorkInterface* work) = 0;
     virtual void DoDrawPictureAsInk(const PIC& picture, const PIC* mask, const GSCurve* curve,
-                                    const GSIntRect& source, const GSFloatRect& destination, const GSColor& ink,
-                                    std::int32_t flags);
+                                    const GSIntRect& source, const GSFloatRect& destination,
+                                    const GSColor& ink, std::int32_t flags);
     virtual void DoFlush(std::int16_t on) = 0;
     virtual GSIntRect* DoSetClipRect(GSIntRect* previous, const GSFloatRect* rect) = 0;
     virtual void DoSetDeviceClipRect(const GSFloatRect& rect) = 0;
@@ -165,7 +166,8 @@ public:
     virtual void DoSetMarkerStyle(std::int32_t style) = 0;
     virtual void DoSetFont(const GSDrawingFont& font) = 0;
     virtual void DoSetTextBaseline(std::int32_t on) = 0;
-    virtual void DoDrawText(GSFloatPoint point, const GSString& text, std::int64_t length, std::int32_t options) = 0;
+    virtual void DoDrawText(GSFloatPoint point, const GSString& text, std::int64_t length,
+                            std::int32_t options) = 0;
     // One glyph of the current font by its index (the text holds the characters it stands for,
     // which drawings that cannot draw glyphs by index draw instead: the default).
     virtual void DoDrawGlyph(GSFloatPoint point, const GSString& text, std::int32_t glyph,
@@ -180,10 +182,19 @@ public:
     // The enclosing integer rectangle of the float device rectangle.
     void MarkChanged(const GSFloatRect& rect);
     void MarkChangedIntRect(const GSIntRect& rect) { DoMarkChanged(rect); }
-    void SetDeviceMatrix(const GSDrawingMatrix& matrix, const GSIntRect& bounds) { DoSetDeviceMatrix(matrix, bounds); }
+    void SetDeviceMatrix(const GSDrawingMatrix& matrix, const GSIntRect& bounds)
+    {
+        DoSetDeviceMatrix(matrix, bounds);
+    }
     void SetInverseDeviceMatrix(const GSDrawingMatrix& matrix) { DoSetInverseDeviceMatrix(matrix); }
-    GSDrawingMatrix* GetDeviceMatrix(GSDrawingMatrix* matrix, GSIntRect* bounds) { return DoGetDeviceMatrix(matrix, bounds); }
-    GSDrawingMatrix* GetInverseDeviceMatrix(GSDrawingMatrix* matrix) { return DoGetInverseDeviceMatrix(matrix); }
+    GSDrawingMatrix* GetDeviceMatrix(GSDrawingMatrix* matrix, GSIntRect* bounds)
+    {
+        return DoGetDeviceMatrix(matrix, bounds);
+    }
+    GSDrawingMatrix* GetInverseDeviceMatrix(GSDrawingMatrix* matrix)
+    {
+        return DoGetInverseDeviceMatrix(matrix);
+    }
     void SetViewMatrix(const GSDrawingMatrix& matrix) { DoSetViewMatrix(matrix); }
     const GSDrawingMatrix& GetViewMatrix() { return DoGetViewMatrix(); }
     void SetPageMatrix(const GSDrawingMatrix& matrix) { DoSetPageMatrix(matrix); }
@@ -294,20 +305,20 @@ public:
     {
         DoDrawMeshGradient(gradient, rect);
     }
-    void DrawPictureToQuad(const PIC& picture, const GSIntRect* source, const GSFloatPoint* corners, const PIC* mask,
-                           float opacity, std::int32_t flags)
+    void DrawPictureToQuad(const PIC& picture, const GSIntRect* source, const GSFloatPoint* corners,
+                           const PIC* mask, float opacity, std::int32_t flags)
     {
         DoDrawPictureToQuad(picture, source, corners, mask, opacity, flags);
     }
-    void DrawPicture(const PIC& picture, const GSIntRect* source, const GSFloatRect& destination, const PIC* mask,
-                     float opacity)
+    void DrawPicture(const PIC& picture, const GSIntRect* source, const GSFloatRect& destination,
+                     const PIC* mask, float opacity)
     {
         DoDrawPicture(picture, source, destination, mask, opacity);
     }
     void DrawPictureIntRect(const PIC& picture, const GSIntRect* source, const GSIntRect& destination,
                             const PIC* mask, float opacity);
-    void DrawMask(const PIC* mask, const GSIntRect* source, const GSFloatRect& destination, const GSColor& color,
-                  std::int32_t flags)
+    void DrawMask(const PIC* mask, const GSIntRect* source, const GSFloatRect& destination,
+                  const GSColor& color, std::int32_t flags)
     {
         DoDrawMask(mask, source, destination, color, flags);
     }
@@ -319,7 +330,8 @@ public:
         DoApplyImageWork(picture, source, destination, work);
     }
     void DrawPictureAsInk(const PIC& picture, const PIC* mask, const GSIntRect& source,
-                          const GSFloatRect& destination, const GSColor& ink, const GSCurve* curve, std::int32_t flags)
+                          const GSFloatRect& destination, const GSColor& ink, const GSCurve* curve,
+                          std::int32_t flags)
     {
         DoDrawPictureAsInk(picture, mask, curve, source, destination, ink, flags);
     }
@@ -327,7 +339,10 @@ public:
 
     // ---- clip, modes, colours, style, text -------------------------------------------------------
 
-    GSIntRect* SetClipRect(GSIntRect* previous, const GSFloatRect* rect) { return DoSetClipRect(previous, rect); }
+    GSIntRect* SetClipRect(GSIntRect* previous, const GSFloatRect* rect)
+    {
+        return DoSetClipRect(previous, rect);
+    }
     GSIntRect* SetClipIntRect(GSIntRect* previous, const GSIntRect* rect);
     void SetDeviceClipRect(const GSFloatRect& rect) { DoSetDeviceClipRect(rect); }
     void SetDrawMode(std::int32_t mode) { DoSetDrawMode(mode); }
@@ -435,7 +450,6 @@ private:
     GSDrawing& m_drawing;
     GSDrawingMatrix m_matrix;
 };
-
 
 // Calls the callback for the parts of a that lie outside b: all of a when they do not overlap,
 // else the strips left of, above, right of and below the overlap, in that order.

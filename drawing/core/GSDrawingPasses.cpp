@@ -112,7 +112,8 @@ GSDrawing* CreateOSPictureDrawing(PIC* picture, PIC* mask, GSICCProfile* profile
         return nullptr;
     // Drawing into pixels another picture still shares would change that picture too: without a
     // copy of its own the drawing is not handed out.
-    if ((picture->HasStore() && !picture->GetWritableBits()) || (mask && mask->HasStore() && !mask->GetWritableBits())) {
+    if ((picture->HasStore() && !picture->GetWritableBits()) ||
+        (mask && mask->HasStore() && !mask->GetWritableBits())) {
         delete drawing;
         return nullptr;
     }

@@ -11,5 +11,6 @@ void DrawRectToDrawing(const GSPicture& picture, GSDrawing& drawing, const GSPix
     if (!colour || !colour->HasStore())
         return;
     const PIC* mask = withMask ? picture.GetMask() : nullptr;
-    drawing.DrawPictureIntRect(*colour, &source, target, mask, static_cast<float>(std::clamp(opacity, 0, 255)) / 255.0f);
+    drawing.DrawPictureIntRect(*colour, &source, target, mask,
+                               static_cast<float>(std::clamp(opacity, 0, 255)) / 255.0f);
 }

@@ -18,7 +18,6 @@ inline __m128i FourBoundaries(__m256d x0, __m256d step, __m256d origin, double f
     return _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(x0, _mm256_mul_pd(k, step)), origin));
 }
 
-
 // The shares of the boundaries in lanes `valid` of p, all in cells low .. low + 3, as lanes of
 // 64-bit numbers whose sum is EdgeCellShares::fields: each lane's two shares, F - o to its cell
 // and o to the next, go into the 12-bit fields of that cell and the next, so that one sum over
@@ -26,7 +25,8 @@ inline __m128i FourBoundaries(__m256d x0, __m256d step, __m256d origin, double f
 inline __m256i PackedShares(__m256i p, __m256i valid, __m256i low, __m128i shift, __m256i mask, __m256i fx)
 {
     const __m256i o = _mm256_and_si256(p, mask);
-    const __m256i share = _mm256_and_si256(_mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(o, 12), o), fx), valid);
+    const __m256i share =
+        _mm256_and_si256(_mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(o, 12), o), fx), valid);
     const __m256i cell = _mm256_sub_epi32(_mm256_sra_epi32(p, shift), low);
     const __m256i field = _mm256_add_epi32(_mm256_slli_epi32(cell, 3), _mm256_slli_epi32(cell, 2));
     const __m256i lowHalf = _mm256_sllv_epi64(_mm256_cvtepu32_epi64(_mm256_castsi256_si128(share)),
@@ -78,8 +78,9 @@ inline EdgeCellShares Shares(Four&& four, std::int32_t count, std::int32_t split
             return shares;
         const __m256i p = _mm256_castsi128_si256(s);
         const __m256i valid = _mm256_setr_epi32(-1, -1, -1, -1, 0, 0, 0, 0);
-        shares.fields = SumLanes(PackedShares(p, valid, _mm256_set1_epi32(shares.low), _mm_cvtsi32_si128(shift),
-                                              _mm256_set1_epi32((1 << shift) - 1), _mm256_set1_epi32(1 << shift)));
+        shares.fields =
+            SumLanes(PackedShares(p, valid, _mm256_set1_epi32(shares.low), _mm_cvtsi32_si128(shift),
+                                  _mm256_set1_epi32((1 << shift) - 1), _mm256_set1_epi32(1 << shift)));
         return shares;
     }
     const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -131,13 +132,14 @@ inline std::pair<std::int32_t, std::int32_t> Walk(double x0, double step, std::i
 } // namespace
 
 std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std::int32_t count, double origin,
-                                                    std::int32_t sign, std::int32_t shift, std::int32_t* deltas)
+                                                    std::int32_t sign, std::int32_t shift,
+                                                    std::int32_t* deltas)
 {
     return Walk(x0, step, count, origin, sign, shift, deltas);
 }
 
-bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count, double origin,
-                   std::int32_t shift, EdgeCellShares* shares)
+bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count,
+                   double origin, std::int32_t shift, EdgeCellShares* shares)
 {
     if (count < 1 || count > 16)
         return gs::kernels::RowCellShares(x0, steps, m, k, count, origin, shift, shares);
@@ -173,7 +175,8 @@ bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t coun
                 [&](double first) {
                     const __m128i before = FourBoundaries(vx0, vs0, vo, first);
                     const __m128i after = FourBoundaries(vx1, vs1, vo, first - split);
-                    const __m128i lane = _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(first)), iota);
+                    const __m128i lane =
+                        _mm_add_epi32(_mm_set1_epi32(static_cast<std::int32_t>(first)), iota);
                     return _mm_blendv_epi8(after, before, _mm_cmpgt_epi32(vsplit, lane));
                 },
                 count, e.split, shift);

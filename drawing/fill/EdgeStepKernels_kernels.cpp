@@ -45,8 +45,8 @@ std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std:
     return {first, s};
 }
 
-bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin, std::int32_t shift,
-                     EdgeCellShares* shares)
+bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin,
+                     std::int32_t shift, EdgeCellShares* shares)
 {
     const std::int32_t fx = 1 << shift;
     const std::int32_t mask = fx - 1;
@@ -89,8 +89,8 @@ bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t coun
     return packed;
 }
 
-bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count, double origin,
-                   std::int32_t shift, EdgeCellShares* shares)
+bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count,
+                   double origin, std::int32_t shift, EdgeCellShares* shares)
 {
     bool packed = true;
     for (std::int32_t i = 0; i < m; ++i) {

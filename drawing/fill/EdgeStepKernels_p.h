@@ -46,15 +46,15 @@ std::pair<std::int32_t, std::int32_t> WalkEdgeSteps(double x0, double step, std:
 // sub-row j < count (each place exact as above). Answers whether every edge's shares are packed
 // (none is kWideShares). What ChainCellShares gives for edges of one piece, in a loop of its own:
 // the rows of a run without vertices are the fill's most frequent ones.
-using RowShareWalk = bool (*)(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count,
-                              double origin, std::int32_t shift, EdgeCellShares* shares);
+using RowShareWalk = bool (*)(const double* x0, const double* steps, std::int32_t m, double k,
+                              std::int32_t count, double origin, std::int32_t shift, EdgeCellShares* shares);
 
-bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count, double origin,
-                   std::int32_t shift, EdgeCellShares* shares);
+bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count,
+                   double origin, std::int32_t shift, EdgeCellShares* shares);
 
 namespace avx2 {
-bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count, double origin,
-                   std::int32_t shift, EdgeCellShares* shares);
+bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double k, std::int32_t count,
+                   double origin, std::int32_t shift, EdgeCellShares* shares);
 } // namespace avx2
 
 // The shares of m edges that may turn at a vertex (EdgePieces) on one pixel row of count
@@ -63,12 +63,12 @@ bool RowCellShares(const double* x0, const double* steps, std::int32_t m, double
 using ChainShareWalk = bool (*)(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin,
                                 std::int32_t shift, EdgeCellShares* shares);
 
-bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin, std::int32_t shift,
-                     EdgeCellShares* shares);
+bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin,
+                     std::int32_t shift, EdgeCellShares* shares);
 
 namespace avx2 {
-bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin, std::int32_t shift,
-                     EdgeCellShares* shares);
+bool ChainCellShares(const EdgePieces* pieces, std::int32_t m, std::int32_t count, double origin,
+                     std::int32_t shift, EdgeCellShares* shares);
 } // namespace avx2
 
 // The variants for this processor, chosen on the first call.

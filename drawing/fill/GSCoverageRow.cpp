@@ -26,7 +26,8 @@ GSStatus CoverageRow::BeginSpan(std::int32_t x, std::int32_t width)
         return 1;
     }
     std::int64_t start = static_cast<std::int64_t>(x) & ~static_cast<std::int64_t>(m_xMask);
-    std::int64_t length = (x - start + static_cast<std::int64_t>(width) + m_xMask) & ~static_cast<std::int64_t>(m_xMask);
+    std::int64_t length =
+        (x - start + static_cast<std::int64_t>(width) + m_xMask) & ~static_cast<std::int64_t>(m_xMask);
     std::int64_t n = length >> m_xShift;
     m_spanStart = static_cast<std::int32_t>(start);
     m_spanLength = static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX));

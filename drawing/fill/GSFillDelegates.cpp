@@ -14,7 +14,8 @@ void GSCommonDrawingFillDelegate::DrawSpan(std::int32_t row, std::int32_t x, std
     m_drawing->DoFillCoverageRun(m_conversion, *m_color, {x, row, count, 1}, nullptr);
 }
 
-std::int32_t GSCommonDrawingFillDelegate::GetBandCount(const GSTRect<std::int32_t>& rect, std::int64_t pointCount,
+std::int32_t GSCommonDrawingFillDelegate::GetBandCount(const GSTRect<std::int32_t>& rect,
+                                                       std::int64_t pointCount,
                                                        GSGenericThreadActionObject** pool)
 {
     return m_drawing->DoGetFillBandCount(rect, pointCount, pool);
@@ -54,7 +55,8 @@ GSStatus GSAntialiasFillDelegate::Begin(const GSTRect<std::int32_t>& rect)
     }
     // The mask picture shows the row's bytes, which every painted run starts at.
     const std::int32_t pixels = std::max(1, m_coverage.PixelCount());
-    GSStatus status = m_maskPicture.CreateWithBuffer(kPicTypeGrey, {pixels, 1}, pixels, m_coverage.Bytes(), 0);
+    GSStatus status =
+        m_maskPicture.CreateWithBuffer(kPicTypeGrey, {pixels, 1}, pixels, m_coverage.Bytes(), 0);
     m_ready = status == 0;
     m_maskReady = status == 0;
     return status;
@@ -85,8 +87,8 @@ void GSAntialiasFillDelegate::PaintGrey(std::int32_t x, std::int32_t count, cons
     if (!m_greyRow)
         return;
     const std::int32_t left = std::max(x, m_grey.left);
-    const std::int32_t right = static_cast<std::int32_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(x) + count, m_grey.right));
+    const std::int32_t right =
+        static_cast<std::int32_t>(std::min<std::int64_t>(static_cast<std::int64_t>(x) + count, m_grey.right));
     if (right <= left)
         return;
     if (bytes && m_prefetchCount < kPrefetchRuns)
@@ -104,8 +106,8 @@ void GSAntialiasFillDelegate::PaintGrey(std::int32_t x, std::int32_t count, cons
             target[i] = gs::CopyLerp8(target[i], colour, weights[i]);
         return;
     }
-    WeighedCopyRow8(&m_grey.colour, 0, 1, m_grey.alpha, bytes ? bytes + (left - x) : nullptr, m_greyRow + left, 1,
-                    right - left);
+    WeighedCopyRow8(&m_grey.colour, 0, 1, m_grey.alpha, bytes ? bytes + (left - x) : nullptr,
+                    m_greyRow + left, 1, right - left);
 }
 
 namespace {

@@ -18,7 +18,10 @@ class GSCommonDrawingFillDelegate : public GSFillPolygonDrawDelegate
 public:
     // Without arguments for arrays of per-thread delegates that a back end fills in later.
     GSCommonDrawingFillDelegate() = default;
-    GSCommonDrawingFillDelegate(GSCommonDrawing* drawing, const GSColor* color) : m_color(color), m_drawing(drawing) {}
+    GSCommonDrawingFillDelegate(GSCommonDrawing* drawing, const GSColor* color)
+        : m_color(color), m_drawing(drawing)
+    {
+    }
 
     std::int16_t WantsBounds() override { return 1; }
     void DrawSpan(std::int32_t row, std::int32_t x, std::int32_t count) override;

@@ -256,7 +256,8 @@ GSStatus GSFillPolygon::FillPath(const GSDrawingPath<std::int32_t>& path, GSFill
 }
 
 GSStatus GSFillPolygon::FillPolygons(std::int64_t subpathCount, const std::int64_t* pointCounts,
-                                     const GSTPoint<std::int32_t>* points, GSFillPolygonDrawDelegate* delegate)
+                                     const GSTPoint<std::int32_t>* points,
+                                     GSFillPolygonDrawDelegate* delegate)
 {
     GSSubpathOffsets offsets;
     std::int64_t sum = 0;
@@ -270,8 +271,8 @@ GSStatus GSFillPolygon::FillPolygons(std::int64_t subpathCount, const std::int64
     return Fill(subpathCount, offsets.Data(), points, delegate);
 }
 
-GSStatus GSFillPolygon::FillPathWithCallback(const GSDrawingPath<std::int32_t>& path, DrawLineCallback callback,
-                                             void* user)
+GSStatus GSFillPolygon::FillPathWithCallback(const GSDrawingPath<std::int32_t>& path,
+                                             DrawLineCallback callback, void* user)
 {
     DrawLineDelegate delegate(callback, user);
     return FillPath(path, &delegate);
@@ -373,7 +374,8 @@ void GSFillPolygon::AddEdges(std::int64_t v, std::int32_t row)
             std::int64_t previous = v;
             std::int64_t current = w;
             for (;;) {
-                std::int64_t next = Predecessor(current) == previous ? Successor(current) : Predecessor(current);
+                std::int64_t next =
+                    Predecessor(current) == previous ? Successor(current) : Predecessor(current);
                 if (next == v || m_points[next].y != lower.y) {
                     if (next == v || m_points[next].y < lower.y)
                         edge.endRow = lower.y + 1;
@@ -400,7 +402,8 @@ void GSFillPolygon::EmitSpan(std::int32_t row, std::int64_t start, std::int64_t 
     start = std::max(start, clipLeft);
     end = std::min(end, clipRight);
     if (start <= end)
-        m_delegate->DrawSpan(row, static_cast<std::int32_t>(start), static_cast<std::int32_t>(end - start + 1));
+        m_delegate->DrawSpan(row, static_cast<std::int32_t>(start),
+                             static_cast<std::int32_t>(end - start + 1));
 }
 
 void GSFillPolygon::EmitRow(std::int32_t row)
@@ -632,8 +635,10 @@ GSStatus GSFillPolygonFloat::Prepare(std::int64_t subpathCount, const std::int64
     double bottom = std::floor(static_cast<double>(m_vertices[m_pointCount - 1]->y) + 0.49);
     double clipTop = m_clip.y;
     double clipEnd = static_cast<double>(m_clip.y) + m_clip.height;
-    m_worker.firstRow = static_cast<std::int32_t>(std::clamp(std::max(top, clipTop), -2147483648.0, 2147483647.0));
-    m_worker.endRow = static_cast<std::int32_t>(std::clamp(std::min(bottom, clipEnd), -2147483648.0, 2147483647.0));
+    m_worker.firstRow =
+        static_cast<std::int32_t>(std::clamp(std::max(top, clipTop), -2147483648.0, 2147483647.0));
+    m_worker.endRow =
+        static_cast<std::int32_t>(std::clamp(std::min(bottom, clipEnd), -2147483648.0, 2147483647.0));
     return 0;
 }
 
@@ -876,8 +881,8 @@ void FinishShares(GSFillPolygonDrawDelegate* delegate, bool paints, GSPixelRowCo
 std::pair<double, double> SpanEdgeRoom(const GSTRect<std::int32_t>& clip, const GSPixelRowCoverage& coverage)
 {
     const std::int64_t low = std::max<std::int64_t>(clip.x, coverage.SpanStart());
-    const std::int64_t high =
-        std::max(low, std::min<std::int64_t>(static_cast<std::int64_t>(clip.x) + clip.width, coverage.SpanEnd()));
+    const std::int64_t high = std::max(
+        low, std::min<std::int64_t>(static_cast<std::int64_t>(clip.x) + clip.width, coverage.SpanEnd()));
     return {static_cast<double>(low), static_cast<double>(high)};
 }
 
@@ -925,7 +930,8 @@ void GSFillPolygonFloat::ScanRowsSummed(Worker& worker, GSPixelRowCoverage& cove
                 continue;
             }
         }
-        const std::int32_t done = SumWholeSubRows(worker, cursor, y, static_cast<std::int32_t>(groupEnd - row), coverage);
+        const std::int32_t done =
+            SumWholeSubRows(worker, cursor, y, static_cast<std::int32_t>(groupEnd - row), coverage);
         if (done > 0) {
             row += done;
             for (std::int32_t k = 0; k < done; ++k)
@@ -977,8 +983,9 @@ template <class LastX> bool GSFillPolygonFloat::AssignRoles(Worker& worker, doub
     return true;
 }
 
-std::int32_t GSFillPolygonFloat::SumWholeRows(Worker& worker, std::int64_t& cursor, float y, std::int32_t pixelRow,
-                                              std::int32_t limit, GSPixelRowCoverage& coverage) const
+std::int32_t GSFillPolygonFloat::SumWholeRows(Worker& worker, std::int64_t& cursor, float y,
+                                              std::int32_t pixelRow, std::int32_t limit,
+                                              GSPixelRowCoverage& coverage) const
 {
     constexpr std::int64_t kMostVertices = 8;
     const std::int32_t factor = coverage.YFactor();
@@ -986,8 +993,9 @@ std::int32_t GSFillPolygonFloat::SumWholeRows(Worker& worker, std::int64_t& curs
     if (n == 0 || factor < 2 || factor > 16 || limit < factor || !(std::fabs(y) < 4194304.0f))
         return 0;
     if (worker.steps.SetCount(n) != 0 || worker.reach.SetCount(n) != 0 || worker.pieces.SetCount(n) != 0 ||
-        worker.nextEdges.SetCount(n) != 0 || worker.nextReach.SetCount(n) != 0 || worker.nextSteps.SetCount(n) != 0 ||
-        worker.runEdges.SetCount(n) != 0 || worker.runPieces.SetCount(n) != 0 || worker.runSigns.SetCount(n) != 0 ||
+        worker.nextEdges.SetCount(n) != 0 || worker.nextReach.SetCount(n) != 0 ||
+        worker.nextSteps.SetCount(n) != 0 || worker.runEdges.SetCount(n) != 0 ||
+        worker.runPieces.SetCount(n) != 0 || worker.runSigns.SetCount(n) != 0 ||
         worker.runShares.SetCount(n) != 0 || worker.taken.SetCount(n) != 0 || worker.runX.SetCount(n) != 0 ||
         worker.runSteps.SetCount(n) != 0)
         return 0;
@@ -1046,10 +1054,13 @@ std::int32_t GSFillPolygonFloat::SumWholeRows(Worker& worker, std::int64_t& curs
     while (limit - done >= factor && std::fabs(rowY) < 4194304.0f) {
         // First the whole rows whose sub-row centres all lie above the next vertex or edge end, in
         // one run when the order holds at its first and its last sub-row (and so between).
-        const float event = std::min(
-            worker.nextEnd, cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity());
-        const double room = std::ceil(static_cast<double>(std::min(event, 4194304.0f)) - static_cast<double>(rowY));
-        std::int64_t rows = std::min((limit - done) / factor, room > 0.0 ? static_cast<std::int32_t>(room) / factor : 0);
+        const float event =
+            std::min(worker.nextEnd,
+                     cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity());
+        const double room =
+            std::ceil(static_cast<double>(std::min(event, 4194304.0f)) - static_cast<double>(rowY));
+        std::int64_t rows =
+            std::min((limit - done) / factor, room > 0.0 ? static_cast<std::int32_t>(room) / factor : 0);
         for (std::int64_t i = 0; rows > 0 && i < n; ++i) {
             if (reach[i] < rows * factor)
                 rows = reach[i] / factor;
@@ -1075,13 +1086,14 @@ std::int32_t GSFillPolygonFloat::SumWholeRows(Worker& worker, std::int64_t& curs
                 gs::kernels::EdgeCellShares* shares = worker.runShares.Data();
                 for (std::int64_t r = 0; r < rows; ++r) {
                     const auto k = static_cast<double>(r * factor);
-                    const bool packed = walkRowShares(worker.runX.Data(), worker.runSteps.Data(), m, k, factor,
-                                                      origin, cells.shift, shares);
+                    const bool packed = walkRowShares(worker.runX.Data(), worker.runSteps.Data(), m, k,
+                                                      factor, origin, cells.shift, shares);
                     FinishShares(delegate, paints, coverage, cells.deltas,
-                                 static_cast<std::int32_t>(pixelRow + done / factor + r), shares, signs, m, packed,
-                                 [&](std::int32_t j) {
-                                     (void)walkEdge(worker.runX[j] + k * worker.runSteps[j], worker.runSteps[j],
-                                                    factor, origin, signs[j], cells.shift, cells.deltas);
+                                 static_cast<std::int32_t>(pixelRow + done / factor + r), shares, signs, m,
+                                 packed, [&](std::int32_t j) {
+                                     (void)walkEdge(worker.runX[j] + k * worker.runSteps[j],
+                                                    worker.runSteps[j], factor, origin, signs[j], cells.shift,
+                                                    cells.deltas);
                                  });
                 }
                 for (std::int64_t i = 0; i < n; ++i) {
@@ -1155,7 +1167,8 @@ std::int32_t GSFillPolygonFloat::SumWholeRows(Worker& worker, std::int64_t& curs
             edge.direction = down0 ? 1 : -1;
             double step = 0.0;
             const std::int64_t newReach = gs::kernels::ExactEdgeReach(edge.x, edge.dxdy, &step);
-            if (edge.direction != edges[slot].direction || !(edge.endY > lastY) || newReach < factor - split) {
+            if (edge.direction != edges[slot].direction || !(edge.endY > lastY) ||
+                newReach < factor - split) {
                 steady = false;
                 break;
             }
@@ -1192,10 +1205,9 @@ std::int32_t GSFillPolygonFloat::SumWholeRows(Worker& worker, std::int64_t& curs
         for (std::int32_t j = 0; steady && j < m; ++j) {
             const std::int64_t i = run[j];
             const gs::kernels::EdgePieces& e = pieces[i];
-            steady = e.split == factor
-                         ? InsideSpanEdgeRoom(spanRoom, e.x0, placeAt(i, factor - 1))
-                         : InsideSpanEdgeRoom(spanRoom, e.x0, placeAt(i, e.split - 1)) &&
-                               InsideSpanEdgeRoom(spanRoom, e.x1, placeAt(i, factor - 1));
+            steady = e.split == factor ? InsideSpanEdgeRoom(spanRoom, e.x0, placeAt(i, factor - 1))
+                                       : InsideSpanEdgeRoom(spanRoom, e.x0, placeAt(i, e.split - 1)) &&
+                                             InsideSpanEdgeRoom(spanRoom, e.x1, placeAt(i, factor - 1));
             // Field by field: a copy of the whole record costs more here.
             gs::kernels::EdgePieces& r = runPieces[j];
             r.x0 = e.x0;
@@ -1211,8 +1223,8 @@ std::int32_t GSFillPolygonFloat::SumWholeRows(Worker& worker, std::int64_t& curs
         if (done == 0 && coverage.HasRow())
             delegate->End();
         const bool packed = walkShares(runPieces, m, factor, origin, cells.shift, worker.runShares.Data());
-        FinishShares(delegate, paints, coverage, cells.deltas, pixelRow + done / factor, worker.runShares.Data(),
-                     signs, m, packed, [&](std::int32_t j) {
+        FinishShares(delegate, paints, coverage, cells.deltas, pixelRow + done / factor,
+                     worker.runShares.Data(), signs, m, packed, [&](std::int32_t j) {
                          const gs::kernels::EdgePieces& e = runPieces[j];
                          (void)walkEdge(e.x0, e.step0, e.split, origin, signs[j], cells.shift, cells.deltas);
                          if (e.split < factor)
@@ -1247,8 +1259,8 @@ std::int32_t GSFillPolygonFloat::SumWholeRows(Worker& worker, std::int64_t& curs
     return done;
 }
 
-std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cursor, float y, std::int32_t limit,
-                                                 GSPixelRowCoverage& coverage) const
+std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cursor, float y,
+                                                 std::int32_t limit, GSPixelRowCoverage& coverage) const
 {
     if (limit < 2)
         return 0;
@@ -1256,7 +1268,8 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
     const std::int64_t n = worker.active.Count();
     // The sub-rows up to the next one that reaches a vertex or sees an edge end.
     const float event =
-        std::min(worker.nextEnd, cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity());
+        std::min(worker.nextEnd,
+                 cursor < m_pointCount ? m_vertices[cursor]->y : std::numeric_limits<float>::infinity());
     std::int32_t count = limit;
     // Below 2^23 row centres are exact in float: y + k is what k additions of 1 give.
     if (!(std::fabs(y) < 8388608.0f && y + static_cast<float>(limit - 1) < event)) {
@@ -1268,7 +1281,8 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
         return 0;
     if (n == 0)
         return count;
-    if (!AssignRoles(worker, count - 1, [&](std::int64_t i) { return edges[i].x + (count - 1) * edges[i].dxdy; }))
+    if (!AssignRoles(worker, count - 1,
+                     [&](std::int64_t i) { return edges[i].x + (count - 1) * edges[i].dxdy; }))
         return 0;
     const std::int8_t* roles = worker.roles.Data();
     const double steps = count - 1;
@@ -1348,9 +1362,11 @@ std::int32_t GSFillPolygonFloat::SumWholeSubRows(Worker& worker, std::int64_t cu
         // one way, so the first and the last sub-row bound it).
         const double lastX = x + steps * dxdy;
         const double margin = 1e-6 * (1.0 + std::fabs(x) + std::fabs(lastX));
-        const bool inside = startsRightOfZero && std::min(x, lastX) > lowX + margin && std::max(x, lastX) < highX - margin;
+        const bool inside =
+            startsRightOfZero && std::min(x, lastX) > lowX + margin && std::max(x, lastX) < highX - margin;
         if (inside && exact && count <= 16) {
-            const auto [first, last] = walkSteps(x, exactStep, count, startX, sign, cells.shift, cells.deltas);
+            const auto [first, last] =
+                walkSteps(x, exactStep, count, startX, sign, cells.shift, cells.deltas);
             e.x = x + static_cast<double>(count) * exactStep;
             coverage.Mark(std::min(first, last) + cells.spanStart, std::max(first, last) + cells.spanStart);
             continue;
@@ -1428,7 +1444,8 @@ bool GSFillPolygonFloat::EnsureWorkers(std::int32_t n)
     return true;
 }
 
-std::int32_t GSFillPolygonFloat::SplitBands(std::int32_t first, std::int32_t end, std::int32_t n, std::int32_t a,
+std::int32_t GSFillPolygonFloat::SplitBands(std::int32_t first, std::int32_t end, std::int32_t n,
+                                            std::int32_t a,
                                             std::vector<std::pair<std::int32_t, std::int32_t>>& bands)
 {
     bands.assign(static_cast<std::size_t>(std::max(n, 1)), {0, 0});
@@ -1448,7 +1465,8 @@ std::int32_t GSFillPolygonFloat::SplitBands(std::int32_t first, std::int32_t end
         std::int64_t top = (cur - H) - ((cur - H) % a);
         if (top <= first)
             break;
-        bands[static_cast<std::size_t>(k) + 1] = {static_cast<std::int32_t>(top), static_cast<std::int32_t>(cur)};
+        bands[static_cast<std::size_t>(k) + 1] = {static_cast<std::int32_t>(top),
+                                                  static_cast<std::int32_t>(cur)};
         cur = top;
         ++used;
     }
@@ -1485,7 +1503,8 @@ bool GSFillPolygonFloat::RunBands(GSFillPolygonDrawDelegate* delegate)
     // More chunks than threads, so that a thread that wakes late or scans a busy part of the
     // shape leaves the rest to the others; each chunk brings its active edges down from the top
     // again, which costs little for outlines of few points only.
-    m_chunksPerThread = m_pointCount <= kManyChunkPoints ? std::clamp(kMostChunks / n, 1, kChunksPerThread) : 1;
+    m_chunksPerThread =
+        m_pointCount <= kManyChunkPoints ? std::clamp(kMostChunks / n, 1, kChunksPerThread) : 1;
     try {
         SplitBands(first, end, n * m_chunksPerThread, std::max(1, delegate->GetRowAlignment()), m_chunks);
     } catch (const std::bad_alloc&) {
@@ -1560,7 +1579,8 @@ GSStatus GSFillPolygonHitTest::Prepare(const GSDrawingPath<float>& container)
     std::int64_t n = SubpathOffsetsOfPath(*m_path, m_offsets);
     if (n == 0)
         return 0;
-    GSStatus status = m_filler.Prepare(n, m_offsets.Data(), m_path->points.Data(), nullptr, m_vertices, m_marks);
+    GSStatus status =
+        m_filler.Prepare(n, m_offsets.Data(), m_path->points.Data(), nullptr, m_vertices, m_marks);
     m_prepared = status == 0;
     return status;
 }

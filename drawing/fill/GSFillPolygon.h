@@ -126,12 +126,14 @@ public:
 
     // A flattened copy when the path has curves; fills only at least two subpaths or a first
     // subpath of at least 3 points (else 0, nothing drawn).
-    [[nodiscard]] GSStatus FillPath(const GSDrawingPath<std::int32_t>& path, GSFillPolygonDrawDelegate* delegate);
+    [[nodiscard]] GSStatus FillPath(const GSDrawingPath<std::int32_t>& path,
+                                    GSFillPolygonDrawDelegate* delegate);
     // Offsets from the counts by running sums, then Fill with no minimum.
     [[nodiscard]] GSStatus FillPolygons(std::int64_t subpathCount, const std::int64_t* pointCounts,
-                                        const GSTPoint<std::int32_t>* points, GSFillPolygonDrawDelegate* delegate);
-    [[nodiscard]] GSStatus FillPathWithCallback(const GSDrawingPath<std::int32_t>& path, DrawLineCallback callback,
-                                                void* user);
+                                        const GSTPoint<std::int32_t>* points,
+                                        GSFillPolygonDrawDelegate* delegate);
+    [[nodiscard]] GSStatus FillPathWithCallback(const GSDrawingPath<std::int32_t>& path,
+                                                DrawLineCallback callback, void* user);
     // 0 done; 1 out of memory; any non-zero answer of Begin.
     [[nodiscard]] GSStatus Fill(std::int64_t subpathCount, const std::int64_t* offsets,
                                 const GSTPoint<std::int32_t>* points, GSFillPolygonDrawDelegate* delegate);

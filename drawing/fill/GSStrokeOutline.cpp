@@ -16,11 +16,26 @@ using Pt = GSTPoint<float>;
 constexpr float kNoParameter = -3.4028235e38f;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-Pt Add(Pt a, Pt b) { return {a.x + b.x, a.y + b.y}; }
-Pt Sub(Pt a, Pt b) { return {a.x - b.x, a.y - b.y}; }
-Pt Mul(Pt a, float f) { return {a.x * f, a.y * f}; }
-Pt Mid(Pt a, Pt b) { return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f}; }
-float Length(Pt a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+Pt Add(Pt a, Pt b)
+{
+    return {a.x + b.x, a.y + b.y};
+}
+Pt Sub(Pt a, Pt b)
+{
+    return {a.x - b.x, a.y - b.y};
+}
+Pt Mul(Pt a, float f)
+{
+    return {a.x * f, a.y * f};
+}
+Pt Mid(Pt a, Pt b)
+{
+    return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+}
+float Length(Pt a)
+{
+    return std::sqrt(a.x * a.x + a.y * a.y);
+}
 
 bool Near(Pt a, Pt b, float tolerance)
 {
@@ -231,8 +246,9 @@ void StrokeSegment::ClassifyJoin(const StrokeSegment& P, const StrokeSegment& C,
     }
 }
 
-void StrokeSegment::AddContinuation(bool mark, float scale, const StrokeSegment& previous, StrokeSegment& current,
-                                    GSDrawingPath<float>& left, GSDrawingPath<float>& right)
+void StrokeSegment::AddContinuation(bool mark, float scale, const StrokeSegment& previous,
+                                    StrokeSegment& current, GSDrawingPath<float>& left,
+                                    GSDrawingPath<float>& right)
 {
     if (scale * current.len2 <= 8.0f && current.merged <= 8)
         return;
@@ -243,8 +259,9 @@ void StrokeSegment::AddContinuation(bool mark, float scale, const StrokeSegment&
     current.len2 -= previous.len2;
 }
 
-void StrokeSegment::AddReversal(const StrokeSegment& P, const StrokeSegment& C, const GSLineStyle& style, float width,
-                                GSTPoint<float> V, GSDrawingPath<float>& left, GSDrawingPath<float>& right)
+void StrokeSegment::AddReversal(const StrokeSegment& P, const StrokeSegment& C, const GSLineStyle& style,
+                                float width, GSTPoint<float> V, GSDrawingPath<float>& left,
+                                GSDrawingPath<float>& right)
 {
     switch (style.join) {
     case GSLineStyle::kMiterJoin:
@@ -255,7 +272,8 @@ void StrokeSegment::AddReversal(const StrokeSegment& P, const StrokeSegment& C, 
         Append(right, C.R0, 1);
         break;
     case GSLineStyle::kRoundJoin:
-        AppendArcTo(left, V, width * 0.5f, ScreenAngle(Sub(P.L1, V)), ScreenAngle(Sub(C.L0, V)), false, false);
+        AppendArcTo(left, V, width * 0.5f, ScreenAngle(Sub(P.L1, V)), ScreenAngle(Sub(C.L0, V)), false,
+                    false);
         Append(right, P.R1, 1);
         Append(right, P.L1, 1);
         break;
@@ -379,8 +397,9 @@ bool ComputeWidthFactors(const GSLineStyle& style, const GSTPoint<float>* points
 
 // ==== line ends ========================================================================================
 
-std::int64_t ArrowTrimPoint(bool atStart, const GSLineStyle& style, float width, const GSTPoint<float>* points,
-                            std::int64_t n, GSTPoint<float>& baseOut, float scale)
+std::int64_t ArrowTrimPoint(bool atStart, const GSLineStyle& style, float width,
+                            const GSTPoint<float>* points, std::int64_t n, GSTPoint<float>& baseOut,
+                            float scale)
 {
     if (n < 2)
         return 0;
@@ -466,8 +485,8 @@ void AddLineEnd(bool atStart, GSTPoint<float> tip, const GSTPoint<float>* points
     if (cap == GSLineStyle::kRoundCap) {
         Pt centre = Mid(s.L1, s.R1);
         float radius = Length(Sub(s.R1, centre));
-        AppendArcTo(first, centre, radius, ScreenAngle(Sub(s.L1, centre)), ScreenAngle(Sub(s.R1, centre)), false,
-                    !second);
+        AppendArcTo(first, centre, radius, ScreenAngle(Sub(s.L1, centre)), ScreenAngle(Sub(s.R1, centre)),
+                    false, !second);
         if (!second)
             (void)first.CloseSubpath();
         return;
@@ -531,8 +550,8 @@ struct TrimmedPolyline
 };
 
 // Trims both ends of an open polyline for arrowheads; false when fewer than two points remain.
-bool TrimForArrows(const GSLineStyle& style, float width, const Pt* points, const float* factors, std::int64_t n,
-                   bool closed, float scale, TrimmedPolyline& out)
+bool TrimForArrows(const GSLineStyle& style, float width, const Pt* points, const float* factors,
+                   std::int64_t n, bool closed, float scale, TrimmedPolyline& out)
 {
     out.style = style;
     out.startTip = points[0];
@@ -609,8 +628,8 @@ bool EndsWhereItBegan(const GSDrawingPath<float>& path)
 } // namespace
 
 void BuildPolylineOutline(const GSLineStyle& style, const GSTPoint<float>* points, const std::uint8_t* kinds,
-                          const float* widthFactors, std::int64_t n, GSDrawingPath<float>& outline, float scale,
-                          double* sideInfo, GSDrawingPath<float>* sidePath)
+                          const float* widthFactors, std::int64_t n, GSDrawingPath<float>& outline,
+                          float scale, double* sideInfo, GSDrawingPath<float>* sidePath)
 {
     GSDrawingPath<float> localSide;
     GSDrawingPath<float>& side = sidePath ? *sidePath : localSide;
@@ -636,9 +655,7 @@ void BuildPolylineOutline(const GSLineStyle& style, const GSTPoint<float>* point
     const Pt* pts = line.points.Data();
     const float* f = widthFactors ? line.factors.Data() : nullptr;
     const std::int64_t m = line.points.Count();
-    auto smoothAt = [&](std::int64_t i) {
-        return kinds && (kinds[line.first + i] & 0x40) != 0;
-    };
+    auto smoothAt = [&](std::int64_t i) { return kinds && (kinds[line.first + i] & 0x40) != 0; };
 
     std::int32_t startKind = 0;
     if (!closed)
@@ -650,15 +667,16 @@ void BuildPolylineOutline(const GSLineStyle& style, const GSTPoint<float>* point
         float a = f ? f[i] : 1.0f;
         float b = f ? f[i + 1] : 1.0f;
         StrokeSegment segment;
-        if (!StrokeSegment::Offset(pts[i], pts[i + 1], a, b, st, width, previous.present ? &previous : nullptr,
-                                   segment, 0))
+        if (!StrokeSegment::Offset(pts[i], pts[i + 1], a, b, st, width,
+                                   previous.present ? &previous : nullptr, segment, 0))
             continue;
         if (!previous.present) {
             Append(side, segment.L0, 1);
             Append(outline, segment.R0, 1);
             firstSegment = segment;
         } else {
-            StrokeSegment::AddJoin(previous, segment, a, st, width, smoothAt(i), pts[i], side, outline, scale);
+            StrokeSegment::AddJoin(previous, segment, a, st, width, smoothAt(i), pts[i], side, outline,
+                                   scale);
         }
         previous = segment;
         previous.present = 1;
@@ -677,10 +695,10 @@ void BuildPolylineOutline(const GSLineStyle& style, const GSTPoint<float>* point
         while (k < m && Near(pts[k], pts[0], 0.0f))
             ++k;
         StrokeSegment closing;
-        if (k < m && StrokeSegment::Offset(pts[0], pts[k], f ? f[0] : 1.0f, f ? f[k] : 1.0f, st, width, &previous,
-                                           closing, 0))
-            StrokeSegment::AddJoin(previous, closing, f ? f[0] : 1.0f, st, width, smoothAt(0), pts[0], side, outline,
-                                   scale);
+        if (k < m && StrokeSegment::Offset(pts[0], pts[k], f ? f[0] : 1.0f, f ? f[k] : 1.0f, st, width,
+                                           &previous, closing, 0))
+            StrokeSegment::AddJoin(previous, closing, f ? f[0] : 1.0f, st, width, smoothAt(0), pts[0], side,
+                                   outline, scale);
         if (!EndsWhereItBegan(side) && !side.IsEmpty())
             Append(side, side.points[0], 1);
         if (!EndsWhereItBegan(outline) && !outline.IsEmpty())
@@ -703,8 +721,8 @@ void BuildPolylineOutline(const GSLineStyle& style, const GSTPoint<float>* point
 }
 
 GSTPoint<float>* BuildArrowheads(const GSLineStyle& style, GSTPoint<float>* points, std::int64_t& n,
-                                 GSDrawingPath<float>& arrowPath, GSTPoint<float>& startOut, GSTPoint<float>& endOut,
-                                 float scale)
+                                 GSDrawingPath<float>& arrowPath, GSTPoint<float>& startOut,
+                                 GSTPoint<float>& endOut, float scale)
 {
     startOut = points[0];
     endOut = points[n - 1];
@@ -718,8 +736,10 @@ GSTPoint<float>* BuildArrowheads(const GSLineStyle& style, GSTPoint<float>* poin
     GSTPoint<float>* first = points + line.first;
     first[0] = line.points[0];
     first[m - 1] = line.points[m - 1];
-    AddLineEnd(true, line.startTip, first, nullptr, m, line.style, style.width, arrowPath, nullptr, scale, nullptr);
-    AddLineEnd(false, line.endTip, first, nullptr, m, line.style, style.width, arrowPath, nullptr, scale, nullptr);
+    AddLineEnd(true, line.startTip, first, nullptr, m, line.style, style.width, arrowPath, nullptr, scale,
+               nullptr);
+    AddLineEnd(false, line.endTip, first, nullptr, m, line.style, style.width, arrowPath, nullptr, scale,
+               nullptr);
     n = m;
     return first;
 }

@@ -42,21 +42,21 @@ struct StrokeSegment
     GSTPoint<float> R0{};
     std::int32_t state = 0; // 0 normal, 1 continues the previous one, 2 turns back onto it
     std::int32_t merged = 1;
-    float len2 = 0.0f;      // twice the length, summed over merged segments
+    float len2 = 0.0f; // twice the length, summed over merged segments
     std::int16_t present = 0;
 
     // Builds the offset segment p0 -> p1 with the width factors a and b; 0 for a zero-length
     // segment unless the degenerate mode is 1 (line end) or 2 (line start).
-    static std::int16_t Offset(GSTPoint<float> p0, GSTPoint<float> p1, float a, float b, const GSLineStyle& style,
-                               float width, const StrokeSegment* previous, StrokeSegment& result,
-                               std::int32_t degenerateMode);
+    static std::int16_t Offset(GSTPoint<float> p0, GSTPoint<float> p1, float a, float b,
+                               const GSLineStyle& style, float width, const StrokeSegment* previous,
+                               StrokeSegment& result, std::int32_t degenerateMode);
     static void ClassifyJoin(const StrokeSegment& previous, const StrokeSegment& current, StrokeJoin& join);
-    static void AddJoin(const StrokeSegment& previous, StrokeSegment& current, float factor, const GSLineStyle& style,
-                        float width, bool smooth, GSTPoint<float> vertex, GSDrawingPath<float>& left,
-                        GSDrawingPath<float>& right, float scale);
-    static void AddReversal(const StrokeSegment& previous, const StrokeSegment& current, const GSLineStyle& style,
-                            float width, GSTPoint<float> vertex, GSDrawingPath<float>& left,
-                            GSDrawingPath<float>& right);
+    static void AddJoin(const StrokeSegment& previous, StrokeSegment& current, float factor,
+                        const GSLineStyle& style, float width, bool smooth, GSTPoint<float> vertex,
+                        GSDrawingPath<float>& left, GSDrawingPath<float>& right, float scale);
+    static void AddReversal(const StrokeSegment& previous, const StrokeSegment& current,
+                            const GSLineStyle& style, float width, GSTPoint<float> vertex,
+                            GSDrawingPath<float>& left, GSDrawingPath<float>& right);
     static void AddContinuation(bool mark, float scale, const StrokeSegment& previous, StrokeSegment& current,
                                 GSDrawingPath<float>& left, GSDrawingPath<float>& right);
 };
@@ -70,16 +70,16 @@ bool ComputeWidthFactors(const GSLineStyle& style, const GSTPoint<float>* points
 // (four values) receives 0, the index of the last point of the first side, the count of its
 // points and the index of the last point of the outline.
 void BuildPolylineOutline(const GSLineStyle& style, const GSTPoint<float>* points, const std::uint8_t* kinds,
-                          const float* widthFactors, std::int64_t n, GSDrawingPath<float>& outline, float scale,
-                          double* sideInfo, GSDrawingPath<float>* sidePath);
+                          const float* widthFactors, std::int64_t n, GSDrawingPath<float>& outline,
+                          float scale, double* sideInfo, GSDrawingPath<float>* sidePath);
 
 // For thin lines: trims the ends for arrowheads and adds the ends (arrowheads as triangles, round
 // and square caps as closed shapes when the line is at least a device pixel wide) to the arrow
 // path. The first remaining point (the trimmed points replaced by the bases); n is reduced;
 // startOut and endOut receive the untrimmed end points so that the caller can put them back.
 GSTPoint<float>* BuildArrowheads(const GSLineStyle& style, GSTPoint<float>* points, std::int64_t& n,
-                                 GSDrawingPath<float>& arrowPath, GSTPoint<float>& startOut, GSTPoint<float>& endOut,
-                                 float scale);
+                                 GSDrawingPath<float>& arrowPath, GSTPoint<float>& startOut,
+                                 GSTPoint<float>& endOut, float scale);
 
 // Adds one line end. Without a second path the shapes are separate closed figures; with one they
 // continue the two sides. kindOut receives the end kind drawn (a round end thinner than two device
@@ -89,8 +89,9 @@ void AddLineEnd(bool atStart, GSTPoint<float> tip, const GSTPoint<float>* points
                 GSDrawingPath<float>* second, float scale, std::int32_t* kindOut);
 
 // The number of points cut for an arrowhead at one end; the base of the arrowhead goes to baseOut.
-std::int64_t ArrowTrimPoint(bool atStart, const GSLineStyle& style, float width, const GSTPoint<float>* points,
-                            std::int64_t n, GSTPoint<float>& baseOut, float scale);
+std::int64_t ArrowTrimPoint(bool atStart, const GSLineStyle& style, float width,
+                            const GSTPoint<float>* points, std::int64_t n, GSTPoint<float>& baseOut,
+                            float scale);
 
 // The arrow length or width in path units with the minimum of 8 device pixels that applies to
 // arrows of zero size, or to every arrow when the exact size flag is clear.

@@ -185,7 +185,8 @@ std::int32_t GSBezierMeshGradient::BuildFromPath(std::int64_t rows, std::int64_t
     return result;
 }
 
-void GSBezierMeshGradient::CopyMeshAndColors(const GSBezierMesh& source, const GSColor* colours, std::int64_t count)
+void GSBezierMeshGradient::CopyMeshAndColors(const GSBezierMesh& source, const GSColor* colours,
+                                             std::int64_t count)
 {
     CopyMesh(source, *this);
     SetColors(colours, count);
@@ -195,7 +196,8 @@ bool GSBezierMeshGradient::IsEqualColors(const GSBezierMeshGradient& other) cons
 {
     if (m_interpolation != other.m_interpolation)
         return false;
-    if (m_colours.GetBlock() == other.m_colours.GetBlock() || (m_colours.Count() == 0 && other.m_colours.Count() == 0))
+    if (m_colours.GetBlock() == other.m_colours.GetBlock() ||
+        (m_colours.Count() == 0 && other.m_colours.Count() == 0))
         return true;
     if (m_colours.Count() != other.m_colours.Count())
         return false;
@@ -205,7 +207,8 @@ bool GSBezierMeshGradient::IsEqualColors(const GSBezierMeshGradient& other) cons
     return true;
 }
 
-std::int32_t GSBezierMeshGradient::InterpolateKnotColor(std::int64_t first, std::int64_t index, std::int64_t stride,
+std::int32_t GSBezierMeshGradient::InterpolateKnotColor(std::int64_t first, std::int64_t index,
+                                                        std::int64_t stride,
                                                         const GSDynaArray<float>& positions, float position,
                                                         std::int64_t gap, GSColor& out)
 {
@@ -216,8 +219,8 @@ std::int32_t GSBezierMeshGradient::InterpolateKnotColor(std::int64_t first, std:
             if (i != index + 1 && old.Append(positions[i]) != 0)
                 return 0;
         std::int32_t start = 0, segments = 0, offset = 0;
-        if (SplineWindow(static_cast<std::int32_t>(old.Count()), static_cast<std::int32_t>(index), start, segments,
-                         offset)) {
+        if (SplineWindow(static_cast<std::int32_t>(old.Count()), static_cast<std::int32_t>(index), start,
+                         segments, offset)) {
             const std::int32_t count = segments + 1;
             GSColor colours[4];
             for (std::int32_t k = 0; k < count; ++k)
@@ -348,9 +351,11 @@ GSStatus GSBezierMeshGradient::PrepareColorTable(GSCommonDrawing* drawing, const
                 mode = kModeRGB;
         }
         alpha = HasTransparency() == 1;
-        channels = std::min(GSColor::ChannelCountOfMode(mode) + (alpha ? 1 : 0), MeshCellColorCache::kMaxChannels);
+        channels =
+            std::min(GSColor::ChannelCountOfMode(mode) + (alpha ? 1 : 0), MeshCellColorCache::kMaxChannels);
     }
-    table.values.reset(new (std::nothrow) float[static_cast<std::size_t>(std::max<std::int64_t>(knots, 1) * channels)]);
+    table.values.reset(
+        new (std::nothrow) float[static_cast<std::size_t>(std::max<std::int64_t>(knots, 1) * channels)]);
     if (!table.values)
         return 1;
     table.mode = mode;
@@ -372,12 +377,14 @@ GSStatus GSBezierMeshGradient::PrepareColorTable(GSCommonDrawing* drawing, const
             copy.ConvertTo(mode, true);
         const int colourChannels = GSColor::ChannelCountOfMode(mode);
         for (int ch = 0; ch < channels; ++ch)
-            out[ch] = alpha && ch == channels - 1 ? copy.GetAlpha() : (ch < colourChannels ? copy.GetComponent(ch) : 0.0f);
+            out[ch] = alpha && ch == channels - 1 ? copy.GetAlpha()
+                                                  : (ch < colourChannels ? copy.GetComponent(ch) : 0.0f);
     }
     return 0;
 }
 
-float GSBezierMeshGradient::KnotValue(const MeshColorTable& table, std::int64_t row, std::int64_t column, int ch) const
+float GSBezierMeshGradient::KnotValue(const MeshColorTable& table, std::int64_t row, std::int64_t column,
+                                      int ch) const
 {
     std::int64_t knot = row * ColumnCount() + column;
     if (knot < 0 || knot >= table.knotCount)
@@ -401,16 +408,16 @@ void GSBezierMeshGradient::PrepareCellColors(MeshDrawContext& context, const Mes
     cache.vWindowStart = -1;
     if (m_interpolation) {
         std::int32_t start = 0, segments = 0, offset = 0;
-        if (SplineWindow(static_cast<std::int32_t>(RowCount()), static_cast<std::int32_t>(row), start, segments,
-                         offset)) {
+        if (SplineWindow(static_cast<std::int32_t>(RowCount()), static_cast<std::int32_t>(row), start,
+                         segments, offset)) {
             cache.vWindowStart = start;
             cache.vSegments = segments;
             cache.vOffset = offset;
             for (std::int32_t k = 0; k <= segments; ++k)
                 cache.vPositions[k] = rowPositions[start + k];
         }
-        if (SplineWindow(static_cast<std::int32_t>(ColumnCount()), static_cast<std::int32_t>(column), start, segments,
-                         offset)) {
+        if (SplineWindow(static_cast<std::int32_t>(ColumnCount()), static_cast<std::int32_t>(column), start,
+                         segments, offset)) {
             cache.uSpline = 1;
             cache.uWindowStart = start;
             cache.uSegments = segments;
@@ -525,8 +532,8 @@ MeshColorTable* GSBezierMeshGradient::EnsureColorTable(GSCommonDrawing* drawing,
 }
 
 void GSBezierMeshGradient::DrawCells(GSBezierMeshDrawDelegate* delegate, MeshColorTable* table,
-                                     const GSDrawingMatrix& matrix, const GSTRect<float>& clip, float tolerance,
-                                     float limit)
+                                     const GSDrawingMatrix& matrix, const GSTRect<float>& clip,
+                                     float tolerance, float limit)
 {
     MeshColorTable local;
     MeshColorTable* chosen = EnsureColorTable(nullptr, local, table);
@@ -534,8 +541,9 @@ void GSBezierMeshGradient::DrawCells(GSBezierMeshDrawDelegate* delegate, MeshCol
         DrawCellsWithDelegate(delegate, chosen, matrix, clip, tolerance, limit);
 }
 
-void GSBezierMeshGradient::DrawCellsOn(GSCommonDrawing* drawing, MeshColorTable* table, const GSDrawingMatrix& matrix,
-                                       const GSTRect<float>& clip, float tolerance, float limit)
+void GSBezierMeshGradient::DrawCellsOn(GSCommonDrawing* drawing, MeshColorTable* table,
+                                       const GSDrawingMatrix& matrix, const GSTRect<float>& clip,
+                                       float tolerance, float limit)
 {
     MeshColorTable local;
     MeshColorTable* chosen = EnsureColorTable(drawing, local, table);
@@ -554,12 +562,13 @@ GSStatus GSBezierMeshGradient::Write(GSFile* file)
         return 1;
     // Exactly one colour per knot, so that the record reads back (missing ones are the defaults).
     for (std::int64_t k = 0; k < knots; ++k) {
-        GSColor colour = k < m_colours.Count() ? m_colours[k] : DefaultKnotColor(k / ColumnCount(), k % ColumnCount());
+        GSColor colour =
+            k < m_colours.Count() ? m_colours[k] : DefaultKnotColor(k / ColumnCount(), k % ColumnCount());
         if (colour.Write(file) != 0)
             return 1;
     }
-    return writer.EndTag() || writer.BeginTag(2) || file->WriteSignedByte(m_interpolation) || writer.EndTag() ||
-                   writer.EndObject()
+    return writer.EndTag() || writer.BeginTag(2) || file->WriteSignedByte(m_interpolation) ||
+                   writer.EndTag() || writer.EndObject()
                ? 1
                : 0;
 }

@@ -16,8 +16,8 @@ bool Nearly(double a, double b)
 
 bool NearlyIdentity(const GSDrawingMatrix& m)
 {
-    return m.affine && Nearly(m.a, 1) && Nearly(m.b, 0) && Nearly(m.c, 0) && Nearly(m.d, 1) && Nearly(m.tx, 0) &&
-           Nearly(m.ty, 0);
+    return m.affine && Nearly(m.a, 1) && Nearly(m.b, 0) && Nearly(m.c, 0) && Nearly(m.d, 1) &&
+           Nearly(m.tx, 0) && Nearly(m.ty, 0);
 }
 
 // Integer figures of a flattened device path: the points (rounded by the function) and the
@@ -127,13 +127,14 @@ bool GSBasicOSDrawingHelp::CanDrawLineStyle(const GSLineStyle& style) const
     return !(style.GetWidthData() && style.GetWidth() != 0.0f);
 }
 
-bool GSBasicOSDrawingHelp::PolylineDevice(const GSColor&, const GSLineStyle&, const GSTPoint<std::int32_t>*, std::int64_t)
+bool GSBasicOSDrawingHelp::PolylineDevice(const GSColor&, const GSLineStyle&, const GSTPoint<std::int32_t>*,
+                                          std::int64_t)
 {
     return false;
 }
 
-bool GSBasicOSDrawingHelp::PolyPolygonDevice(const GSColor&, const GSTPoint<std::int32_t>*, const std::int64_t*,
-                                             std::int64_t, std::int32_t)
+bool GSBasicOSDrawingHelp::PolyPolygonDevice(const GSColor&, const GSTPoint<std::int32_t>*,
+                                             const std::int64_t*, std::int64_t, std::int32_t)
 {
     return false;
 }
@@ -143,8 +144,8 @@ bool GSBasicOSDrawingHelp::FillRectDevice(const GSColor&, const GSIntRect&)
     return false;
 }
 
-std::int16_t GSBasicOSDrawingHelp::DrawPathNative(const GSDrawingPath<float>&, const GSColor&, const GSLineStyle&,
-                                                  std::int32_t, const GSColor&)
+std::int16_t GSBasicOSDrawingHelp::DrawPathNative(const GSDrawingPath<float>&, const GSColor&,
+                                                  const GSLineStyle&, std::int32_t, const GSColor&)
 {
     return 1;
 }
@@ -180,7 +181,8 @@ std::int16_t GSBasicOSDrawingHelp::StrokePath(const GSColor& colour, const GSLin
 {
     if (!colour.IsVisible() || m_opacity == 0)
         return 1;
-    if (!force && (!CanDrawColor(colour) || ((m_quality == 1 || m_quality == -1) && style.GetWidth() != 0.0f)))
+    if (!force &&
+        (!CanDrawColor(colour) || ((m_quality == 1 || m_quality == -1) && style.GetWidth() != 0.0f)))
         return 0;
     GSLineStyle scaled = style;
     (void)scaled.SetWidth(static_cast<float>(style.GetWidth() * m_scaleY));
@@ -208,7 +210,8 @@ std::int16_t GSBasicOSDrawingHelp::FillPath(const GSColor& colour, const GSDrawi
 {
     if (!colour.IsVisible() || m_opacity == 0)
         return 1;
-    if (!force && (!CanDrawColor(colour) || (m_quality != -2 && m_drawMode != 3) || !CanFillWithRule(fillRule)))
+    if (!force &&
+        (!CanDrawColor(colour) || (m_quality != -2 && m_drawMode != 3) || !CanFillWithRule(fillRule)))
         return 0;
     const GSDrawingPath<float> device = DevicePath(path);
     if (DrawPathNative(device, GSColor::Clear, GSLineStyle::HairlineStyle(), fillRule, colour) == 0)
@@ -229,8 +232,8 @@ std::int16_t GSBasicOSDrawingHelp::FillPath(const GSColor& colour, const GSDrawi
     }
     if (keptCounts.empty())
         return 1;
-    return PolyPolygonDevice(colour, kept.data(), keptCounts.data(), static_cast<std::int64_t>(keptCounts.size()),
-                             fillRule)
+    return PolyPolygonDevice(colour, kept.data(), keptCounts.data(),
+                             static_cast<std::int64_t>(keptCounts.size()), fillRule)
                ? 1
                : 0;
 }
@@ -291,8 +294,8 @@ bool GSOSDrawingHelp::CanDrawColor(const GSColor&) const
     return false;
 }
 
-std::int16_t GSOSDrawingHelp::DrawText(const GSColor& colour, const GSDrawingFont&, GSFloatPoint, const GSString& text,
-                                       std::int32_t, bool)
+std::int16_t GSOSDrawingHelp::DrawText(const GSColor& colour, const GSDrawingFont&, GSFloatPoint,
+                                       const GSString& text, std::int32_t, bool)
 {
     if (!colour.IsVisible() || m_opacity == 0 || text.Length() == 0)
         return 1;

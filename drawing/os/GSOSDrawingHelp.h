@@ -34,20 +34,20 @@ public:
 
     virtual void SetColorTransform(std::int32_t mode, const GSTransformHandle& transform);
     virtual void SetQuality(std::int32_t quality) { m_quality = quality; }
-    virtual std::int16_t DrawPolyline(const GSColor& colour, const GSLineStyle& style, const GSFloatPoint* points,
-                                      std::int64_t count, bool force);
-    virtual std::int16_t StrokePath(const GSColor& colour, const GSLineStyle& style, const GSDrawingPath<float>& path,
-                                    bool force);
-    virtual std::int16_t FillPath(const GSColor& colour, const GSDrawingPath<float>& path, std::int32_t fillRule,
-                                  bool force);
+    virtual std::int16_t DrawPolyline(const GSColor& colour, const GSLineStyle& style,
+                                      const GSFloatPoint* points, std::int64_t count, bool force);
+    virtual std::int16_t StrokePath(const GSColor& colour, const GSLineStyle& style,
+                                    const GSDrawingPath<float>& path, bool force);
+    virtual std::int16_t FillPath(const GSColor& colour, const GSDrawingPath<float>& path,
+                                  std::int32_t fillRule, bool force);
     virtual std::int16_t FillRect(const GSColor& colour, const GSIntRect& rect, bool force);
     // Draws a device-space path natively: 0 drawn, else not.
-    virtual std::int16_t DrawPathNative(const GSDrawingPath<float>& path, const GSColor& line, const GSLineStyle& style,
-                                        std::int32_t fillRule, const GSColor& fill);
+    virtual std::int16_t DrawPathNative(const GSDrawingPath<float>& path, const GSColor& line,
+                                        const GSLineStyle& style, std::int32_t fillRule, const GSColor& fill);
     virtual bool CanDrawColor(const GSColor& colour) const;
     // The device primitives: true when drawn. The base draws nothing.
-    virtual bool PolylineDevice(const GSColor& colour, const GSLineStyle& style, const GSTPoint<std::int32_t>* points,
-                                std::int64_t count);
+    virtual bool PolylineDevice(const GSColor& colour, const GSLineStyle& style,
+                                const GSTPoint<std::int32_t>* points, std::int64_t count);
     virtual bool PolyPolygonDevice(const GSColor& colour, const GSTPoint<std::int32_t>* points,
                                    const std::int64_t* counts, std::int64_t figures, std::int32_t fillRule);
     virtual bool FillRectDevice(const GSColor& colour, const GSIntRect& rect);
@@ -103,17 +103,19 @@ public:
     void SetClipRect(const GSIntRect& rect);
     void SetDrawMode(std::int32_t mode);
     // 1 drawn or nothing to draw, 0 declined.
-    std::int16_t DrawText(const GSColor& colour, const GSDrawingFont& font, GSFloatPoint point, const GSString& text,
-                          std::int32_t glyph, bool force);
+    std::int16_t DrawText(const GSColor& colour, const GSDrawingFont& font, GSFloatPoint point,
+                          const GSString& text, std::int32_t glyph, bool force);
     // 1 when blitted (the destination in `drawn`), 0 declined.
-    std::int16_t DrawPicture(GSIntRect& drawn, const PIC& picture, const GSIntRect& source, const GSIntRect& destination);
+    std::int16_t DrawPicture(GSIntRect& drawn, const PIC& picture, const GSIntRect& source,
+                             const GSIntRect& destination);
     // The colour as a packed platform colour (R | G << 8 | B << 16, the palette bit with palette
     // colours), through the colour transforms and the tone tables.
     std::uint32_t ToCOLORREF(const GSColor& colour) const;
 
     void SetColorTransform(std::int32_t mode, const GSTransformHandle& transform) override;
-    std::int16_t DrawPathNative(const GSDrawingPath<float>& path, const GSColor& line, const GSLineStyle& style,
-                                std::int32_t fillRule, const GSColor& fill) override;
+    std::int16_t DrawPathNative(const GSDrawingPath<float>& path, const GSColor& line,
+                                const GSLineStyle& style, std::int32_t fillRule,
+                                const GSColor& fill) override;
     bool CanDrawColor(const GSColor& colour) const override;
 
     bool IsAttached() const { return m_deviceContext != nullptr; }

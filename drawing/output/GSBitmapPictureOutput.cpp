@@ -74,8 +74,8 @@ void GSBitmapPictureOutput::WriteDeepRow(std::int32_t depth, bool rgb, const voi
         std::memset(bits, 0, static_cast<std::size_t>((n + 7) / 8));
         const std::uint8_t* bytes = src;
         if (depth == kPicDepthFloat) {
-            ConvertPixelRow(kPicDepthFloat | (rgb ? kPicTypeRGB : kPicTypeGrey), src, rgb ? kPicTypeRGB : kPicTypeGrey,
-                            narrowed, n, 0, -1, -1, nullptr);
+            ConvertPixelRow(kPicDepthFloat | (rgb ? kPicTypeRGB : kPicTypeGrey), src,
+                            rgb ? kPicTypeRGB : kPicTypeGrey, narrowed, n, 0, -1, -1, nullptr);
             bytes = narrowed;
         }
         // The byte of sample c of pixel i: the high byte of 16-bit samples.
@@ -91,7 +91,8 @@ void GSBitmapPictureOutput::WriteDeepRow(std::int32_t depth, bool rgb, const voi
         std::int32_t columnsLeft = m_firstColumnsLeft;
         for (std::int32_t i = 0; i < n; ++i) {
             const std::uint32_t value =
-                rgb ? 30 * sampleByte(i, 0) + 59 * sampleByte(i, 1) + 11 * sampleByte(i, 2) : sampleByte(i, 0);
+                rgb ? 30 * sampleByte(i, 0) + 59 * sampleByte(i, 1) + 11 * sampleByte(i, 2)
+                    : sampleByte(i, 0);
             if (value < *threshold)
                 bits[i >> 3] |= static_cast<std::uint8_t>(0x80 >> (i & 7));
             ++threshold;
@@ -124,14 +125,14 @@ void GSBitmapPictureOutput::WriteDeepRow(std::int32_t depth, bool rgb, const voi
     }
 }
 
-void GSBitmapPictureOutput::WriteGreyRow8(const void* source, std::int32_t count, const void* mask, float opacity,
-                                          const void*)
+void GSBitmapPictureOutput::WriteGreyRow8(const void* source, std::int32_t count, const void* mask,
+                                          float opacity, const void*)
 {
     WriteDeepRow(0, false, source, count, mask, opacity);
 }
 
-void GSBitmapPictureOutput::WriteRGBRow8(const void* source, std::int32_t count, const void* mask, float opacity,
-                                         const void*)
+void GSBitmapPictureOutput::WriteRGBRow8(const void* source, std::int32_t count, const void* mask,
+                                         float opacity, const void*)
 {
     WriteDeepRow(0, true, source, count, mask, opacity);
 }
@@ -142,8 +143,8 @@ void GSBitmapPictureOutput::WriteGreyRow16(const void* source, std::int32_t coun
     WriteDeepRow(kPicDepth16, false, source, count, mask, opacity);
 }
 
-void GSBitmapPictureOutput::WriteRGBRow16(const void* source, std::int32_t count, const void* mask, float opacity,
-                                          const void*)
+void GSBitmapPictureOutput::WriteRGBRow16(const void* source, std::int32_t count, const void* mask,
+                                          float opacity, const void*)
 {
     WriteDeepRow(kPicDepth16, true, source, count, mask, opacity);
 }
@@ -170,17 +171,19 @@ void GSBitmapPictureOutput::DrawLine(GSTPoint<float> from, GSTPoint<float> to, s
     const std::uint8_t maskValue = static_cast<std::uint8_t>((m * m_lineColor.GetAlphaByte() + 127) / 255);
 
     const std::int32_t width = m_colorPicture->GetWidth(), height = m_colorPicture->GetHeight();
-    WalkAliasedLine(AliasedWalkOf(from.x, from.y, to.x, to.y), [&](std::int32_t, std::int32_t x, std::int32_t y) {
-        // Pixels outside the picture are left out (the caller clips; nothing is written beside it).
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return;
-        std::uint8_t* byte = GetPixelAddress({x, y});
-        const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
-        if (ink)
-            *byte |= bit;
-        else
-            *byte &= static_cast<std::uint8_t>(~bit);
-        if (m_maskPicture && x < m_maskPicture->GetWidth() && y < m_maskPicture->GetHeight())
-            *m_maskWriter.GetPixelAddress({x, y}) = maskValue;
-    });
+    WalkAliasedLine(AliasedWalkOf(from.x, from.y, to.x, to.y),
+                    [&](std::int32_t, std::int32_t x, std::int32_t y) {
+                        // Pixels outside the picture are left out (the caller clips; nothing is written
+                        // beside it).
+                        if (x < 0 || y < 0 || x >= width || y >= height)
+                            return;
+                        std::uint8_t* byte = GetPixelAddress({x, y});
+                        const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+                        if (ink)
+                            *byte |= bit;
+                        else
+                            *byte &= static_cast<std::uint8_t>(~bit);
+                        if (m_maskPicture && x < m_maskPicture->GetWidth() && y < m_maskPicture->GetHeight())
+                            *m_maskWriter.GetPixelAddress({x, y}) = maskValue;
+                    });
 }

@@ -39,8 +39,9 @@ std::int32_t SourceDepthOf(std::int32_t type)
 // The weighed copy with the pixel layout known at compile time where it is common; a source step
 // of 0 is one colour for every pixel.
 template <std::int32_t Channels, std::int32_t Step>
-void CopyWeighed8(const std::uint8_t* colour, std::int32_t sourceStep, std::int32_t channels, std::uint8_t alpha,
-                  const std::uint8_t* coverage, std::uint8_t* target, std::int32_t step, std::int32_t count)
+void CopyWeighed8(const std::uint8_t* colour, std::int32_t sourceStep, std::int32_t channels,
+                  std::uint8_t alpha, const std::uint8_t* coverage, std::uint8_t* target, std::int32_t step,
+                  std::int32_t count)
 {
     const std::int32_t c = Channels > 0 ? Channels : channels;
     const std::int32_t stride = Step > 0 ? Step : step;
@@ -80,11 +81,11 @@ void CopyWeighed8(const std::uint8_t* colour, std::int32_t sourceStep, std::int3
     }
 }
 
-
 } // namespace
 
-void WeighedCopyRow8(const std::uint8_t* source, std::int32_t sourceStep, std::int32_t channels, std::uint8_t alpha,
-                     const std::uint8_t* coverage, std::uint8_t* target, std::int32_t targetStep, std::int32_t count)
+void WeighedCopyRow8(const std::uint8_t* source, std::int32_t sourceStep, std::int32_t channels,
+                     std::uint8_t alpha, const std::uint8_t* coverage, std::uint8_t* target,
+                     std::int32_t targetStep, std::int32_t count)
 {
     if (count <= 0 || channels <= 0)
         return;
@@ -107,8 +108,9 @@ bool IsWeighedCopy8(std::int32_t channels, std::int32_t targetStep, const void* 
 {
     const std::uint32_t effective = GSMirrorROPMode(mode);
     const bool keepsZero = (effective & ROPFlagKeepZero) && channels == 4;
-    return !targetAlpha && opacity == 1.0f && ROPModeNumber(effective) <= 1 && !(effective & ROPChannelSelect) &&
-           !keepsZero && channels >= 1 && channels <= 4 && targetStep >= channels;
+    return !targetAlpha && opacity == 1.0f && ROPModeNumber(effective) <= 1 &&
+           !(effective & ROPChannelSelect) && !keepsZero && channels >= 1 && channels <= 4 &&
+           targetStep >= channels;
 }
 
 void BlendRowAtDepth(std::int32_t depth, std::int32_t channels, const void* source, const void* sourceAlpha,
@@ -129,8 +131,8 @@ void BlendRowAtDepth(std::int32_t depth, std::int32_t channels, const void* sour
         }
         GSRasterOperation8(channels, static_cast<const std::uint8_t*>(source),
                            static_cast<const std::uint8_t*>(sourceAlpha), sourceStep, sourceAlphaStep,
-                           static_cast<std::uint8_t*>(target), static_cast<std::uint8_t*>(targetAlpha), targetStep,
-                           1, writeAlpha, count, opacity, mode);
+                           static_cast<std::uint8_t*>(target), static_cast<std::uint8_t*>(targetAlpha),
+                           targetStep, 1, writeAlpha, count, opacity, mode);
         break;
     case kPicDepth16:
         GSRasterOperation16(channels, static_cast<const std::uint16_t*>(source),
@@ -139,9 +141,10 @@ void BlendRowAtDepth(std::int32_t depth, std::int32_t channels, const void* sour
                             targetStep, 1, writeAlpha, count, opacity, mode);
         break;
     case kPicDepthFloat:
-        GSRasterOperationFloat(channels, static_cast<const float*>(source), static_cast<const float*>(sourceAlpha),
-                               sourceStep, sourceAlphaStep, static_cast<float*>(target),
-                               static_cast<float*>(targetAlpha), targetStep, 1, writeAlpha, count, opacity, mode);
+        GSRasterOperationFloat(channels, static_cast<const float*>(source),
+                               static_cast<const float*>(sourceAlpha), sourceStep, sourceAlphaStep,
+                               static_cast<float*>(target), static_cast<float*>(targetAlpha), targetStep, 1,
+                               writeAlpha, count, opacity, mode);
         break;
     default:
         break;
@@ -156,12 +159,12 @@ static void BlendRowWithAlpha(std::int32_t depth, std::int32_t channels, const v
                               std::uint32_t mode)
 {
     if (!alpha) {
-        BlendRowAtDepth(depth, channels, source, mask, sourceStep, 1, target, targetMask, targetStep, 1, count,
-                        opacity, mode);
+        BlendRowAtDepth(depth, channels, source, mask, sourceStep, 1, target, targetMask, targetStep, 1,
+                        count, opacity, mode);
         return;
     }
-    BlendRowAtDepth(depth, channels, source, mask, sourceStep, 1, target, targetMask, targetStep, 0, count, opacity,
-                    mode);
+    BlendRowAtDepth(depth, channels, source, mask, sourceStep, 1, target, targetMask, targetStep, 0, count,
+                    opacity, mode);
     if (targetMask && (mode & ROPFlagIgnoreMask) == 0)
         BlendRowAtDepth(depth, 1, alpha, mask, 1, 1, targetMask, nullptr, 1, 0, count, opacity, 0);
 }
@@ -263,20 +266,20 @@ std::uint8_t* GSPictureOutput::DirectRowTarget(std::int32_t sourceType, GSTPoint
     const std::uint32_t mode = ModeWord();
     if (!m_colorPicture || m_maskPicture || sourceType != m_targetType || sourceType < 0 ||
         sourceType == kPicTypeBitmap || m_depthFlags != 0 || SourceDepthOf(sourceType) != 0 ||
-        m_bytesPerPixel != m_channelCount || (m_channelCount != 1 && m_channelCount != 3) || opacity != 1.0f || (mode != 0 && mode != 1) ||
-        count <= 0 || point.x < 0 || point.y < 0 || point.y >= m_colorPicture->GetHeight() ||
-        std::int64_t{point.x} + count > m_colorPicture->GetWidth())
+        m_bytesPerPixel != m_channelCount || (m_channelCount != 1 && m_channelCount != 3) ||
+        opacity != 1.0f || (mode != 0 && mode != 1) || count <= 0 || point.x < 0 || point.y < 0 ||
+        point.y >= m_colorPicture->GetHeight() || std::int64_t{point.x} + count > m_colorPicture->GetWidth())
         return nullptr;
     return GetPixelAddress(point);
 }
 
 // ==== typed writers ===============================================================================
 
-#define QM_TYPED_WRITER(name, type, bytes)                                                                    \
-    void GSPictureOutput::name(const void* source, std::int32_t count, const void* mask, float opacity,     \
-                               const void* alpha)                                                             \
-    {                                                                                                         \
-        WriteRow(type, bytes, source, count, mask, opacity, alpha);                                           \
+#define QM_TYPED_WRITER(name, type, bytes)                                                                   \
+    void GSPictureOutput::name(const void* source, std::int32_t count, const void* mask, float opacity,      \
+                               const void* alpha)                                                            \
+    {                                                                                                        \
+        WriteRow(type, bytes, source, count, mask, opacity, alpha);                                          \
     }
 
 QM_TYPED_WRITER(WriteLabRow8, kPicTypeLab, 3)
@@ -381,24 +384,26 @@ void GSPictureOutput::WriteRow(std::int32_t sourceType, std::int32_t sizeOrStart
                 GSRasterOperationBits(src, m, sizeOrStartBit, target, targetMask, m_position.x & 7, 1, count,
                                       opacity, mode);
             } else {
-                const std::int32_t step = m_depthFlags == 0 && m_targetType < 0 ? m_bytesPerPixel : m_channelCount;
+                const std::int32_t step =
+                    m_depthFlags == 0 && m_targetType < 0 ? m_bytesPerPixel : m_channelCount;
                 BlendRowWithAlpha(m_depthFlags, m_channelCount, src, step, m, a, target,
-                                  m_bytesPerPixel / SampleBytesOfDepth(m_depthFlags), targetMask, count, opacity,
-                                  mode);
+                                  m_bytesPerPixel / SampleBytesOfDepth(m_depthFlags), targetMask, count,
+                                  opacity, mode);
             }
         } else {
             bool dither = (m_quality == -1 || m_quality == 1) && m_dither.BeginSource(sourceType) != 0 &&
                           m_dither.matrixPosition != nullptr;
-            WriteConvertedRow(sourceType, sizeOrStartBit, src, count, m, opacity, a, target, targetMask, dither);
+            WriteConvertedRow(sourceType, sizeOrStartBit, src, count, m, opacity, a, target, targetMask,
+                              dither);
         }
     }
     FinishRow();
 }
 
 void GSPictureOutput::WriteConvertedRow(std::int32_t sourceType, std::int32_t sizeOrStartBit,
-                                        const std::uint8_t* source, std::int32_t count, const std::uint8_t* mask,
-                                        float opacity, const std::uint8_t* alpha, std::uint8_t* target,
-                                        std::uint8_t* targetMask, bool dither)
+                                        const std::uint8_t* source, std::int32_t count,
+                                        const std::uint8_t* mask, float opacity, const std::uint8_t* alpha,
+                                        std::uint8_t* target, std::uint8_t* targetMask, bool dither)
 {
     const std::uint32_t mode = ModeWord();
     const bool bitmapSource = sourceType == kPicTypeBitmap;
@@ -455,13 +460,13 @@ void GSPictureOutput::WriteConvertedRow(std::int32_t sourceType, std::int32_t si
         const std::uint8_t* a = alpha;
         if (convertMasks) {
             if (mask) {
-                ConvertPixelRow(GreyTypeOfDepth(sourceDepth), mask, GreyTypeOfDepth(targetDepth), maskWork, n, 0,
-                                -1, -1, nullptr);
+                ConvertPixelRow(GreyTypeOfDepth(sourceDepth), mask, GreyTypeOfDepth(targetDepth), maskWork, n,
+                                0, -1, -1, nullptr);
                 m = maskWork;
             }
             if (alpha) {
-                ConvertPixelRow(GreyTypeOfDepth(sourceDepth), alpha, GreyTypeOfDepth(targetDepth), alphaWork, n,
-                                0, -1, -1, nullptr);
+                ConvertPixelRow(GreyTypeOfDepth(sourceDepth), alpha, GreyTypeOfDepth(targetDepth), alphaWork,
+                                n, 0, -1, -1, nullptr);
                 a = alphaWork;
             }
         }
@@ -474,8 +479,8 @@ void GSPictureOutput::WriteConvertedRow(std::int32_t sourceType, std::int32_t si
                 ConvertPixelRow(sourceType, source, m_targetType, work, n, 0, startBit, targetBit, nullptr);
             }
         }
-        BlendRowWithAlpha(targetDepth, m_channelCount, work, workStep, m, a, target, targetStep, targetMask, n,
-                          opacity, mode);
+        BlendRowWithAlpha(targetDepth, m_channelCount, work, workStep, m, a, target, targetStep, targetMask,
+                          n, opacity, mode);
 
         done += n;
         source += bitmapSource ? n / 8 : static_cast<std::int64_t>(n) * sourcePixel;
@@ -491,8 +496,9 @@ void GSPictureOutput::WriteConvertedRow(std::int32_t sourceType, std::int32_t si
 }
 
 void GSPictureOutput::WriteRowIntoBitmap(std::int32_t sourceType, std::int32_t sizeOrStartBit,
-                                         const std::uint8_t* source, std::int32_t count, const std::uint8_t* mask,
-                                         float opacity, std::uint8_t* target, std::uint8_t* targetMask)
+                                         const std::uint8_t* source, std::int32_t count,
+                                         const std::uint8_t* mask, float opacity, std::uint8_t* target,
+                                         std::uint8_t* targetMask)
 {
     const std::uint32_t mode = ModeWord();
     const std::int32_t sourceDepth = SourceDepthOf(sourceType);
@@ -507,7 +513,8 @@ void GSPictureOutput::WriteRowIntoBitmap(std::int32_t sourceType, std::int32_t s
         const std::int32_t n = std::min(kBitmapChunk, count - done);
         const std::uint8_t* m = mask;
         if (mask && sourceDepth != 0) {
-            ConvertPixelRow(GreyTypeOfDepth(sourceDepth), mask, kPicTypeGrey, maskBytes, n, 0, -1, -1, nullptr);
+            ConvertPixelRow(GreyTypeOfDepth(sourceDepth), mask, kPicTypeGrey, maskBytes, n, 0, -1, -1,
+                            nullptr);
             m = maskBytes;
         }
         ConvertPixelRow(sourceType, source, kPicTypeBitmap, bits, n, 0, 0, bit, nullptr);

@@ -19,9 +19,9 @@
 // target. A row at or below the bottom of the colour or the mask picture writes nothing (the
 // position still moves down).
 
+#include "colour/value/GSColor.h"
 #include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
-#include "colour/value/GSColor.h"
 #include "picture/core/PIC.h"
 #include "picture/dither/GSDitherState.h"
 
@@ -33,8 +33,9 @@ class GSPictureOutput;
 // `count` pixels of `channels` bytes, `targetStep` bytes apart, each d + floor((s - d) w / 255 +
 // 0.49) with w its coverage byte times `alpha` (no coverage: `alpha`).
 // A source step of 0 is one colour for every pixel.
-void WeighedCopyRow8(const std::uint8_t* source, std::int32_t sourceStep, std::int32_t channels, std::uint8_t alpha,
-                     const std::uint8_t* coverage, std::uint8_t* target, std::int32_t targetStep, std::int32_t count);
+void WeighedCopyRow8(const std::uint8_t* source, std::int32_t sourceStep, std::int32_t channels,
+                     std::uint8_t alpha, const std::uint8_t* coverage, std::uint8_t* target,
+                     std::int32_t targetStep, std::int32_t count);
 // Whether a blend of 8-bit rows is that copy: mode copy or normal (flags that change neither),
 // opacity 1, no target alpha, one to four channels.
 bool IsWeighedCopy8(std::int32_t channels, std::int32_t targetStep, const void* targetAlpha, float opacity,
@@ -111,8 +112,8 @@ public:
     // (difference with full intensity: drawing the same line twice restores the pixels). Aliased
     // lines must lie within the target (the caller clips); antialiased pixels outside it are
     // skipped.
-    virtual void DrawLine(GSTPoint<float> from, GSTPoint<float> to, std::int32_t drawMode, std::int32_t antialias,
-                          std::int16_t omitEnd);
+    virtual void DrawLine(GSTPoint<float> from, GSTPoint<float> to, std::int32_t drawMode,
+                          std::int32_t antialias, std::int16_t omitEnd);
     // The colour picture's pixel at the point (x / 8 for bitmaps); null without a colour picture.
     virtual std::uint8_t* GetPixelAddress(GSTPoint<std::int32_t> point);
     // The colour picture's row table when its pixels are single bytes addressed as GetPixelAddress
@@ -128,16 +129,16 @@ public:
 
     // Where a row of count pixels of the source type at the point may be written straight: the
     // target colour picture's pixel at the point when writing the row there would copy it
-    // unchanged (same 8-bit grey or three-channel type as the target, no target mask, copy or normal mode, opacity 1,
-    // no dither, the row inside the picture) and the caller passes no mask or alpha row; else
+    // unchanged (same 8-bit grey or three-channel type as the target, no target mask, copy or normal mode,
+    // opacity 1, no dither, the row inside the picture) and the caller passes no mask or alpha row; else
     // null. A row written there needs no writer call.
     std::uint8_t* DirectRowTarget(std::int32_t sourceType, GSTPoint<std::int32_t> point, std::int32_t count,
                                   float opacity);
 
     // Writes one row of the source type at the position and moves down one row. sizeOrStartBit is
     // the bytes of one source pixel, or for bitmap sources (type 3) the start bit.
-    void WriteRow(std::int32_t sourceType, std::int32_t sizeOrStartBit, const void* source, std::int32_t count,
-                  const void* mask, float opacity, const void* alpha);
+    void WriteRow(std::int32_t sourceType, std::int32_t sizeOrStartBit, const void* source,
+                  std::int32_t count, const void* mask, float opacity, const void* alpha);
 
     // The typed writer for a working type (the RGB writer also takes the four-channel RGB and
     // screen variants, the grey writer bitmaps); null for types without one.
@@ -194,20 +195,23 @@ protected:
 private:
     // The row path for differing source and target types.
     void WriteConvertedRow(std::int32_t sourceType, std::int32_t sizeOrStartBit, const std::uint8_t* source,
-                           std::int32_t count, const std::uint8_t* mask, float opacity, const std::uint8_t* alpha,
-                           std::uint8_t* target, std::uint8_t* targetMask, bool dither);
+                           std::int32_t count, const std::uint8_t* mask, float opacity,
+                           const std::uint8_t* alpha, std::uint8_t* target, std::uint8_t* targetMask,
+                           bool dither);
     void WriteRowIntoBitmap(std::int32_t sourceType, std::int32_t sizeOrStartBit, const std::uint8_t* source,
                             std::int32_t count, const std::uint8_t* mask, float opacity, std::uint8_t* target,
                             std::uint8_t* targetMask);
-    template <class Sample> void DrawLineAtDepth(GSTPoint<float> from, GSTPoint<float> to, bool invert,
-                                                 bool antialias, bool omitEnd);
-    template <class Sample> void DrawAliasedLine(GSTPoint<float> from, GSTPoint<float> to, bool omitEnd,
-                                                 std::uint32_t mode, const Sample* colour);
-    template <class Sample> void DrawAntialiasedLine(GSTPoint<float> from, GSTPoint<float> to, std::uint32_t mode,
-                                                     const Sample* colour);
-    template <class Sample> void BlendLinePixels(std::int32_t x, std::int32_t y, std::int32_t count,
-                                                 const Sample* colour, const Sample* coverage, float opacity,
-                                                 std::uint32_t mode);
+    template <class Sample>
+    void DrawLineAtDepth(GSTPoint<float> from, GSTPoint<float> to, bool invert, bool antialias, bool omitEnd);
+    template <class Sample>
+    void DrawAliasedLine(GSTPoint<float> from, GSTPoint<float> to, bool omitEnd, std::uint32_t mode,
+                         const Sample* colour);
+    template <class Sample>
+    void DrawAntialiasedLine(GSTPoint<float> from, GSTPoint<float> to, std::uint32_t mode,
+                             const Sample* colour);
+    template <class Sample>
+    void BlendLinePixels(std::int32_t x, std::int32_t y, std::int32_t count, const Sample* colour,
+                         const Sample* coverage, float opacity, std::uint32_t mode);
 };
 
 // 1-bit targets: grey and RGB rows are thresholded against an 8 x 8 matrix anchored at the dither

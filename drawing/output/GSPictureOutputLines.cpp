@@ -101,8 +101,9 @@ void GSPictureOutput::DrawLineAtDepth(GSTPoint<float> from, GSTPoint<float> to, 
 }
 
 template <class Sample>
-void GSPictureOutput::BlendLinePixels(std::int32_t x, std::int32_t y, std::int32_t count, const Sample* colour,
-                                      const Sample* coverage, float opacity, std::uint32_t mode)
+void GSPictureOutput::BlendLinePixels(std::int32_t x, std::int32_t y, std::int32_t count,
+                                      const Sample* colour, const Sample* coverage, float opacity,
+                                      std::uint32_t mode)
 {
     // Pixels outside the pictures are left out, so that a segment the caller failed to clip
     // cannot write beside the rows.
@@ -141,8 +142,8 @@ GSAliasedWalk AliasedWalkOf(float fromX, float fromY, float toX, float toY)
 }
 
 template <class Sample>
-void GSPictureOutput::DrawAliasedLine(GSTPoint<float> from, GSTPoint<float> to, bool omitEnd, std::uint32_t mode,
-                                      const Sample* colour)
+void GSPictureOutput::DrawAliasedLine(GSTPoint<float> from, GSTPoint<float> to, bool omitEnd,
+                                      std::uint32_t mode, const Sample* colour)
 {
     const GSAliasedWalk walk = AliasedWalkOf(from.x, from.y, to.x, to.y);
     const Sample* coverage = colour + std::clamp(m_channelCount, 0, 4);
@@ -196,7 +197,8 @@ void GSPictureOutput::DrawAntialiasedLine(GSTPoint<float> from, GSTPoint<float> 
         dy = 0.0;
     const double ady = std::fabs(dy);
     const std::int32_t ystep = dy >= 0.0 ? 1 : -1;
-    const double scale = AlphaFactor(colour[std::clamp(m_channelCount, 0, 4)]) * static_cast<double>(m_lineOpacity);
+    const double scale =
+        AlphaFactor(colour[std::clamp(m_channelCount, 0, 4)]) * static_cast<double>(m_lineOpacity);
     auto blend = [&](std::int32_t px, std::int32_t py, double weight) {
         if (weight > 0.0)
             BlendLinePixels<Sample>(px, py, 1, colour, nullptr, static_cast<float>(weight), mode);

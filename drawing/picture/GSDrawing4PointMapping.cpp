@@ -95,7 +95,8 @@ bool CopyNearest(const PIC& source, std::int32_t x, std::int32_t y, std::uint8_t
     if (type < 0 || (model != kPicTypeGrey && model != kPicTypeRGB && model != kPicTypeCMYK))
         return false;
     const std::int32_t bytes = BytesPerChannelOfType(type);
-    std::memcpy(out, row + static_cast<std::size_t>(x) * channels * bytes, static_cast<std::size_t>(channels * bytes));
+    std::memcpy(out, row + static_cast<std::size_t>(x) * channels * bytes,
+                static_cast<std::size_t>(channels * bytes));
     return true;
 }
 
@@ -112,7 +113,8 @@ void WriteFull(void* out, std::int32_t bytes)
     }
 }
 
-template <class T> void Coverage(float x0, float x1, std::int32_t first, std::int32_t count, T* out, float full)
+template <class T>
+void Coverage(float x0, float x1, std::int32_t first, std::int32_t count, T* out, float full)
 {
     auto store = [full](float f) {
         if constexpr (std::is_same_v<T, float>)
@@ -192,8 +194,8 @@ void GSDrawing4PointMapping::SampleLinearSpan(double u0, double v0, float dx, fl
     }
 }
 
-void GSDrawing4PointMapping::SampleProjectiveSpan(float y, float x, float length, const PIC* source, const PIC* mask,
-                                                  void* colourOut, void* alphaOut) const
+void GSDrawing4PointMapping::SampleProjectiveSpan(float y, float x, float length, const PIC* source,
+                                                  const PIC* mask, void* colourOut, void* alphaOut) const
 {
     if (!source || source->IsEmpty())
         return;
@@ -256,7 +258,8 @@ void GSDrawing4PointMapping::SampleProjectiveSpan(float y, float x, float length
                 if (mask->GetType() == kPicTypeBitmap)
                     *alpha = (row[ix >> 3] & (0x80 >> (ix & 7))) ? 0 : 255;
                 else if (maskBytes == bytes)
-                    std::memcpy(alpha, row + static_cast<std::size_t>(ix) * maskBytes, static_cast<std::size_t>(bytes));
+                    std::memcpy(alpha, row + static_cast<std::size_t>(ix) * maskBytes,
+                                static_cast<std::size_t>(bytes));
                 else
                     WriteFull(alpha, bytes);
             } else {
@@ -273,10 +276,11 @@ void GSDrawing4PointMapping::SampleProjectiveSpan(float y, float x, float length
 // ==== pictures =========================================================================================
 
 GSPic4PointMapping::GSPic4PointMapping(const PIC* source, const PIC* mask)
-    : m_source(source && !source->IsEmpty() ? source : nullptr), m_mask(mask && !mask->IsEmpty() ? mask : nullptr),
+    : m_source(source && !source->IsEmpty() ? source : nullptr),
+      m_mask(mask && !mask->IsEmpty() ? mask : nullptr),
       m_channels(m_source ? static_cast<std::uint32_t>(m_source->GetType() == kPicTypeBitmap
-                                                            ? 1
-                                                            : ChannelCountOfType(m_source->GetType()))
+                                                           ? 1
+                                                           : ChannelCountOfType(m_source->GetType()))
                           : 0)
 {
 }
@@ -293,7 +297,8 @@ void GSPic4PointMapping::FillFullAlpha(std::int32_t count) const
 {
     if (!m_alphaRow || !m_source)
         return;
-    const std::int32_t bytes = m_source->GetType() == kPicTypeBitmap ? 1 : BytesPerChannelOfType(m_source->GetType());
+    const std::int32_t bytes =
+        m_source->GetType() == kPicTypeBitmap ? 1 : BytesPerChannelOfType(m_source->GetType());
     auto* out = static_cast<std::uint8_t*>(m_alphaRow);
     for (std::int32_t i = 0; i < count; ++i)
         WriteFull(out + static_cast<std::size_t>(i) * bytes, bytes);
@@ -348,11 +353,12 @@ void GSPic4PointMapping::Render()
         return;
     m_sample = m_sampler.Setup(*m_source, mask, kSampleEdgeClamp | kSampleNoComposite, GSColor::White);
     m_sampleRun =
-        m_sample ? m_sampler.SetupSpan(*m_source, mask, kSampleEdgeClamp | kSampleNoComposite, GSColor::White) : nullptr;
+        m_sample ? m_sampler.SetupSpan(*m_source, mask, kSampleEdgeClamp | kSampleNoComposite, GSColor::White)
+                 : nullptr;
 }
 
-void GSPic4PointMapping::SampleSmoothSpan(bool projective, double u, double v, double du, double dv, float x, float y,
-                                          std::int32_t count)
+void GSPic4PointMapping::SampleSmoothSpan(bool projective, double u, double v, double du, double dv, float x,
+                                          float y, std::int32_t count)
 {
     const std::int32_t type = m_source->GetType();
     const std::size_t pixelBytes = static_cast<std::size_t>(BytesPerPixelOfType(type));
@@ -362,7 +368,8 @@ void GSPic4PointMapping::SampleSmoothSpan(bool projective, double u, double v, d
     // Without a mask or an alpha row the samples are the row's final pixels: where the back end
     // allows, they go straight into the target and the copy from the colour row falls away.
     if (m_inPlaceRow && !alpha && !m_mask && count > 0) {
-        if (std::uint8_t* target = m_inPlaceRow(m_inPlaceContext, m_outPosition[0], m_outPosition[1], count)) {
+        if (std::uint8_t* target =
+                m_inPlaceRow(m_inPlaceContext, m_outPosition[0], m_outPosition[1], count)) {
             colour = target;
             m_wroteInPlace = true;
         }
@@ -461,13 +468,14 @@ void GSColor4PointMapping::Fill(std::int32_t count) const
         return;
     if (m_mask && m_alphaRow && BitDepthFlagsOfType(m_mask->GetType()) != BitDepthFlagsOfType(m_rowType)) {
         std::int32_t maskType = m_mask->GetType() == kPicTypeBitmap ? kPicTypeGrey : m_mask->GetType();
-        ConvertPixelRow(maskType, m_alphaRow, ColorModelOfType(maskType) | BitDepthFlagsOfType(m_rowType), m_alphaRow,
-                        count, 0, 0, 0, nullptr);
+        ConvertPixelRow(maskType, m_alphaRow, ColorModelOfType(maskType) | BitDepthFlagsOfType(m_rowType),
+                        m_alphaRow, count, 0, 0, 0, nullptr);
     }
     const std::int32_t position[2] = {m_outPosition[0], m_outPosition[1]};
     bool perPixelAlpha = m_color->HasIndependentComponents() && m_color->HasTransparency(1);
-    (void)m_color->FillPixelsSeparateAlpha(m_rowType, nullptr, perPixelAlpha, m_colourRow, perPixelAlpha ? m_alphaRow : nullptr,
-                                           count, m_mask ? m_alphaRow : nullptr, position, m_smooth != 0 ? 1 : 0);
+    (void)m_color->FillPixelsSeparateAlpha(m_rowType, nullptr, perPixelAlpha, m_colourRow,
+                                           perPixelAlpha ? m_alphaRow : nullptr, count,
+                                           m_mask ? m_alphaRow : nullptr, position, m_smooth != 0 ? 1 : 0);
 }
 
 void GSColor4PointMapping::DrawSpan(GSTPoint<double> source, float du, float dv, float y, float x0, float x1)
@@ -486,14 +494,15 @@ void GSColor4PointMapping::MapPerspectiveSpan(float y, float x0, float x1)
 {
     float length = SetupSpan(y, x0, x1);
     if (m_mask && m_alphaRow)
-        SampleProjectiveSpan(static_cast<float>(m_outPosition[1]) + 0.5f, x0, length, m_mask, nullptr, m_alphaRow,
-                             nullptr);
+        SampleProjectiveSpan(static_cast<float>(m_outPosition[1]) + 0.5f, x0, length, m_mask, nullptr,
+                             m_alphaRow, nullptr);
     Fill(*m_outCount);
 }
 
 // ==== image works =====================================================================================
 
-GSImageWork4PointMapping::GSImageWork4PointMapping(ImageWorkInterface* work, const GSPicture& target, const PIC* mask)
+GSImageWork4PointMapping::GSImageWork4PointMapping(ImageWorkInterface* work, const GSPicture& target,
+                                                   const PIC* mask)
     : m_work(work), m_mask(mask && !mask->IsEmpty() ? mask : nullptr), m_target(target)
 {
     if (m_work)
@@ -510,7 +519,8 @@ GSImageWork4PointMapping::~GSImageWork4PointMapping()
         m_work->Release();
 }
 
-void GSImageWork4PointMapping::SetTargetPicture(const GSPicture& picture, const GSTRect<std::int32_t>& placement)
+void GSImageWork4PointMapping::SetTargetPicture(const GSPicture& picture,
+                                                const GSTRect<std::int32_t>& placement)
 {
     m_target = picture;
     m_placement = placement;
@@ -566,13 +576,14 @@ void GSImageWork4PointMapping::SetRowBuffers(void* colourRow, void* alphaRow, vo
     IntersectIntRect(rowRect, m_clipRect);
     const std::int32_t type = PlainRGBType(m_target.GetColor()->GetType());
     const std::int64_t rowBytes = PackedRowBytesOfType(type, rowRect.width);
-    if (rowRect.width <= 0 || m_rowColour.CreateWithBuffer(type, {rowRect.width, 1}, rowBytes, colourRow, 0) != 0)
+    if (rowRect.width <= 0 ||
+        m_rowColour.CreateWithBuffer(type, {rowRect.width, 1}, rowBytes, colourRow, 0) != 0)
         return;
     PIC* targetMask = m_target.GetMask();
     if (targetMask && thirdRow) {
         const std::int32_t maskType = targetMask->GetType();
-        if (m_rowMask.CreateWithBuffer(maskType, {rowRect.width, 1}, PackedRowBytesOfType(maskType, rowRect.width),
-                                       thirdRow, 0) != 0)
+        if (m_rowMask.CreateWithBuffer(maskType, {rowRect.width, 1},
+                                       PackedRowBytesOfType(maskType, rowRect.width), thirdRow, 0) != 0)
             return;
     }
     m_thirdRow = thirdRow;
@@ -587,7 +598,8 @@ void GSImageWork4PointMapping::SetRowBuffers(void* colourRow, void* alphaRow, vo
     (void)m_work->SetSourceArea({}, 0);
 }
 
-void GSImageWork4PointMapping::DrawSpan(GSTPoint<double> source, float du, float dv, float y, float x0, float x1)
+void GSImageWork4PointMapping::DrawSpan(GSTPoint<double> source, float du, float dv, float y, float x0,
+                                        float x1)
 {
     m_outPosition[1] = static_cast<std::int32_t>(y);
     m_outPosition[0] = static_cast<std::int32_t>(x0);
@@ -611,16 +623,19 @@ void GSImageWork4PointMapping::MapPerspectiveSpan(float y, float x0, float x1)
         length = static_cast<float>(*m_outCount);
     }
     if (m_mask && m_alphaRow) {
-        SampleProjectiveSpan(static_cast<float>(m_outPosition[1]) + 0.5f, x0, length, m_mask, nullptr, m_alphaRow,
-                             nullptr);
+        SampleProjectiveSpan(static_cast<float>(m_outPosition[1]) + 0.5f, x0, length, m_mask, nullptr,
+                             m_alphaRow, nullptr);
     } else if (m_alphaRow) {
         const std::int32_t depth = BitDepthFlagsOfType(GetRowType());
         if (depth == kPicDepthFloat)
-            WriteSpanCoverageFloat(rawX0, rawX1, m_outPosition[0], *m_outCount, static_cast<float*>(m_alphaRow));
+            WriteSpanCoverageFloat(rawX0, rawX1, m_outPosition[0], *m_outCount,
+                                   static_cast<float*>(m_alphaRow));
         else if (depth == kPicDepth16)
-            WriteSpanCoverage16(rawX0, rawX1, m_outPosition[0], *m_outCount, static_cast<std::uint16_t*>(m_alphaRow));
+            WriteSpanCoverage16(rawX0, rawX1, m_outPosition[0], *m_outCount,
+                                static_cast<std::uint16_t*>(m_alphaRow));
         else
-            WriteSpanCoverage8(rawX0, rawX1, m_outPosition[0], *m_outCount, static_cast<std::uint8_t*>(m_alphaRow));
+            WriteSpanCoverage8(rawX0, rawX1, m_outPosition[0], *m_outCount,
+                               static_cast<std::uint8_t*>(m_alphaRow));
     }
     ProcessRow();
 }
@@ -630,8 +645,10 @@ void GSImageWork4PointMapping::ProcessRow()
     if (!m_started || !m_work || *m_outCount <= 0)
         return;
     const PIC* colour = m_target.GetColor();
-    std::int32_t x = std::clamp(m_outPosition[0], m_placement.x, m_placement.x + m_placement.width - 1) - m_placement.x;
-    std::int32_t y = std::clamp(m_outPosition[1], m_placement.y, m_placement.y + m_placement.height - 1) - m_placement.y;
+    std::int32_t x =
+        std::clamp(m_outPosition[0], m_placement.x, m_placement.x + m_placement.width - 1) - m_placement.x;
+    std::int32_t y =
+        std::clamp(m_outPosition[1], m_placement.y, m_placement.y + m_placement.height - 1) - m_placement.y;
     const std::int32_t count = std::min(*m_outCount, RowWidth());
     colour->ReadPixels({x, y}, count, m_rowColour.GetWritableRow(0), m_rowColour.GetType(), nullptr);
     if (PIC* targetMask = m_target.GetMask(); targetMask && !m_rowMask.IsEmpty())

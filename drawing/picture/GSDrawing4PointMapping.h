@@ -53,7 +53,8 @@ public:
     // a kind that can asks the function for the address the row may be written to instead of the
     // colour row (null: the colour row). WroteInPlace tells, after NextRow, whether the last row
     // went there (the colour row then holds nothing of it).
-    using InPlaceRowFunc = std::uint8_t* (*)(void* context, std::int32_t x, std::int32_t y, std::int32_t count);
+    using InPlaceRowFunc = std::uint8_t* (*)(void* context, std::int32_t x, std::int32_t y,
+                                             std::int32_t count);
     void SetInPlaceRows(InPlaceRowFunc function, void* context)
     {
         m_inPlaceRow = function;
@@ -67,8 +68,8 @@ public:
     void SampleLinearSpan(double u, double v, float dx, float dy, std::int32_t count, const PIC* source,
                           const PIC* mask, void* destination, std::int32_t strideSamples) const;
     // A span through the inverse matrix: colour and (optionally) alpha samples.
-    void SampleProjectiveSpan(float y, float x, float length, const PIC* source, const PIC* mask, void* colourOut,
-                              void* alphaOut) const;
+    void SampleProjectiveSpan(float y, float x, float length, const PIC* source, const PIC* mask,
+                              void* colourOut, void* alphaOut) const;
 
 protected:
     void CopyFlagsTo(GSDrawing4PointMapping& other) const;
@@ -112,7 +113,8 @@ private:
     // count interpolated pixels (and alpha values) from the source point at the first pixel's
     // centre, stepping by (du, dv); projective: the points come through the inverse matrix from
     // the device pixel centres (x, y), (x + 1, y) ...
-    void SampleSmoothSpan(bool projective, double u, double v, double du, double dv, float x, float y, std::int32_t count);
+    void SampleSmoothSpan(bool projective, double u, double v, double du, double dv, float x, float y,
+                          std::int32_t count);
 
     PixelSampler m_sampler;
     SampleFunc m_sample = nullptr;

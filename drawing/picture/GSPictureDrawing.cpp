@@ -8,8 +8,8 @@
 #include "geometry/points/GSRectHelpers.h"
 #include "picture/blend/GSRasterOperation.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 // ==== band contexts ===============================================================================
@@ -129,7 +129,8 @@ GSPDBandContext& GSPictureDrawing::BandContext(std::int32_t index)
     return index == 0 ? m_band0 : *m_extraBands[static_cast<std::size_t>(index - 1)];
 }
 
-std::int32_t GSPictureDrawing::PrepareBands(const GSIntRect& rect, std::int64_t minimum, std::vector<GSIntRect>* out)
+std::int32_t GSPictureDrawing::PrepareBands(const GSIntRect& rect, std::int64_t minimum,
+                                            std::vector<GSIntRect>* out)
 {
     GSBandStarts starts;
     std::int32_t n = 1;
@@ -242,7 +243,8 @@ double GSPictureDrawing::EstimatedFillWork(std::int64_t pixels, std::int64_t row
     // edges each cross a few rows; a tangle of long edges costs sixty times that).
     constexpr double kPixel = 0.1;
     constexpr double kPointRow = 0.1;
-    return static_cast<double>(pixels) * kPixel + static_cast<double>(points) * static_cast<double>(rows) * kPointRow;
+    return static_cast<double>(pixels) * kPixel +
+           static_cast<double>(points) * static_cast<double>(rows) * kPointRow;
 }
 
 std::int32_t GSPictureDrawing::DoGetFillBandCount(const GSIntRect& rect, std::int64_t pointCount,
@@ -257,7 +259,8 @@ std::int32_t GSPictureDrawing::DoGetFillBandCount(const GSIntRect& rect, std::in
     std::int64_t minimum = paintsPixels ? (antialiased ? 160000 : 20000) : (antialiased ? 1280000 : 160000);
     // The polygon filler scans oversampled rows; the bands are counted in device pixels.
     const std::int32_t fx = GetQualityOversamplingX(m_quality), fy = GetQualityOversamplingY(m_quality);
-    const GSIntRect device{rect.x / fx, rect.y / fy, std::max(1, rect.width / fx), std::max(1, rect.height / fy)};
+    const GSIntRect device{rect.x / fx, rect.y / fy, std::max(1, rect.width / fx),
+                           std::max(1, rect.height / fy)};
     if (EstimatedFillWork(static_cast<std::int64_t>(device.width) * device.height, std::max(1, rect.height),
                           pointCount) < GetLeastBandedFillWork())
         return 1;

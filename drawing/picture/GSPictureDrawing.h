@@ -166,14 +166,15 @@ public:
     // bands: nearest pixels, or at qualities -1 and 1 the mean of each pixel's block when both axes
     // reduce; through the mask (its pixels one to one with the picture's; flags bit 2: the mask is
     // the source's alpha). The affected rectangle goes to out.
-    void DrawPictureInRect(GSIntRect* out, const PIC* picture, const GSIntRect* source, const GSIntRect& destination,
-                           const PIC* mask, float opacity, std::int32_t flags);
+    void DrawPictureInRect(GSIntRect* out, const PIC* picture, const GSIntRect* source,
+                           const GSIntRect& destination, const PIC* mask, float opacity, std::int32_t flags);
     // Drives a four-point mapping over the quadrilateral in bands. Flags bit 0 complements the
     // mapping's mask values, bit 1 is the mapping's second option. The affected rectangle goes to out.
     // A sole band scans the mapping itself, several bands clones of it (a band whose clone cannot
     // be made draws nothing); minimum is the least pixels a band.
     void DrawQuadMapping(GSIntRect* out, GSDrawing4PointMapping& mapping, const GSIntRect& source,
-                         const GSFloatPoint* corners, float opacity, std::int32_t flags, std::int64_t minimum = 8192);
+                         const GSFloatPoint* corners, float opacity, std::int32_t flags,
+                         std::int64_t minimum = 8192);
 
     // ==== mesh gradients ============================================================================
 
@@ -202,12 +203,13 @@ public:
     std::uint32_t DoGetChannelMask() override { return m_channelMask; }
     void DoSetSeparationPlate(std::int16_t on, const GSString& plateName) override;
 
-    void DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source, const PIC* mask,
-                           float opacity, std::int32_t flags) override;
-    void DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source, const GSColor& color,
-                        float opacity, std::int32_t flags) override;
+    void DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
+                           const PIC* mask, float opacity, std::int32_t flags) override;
+    void DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
+                        const GSColor& color, float opacity, std::int32_t flags) override;
     void DoDrawPictureQuad(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
-                           const GSFloatPoint* corners, const PIC* mask, float opacity, std::int32_t flags) override;
+                           const GSFloatPoint* corners, const PIC* mask, float opacity,
+                           std::int32_t flags) override;
     void DoDrawMaskQuad(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
                         const GSFloatPoint* corners, const GSColor& color, float opacity,
                         std::int32_t flags) override;
@@ -218,11 +220,12 @@ public:
                                     const GSIntRect& deviceRect, ImageWorkInterface* work, float opacity,
                                     std::int32_t flags) override;
     GSIntRect* DoApplyImageWorkQuad(GSIntRect* out, const PIC* picture, const GSIntRect& source,
-                                    const GSIntRect& deviceRect, const GSFloatPoint* corners, ImageWorkInterface* work,
-                                    float opacity, std::int32_t flags) override;
+                                    const GSIntRect& deviceRect, const GSFloatPoint* corners,
+                                    ImageWorkInterface* work, float opacity, std::int32_t flags) override;
     void DoFillRectWithColor(const GSColor& color, const GSFloatRect& rect, float opacity) override;
     void DoFillIntRect(const GSColor& color, const GSIntRect& rect, float opacity) override;
-    void DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run, const PIC* coverage) override;
+    void DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
+                           const PIC* coverage) override;
     std::int32_t DoGetFillBandCount(const GSIntRect& rect, std::int64_t pointCount,
                                     GSGenericThreadActionObject** pool) override;
     // The least work, in estimated nanoseconds on one thread, that a fill must have to be split
@@ -253,7 +256,8 @@ public:
                             const std::uint8_t* coverage) override;
     // An oversampled solid fill of an unclipped 8-bit grey target hands its finished rows
     // straight to the target rows (GSGreyRowTarget), as PaintSolidSpan would paint them.
-    void DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality, GSFillPolygonFloat& filler) override;
+    void DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality,
+                    GSFillPolygonFloat& filler) override;
     // Paints one span (x, y, length) of the prepared solid fill on the context, with a coverage
     // byte per pixel (null: full), clipped by the clip stack, at the target's sample depth.
     void PaintSolidSpan(GSPDBandContext& context, const GSIntRect& span, const std::uint8_t* coverage);
@@ -264,7 +268,8 @@ public:
     // The band-0 output's mode word takes the channels the source reports for the colour when a
     // CMYK target is separated into its plates (no plate named) and the separation switch accepts
     // the colour; otherwise the drawing's channel mask. The keep-zero flag is cleared.
-    void DoSelectChannelsForColor(GSColorChannelSource* source, const GSColor& color, std::int32_t value) override;
+    void DoSelectChannelsForColor(GSColorChannelSource* source, const GSColor& color,
+                                  std::int32_t value) override;
 
 protected:
     // Whether a colour painted now goes through the separation switch: a CMYK target, no plate
@@ -329,7 +334,8 @@ protected:
     struct PictureJob;
     void DrawPictureBand(GSPDBandContext& context, const PictureJob& job, const GSIntRect& band);
     void DrawQuadMappingBand(GSPDBandContext& context, const GSIntRect& band, GSDrawing4PointMapping& mapping,
-                             const GSIntRect& source, const GSFloatPoint* corners, float opacity, bool invert);
+                             const GSIntRect& source, const GSFloatPoint* corners, float opacity,
+                             bool invert);
 
     // The prepared solid fill: the colour converted to the target in three sample forms, its
     // alpha behind the channels.

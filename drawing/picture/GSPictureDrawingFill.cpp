@@ -5,9 +5,9 @@
 
 #include "drawing/picture/GSPictureDrawing.h"
 
+#include "drawing/output/GSPictureOutput.h"
 #include "drawing/output/WeighedCopy_p.h"
 #include "drawing/picture/GSPictureDrawing_p.h"
-#include "drawing/output/GSPictureOutput.h"
 
 #include "geometry/points/GSRectHelpers.h"
 #include "picture/blend/GSRasterOperation.h"
@@ -146,7 +146,8 @@ void GSPictureDrawing::DoBeginFill(const GSColor& color)
                 std::swap(fill.floats[0], fill.floats[2]);
             }
             fill.solid = 1;
-            const std::uint32_t mode = static_cast<std::uint32_t>(m_ropMode) | m_band0.output->GetBlendFlags();
+            const std::uint32_t mode =
+                static_cast<std::uint32_t>(m_ropMode) | m_band0.output->GetBlendFlags();
             fill.greyCopy8 = depth == 0 && fill.channels == 1 && !m_maskPicture &&
                                      m_band0.output->GetBytesPerPixel() == 1 &&
                                      IsWeighedCopy8(1, 1, nullptr, fill.opacity, mode)
@@ -197,7 +198,8 @@ GSGreyRowTarget GSPictureDrawing::GreyRowTargetOf(GSPDBandContext& context) cons
     return target;
 }
 
-void GSPictureDrawing::DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality, GSFillPolygonFloat& filler)
+void GSPictureDrawing::DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality,
+                                  GSFillPolygonFloat& filler)
 {
     const std::int32_t fx = GetQualityOversamplingX(quality);
     const std::int32_t fy = GetQualityOversamplingY(quality);

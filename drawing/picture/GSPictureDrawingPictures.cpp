@@ -23,7 +23,8 @@
 
 namespace {
 
-using RowFunction = void (*)(std::int32_t, const void*, std::int32_t, void*, std::int32_t, const GSTransformHandle*);
+using RowFunction = void (*)(std::int32_t, const void*, std::int32_t, void*, std::int32_t,
+                             const GSTransformHandle*);
 
 // How a painting operation's colour rows reach the output: the conversion (null: none), its
 // transform and the working type of the converted rows.
@@ -90,8 +91,9 @@ template <class T> double WeightOf(T m)
 // Adds one source row (colour from the first source column on, or a bitmap row from bitOffset;
 // channels 0: no colour) and its mask row to the sums.
 template <class T>
-void AccumulateWeighted(std::int32_t channels, bool bitmap, const std::uint8_t* colour, std::int32_t bitOffset,
-                        const T* mask, const std::int32_t* runLengths, std::int32_t width, double* sums)
+void AccumulateWeighted(std::int32_t channels, bool bitmap, const std::uint8_t* colour,
+                        std::int32_t bitOffset, const T* mask, const std::int32_t* runLengths,
+                        std::int32_t width, double* sums)
 {
     const std::int32_t stride = channels + 1;
     std::int32_t column = 0;
@@ -117,8 +119,8 @@ void AccumulateWeighted(std::int32_t channels, bool bitmap, const std::uint8_t* 
 // The means of the sums over blocks of runLengths[i] x rows pixels: colour (channels samples of T,
 // unwritten where an integer sample's weights were all 0) and mask (one sample of T).
 template <class T>
-void FinishWeighted(std::int32_t channels, const double* sums, const std::int32_t* runLengths, std::int32_t rows,
-                    std::int32_t width, T* colour, T* mask)
+void FinishWeighted(std::int32_t channels, const double* sums, const std::int32_t* runLengths,
+                    std::int32_t rows, std::int32_t width, T* colour, T* mask)
 {
     const std::int32_t stride = channels + 1;
     for (std::int32_t i = 0; i < width; ++i) {
@@ -133,7 +135,8 @@ void FinishWeighted(std::int32_t channels, const double* sums, const std::int32_
         } else if constexpr (sizeof(T) == 2) {
             for (std::int32_t ch = 0; c && sum > 0.0 && ch < channels; ++ch)
                 c[ch] = static_cast<T>(std::clamp(std::trunc(s[1 + ch] / sum), 0.0, 65535.0));
-            mask[i] = static_cast<T>(area > 0 ? std::clamp(std::floor(sum / area * 65535.9), 0.0, 65535.0) : 0.0);
+            mask[i] =
+                static_cast<T>(area > 0 ? std::clamp(std::floor(sum / area * 65535.9), 0.0, 65535.0) : 0.0);
         } else {
             // Byte weights: exact integer sums, integer divisions.
             for (std::int32_t ch = 0; c && sum > 0.0 && ch < channels; ++ch)
@@ -245,7 +248,8 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
     const bool average = (m_quality == -1 || m_quality == 1) && map.scaledSize.x < sourceWidth &&
                          map.scaledSize.y < sourceHeight;
     // The scaled row: its type (block means of bits are grey levels), channels and sample size.
-    std::int32_t scaledType = colourTarget ? (average && bitmap ? kPicTypeGrey : rowType) : ColorWorkingType();
+    std::int32_t scaledType =
+        colourTarget ? (average && bitmap ? kPicTypeGrey : rowType) : ColorWorkingType();
     const std::int32_t scaledDepth = RowDepthOfType(scaledType);
     const std::int32_t sampleBytes = SampleBytesOfDepth(scaledDepth);
     const std::int32_t channels = colourTarget ? (bitmap ? 0 : f.channels) : 0;
@@ -259,8 +263,8 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
         const std::int32_t model = ColorModelOfType(scaledType);
         const std::int32_t depth = scaledDepth;
         bool transformed = false;
-        const bool greyOrRGBTarget = targetType < 0 || targetType == kPicTypeBitmap || targetModel == kPicTypeGrey ||
-                                     targetModel == kPicTypeRGB;
+        const bool greyOrRGBTarget = targetType < 0 || targetType == kPicTypeBitmap ||
+                                     targetModel == kPicTypeGrey || targetModel == kPicTypeRGB;
         if (model == kPicTypeCMYK && greyOrRGBTarget && !context.output->IsCMYKTarget()) {
             const GSTransformHandle& t = GetColorTransform(kPicTypeCMYK);
             if (t.IsValid()) {
@@ -294,29 +298,34 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
             plan.workingType = ColorModelOfType(plan.workingType) | BitDepthFlagsOfType(targetType);
     }
     const std::int32_t workingType = plan.workingType;
-    const std::int32_t workingBytes =
-        workingType < 0 || workingType == kPicTypeBitmap ? 1 : SampleBytesOfDepth(BitDepthFlagsOfType(workingType));
+    const std::int32_t workingBytes = workingType < 0 || workingType == kPicTypeBitmap
+                                          ? 1
+                                          : SampleBytesOfDepth(BitDepthFlagsOfType(workingType));
 
     // Buffers.
     const std::int32_t workingChannels = std::max(1, ChannelCountOfType(workingType));
     const std::size_t widest = static_cast<std::size_t>(std::max({workingChannels, f.channels, 1})) *
-                               static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(sampleBytes, workingBytes));
+                               static_cast<std::size_t>(width) *
+                               static_cast<std::size_t>(std::max(sampleBytes, workingBytes));
     const bool clipping = m_clipStack.IsClipping();
     const bool hasMaskRow = job.mask || clipping;
     const std::size_t maskBytes = static_cast<std::size_t>(width) * 4 + 16;
-    const std::size_t sourceRowBytes = static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(f.pixelBytes) + 16;
-    if (!ReserveBandBuffer(context.colorRow, widest + 16) || !ReserveBandBuffer(context.scaledRow, widest + 16) ||
+    const std::size_t sourceRowBytes =
+        static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(f.pixelBytes) + 16;
+    if (!ReserveBandBuffer(context.colorRow, widest + 16) ||
+        !ReserveBandBuffer(context.scaledRow, widest + 16) ||
         (hasMaskRow && !ReserveBandBuffer(context.maskRow, maskBytes * 2)) ||
         (preconvert && !ReserveBandBuffer(context.sourceRow, sourceRowBytes)) ||
-        (job.mask && !ReserveBandBuffer(context.sourceMaskRow, static_cast<std::size_t>(sourceWidth) * 4 + 16)))
+        (job.mask &&
+         !ReserveBandBuffer(context.sourceMaskRow, static_cast<std::size_t>(sourceWidth) * 4 + 16)))
         return;
 
     // Block sums: with a mask (or for bits) the weighted sums, else the block kernels' scratch.
     const bool weighted = average && (job.mask || !colourTarget);
     std::vector<std::int32_t> runLengths;
     if (average) {
-        const std::size_t entries =
-            static_cast<std::size_t>(width) * static_cast<std::size_t>(weighted ? channels + 1 : std::max(channels, 1));
+        const std::size_t entries = static_cast<std::size_t>(width) *
+                                    static_cast<std::size_t>(weighted ? channels + 1 : std::max(channels, 1));
         if (!ReserveBandBuffer(context.accumulator, entries * (weighted ? sizeof(double) : 4)))
             return;
         try {
@@ -340,14 +349,16 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
         for (std::int32_t i = 0; i < width; ++i)
             runLengths[static_cast<std::size_t>(i)] = runs.NextRunLength();
     }
-    const std::int64_t columnOffset = bitmap ? firstColumn / 8 : static_cast<std::int64_t>(firstColumn) * f.pixelBytes;
+    const std::int64_t columnOffset =
+        bitmap ? firstColumn / 8 : static_cast<std::int64_t>(firstColumn) * f.pixelBytes;
     const std::int32_t bitOffset = bitmap ? firstColumn & 7 : 0;
     const std::int32_t maskType = kPicTypeGrey | scaledDepth;
 
     // Row job.
     GSPDRowJob rowJob;
     rowJob.beginPerRow = 0;
-    rowJob.writer = (bitmap && !average && colourTarget) ? nullptr : GSPictureOutput::TypedRowWriter(workingType);
+    rowJob.writer =
+        (bitmap && !average && colourTarget) ? nullptr : GSPictureOutput::TypedRowWriter(workingType);
     rowJob.channels = bitmap && !average && colourTarget ? 0 : workingChannels;
     rowJob.workingType = workingType;
     rowJob.maskBytes = workingBytes;
@@ -361,7 +372,8 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
         if (!s)
             return nullptr;
         if (preconvert) {
-            ConvertPixelRow(source.GetType(), s, rowType, context.sourceRow.data(), sourceWidth, 0, -1, -1, nullptr);
+            ConvertPixelRow(source.GetType(), s, rowType, context.sourceRow.data(), sourceWidth, 0, -1, -1,
+                            nullptr);
             s = context.sourceRow.data();
         }
         return s + columnOffset;
@@ -372,7 +384,8 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
         if (!m)
             return nullptr;
         const std::int32_t count = std::min(sourceWidth, job.mask->GetWidth());
-        ConvertPixelRow(job.mask->GetType(), m, maskType, context.sourceMaskRow.data(), count, 0, -1, -1, nullptr);
+        ConvertPixelRow(job.mask->GetType(), m, maskType, context.sourceMaskRow.data(), count, 0, -1, -1,
+                        nullptr);
         if (count < sourceWidth)
             std::memset(context.sourceMaskRow.data() + static_cast<std::size_t>(count) * sampleBytes, 0,
                         static_cast<std::size_t>(sourceWidth - count) * sampleBytes);
@@ -417,8 +430,8 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
                 const std::uint8_t* s = source.GetRow(sy);
                 if (!s || (rows > 1 && !source.GetRow(sy + rows - 1)))
                     return false;
-                h.ReduceBlock(channels, s + columnOffset, width, rows, source.GetRowBytes(), context.accumulator.data(),
-                              colourOut);
+                h.ReduceBlock(channels, s + columnOffset, width, rows, source.GetRowBytes(),
+                              context.accumulator.data(), colourOut);
             } else {
                 auto* acc = reinterpret_cast<std::int32_t*>(context.accumulator.data());
                 std::fill_n(acc, width, 0);
@@ -456,16 +469,16 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
                                           reinterpret_cast<const float*>(m), runLengths.data(), width, sums);
             else if (sampleBytes == 2)
                 AccumulateWeighted<std::uint16_t>(colourTarget ? c : 0, bitmap && colourTarget, s, bitOffset,
-                                                  reinterpret_cast<const std::uint16_t*>(m), runLengths.data(), width,
-                                                  sums);
+                                                  reinterpret_cast<const std::uint16_t*>(m),
+                                                  runLengths.data(), width, sums);
             else
-                AccumulateWeighted<std::uint8_t>(colourTarget ? c : 0, bitmap && colourTarget, s, bitOffset, m,
-                                                 runLengths.data(), width, sums);
+                AccumulateWeighted<std::uint8_t>(colourTarget ? c : 0, bitmap && colourTarget, s, bitOffset,
+                                                 m, runLengths.data(), width, sums);
         }
         const std::int32_t c = colourTarget ? (bitmap ? 1 : channels) : 0;
         if (sampleBytes == 4)
-            FinishWeighted<float>(c, sums, runLengths.data(), rows, width, reinterpret_cast<float*>(colourOut),
-                                  reinterpret_cast<float*>(maskOut));
+            FinishWeighted<float>(c, sums, runLengths.data(), rows, width,
+                                  reinterpret_cast<float*>(colourOut), reinterpret_cast<float*>(maskOut));
         else if (sampleBytes == 2)
             FinishWeighted<std::uint16_t>(c, sums, runLengths.data(), rows, width,
                                           reinterpret_cast<std::uint16_t*>(colourOut),
@@ -493,8 +506,8 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
             colour = context.colorRow.data();
         }
         if (mask && workingBytes != sampleBytes) {
-            ConvertPixelRow(maskType, mask, kPicTypeGrey | DepthOfSampleBytes(workingBytes), maskConverted, width, 0,
-                            -1, -1, nullptr);
+            ConvertPixelRow(maskType, mask, kPicTypeGrey | DepthOfSampleBytes(workingBytes), maskConverted,
+                            width, 0, -1, -1, nullptr);
             mask = maskConverted;
         }
         GSPDRowJob rows = rowJob;
@@ -538,9 +551,9 @@ void GSPictureDrawing::DrawPictureBand(GSPDBandContext& context, const PictureJo
 
 // ==== four-point mappings ==========================================================================
 
-void GSPictureDrawing::DrawQuadMapping(GSIntRect* out, GSDrawing4PointMapping& mapping, const GSIntRect& source,
-                                       const GSFloatPoint* corners, float opacity, std::int32_t flags,
-                                       std::int64_t minimum)
+void GSPictureDrawing::DrawQuadMapping(GSIntRect* out, GSDrawing4PointMapping& mapping,
+                                       const GSIntRect& source, const GSFloatPoint* corners, float opacity,
+                                       std::int32_t flags, std::int64_t minimum)
 {
     if (out)
         *out = {0, 0, 0, 0};
@@ -616,8 +629,10 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
     RowPlan plan;
     plan.workingType = rowType;
     const std::int32_t model = rowType < 0 ? kPicTypeRGB : ColorModelOfType(rowType);
-    const std::int32_t targetModel =
-        !colourTarget ? -1 : m_colorPicture->GetType() < 0 ? kPicTypeRGB : ColorModelOfType(m_colorPicture->GetType());
+    const std::int32_t targetModel = !colourTarget ? -1
+                                     : m_colorPicture->GetType() < 0
+                                         ? kPicTypeRGB
+                                         : ColorModelOfType(m_colorPicture->GetType());
     if (colourTarget) {
         if (model == kPicTypeCMYK && !context.output->IsCMYKTarget() &&
             (targetModel == kPicTypeGrey || targetModel == kPicTypeRGB)) {
@@ -633,15 +648,18 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
         }
     }
     const std::int32_t workingType = plan.workingType;
-    const std::int32_t workingBytes =
-        workingType < 0 || workingType == kPicTypeBitmap ? 1 : SampleBytesOfDepth(BitDepthFlagsOfType(workingType));
+    const std::int32_t workingBytes = workingType < 0 || workingType == kPicTypeBitmap
+                                          ? 1
+                                          : SampleBytesOfDepth(BitDepthFlagsOfType(workingType));
 
     // Buffers: colour rows wide enough for any sample group, the mask row in any sample size.
     const std::int32_t width = band.width + 2;
     const std::size_t colourBytes = static_cast<std::size_t>(width) * 5 * 4 + 64;
     const std::size_t maskBytes = static_cast<std::size_t>(width) * 4 + 64;
-    if (!ReserveBandBuffer(context.colorRow, colourBytes) || !ReserveBandBuffer(context.scaledRow, colourBytes) ||
-        !ReserveBandBuffer(context.maskRow, maskBytes * 2) || !ReserveBandBuffer(context.coverageRow, maskBytes))
+    if (!ReserveBandBuffer(context.colorRow, colourBytes) ||
+        !ReserveBandBuffer(context.scaledRow, colourBytes) ||
+        !ReserveBandBuffer(context.maskRow, maskBytes * 2) ||
+        !ReserveBandBuffer(context.coverageRow, maskBytes))
         return;
     std::memset(context.scaledRow.data(), 0, colourBytes);
     std::memset(context.coverageRow.data(), 0, maskBytes);
@@ -650,7 +668,8 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
     const PIC* alphaSource = mapping.GetSampleMask();
     std::int32_t alphaBytes = mapping.GetAlphaSampleBytes();
     if (alphaSource)
-        alphaBytes = alphaSource->GetType() == kPicTypeBitmap ? 1 : BytesPerChannelOfType(alphaSource->GetType());
+        alphaBytes =
+            alphaSource->GetType() == kPicTypeBitmap ? 1 : BytesPerChannelOfType(alphaSource->GetType());
     if (alphaBytes <= 0)
         alphaBytes = sampleBytes;
     std::uint8_t* alpha = context.maskRow.data();
@@ -662,7 +681,8 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
     (void)mapping.Map(source, corners); // the scan runs through NextRow below; an empty box ends at once
     mapping.SetRowBuffers(context.scaledRow.data(), hasAlpha ? alpha : nullptr, context.coverageRow.data());
     // An image work that refuses its rows leaves the target as it is.
-    if (const auto* works = dynamic_cast<const GSImageWork4PointMapping*>(&mapping); works && !works->IsStarted())
+    if (const auto* works = dynamic_cast<const GSImageWork4PointMapping*>(&mapping);
+        works && !works->IsStarted())
         return;
 
     GSPDRowJob job;
@@ -688,8 +708,8 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
     // A source sharing the target's pixels is read whole rows ahead of the writes, as before.
     const PIC* sampled = mapping.GetSamplePicture();
     const bool sharesTarget = sampled && colourTarget && sampled->GetStore() == m_colorPicture->GetStore();
-    const bool rowsInPlace =
-        !plan.convert && !hasAlpha && !thirdRow && !clipping && workingType == rowType && colourTarget && !sharesTarget;
+    const bool rowsInPlace = !plan.convert && !hasAlpha && !thirdRow && !clipping && workingType == rowType &&
+                             colourTarget && !sharesTarget;
     mapping.SetInPlaceRows(
         rowsInPlace ? +[](void* at, std::int32_t x, std::int32_t y, std::int32_t n) -> std::uint8_t* {
             const auto& p = *static_cast<const InPlace*>(at);
@@ -719,8 +739,8 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
             mask = alpha;
             if (alphaBytes != workingBytes) {
                 ConvertPixelRow(kPicTypeGrey | DepthOfSampleBytes(alphaBytes), alpha,
-                                kPicTypeGrey | DepthOfSampleBytes(workingBytes), alphaConverted, count, 0, -1, -1,
-                                nullptr);
+                                kPicTypeGrey | DepthOfSampleBytes(workingBytes), alphaConverted, count, 0, -1,
+                                -1, nullptr);
                 mask = alphaConverted;
             }
             if (invert)
@@ -744,8 +764,9 @@ void GSPictureDrawing::DrawQuadMappingBand(GSPDBandContext& context, const GSInt
 
 // ==== hooks =======================================================================================
 
-void GSPictureDrawing::DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
-                                         const PIC* mask, float opacity, std::int32_t flags)
+void GSPictureDrawing::DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture,
+                                         const GSIntRect& source, const PIC* mask, float opacity,
+                                         std::int32_t flags)
 {
     DrawPictureInRect(nullptr, &picture, &source, deviceRect, mask, opacity, flags);
 }

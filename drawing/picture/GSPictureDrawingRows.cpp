@@ -25,7 +25,8 @@ void FillCoverage(std::int32_t depth, void* row, std::int32_t count, float c)
     if (depth == kPicDepthFloat) {
         std::fill_n(static_cast<float*>(row), count, c);
     } else if (depth == kPicDepth16) {
-        const auto v = static_cast<std::uint16_t>(std::clamp(std::floor(c * 65535.49f + 0.49f), 0.0f, 65535.0f));
+        const auto v =
+            static_cast<std::uint16_t>(std::clamp(std::floor(c * 65535.49f + 0.49f), 0.0f, 65535.0f));
         std::fill_n(static_cast<std::uint16_t*>(row), count, v);
     } else {
         const auto v = static_cast<std::uint8_t>(std::clamp(std::floor(c * 255.49f + 0.49f), 0.0f, 255.0f));
@@ -83,8 +84,9 @@ static std::uint8_t* ClipRowCoverage(GSClipStack& clip, std::int32_t& x, std::in
     return reinterpret_cast<std::uint8_t*>(first);
 }
 
-void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job, GSTPoint<std::int32_t>& start,
-                                 std::int32_t rowCount, const void* source, const void* mask)
+void GSPictureDrawing::WriteRows(GSPDBandContext& context, const GSPDRowJob& job,
+                                 GSTPoint<std::int32_t>& start, std::int32_t rowCount, const void* source,
+                                 const void* mask)
 {
     GSPictureOutput* output = context.output;
     const bool clipping = m_clipStack.IsClipping();
@@ -183,12 +185,15 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
     if (maskPicture) {
         constexpr std::int32_t kFar = 1 << 29;
         ScaledRectMapping whole;
-        if (!MapScaledRect({-kFar, -kFar, 2 * kFar, 2 * kFar}, maskPicture->GetSize(), maskSource, destination, whole))
+        if (!MapScaledRect({-kFar, -kFar, 2 * kFar, 2 * kFar}, maskPicture->GetSize(), maskSource,
+                           destination, whole))
             return;
         cutDestination = whole.visible;
         const std::int32_t x0 = std::max(maskSource.x, 0), y0 = std::max(maskSource.y, 0);
-        const auto x1 = std::min<std::int64_t>(std::int64_t{maskSource.x} + maskSource.width, maskPicture->GetWidth());
-        const auto y1 = std::min<std::int64_t>(std::int64_t{maskSource.y} + maskSource.height, maskPicture->GetHeight());
+        const auto x1 =
+            std::min<std::int64_t>(std::int64_t{maskSource.x} + maskSource.width, maskPicture->GetWidth());
+        const auto y1 =
+            std::min<std::int64_t>(std::int64_t{maskSource.y} + maskSource.height, maskPicture->GetHeight());
         cutSource = {x0, y0, static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)};
         if (IntersectIntRect(area, cutDestination) == 0)
             return;
@@ -319,13 +324,13 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
                 if (my != lastMaskRow) {
                     const std::uint8_t* grey = pixels;
                     if (maskPicture->GetType() != (kPicTypeGrey | depth)) {
-                        ConvertPixelRow(maskPicture->GetType(), pixels, kPicTypeGrey | depth, convertedRow.data(),
-                                        maskPicture->GetWidth(), 0, -1, -1, nullptr);
+                        ConvertPixelRow(maskPicture->GetType(), pixels, kPicTypeGrey | depth,
+                                        convertedRow.data(), maskPicture->GetWidth(), 0, -1, -1, nullptr);
                         grey = convertedRow.data();
                     }
                     const std::uint8_t* base = grey + static_cast<std::size_t>(cutSource.x) * sample;
-                    const void* scaled = columns.ScaleRow(1, base + static_cast<std::size_t>(firstColumn) * sample,
-                                                          maskRow, width, 0, nullptr);
+                    const void* scaled = columns.ScaleRow(
+                        1, base + static_cast<std::size_t>(firstColumn) * sample, maskRow, width, 0, nullptr);
                     if (scaled != maskRow)
                         std::memcpy(maskRow, scaled, static_cast<std::size_t>(width) * sample);
                     if (invert)
@@ -377,9 +382,9 @@ void GSPictureDrawing::PaintColorRows(GSPDBandContext& context, const GSColor& c
             const std::int32_t sampling = m_osPaintingAllowed ? 0 : (m_quality == -1 ? 1 : m_quality);
             for (std::int32_t k = 0; k < repeat; ++k) {
                 const std::int32_t at[2] = {area.x, y + k};
-                const void* alpha = color.FillPixelsSeparateAlpha(workingType, transforms, true, colourRow,
-                                                                  context.alphaRow.data(), width, rowMask, at,
-                                                                  sampling);
+                const void* alpha =
+                    color.FillPixelsSeparateAlpha(workingType, transforms, true, colourRow,
+                                                  context.alphaRow.data(), width, rowMask, at, sampling);
                 WriteRows(context, job, position, 1, colourRow, alpha);
             }
         } else {
@@ -441,8 +446,9 @@ void GSPictureDrawing::DrawColorRect(GSIntRect* out, const GSFloatRect& rect, co
     RunBands(affected, minimum, [&](GSPDBandContext& context, const GSIntRect& band) {
         // Inner band edges are whole rows; the outer ones keep the rectangle's own edges.
         const float bandTop = band.y == affected.y ? f.y : static_cast<float>(band.y);
-        const float bandBottom =
-            band.y + band.height == affected.y + affected.height ? f.y + f.height : static_cast<float>(band.y + band.height);
+        const float bandBottom = band.y + band.height == affected.y + affected.height
+                                     ? f.y + f.height
+                                     : static_cast<float>(band.y + band.height);
         WithBandWork(context, work ? &rows : nullptr, [&](const WorkRows* own) {
             DrawColorRectBand(context, color, {f.x, bandTop, f.width, bandBottom - bandTop}, opacity, own);
         });

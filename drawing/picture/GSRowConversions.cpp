@@ -14,8 +14,8 @@ void RowBGRToRGB(std::int32_t, const void* source, std::int32_t, void* destinati
     SwapRedBlueRow(source, destination, count, 0);
 }
 
-void RowCMYKToRGB(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-                  std::int32_t count, const GSTransformHandle* transform)
+void RowCMYKToRGB(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                  void* destination, std::int32_t count, const GSTransformHandle* transform)
 {
     if (transform && transform->IsValid() &&
         transform->TransformPixels(count, sourceType, source, destinationType, destination, 0) == 0)
@@ -24,8 +24,8 @@ void RowCMYKToRGB(std::int32_t sourceType, const void* source, std::int32_t dest
     ConvertPixelRow(sourceType, source, destinationType, destination, count, 0, 0, 0, nullptr);
 }
 
-void RowTransform(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-                  std::int32_t count, const GSTransformHandle* transform)
+void RowTransform(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                  void* destination, std::int32_t count, const GSTransformHandle* transform)
 {
     if (!transform || !transform->IsValid() || sourceType == kPicTypeBitmap || count <= 0) {
         ConvertPixelRow(sourceType, source, destinationType, destination, count, 0, -1, -1, nullptr);
@@ -50,7 +50,8 @@ void RowTransform(std::int32_t sourceType, const void* source, std::int32_t dest
             if (source != destination)
                 ConvertPixelRow(sourceType, source, destinationType, destination, count, 0, -1, -1, nullptr);
             else
-                ConvertPixelRow(between, destination, destinationType, destination, count, 0, -1, -1, nullptr);
+                ConvertPixelRow(between, destination, destinationType, destination, count, 0, -1, -1,
+                                nullptr);
         }
         return;
     }
@@ -66,8 +67,10 @@ void RowTransform(std::int32_t sourceType, const void* source, std::int32_t dest
         const std::int32_t index = inPlace && destinationBytes > sourceBytes ? chunks - 1 - c : c;
         const std::int32_t done = index * chunk;
         const std::int32_t n = std::min(chunk, count - done);
-        const auto* from = static_cast<const std::uint8_t*>(source) + static_cast<std::int64_t>(done) * sourceBytes;
-        auto* to = static_cast<std::uint8_t*>(destination) + static_cast<std::int64_t>(done) * destinationBytes;
+        const auto* from =
+            static_cast<const std::uint8_t*>(source) + static_cast<std::int64_t>(done) * sourceBytes;
+        auto* to =
+            static_cast<std::uint8_t*>(destination) + static_cast<std::int64_t>(done) * destinationBytes;
         ConvertPixelRow(sourceType, from, between, buffer, n, 0, -1, -1, nullptr);
         if (transform->TransformPixels(n, between, buffer, destinationType, to, 0) != 0) {
             if (inPlace)

@@ -12,14 +12,14 @@ void RowBGRToRGB(std::int32_t sourceType, const void* source, std::int32_t desti
                  std::int32_t count, const GSTransformHandle* transform);
 // CMYK rows of any depth to the destination's RGB type through the transform when it is valid,
 // else through the program's standard CMYK and RGB profiles.
-void RowCMYKToRGB(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-                  std::int32_t count, const GSTransformHandle* transform);
+void RowCMYKToRGB(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                  void* destination, std::int32_t count, const GSTransformHandle* transform);
 // Through the colour transform: the row is first brought to the destination's depth in the
 // source's model when the depths differ (in a buffer of its own when those pixels are larger than
 // the destination's). Without a valid transform, or when it refuses the row, the row converter
 // converts it.
-void RowTransform(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
-                  std::int32_t count, const GSTransformHandle* transform);
+void RowTransform(std::int32_t sourceType, const void* source, std::int32_t destinationType,
+                  void* destination, std::int32_t count, const GSTransformHandle* transform);
 // The row converter without calibration (no profiles asked for).
 void RowConvert(std::int32_t sourceType, const void* source, std::int32_t destinationType, void* destination,
                 std::int32_t count, const GSTransformHandle* transform);

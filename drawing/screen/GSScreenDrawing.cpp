@@ -39,7 +39,8 @@ GSIntRect Unite(const GSIntRect& a, const GSIntRect& b)
     if (IsEmpty(b))
         return a;
     const std::int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const std::int32_t x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    const std::int32_t x1 = std::max(a.x + a.width, b.x + b.width),
+                       y1 = std::max(a.y + a.height, b.y + b.height);
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -104,7 +105,8 @@ std::uint32_t PixelOfBuffer(std::int32_t type, const std::uint8_t* p)
     }
 }
 
-void StorePixelInBuffer(std::int32_t type, std::uint32_t pixel, std::uint8_t* p, std::int32_t x, std::int32_t y)
+void StorePixelInBuffer(std::int32_t type, std::uint32_t pixel, std::uint8_t* p, std::int32_t x,
+                        std::int32_t y)
 {
     const std::uint8_t r = std::uint8_t(pixel >> 16), g = std::uint8_t(pixel >> 8), b = std::uint8_t(pixel);
     switch (type) {
@@ -205,7 +207,8 @@ bool GSScreenDrawing::GrowBackBuffer()
     const GSTSize<std::int32_t> need = m_window.DevicePixelSize();
     if (need.width <= 0 || need.height <= 0)
         return !m_backBuffer.IsEmpty();
-    if (!m_backBuffer.IsEmpty() && m_backBuffer.GetWidth() >= need.width && m_backBuffer.GetHeight() >= need.height)
+    if (!m_backBuffer.IsEmpty() && m_backBuffer.GetWidth() >= need.width &&
+        m_backBuffer.GetHeight() >= need.height)
         return true;
     const std::int32_t width = std::max(m_backBuffer.IsEmpty() ? 0 : m_backBuffer.GetWidth(), need.width);
     const std::int32_t height = std::max(m_backBuffer.IsEmpty() ? 0 : m_backBuffer.GetHeight(), need.height);
@@ -387,7 +390,8 @@ void GSScreenDrawing::DoPushClipMask(const PIC& mask, std::int16_t flag)
         PushOnBack(m_clips.back());
 }
 
-void GSScreenDrawing::DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule, std::int16_t invert)
+void GSScreenDrawing::DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule,
+                                     std::int16_t invert)
 {
     GSCommonDrawing::DoPushClipPath(path, fillRule, invert);
     ClipEntry entry;
@@ -416,12 +420,14 @@ void GSScreenDrawing::DoPopClipPath()
         m_back.DoPopClipPath();
 }
 
-// ==== the back buffer =======================================================================================
+// ==== the back buffer
+// =======================================================================================
 
 GSIntRect GSScreenDrawing::ToBuffer(const GSIntRect& rect) const
 {
     const GSIntRect frame = m_hasWindow ? m_window.contentFrame : GSIntRect{};
-    return {m_scale * (rect.x - frame.x), m_scale * (rect.y - frame.y), m_scale * rect.width, m_scale * rect.height};
+    return {m_scale * (rect.x - frame.x), m_scale * (rect.y - frame.y), m_scale * rect.width,
+            m_scale * rect.height};
 }
 
 GSStatus GSScreenDrawing::EnsureBackBufferDrawing()
@@ -525,14 +531,14 @@ void GSScreenDrawing::ReadWindowInto(const GSIntRect& area)
     if (top != platform::kNoWindow) {
         const platform::Rect store = platform::GetWindowRect(top);
         const platform::Point at = platform::ClientToScreen(m_window.handle, {read.left, read.top});
-        wholeRead = at.x >= store.left && at.y >= store.top && at.x + w <= store.right && at.y + h <= store.bottom;
+        wholeRead =
+            at.x >= store.left && at.y >= store.top && at.x + w <= store.right && at.y + h <= store.bottom;
     }
     if (wholeRead)
         pixels.resize(std::size_t(w) * std::size_t(h));
     else
         pixels.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
-    if (!platform::ReadWindowPixels(m_window.handle, read,
-                                    platform::PixelBuffer{pixels.data(), w, h, w}))
+    if (!platform::ReadWindowPixels(m_window.handle, read, platform::PixelBuffer{pixels.data(), w, h, w}))
         return;
     GSMemPicData* store = m_backBuffer.GetStore();
     const std::int32_t type = m_backBuffer.GetType();
@@ -590,7 +596,8 @@ void GSScreenDrawing::BeforeDirectPainting()
         DoFlush(0);
 }
 
-bool GSScreenDrawing::PaintsDirect(const GSColor& color, float opacity, std::uint32_t& pixel, std::uint32_t& alpha)
+bool GSScreenDrawing::PaintsDirect(const GSColor& color, float opacity, std::uint32_t& pixel,
+                                   std::uint32_t& alpha)
 {
     if (!m_help.CanDrawColor(color))
         return false;
@@ -648,8 +655,8 @@ inline std::uint16_t Divide255Rounded(std::uint16_t x)
 // target's), and w is the coverage times the opacity byte plus 127, divided by 255 rounded down
 // ((v + 1 + (v >> 8)) >> 8 is v / 255 for every v up to 65152). No carry crosses a channel: the
 // two parts add up to at most 255.
-void BlendCoverageRow(std::uint32_t* row, const std::uint8_t* coverage, std::int32_t count, std::uint32_t pixel,
-                      std::uint32_t alpha)
+void BlendCoverageRow(std::uint32_t* row, const std::uint8_t* coverage, std::int32_t count,
+                      std::uint32_t pixel, std::uint32_t alpha)
 {
     if (count < 8) {
         // Too short to be worth the byte lanes: pixel by pixel, with the same rounding
@@ -678,16 +685,17 @@ void BlendCoverageRow(std::uint32_t* row, const std::uint8_t* coverage, std::int
         std::uint8_t* target = bytes + 4 * std::size_t(start);
         for (std::int32_t i = 0; i < 4 * n; ++i) {
             const std::uint16_t w = weights[i];
-            target[i] = static_cast<std::uint8_t>(Divide255Rounded(static_cast<std::uint16_t>(colour[i] * w)) +
-                                                  Divide255Rounded(static_cast<std::uint16_t>(target[i] * (255 - w))));
+            target[i] = static_cast<std::uint8_t>(
+                Divide255Rounded(static_cast<std::uint16_t>(colour[i] * w)) +
+                Divide255Rounded(static_cast<std::uint16_t>(target[i] * (255 - w))));
         }
     }
 }
 
 } // namespace
 
-void GSScreenDrawing::BlendSpan(std::int32_t x, std::int32_t y, std::int32_t count, const std::uint8_t* coverage,
-                                std::uint32_t pixel, std::uint32_t alpha)
+void GSScreenDrawing::BlendSpan(std::int32_t x, std::int32_t y, std::int32_t count,
+                                const std::uint8_t* coverage, std::uint32_t pixel, std::uint32_t alpha)
 {
     platform::PaintContext& context = *m_help.GetContext();
     platform::PixelSurface* surface = context.surface;
@@ -792,8 +800,9 @@ void GSScreenDrawing::FillFloatRectDirect(const GSFloatRect& device, std::uint32
 
 // ==== the hooks ===========================================================================================
 
-void GSScreenDrawing::DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
-                                        const PIC* mask, float opacity, std::int32_t flags)
+void GSScreenDrawing::DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture,
+                                        const GSIntRect& source, const PIC* mask, float opacity,
+                                        std::int32_t flags)
 {
     if (BeginComposite(deviceRect))
         m_back.DoDrawPictureRect(ToBuffer(deviceRect), picture, source, mask, opacity, flags);
@@ -806,9 +815,9 @@ void GSScreenDrawing::DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* mas
     // straight into the window.
     std::uint32_t pixel = 0, alpha = 0;
     if (flags == 0 && mask && mask->HasStore() && mask->GetType() == kPicTypeGrey &&
-        source.width == deviceRect.width && source.height == deviceRect.height && source.x >= 0 && source.y >= 0 &&
-        source.x + source.width <= mask->GetWidth() && source.y + source.height <= mask->GetHeight() &&
-        PaintsDirect(color, opacity, pixel, alpha)) {
+        source.width == deviceRect.width && source.height == deviceRect.height && source.x >= 0 &&
+        source.y >= 0 && source.x + source.width <= mask->GetWidth() &&
+        source.y + source.height <= mask->GetHeight() && PaintsDirect(color, opacity, pixel, alpha)) {
         GSIntRect area = deviceRect;
         if (alpha == 0 || IntersectIntRect(area, m_deviceClip) == 0)
             return;
@@ -834,9 +843,9 @@ void CornersToBuffer(const GSFloatPoint* corners, GSFloatPoint* out, const GSInt
 
 } // namespace
 
-void GSScreenDrawing::DoDrawPictureQuad(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
-                                        const GSFloatPoint* corners, const PIC* mask, float opacity,
-                                        std::int32_t flags)
+void GSScreenDrawing::DoDrawPictureQuad(const GSIntRect& deviceRect, const PIC& picture,
+                                        const GSIntRect& source, const GSFloatPoint* corners, const PIC* mask,
+                                        float opacity, std::int32_t flags)
 {
     if (!corners || !BeginComposite(deviceRect))
         return;
@@ -890,19 +899,20 @@ void GSScreenDrawing::DoFillRectWithColor(const GSColor& color, const GSFloatRec
         return;
     const float s = float(m_scale);
     const GSIntRect frame = m_window.contentFrame;
-    const GSFloatRect buffer{s * (device.x - float(frame.x)), s * (device.y - float(frame.y)), s * device.width,
-                             s * device.height};
+    const GSFloatRect buffer{s * (device.x - float(frame.x)), s * (device.y - float(frame.y)),
+                             s * device.width, s * device.height};
     m_back.DrawColorRect(nullptr, buffer, color, opacity, false);
 }
 
-void GSScreenDrawing::DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, GSFloatPoint to, bool antialias,
-                                       bool omitEnd, float opacity)
+void GSScreenDrawing::DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, GSFloatPoint to,
+                                       bool antialias, bool omitEnd, float opacity)
 {
     std::uint32_t pixel = 0, alpha = 0;
-    const float x0 = std::floor(from.x), y0 = std::floor(from.y), x1 = std::floor(to.x), y1 = std::floor(to.y);
+    const float x0 = std::floor(from.x), y0 = std::floor(from.y), x1 = std::floor(to.x),
+                y1 = std::floor(to.y);
     const bool axisAligned = x0 == x1 || y0 == y1;
-    const bool finite = std::fabs(x0) <= 1e9f && std::fabs(y0) <= 1e9f && std::fabs(x1) <= 1e9f &&
-                        std::fabs(y1) <= 1e9f;
+    const bool finite =
+        std::fabs(x0) <= 1e9f && std::fabs(y0) <= 1e9f && std::fabs(x1) <= 1e9f && std::fabs(y1) <= 1e9f;
     if (!finite || (!antialias && !axisAligned) || !PaintsDirect(color, opacity, pixel, alpha)) {
         if (m_isRecording)
             SpoilRecord();
@@ -934,7 +944,8 @@ void GSScreenDrawing::DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, 
         walk.ForEachPixel([&](std::int32_t px, std::int32_t py, float weight) {
             if (px < clip.x || py < clip.y || px >= clip.x + clip.width || py >= clip.y + clip.height)
                 return;
-            const auto alphaOfPixel = static_cast<std::uint32_t>(std::floor(weighted * weight * 255.0f + 0.49f));
+            const auto alphaOfPixel =
+                static_cast<std::uint32_t>(std::floor(weighted * weight * 255.0f + 0.49f));
             if (alphaOfPixel != 0)
                 BlendSpan(px, py, 1, nullptr, pixel, alphaOfPixel);
         });
@@ -949,7 +960,8 @@ void GSScreenDrawing::DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, 
         else
             b.x += b.x > a.x ? -1 : 1;
     }
-    const GSIntRect span{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x) + 1, std::abs(b.y - a.y) + 1};
+    const GSIntRect span{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x) + 1,
+                         std::abs(b.y - a.y) + 1};
     FillDirect(span, pixel, alpha);
 }
 
@@ -971,7 +983,8 @@ void GSScreenDrawing::DoBlendCoverageRun(void*, const GSColor& color, const GSIn
     if (!BeginComposite(run))
         return;
     PIC mask;
-    if (mask.CreateWithBuffer(kPicTypeGrey, {run.width, 1}, run.width, const_cast<std::uint8_t*>(coverage), 0) != 0)
+    if (mask.CreateWithBuffer(kPicTypeGrey, {run.width, 1}, run.width, const_cast<std::uint8_t*>(coverage),
+                              0) != 0)
         return;
     m_back.DoDrawMaskRect(ToBuffer(run), &mask, {0, 0, run.width, 1}, color, m_opacity, 0);
 }

@@ -95,11 +95,11 @@ struct GSScreenPaintRecord
 {
     struct Step
     {
-        GSIntRect area;               // relative to the origin; a span is one row high
-        std::int32_t coverage = -1;   // a span's first coverage byte in `coverage`; -1: full
-        std::uint32_t alpha = 0;      // the opacity byte
-        std::uint16_t colour = 0;     // index into `colours`
-        bool rectangle = false;       // a rectangle (FillDirect) rather than a span (BlendSpan)
+        GSIntRect area;             // relative to the origin; a span is one row high
+        std::int32_t coverage = -1; // a span's first coverage byte in `coverage`; -1: full
+        std::uint32_t alpha = 0;    // the opacity byte
+        std::uint16_t colour = 0;   // index into `colours`
+        bool rectangle = false;     // a rectangle (FillDirect) rather than a span (BlendSpan)
     };
     std::vector<GSColor> colours;
     // The colours' window pixels, made at the drawing's pixel generation (0: none yet).
@@ -182,7 +182,8 @@ public:
     void* DoGetOSContext() override { return m_help.GetContext(); }
     // Clip entries also go to the back-buffer drawing (now or when it begins), in its pixels.
     void DoPushClipMask(const PIC& mask, std::int16_t flag) override;
-    void DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule, std::int16_t invert) override;
+    void DoPushClipPath(const GSDrawingPath<float>& path, std::int32_t fillRule,
+                        std::int16_t invert) override;
     void DoPopClipMask() override;
     void DoPopClipPath() override;
     void DoSetChangeTracking(bool) override {}
@@ -190,12 +191,13 @@ public:
 
     // ==== the back-end hooks ========================================================================
 
-    void DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source, const PIC* mask,
-                           float opacity, std::int32_t flags) override;
-    void DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source, const GSColor& color,
-                        float opacity, std::int32_t flags) override;
+    void DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
+                           const PIC* mask, float opacity, std::int32_t flags) override;
+    void DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
+                        const GSColor& color, float opacity, std::int32_t flags) override;
     void DoDrawPictureQuad(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
-                           const GSFloatPoint* corners, const PIC* mask, float opacity, std::int32_t flags) override;
+                           const GSFloatPoint* corners, const PIC* mask, float opacity,
+                           std::int32_t flags) override;
     void DoDrawMaskQuad(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
                         const GSFloatPoint* corners, const GSColor& color, float opacity,
                         std::int32_t flags) override;
@@ -203,8 +205,8 @@ public:
     void DoFillIntRect(const GSColor& color, const GSIntRect& rect, float opacity) override;
     // Lines in a plain colour straight into the window: aliased horizontal and vertical ones as
     // one rectangle (the same pixels as the walk), antialiased ones pixel pair by pixel pair.
-    void DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, GSFloatPoint to, bool antialias, bool omitEnd,
-                          float opacity) override;
+    void DoDrawDeviceLine(const GSColor& color, GSFloatPoint from, GSFloatPoint to, bool antialias,
+                          bool omitEnd, float opacity) override;
     std::int16_t DoWantsCoverageMask() override { return 0; }
     void DoBlendCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
                             const std::uint8_t* coverage) override;
@@ -235,8 +237,8 @@ private:
     bool GrowBackBuffer();
     // While recording: the rectangle or span as a step of the record (or the record spoiled when
     // it reaches outside the bounds).
-    void RecordStep(const GSIntRect& area, const std::uint8_t* coverage, std::uint32_t pixel, std::uint32_t alpha,
-                    bool rectangle);
+    void RecordStep(const GSIntRect& area, const std::uint8_t* coverage, std::uint32_t pixel,
+                    std::uint32_t alpha, bool rectangle);
     void SpoilRecord() { m_recordSpoiled = true; }
     // The window pixels of colours may have changed (a new pass, colour transform, tone curves or
     // draw mode): the last colour's pixel and the records' pixels are made again.

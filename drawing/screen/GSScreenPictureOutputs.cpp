@@ -11,9 +11,9 @@
 #include <new>
 
 const std::uint8_t kScreenDitherRed[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+    {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
     {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
+    {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
 namespace {
@@ -117,7 +117,8 @@ template <class Output> struct GSScreenRowWriting
 {
     template <class Entry, bool Sum>
     static void Write(Output& out, const Entry* table, RowKind kind, std::int32_t depth, const void* source,
-                      std::int32_t count, const void* mask, std::uint8_t greyThreshold, std::uint8_t colorThreshold)
+                      std::int32_t count, const void* mask, std::uint8_t greyThreshold,
+                      std::uint8_t colorThreshold)
     {
         std::uint8_t* target = nullptr;
         std::uint8_t* targetMask = nullptr;
@@ -145,7 +146,8 @@ template <class Output> struct GSScreenRowWriting
                     mb = maskBytes;
                 }
                 if (kind == RowKind::Grey)
-                    WriteThroughTable<Entry, Sum, true>(pixels, table, out.m_cellRow, column, v, n, mb, greyThreshold);
+                    WriteThroughTable<Entry, Sum, true>(pixels, table, out.m_cellRow, column, v, n, mb,
+                                                        greyThreshold);
                 else
                     WriteThroughTable<Entry, Sum, false>(pixels, table, out.m_cellRow, column, v, n, mb,
                                                          colorThreshold);
@@ -245,12 +247,12 @@ void GSScreen16PictureOutput::BeginRow(const PIC* source, GSTPoint<std::int32_t>
     GSScreenRowWriting<GSScreen16PictureOutput>::Begin(*this, point);
 }
 
-#define QM_SCREEN16_WRITER(name, kind, depth, grey, color)                                                  \
-    void GSScreen16PictureOutput::name(const void* source, std::int32_t count, const void* mask, float,     \
-                                       const void*)                                                        \
-    {                                                                                                      \
-        GSScreenRowWriting<GSScreen16PictureOutput>::Write<std::uint16_t, false>(                          \
-            *this, g_table16, kind, depth, source, count, mask, grey, color);                              \
+#define QM_SCREEN16_WRITER(name, kind, depth, grey, color)                                                   \
+    void GSScreen16PictureOutput::name(const void* source, std::int32_t count, const void* mask, float,      \
+                                       const void*)                                                          \
+    {                                                                                                        \
+        GSScreenRowWriting<GSScreen16PictureOutput>::Write<std::uint16_t, false>(                            \
+            *this, g_table16, kind, depth, source, count, mask, grey, color);                                \
     }
 
 QM_SCREEN16_WRITER(WriteGreyRow8, RowKind::Grey, 0, 128, 1)
@@ -265,11 +267,11 @@ QM_SCREEN16_WRITER(WriteLabRowFloat, RowKind::Lab, kPicDepthFloat, 128, 1)
 
 #undef QM_SCREEN16_WRITER
 
-void GSScreen16PictureOutput::WriteBitRow(const std::uint8_t* source, std::int32_t startBit, std::int32_t count,
-                                          const void* mask, float, const void*)
+void GSScreen16PictureOutput::WriteBitRow(const std::uint8_t* source, std::int32_t startBit,
+                                          std::int32_t count, const void* mask, float, const void*)
 {
-    GSScreenRowWriting<GSScreen16PictureOutput>::WriteBits<std::uint16_t>(*this, source, startBit, count, mask, 0,
-                                                                          0xFFFF, 1);
+    GSScreenRowWriting<GSScreen16PictureOutput>::WriteBits<std::uint16_t>(*this, source, startBit, count,
+                                                                          mask, 0, 0xFFFF, 1);
 }
 
 // ==== 8 bits per pixel ==================================================================================
@@ -321,12 +323,12 @@ void GSScreen8PictureOutput::BeginRow(const PIC* source, GSTPoint<std::int32_t> 
     GSScreenRowWriting<GSScreen8PictureOutput>::Begin(*this, point);
 }
 
-#define QM_SCREEN8_WRITER(name, kind, depth)                                                                \
-    void GSScreen8PictureOutput::name(const void* source, std::int32_t count, const void* mask, float,      \
-                                      const void*)                                                         \
-    {                                                                                                      \
-        GSScreenRowWriting<GSScreen8PictureOutput>::Write<std::uint8_t, true>(*this, g_table8, kind, depth, \
-                                                                              source, count, mask, 128, 128); \
+#define QM_SCREEN8_WRITER(name, kind, depth)                                                                 \
+    void GSScreen8PictureOutput::name(const void* source, std::int32_t count, const void* mask, float,       \
+                                      const void*)                                                           \
+    {                                                                                                        \
+        GSScreenRowWriting<GSScreen8PictureOutput>::Write<std::uint8_t, true>(                               \
+            *this, g_table8, kind, depth, source, count, mask, 128, 128);                                    \
     }
 
 QM_SCREEN8_WRITER(WriteGreyRow8, RowKind::Grey, 0)
@@ -341,14 +343,14 @@ QM_SCREEN8_WRITER(WriteLabRowFloat, RowKind::Lab, kPicDepthFloat)
 
 #undef QM_SCREEN8_WRITER
 
-void GSScreen8PictureOutput::WriteBitRow(const std::uint8_t* source, std::int32_t startBit, std::int32_t count,
-                                         const void* mask, float, const void*)
+void GSScreen8PictureOutput::WriteBitRow(const std::uint8_t* source, std::int32_t startBit,
+                                         std::int32_t count, const void* mask, float, const void*)
 {
     // The cube's black and white of the table's palette.
     const std::uint8_t black = g_table8 ? TablePixel(0, 0, 0, 0, 0) : std::uint8_t(g_paletteBase);
     const std::uint8_t white = std::uint8_t(black + 215);
-    GSScreenRowWriting<GSScreen8PictureOutput>::WriteBits<std::uint8_t>(*this, source, startBit, count, mask, black,
-                                                                        white, 128);
+    GSScreenRowWriting<GSScreen8PictureOutput>::WriteBits<std::uint8_t>(*this, source, startBit, count, mask,
+                                                                        black, white, 128);
 }
 
 // ==== BGR and XRGB layouts ==============================================================================

@@ -130,12 +130,13 @@ void GSExtruderDrawer::ApplyShade(GSColor& colour, float x)
     }
     const int channels = colour.GetChannelCount();
     const float alpha = colour.GetComponentByte(channels);
-    colour.SetComponentByte(channels,
-                            static_cast<std::uint8_t>(std::floor(alpha + (255.0f - alpha) * std::fabs(x) + 0.49f)));
+    colour.SetComponentByte(
+        channels, static_cast<std::uint8_t>(std::floor(alpha + (255.0f - alpha) * std::fabs(x) + 0.49f)));
     for (int i = 0; i < channels; ++i) {
         const float v = colour.GetComponentByte(i);
         const float lit = x >= 0.0f ? v + (255.0f - v) * x : v * (1.0f + x);
-        colour.SetComponentByte(i, static_cast<std::uint8_t>(std::clamp(std::floor(lit + 0.49f), 0.0f, 255.0f)));
+        colour.SetComponentByte(i,
+                                static_cast<std::uint8_t>(std::clamp(std::floor(lit + 0.49f), 0.0f, 255.0f)));
     }
 }
 
@@ -238,7 +239,8 @@ void GSExtruderDrawer::DrawSurface(GSShader& shader, std::int32_t surface, std::
         DrawCap(shader, surface, tag >> 1, (tag & 1) == 0, backFacing);
 }
 
-void GSExtruderDrawer::DrawSide(GSShader& shader, std::int32_t surface, std::int32_t shape, std::int32_t backFacing)
+void GSExtruderDrawer::DrawSide(GSShader& shader, std::int32_t surface, std::int32_t shape,
+                                std::int32_t backFacing)
 {
     const _GSShaderSurface s = shader.surfaces[surface];
     const std::int32_t n = s.CornerCount();
@@ -353,7 +355,8 @@ void GSExtruderDrawer::DrawCap(GSShader& shader, std::int32_t surface, std::int3
     const std::int64_t base = owner->FirstPointIndex(shape) + (first ? 0 : record.path.Count());
     GSTRect<float> bounds{0, 0, 0, 0};
     for (std::int64_t i = 0; i < record.path.Count(); ++i) {
-        const GSTPoint<float> p = TransformPointByMatrix(shader.ProjectPoint(shader.points[base + i]), matrix);
+        const GSTPoint<float> p =
+            TransformPointByMatrix(shader.ProjectPoint(shader.points[base + i]), matrix);
         if (StartsSubpath(record.path.kinds[i]))
             MoveTo(p);
         else
@@ -567,8 +570,7 @@ GSStatus GSExtruder::AddPathPoints(std::int64_t shape, float depth)
             points.push_back({p.x, p.y, z});
         }
     }
-    const GSTRect<float> box =
-        TransformRectBounds(GetPointsBounds(k, path.points.Data()), normalizeMatrix);
+    const GSTRect<float> box = TransformRectBounds(GetPointsBounds(k, path.points.Data()), normalizeMatrix);
     const float left = box.x, right = box.x + box.width, top = box.y, bottom = box.y + box.height;
     const GSTPoint3<float> corners[8] = {{left, bottom, front}, {right, bottom, front}, {right, top, front},
                                          {left, top, front},    {left, top, back},      {right, top, back},
@@ -579,7 +581,8 @@ GSStatus GSExtruder::AddPathPoints(std::int64_t shape, float depth)
 
 void GSExtruder::AddCapSurface(std::vector<GSSurface>& list, std::int64_t shape, bool first) const
 {
-    const auto base = static_cast<std::int32_t>(FirstPointIndex(shape) + 2 * paths[static_cast<std::size_t>(shape)].path.Count());
+    const auto base = static_cast<std::int32_t>(FirstPointIndex(shape) +
+                                                2 * paths[static_cast<std::size_t>(shape)].path.Count());
     const std::int32_t offset = first ? 0 : 4;
     GSSurface s;
     for (std::int32_t k = 0; k < 4; ++k)
@@ -660,7 +663,8 @@ GSStatus GSExtruder::PrepareDrawing()
 GSTPoint<float> GSExtruder::RingPoint(std::int64_t shape, std::int32_t ring, std::int64_t i,
                                       const GSDrawingMatrix& m) const
 {
-    const std::int64_t index = FirstPointIndex(shape) + ring * paths[static_cast<std::size_t>(shape)].path.Count() + i;
+    const std::int64_t index =
+        FirstPointIndex(shape) + ring * paths[static_cast<std::size_t>(shape)].path.Count() + i;
     return TransformPointByMatrix(shader.ProjectPoint(shader.points[index]), m);
 }
 

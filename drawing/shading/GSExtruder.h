@@ -64,7 +64,8 @@ public:
     void BeginPass(GSDrawing* target, std::int16_t transparent);
     void SetDrawDelegate(GSExtruderDrawDelegate* receiver);
     void DrawSurface(GSShader& shader, std::int32_t surface, std::int32_t backFacing, void* data) override;
-    void DrawCap(GSShader& shader, std::int32_t surface, std::int32_t shape, bool first, std::int32_t backFacing);
+    void DrawCap(GSShader& shader, std::int32_t surface, std::int32_t shape, bool first,
+                 std::int32_t backFacing);
     // The shade of a normal: -lightStrength (away from the light) .. +lightStrength.
     float Shade(const GSShader& shader, GSTPoint3<float> normal, std::int32_t backFacing) const;
     // Lights a colour: towards white for a positive shade, towards black for a negative one.
@@ -140,7 +141,8 @@ public:
     GSExtruderDrawer drawer;
 
 private:
-    void PreparePath(GSDrawingPath<float>& path, GSSubpathCounts& lengths, GSFixArray<std::int16_t, 16>& closed) const;
+    void PreparePath(GSDrawingPath<float>& path, GSSubpathCounts& lengths,
+                     GSFixArray<std::int16_t, 16>& closed) const;
     [[nodiscard]] GSStatus AddPathPoints(std::int64_t shape, float depth);
     void BuildSurfaces();
     void AddCapSurface(std::vector<GSSurface>& list, std::int64_t shape, bool first) const;
@@ -148,5 +150,6 @@ private:
     void SetUpView();
     void DrawOutline(GSDrawing* target, const GSDrawingMatrix& m, std::int64_t shape);
     // The point of a ring (0 or 1) of a shape, projected and transformed.
-    GSTPoint<float> RingPoint(std::int64_t shape, std::int32_t ring, std::int64_t i, const GSDrawingMatrix& m) const;
+    GSTPoint<float> RingPoint(std::int64_t shape, std::int32_t ring, std::int64_t i,
+                              const GSDrawingMatrix& m) const;
 };

@@ -92,9 +92,10 @@ GSStatus GSExtruderData::CopyTo(GSObject* other)
 bool GSExtruderData::IsEqualValues(const GSExtruderData& other) const
 {
     return unusedFlag == other.unusedFlag && lightCaps == other.lightCaps && projection == other.projection &&
-           Near(lightStrength, other.lightStrength) && Near(lightGain, other.lightGain) && Near(depth, other.depth) &&
-           Near(viewer, other.viewer) && Near(lightVector, other.lightVector) && Near(rotationX, other.rotationX) &&
-           Near(rotationY, other.rotationY) && Near(rotationZ, other.rotationZ) && Near(flatness, other.flatness);
+           Near(lightStrength, other.lightStrength) && Near(lightGain, other.lightGain) &&
+           Near(depth, other.depth) && Near(viewer, other.viewer) && Near(lightVector, other.lightVector) &&
+           Near(rotationX, other.rotationX) && Near(rotationY, other.rotationY) &&
+           Near(rotationZ, other.rotationZ) && Near(flatness, other.flatness);
 }
 
 std::uint16_t GSExtruderData::IsEqual(const GSObject* other) const
@@ -185,10 +186,10 @@ GSStatus GSExtruderData::Read(GSFile* file)
     // A damaged file may hold values that are not numbers: they would make every point of the
     // body undefined, so they fall back to the defaults.
     const GSExtruderData defaults;
-    for (auto [field, fallback] : {std::pair{&lightStrength, defaults.lightStrength}, std::pair{&lightGain, defaults.lightGain},
-                                   std::pair{&depth, defaults.depth}, std::pair{&rotationX, 0.0f},
-                                   std::pair{&rotationY, 0.0f}, std::pair{&rotationZ, 0.0f},
-                                   std::pair{&flatness, defaults.flatness}}) {
+    for (auto [field, fallback] :
+         {std::pair{&lightStrength, defaults.lightStrength}, std::pair{&lightGain, defaults.lightGain},
+          std::pair{&depth, defaults.depth}, std::pair{&rotationX, 0.0f}, std::pair{&rotationY, 0.0f},
+          std::pair{&rotationZ, 0.0f}, std::pair{&flatness, defaults.flatness}}) {
         if (!std::isfinite(*field))
             *field = fallback;
     }

@@ -164,8 +164,9 @@ void GSShader::BuildDepthIndex()
             depth = std::max(depth, points[s.index[k]].z);
         depthIndex.push_back({static_cast<std::int32_t>(i), depth});
     }
-    std::sort(depthIndex.begin(), depthIndex.end(),
-              [](const _GSShaderSurfaceIndex& a, const _GSShaderSurfaceIndex& b) { return a.depth < b.depth; });
+    std::sort(
+        depthIndex.begin(), depthIndex.end(),
+        [](const _GSShaderSurfaceIndex& a, const _GSShaderSurfaceIndex& b) { return a.depth < b.depth; });
 }
 
 void GSShader::SetViewer(GSTPoint3<float> eye, GSTPoint3<float> up)
@@ -340,7 +341,8 @@ GSStatus GSShader::RenderShading(std::int32_t width, std::int32_t height, PIC& h
         if (i < 127)
             shadows[i] = static_cast<std::uint8_t>(std::floor(static_cast<float>(127 - i) * kScale + 0.49f));
         if (i >= 128)
-            highlights[i] = static_cast<std::uint8_t>(std::floor(static_cast<float>(i - 128) * kScale + 0.49f));
+            highlights[i] =
+                static_cast<std::uint8_t>(std::floor(static_cast<float>(i - 128) * kScale + 0.49f));
     }
     const GSStatus result = shadow.ApplyChannelLUT(0, shadows);
     (void)highlight.ApplyChannelLUT(0, highlights);
@@ -511,7 +513,8 @@ std::int32_t GSShader::MakeSplitPoint(std::int32_t pi, std::int32_t qi, GSTPoint
     n.x = x.x;
     n.y = x.y;
     n.z = x.z;
-    const Vec normal = Normalised({p.nx + (q.nx - p.nx) * t, p.ny + (q.ny - p.ny) * t, p.nz + (q.nz - p.nz) * t});
+    const Vec normal =
+        Normalised({p.nx + (q.nx - p.nx) * t, p.ny + (q.ny - p.ny) * t, p.nz + (q.nz - p.nz) * t});
     n.nx = normal.x;
     n.ny = normal.y;
     n.nz = normal.z;
@@ -559,7 +562,8 @@ bool GSShader::SplitSurface(std::int32_t surface, std::int32_t c, GSTPoint3<floa
         }
         out = original;
         for (std::int32_t k = 0; k < 4; ++k)
-            out.index[k] = k < static_cast<std::int32_t>(piece.size()) ? piece[static_cast<std::size_t>(k)] : -1;
+            out.index[k] =
+                k < static_cast<std::int32_t>(piece.size()) ? piece[static_cast<std::size_t>(k)] : -1;
         return true;
     };
     _GSShaderSurface surfaceA, surfaceB, surfaceT;

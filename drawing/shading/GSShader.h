@@ -143,8 +143,8 @@ private:
     Plane PlaneOf(std::int32_t surface) const;
     bool IsDegenerate(std::int32_t surface) const;
     _GSShaderBSPEntry* BuildBSPNode(GSChain** list);
-    void PartitionEntries(const Plane& plane, GSChain** input, GSChain** back, GSChain** front, GSChain** same,
-                          GSChain** opposite);
+    void PartitionEntries(const Plane& plane, GSChain** input, GSChain** back, GSChain** front,
+                          GSChain** same, GSChain** opposite);
     std::int32_t FindCrossingEdge(std::int32_t surface, std::int32_t first, const Plane& plane,
                                   GSTPoint3<float>& crossing, int& side) const;
     // Splits the surface along the two crossing edges; the new entries of pieces A and T (either

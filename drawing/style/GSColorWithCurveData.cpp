@@ -122,7 +122,8 @@ std::int16_t GSColorWithCurveData::Normalise(std::int32_t flags)
         bool reject = false;
         if (!colour.IsVisible()) {
             reject = !(flags & kKeepInvisible);
-        } else if (i > 0 && colour.GetExtendedData() && colour.HasIndependentComponents() && !(flags & kCheckAll)) {
+        } else if (i > 0 && colour.GetExtendedData() && colour.HasIndependentComponents() &&
+                   !(flags & kCheckAll)) {
             reject = true;
         } else if (const GSString* name = SpotName(colour)) {
             if (Contains(spotNames, *name)) {
@@ -271,13 +272,14 @@ GSStatus GSColorWithCurveData::ReadEntries(GSFile* file)
             Entry& entry = entries[i];
             GSTagReader reader(file);
             entry.curve.Reset();
-            GSStatus read = reader.BeginObject(0x100) != 0 ? 1 : reader.ReadFields([&](std::int32_t field) -> GSStatus {
-                if (field == 1)
-                    return entry.colour.Read(file);
-                if (field == 2 && HasCurveArchiveForms())
-                    return ReadCurveArchive(entry.curve, file);
-                return reader.SkipTag();
-            });
+            GSStatus read =
+                reader.BeginObject(0x100) != 0 ? 1 : reader.ReadFields([&](std::int32_t field) -> GSStatus {
+                    if (field == 1)
+                        return entry.colour.Read(file);
+                    if (field == 2 && HasCurveArchiveForms())
+                        return ReadCurveArchive(entry.curve, file);
+                    return reader.SkipTag();
+                });
             // The entries read so far stay; the one that failed and those behind it go.
             if (read != 0) {
                 entries.Truncate(i);

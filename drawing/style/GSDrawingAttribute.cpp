@@ -1,8 +1,8 @@
 #include "drawing/style/GSDrawingAttribute.h"
 
 #include "drawing/core/GSDrawing.h"
-#include "foundation/archive/GSObjectDictionary.h"
 #include "drawing/style/GSListArchive.h"
+#include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
@@ -226,7 +226,8 @@ bool GSDrawingAttributes::MakeGradientsRelative(const GSTRect<float>& rect, cons
 
 GSStatus GSDrawingAttributes::Write(GSFile* file, bool ownArchive) const
 {
-    return WriteCountedList(file, ownArchive, Count(), [&](std::int64_t i) { return (*this)[i].Write(file); });
+    return WriteCountedList(file, ownArchive, Count(),
+                            [&](std::int64_t i) { return (*this)[i].Write(file); });
 }
 
 GSStatus GSDrawingAttributes::ReadElements(GSFile* file, std::int64_t count)
@@ -326,8 +327,8 @@ void SetGradientPlacementForms(GSGradientPlacement toAbsolute, GSGradientPlaceme
 
 namespace {
 
-bool PlaceGradient(const std::atomic<GSGradientPlacement>& form, const GSColor& colour, const GSTRect<float>& rect,
-                   const GSDrawingMatrix& matrix, GSColor& out)
+bool PlaceGradient(const std::atomic<GSGradientPlacement>& form, const GSColor& colour,
+                   const GSTRect<float>& rect, const GSDrawingMatrix& matrix, GSColor& out)
 {
     GSGradientPlacement convert = form.load();
     if (convert && colour.IsGradient())

@@ -67,8 +67,8 @@ public:
     [[nodiscard]] GSStatus MatchCount(GSDrawingAttributes& other);
     // first moved towards second by t, element by element (second has at least first's count):
     // colours interpolated, widths first + (second - first) t.
-    static GSDrawingAttributes Interpolate(const GSDrawingAttributes& first, const GSDrawingAttributes& second,
-                                           float t);
+    static GSDrawingAttributes Interpolate(const GSDrawingAttributes& first,
+                                           const GSDrawingAttributes& second, float t);
     // Gradient colours between placement relative to the rectangle and absolute placement under
     // the matrix; true when a colour changed.
     bool MakeGradientsAbsolute(const GSTRect<float>& rect, const GSDrawingMatrix& matrix);

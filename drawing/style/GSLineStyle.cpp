@@ -49,10 +49,11 @@ float GSLineStyleWidthData::FactorAt(float t) const
 // ==== construction ==================================================================================
 
 GSLineStyle::GSLineStyle(const GSLineStyle& other)
-    : width(other.width), strokeOffset(other.strokeOffset), alignment(other.alignment), dashMask(other.dashMask),
-      join(other.join), miterLimit(other.miterLimit), startCap(other.startCap), endCap(other.endCap),
-      exactArrowSize(other.exactArrowSize), adjustDashLength(other.adjustDashLength), arrowWidth(other.arrowWidth),
-      arrowLength(other.arrowLength), dashes(other.dashes), dashPhase(other.dashPhase), widthData(nullptr)
+    : width(other.width), strokeOffset(other.strokeOffset), alignment(other.alignment),
+      dashMask(other.dashMask), join(other.join), miterLimit(other.miterLimit), startCap(other.startCap),
+      endCap(other.endCap), exactArrowSize(other.exactArrowSize), adjustDashLength(other.adjustDashLength),
+      arrowWidth(other.arrowWidth), arrowLength(other.arrowLength), dashes(other.dashes),
+      dashPhase(other.dashPhase), widthData(nullptr)
 {
     AssignRetained(widthData, other.widthData);
 }
@@ -93,8 +94,8 @@ GSLineStyle GSLineStyle::ConstructWithWidth(float w, std::uint16_t mask)
     return style;
 }
 
-GSLineStyle GSLineStyle::ConstructWithCaps(float w, std::uint16_t mask, std::uint16_t start, std::uint16_t end,
-                                           std::uint16_t j)
+GSLineStyle GSLineStyle::ConstructWithCaps(float w, std::uint16_t mask, std::uint16_t start,
+                                           std::uint16_t end, std::uint16_t j)
 {
     GSLineStyle style = ConstructWithWidth(w, mask);
     (void)style.SetStartCap(start);
@@ -311,7 +312,8 @@ bool GSLineStyle::HasPlainCaps() const
 bool GSLineStyle::NeedsCurveSubdivision() const
 {
     return width > 0.0f && DashCount() == 0 && widthData &&
-           !(widthData->GetCurve().GetType() != GSCurve::CurveTable && widthData->GetCurve().CountPoints() == 2);
+           !(widthData->GetCurve().GetType() != GSCurve::CurveTable &&
+             widthData->GetCurve().CountPoints() == 2);
 }
 
 bool GSLineStyle::IsDashEqual(const GSLineStyle& other) const
@@ -331,9 +333,10 @@ bool GSLineStyle::IsEqual(const GSLineStyle& other) const
     if (width < 0.0f)
         return true;
     if (alignment != other.alignment || dashMask != other.dashMask ||
-        !NearlyEqual(strokeOffset, other.strokeOffset) || join != other.join || miterLimit != other.miterLimit ||
-        startCap != other.startCap || endCap != other.endCap || exactArrowSize != other.exactArrowSize ||
-        arrowWidth != other.arrowWidth || arrowLength != other.arrowLength)
+        !NearlyEqual(strokeOffset, other.strokeOffset) || join != other.join ||
+        miterLimit != other.miterLimit || startCap != other.startCap || endCap != other.endCap ||
+        exactArrowSize != other.exactArrowSize || arrowWidth != other.arrowWidth ||
+        arrowLength != other.arrowLength)
         return false;
     if (!IsDashEqual(other))
         return false;
@@ -470,18 +473,21 @@ GSStatus GSLineStyle::Write(GSFile* file) const
         bool legacy = FitsLegacyCaps(startCap, endCap);
         std::uint16_t a = legacy ? LegacyCap(startCap) : startCap;
         std::uint16_t b = legacy ? LegacyCap(endCap) : endCap;
-        if (!tag(legacy ? 3 : 9, [&] { return file->WriteUShort(a) != 0 || file->WriteUShort(b) != 0 ? 1 : 0; }))
+        if (!tag(legacy ? 3 : 9,
+                 [&] { return file->WriteUShort(a) != 0 || file->WriteUShort(b) != 0 ? 1 : 0; }))
             return 1;
     }
-    if ((arrowWidth != 3.0f || arrowLength != 3.0f) &&
-        !tag(4, [&] { return file->WriteFloat(arrowWidth) != 0 || file->WriteFloat(arrowLength) != 0 ? 1 : 0; }))
+    if ((arrowWidth != 3.0f || arrowLength != 3.0f) && !tag(4, [&] {
+            return file->WriteFloat(arrowWidth) != 0 || file->WriteFloat(arrowLength) != 0 ? 1 : 0;
+        }))
         return 1;
     if (DashCount() > 0) {
         // The stored form holds at most 12 entries: a longer pattern cannot be written truthfully.
         if (DashCount() > kMaxArchivedDashes)
             return 1;
         if (!tag(6, [&] {
-                if (file->WriteUShort(static_cast<std::uint16_t>(DashCount())) != 0 || file->WriteFloat(dashPhase) != 0)
+                if (file->WriteUShort(static_cast<std::uint16_t>(DashCount())) != 0 ||
+                    file->WriteFloat(dashPhase) != 0)
                     return 1;
                 for (float d : dashes)
                     if (file->WriteFloat(d) != 0)
@@ -497,9 +503,11 @@ GSStatus GSLineStyle::Write(GSFile* file) const
             return 1;
         if (!tag(10, [&] { return WriteCurveArchive(widthData->GetCurve(), file); }))
             return 1;
-        if ((std::fabs(widthData->GetMinimum()) >= 1e-5f || std::fabs(widthData->GetMaximum() - 1.0f) >= 1e-5f) &&
+        if ((std::fabs(widthData->GetMinimum()) >= 1e-5f ||
+             std::fabs(widthData->GetMaximum() - 1.0f) >= 1e-5f) &&
             !tag(11, [&] {
-                return file->WriteFloat(widthData->GetMinimum()) != 0 || file->WriteFloat(widthData->GetMaximum()) != 0
+                return file->WriteFloat(widthData->GetMinimum()) != 0 ||
+                               file->WriteFloat(widthData->GetMaximum()) != 0
                            ? 1
                            : 0;
             }))

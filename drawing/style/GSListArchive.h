@@ -61,7 +61,8 @@ template <class ReadElements>
         if (status == 0)
             status = reader.SkipFields();
     } else {
-        status = reader.ReadFields([&](std::int32_t tag) -> GSStatus { return tag == 1 ? readList() : reader.SkipTag(); });
+        status = reader.ReadFields(
+            [&](std::int32_t tag) -> GSStatus { return tag == 1 ? readList() : reader.SkipTag(); });
     }
     if (ownArchive)
         file->EndReadArchive();

@@ -8,11 +8,11 @@
 // Fill bands: with a band count above 1 and a pool, the drawing splits fills and hands out one
 // fill delegate of the same kind per band worker, as the picture back end does.
 
+#include "colour/conversion/PixelRowConversion.h"
 #include "drawing/core/GSCommonDrawing.h"
 #include "drawing/core/GSOversampling.h"
 #include "drawing/fill/GSFillDelegates.h"
 #include "drawing/picture/GSDrawing4PointMapping.h"
-#include "colour/conversion/PixelRowConversion.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "geometry/points/GSRectHelpers.h"
 #include "picture/core/PIC.h"
@@ -172,8 +172,8 @@ public:
 
     // ---- back-end operations -------------------------------------------------------------------
 
-    void DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source, const PIC* mask,
-                           float opacity, std::int32_t flags) override
+    void DoDrawPictureRect(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
+                           const PIC* mask, float opacity, std::int32_t flags) override
     {
         Record({"DrawPictureRect", deviceRect, opacity, flags, 0.0f, source});
         if (deviceRect.width <= 0 || deviceRect.height <= 0)
@@ -183,7 +183,8 @@ public:
         std::vector<std::uint8_t> grey(static_cast<std::size_t>(source.width) + 1);
         std::vector<std::uint8_t> maskRow(static_cast<std::size_t>(source.width) + 1);
         for (std::int32_t y = 0; y < deviceRect.height; ++y) {
-            std::int32_t sy = source.y + static_cast<std::int32_t>((y + 0.5) * source.height / deviceRect.height);
+            std::int32_t sy =
+                source.y + static_cast<std::int32_t>((y + 0.5) * source.height / deviceRect.height);
             picture.ReadPixels({source.x, sy}, source.width, grey.data(), kPicTypeGrey, nullptr);
             if (mask)
                 mask->ReadPixels({source.x, sy}, source.width, maskRow.data(), kPicTypeGrey, nullptr);
@@ -196,8 +197,8 @@ public:
         }
     }
 
-    void DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source, const GSColor& color,
-                        float opacity, std::int32_t flags) override
+    void DoDrawMaskRect(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
+                        const GSColor& color, float opacity, std::int32_t flags) override
     {
         Record({"DrawMaskRect", deviceRect, opacity, flags, color.GetAlpha()});
         if (deviceRect.width <= 0 || deviceRect.height <= 0)
@@ -206,7 +207,8 @@ public:
         std::vector<std::uint8_t> maskRow(static_cast<std::size_t>(std::max(source.width, 1)) + 1);
         for (std::int32_t y = 0; y < deviceRect.height; ++y) {
             if (mask) {
-                std::int32_t sy = source.y + static_cast<std::int32_t>((y + 0.5) * source.height / deviceRect.height);
+                std::int32_t sy =
+                    source.y + static_cast<std::int32_t>((y + 0.5) * source.height / deviceRect.height);
                 mask->ReadPixels({source.x, sy}, source.width, maskRow.data(), kPicTypeGrey, nullptr);
                 for (std::int32_t x = 0; x < deviceRect.width; ++x)
                     alpha[static_cast<std::size_t>(x)] =
@@ -216,8 +218,9 @@ public:
         }
     }
 
-    template <class Mapping> void RunMapping(Mapping& mapping, const GSIntRect& source, const GSFloatPoint* corners,
-                                             float opacity, bool picture, std::int32_t pictureType)
+    template <class Mapping>
+    void RunMapping(Mapping& mapping, const GSIntRect& source, const GSFloatPoint* corners, float opacity,
+                    bool picture, std::int32_t pictureType)
     {
         GSIntRect clip;
         GetEffectiveClipRect(&clip);
@@ -251,7 +254,8 @@ public:
     }
 
     void DoDrawPictureQuad(const GSIntRect& deviceRect, const PIC& picture, const GSIntRect& source,
-                           const GSFloatPoint* corners, const PIC* mask, float opacity, std::int32_t flags) override
+                           const GSFloatPoint* corners, const PIC* mask, float opacity,
+                           std::int32_t flags) override
     {
         Record({"DrawPictureQuad", deviceRect, opacity, flags, 0.0f, source});
         GSPic4PointMapping mapping(&picture, mask);
@@ -259,7 +263,8 @@ public:
     }
 
     void DoDrawMaskQuad(const GSIntRect& deviceRect, const PIC* mask, const GSIntRect& source,
-                        const GSFloatPoint* corners, const GSColor& color, float opacity, std::int32_t flags) override
+                        const GSFloatPoint* corners, const GSColor& color, float opacity,
+                        std::int32_t flags) override
     {
         Record({"DrawMaskQuad", deviceRect, opacity, flags, color.GetAlpha()});
         GSColor grey = color;
@@ -270,7 +275,8 @@ public:
             (void)full.Create(kPicTypeGrey, {std::max(1, source.width), std::max(1, source.height)}, 0, 0);
             (void)full.FillWithLevel(255);
             GSColor4PointMapping filled(kPicTypeGrey, &grey, &full);
-            RunMapping(filled, {0, 0, full.GetWidth(), full.GetHeight()}, corners, opacity * Ink(color), false, 0);
+            RunMapping(filled, {0, 0, full.GetWidth(), full.GetHeight()}, corners, opacity * Ink(color),
+                       false, 0);
             return;
         }
         RunMapping(mapping, source, corners, opacity * Ink(color), false, 0);
@@ -292,7 +298,9 @@ public:
 
     void DoOutputText(GSFloatPoint point, const GSString& text, std::int64_t length, float opacity) override
     {
-        Record({"OutputText", {static_cast<std::int32_t>(point.x), static_cast<std::int32_t>(point.y), 0, 0}, opacity,
+        Record({"OutputText",
+                {static_cast<std::int32_t>(point.x), static_cast<std::int32_t>(point.y), 0, 0},
+                opacity,
                 static_cast<std::int32_t>(length < 0 ? text.Length() : length)});
     }
 
@@ -335,13 +343,15 @@ public:
 
     std::int16_t DoWantsCoverageMask() override { return wantsMask ? 1 : 0; }
 
-    void DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run, const PIC* coverage) override
+    void DoFillCoverageRun(void* conversion, const GSColor& color, const GSIntRect& run,
+                           const PIC* coverage) override
     {
         Record({"FillCoverageRun", run, m_opacity, coverage ? 1 : 0, color.GetAlpha()});
         GSCommonDrawing::DoFillCoverageRun(conversion, color, run, coverage);
     }
 
-    void DoBlendCoverageRun(void*, const GSColor& color, const GSIntRect& run, const std::uint8_t* coverage) override
+    void DoBlendCoverageRun(void*, const GSColor& color, const GSIntRect& run,
+                            const std::uint8_t* coverage) override
     {
         Record({"BlendCoverageRun", run, m_opacity, 0, color.GetAlpha()});
         PaintRow(run.x, run.y, run.width, coverage, m_opacity * Ink(color));
@@ -357,7 +367,8 @@ public:
         return bandCount;
     }
 
-    GSFillPolygonDrawDelegate* DoGetWorkerFillDelegate(GSFillPolygonDrawDelegate* delegate, std::int32_t index) override
+    GSFillPolygonDrawDelegate* DoGetWorkerFillDelegate(GSFillPolygonDrawDelegate* delegate,
+                                                       std::int32_t index) override
     {
         auto* common = dynamic_cast<GSCommonDrawingFillDelegate*>(delegate);
         if (!common)
@@ -384,17 +395,20 @@ public:
     void DoBeginFill(const GSColor& color) override { Record({"BeginFill", {}, 0.0f, 0, color.GetAlpha()}); }
     void DoEndFill() override { Record({"EndFill"}); }
     void DoPaintHook(const GSColor& color) override { Record({"PaintHook", {}, 0.0f, 0, color.GetAlpha()}); }
-    std::int16_t DoStrokePathNative(const GSColor&, const GSLineStyle&, const GSDrawingPath<float>& path) override
+    std::int16_t DoStrokePathNative(const GSColor&, const GSLineStyle&,
+                                    const GSDrawingPath<float>& path) override
     {
         Record({"StrokePathNative", {}, 0.0f, static_cast<std::int32_t>(path.Count())});
         return nativeStroke;
     }
-    std::int16_t DoFillPathNative(const GSColor&, const GSDrawingPath<float>& path, std::int32_t rule) override
+    std::int16_t DoFillPathNative(const GSColor&, const GSDrawingPath<float>& path,
+                                  std::int32_t rule) override
     {
         Record({"FillPathNative", {}, 0.0f, rule, static_cast<float>(path.Count())});
         return nativeFill;
     }
-    void DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality, GSFillPolygonFloat& filler) override
+    void DoScanFill(const GSDrawingPath<float>& path, std::int32_t quality,
+                    GSFillPolygonFloat& filler) override
     {
         Record({"ScanFill", filler.GetClipRect(), 0.0f, quality});
         lastScanPath = path;

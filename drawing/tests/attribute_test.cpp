@@ -33,7 +33,8 @@ GSColor Red()
     return red;
 }
 
-template <class Value> Value ReadBack(const Bytes& bytes, GSStatus (Value::*read)(GSFile*), GSStatus* status = nullptr)
+template <class Value>
+Value ReadBack(const Bytes& bytes, GSStatus (Value::*read)(GSFile*), GSStatus* status = nullptr)
 {
     GSFile file;
     archive_test::Load(file, bytes);
@@ -99,7 +100,8 @@ TEST(DrawingAttributes, ListsArchivedPlainInTheirOwnArchiveAndAsFields)
                 return false;
             if (a.HasVisibleFill() && !a.fillColor.IsEqual(b.fillColor, true))
                 return false;
-            if (a.HasVisibleLine() && !(a.lineColor.IsEqual(b.lineColor, true) && a.lineStyle.IsEqual(b.lineStyle)))
+            if (a.HasVisibleLine() &&
+                !(a.lineColor.IsEqual(b.lineColor, true) && a.lineStyle.IsEqual(b.lineStyle)))
                 return false;
         }
         return true;
@@ -116,7 +118,8 @@ TEST(DrawingAttributes, ListsArchivedPlainInTheirOwnArchiveAndAsFields)
         Bytes own = archive_test::WriteClassic([&](GSFile& f) { return list.Write(&f, true); });
         Bytes nested = archive_test::WriteClassic([&](GSFile& f) -> GSStatus {
             f.BeginWriteArchive(0);
-            return f.WriteBytes(own.data(), static_cast<std::int64_t>(own.size())) != 0 ? 1 : f.EndWriteArchive();
+            return f.WriteBytes(own.data(), static_cast<std::int64_t>(own.size())) != 0 ? 1
+                                                                                        : f.EndWriteArchive();
         });
         GSFile file;
         archive_test::Load(file, nested);

@@ -29,7 +29,8 @@ Path Squares(std::initializer_list<GSTRect<float>> squares)
     return path;
 }
 
-GSDrawingAttribute Line(const GSColor& fill, float width, std::uint32_t alignment, const GSColor& line = GSColor::Black)
+GSDrawingAttribute Line(const GSColor& fill, float width, std::uint32_t alignment,
+                        const GSColor& line = GSColor::Black)
 {
     GSDrawingAttribute attribute;
     attribute.fillColor = fill;
@@ -115,7 +116,8 @@ TEST(AttributedPathDrawer, SubpathsHolesAndLineReach)
 
         Path overlapping = Squares({{0, 0, 20, 20}, {10, 10, 20, 20}});
         GSAttributedPathDrawer other;
-        other.Prepare(overlapping, 0, List({Line(GSColor::Black, 2, GSLineStyle::kAlignInside)}), nullptr, {});
+        other.Prepare(overlapping, 0, List({Line(GSColor::Black, 2, GSLineStyle::kAlignInside)}), nullptr,
+                      {});
         EXPECT_EQ(other.IsHole(0), 0);
         EXPECT_EQ(other.IsHole(1), 0);
         EXPECT_FALSE(other.HasOutsideLines());

@@ -36,7 +36,10 @@ class SpanRecorder : public GSFillPolygonDrawDelegate
 {
 public:
     std::int16_t WantsBounds() override { return 1; }
-    void DrawSpan(std::int32_t row, std::int32_t x, std::int32_t count) override { spans.push_back({row, x, count}); }
+    void DrawSpan(std::int32_t row, std::int32_t x, std::int32_t count) override
+    {
+        spans.push_back({row, x, count});
+    }
     std::vector<Span> spans;
 };
 
@@ -75,7 +78,8 @@ std::vector<std::pair<std::string, std::vector<std::vector<GSTPoint<float>>>>> S
     std::vector<GSTPoint<float>> star;
     for (int k = 0; k < 5; ++k) {
         double a = std::numbers::pi / 2 + (k * 2 % 5) * 2 * std::numbers::pi / 5;
-        star.push_back({static_cast<float>(32 + 22 * std::cos(a)), static_cast<float>(24 - 22 * std::sin(a))});
+        star.push_back(
+            {static_cast<float>(32 + 22 * std::cos(a)), static_cast<float>(24 - 22 * std::sin(a))});
     }
     shapes.push_back({"star", {star}});
 
@@ -91,7 +95,8 @@ std::vector<std::pair<std::string, std::vector<std::vector<GSTPoint<float>>>>> S
     std::uniform_real_distribution<float> offset(0.0f, 7.0f);
     for (int k = 0; k < 30; ++k) {
         float cx = x(random), cy = y(random);
-        triangles.push_back({{cx, cy}, {cx + offset(random), cy + offset(random)}, {cx - offset(random), cy + 5}});
+        triangles.push_back(
+            {{cx, cy}, {cx + offset(random), cy + offset(random)}, {cx - offset(random), cy + 5}});
     }
     triangles.push_back({{10, 10}, {20, 10}, {10, 20}});
     triangles.push_back({{20, 10}, {20, 20}, {10, 20}});
@@ -102,11 +107,14 @@ std::vector<std::pair<std::string, std::vector<std::vector<GSTPoint<float>>>>> S
     std::vector<GSTPoint<float>> circle;
     for (int k = 0; k < 96; ++k) {
         double a = k * 2 * std::numbers::pi / 96;
-        circle.push_back({static_cast<float>(32 + 40 * std::cos(a)), static_cast<float>(24 + 21 * std::sin(a))});
+        circle.push_back(
+            {static_cast<float>(32 + 40 * std::cos(a)), static_cast<float>(24 + 21 * std::sin(a))});
     }
     shapes.push_back({"circle", {circle}});
     // Two edges that nearly meet inside a pixel row, and a sliver.
-    shapes.push_back({"crossing", {{{5, 3}, {50, 30.03f}, {50.2f, 30}, {5.1f, 3.02f}}, {{40, 5}, {41, 45}, {40.001f, 5}}}});
+    shapes.push_back(
+        {"crossing",
+         {{{5, 3}, {50, 30.03f}, {50.2f, 30}, {5.1f, 3.02f}}, {{40, 5}, {41, 45}, {40.001f, 5}}}});
     return shapes;
 }
 
@@ -116,8 +124,8 @@ std::string FirstDifference(const TestDrawing& a, const TestDrawing& b)
     for (std::int32_t y = 0; y < a.target.GetHeight(); ++y)
         for (std::int32_t x = 0; x < a.target.GetWidth(); ++x)
             if (a.At(x, y) != b.At(x, y))
-                return "pixel " + std::to_string(x) + ", " + std::to_string(y) + ": " + std::to_string(a.At(x, y)) +
-                       " instead of " + std::to_string(b.At(x, y));
+                return "pixel " + std::to_string(x) + ", " + std::to_string(y) + ": " +
+                       std::to_string(a.At(x, y)) + " instead of " + std::to_string(b.At(x, y));
     return "";
 }
 
@@ -132,7 +140,10 @@ struct PaintedRun
 
 struct RunSink
 {
-    void Solid(std::int32_t x, std::int32_t count) { runs.push_back({true, x, std::vector<std::uint8_t>(count, 255)}); }
+    void Solid(std::int32_t x, std::int32_t count)
+    {
+        runs.push_back({true, x, std::vector<std::uint8_t>(count, 255)});
+    }
     void Coverage(std::int32_t x, std::int32_t count, const std::uint8_t* bytes)
     {
         runs.push_back({false, x, std::vector<std::uint8_t>(bytes, bytes + count)});
@@ -157,11 +168,33 @@ TEST(PixelRowCoverage, RunsOfAFinishedRow)
     const std::vector<Case> cases = {
         {"short whole pixels stay coverage", 4, 1, 0, 64, {{0, 16}}, {{false, 0, Bytes(4, 255)}}},
         {"partial pixels at both ends", 4, 1, 0, 64, {{2, 8}}, {{false, 0, {127, 255, 127}}}},
-        {"a long whole stretch is solid", 1, 1, 0, 200, {{10, 100}}, {{false, 10, {255, 255}}, {true, 12, Bytes(98, 255)}}},
-        {"a long empty stretch splits the runs, also thousands of cells apart", 1, 1, 0, 20000,
-         {{5, 1}, {15000, 2}}, {{false, 5, {255}}, {false, 15000, {255, 255}}}},
-        {"a short empty stretch stays in the run", 1, 1, 0, 100, {{5, 1}, {9, 1}}, {{false, 5, {255, 0, 0, 0, 255}}}},
-        {"a long partly covered stretch keeps its count", 1, 2, 0, 9000, {{100, 5000}},
+        {"a long whole stretch is solid",
+         1,
+         1,
+         0,
+         200,
+         {{10, 100}},
+         {{false, 10, {255, 255}}, {true, 12, Bytes(98, 255)}}},
+        {"a long empty stretch splits the runs, also thousands of cells apart",
+         1,
+         1,
+         0,
+         20000,
+         {{5, 1}, {15000, 2}},
+         {{false, 5, {255}}, {false, 15000, {255, 255}}}},
+        {"a short empty stretch stays in the run",
+         1,
+         1,
+         0,
+         100,
+         {{5, 1}, {9, 1}},
+         {{false, 5, {255, 0, 0, 0, 255}}}},
+        {"a long partly covered stretch keeps its count",
+         1,
+         2,
+         0,
+         9000,
+         {{100, 5000}},
          {{false, 100, Bytes(5000, 127)}}},
         {"cells left of the device origin", 4, 4, -40, 80, {{-40, 6}, {-40, 6}}, {{false, -10, {127, 63}}}},
         {"spans outside the cells are cut", 2, 1, 4, 8, {{0, 40}}, {{false, 2, {255, 255, 255, 255}}}},
@@ -200,7 +233,8 @@ struct Factors
 
 // The reference: the spans the scan converter hands out one by one, summed in float cells.
 std::unique_ptr<TestDrawing> PaintSpans(const GSDrawingPath<float>& path, const GSTRect<std::int32_t>& clip,
-                                        std::int32_t mode, std::int32_t width, std::int32_t height, const Factors& f)
+                                        std::int32_t mode, std::int32_t width, std::int32_t height,
+                                        const Factors& f)
 {
     auto reference = MakeDrawing(width, height);
     reference->wantsMask = false;
@@ -214,8 +248,9 @@ std::unique_ptr<TestDrawing> PaintSpans(const GSDrawingPath<float>& path, const 
 
 // The same fill summed per pixel row by the antialiasing delegate, in `bands` bands on the pool.
 std::unique_ptr<TestDrawing> PaintSummed(const GSDrawingPath<float>& path, const GSTRect<std::int32_t>& clip,
-                                         std::int32_t mode, std::int32_t width, std::int32_t height, const Factors& f,
-                                         std::int32_t bands, bool mask, GSGenericThreadActionObject& pool)
+                                         std::int32_t mode, std::int32_t width, std::int32_t height,
+                                         const Factors& f, std::int32_t bands, bool mask,
+                                         GSGenericThreadActionObject& pool)
 {
     auto summed = MakeDrawing(width, height);
     summed->wantsMask = mask;
@@ -245,8 +280,8 @@ TEST(SummedCoverage, EqualsFloatCellsOfEverySpan)
                     p = {p.x * f.fx, p.y * f.fy};
             const GSDrawingPath<float> path = PolygonPath(scaled);
             for (const GSTRect<std::int32_t>& pixelClip : clips) {
-                const GSTRect<std::int32_t> clip{pixelClip.x * f.fx, pixelClip.y * f.fy, pixelClip.width * f.fx,
-                                                 pixelClip.height * f.fy};
+                const GSTRect<std::int32_t> clip{pixelClip.x * f.fx, pixelClip.y * f.fy,
+                                                 pixelClip.width * f.fx, pixelClip.height * f.fy};
                 for (std::int32_t mode : {0, 1}) {
                     const auto reference = PaintSpans(path, clip, mode, 64, 48, f);
                     for (std::int32_t bands : {1, 3, 8}) {
@@ -270,8 +305,9 @@ TEST(SummedCoverage, EqualsFloatCellsOfEverySpan)
 
 // One outline in a width x height picture at 16 x 16 and 4 x 4, both rules, summed on one thread and
 // in `bands` bands: the same bytes as the spans handed out one by one.
-void ExpectSummedEqualsSpans(const std::vector<GSTPoint<float>>& outline, std::int32_t width, std::int32_t height,
-                             std::int32_t bands, GSGenericThreadActionObject& pool, const std::string& name)
+void ExpectSummedEqualsSpans(const std::vector<GSTPoint<float>>& outline, std::int32_t width,
+                             std::int32_t height, std::int32_t bands, GSGenericThreadActionObject& pool,
+                             const std::string& name)
 {
     const Factors factors[] = {{16, 16, 1}, {4, 4, -1}};
     for (const Factors& f : factors) {
@@ -301,12 +337,14 @@ TEST(SummedCoverage, LongEdgesAcrossPowersOfTwoEqualTheSpans)
     std::vector<GSTPoint<float>> star;
     for (int k = 0; k < 5; ++k) {
         double a = std::numbers::pi / 2 + (k * 2 % 5) * 2 * std::numbers::pi / 5;
-        star.push_back({static_cast<float>(540.3 + 520 * std::cos(a)), static_cast<float>(530.7 - 520 * std::sin(a))});
+        star.push_back(
+            {static_cast<float>(540.3 + 520 * std::cos(a)), static_cast<float>(530.7 - 520 * std::sin(a))});
     }
     std::vector<GSTPoint<float>> polygon;
     for (int k = 0; k < 150; ++k) {
         double a = k * 2 * std::numbers::pi / 150;
-        polygon.push_back({static_cast<float>(700 + 390 * std::cos(a)), static_cast<float>(520 + 500 * std::sin(a))});
+        polygon.push_back(
+            {static_cast<float>(700 + 390 * std::cos(a)), static_cast<float>(520 + 500 * std::sin(a))});
     }
     ExpectSummedEqualsSpans(star, 1100, 1080, 4, pool, "star");
     ExpectSummedEqualsSpans(polygon, 1100, 1080, 4, pool, "polygon");
@@ -332,7 +370,8 @@ TEST(SummedCoverage, OutlinesTurningInsideRowsEqualTheSpans)
         for (std::int32_t k = 0; k < points; ++k) {
             const double a = turns * k * 2 * std::numbers::pi / points;
             const double r = 1 + wave * std::sin(lobes * a + shape);
-            outline.push_back({static_cast<float>(cx + rx * r * std::cos(a)), static_cast<float>(cy + ry * r * std::sin(a))});
+            outline.push_back({static_cast<float>(cx + rx * r * std::cos(a)),
+                               static_cast<float>(cy + ry * r * std::sin(a))});
         }
         ExpectSummedEqualsSpans(outline, 300, 200, 3, pool, "shape " + std::to_string(shape));
     }

@@ -171,8 +171,9 @@ TEST(EdgeStepWalk, PackedSharesAddWhatTheWalkAdds)
             std::vector<gs::kernels::EdgeCellShares> plain(x0.size()), fast(x0.size());
             const bool plainPacked =
                 gs::kernels::RowCellShares(x0.data(), steps.data(), m, k, factor, 16.0, shift, plain.data());
-            const bool fastPacked = !avx2 || gs::kernels::avx2::RowCellShares(x0.data(), steps.data(), m, k, factor,
-                                                                              16.0, shift, fast.data());
+            const bool fastPacked =
+                !avx2 || gs::kernels::avx2::RowCellShares(x0.data(), steps.data(), m, k, factor, 16.0, shift,
+                                                          fast.data());
             if (avx2) {
                 ASSERT_EQ(plainPacked, fastPacked) << "case " << i << " row " << r;
             }
@@ -180,9 +181,9 @@ TEST(EdgeStepWalk, PackedSharesAddWhatTheWalkAdds)
             for (std::int32_t e = 0; e < m; ++e) {
                 const std::int32_t sign = e % 2 == 0 ? 1 : -1;
                 std::vector<std::int32_t> walked(1200, 0), added(1200, 0);
-                const auto [first, last] = gs::kernels::WalkEdgeSteps(x0[static_cast<std::size_t>(e)] + k * steps[static_cast<std::size_t>(e)],
-                                                                      steps[static_cast<std::size_t>(e)], factor, 16.0,
-                                                                      sign, shift, walked.data());
+                const auto [first, last] = gs::kernels::WalkEdgeSteps(
+                    x0[static_cast<std::size_t>(e)] + k * steps[static_cast<std::size_t>(e)],
+                    steps[static_cast<std::size_t>(e)], factor, 16.0, sign, shift, walked.data());
                 const gs::kernels::EdgeCellShares& s = plain[static_cast<std::size_t>(e)];
                 ASSERT_EQ(s.first, first);
                 ASSERT_EQ(s.last, last);
@@ -245,7 +246,8 @@ TEST(EdgeStepWalk, SharesOfEdgesThatTurnAreTheWalksOfTheirPieces)
         std::vector<std::int32_t> walked(1200, 0), added(1200, 0);
         std::int32_t low = INT32_MAX, high = INT32_MIN;
         auto walk = [&](double x, double step, std::int32_t count) {
-            const auto [first, last] = gs::kernels::WalkEdgeSteps(x, step, count, 16.0, 1, shift, walked.data());
+            const auto [first, last] =
+                gs::kernels::WalkEdgeSteps(x, step, count, 16.0, 1, shift, walked.data());
             low = std::min({low, first, last});
             high = std::max({high, first, last});
         };

@@ -72,8 +72,8 @@ TEST(ExtruderData, ArchiveFormAndComparison)
     Bytes bytes = archive_test::WriteClassic([&](GSFile& f) { return defaults.Write(&f); });
     Bytes expected = archive_test::WriteClassic([&](GSFile& f) -> GSStatus {
         GSTagWriter writer(&f);
-        return writer.BeginObject(0x100) != 0 || writer.BeginTag(11) != 0 || defaults.GSBasicData::Write(&f) != 0 ||
-                       writer.EndTag() != 0
+        return writer.BeginObject(0x100) != 0 || writer.BeginTag(11) != 0 ||
+                       defaults.GSBasicData::Write(&f) != 0 || writer.EndTag() != 0
                    ? 1
                    : writer.EndObject();
     });
@@ -166,7 +166,8 @@ TEST(Extruder, ShadedAndOutlineDrawings)
     GSExtruder extruder;
     build(extruder, parameters);
     const float scale = extruder.GetFrameScale(nullptr);
-    const GSDrawingMatrix m = GSDrawingMatrix::MakeScale(scale, scale) * GSDrawingMatrix::MakeTranslation(60, 60);
+    const GSDrawingMatrix m =
+        GSDrawingMatrix::MakeScale(scale, scale) * GSDrawingMatrix::MakeTranslation(60, 60);
     ASSERT_EQ(extruder.PrepareDrawing(), 0);
     auto drawing = MakeDrawing(120, 120);
     drawing->SetQuality(1);

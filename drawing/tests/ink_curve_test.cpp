@@ -124,7 +124,8 @@ TEST(InkCurves, NormaliseRules)
         {"RGB before CMYK", Inks({GSColor::RGBWhite, CMYK(1, 0, 0, 0)}), 0, 1, 1},
         {"CMYK before RGB", Inks({CMYK(1, 0, 0, 0), GSColor::RGBWhite}), 0, 1, 1},
         {"invisible ink removed", Inks({GSColor::Clear, CMYK(1, 0, 0, 0)}), 0, 1, 1},
-        {"invisible ink kept", Inks({GSColor::Clear, CMYK(1, 0, 0, 0)}), GSColorWithCurveData::kKeepInvisible, 0, 2},
+        {"invisible ink kept", Inks({GSColor::Clear, CMYK(1, 0, 0, 0)}), GSColorWithCurveData::kKeepInvisible,
+         0, 2},
         {"one RGB ink", Inks({GSColor::RGBWhite}), 0, 0, 1},
     };
     for (Case& c : cases) {

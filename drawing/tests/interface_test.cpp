@@ -135,7 +135,8 @@ TEST(DrawingInterface, ThreadPoolsAndFlagBits)
     std::vector<std::uint32_t> bits(8, 0);
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&bits, i] { bits[static_cast<std::size_t>(i)] = GSDrawing::AllocateFlagBit(); });
+        threads.emplace_back(
+            [&bits, i] { bits[static_cast<std::size_t>(i)] = GSDrawing::AllocateFlagBit(); });
     for (auto& t : threads)
         t.join();
     std::uint32_t all = 0;
@@ -171,7 +172,9 @@ TEST(DrawingInterface, ColorTransformLookup)
 TEST(DrawingInterface, RectanglePartsOutside)
 {
     std::vector<GSFloatRect> parts;
-    auto collect = [](const GSFloatRect& r, void* user) { static_cast<std::vector<GSFloatRect>*>(user)->push_back(r); };
+    auto collect = [](const GSFloatRect& r, void* user) {
+        static_cast<std::vector<GSFloatRect>*>(user)->push_back(r);
+    };
     ForEachRectPartOutside({0, 0, 10, 10}, {-5, -5, 30, 30}, collect, &parts);
     EXPECT_TRUE(parts.empty());
     ForEachRectPartOutside({0, 0, 10, 10}, {20, 20, 5, 5}, collect, &parts);

@@ -133,7 +133,8 @@ struct Sampler : GSBezierMeshDrawDelegate
         auto& gradient = static_cast<GSBezierMeshGradient&>(mesh);
         gradient.PrepareCellColors(context, patch);
         float values[5] = {};
-        gradient.EvaluateColor(context, patch.uStart + patch.uLength / 2, patch.vStart + patch.vLength / 2, values);
+        gradient.EvaluateColor(context, patch.uStart + patch.uLength / 2, patch.vStart + patch.vLength / 2,
+                               values);
         middles.push_back(values[0]);
     }
     void BeginCell(GSBezierMesh&, MeshDrawContext& context, const MeshPatch&) override
@@ -218,8 +219,9 @@ TEST(MeshGradient, RecordRoundTripAndClassChecks)
     // A colour count that does not fit the mesh fails the read.
     Bytes wrong = archive_test::WriteClassic([&](GSFile& f) -> GSStatus {
         GSTagWriter writer(&f);
-        return writer.BeginObject(0x100) || writer.BeginTag(0) || static_cast<GSBezierMesh&>(*gradient).GSBezierMesh::Write(&f) ||
-               writer.EndTag() || writer.BeginTag(1) || f.WriteCount(5) || writer.EndTag() || writer.EndObject();
+        return writer.BeginObject(0x100) || writer.BeginTag(0) ||
+               static_cast<GSBezierMesh&>(*gradient).GSBezierMesh::Write(&f) || writer.EndTag() ||
+               writer.BeginTag(1) || f.WriteCount(5) || writer.EndTag() || writer.EndObject();
     });
     GSFile wrongFile;
     archive_test::Load(wrongFile, wrong);

@@ -188,8 +188,10 @@ TEST(OSDrawingHelp, ToneTablesAndThePlatformHalf)
     const GSFloatPoint points[2] = {{0, 0}, {4, 4}};
     EXPECT_EQ(platform.DrawPolyline(GSColor::Black, Width(0), points, 2, true), 0);
     EXPECT_EQ(platform.StrokePath(GSColor::Black, Width(0), Square(), true), 0);
-    EXPECT_EQ(platform.DrawText(GSColor::Black, GSDrawingFont::DefaultFont(), {0, 0}, GSString("A"), -1, true), 0);
-    EXPECT_EQ(platform.DrawText(GSColor::Clear, GSDrawingFont::DefaultFont(), {0, 0}, GSString("A"), -1, true), 1);
+    EXPECT_EQ(
+        platform.DrawText(GSColor::Black, GSDrawingFont::DefaultFont(), {0, 0}, GSString("A"), -1, true), 0);
+    EXPECT_EQ(
+        platform.DrawText(GSColor::Clear, GSDrawingFont::DefaultFont(), {0, 0}, GSString("A"), -1, true), 1);
     GSIntRect drawn{1, 1, 1, 1};
     PIC picture;
     EXPECT_EQ(platform.DrawPicture(drawn, picture, {0, 0, 1, 1}, {0, 0, 1, 1}), 0);

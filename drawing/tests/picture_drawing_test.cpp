@@ -7,10 +7,10 @@
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/core/GSOversampling.h"
 #include "drawing/picture/GSPictureDrawing.h"
-#include "foundation/thread/GSGenericThreadActionObject.h"
-#include "foundation/thread/GSThreadActionObject.h"
 #include "drawing/tests/PictureDrawingSetup.h"
 #include "drawing/tests/PictureFixtures.h"
+#include "foundation/thread/GSGenericThreadActionObject.h"
+#include "foundation/thread/GSThreadActionObject.h"
 #include "picture/blend/GSRasterOperation.h"
 #include "picture/core/PIC.h"
 
@@ -49,7 +49,7 @@ TEST(PictureDrawing, ModeWordFromTargetChannelsAndPlate)
         std::uint32_t storedMask;
     } cases[] = {
         {kPicTypeRGB, 0, 0, 0},
-        {kPicTypeRGB, 0xFF, 0x7u << 16, 0x7},          // cut to the target's channels
+        {kPicTypeRGB, 0xFF, 0x7u << 16, 0x7},             // cut to the target's channels
         {kPicTypeCMYK, 0x3, 0x4000u | (0x3u << 16), 0x3}, // CMYK mirrors the modes
         {kPicTypeCMYK | kPicDepth16, 0, 0x4000u, 0},
         {kPicTypeLab, 0x1, 0x800u | (0x1u << 16), 0x1},
@@ -230,18 +230,18 @@ TEST(PictureDrawing, FillsSplitIntoBandsOnlyWhenTheyPay)
     GSPictureDrawing::SetLeastBandedFillWork(GSPictureDrawing::kLeastBandedFillWork);
     struct Case
     {
-        std::int32_t quality; // 1: 16 x 16, -1: 4 x 4
+        std::int32_t quality;       // 1: 16 x 16, -1: 4 x 4
         std::int32_t width, height; // device pixels
         std::int64_t points;
         bool banded;
     };
     const Case cases[] = {
-        {-1, 2048, 200, 4, false},      // a wide band of plain colour: about 0.04 ms
-        {-1, 4000, 200, 600, false},    // a wide strip of many short edges
-        {1, 560, 400, 100, false},      // an ellipse
-        {-1, 2048, 2048, 10000, true},  // a tangle of long edges over the whole picture
-        {1, 2048, 2048, 20000, true},   // many small shapes
-        {-1, 2048, 2048, 4, true},      // a plain fill of four million pixels
+        {-1, 2048, 200, 4, false},     // a wide band of plain colour: about 0.04 ms
+        {-1, 4000, 200, 600, false},   // a wide strip of many short edges
+        {1, 560, 400, 100, false},     // an ellipse
+        {-1, 2048, 2048, 10000, true}, // a tangle of long edges over the whole picture
+        {1, 2048, 2048, 20000, true},  // many small shapes
+        {-1, 2048, 2048, 4, true},     // a plain fill of four million pixels
     };
     drawing->SetFillColor(GSColor(1, 30, 60, 200, 255, 0));
     for (const Case& c : cases) {
@@ -250,7 +250,8 @@ TEST(PictureDrawing, FillsSplitIntoBandsOnlyWhenTheyPay)
         GSGenericThreadActionObject* pool = nullptr;
         const std::int32_t bands =
             drawing->DoGetFillBandCount({0, 0, c.width * fx, c.height * fy}, c.points, &pool);
-        EXPECT_EQ(bands > 1, c.banded) << c.width << " x " << c.height << ", " << c.points << " points: " << bands;
+        EXPECT_EQ(bands > 1, c.banded)
+            << c.width << " x " << c.height << ", " << c.points << " points: " << bands;
         EXPECT_EQ(pool != nullptr, bands > 1);
     }
     GSPictureDrawing::SetLeastBandedFillWork(0.0);
@@ -263,7 +264,8 @@ TEST(PictureDrawing, FillsSplitIntoBandsOnlyWhenTheyPay)
 TEST(PictureDrawing, BandsOfThreadsThatStartLateAreDrawnByTheCallerOnce)
 {
     PIC source = FilledPicture(kPicTypeGrey, 50, 50, 0);
-    const auto draw = [&](GSGenericThreadActionObject* pool, const std::function<void(GSPictureDrawing&)>& before) {
+    const auto draw = [&](GSGenericThreadActionObject* pool,
+                          const std::function<void(GSPictureDrawing&)>& before) {
         PIC target = FilledPicture(kPicTypeGrey, 400, 400, 200);
         auto drawing = MakeDrawing(&target, nullptr);
         drawing->SetThreadPool(pool);
@@ -279,7 +281,10 @@ TEST(PictureDrawing, BandsOfThreadsThatStartLateAreDrawnByTheCallerOnce)
     class Hold : public GSThreadActionObject
     {
     public:
-        Hold(GSPictureDrawing& d, std::int32_t n, std::atomic<int>& t) : m_drawing(d), m_bands(n), m_timeouts(t) {}
+        Hold(GSPictureDrawing& d, std::int32_t n, std::atomic<int>& t)
+            : m_drawing(d), m_bands(n), m_timeouts(t)
+        {
+        }
         void Execute() override
         {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -347,8 +352,10 @@ TEST(PictureDrawing, ClippedRowsKeepTheirSourceMaskAndAlphaInPlace)
         drawing->WriteRows(drawing->BandContext(0), job, start, 3, source.data(), mask.data());
         EXPECT_EQ(start.y, 5);
     };
-    PIC plain = FilledPicture(kPicTypeRGB, width, 8, 200), plainMask = FilledPicture(kPicTypeGrey, width, 8, 60);
-    PIC clipped = FilledPicture(kPicTypeRGB, width, 8, 200), clippedMask = FilledPicture(kPicTypeGrey, width, 8, 60);
+    PIC plain = FilledPicture(kPicTypeRGB, width, 8, 200),
+        plainMask = FilledPicture(kPicTypeGrey, width, 8, 60);
+    PIC clipped = FilledPicture(kPicTypeRGB, width, 8, 200),
+        clippedMask = FilledPicture(kPicTypeGrey, width, 8, 60);
     write(false, plain, plainMask);
     write(true, clipped, clippedMask);
     for (std::int32_t y = 0; y < 8; ++y)
@@ -371,7 +378,8 @@ TEST(PictureDrawing, ClippedBitRowsAdvanceTheirStartBit)
         bits[i] = static_cast<std::uint8_t>(0x5A ^ (i * 29));
     for (std::int32_t clipLeft : {3, 10, 17}) {
         for (std::int32_t startBit : {0, 5}) {
-            PIC plain = FilledPicture(kPicTypeGrey, width, 2, 128), clipped = FilledPicture(kPicTypeGrey, width, 2, 128);
+            PIC plain = FilledPicture(kPicTypeGrey, width, 2, 128),
+                clipped = FilledPicture(kPicTypeGrey, width, 2, 128);
             for (bool clip : {false, true}) {
                 auto drawing = MakeDrawing(clip ? &clipped : &plain, nullptr);
                 if (clip) {
@@ -439,8 +447,8 @@ TEST(PictureDrawing, MasksScaledInvertedAndThroughTheDrawingHooks)
         auto drawing = MakeDrawing(&picture, nullptr);
         drawing->DoDrawMaskRect({0, 0, 8, 8}, &mask, {0, 0, 2, 2}, GSColor::RGBBlack, 1.0f, invert ? 1 : 0);
         // Each mask pixel covers 4 x 4 pixels.
-        const int topLeft = invert ? 200 : 55;       // coverage 200, or 55 inverted
-        const int topRight = invert ? 0 : 255;       // coverage 0, or 255 inverted
+        const int topLeft = invert ? 200 : 55; // coverage 200, or 55 inverted
+        const int topRight = invert ? 0 : 255; // coverage 0, or 255 inverted
         const int bottomRight = invert ? 255 : 0;
         EXPECT_NEAR(picture.GetRow(1)[2], topLeft, 1) << invert;
         EXPECT_EQ(picture.GetRow(2)[6], topRight) << invert;
@@ -474,12 +482,12 @@ TEST(PictureDrawing, IntoAMaskAlone)
         EXPECT_EQ(flag, 1);
         drawing->DoFillIntRect(GSColor::RGBBlack, {2, 1, 5, 2}, 0.5f);
         float values[10];
-        ConvertPixelRow(kPicTypeGrey | depth, mask.GetRow(1), kPicTypeGrey | kPicDepthFloat, values, 10, 0, -1, -1,
-                        nullptr);
+        ConvertPixelRow(kPicTypeGrey | depth, mask.GetRow(1), kPicTypeGrey | kPicDepthFloat, values, 10, 0,
+                        -1, -1, nullptr);
         EXPECT_NEAR(values[1], 0.0f, 0.01f) << depth;
         EXPECT_NEAR(values[3], 0.5f, 0.01f) << depth;
-        ConvertPixelRow(kPicTypeGrey | depth, mask.GetRow(3), kPicTypeGrey | kPicDepthFloat, values, 10, 0, -1, -1,
-                        nullptr);
+        ConvertPixelRow(kPicTypeGrey | depth, mask.GetRow(3), kPicTypeGrey | kPicDepthFloat, values, 10, 0,
+                        -1, -1, nullptr);
         EXPECT_NEAR(values[3], 0.0f, 0.01f) << depth;
     }
 }
@@ -488,9 +496,15 @@ TEST(PictureDrawing, IntoAMaskAlone)
 // pixels; with a target mask too.
 TEST(PictureDrawing, OneBandAndSixteenBandsGiveTheSamePixels)
 {
-    const std::int32_t types[] = {kPicTypeGrey, kPicTypeRGB, kPicTypeCMYK, kPicTypeLab,
-                                  kPicTypeRGB | kPicDepth16, kPicTypeCMYK | kPicDepth16,
-                                  kPicTypeRGB | kPicDepthFloat, kPicTypeLab | kPicDepthFloat, kPicTypeBitmap};
+    const std::int32_t types[] = {kPicTypeGrey,
+                                  kPicTypeRGB,
+                                  kPicTypeCMYK,
+                                  kPicTypeLab,
+                                  kPicTypeRGB | kPicDepth16,
+                                  kPicTypeCMYK | kPicDepth16,
+                                  kPicTypeRGB | kPicDepthFloat,
+                                  kPicTypeLab | kPicDepthFloat,
+                                  kPicTypeBitmap};
     PIC mask;
     ASSERT_EQ(mask.Create(kPicTypeGrey, {64, 64}, 0, 0), 0);
     for (std::int32_t y = 0; y < 64; ++y)
@@ -499,7 +513,8 @@ TEST(PictureDrawing, OneBandAndSixteenBandsGiveTheSamePixels)
     for (std::int32_t type : types) {
         for (bool withMask : {false, true}) {
             auto paint = [&](bool banded, PIC& picture, PIC& targetMask) {
-                auto drawing = MakeDrawing(&picture, withMask && type != kPicTypeBitmap ? &targetMask : nullptr);
+                auto drawing =
+                    MakeDrawing(&picture, withMask && type != kPicTypeBitmap ? &targetMask : nullptr);
                 if (banded)
                     drawing->SetThreadPool(&TestPool());
                 drawing->DoSetQuality(1);
@@ -507,15 +522,18 @@ TEST(PictureDrawing, OneBandAndSixteenBandsGiveTheSamePixels)
                 drawing->SetFillColor(blue);
                 drawing->FillEllipse({300.0f, 250.0f}, 280.0f, 200.0f);
                 drawing->DoSetROPMode(2);
-                drawing->DoFillRectWithColor(GSColor(1, 250, 120, 10, 255, 0), {20.3f, 30.6f, 500.5f, 400.2f}, 0.6f);
+                drawing->DoFillRectWithColor(GSColor(1, 250, 120, 10, 255, 0), {20.3f, 30.6f, 500.5f, 400.2f},
+                                             0.6f);
                 drawing->DoSetROPMode(1);
-                drawing->DoDrawMaskRect({10, 10, 580, 460}, &mask, {0, 0, 64, 64}, GSColor(1, 0, 255, 0, 255, 0), 0.8f,
-                                        0);
+                drawing->DoDrawMaskRect({10, 10, 580, 460}, &mask, {0, 0, 64, 64},
+                                        GSColor(1, 0, 255, 0, 255, 0), 0.8f, 0);
                 drawing->SetThreadPool(nullptr);
                 drawing->DoEnd();
             };
-            PIC one = FilledPicture(type, 600, 480, 255), oneMask = FilledPicture(kPicTypeGrey, 600, 480, 128);
-            PIC many = FilledPicture(type, 600, 480, 255), manyMask = FilledPicture(kPicTypeGrey, 600, 480, 128);
+            PIC one = FilledPicture(type, 600, 480, 255),
+                oneMask = FilledPicture(kPicTypeGrey, 600, 480, 128);
+            PIC many = FilledPicture(type, 600, 480, 255),
+                manyMask = FilledPicture(kPicTypeGrey, 600, 480, 128);
             paint(false, one, oneMask);
             paint(true, many, manyMask);
             EXPECT_TRUE(SameRows(one, many)) << type << " " << withMask;

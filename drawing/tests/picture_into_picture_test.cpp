@@ -82,15 +82,9 @@ std::vector<std::uint8_t> PixelAt(const PIC& picture, std::int32_t x, std::int32
     return {row + static_cast<std::size_t>(x) * bytes, row + static_cast<std::size_t>(x + 1) * bytes};
 }
 
-const std::int32_t kTypes[] = {kPicTypeGrey,
-                               kPicTypeGrey | kPicDepth16,
-                               kPicTypeGrey | kPicDepthFloat,
-                               kPicTypeRGB,
-                               kPicTypeRGB | kPicDepth16,
-                               kPicTypeRGB | kPicDepthFloat,
-                               kPicTypeCMYK,
-                               kPicTypeCMYK | kPicDepth16,
-                               kPicTypeLab,
+const std::int32_t kTypes[] = {kPicTypeGrey,  kPicTypeGrey | kPicDepth16, kPicTypeGrey | kPicDepthFloat,
+                               kPicTypeRGB,   kPicTypeRGB | kPicDepth16,  kPicTypeRGB | kPicDepthFloat,
+                               kPicTypeCMYK,  kPicTypeCMYK | kPicDepth16, kPicTypeLab,
                                kPicTypeBitmap};
 
 // Nearest pixels of a picture drawn into a picture of its own type land exactly where the
@@ -102,12 +96,12 @@ TEST(PictureIntoPicture, NearestPixelsFollowTheSteppersOnEveryType)
         GSIntRect source;
         GSIntRect destination;
     } cases[] = {
-        {{5, 6, 1, 1}, {0, 0, 100, 100}},   // one pixel fills the rectangle
-        {{0, 0, 13, 9}, {3, 5, 40, 31}},    // enlarging by odd factors
-        {{0, 0, 13, 9}, {-7, -4, 39, 27}},  // exact enlargement by 3, cut by the target's edge
-        {{0, 0, 90, 70}, {1, 2, 30, 10}},   // near-integer reductions (by 3 and 7)
-        {{0, 0, 90, 70}, {0, 0, 41, 23}},   // general reductions
-        {{0, 0, 90, 70}, {4, 4, 47, 90}},   // narrower, higher
+        {{5, 6, 1, 1}, {0, 0, 100, 100}},  // one pixel fills the rectangle
+        {{0, 0, 13, 9}, {3, 5, 40, 31}},   // enlarging by odd factors
+        {{0, 0, 13, 9}, {-7, -4, 39, 27}}, // exact enlargement by 3, cut by the target's edge
+        {{0, 0, 90, 70}, {1, 2, 30, 10}},  // near-integer reductions (by 3 and 7)
+        {{0, 0, 90, 70}, {0, 0, 41, 23}},  // general reductions
+        {{0, 0, 90, 70}, {4, 4, 47, 90}},  // narrower, higher
     };
     for (std::int32_t type : kTypes) {
         const PIC source = Noise(type, 90, 70, 7u + static_cast<std::uint32_t>(type));
@@ -123,13 +117,14 @@ TEST(PictureIntoPicture, NearestPixelsFollowTheSteppersOnEveryType)
                     const std::int32_t sx = c.source.x + SourcePixel(x - d.x, c.source.width, d.width);
                     const std::int32_t sy = c.source.y + SourcePixel(y - d.y, c.source.height, d.height);
                     same = PixelAt(target, x, y) == PixelAt(source, sx, sy);
-                    EXPECT_TRUE(same) << "type " << type << " at " << x << "," << y << " dest " << d.width << "x"
-                                      << d.height;
+                    EXPECT_TRUE(same) << "type " << type << " at " << x << "," << y << " dest " << d.width
+                                      << "x" << d.height;
                 }
             }
             // Outside the destination nothing changes.
             if (d.x > 0) {
-                EXPECT_EQ(PixelAt(target, d.x - 1, std::max(0, d.y)), PixelAt(Filled(type, 1, 1, 255), 0, 0)) << type;
+                EXPECT_EQ(PixelAt(target, d.x - 1, std::max(0, d.y)), PixelAt(Filled(type, 1, 1, 255), 0, 0))
+                    << type;
             }
         }
     }
@@ -215,7 +210,8 @@ TEST(PictureIntoPicture, BlockMeansOfEveryTypeMatchAPlainMean)
                         std::memcpy(&v, q + at * 2, 2);
                         EXPECT_NEAR(v, std::floor(sum / 12.0), 1.0) << type;
                     } else {
-                        EXPECT_EQ(q[at], static_cast<std::int32_t>(sum / 12.0)) << type << " " << x << "," << y;
+                        EXPECT_EQ(q[at], static_cast<std::int32_t>(sum / 12.0))
+                            << type << " " << x << "," << y;
                     }
                 }
             }
@@ -311,7 +307,8 @@ TEST(PictureIntoPicture, BandsAndClippedRepaintsSampleTheSamePixels)
 {
     const PIC source = Noise(kPicTypeRGB, 701, 517, 11u);
     const PIC mask = Noise(kPicTypeGrey, 701, 517, 12u);
-    const GSIntRect destinations[] = {{3, 1, 466, 344}, {0, 0, 350, 258}, {-20, 5, 590, 1300}, {10, 10, 1400, 1100}};
+    const GSIntRect destinations[] = {
+        {3, 1, 466, 344}, {0, 0, 350, 258}, {-20, 5, 590, 1300}, {10, 10, 1400, 1100}};
     for (std::int32_t quality : {0, 1}) {
         for (const GSIntRect& d : destinations) {
             for (bool withMask : {false, true}) {
@@ -335,7 +332,8 @@ TEST(PictureIntoPicture, BandsAndClippedRepaintsSampleTheSamePixels)
                     auto drawing = MakePictureDrawing(&pieces, nullptr);
                     drawing->DoSetQuality(quality);
                     // Three uneven strips and an inner rectangle painted again.
-                    const GSFloatRect clips[] = {{0, 0, 600, 37}, {0, 37, 600, 350}, {0, 387, 600, 213}, {41, 59, 77, 83}};
+                    const GSFloatRect clips[] = {
+                        {0, 0, 600, 37}, {0, 37, 600, 350}, {0, 387, 600, 213}, {41, 59, 77, 83}};
                     for (const GSFloatRect& clip : clips) {
                         (void)drawing->DoSetClipRect(nullptr, &clip);
                         drawing->DoDrawPictureRect(d, source, {0, 0, 701, 517}, m, withMask ? 1.0f : 0.9f, 0);
@@ -344,8 +342,10 @@ TEST(PictureIntoPicture, BandsAndClippedRepaintsSampleTheSamePixels)
                 EXPECT_TRUE(SameRows(one, many)) << quality << " " << d.width << " " << withMask;
                 if (!withMask) {
                     // Opacity 0.9 over the inner rectangle twice differs; compare outside it.
-                    EXPECT_EQ(std::memcmp(one.GetRow(10), pieces.GetRow(10), 1800), 0) << quality << " " << d.width;
-                    EXPECT_EQ(std::memcmp(one.GetRow(250), pieces.GetRow(250), 1800), 0) << quality << " " << d.width;
+                    EXPECT_EQ(std::memcmp(one.GetRow(10), pieces.GetRow(10), 1800), 0)
+                        << quality << " " << d.width;
+                    EXPECT_EQ(std::memcmp(one.GetRow(250), pieces.GetRow(250), 1800), 0)
+                        << quality << " " << d.width;
                     EXPECT_EQ(std::memcmp(one.GetRow(100), pieces.GetRow(100), 41 * 3), 0) << quality;
                 }
             }
@@ -366,7 +366,8 @@ TEST(PictureIntoPicture, ScaledPicturesThroughMaskOpacityAndClip)
             p[1] = static_cast<std::uint8_t>(y * 20);
             p[2] = static_cast<std::uint8_t>(((x / 4 + y / 3) & 1) ? 220 : 30);
             const double dx = x - 7.5, dy = y - 5.5;
-            mask.GetWritableRow(y)[x] = static_cast<std::uint8_t>(std::clamp(255.0 - (dx * dx + dy * dy) * 6.0, 0.0, 255.0));
+            mask.GetWritableRow(y)[x] =
+                static_cast<std::uint8_t>(std::clamp(255.0 - (dx * dx + dy * dy) * 6.0, 0.0, 255.0));
         }
     for (std::int32_t type : {kPicTypeRGB, kPicTypeGrey}) {
         PIC target = Filled(type, 96, 64, 240);
@@ -382,8 +383,8 @@ TEST(PictureIntoPicture, ScaledPicturesThroughMaskOpacityAndClip)
         drawing->DoPushClipPath(triangle, 0, 0);
         drawing->DoDrawPictureRect({48, 0, 48, 64}, source, {0, 0, 16, 12}, nullptr, 0.5f, 0);
         drawing->DoPopClipPath();
-        ExpectMatchesFixture(target, type == kPicTypeRGB ? "pictures_rgb_mask_clip" : "pictures_grey_mask_clip", 0,
-                             0.0);
+        ExpectMatchesFixture(
+            target, type == kPicTypeRGB ? "pictures_rgb_mask_clip" : "pictures_grey_mask_clip", 0, 0.0);
     }
 }
 
@@ -402,7 +403,8 @@ void CornersOf(const GSFloatRect& r, GSFloatPoint* corners)
 // picture, a quarter turn moves each pixel where the turn puts it; on every sample size.
 TEST(PictureIntoPicture, QuadrilateralsPlaceNearestPixelsExactly)
 {
-    for (std::int32_t type : {kPicTypeGrey, kPicTypeRGB | kPicDepth16, kPicTypeCMYK, kPicTypeRGB | kPicDepthFloat}) {
+    for (std::int32_t type :
+         {kPicTypeGrey, kPicTypeRGB | kPicDepth16, kPicTypeCMYK, kPicTypeRGB | kPicDepthFloat}) {
         const PIC source = Noise(type, 23, 17, 21u);
         PIC straight = Filled(type, 40, 40, 255);
         PIC turned = Filled(type, 40, 40, 255);
@@ -422,9 +424,11 @@ TEST(PictureIntoPicture, QuadrilateralsPlaceNearestPixelsExactly)
         }
         for (std::int32_t y = 0; y < 17; ++y)
             for (std::int32_t x = 0; x < 23; ++x) {
-                EXPECT_EQ(PixelAt(straight, 5 + x, 6 + y), PixelAt(source, x, y)) << type << " " << x << "," << y;
+                EXPECT_EQ(PixelAt(straight, 5 + x, 6 + y), PixelAt(source, x, y))
+                    << type << " " << x << "," << y;
                 // Source (x, y) lands in device column 3 + 16 - y, row 4 + x.
-                EXPECT_EQ(PixelAt(turned, 3 + 16 - y, 4 + x), PixelAt(source, x, y)) << type << " " << x << "," << y;
+                EXPECT_EQ(PixelAt(turned, 3 + 16 - y, 4 + x), PixelAt(source, x, y))
+                    << type << " " << x << "," << y;
             }
         EXPECT_EQ(PixelAt(straight, 4, 6), PixelAt(Filled(type, 1, 1, 255), 0, 0));
         EXPECT_EQ(PixelAt(straight, 28, 6), PixelAt(Filled(type, 1, 1, 255), 0, 0));
@@ -445,7 +449,8 @@ TEST(PictureIntoPicture, ColoursThroughMasksOnQuadrilaterals)
     PIC halfAlpha = Filled(kPicTypeRGB, 16, 16, 255), halfOpacity = Filled(kPicTypeRGB, 16, 16, 255);
     {
         auto drawing = MakePictureDrawing(&halfAlpha, nullptr);
-        drawing->DoDrawMaskQuad({2, 2, 12, 12}, &mask, {0, 0, 4, 4}, corners, GSColor(1, 200, 0, 50, 128, 0), 1.0f, 0);
+        drawing->DoDrawMaskQuad({2, 2, 12, 12}, &mask, {0, 0, 4, 4}, corners, GSColor(1, 200, 0, 50, 128, 0),
+                                1.0f, 0);
     }
     {
         auto drawing = MakePictureDrawing(&halfOpacity, nullptr);
@@ -553,7 +558,8 @@ TEST(PictureIntoPicture, InterpolatedParallelogramsSampleThePictureAtThePixelCen
         const GSDrawingMatrix inverse =
             GSDrawingMatrix::MakeRectToQuad(GSTRect<float>{0.0f, 0.0f, 40.0f, 30.0f}, c.corners).Inverted();
         PixelSampler sampler;
-        const SampleFunc sample = sampler.Setup(source, nullptr, kSampleEdgeClamp | kSampleNoComposite, GSColor::White);
+        const SampleFunc sample =
+            sampler.Setup(source, nullptr, kSampleEdgeClamp | kSampleNoComposite, GSColor::White);
         ASSERT_NE(sample, nullptr);
         std::int32_t checked = 0;
         for (std::int32_t y = 0; y < 60; ++y) {
@@ -684,7 +690,8 @@ TEST(PictureIntoPicture, PictureOperationsThatDrawScaled)
     PIC mask16;
     PIC::ToGreyOfDepth(mask, mask16, kPicDepth16, 2);
     ASSERT_FALSE(mask16.IsEmpty());
-    auto drawn = [&](std::int32_t mode, float opacity, const PIC* m, const GSIntRect& from, const GSIntRect& to) {
+    auto drawn = [&](std::int32_t mode, float opacity, const PIC* m, const GSIntRect& from,
+                     const GSIntRect& to) {
         PIC expected = Filled(kPicTypeRGB, 40, 40, 90);
         auto drawing = MakePictureDrawing(&expected, nullptr);
         drawing->DoSetROPMode(mode);
@@ -799,7 +806,8 @@ TEST(PictureIntoPicture, ImageWorksChangeTheTargetInsideTheirArea)
         auto drawing = MakePictureDrawing(&target, nullptr);
         drawing->DoSetQuality(0);
         if (turned)
-            drawing->DoSetMatrix(GSDrawingMatrix::MakeRotationAroundCenter({10.0f, 10.0f, 20.0f, 20.0f}, 20.0f));
+            drawing->DoSetMatrix(
+                GSDrawingMatrix::MakeRotationAroundCenter({10.0f, 10.0f, 20.0f, 20.0f}, 20.0f));
         auto* work = new InvertingWork();
         work->Retain();
         drawing->DoApplyImageWork(nullptr, nullptr, {10.0f, 10.0f, 20.0f, 20.0f}, work);
@@ -848,8 +856,8 @@ TEST(PictureIntoPicture, BitmapsIntoColourAndPicturesIntoMasksAlone)
         drawing->DoSetROPMode(0);
         drawing->DoDrawPictureRect({0, 0, 8, 8}, source, {0, 0, 4, 4}, &alpha, 1.0f, 4);
         float values[8];
-        ConvertPixelRow(kPicTypeGrey | depth, mask.GetRow(5), kPicTypeGrey | kPicDepthFloat, values, 8, 0, -1, -1,
-                        nullptr);
+        ConvertPixelRow(kPicTypeGrey | depth, mask.GetRow(5), kPicTypeGrey | kPicDepthFloat, values, 8, 0, -1,
+                        -1, nullptr);
         for (std::int32_t x = 0; x < 8; ++x)
             EXPECT_NEAR(values[x], (x / 2) * 85 / 255.0f, 0.01f) << depth << " " << x;
     }
@@ -869,8 +877,9 @@ TEST(PictureIntoPicture, RectangleRouteUnlessEnlarged)
         std::int32_t quality;
         std::int16_t expected;
     } cases[] = {
-        {&picture, {0, 0, 20, 10}, -1, 1}, {&picture, {0, 0, 10, 5}, -1, 1},  {&picture, {0, 0, 10, 20}, -1, 0},
-        {&picture, {0, 0, 40, 5}, 1, 0},   {&picture, {0, 0, 40, 20}, 0, 1},  {&none, {0, 0, 20, 10}, -1, 1},
+        {&picture, {0, 0, 20, 10}, -1, 1}, {&picture, {0, 0, 10, 5}, -1, 1},
+        {&picture, {0, 0, 10, 20}, -1, 0}, {&picture, {0, 0, 40, 5}, 1, 0},
+        {&picture, {0, 0, 40, 20}, 0, 1},  {&none, {0, 0, 20, 10}, -1, 1},
         {&none, {0, 0, 1, 1}, 1, 1},
     };
     PIC target = Filled(kPicTypeRGB, 8, 8, 0);
@@ -891,7 +900,8 @@ TEST(PictureIntoPicture, MaskWeighsTheBlockMeansAtDeepSamples)
     for (std::int32_t depth : {kPicDepth16, kPicDepthFloat}) {
         const PIC source = Noise(kPicTypeGrey | depth, 6, 6, 61u);
         const PIC mask = Noise(kPicTypeGrey | depth, 6, 6, 62u);
-        PIC reduced = Filled(kPicTypeGrey | depth, 2, 2, 0), reducedMask = Filled(kPicTypeGrey | depth, 2, 2, 0);
+        PIC reduced = Filled(kPicTypeGrey | depth, 2, 2, 0),
+            reducedMask = Filled(kPicTypeGrey | depth, 2, 2, 0);
         auto value = [&](const PIC& p, std::int32_t x, std::int32_t y) -> double {
             if (depth == kPicDepthFloat) {
                 float v;
@@ -916,7 +926,8 @@ TEST(PictureIntoPicture, MaskWeighsTheBlockMeansAtDeepSamples)
                 double sum = 0.0, total = 0.0;
                 for (std::int32_t y = by * 3; y < by * 3 + 3; ++y)
                     for (std::int32_t x = bx * 3; x < bx * 3 + 3; ++x) {
-                        const double w = depth == kPicDepth16 ? value(mask, x, y) / 65535.0 : value(mask, x, y);
+                        const double w =
+                            depth == kPicDepth16 ? value(mask, x, y) / 65535.0 : value(mask, x, y);
                         sum += w;
                         total += value(source, x, y) * w;
                     }
@@ -928,7 +939,8 @@ TEST(PictureIntoPicture, MaskWeighsTheBlockMeansAtDeepSamples)
                     store(reducedMask, bx, by, sum / 9.0);
                 }
             }
-        PIC drawn = Filled(kPicTypeGrey | depth, 4, 4, 200), expected = Filled(kPicTypeGrey | depth, 4, 4, 200);
+        PIC drawn = Filled(kPicTypeGrey | depth, 4, 4, 200),
+            expected = Filled(kPicTypeGrey | depth, 4, 4, 200);
         {
             auto drawing = MakePictureDrawing(&drawn, nullptr);
             drawing->DoSetQuality(1);
@@ -1006,7 +1018,8 @@ TEST(PictureIntoPicture, OpaqueInterpolatedRowsWrittenInPlaceMatchTheBlendedRows
                 if (target == &blended)
                     drawing->GetClipStack().PushPath(GSDrawingMatrix(), hidesNothing, 0, 0);
                 drawing->DoSetQuality(1);
-                drawing->DoDrawPictureQuad({0, 0, 100, 72}, source, {0, 0, 40, 30}, c.corners, nullptr, 1.0f, 0);
+                drawing->DoDrawPictureQuad({0, 0, 100, 72}, source, {0, 0, 40, 30}, c.corners, nullptr, 1.0f,
+                                           0);
                 drawing->SetThreadPool(nullptr);
             }
             EXPECT_TRUE(SameRows(inPlace, blended));

@@ -7,8 +7,8 @@
 #include "drawing/output/GSPictureOutput.h"
 
 #include "colour/conversion/PixelRowConversion.h"
-#include "picture/blend/GSRasterOperation.h"
 #include "drawing/tests/PictureFixtures.h"
+#include "picture/blend/GSRasterOperation.h"
 #include "picture/core/PIC.h"
 #include "picture/dither/GSDitherState.h"
 
@@ -30,7 +30,9 @@ std::int32_t SampleBytes(std::int32_t type)
 // count samples of a type's depth, random; floats in 0..1.
 std::vector<std::uint8_t> RandomSamples(std::int32_t depth, std::int64_t count, std::mt19937& random)
 {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * (depth == kPicDepth16 ? 2 : depth == kPicDepthFloat ? 4 : 1)));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * (depth == kPicDepth16      ? 2
+                                                                      : depth == kPicDepthFloat ? 4
+                                                                                                : 1)));
     if (depth == kPicDepthFloat) {
         std::uniform_real_distribution<float> d(0.0f, 1.0f);
         for (std::int64_t i = 0; i < count; ++i) {
@@ -80,24 +82,26 @@ struct OutputRef
 };
 
 void BlendReference(std::int32_t depth, std::int32_t channels, const void* src, const void* mask, void* dst,
-                    void* dstMask, std::int16_t writeAlpha, std::int32_t count, float opacity, std::uint32_t mode)
+                    void* dstMask, std::int16_t writeAlpha, std::int32_t count, float opacity,
+                    std::uint32_t mode)
 {
     switch (depth) {
     case 0:
-        GSRasterOperation8(channels, static_cast<const std::uint8_t*>(src), static_cast<const std::uint8_t*>(mask),
-                           channels, 1, static_cast<std::uint8_t*>(dst), static_cast<std::uint8_t*>(dstMask),
-                           channels, 1, writeAlpha, count, opacity, mode);
+        GSRasterOperation8(channels, static_cast<const std::uint8_t*>(src),
+                           static_cast<const std::uint8_t*>(mask), channels, 1,
+                           static_cast<std::uint8_t*>(dst), static_cast<std::uint8_t*>(dstMask), channels, 1,
+                           writeAlpha, count, opacity, mode);
         break;
     case kPicDepth16:
         GSRasterOperation16(channels, static_cast<const std::uint16_t*>(src),
                             static_cast<const std::uint16_t*>(mask), channels, 1,
-                            static_cast<std::uint16_t*>(dst), static_cast<std::uint16_t*>(dstMask), channels, 1,
-                            writeAlpha, count, opacity, mode);
+                            static_cast<std::uint16_t*>(dst), static_cast<std::uint16_t*>(dstMask), channels,
+                            1, writeAlpha, count, opacity, mode);
         break;
     default:
-        GSRasterOperationFloat(channels, static_cast<const float*>(src), static_cast<const float*>(mask), channels,
-                               1, static_cast<float*>(dst), static_cast<float*>(dstMask), channels, 1, writeAlpha,
-                               count, opacity, mode);
+        GSRasterOperationFloat(channels, static_cast<const float*>(src), static_cast<const float*>(mask),
+                               channels, 1, static_cast<float*>(dst), static_cast<float*>(dstMask), channels,
+                               1, writeAlpha, count, opacity, mode);
         break;
     }
 }
@@ -175,31 +179,32 @@ TEST(PictureOutput, EveryTypeIntoEveryTypeMatchesTheReference)
         float opacity;
         std::uint32_t mode;
     } variants[] = {
-        {false, false, false, 1.0f, 1},  // direct conversion
-        {true, false, true, 1.0f, 1},    // mask row, target mask updated
-        {true, false, false, 1.0f, 1},   // mask row into an opaque target
-        {false, false, false, 0.5f, 2},  // opacity, multiply
-        {true, true, true, 0.75f, 1},    // alpha row into the target mask
-        {true, true, true, 1.0f, 0x41},  // alpha row, target mask left alone
-        {true, false, false, 0.6f, 12},  // difference through a mask
+        {false, false, false, 1.0f, 1}, // direct conversion
+        {true, false, true, 1.0f, 1},   // mask row, target mask updated
+        {true, false, false, 1.0f, 1},  // mask row into an opaque target
+        {false, false, false, 0.5f, 2}, // opacity, multiply
+        {true, true, true, 0.75f, 1},   // alpha row into the target mask
+        {true, true, true, 1.0f, 0x41}, // alpha row, target mask left alone
+        {true, false, false, 0.6f, 12}, // difference through a mask
     };
     std::mt19937 random(11);
     const std::int32_t width = 1500, x = 5, y = 2;
     for (const SourceKind& target : kSources) {
         for (const SourceKind& source : kSources) {
             for (const Variant& v : variants) {
-                SCOPED_TRACE(testing::Message() << "source " << source.type << " target " << target.type
-                                                << " mode " << v.mode << " opacity " << v.opacity
-                                                << (v.mask ? " mask" : "") << (v.alpha ? " alpha" : "")
-                                                << (v.targetMask ? " target-mask" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << "source " << source.type << " target " << target.type << " mode " << v.mode
+                             << " opacity " << v.opacity << (v.mask ? " mask" : "")
+                             << (v.alpha ? " alpha" : "") << (v.targetMask ? " target-mask" : ""));
                 const std::int32_t depth = BitDepthFlagsOfType(source.type);
                 const std::int32_t count = width - x - 3;
-                std::vector<std::uint8_t> row =
-                    RandomSamples(depth, static_cast<std::int64_t>(count) * ChannelCountOfType(source.type), random);
+                std::vector<std::uint8_t> row = RandomSamples(
+                    depth, static_cast<std::int64_t>(count) * ChannelCountOfType(source.type), random);
                 std::vector<std::uint8_t> mask = RandomSamples(depth, count, random);
                 std::vector<std::uint8_t> alpha = RandomSamples(depth, count, random);
                 PIC picture = RandomPicture(target.type, width, 4, random);
-                PIC pictureMask = RandomPicture(kPicTypeGrey | BitDepthFlagsOfType(target.type), width, 4, random);
+                PIC pictureMask =
+                    RandomPicture(kPicTypeGrey | BitDepthFlagsOfType(target.type), width, 4, random);
                 PIC expected = picture;
                 PIC expectedMask = pictureMask;
                 ASSERT_EQ(expected.MakeUnique(), 0);
@@ -241,8 +246,8 @@ TEST(PictureOutput, MaskOnlyTarget)
     EXPECT_EQ(output->GetChannelCount(), 0);
     output->BeginRow(nullptr, {4, 1});
     output->WriteRGBRow8(row.data(), 30, coverage.data(), 0.8f, nullptr);
-    GSRasterOperation8(0, nullptr, coverage.data(), 0, 1, nullptr, expected.GetWritablePixelAddress({4, 1}), 0, 1, 1,
-                       30, 0.8f, 1);
+    GSRasterOperation8(0, nullptr, coverage.data(), 0, 1, nullptr, expected.GetWritablePixelAddress({4, 1}),
+                       0, 1, 1, 30, 0.8f, 1);
     EXPECT_TRUE(SameRows(mask, expected));
 }
 
@@ -302,8 +307,8 @@ TEST(PictureOutput, DitheringOfDeepRows)
     std::vector<std::uint8_t> row = RandomSamples(kPicDepth16, width * 3, random);
     PIC plain;
     ASSERT_EQ(plain.Create(kPicTypeRGB, {width, 1}, 0, 1), 0);
-    ConvertPixelRow(kPicDepth16 | kPicTypeRGB, row.data(), kPicTypeRGB, plain.GetWritableRow(0), width, 0, 0, 0,
-                    nullptr);
+    ConvertPixelRow(kPicDepth16 | kPicTypeRGB, row.data(), kPicTypeRGB, plain.GetWritableRow(0), width, 0, 0,
+                    0, nullptr);
     struct Case
     {
         std::int32_t quality;
@@ -366,7 +371,8 @@ TEST(PictureOutput, BandsOnThreadsGiveTheSamePixels)
                 const std::int32_t first = b * height / bands, last = (b + 1) * height / bands;
                 output->BeginRow(nullptr, {0, first});
                 for (std::int32_t y = first; y < last; ++y)
-                    output->WriteCMYKRowFloat(source.GetRow(y), width, coverage.GetRow(y), 0.7f, coverage.GetRow(y));
+                    output->WriteCMYKRowFloat(source.GetRow(y), width, coverage.GetRow(y), 0.7f,
+                                              coverage.GetRow(y));
                 output->EndRows();
             });
         }
@@ -392,9 +398,15 @@ TEST(PictureOutput, OutputsByTypeAndCMYKTarget)
     {
         std::int32_t type;
         bool made;
-    } cases[] = {{kPicTypeGrey, true},  {kPicTypeRGB | kPicDepth16, true}, {kPicTypeCMYK | kPicDepthFloat, true},
-                 {kPicTypeHIS, true},   {kPicTypeHSV, true},               {kPicTypeLab | kPicDepth16, true},
-                 {15, false},           {kPicTypeRGB | kPicDepthDouble, false}, {kPicTypeXYZ, false}};
+    } cases[] = {{kPicTypeGrey, true},
+                 {kPicTypeRGB | kPicDepth16, true},
+                 {kPicTypeCMYK | kPicDepthFloat, true},
+                 {kPicTypeHIS, true},
+                 {kPicTypeHSV, true},
+                 {kPicTypeLab | kPicDepth16, true},
+                 {15, false},
+                 {kPicTypeRGB | kPicDepthDouble, false},
+                 {kPicTypeXYZ, false}};
     for (const Case& c : cases) {
         OutputRef output(c.type);
         EXPECT_EQ(output.output != nullptr, c.made) << c.type;
@@ -522,11 +534,12 @@ TEST(BitmapPictureOutput, DeepRowsInChunksMatchTheByteRow)
         EXPECT_EQ(output->GetPosition().x, 0);
         return picture;
     };
-    PIC bytes = draw([&](GSPictureOutput& o) { o.WriteGreyRow8(grey.data(), width, mask.data(), 1.0f, nullptr); });
-    PIC words =
-        draw([&](GSPictureOutput& o) { o.WriteGreyRow16(grey16.data(), width, mask16.data(), 1.0f, nullptr); });
-    PIC floats =
-        draw([&](GSPictureOutput& o) { o.WriteGreyRowFloat(greyF.data(), width, maskF.data(), 1.0f, nullptr); });
+    PIC bytes =
+        draw([&](GSPictureOutput& o) { o.WriteGreyRow8(grey.data(), width, mask.data(), 1.0f, nullptr); });
+    PIC words = draw(
+        [&](GSPictureOutput& o) { o.WriteGreyRow16(grey16.data(), width, mask16.data(), 1.0f, nullptr); });
+    PIC floats = draw(
+        [&](GSPictureOutput& o) { o.WriteGreyRowFloat(greyF.data(), width, maskF.data(), 1.0f, nullptr); });
     EXPECT_TRUE(SameRows(bytes, words));
     EXPECT_TRUE(SameRows(bytes, floats));
     // Masked-out pixels keep their white.
@@ -552,8 +565,8 @@ TEST(BitmapPictureOutput, LongCMYKRowIntoABitmap)
 
     std::vector<std::uint8_t> bits((count + 16) / 8);
     ConvertPixelRow(kPicTypeCMYK, row.data(), kPicTypeBitmap, bits.data(), count, 0, 0, x & 7, nullptr);
-    GSRasterOperationBits(bits.data(), coverage.data(), x & 7, expected.GetWritableRow(0) + x / 8, nullptr, x & 7, 1,
-                          count, 0.9f, 1);
+    GSRasterOperationBits(bits.data(), coverage.data(), x & 7, expected.GetWritableRow(0) + x / 8, nullptr,
+                          x & 7, 1, count, 0.9f, 1);
     EXPECT_TRUE(SameRows(picture, expected));
 }
 
@@ -700,10 +713,10 @@ TEST(PictureOutputLines, InvertingTwiceRestores)
             const float tolerance = type == (kPicTypeRGB | kPicDepthFloat) ? 1e-4f : 0.0f;
             for (std::int32_t x = 2; x < 10; ++x) {
                 float now[3], was[3];
-                ConvertPixelRow(type, picture.GetPixelAddress({x, 1}), kPicTypeRGB | kPicDepthFloat, now, 1, 0, -1,
-                                -1, nullptr);
-                ConvertPixelRow(type, before.GetPixelAddress({x, 1}), kPicTypeRGB | kPicDepthFloat, was, 1, 0, -1,
-                                -1, nullptr);
+                ConvertPixelRow(type, picture.GetPixelAddress({x, 1}), kPicTypeRGB | kPicDepthFloat, now, 1,
+                                0, -1, -1, nullptr);
+                ConvertPixelRow(type, before.GetPixelAddress({x, 1}), kPicTypeRGB | kPicDepthFloat, was, 1, 0,
+                                -1, -1, nullptr);
                 for (int c = 0; c < 3; ++c)
                     EXPECT_NEAR(now[c], was[c], tolerance) << type << " " << antialias << " " << x;
             }
@@ -726,11 +739,11 @@ TEST(PictureOutputLines, ColourOpacityAndMaskAtEachDepth)
         output->SetColor(GSColor(1, 255, 0, 0, 255, 0), 0.5f); // red at half opacity
         output->DrawLine({0, 1}, {5, 1}, 0, 0, 0);
         float rgb[3];
-        ConvertPixelRow(kPicTypeRGB | depth, picture.GetPixelAddress({2, 1}), kPicTypeRGB | kPicDepthFloat, rgb, 1, 0,
-                        -1, -1, nullptr);
+        ConvertPixelRow(kPicTypeRGB | depth, picture.GetPixelAddress({2, 1}), kPicTypeRGB | kPicDepthFloat,
+                        rgb, 1, 0, -1, -1, nullptr);
         float coverage;
-        ConvertPixelRow(kPicTypeGrey | depth, mask.GetPixelAddress({2, 1}), kPicTypeGrey | kPicDepthFloat, &coverage,
-                        1, 0, -1, -1, nullptr);
+        ConvertPixelRow(kPicTypeGrey | depth, mask.GetPixelAddress({2, 1}), kPicTypeGrey | kPicDepthFloat,
+                        &coverage, 1, 0, -1, -1, nullptr);
         EXPECT_NEAR(rgb[0], 1.0f, 0.01f) << depth;
         EXPECT_NEAR(rgb[1], 0.0f, 0.01f) << depth;
         EXPECT_NEAR(coverage, 0.5f, 0.01f) << depth;
@@ -789,13 +802,14 @@ TEST(PictureOutput, RowsWrittenInPlaceOnlyWhereTheWriterCopiesThemUnchanged)
         EXPECT_EQ(at != nullptr, c.inPlace);
         if (!at)
             continue;
-        EXPECT_EQ(at, picture.GetRow(c.at.y) + static_cast<std::size_t>(c.at.x) * BytesPerPixelOfType(c.targetType));
+        EXPECT_EQ(at, picture.GetRow(c.at.y) +
+                          static_cast<std::size_t>(c.at.x) * BytesPerPixelOfType(c.targetType));
         OutputRef writer(c.targetType);
         writer->SetPictures(&written, nullptr);
         writer->SetBlendMode(c.mode);
         writer->BeginRow(nullptr, c.at);
-        writer->WriteRow(c.sourceType, BytesPerPixelOfType(c.sourceType), row.GetRow(0), c.count, nullptr, 1.0f,
-                         nullptr);
+        writer->WriteRow(c.sourceType, BytesPerPixelOfType(c.sourceType), row.GetRow(0), c.count, nullptr,
+                         1.0f, nullptr);
         std::memcpy(at, row.GetRow(0), static_cast<std::size_t>(c.count) * BytesPerPixelOfType(c.targetType));
         EXPECT_TRUE(SameRows(picture, written));
     }

@@ -26,7 +26,8 @@ PIC Grey(const Rows& rows, std::int32_t type = kPicTypeGrey)
     EXPECT_EQ(picture.Create(kPicTypeGrey, {width, height}, 0, 0), 0);
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x)
-            picture.GetWritableRow(y)[x] = static_cast<std::uint8_t>(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+            picture.GetWritableRow(y)[x] =
+                static_cast<std::uint8_t>(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
     if (type != kPicTypeGrey) {
         PIC converted;
         PIC::CreateConverted(picture, converted, type, nullptr, nullptr, 0, 0);
@@ -74,15 +75,16 @@ GSDrawingMatrix TurnAbout(double angle, double tx, double ty)
 
 // The pixels whose centres lie inside the rectangle placed by the matrix hold the level; pixels
 // whose centres lie more than a pixel outside it hold nothing.
-void ExpectPaintedInside(const TestDrawing& drawing, const GSDrawingMatrix& matrix, GSFloatRect rect, int level)
+void ExpectPaintedInside(const TestDrawing& drawing, const GSDrawingMatrix& matrix, GSFloatRect rect,
+                         int level)
 {
     const GSDrawingMatrix inverse = matrix.Inverted();
     int wrongInside = 0, spilled = 0;
     for (std::int32_t y = 0; y < drawing.target.GetHeight(); ++y) {
         for (std::int32_t x = 0; x < drawing.target.GetWidth(); ++x) {
             GSFloatPoint p = TransformPointByMatrix({x + 0.5f, y + 0.5f}, inverse);
-            const float outside = std::max({rect.x - p.x, p.x - (rect.x + rect.width), rect.y - p.y,
-                                            p.y - (rect.y + rect.height)});
+            const float outside = std::max(
+                {rect.x - p.x, p.x - (rect.x + rect.width), rect.y - p.y, p.y - (rect.y + rect.height)});
             if (outside < -1e-3f && drawing.At(x, y) != level)
                 ++wrongInside;
             if (outside > 1.0f && drawing.At(x, y) != 0)
@@ -101,8 +103,8 @@ const Rows kFixture = {
 
 // Every source pixel of the fixture as a 2 x 2 block.
 const Rows kFixtureDoubled = {
-    {10, 10, 20, 20, 30, 30, 40, 40},   {10, 10, 20, 20, 30, 30, 40, 40},
-    {50, 50, 60, 60, 70, 70, 80, 80},   {50, 50, 60, 60, 70, 70, 80, 80},
+    {10, 10, 20, 20, 30, 30, 40, 40},       {10, 10, 20, 20, 30, 30, 40, 40},
+    {50, 50, 60, 60, 70, 70, 80, 80},       {50, 50, 60, 60, 70, 70, 80, 80},
     {90, 90, 100, 100, 110, 110, 120, 120}, {90, 90, 100, 100, 110, 110, 120, 120},
 };
 
@@ -138,15 +140,37 @@ TEST(DrawnPictures, RouteByPlacementQualityAndKind)
         const char* route;
     };
     const Case cases[] = {
-        {"own size, 0.3 px off, zoomed in", GSDrawingMatrix(), {10.3f, 10, 20, 20}, -1, 0, false, "DrawPictureQuad"},
-        {"own size, 0.3 px off, zoomed out", GSDrawingMatrix::MakeScale(0.5, 0.5), {20.6f, 20, 40, 40}, -1, 0, false,
+        {"own size, 0.3 px off, zoomed in",
+         GSDrawingMatrix(),
+         {10.3f, 10, 20, 20},
+         -1,
+         0,
+         false,
+         "DrawPictureQuad"},
+        {"own size, 0.3 px off, zoomed out",
+         GSDrawingMatrix::MakeScale(0.5, 0.5),
+         {20.6f, 20, 40, 40},
+         -1,
+         0,
+         false,
          "DrawPictureRect"},
         {"twice the size", GSDrawingMatrix(), {0, 0, 40, 40}, -1, 0, false, "DrawPictureQuad"},
         {"twice the size, pixel exact", GSDrawingMatrix(), {0, 0, 40, 40}, -1, 1, false, "DrawPictureRect"},
         {"half the size", GSDrawingMatrix(), {0, 0, 10, 10}, -1, 0, false, "DrawPictureRect"},
         {"mirrored", GSDrawingMatrix(-1, 0, 0, 1, 60, 0), {0, 0, 20, 20}, -1, 0, false, "DrawPictureQuad"},
-        {"mirrored at quality 0", GSDrawingMatrix(-1, 0, 0, 1, 60, 0), {0, 0, 20, 20}, 0, 0, false, "DrawPictureQuad"},
-        {"rotated at quality 0", GSDrawingMatrix(0.8, 0.6, -0.6, 0.8, 30, 0), {0, 0, 20, 20}, 0, 0, false,
+        {"mirrored at quality 0",
+         GSDrawingMatrix(-1, 0, 0, 1, 60, 0),
+         {0, 0, 20, 20},
+         0,
+         0,
+         false,
+         "DrawPictureQuad"},
+        {"rotated at quality 0",
+         GSDrawingMatrix(0.8, 0.6, -0.6, 0.8, 30, 0),
+         {0, 0, 20, 20},
+         0,
+         0,
+         false,
          "DrawPictureQuad"},
         {"bitmap scaled up", GSDrawingMatrix(), {0, 0, 40, 40}, -1, 0, true, "DrawPictureRect"},
     };
@@ -325,7 +349,12 @@ TEST(DrawnPictures, ReducedToTheDeviceSizeAtQualityOne)
         {"display drawings are not reduced", &large, {0, 0, 25, 10}, -1, true, {0, 0, 100, 40}},
         {"enlarged to the device size", &small, {0, 0, 20, 20}, -1, false, {0, 0, 20, 20}},
         // 5000 x 5000 pixels would pass the cap on enlarged copies: drawn scaled instead.
-        {"enlargements past the cap are not pre-scaled", &small, {0, 0, 5000, 5000}, -1, false, {0, 0, 10, 10}},
+        {"enlargements past the cap are not pre-scaled",
+         &small,
+         {0, 0, 5000, 5000},
+         -1,
+         false,
+         {0, 0, 10, 10}},
         {"enlargements up to the cap are", &small, {0, 0, 4000, 4000}, -1, false, {0, 0, 4000, 4000}},
         {"bicubic enlargements are not pre-scaled", &small, {0, 0, 20, 20}, IMBicubic, false, {0, 0, 10, 10}},
         {"bicubic reductions are", &large, {0, 0, 50, 20}, IMBicubic, false, {0, 0, 50, 20}},
@@ -406,7 +435,8 @@ TEST(DrawnPictures, NamedSeparationPlatesKnockOutThroughTheMask)
     // The mask follows the picture when it is stretched, and picks the source rectangle's part.
     drawing->Clear();
     drawing->DrawPicture(fixture, nullptr, {0, 0, 8, 6}, &mask, 1.0f);
-    EXPECT_EQ(Pixels(*drawing, {0, 0, 8, 2}), (Rows{{255, 255, 255, 255, 0, 0, 0, 0}, {255, 255, 255, 255, 0, 0, 0, 0}}));
+    EXPECT_EQ(Pixels(*drawing, {0, 0, 8, 2}),
+              (Rows{{255, 255, 255, 255, 0, 0, 0, 0}, {255, 255, 255, 255, 0, 0, 0, 0}}));
     drawing->Clear();
     const GSIntRect right{1, 0, 3, 3};
     drawing->DrawPicture(fixture, &right, {0, 0, 6, 3}, &mask, 1.0f);

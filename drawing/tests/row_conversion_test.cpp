@@ -69,7 +69,8 @@ TEST(RowConversions, TransformAfterTheDepthChange)
     for (std::size_t i = 0; i < deep.size(); ++i)
         deep[i] = static_cast<std::uint16_t>(i * 997);
     std::vector<std::uint8_t> reduced(3 * 64), expected(3 * 64), out(3 * 64);
-    ConvertPixelRow(kPicTypeRGB | kPicDepth16, deep.data(), kPicTypeRGB, reduced.data(), 64, 0, -1, -1, nullptr);
+    ConvertPixelRow(kPicTypeRGB | kPicDepth16, deep.data(), kPicTypeRGB, reduced.data(), 64, 0, -1, -1,
+                    nullptr);
     ASSERT_EQ(transform.TransformPixels(64, kPicTypeRGB, reduced.data(), kPicTypeLab, expected.data(), 0), 0);
     RowTransform(kPicTypeRGB | kPicDepth16, deep.data(), kPicTypeLab, out.data(), 64, &transform);
     EXPECT_EQ(out, expected);
@@ -83,7 +84,8 @@ TEST(RowConversions, TransformAfterTheDepthChange)
     // A transform that does not fit the row is refused: the row converter converts it.
     std::vector<std::uint8_t> grey(64), direct(64);
     RowTransform(kPicTypeRGB | kPicDepth16, deep.data(), kPicTypeGrey, grey.data(), 64, &transform);
-    ConvertPixelRow(kPicTypeRGB | kPicDepth16, deep.data(), kPicTypeGrey, direct.data(), 64, 0, -1, -1, nullptr);
+    ConvertPixelRow(kPicTypeRGB | kPicDepth16, deep.data(), kPicTypeGrey, direct.data(), 64, 0, -1, -1,
+                    nullptr);
     EXPECT_EQ(grey, direct);
 
     // In place into larger pixels (8-bit RGB to float Lab), longer than the converter's chunks.

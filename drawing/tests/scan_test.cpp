@@ -161,7 +161,8 @@ TEST(ScanConversion, StarByEachRule)
     GSDrawingPath<float> star;
     for (int k = 0; k < 5; ++k) {
         double a = std::numbers::pi / 2 + (k * 2 % 5) * 2 * std::numbers::pi / 5;
-        GSTPoint<float> p{static_cast<float>(50 + 40 * std::cos(a)), static_cast<float>(50 - 40 * std::sin(a))};
+        GSTPoint<float> p{static_cast<float>(50 + 40 * std::cos(a)),
+                          static_cast<float>(50 - 40 * std::sin(a))};
         ASSERT_EQ(k == 0 ? star.MoveTo(p) : star.AppendLineTo(p), 0);
     }
     auto row = [](const Spans& spans, std::int32_t r) {
@@ -311,7 +312,8 @@ public:
             m_workers.back()->lock = &ownLock;
         }
     }
-    std::int32_t GetBandCount(const GSTRect<std::int32_t>&, std::int64_t, GSGenericThreadActionObject** pool) override
+    std::int32_t GetBandCount(const GSTRect<std::int32_t>&, std::int64_t,
+                              GSGenericThreadActionObject** pool) override
     {
         *pool = m_pool;
         return m_bands;
@@ -342,7 +344,8 @@ TEST(BandSplit, SameSpansInOneToSixteenBands)
     for (int k = 0; k < 200; ++k) {
         double a = k * 2.39996323;
         double r = 150 + 100 * std::sin(k * 0.7);
-        GSTPoint<float> p{static_cast<float>(300 + r * std::cos(a)), static_cast<float>(260 + r * std::sin(a))};
+        GSTPoint<float> p{static_cast<float>(300 + r * std::cos(a)),
+                          static_cast<float>(260 + r * std::sin(a))};
         ASSERT_EQ(k == 0 ? shape.MoveTo(p) : shape.AppendLineTo(p), 0);
     }
     for (std::int32_t mode : {0, 1}) {
@@ -357,7 +360,8 @@ TEST(BandSplit, SameSpansInOneToSixteenBands)
                 if (bands == 1 && !missing)
                     reference = recorder.own;
                 else
-                    EXPECT_EQ(recorder.own, reference) << bands << " bands, mode " << mode << ", missing " << missing;
+                    EXPECT_EQ(recorder.own, reference)
+                        << bands << " bands, mode " << mode << ", missing " << missing;
             }
         }
         EXPECT_GT(reference.size(), 300u);

@@ -7,10 +7,10 @@
 #include "drawing/core/GSDrawingPasses.h"
 #include "drawing/screen/GSScreenDrawing.h"
 #include "drawing/screen/GSScreenPictureOutputs.h"
-#include "geometry/curves/GSCurve.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
-#include "picture/core/GSMemPicData.h"
+#include "geometry/curves/GSCurve.h"
 #include "geometry/points/GSRectHelpers.h"
+#include "picture/core/GSMemPicData.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/window/headless/HeadlessBackend.h"
 
@@ -26,7 +26,8 @@ using namespace platform;
 
 namespace {
 
-std::intptr_t PlainProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+std::intptr_t PlainProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                             std::int64_t lParam)
 {
     if (message == msg::Paint) {
         PaintContext context;
@@ -138,7 +139,8 @@ protected:
         PaintContext context;
         ASSERT_TRUE(GetDrawingContext(window, context));
         for (std::int32_t y = 0; y < kHeight; ++y)
-            FillRect(context, Rect::FromSize(0, y, kWidth, 1), 0xFF000000u | std::uint32_t(y * 4) << 16 | 0x6080u);
+            FillRect(context, Rect::FromSize(0, y, kWidth, 1),
+                     0xFF000000u | std::uint32_t(y * 4) << 16 | 0x6080u);
         ReleaseContext(context);
     }
     // The piece at (x, y) with the key, played from its record when there is one and recorded
@@ -250,7 +252,8 @@ TEST_F(ScreenDrawingTest, CompositedAreasRoundTripThroughTheBackBuffer)
     for (std::int32_t y = 0; y < kHeight; ++y) {
         for (std::int32_t x = 0; x < kWidth; ++x)
             FillRect(context, Rect::FromSize(x, y, 1, 1),
-                     0xFF000000u | std::uint32_t(x * 4) << 16 | std::uint32_t(y * 5) << 8 | std::uint32_t(x * 3 + y));
+                     0xFF000000u | std::uint32_t(x * 4) << 16 | std::uint32_t(y * 5) << 8 |
+                         std::uint32_t(x * 3 + y));
     }
     ReleaseContext(context);
     const std::vector<std::uint32_t> before = Pixels();
@@ -266,8 +269,8 @@ TEST_F(ScreenDrawingTest, CompositedAreasRoundTripThroughTheBackBuffer)
     {
         GSIntRect rect;
     };
-    const Case cases[] = {{{0, 0, 1, 1}}, {{63, 1, 1, 2}}, {{5, 4, 2, 1}}, {{9, 6, 3, 3}}, {{1, 12, 7, 2}},
-                          {{0, 20, 64, 4}}, {{17, 30, 33, 5}}};
+    const Case cases[] = {{{0, 0, 1, 1}},  {{63, 1, 1, 2}},  {{5, 4, 2, 1}},   {{9, 6, 3, 3}},
+                          {{1, 12, 7, 2}}, {{0, 20, 64, 4}}, {{17, 30, 33, 5}}};
     for (const Case& c : cases) {
         drawing->DrawMaskIntRect(&empty, nullptr, c.rect, RGB(1, 0, 0), 0);
         drawing->Flush();

@@ -19,7 +19,10 @@ namespace {
 class ScreenBitsScope
 {
 public:
-    explicit ScreenBitsScope(std::int32_t bits) : m_was(GetScreenBitsPerPixel()) { SetScreenBitsPerPixel(bits); }
+    explicit ScreenBitsScope(std::int32_t bits) : m_was(GetScreenBitsPerPixel())
+    {
+        SetScreenBitsPerPixel(bits);
+    }
     ~ScreenBitsScope() { SetScreenBitsPerPixel(m_was); }
 
 private:
@@ -106,7 +109,8 @@ TEST(ScreenPictureOutputs, PaletteTableOnTheColourCube)
                 EXPECT_EQ(index == 108, kScreenDitherRed[r][c] < 32);
                 high += index == 108;
                 // Pure colours land on their cube entries.
-                EXPECT_EQ(GSScreen8PictureOutput::TablePixel(r, c, 0x33, 0x99, 0xFF), 10 + 36 * 1 + 6 * 3 + 5);
+                EXPECT_EQ(GSScreen8PictureOutput::TablePixel(r, c, 0x33, 0x99, 0xFF),
+                          10 + 36 * 1 + 6 * 3 + 5);
             }
         EXPECT_EQ(high, 32);
     }
@@ -149,7 +153,8 @@ TEST(ScreenPictureOutputs, OpaqueRowsThroughTheTables)
     for (int x = 0; x < 16; ++x) {
         std::uint16_t pixel;
         std::memcpy(&pixel, target.GetRow(0) + 2 * x, 2);
-        EXPECT_EQ(pixel, GSScreen16PictureOutput::TablePixel(-1, x - 3, rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]));
+        EXPECT_EQ(pixel,
+                  GSScreen16PictureOutput::TablePixel(-1, x - 3, rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]));
     }
 }
 
@@ -330,10 +335,17 @@ TEST(ScreenPictureOutputs, OutputByTypeAndDisplayDepth)
         std::int32_t type;
         std::int32_t bits;
         int kind; // 8, 16, 24 (BGR), 9 (XRGB), 0 none
-    } cases[] = {{kPicTypeScreen, 32, 24},  {kPicTypeScreen, 24, 24}, {kPicTypeScreen, 16, 16},
-                 {kPicTypeScreen, 15, 16},  {kPicTypeScreen, 8, 8},   {kPicTypeScreen15, 32, 16},
-                 {kPicTypeScreen8, 32, 8},  {kPicTypeScreen64, 8, 24}, {kPicTypeRGBX, 16, 24},
-                 {kPicTypeRGBX2, 16, 9},    {-2, 32, 0}};
+    } cases[] = {{kPicTypeScreen, 32, 24},
+                 {kPicTypeScreen, 24, 24},
+                 {kPicTypeScreen, 16, 16},
+                 {kPicTypeScreen, 15, 16},
+                 {kPicTypeScreen, 8, 8},
+                 {kPicTypeScreen15, 32, 16},
+                 {kPicTypeScreen8, 32, 8},
+                 {kPicTypeScreen64, 8, 24},
+                 {kPicTypeRGBX, 16, 24},
+                 {kPicTypeRGBX2, 16, 9},
+                 {-2, 32, 0}};
     for (const Case& c : cases) {
         ScreenBitsScope bits(c.bits);
         GSPictureOutput* made = CreatePictureOutput(c.type);

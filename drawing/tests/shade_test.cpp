@@ -46,7 +46,8 @@ TEST(GouraudShading, TriangleRowsAndValues)
             if (y <= 10 && x <= 10 - y)
                 expected = Byte(1.0f - static_cast<float>(y) / 10.0f);
             if (picture.GetRow(y)[x] != expected) {
-                ADD_FAILURE() << "at " << x << ", " << y << ": " << int(picture.GetRow(y)[x]) << " not " << expected;
+                ADD_FAILURE() << "at " << x << ", " << y << ": " << int(picture.GetRow(y)[x]) << " not "
+                              << expected;
                 ++wrong;
             }
         }

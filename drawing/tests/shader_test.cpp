@@ -51,7 +51,8 @@ void AddSquare(GSShader& shader, std::vector<GSSurface>& list, float z, bool fli
     const auto base = static_cast<std::int32_t>(shader.points.Count());
     const P3 corners[4] = {{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}};
     ASSERT_EQ(shader.AddPoints(corners, 4), 0);
-    list.push_back(flipped ? Quad(base + 3, base + 2, base + 1, base) : Quad(base, base + 1, base + 2, base + 3));
+    list.push_back(flipped ? Quad(base + 3, base + 2, base + 1, base)
+                           : Quad(base, base + 1, base + 2, base + 3));
 }
 
 std::vector<Handed> Walk(GSShader& shader, P3 viewer)
@@ -177,7 +178,8 @@ TEST(Shader, HighlightAndShadowPictures)
         PIC highlight, shadow;
         ASSERT_EQ(shader.RenderShading(16, 16, highlight, shadow), 0);
         EXPECT_EQ(highlight.GetRow(8)[8], c.highlight);
-        EXPECT_EQ(shadow.GetRow(8)[8], c.light < 0 ? static_cast<int>(std::floor(127.0f * 2.007874f + 0.49f)) : 0);
+        EXPECT_EQ(shadow.GetRow(8)[8],
+                  c.light < 0 ? static_cast<int>(std::floor(127.0f * 2.007874f + 0.49f)) : 0);
         EXPECT_NE(highlight.GetStore(), shadow.GetStore());
     }
 }

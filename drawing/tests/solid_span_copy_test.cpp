@@ -34,8 +34,8 @@ std::vector<std::uint8_t> ThroughKernel(const std::uint8_t* colour, std::int32_t
         srcAlpha = weights.data();
         srcAlphaStep = 1;
     }
-    GSRasterOperation8(channels, colour, srcAlpha, sourceStep, srcAlphaStep, target.data(), nullptr, step, 1, 0, count, 1.0f,
-                       mode);
+    GSRasterOperation8(channels, colour, srcAlpha, sourceStep, srcAlphaStep, target.data(), nullptr, step, 1,
+                       0, count, 1.0f, mode);
     return target;
 }
 
@@ -90,8 +90,10 @@ TEST(SolidSpanCopy, PixelLayoutsAndAlphasMatchKernels)
         for (auto& b : colour)
             b = byte();
         for (std::uint8_t alpha : alphas) {
-            for (const std::uint8_t* cover : {static_cast<const std::uint8_t*>(nullptr), static_cast<const std::uint8_t*>(coverage.data())}) {
-                const auto expected = ThroughKernel(colour, c.channels, alpha, cover, target, c.step, kCount, 0);
+            for (const std::uint8_t* cover : {static_cast<const std::uint8_t*>(nullptr),
+                                              static_cast<const std::uint8_t*>(coverage.data())}) {
+                const auto expected =
+                    ThroughKernel(colour, c.channels, alpha, cover, target, c.step, kCount, 0);
                 const auto got = ThroughCopy(colour, c.channels, alpha, cover, target, c.step, kCount);
                 EXPECT_EQ(got, expected) << c.channels << " channels, step " << c.step << ", alpha "
                                          << int{alpha} << (cover ? ", coverage" : ", no coverage");
@@ -102,11 +104,12 @@ TEST(SolidSpanCopy, PixelLayoutsAndAlphasMatchKernels)
             std::vector<std::uint8_t> source(static_cast<std::size_t>(kCount * sourceStep));
             for (auto& b : source)
                 b = byte();
-            for (const std::uint8_t* cover :
-                 {static_cast<const std::uint8_t*>(nullptr), static_cast<const std::uint8_t*>(coverage.data())}) {
-                const auto expected =
-                    ThroughKernel(source.data(), c.channels, 255, cover, target, c.step, kCount, 1, sourceStep);
-                const auto got = ThroughCopy(source.data(), c.channels, 255, cover, target, c.step, kCount, sourceStep);
+            for (const std::uint8_t* cover : {static_cast<const std::uint8_t*>(nullptr),
+                                              static_cast<const std::uint8_t*>(coverage.data())}) {
+                const auto expected = ThroughKernel(source.data(), c.channels, 255, cover, target, c.step,
+                                                    kCount, 1, sourceStep);
+                const auto got =
+                    ThroughCopy(source.data(), c.channels, 255, cover, target, c.step, kCount, sourceStep);
                 EXPECT_EQ(got, expected) << c.channels << " channels, step " << c.step << ", source step "
                                          << sourceStep << (cover ? ", coverage" : ", no coverage");
             }

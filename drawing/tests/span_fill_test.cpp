@@ -354,7 +354,8 @@ TEST(SpanFill, GreyRowsPaintedStraightAreTheClippedSpansByteForByte)
                     PIC spans = Filled(kPicTypeGrey, width, height, 120);
                     paint(false, straight);
                     paint(true, spans);
-                    EXPECT_TRUE(SameRows(straight, spans)) << quality << " " << banded << " " << limited << " " << alpha;
+                    EXPECT_TRUE(SameRows(straight, spans))
+                        << quality << " " << banded << " " << limited << " " << alpha;
                     EXPECT_GT(LargestDifference(straight, Filled(kPicTypeGrey, width, height, 120)), 50);
                 }
             }

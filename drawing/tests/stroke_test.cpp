@@ -154,7 +154,8 @@ TEST(Stroke, DashPatterns)
     // Fitted to the length: whole periods of equal dashes and gaps, so half the line is painted
     // (10.5 periods hold 10 stretched ones, 10.6 periods 11 compressed ones); unfitted, the last
     // dash is cut by the end.
-    for (auto [length, fitted] : {std::pair{168.0f, true}, std::pair{169.6f, true}, std::pair{168.0f, false}}) {
+    for (auto [length, fitted] :
+         {std::pair{168.0f, true}, std::pair{169.6f, true}, std::pair{168.0f, false}}) {
         GSLineStyle fit = Style(2, 0, 0);
         const float pattern[2] = {4, 4};
         ASSERT_EQ(fit.SetDash(2, pattern, 0), 0);
@@ -187,14 +188,28 @@ TEST(Stroke, FittedDashesJoinAtTheStartCornerToo)
         float phase;
         std::uint16_t join;
     } cases[] = {
-        {"square, miter", polygon({{40, 40}, {160, 40}, {160, 160}, {40, 160}}), {4, 2}, 2, GSLineStyle::kMiterJoin},
-        {"square, round", polygon({{40, 40}, {160, 40}, {160, 160}, {40, 160}}), {4, 2}, 2, GSLineStyle::kRoundJoin},
-        {"rectangle, four elements", polygon({{30, 50}, {170, 50}, {170, 150}, {30, 150}}), {5, 1, 1, 1}, 2.5f,
+        {"square, miter",
+         polygon({{40, 40}, {160, 40}, {160, 160}, {40, 160}}),
+         {4, 2},
+         2,
+         GSLineStyle::kMiterJoin},
+        {"square, round",
+         polygon({{40, 40}, {160, 40}, {160, 160}, {40, 160}}),
+         {4, 2},
+         2,
+         GSLineStyle::kRoundJoin},
+        {"rectangle, four elements",
+         polygon({{30, 50}, {170, 50}, {170, 150}, {30, 150}}),
+         {5, 1, 1, 1},
+         2.5f,
          GSLineStyle::kMiterJoin},
         {"triangle, bevel",
-         polygon({{100, 30}, {100 + 40 * 1.5f, static_cast<float>(30 + 1.5 * h)},
+         polygon({{100, 30},
+                  {100 + 40 * 1.5f, static_cast<float>(30 + 1.5 * h)},
                   {100 - 40 * 1.5f, static_cast<float>(30 + 1.5 * h)}}),
-         {4, 2}, 2, GSLineStyle::kBevelJoin},
+         {4, 2},
+         2,
+         GSLineStyle::kBevelJoin},
     };
     for (const Case& c : cases) {
         GSLineStyle style = Style(6, c.join, GSLineStyle::kButtCap);
@@ -427,8 +442,8 @@ TEST(LineStyle, ArchiveForm)
     GSLineStyle wide = GSLineStyle::ConstructWithWidth(7, 0xFFFF);
     dictionary.SetLineStyle(GSString("LineStyle"), wide);
     EXPECT_TRUE(dictionary.GetLineStyle(GSString("LineStyle"), GSLineStyle::UnsetStyle()).IsEqual(wide));
-    EXPECT_TRUE(
-        dictionary.GetLineStyle(GSString("Missing"), GSLineStyle::UnsetStyle()).IsEqual(GSLineStyle::UnsetStyle()));
+    EXPECT_TRUE(dictionary.GetLineStyle(GSString("Missing"), GSLineStyle::UnsetStyle())
+                    .IsEqual(GSLineStyle::UnsetStyle()));
 }
 
 TEST(LineStyle, DamagedArchivesNeverBreakStrokes)
@@ -459,7 +474,8 @@ TEST(LineStyle, DamagedArchivesNeverBreakStrokes)
 
     archive_test::Bytes dashes = archive_test::WriteClassic([](GSFile& file) -> GSStatus {
         GSTagWriter writer(&file);
-        if (writer.BeginObject(0x106) != 0 || writer.BeginTag(6) || file.WriteUShort(13) || file.WriteFloat(0))
+        if (writer.BeginObject(0x106) != 0 || writer.BeginTag(6) || file.WriteUShort(13) ||
+            file.WriteFloat(0))
             return 1;
         for (int i = 0; i < 13; ++i)
             if (file.WriteFloat(1.0f))

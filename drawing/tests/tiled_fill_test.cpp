@@ -58,7 +58,10 @@ public:
     void EndTiledFill(GSDrawing&) override { ++ended; }
 
     // ---- colour data (what a colour needs of its data) -------------------------------------------
-    GSExtendedColorData* Clone() const override { return new HalfTiles(m_size.width, m_size.height, m_arrangement); }
+    GSExtendedColorData* Clone() const override
+    {
+        return new HalfTiles(m_size.width, m_size.height, m_arrangement);
+    }
     std::int32_t GetColorMode() const override { return -1; }
     bool IsVisible(const GSColor&) const override { return true; }
     bool HasTransparency(const GSColor&, std::int32_t) const override { return false; }
@@ -66,12 +69,15 @@ public:
     {
         return nullptr;
     }
-    std::int16_t RenderSpan(const GSColor&, std::int32_t, const GSColorTransformSet*, std::int16_t, std::uint8_t*,
-                            std::int32_t, const std::int32_t*, std::int32_t) const override
+    std::int16_t RenderSpan(const GSColor&, std::int32_t, const GSColorTransformSet*, std::int16_t,
+                            std::uint8_t*, std::int32_t, const std::int32_t*, std::int32_t) const override
     {
         return 1;
     }
-    GSColor& GetColorAt(GSColor& out, const GSColor& owner, const float*) const override { return out = owner; }
+    GSColor& GetColorAt(GSColor& out, const GSColor& owner, const float*) const override
+    {
+        return out = owner;
+    }
     GSTSize<float> GetTileSize() const override { return m_size; }
     bool IsEqualSameKind(const GSExtendedColorData* other) const override { return other == this; }
 

@@ -49,8 +49,9 @@ void MergeFamilies(GSFontFamilyArray& catalogue, GSFontFamilyArray& fresh)
     std::int64_t a = 0;
     for (std::int64_t i = 0; i < fresh.Count();) {
         GSFontFamily* freshFamily = fresh.At(i);
-        int order = a < catalogue.Count() ? freshFamily->GetFamilyName().CompareNoCase(catalogue.At(a)->GetFamilyName())
-                                          : -1;
+        int order = a < catalogue.Count()
+                        ? freshFamily->GetFamilyName().CompareNoCase(catalogue.At(a)->GetFamilyName())
+                        : -1;
         if (order < 0) {
             (void)catalogue.Insert(a, freshFamily);
             ++a;
@@ -81,8 +82,8 @@ void MergeFamilies(GSFontFamilyArray& catalogue, GSFontFamilyArray& fresh)
         }
         for (std::int64_t f = 0; f < freshFaces.Count(); ++f) {
             GSFontInfo* face = freshFaces.At(f);
-            if (!kept->FindFace(face->PeekStyleName(), face->GetWeight(), face->GetStretch(), face->GetStyleFlags(),
-                                false))
+            if (!kept->FindFace(face->PeekStyleName(), face->GetWeight(), face->GetStretch(),
+                                face->GetStyleFlags(), false))
                 kept->AddFace(face);
         }
         ++a;
@@ -138,9 +139,11 @@ void EnumerateFonts(GSFontFamilyArray& target)
         groups[g].push_back(&record);
     }
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        std::stable_sort(groups[g].begin(), groups[g].end(), [](const GSSystemFaceRecord* a, const GSSystemFaceRecord* b) {
-            return std::tie(a->stretch, a->styleFlags, a->weight) < std::tie(b->stretch, b->styleFlags, b->weight);
-        });
+        std::stable_sort(groups[g].begin(), groups[g].end(),
+                         [](const GSSystemFaceRecord* a, const GSSystemFaceRecord* b) {
+                             return std::tie(a->stretch, a->styleFlags, a->weight) <
+                                    std::tie(b->stretch, b->styleFlags, b->weight);
+                         });
         auto* family = new GSFontFamily(names[g]);
         family->Retain();
         for (const GSSystemFaceRecord* record : groups[g]) {
@@ -149,8 +152,8 @@ void EnumerateFonts(GSFontFamilyArray& target)
                                           : MadeUpPostScriptName(record->familyName, record->styleName);
             if (!postScriptName.HasText() || family->Faces().IndexOfPostScriptName(postScriptName) >= 0)
                 continue;
-            auto* face = new GSFontInfo(names[g], GSString(), postScriptName, record->styleName, record->weight,
-                                        record->stretch, record->styleFlags);
+            auto* face = new GSFontInfo(names[g], GSString(), postScriptName, record->styleName,
+                                        record->weight, record->stretch, record->styleFlags);
             face->SetFile(record->file, record->index);
             family->AddFace(face);
         }
@@ -260,7 +263,8 @@ GSFontInfo* FindDefaultFaceUnlocked(std::int32_t weight, std::int32_t stretch, s
             family = families.At(i);
     if (!family)
         return nullptr;
-    return family->FindFace(GSString(), weight > 0 ? weight : 400, stretch, italic & GSFontInfo::kItalic, true);
+    return family->FindFace(GSString(), weight > 0 ? weight : 400, stretch, italic & GSFontInfo::kItalic,
+                            true);
 }
 
 GSFontFamily* FindSubstituteFamilyUnlocked(const GSString& name)

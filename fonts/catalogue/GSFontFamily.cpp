@@ -18,10 +18,10 @@ struct NameValue
 };
 
 constexpr NameValue kWeightWords[] = {
-    {"Thin", 100},      {"Extralight", 200}, {"Ultralight", 200}, {"Ultra Light", 200}, {"Light", 300},
-    {"Book", 300},      {"Normal", 400},     {"Regular", 400},    {"Semilight", 400},   {"Medium", 500},
-    {"Semibold", 600},  {"Demibold", 600},   {"Demi", 600},       {"Extrabold", 800},   {"Ultrabold", 800},
-    {"Bold", 700},      {"Heavy", 900},      {"Black", 1000},
+    {"Thin", 100},     {"Extralight", 200}, {"Ultralight", 200}, {"Ultra Light", 200}, {"Light", 300},
+    {"Book", 300},     {"Normal", 400},     {"Regular", 400},    {"Semilight", 400},   {"Medium", 500},
+    {"Semibold", 600}, {"Demibold", 600},   {"Demi", 600},       {"Extrabold", 800},   {"Ultrabold", 800},
+    {"Bold", 700},     {"Heavy", 900},      {"Black", 1000},
 };
 
 constexpr NameValue kWidthWords[] = {
@@ -46,7 +46,8 @@ std::string Folded(const char* text)
 
 // The value of the longest table word that begins or ends the name (or, in substring mode,
 // stands anywhere in it); so "SemiLight" finds "Semilight" and not "Light".
-template <std::size_t N> std::int32_t LookUpWord(const NameValue (&table)[N], const GSString& name, bool substring)
+template <std::size_t N>
+std::int32_t LookUpWord(const NameValue (&table)[N], const GSString& name, bool substring)
 {
     if (!name.HasText())
         return -1;

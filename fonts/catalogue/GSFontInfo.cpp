@@ -9,8 +9,9 @@
 
 #include <cstdlib>
 
-GSFontInfo::GSFontInfo(const GSString& familyName, const GSString& gdiFaceName, const GSString& postScriptName,
-                       const GSString& styleName, std::int32_t weight, std::int32_t stretch, std::int32_t styleFlags)
+GSFontInfo::GSFontInfo(const GSString& familyName, const GSString& gdiFaceName,
+                       const GSString& postScriptName, const GSString& styleName, std::int32_t weight,
+                       std::int32_t stretch, std::int32_t styleFlags)
     : m_familyName(familyName), m_gdiFaceName(gdiFaceName), m_postScriptName(postScriptName)
 {
     m_style.styleName = styleName;
@@ -247,8 +248,11 @@ void GSFontInfo::LoadDetailsLocked()
                 m_style.weight = os2.usWeightClass;
         }
         unsigned char hhea[6];
-        if (m_ascenderRatio == 0.0f && m_unitsPerEm != 0 && reader.ReadTable(gs::fonttags::kHhea, 4, 6, hhea) == 0) {
-            auto value = [&hhea](int i) { return static_cast<std::int16_t>((hhea[2 * i] << 8) | hhea[2 * i + 1]); };
+        if (m_ascenderRatio == 0.0f && m_unitsPerEm != 0 &&
+            reader.ReadTable(gs::fonttags::kHhea, 4, 6, hhea) == 0) {
+            auto value = [&hhea](int i) {
+                return static_cast<std::int16_t>((hhea[2 * i] << 8) | hhea[2 * i + 1]);
+            };
             m_ascenderRatio = value(0) / units;
             m_descenderRatio = std::abs(value(1)) / units;
             m_lineGapRatio = value(2) / units;

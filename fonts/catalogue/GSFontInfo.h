@@ -75,8 +75,8 @@ public:
     GSString GetStyledPostScriptName(std::int32_t weight, bool italic);
     // True when the PostScript name equals the name ignoring ASCII case; then the outputs given
     // receive the face's weight, stretch and italic bit.
-    bool MatchesPostScriptName(const GSString& name, std::int32_t* weight = nullptr, std::int32_t* stretch = nullptr,
-                               std::int32_t* italic = nullptr);
+    bool MatchesPostScriptName(const GSString& name, std::int32_t* weight = nullptr,
+                               std::int32_t* stretch = nullptr, std::int32_t* italic = nullptr);
 
     // ---- style ---------------------------------------------------------------------------------------
 
@@ -235,7 +235,10 @@ public:
     std::int64_t Count() const { return m_families.Count(); }
     GSFontFamily* At(std::int64_t index) const { return static_cast<GSFontFamily*>(m_families[index]); }
     GSStatus Add(GSFontFamily* family) { return m_families.InsertObject(-1, family); }
-    GSStatus Insert(std::int64_t index, GSFontFamily* family) { return m_families.InsertObject(index, family); }
+    GSStatus Insert(std::int64_t index, GSFontFamily* family)
+    {
+        return m_families.InsertObject(index, family);
+    }
     void RemoveAt(std::int64_t index) { m_families.RemoveObjectAt(index); }
     void Clear() { m_families.Clear(); }
     // Sorts by family name ignoring case.
@@ -252,7 +255,8 @@ public:
     // A face by PostScript name, families and faces from the last; the outputs given receive its
     // weight, stretch and italic bit.
     GSFontInfo* FindFaceByPostScriptName(const GSString& name, std::int32_t* weight = nullptr,
-                                         std::int32_t* stretch = nullptr, std::int32_t* italic = nullptr) const;
+                                         std::int32_t* stretch = nullptr,
+                                         std::int32_t* italic = nullptr) const;
 
 private:
     GSTFixObjectArray<128> m_families;

@@ -35,7 +35,8 @@ GSStatus CopyFaceFileBytes(const unsigned char* file, std::uint64_t fileSize, st
     return 0;
 }
 
-GSMemoryFontData::GSMemoryFontData(std::vector<unsigned char> bytes, std::int32_t faceIndex) : m_bytes(std::move(bytes))
+GSMemoryFontData::GSMemoryFontData(std::vector<unsigned char> bytes, std::int32_t faceIndex)
+    : m_bytes(std::move(bytes))
 {
     if (m_bytes.size() >= 12 && std::memcmp(m_bytes.data(), "ttcf", 4) == 0) {
         std::uint32_t count = BE32(m_bytes.data() + 8);
@@ -67,7 +68,8 @@ bool GSMemoryFontData::FindTable(std::uint32_t tag, std::uint64_t& offset, std::
     return false;
 }
 
-GSStatus GSMemoryFontData::GetFontData(std::uint32_t tag, std::int64_t offset, std::int64_t count, void* buffer)
+GSStatus GSMemoryFontData::GetFontData(std::uint32_t tag, std::int64_t offset, std::int64_t count,
+                                       void* buffer)
 {
     if (offset < 0 || count <= 0 || !buffer)
         return 1;
@@ -77,14 +79,15 @@ GSStatus GSMemoryFontData::GetFontData(std::uint32_t tag, std::int64_t offset, s
     if (tag == 0) {
         std::uint64_t directorySize =
             12 + 16 * ((std::uint64_t{m_bytes[m_directory + 4]} << 8) | m_bytes[m_directory + 5]);
-        return CopyFaceFileBytes(m_bytes.data(), m_bytes.size(), m_directory, m_directory == 0 ? 0 : directorySize,
-                                 offset, count, buffer);
+        return CopyFaceFileBytes(m_bytes.data(), m_bytes.size(), m_directory,
+                                 m_directory == 0 ? 0 : directorySize, offset, count, buffer);
     }
     std::uint64_t start = 0;
     std::uint64_t length = 0;
     if (!FindTable(tag, start, length))
         return 1;
-    if (length == 0 || std::uint64_t(offset) > length || std::uint64_t(count) > length - std::uint64_t(offset))
+    if (length == 0 || std::uint64_t(offset) > length ||
+        std::uint64_t(count) > length - std::uint64_t(offset))
         return 1;
     std::memcpy(buffer, m_bytes.data() + start + std::uint64_t(offset), static_cast<std::size_t>(count));
     return 0;

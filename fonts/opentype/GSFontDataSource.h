@@ -47,9 +47,9 @@ private:
 // (directorySize bytes at `directory`, the start of the file except in a collection) comes
 // first, the bytes beyond it are the file's own, at the offsets the directory names. 1 when the
 // range leaves the file.
-[[nodiscard]] GSStatus CopyFaceFileBytes(const unsigned char* file, std::uint64_t fileSize, std::uint64_t directory,
-                                         std::uint64_t directorySize, std::int64_t offset, std::int64_t count,
-                                         void* buffer);
+[[nodiscard]] GSStatus CopyFaceFileBytes(const unsigned char* file, std::uint64_t fileSize,
+                                         std::uint64_t directory, std::uint64_t directorySize,
+                                         std::int64_t offset, std::int64_t count, void* buffer);
 
 // Four letters as a table tag ('head' -> 0x68656164).
 constexpr std::uint32_t MakeTableTag(char a, char b, char c, char d)

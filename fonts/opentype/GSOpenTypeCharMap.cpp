@@ -80,7 +80,8 @@ void GSOpenTypeCharMap::ClearSelection()
     m_symbol = 0;
 }
 
-bool GSOpenTypeCharMap::PrepareSubtable(const Record& record, std::int32_t& format, std::uint32_t& length) const
+bool GSOpenTypeCharMap::PrepareSubtable(const Record& record, std::int32_t& format,
+                                        std::uint32_t& length) const
 {
     std::uint64_t start = record.offset;
     if (start + 4 > m_table.size())
@@ -266,7 +267,8 @@ GSStatus GSOpenTypeCharMap::GetRanges(GSDynaArray<GSCharRange>& ranges) const
         (void)ranges.SetMinimumCapacity(m_count); // a reservation: Append reports what does not fit
         for (std::uint32_t i = 0; i < m_count; ++i) {
             std::uint32_t group = m_offset + 16 + 12 * i;
-            if (ranges.Append({static_cast<std::int32_t>(U32(group)), static_cast<std::int32_t>(U32(group + 4)),
+            if (ranges.Append({static_cast<std::int32_t>(U32(group)),
+                               static_cast<std::int32_t>(U32(group + 4)),
                                static_cast<std::int32_t>(U32(group + 8))}) != 0)
                 return 1;
         }

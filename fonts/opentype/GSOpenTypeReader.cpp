@@ -88,7 +88,8 @@ GSOpenTypeReader::GSOpenTypeReader(std::shared_ptr<GSFontDataSource> source) : m
 
 GSOpenTypeReader::~GSOpenTypeReader() = default;
 
-GSStatus GSOpenTypeReader::PlatformRead(std::uint32_t tag, std::int64_t start, std::int64_t length, void* buffer)
+GSStatus GSOpenTypeReader::PlatformRead(std::uint32_t tag, std::int64_t start, std::int64_t length,
+                                        void* buffer)
 {
     if (!m_source || start < 0 || length <= 0)
         return 1;
@@ -112,7 +113,8 @@ void GSOpenTypeReader::Open()
     std::int32_t count = BE16(header + 4);
     // The whole directory must lie inside the font: a read of it that runs past the end fails.
     std::vector<unsigned char> directory(16 * static_cast<std::size_t>(count));
-    if (count > 0 && PlatformRead(0, 12, static_cast<std::int64_t>(directory.size()), directory.data()) != 0) {
+    if (count > 0 &&
+        PlatformRead(0, 12, static_cast<std::int64_t>(directory.size()), directory.data()) != 0) {
         m_tableCount = 0;
         m_openError = "the table directory runs past the end of the font";
         return;
@@ -120,7 +122,8 @@ void GSOpenTypeReader::Open()
     m_tables.resize(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* entry = directory.data() + 16 * i;
-        m_tables[static_cast<std::size_t>(i)] = {BE32(entry), BE32(entry + 8), BE32(entry + 12), BE32(entry + 4)};
+        m_tables[static_cast<std::size_t>(i)] = {BE32(entry), BE32(entry + 8), BE32(entry + 12),
+                                                 BE32(entry + 4)};
     }
     m_tableCount = count;
     if (count == 0) {
@@ -249,7 +252,8 @@ GSStatus GSOpenTypeReader::ReadTable(std::uint32_t tag, std::int64_t start, std:
         std::int64_t to = std::min(tableEnd, end);
         if (from >= to)
             continue;
-        if (GSStatus status = PlatformRead(table.tag, from - tableStart, to - from, out + (from - start)); status != 0)
+        if (GSStatus status = PlatformRead(table.tag, from - tableStart, to - from, out + (from - start));
+            status != 0)
             return status;
     }
     return 0;
@@ -335,7 +339,8 @@ GSString GSOpenTypeReader::ReadName(std::int32_t nameID, std::int32_t language, 
             continue; // a string outside the table is never taken
         const unsigned char* bytes = &table[static_cast<std::size_t>(start)];
         if (platform == 1 && encoding == 0) {
-            GSString text(reinterpret_cast<const char*>(bytes), static_cast<std::int64_t>(length), GSString::kMacRoman);
+            GSString text(reinterpret_cast<const char*>(bytes), static_cast<std::int64_t>(length),
+                          GSString::kMacRoman);
             text.SetEncoding(GSString::kMacRoman);
             (void)text.ConvertEncoding(GSString::kUTF8);
             result = text;
@@ -583,7 +588,8 @@ GSStatus GSOpenTypeReader::GetCharacterRanges(GSDynaArray<GSFontUnicodeRange>& r
         return 1;
     ranges.RemoveAll();
     for (const GSCharRange& range : found) {
-        GSFontUnicodeRange entry{static_cast<std::uint32_t>(range.first), static_cast<std::uint32_t>(range.last),
+        GSFontUnicodeRange entry{static_cast<std::uint32_t>(range.first),
+                                 static_cast<std::uint32_t>(range.last),
                                  static_cast<std::uint32_t>(range.glyph)};
         if (ranges.Append(entry) != 0)
             return 1;

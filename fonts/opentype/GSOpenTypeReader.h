@@ -76,8 +76,8 @@ struct _OTOS2Table
 
 struct _OTPostTable
 {
-    std::uint32_t version = 0;     // 16.16 fixed
-    std::int32_t italicAngle = 0;  // 16.16 fixed
+    std::uint32_t version = 0;    // 16.16 fixed
+    std::int32_t italicAngle = 0; // 16.16 fixed
     std::int16_t underlinePosition = 0;
     std::int16_t underlineThickness = 0;
     std::uint32_t isFixedPitch = 0;
@@ -118,7 +118,8 @@ public:
     std::int64_t GetTableLength(std::uint32_t tag) const;
     // Copies `length` bytes from `start` within a table (a negative length: to the table's end;
     // tag 0: the font file, assembled from the directory and the tables). 0 or 1.
-    [[nodiscard]] GSStatus ReadTable(std::uint32_t tag, std::int64_t start, std::int64_t length, void* buffer);
+    [[nodiscard]] GSStatus ReadTable(std::uint32_t tag, std::int64_t start, std::int64_t length,
+                                     void* buffer);
     // 12 + 16 x table count.
     std::int64_t GetDirectorySize() const;
     // The directory size plus every table's length rounded up to a multiple of 4.
@@ -206,7 +207,8 @@ private:
 
     void Open();
     // One read of the source, checked.
-    [[nodiscard]] GSStatus PlatformRead(std::uint32_t tag, std::int64_t start, std::int64_t length, void* buffer);
+    [[nodiscard]] GSStatus PlatformRead(std::uint32_t tag, std::int64_t start, std::int64_t length,
+                                        void* buffer);
 
     std::shared_ptr<GSFontDataSource> m_source;
     std::uint32_t m_sfntVersion = 0xFFFFFFFFu;

@@ -87,7 +87,8 @@ GSString LookUpSaved(const GSString& key)
 
 bool Contains(const GSString& text, const GSString& part)
 {
-    return part.HasText() && !text.Find(part, GSRange(0, text.Length()), GSString::kFindNoConversion).IsNotFound();
+    return part.HasText() &&
+           !text.Find(part, GSRange(0, text.Length()), GSString::kFindNoConversion).IsNotFound();
 }
 
 GSString WithoutSpaces(const GSString& text)
@@ -225,8 +226,8 @@ bool IsItalicFontName(const GSString& name)
 namespace {
 
 // The matching and the panel; panelResult receives the panel's answer (kOK without a panel).
-GSString MatchAndAsk(const GSString& requestedName, GSFontInfo** face, std::int32_t* weight, std::int32_t* stretch,
-                     std::int32_t* italic, bool ask, std::int32_t& panelResult)
+GSString MatchAndAsk(const GSString& requestedName, GSFontInfo** face, std::int32_t* weight,
+                     std::int32_t* stretch, std::int32_t* italic, bool ask, std::int32_t& panelResult)
 {
     panelResult = GSFontSubstitutionPanel::kOK;
     GSString matched;
@@ -365,7 +366,8 @@ GSString SubstituteFont(const GSString& requestedName, GSFontInfo** face, std::i
     return faceName;
 }
 
-// ---- scopes -------------------------------------------------------------------------------------------------
+// ---- scopes
+// -------------------------------------------------------------------------------------------------
 
 FontSubstitutionScope::FontSubstitutionScope(std::int16_t mode)
 {

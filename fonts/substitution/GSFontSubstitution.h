@@ -26,7 +26,8 @@ public:
     // Shows the requested name and lets the user change `font` (it starts as the automatic
     // match). showDontAsk: the check box "In diesem Dokument nicht mehr fragen" is shown;
     // dontAsk receives its state. Answers kOK, kCancel or kOKAndSave.
-    virtual std::int32_t Run(const GSString& requestedName, GSFont& font, bool showDontAsk, bool& dontAsk) = 0;
+    virtual std::int32_t Run(const GSString& requestedName, GSFont& font, bool showDontAsk,
+                             bool& dontAsk) = 0;
 };
 
 // The panel to ask through (null: none; asking then matches automatically).

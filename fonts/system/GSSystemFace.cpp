@@ -79,10 +79,13 @@ struct FileMapping
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
-        struct stat info{};
+        struct stat info
+        {
+        };
         bool ok = fstat(fd, &info) == 0 && info.st_size > 0;
         if (ok) {
-            void* address = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            void* address =
+                mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
             ok = address != MAP_FAILED;
             if (ok) {
                 data = static_cast<const unsigned char*>(address);
@@ -139,7 +142,9 @@ std::uint64_t PackBounds(const GSGlyphBounds& b)
 
 GSGlyphBounds UnpackBounds(std::uint64_t packed)
 {
-    auto part = [packed](int shift) { return static_cast<std::int32_t>(static_cast<std::int16_t>(packed >> shift)); };
+    auto part = [packed](int shift) {
+        return static_cast<std::int32_t>(static_cast<std::int16_t>(packed >> shift));
+    };
     return {part(0), part(16), part(32), part(48)};
 }
 
@@ -256,8 +261,8 @@ struct GSSystemFace::Impl
     static constexpr std::size_t kShapeCacheBytes = 4u << 20;
     mutable std::mutex shapeLock;
     mutable std::list<std::string> shapeOrder;
-    mutable std::unordered_map<std::string,
-                               std::pair<std::shared_ptr<const GSShapedRun>, std::list<std::string>::iterator>>
+    mutable std::unordered_map<
+        std::string, std::pair<std::shared_ptr<const GSShapedRun>, std::list<std::string>::iterator>>
         shapes;
     mutable std::size_t shapeBytes = 0;
 
@@ -374,8 +379,8 @@ GSStatus GSSystemFace::Load()
     {
         std::lock_guard<std::mutex> guard(library.lock);
         if (!library.library ||
-            FT_New_Memory_Face(library.library, impl.mapping.data, static_cast<FT_Long>(impl.mapping.size), m_index,
-                               &impl.ftFace) != 0) {
+            FT_New_Memory_Face(library.library, impl.mapping.data, static_cast<FT_Long>(impl.mapping.size),
+                               m_index, &impl.ftFace) != 0) {
             impl.ftFace = nullptr;
             return 1;
         }
@@ -441,7 +446,8 @@ GSStatus GSSystemFace::Load()
             t.symbolMap = true;
     if ((!t.hasOS2 || t.xAvgCharWidth <= 0) && t.numGlyphs > 0) {
         std::vector<FT_Fixed> advances(static_cast<std::size_t>(t.numGlyphs));
-        if (FT_Get_Advances(face, 0, static_cast<FT_UInt>(t.numGlyphs), FT_LOAD_NO_SCALE, advances.data()) == 0) {
+        if (FT_Get_Advances(face, 0, static_cast<FT_UInt>(t.numGlyphs), FT_LOAD_NO_SCALE, advances.data()) ==
+            0) {
             std::int64_t sum = 0, n = 0;
             for (FT_Fixed advance : advances)
                 if (advance > 0) {
@@ -485,7 +491,8 @@ std::int64_t GSSystemFace::GetTableLength(std::uint32_t tag) const
     return static_cast<std::int64_t>(length);
 }
 
-GSStatus GSSystemFace::ReadTable(std::uint32_t tag, std::int64_t offset, std::int64_t count, void* buffer) const
+GSStatus GSSystemFace::ReadTable(std::uint32_t tag, std::int64_t offset, std::int64_t count,
+                                 void* buffer) const
 {
     if (offset < 0 || count < 0 || (count > 0 && !buffer))
         return 1;
@@ -496,12 +503,14 @@ GSStatus GSSystemFace::ReadTable(std::uint32_t tag, std::int64_t offset, std::in
         return 0;
     const Impl& impl = *m_impl;
     if (tag == 0)
-        return CopyFaceFileBytes(impl.mapping.data, impl.mapping.size, static_cast<std::uint64_t>(impl.directoryOffset),
-                                 impl.directoryOffset == 0 ? 0 : static_cast<std::uint64_t>(impl.directorySize), offset,
-                                 count, buffer);
+        return CopyFaceFileBytes(
+            impl.mapping.data, impl.mapping.size, static_cast<std::uint64_t>(impl.directoryOffset),
+            impl.directoryOffset == 0 ? 0 : static_cast<std::uint64_t>(impl.directorySize), offset, count,
+            buffer);
     std::lock_guard<std::mutex> guard(impl.ftLock);
     FT_ULong n = static_cast<FT_ULong>(count);
-    if (FT_Load_Sfnt_Table(impl.ftFace, tag, static_cast<FT_Long>(offset), static_cast<FT_Byte*>(buffer), &n) != 0)
+    if (FT_Load_Sfnt_Table(impl.ftFace, tag, static_cast<FT_Long>(offset), static_cast<FT_Byte*>(buffer),
+                           &n) != 0)
         return 1;
     return 0;
 }
@@ -830,8 +839,9 @@ std::shared_ptr<const GSShapedRun> GSSystemFace::Shape(const char* text, std::in
     auto run = std::make_shared<GSShapedRun>();
     run->reserve(static_cast<std::size_t>(length));
     hb_buffer_t* buffer = ThreadBuffer();
-    hb_feature_t features[2] = {{HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-                                {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
+    hb_feature_t features[2] = {
+        {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
     int textLength = static_cast<int>(std::min<std::int64_t>(length, std::numeric_limits<int>::max()));
     for (const ScriptRun& script : SplitScripts(text, textLength)) {
         hb_buffer_reset(buffer);
@@ -862,7 +872,8 @@ std::shared_ptr<const GSShapedRun> GSSystemFace::Shape(const char* text, std::in
             while (!impl.shapeOrder.empty() && (impl.shapes.size() >= Impl::kShapeCacheEntries ||
                                                 impl.shapeBytes + bytes > Impl::kShapeCacheBytes)) {
                 auto oldest = impl.shapes.find(impl.shapeOrder.front());
-                impl.shapeBytes -= oldest->first.size() + oldest->second.first->size() * sizeof(GSShapedGlyph);
+                impl.shapeBytes -=
+                    oldest->first.size() + oldest->second.first->size() * sizeof(GSShapedGlyph);
                 impl.shapes.erase(oldest);
                 impl.shapeOrder.pop_front();
             }

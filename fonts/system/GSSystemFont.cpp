@@ -247,7 +247,8 @@ GSStatus GSSystemFont::GetGlyphMetrics(std::uint32_t glyph, GSGlyphMetrics& metr
     return 0;
 }
 
-GSStatus GSSystemFont::AppendGlyphOutline(std::uint32_t glyph, float dx, float dy, GSGlyphOutline& outline) const
+GSStatus GSSystemFont::AppendGlyphOutline(std::uint32_t glyph, float dx, float dy,
+                                          GSGlyphOutline& outline) const
 {
     if (!m_face)
         return 1;

@@ -70,7 +70,8 @@ std::string LanguageTag(std::int32_t language)
 
 // A localized name: the value whose language tag starts with the wanted language, else English,
 // else the first value.
-GSString LocalizedValue(FcPattern* pattern, const char* object, const char* langObject, const std::string& wanted)
+GSString LocalizedValue(FcPattern* pattern, const char* object, const char* langObject,
+                        const std::string& wanted)
 {
     int english = -1;
     for (int n = 0;; ++n) {
@@ -174,7 +175,8 @@ FcPattern* MatchLocked(FcConfig* config, const GSString& family, std::int32_t we
 
 } // namespace
 
-void UseFontFiles(const std::vector<std::string>& files, const GSString& interfaceFamily, float interfacePixelSize)
+void UseFontFiles(const std::vector<std::string>& files, const GSString& interfaceFamily,
+                  float interfacePixelSize)
 {
     FontSetup& setup = Setup();
     {
@@ -217,9 +219,9 @@ std::vector<GSSystemFaceRecord> EnumerateSystemFaces(std::int32_t language)
     if (!config)
         return records;
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_POSTSCRIPT_NAME,
-                                            FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_FILE, FC_INDEX, FC_FONTFORMAT,
-                                            FC_OUTLINE, FC_VARIABLE, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG,
+                                            FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_FILE,
+                                            FC_INDEX, FC_FONTFORMAT, FC_OUTLINE, FC_VARIABLE, nullptr);
     FcFontSet* set = (pattern && objects) ? FcFontList(config, pattern, objects) : nullptr;
     if (set) {
         records.reserve(static_cast<std::size_t>(set->nfont));
@@ -236,13 +238,15 @@ std::vector<GSSystemFaceRecord> EnumerateSystemFaces(std::int32_t language)
         FcPatternDestroy(pattern);
     // The order fontconfig lists in depends on its caches: the faces are ordered by file and
     // index so that every run sees the same collection order.
-    std::stable_sort(records.begin(), records.end(), [](const GSSystemFaceRecord& a, const GSSystemFaceRecord& b) {
-        return a.file != b.file ? a.file < b.file : a.index < b.index;
-    });
+    std::stable_sort(records.begin(), records.end(),
+                     [](const GSSystemFaceRecord& a, const GSSystemFaceRecord& b) {
+                         return a.file != b.file ? a.file < b.file : a.index < b.index;
+                     });
     return records;
 }
 
-bool MatchSystemFace(const GSString& family, std::int32_t weight, bool italic, std::string& file, std::int32_t& index)
+bool MatchSystemFace(const GSString& family, std::int32_t weight, bool italic, std::string& file,
+                     std::int32_t& index)
 {
     FontSetup& setup = Setup();
     std::lock_guard<std::mutex> guard(setup.lock);

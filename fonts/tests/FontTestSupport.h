@@ -19,8 +19,8 @@ inline const std::string kCollection = "/usr/share/fonts/truetype/wqy/wqy-microh
 inline std::vector<std::string> PackageFonts()
 {
     std::vector<std::string> files;
-    for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
-                             "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"})
+    for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                             "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"})
         files.push_back(kDejaVu + name);
     for (const char* family : {"Mono", "Sans", "Serif"})
         for (const char* style : {"Regular", "Bold", "Italic", "BoldItalic"})

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <tuple>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -61,7 +61,8 @@ inline std::uint32_t Checksum(const Bytes& table)
 
 // An sfnt file of the tables given, in the order given (the directory sorted by tag, as the
 // format asks), each table 4-byte aligned.
-inline Bytes BuildSfnt(const std::vector<std::pair<std::uint32_t, Bytes>>& tables, std::uint32_t version = 0x00010000)
+inline Bytes BuildSfnt(const std::vector<std::pair<std::uint32_t, Bytes>>& tables,
+                       std::uint32_t version = 0x00010000)
 {
     std::vector<std::pair<std::uint32_t, Bytes>> sorted = tables;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -164,7 +165,8 @@ inline Bytes Maxp(const FontValues& v)
 }
 
 // Long metrics (advance, lsb) for the first numberOfHMetrics glyphs, then bare side bearings.
-inline Bytes Hmtx(const FontValues& v, const std::vector<std::pair<std::uint16_t, std::int16_t>>& metrics = {})
+inline Bytes Hmtx(const FontValues& v,
+                  const std::vector<std::pair<std::uint16_t, std::int16_t>>& metrics = {})
 {
     Bytes b;
     for (std::uint16_t g = 0; g < v.numGlyphs; ++g) {
@@ -320,7 +322,8 @@ inline Bytes Cmap(const std::vector<std::tuple<std::uint16_t, std::uint16_t, Byt
     return b;
 }
 
-inline Bytes Post(std::int16_t underlinePosition = -100, std::int16_t underlineThickness = 50, std::uint32_t fixed = 0)
+inline Bytes Post(std::int16_t underlinePosition = -100, std::int16_t underlineThickness = 50,
+                  std::uint32_t fixed = 0)
 {
     Bytes b;
     Put32(b, 0x00030000);

@@ -60,7 +60,8 @@ TEST(FontArchive, ExactBytesOfAnInstalledFont)
     Bytes expected = {0x01, 0x05};
     Field(expected, 5, Payload([](GSFile& f) { return GSString("LiberationSans-Bold").Write(f); }));
     Field(expected, 0, Payload([](GSFile& f) { return GSString("Liberation Sans").Write(f); }));
-    Field(expected, 1, Payload([](GSFile& f) { return f.WriteFloat(12.0f) || f.WriteFloat(1.0f) || f.WriteLong(700); }));
+    Field(expected, 1,
+          Payload([](GSFile& f) { return f.WriteFloat(12.0f) || f.WriteFloat(1.0f) || f.WriteLong(700); }));
     Field(expected, 8, Payload([](GSFile& f) { return f.WriteVarInt32(500); }));
     Field(expected, 2, {0x00, 0x02, 0x00});
     Field(expected, 4, {});
@@ -177,12 +178,14 @@ TEST(FontArchive, DamagedAndUnexpectedObjects)
     Bytes odd = {0x01, 0x05};
     Field(odd, 9, {1, 2, 3});
     Bytes features = {0x01, 0x00};
-    Bytes inner = Payload([](GSFile& f) { return f.WriteCount(3) || f.WriteLong(1) || f.WriteLong(2) || f.WriteLong(3); });
+    Bytes inner = Payload(
+        [](GSFile& f) { return f.WriteCount(3) || f.WriteLong(1) || f.WriteLong(2) || f.WriteLong(3); });
     Field(features, 1, inner);
     for (int i = 0; i < 4; ++i)
         features.push_back(0xFF);
     Field(odd, 7, features);
-    Field(odd, 1, Payload([](GSFile& f) { return f.WriteFloat(10.0f) || f.WriteFloat(1.0f) || f.WriteLong(400); }));
+    Field(odd, 1,
+          Payload([](GSFile& f) { return f.WriteFloat(10.0f) || f.WriteFloat(1.0f) || f.WriteLong(400); }));
     for (int i = 0; i < 4; ++i)
         odd.push_back(0xFF);
     GSFont c;
@@ -207,7 +210,8 @@ TEST(FontArchive, FeatureListOnItsOwn)
         EXPECT_TRUE(back.IsEqual(features)) << standalone;
     }
     GSFile raw;
-    archive_test::Load(raw, Payload([](GSFile& f) { return f.WriteCount(2) || f.WriteLong(7) || f.WriteLong(-8); }));
+    archive_test::Load(
+        raw, Payload([](GSFile& f) { return f.WriteCount(2) || f.WriteLong(7) || f.WriteLong(-8); }));
     GSFont::FeatureArray fromRaw;
     ASSERT_EQ(fromRaw.ReadRaw(raw), 0);
     EXPECT_TRUE(fromRaw.IsEqual(features));

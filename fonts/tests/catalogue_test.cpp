@@ -24,8 +24,9 @@ TEST(FontCatalogue, ListsThePackageFamiliesSorted)
     fonttest::UsePackageFonts();
     GSFontFamilyArray& catalogue = GetLoadedCatalogue();
     std::lock_guard<std::mutex> guard(GetCatalogueLock());
-    for (const char* name : {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Liberation Mono", "Liberation Sans",
-                             "Liberation Serif", "WenQuanYi Micro Hei", "WenQuanYi Micro Hei Mono"})
+    for (const char* name :
+         {"DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Liberation Mono", "Liberation Sans",
+          "Liberation Serif", "WenQuanYi Micro Hei", "WenQuanYi Micro Hei Mono"})
         EXPECT_NE(catalogue.FindFamily(name), nullptr) << name;
     ASSERT_EQ(catalogue.Count(), 8);
     for (std::int64_t i = 1; i < catalogue.Count(); ++i)
@@ -62,7 +63,8 @@ TEST(FontCatalogue, FamilyAndPostScriptLookUps)
     EXPECT_EQ(catalogue.FindFamily("Liberation"), nullptr);
 
     std::int32_t weight = 0, stretch = 0, italic = 0;
-    GSFontInfo* face = catalogue.FindFaceByPostScriptName("liberationsans-bolditalic", &weight, &stretch, &italic);
+    GSFontInfo* face =
+        catalogue.FindFaceByPostScriptName("liberationsans-bolditalic", &weight, &stretch, &italic);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(weight, 700);
     EXPECT_EQ(stretch, 500);
@@ -135,7 +137,8 @@ TEST(FontCatalogue, RefreshMergesTheFreshList)
     }
     // DejaVu Serif (in the middle of the list) goes, Liberation Mono and the collection come;
     // Liberation Sans loses its bold faces. The refresh keeps the family objects that stay.
-    std::vector<std::string> second = Without(Without(Without(all, "DejaVuSerif"), "LiberationSans-Bold"), "ZZZ");
+    std::vector<std::string> second =
+        Without(Without(Without(all, "DejaVuSerif"), "LiberationSans-Bold"), "ZZZ");
     UseFontFiles(second, "DejaVu Sans", 13.0f);
     RequestRefresh();
     {
@@ -147,7 +150,8 @@ TEST(FontCatalogue, RefreshMergesTheFreshList)
         EXPECT_EQ(catalogue.FindFamily("Liberation Sans"), sans);
         EXPECT_EQ(sans->Faces().Count(), 2);
         for (std::int64_t i = 1; i < catalogue.Count(); ++i)
-            EXPECT_LT(catalogue.At(i - 1)->GetFamilyName().CompareNoCase(catalogue.At(i)->GetFamilyName()), 0);
+            EXPECT_LT(catalogue.At(i - 1)->GetFamilyName().CompareNoCase(catalogue.At(i)->GetFamilyName()),
+                      0);
     }
     EXPECT_EQ(serifFace->GetPostScriptName().CompareBytes("DejaVuSerif"), 0);
     serifFace->Release();

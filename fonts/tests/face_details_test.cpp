@@ -18,9 +18,10 @@ namespace {
 class Face
 {
 public:
-    Face(const TestFolder& folder, const TestFont& font, const std::string& name, const GSString& family = "Test Sans",
-         const GSString& style = "Regular", std::int32_t weight = 400, std::int32_t styleFlags = 0,
-         const GSString& postScript = GSString(), const GSString& gdiName = GSString())
+    Face(const TestFolder& folder, const TestFont& font, const std::string& name,
+         const GSString& family = "Test Sans", const GSString& style = "Regular", std::int32_t weight = 400,
+         std::int32_t styleFlags = 0, const GSString& postScript = GSString(),
+         const GSString& gdiName = GSString())
     {
         std::string path = folder / name;
         WriteFile(path, font.Build());
@@ -69,7 +70,7 @@ TEST(FaceDetails, PackageFaceFromItsTables)
     EXPECT_FLOAT_EQ(face->GetCapHeightRatio(), os2.sCapHeight / 2048.0f);
 
     EXPECT_TRUE(face->CoversCharacter('A'));
-    EXPECT_TRUE(face->CoversCharacter(0x0416)); // Cyrillic
+    EXPECT_TRUE(face->CoversCharacter(0x0416));  // Cyrillic
     EXPECT_FALSE(face->CoversCharacter(0x4E2D)); // CJK
     EXPECT_FALSE(face->HasSymbolMap());
 }
@@ -164,7 +165,8 @@ TEST(FaceDetails, VariableFaceNames)
     Put16(fvar, 256);
     font.tables[Tag("fvar")] = fvar;
     font.tables[Tag("STAT")] = Bytes(20, 0);
-    Face face(folder, font, "variable.ttf", "Bahnschrift", "Bold Condensed", 700, 0, "Bahnschrift-BoldCondensed");
+    Face face(folder, font, "variable.ttf", "Bahnschrift", "Bold Condensed", 700, 0,
+              "Bahnschrift-BoldCondensed");
     EXPECT_TRUE(face->IsVariable());
     EXPECT_EQ(face->GetGDIFaceName().CompareBytes("Bahnschrift Condensed"), 0);
     EXPECT_EQ(face->GetPostScriptName().CompareBytes("Bahnschrift-BoldCondensed"), 0);

@@ -77,12 +77,14 @@ TEST(FontMetrics, CreatedFontsAgainstFreeType)
                 GSOutlineTextMetrics o;
                 ASSERT_EQ(font.GetOutlineTextMetrics(o), 0);
                 const GSTextMetrics& t = o.otmTextMetrics;
-                SCOPED_TRACE(f.path + " ppem " + std::to_string(ppem) + " stretch " + std::to_string(stretch));
+                SCOPED_TRACE(f.path + " ppem " + std::to_string(ppem) + " stretch " +
+                             std::to_string(stretch));
                 EXPECT_EQ(t.tmAscent, R(os2->usWinAscent * s));
                 EXPECT_EQ(t.tmDescent, R(os2->usWinDescent * s));
                 EXPECT_EQ(t.tmHeight, t.tmAscent + t.tmDescent);
                 EXPECT_EQ(t.tmInternalLeading, t.tmHeight - ppem);
-                double gap = hhea->Line_Gap - ((os2->usWinAscent + os2->usWinDescent) - (hhea->Ascender - hhea->Descender));
+                double gap = hhea->Line_Gap -
+                             ((os2->usWinAscent + os2->usWinDescent) - (hhea->Ascender - hhea->Descender));
                 EXPECT_EQ(t.tmExternalLeading, R(std::max(0.0, gap) * s));
                 EXPECT_EQ(t.tmAveCharWidth, R(os2->xAvgCharWidth * s * xs));
                 EXPECT_EQ(t.tmWeight, os2->usWeightClass);
@@ -97,7 +99,8 @@ TEST(FontMetrics, CreatedFontsAgainstFreeType)
                 std::int32_t expected = 0;
                 for (char16_t c : wide)
                     expected += R(ft.Advance(c) * s * xs);
-                GSTSize<std::int32_t> extent = font.GetTextExtent(wide.data(), static_cast<std::int64_t>(wide.size()));
+                GSTSize<std::int32_t> extent =
+                    font.GetTextExtent(wide.data(), static_cast<std::int64_t>(wide.size()));
                 EXPECT_EQ(extent.width, expected);
                 EXPECT_EQ(extent.height, t.tmHeight);
             }
@@ -271,8 +274,8 @@ TEST(FontMetrics, GlyphsWithoutABoxMeasureNothing)
         for (bool exact : {false, true}) {
             GSTPoint<float> overhang{5.0f, 5.0f};
             GSTPoint<float> plain = exact ? font.GetGlyphSizeExact(glyph) : font.GetGlyphSize(glyph);
-            GSTPoint<float> withOverhang = exact ? font.GetGlyphSizeExact(glyph, &overhang)
-                                                 : font.GetGlyphSize(glyph, &overhang);
+            GSTPoint<float> withOverhang =
+                exact ? font.GetGlyphSizeExact(glyph, &overhang) : font.GetGlyphSize(glyph, &overhang);
             SCOPED_TRACE(testing::Message() << "glyph " << glyph << (exact ? " exact" : " rounded"));
             EXPECT_EQ(plain.x, 0.0f);
             EXPECT_EQ(plain.y, 0.0f);
@@ -294,8 +297,8 @@ TEST(FontValue, SizesAndScales)
         float size;
         std::int32_t height;
         float stored;
-    } cases[] = {{0.3f, -1, 0.3f}, {0.6f, -1, 0.6f}, {12.51f, -13, 12.51f}, {12.5f, -12, 12.5f},
-                 {0.0f, -1, 0.0001f}, {-5.0f, -1, 0.0001f}};
+    } cases[] = {{0.3f, -1, 0.3f},    {0.6f, -1, 0.6f},    {12.51f, -13, 12.51f},
+                 {12.5f, -12, 12.5f}, {0.0f, -1, 0.0001f}, {-5.0f, -1, 0.0001f}};
     for (const Case& c : cases) {
         GSFont font("DejaVu Sans", c.size, 400, 1.0f, 0);
         EXPECT_EQ(font.GetLogFont().lfHeight, c.height) << c.size;
@@ -380,7 +383,7 @@ TEST(ScreenMetrics, InterfaceScale)
         std::int32_t ppi;
         std::int32_t in;
         std::int32_t out;
-    } cases[] = {{144, 10, 15}, {144, 3, 4}, {144, 7, 10}, {120, 1, 1},  {120, 2, 2},
+    } cases[] = {{144, 10, 15}, {144, 3, 4}, {144, 7, 10},  {120, 1, 1},   {120, 2, 2},
                  {120, 3, 4},   {120, 4, 5}, {120, 10, 12}, {120, 16, 20}, {96, 7, 7}};
     for (const Case& c : cases) {
         SetScreenPixelsPerInch(c.ppi, c.ppi);

@@ -183,12 +183,12 @@ TEST(OpenTypeReader, RangesOutsideATableFail)
         std::int64_t start;
         std::int64_t length;
     } cases[] = {
-        {kHead, -4, 4},   {kHead, 0, 55},      {kHead, 54, 1},     {kHead, 50, 8},       {kHead, huge, 16},
-        {kHead, 8, huge}, {kHead, 0, 0},       {kCFF, 0, 4},       {0, -1, 4},           {0, huge, 32},
-        {0, 16, huge},    {0, 1 << 30, 16},
+        {kHead, -4, 4}, {kHead, 0, 55}, {kHead, 54, 1}, {kHead, 50, 8}, {kHead, huge, 16}, {kHead, 8, huge},
+        {kHead, 0, 0},  {kCFF, 0, 4},   {0, -1, 4},     {0, huge, 32},  {0, 16, huge},     {0, 1 << 30, 16},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(reader->ReadTable(c.tag, c.start, c.length, buffer), 1) << c.tag << " " << c.start << " " << c.length;
+        EXPECT_EQ(reader->ReadTable(c.tag, c.start, c.length, buffer), 1)
+            << c.tag << " " << c.start << " " << c.length;
     // A negative length reads to the table's end.
     unsigned char tail[4];
     EXPECT_EQ(reader->ReadTable(kHead, 50, -1, tail), 0);
@@ -455,7 +455,8 @@ TEST(OpenTypeReader, FaceOfACollection)
     EXPECT_EQ(first->ReadPostScriptName().CompareBytes("WenQuanYiMicroHei"), 0);
     unsigned char header[12];
     ASSERT_EQ(second->ReadTable(0, 0, 12, header), 0);
-    std::uint32_t faceOffset = (std::uint32_t{file[16]} << 24) | (file[17] << 16) | (file[18] << 8) | file[19];
+    std::uint32_t faceOffset =
+        (std::uint32_t{file[16]} << 24) | (file[17] << 16) | (file[18] << 8) | file[19];
     EXPECT_TRUE(std::equal(header, header + 12, file.begin() + faceOffset));
     Reader missingFace(file, 7);
     EXPECT_FALSE(missingFace->HasTables());

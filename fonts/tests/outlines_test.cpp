@@ -16,7 +16,8 @@ namespace {
 
 // FreeType's unhinted outline of a glyph at 192 pixels per em, in the outline form: y down,
 // conics raised to cubics, each contour closed with a line back to its start.
-GSGlyphOutline FreeTypeOutline(const std::string& path, int index, std::uint32_t code, std::uint32_t* glyphOut)
+GSGlyphOutline FreeTypeOutline(const std::string& path, int index, std::uint32_t code,
+                               std::uint32_t* glyphOut)
 {
     struct Sink
     {
@@ -61,7 +62,8 @@ void ExpectSameOutline(const GSGlyphOutline& a, const GSGlyphOutline& b, float t
         const GSGlyphOutline::Command& p = a.Commands()[i];
         const GSGlyphOutline::Command& q = b.Commands()[i];
         ASSERT_EQ(p.kind, q.kind) << i;
-        int points = p.kind == GSGlyphOutline::Kind::CubicTo ? 3 : (p.kind == GSGlyphOutline::Kind::Close ? 0 : 1);
+        int points =
+            p.kind == GSGlyphOutline::Kind::CubicTo ? 3 : (p.kind == GSGlyphOutline::Kind::Close ? 0 : 1);
         for (int k = 0; k < points; ++k) {
             EXPECT_NEAR(p.points[k].x, q.points[k].x, tolerance) << i << " " << k;
             EXPECT_NEAR(p.points[k].y, q.points[k].y, tolerance) << i << " " << k;
@@ -148,7 +150,9 @@ TEST(GlyphOutlines, KeptBoundsAreThoseOfThePoints)
         bool any = false;
         float left = 0, top = 0, right = 0, bottom = 0;
         for (const GSGlyphOutline::Command& c : outline.Commands()) {
-            int n = c.kind == GSGlyphOutline::Kind::CubicTo ? 3 : c.kind == GSGlyphOutline::Kind::Close ? 0 : 1;
+            int n = c.kind == GSGlyphOutline::Kind::CubicTo ? 3
+                    : c.kind == GSGlyphOutline::Kind::Close ? 0
+                                                            : 1;
             for (int i = 0; i < n; ++i) {
                 const GSTPoint<float>& p = c.points[i];
                 left = any ? std::min(left, p.x) : p.x;
@@ -210,7 +214,8 @@ TEST(GlyphOutlines, TextOutlines)
         std::uint32_t v = created.GetFace()->GetGlyph('v');
         GSGlyphOutline expected, glyph;
         ASSERT_EQ(created.AppendGlyphOutline(a, 0.0f, 0.0f, expected), 0);
-        ASSERT_EQ(created.AppendGlyphOutline(v, static_cast<float>(created.GetGlyphWidth(a)), 0.0f, glyph), 0);
+        ASSERT_EQ(created.AppendGlyphOutline(v, static_cast<float>(created.GetGlyphWidth(a)), 0.0f, glyph),
+                  0);
         expected.Append(glyph, 0.0f, 0.0f);
         expected.ScaleAndOffset(size / height, size / height, 0.0f, 0.0f);
         GSGlyphOutline text;
@@ -345,8 +350,9 @@ TEST(GlyphPlacement, TextRangesAndDecoding)
     EXPECT_EQ(units[0], 0x20AC);
     EXPECT_EQ(lengths[0], 3);
     EXPECT_EQ(end, 4);
-    EXPECT_EQ(CopyTextRange(text, 1, 4).CompareBytes("\xE2\x82\xAC"
-                                                     "y"),
+    EXPECT_EQ(CopyTextRange(text, 1, 4)
+                  .CompareBytes("\xE2\x82\xAC"
+                                "y"),
               0);
     EXPECT_EQ(CopyTextRange(text, 2, 0).Encoding(), GSString::kUTF8);
     GSFont font("Liberation Sans", 12.0f, 400, 1.0f, 0);

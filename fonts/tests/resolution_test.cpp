@@ -56,7 +56,8 @@ TEST(FontResolution, RequestsAgainstTheFaceChosen)
     };
     for (const Case& c : cases) {
         GSFont font(c.name, 12.0f, c.weight, 1.0f, c.style);
-        EXPECT_EQ(FaceName(font).CompareBytes(c.face), 0) << c.name << " " << c.weight << " -> " << FaceName(font).CString();
+        EXPECT_EQ(FaceName(font).CompareBytes(c.face), 0)
+            << c.name << " " << c.weight << " -> " << FaceName(font).CString();
         EXPECT_EQ(font.IsInstalled(), c.installed) << c.name;
     }
 }
@@ -237,12 +238,15 @@ TEST(FontResolution, FamilyFacePicking)
         family = catalogue.FindFamily("Liberation Mono");
     }
     ASSERT_NE(family, nullptr);
-    EXPECT_EQ(family->FindFace("Bold Italic", 400, -1, 0, false)->GetPostScriptName().CompareBytes(
-                  "LiberationMono-BoldItalic"),
+    EXPECT_EQ(family->FindFace("Bold Italic", 400, -1, 0, false)
+                  ->GetPostScriptName()
+                  .CompareBytes("LiberationMono-BoldItalic"),
               0);
     EXPECT_EQ(family->FindExactFace(GSString(), 500, -1, 0, false), nullptr);
     EXPECT_EQ(family->FindExactFace(GSString(), 500, -1, 0, true)->GetWeight(), 400);
-    EXPECT_EQ(family->FindExactFace(GSString(), 700, 500, 1, false)->GetStyle().styleName.CompareBytes("Bold Italic"),
+    EXPECT_EQ(family->FindExactFace(GSString(), 700, 500, 1, false)
+                  ->GetStyle()
+                  .styleName.CompareBytes("Bold Italic"),
               0);
     // The style record of a face picks its sibling in another font.
     GSFont regular("Liberation Mono", 11.0f, 400, 1.0f, 0);

@@ -32,10 +32,10 @@ TEST_F(ScreenResolutionTest, SettingOverridesTheDisplay)
         float x;
         float y;
     } cases[] = {
-        {"", 120, 120},               // nothing stored: the display's pixels per inch
-        {"110.5", 110.5f, 120},       // one number: x only
+        {"", 120, 120},                    // nothing stored: the display's pixels per inch
+        {"110.5", 110.5f, 120},            // one number: x only
         {"150,25;300.5", 150.25f, 300.5f}, // either decimal separator
-        {"0;0", 72, 72},              // zeros end as 72
+        {"0;0", 72, 72},                   // zeros end as 72
         {"200.000000;0.000001", 72, 72},
     };
     for (const Case& c : cases) {
@@ -72,7 +72,8 @@ TEST_F(ScreenResolutionTest, DocumentResolutionWithinItsRange)
     struct Case
     {
         float x, y, outX, outY;
-    } cases[] = {{16, 300, 100, 100}, {300, 32768, 100, 100}, {16.5f, 300, 16.5f, 300}, {300, 32767, 300, 32767}};
+    } cases[] = {
+        {16, 300, 100, 100}, {300, 32768, 100, 100}, {16.5f, 300, 16.5f, 300}, {300, 32767, 300, 32767}};
     for (const Case& c : cases) {
         GSTPoint<float> r = GetDocumentResolutionOrScreen(c.x, c.y);
         EXPECT_FLOAT_EQ(r.x, c.outX) << c.x << " " << c.y;

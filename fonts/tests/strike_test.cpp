@@ -61,8 +61,7 @@ TEST(GlyphStrikes, UprightGlyphsAreFreeTypesLightlyHintedRendering)
         EXPECT_EQ(c->top, -reference->glyph->bitmap_top);
         ASSERT_EQ(c->width, static_cast<std::int32_t>(bitmap.width));
         ASSERT_EQ(c->height, static_cast<std::int32_t>(bitmap.rows));
-        for (std::int32_t y = 0; y < c->height; ++y)
-            {
+        for (std::int32_t y = 0; y < c->height; ++y) {
             EXPECT_EQ(std::memcmp(c->pixels + y * c->stride, bitmap.buffer + y * bitmap.pitch, c->width), 0)
                 << y;
             // The rows are padded with empty coverage to whole blocks.
@@ -209,7 +208,8 @@ TEST(GlyphStrikes, KeptCharacterGlyphsAreTheFontsGlyphs)
     fonttest::FreeTypeFace reference(fonttest::kDejaVu + "DejaVuSans.ttf", 0);
     for (int round = 0; round < 2; ++round)
         for (std::uint32_t code = 0; code < 0x300; ++code)
-            ASSERT_EQ(face->GetGlyph(code), FT_Get_Char_Index(reference.get(), code)) << code << " round " << round;
+            ASSERT_EQ(face->GetGlyph(code), FT_Get_Char_Index(reference.get(), code))
+                << code << " round " << round;
 }
 
 TEST(GlyphStrikes, KeptOutlinesAreTheFaceOutlines)

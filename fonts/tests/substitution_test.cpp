@@ -99,10 +99,10 @@ TEST(FontSubstitution, ItalicNames)
         const char* name;
         bool italic;
     } cases[] = {
-        {"Helvetica-Oblique", true},   {"Times-BoldItalic", true}, {"MinionPro-It", true},
-        {"MyriadPro-BoldIt", true},    {"Garamond-Ital", true},    {"Frutiger-LightObl", true},
-        {"Helvetica-BoldOblique", true}, {"futura italic", true},  {"Grit", false},
-        {"Grit-Regular", false},       {"Times-Roman", false},     {"ItalianSans", false},
+        {"Helvetica-Oblique", true},     {"Times-BoldItalic", true}, {"MinionPro-It", true},
+        {"MyriadPro-BoldIt", true},      {"Garamond-Ital", true},    {"Frutiger-LightObl", true},
+        {"Helvetica-BoldOblique", true}, {"futura italic", true},    {"Grit", false},
+        {"Grit-Regular", false},         {"Times-Roman", false},     {"ItalianSans", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsItalicFontName(c.name), c.italic) << c.name;
@@ -163,7 +163,8 @@ TEST(FontSubstitution, AutomaticMatches)
     };
     for (const Case& c : cases) {
         Outputs out;
-        GSString family = SubstituteFont(c.requested, &out.face, &out.weight, &out.stretch, &out.italic, false);
+        GSString family =
+            SubstituteFont(c.requested, &out.face, &out.weight, &out.stretch, &out.italic, false);
         EXPECT_EQ(family.CompareBytes(c.family), 0) << c.requested << " -> " << family.CString();
         EXPECT_EQ(out.weight, c.weight) << c.requested;
         EXPECT_EQ(out.italic, c.italic) << c.requested;
@@ -239,7 +240,9 @@ TEST(FontSubstitution, OKAndSaveStoresTheSubstitution)
     Outputs out;
     EXPECT_EQ(Substitute("Helvetica-Bold", out).CompareBytes("Liberation Sans"), 0);
     EXPECT_FALSE(panel.checkBoxShown); // no scope
-    EXPECT_EQ(GetFontSubstitutionTable().Lookup("Helvetica-Bold").CompareBytes("Liberation Sans,Bold/LiberationSans-Bold"),
+    EXPECT_EQ(GetFontSubstitutionTable()
+                  .Lookup("Helvetica-Bold")
+                  .CompareBytes("Liberation Sans,Bold/LiberationSans-Bold"),
               0);
     CopyToFontSubstitutionTable(GSStringTable());
 }

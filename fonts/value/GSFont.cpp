@@ -169,8 +169,8 @@ GSFont::GSFont(float size)
     AssignRetained(m_face, standard.GetFace());
 }
 
-GSFont::GSFont(const GSString& name, float size, std::int32_t weight, float horizontalScale, std::int32_t styleFlags,
-               std::int32_t stretch)
+GSFont::GSFont(const GSString& name, float size, std::int32_t weight, float horizontalScale,
+               std::int32_t styleFlags, std::int32_t stretch)
 {
     InitEmpty();
     Reset();
@@ -186,8 +186,8 @@ GSFont::GSFont(const GSString& name, float size, std::int32_t weight, float hori
     SetScaleValue(horizontalScale);
 }
 
-GSFont::GSFont(const GSFont& base, const GSString& name, float size, std::int32_t weight, std::int32_t stretch,
-               float horizontalScale, std::int32_t styleFlags)
+GSFont::GSFont(const GSFont& base, const GSString& name, float size, std::int32_t weight,
+               std::int32_t stretch, float horizontalScale, std::int32_t styleFlags)
 {
     InitEmpty();
     *this = base;
@@ -198,8 +198,9 @@ GSFont::GSFont(const GSFont& base, const GSString& name, float size, std::int32_
     std::int32_t newStretch = stretch < 1 ? GetStretch() : stretch;
     float newScale = horizontalScale == 0.0f ? m_metrics.horizontalScale : horizontalScale;
     std::int32_t newStyle = styleFlags == -1 ? GetStyleFlags() : styleFlags;
-    bool keepsFace = newName.Compare(base.m_name) == 0 && base.m_face != nullptr && newWeight == base.m_metrics.weight &&
-                     newStretch == m_metrics.stretch && newStyle == static_cast<std::int8_t>(base.m_metrics.flags);
+    bool keepsFace = newName.Compare(base.m_name) == 0 && base.m_face != nullptr &&
+                     newWeight == base.m_metrics.weight && newStretch == m_metrics.stretch &&
+                     newStyle == static_cast<std::int8_t>(base.m_metrics.flags);
     if (keepsFace)
         SetNames(newName, base.m_postScriptName, kFromFace, nullptr);
     else
@@ -219,7 +220,8 @@ GSFont::GSFont(const GSLogFont& logFont)
     m_logFont = logFont;
     SetNames(logFont.GetFaceName(), GSString(), kFamilyName, nullptr);
     m_features.Clear();
-    float size = logFont.lfHeight == INT32_MIN ? 2147483648.0f : static_cast<float>(std::abs(logFont.lfHeight));
+    float size =
+        logFont.lfHeight == INT32_MIN ? 2147483648.0f : static_cast<float>(std::abs(logFont.lfHeight));
     SetSizeAndHeight(size);
     m_metrics.weight = logFont.lfWeight;
     std::int32_t style = (logFont.lfItalic ? kItalic : 0) | (logFont.lfUnderline ? kUnderline : 0) |
@@ -243,8 +245,8 @@ GSFont::GSFont(const GSFont& base, const FontStyle& style, bool allowNearest)
     InitEmpty();
     GSFontInfo* found = nullptr;
     if (base.m_face && base.m_face->GetFamily())
-        found = base.m_face->GetFamily()->FindFace(style.styleName, style.weight, style.stretch, style.styleFlags,
-                                                   allowNearest);
+        found = base.m_face->GetFamily()->FindFace(style.styleName, style.weight, style.stretch,
+                                                   style.styleFlags, allowNearest);
     if (found)
         SetFromFace(0, found, base.m_metrics.size, base.m_metrics.horizontalScale);
     else
@@ -301,7 +303,8 @@ void GSFont::Reset()
     }
 }
 
-void GSFont::SetNames(const GSString& name, const GSString& postScriptName, std::int16_t nameKind, GSFontInfo* face)
+void GSFont::SetNames(const GSString& name, const GSString& postScriptName, std::int16_t nameKind,
+                      GSFontInfo* face)
 {
     if (name.Compare(m_name) == 0 && postScriptName.Compare(m_postScriptName) == 0)
         return;
@@ -421,7 +424,8 @@ std::int32_t GSFont::SetSize(float size)
 void GSFont::SetScaleValue(float scale)
 {
     // A scale that is not a finite positive number (a damaged file) leaves the font unscaled.
-    m_metrics.horizontalScale = (scale > 0.0f && std::isfinite(scale) && !NearlyEqual(scale, 1.0f)) ? scale : 1.0f;
+    m_metrics.horizontalScale =
+        (scale > 0.0f && std::isfinite(scale) && !NearlyEqual(scale, 1.0f)) ? scale : 1.0f;
 }
 
 void GSFont::DropFace()
@@ -658,8 +662,9 @@ GSRange ClampTextRange(const GSString& text, std::int64_t start, std::int64_t le
     return GSRange(start, length);
 }
 
-std::int64_t ConvertRangeToUTF16(const GSString& text, std::int64_t start, std::int64_t byteCount, char16_t* buffer,
-                                 std::int64_t capacity, std::int64_t* end, std::int32_t* unitLengths)
+std::int64_t ConvertRangeToUTF16(const GSString& text, std::int64_t start, std::int64_t byteCount,
+                                 char16_t* buffer, std::int64_t capacity, std::int64_t* end,
+                                 std::int32_t* unitLengths)
 {
     GSRange range = ClampTextRange(text, start, byteCount);
     return text.ToUTF16(range.location, range.length, buffer, capacity, end, unitLengths);

@@ -139,8 +139,8 @@ public:
     explicit GSFont(float size);
     // A font asked for by a name (a family or a PostScript name), size, weight, scale, style flags
     // (1 italic, 2 underline, 4 strikeout) and stretch (ignored when not above 0).
-    GSFont(const GSString& name, float size, std::int32_t weight, float horizontalScale, std::int32_t styleFlags,
-           std::int32_t stretch = -1);
+    GSFont(const GSString& name, float size, std::int32_t weight, float horizontalScale,
+           std::int32_t styleFlags, std::int32_t stretch = -1);
     // A variant of a base font: an empty name, a negative size, weight or stretch below 1, scale 0
     // and style flags -1 keep the base's values.
     GSFont(const GSFont& base, const GSString& name, float size, std::int32_t weight, std::int32_t stretch,
@@ -157,7 +157,8 @@ public:
 
     void Reset();
     // Nothing when both names equal the current ones; else both names, the kind and the face.
-    void SetNames(const GSString& name, const GSString& postScriptName, std::int16_t nameKind, GSFontInfo* face);
+    void SetNames(const GSString& name, const GSString& postScriptName, std::int16_t nameKind,
+                  GSFontInfo* face);
     void SetFace(GSFontInfo* face);
     void SetFromFace(std::int16_t noCatalogueLoad, GSFontInfo* face, float size, float horizontalScale);
     void SetName(const GSString& name);
@@ -243,10 +244,12 @@ public:
     bool CoversCharacter(std::uint32_t code);
     // Bytes of a table of the font's file (tag 0: the whole file); 1 when the table is missing or
     // empty, the count is not positive or the range runs past the table's end.
-    [[nodiscard]] GSStatus GetFontData(std::uint32_t tag, std::int64_t offset, std::int64_t count, void* buffer);
+    [[nodiscard]] GSStatus GetFontData(std::uint32_t tag, std::int64_t offset, std::int64_t count,
+                                       void* buffer);
     // Bytes of a table into a memory stream attached to the file and opened (a negative count: up
     // to the table's end).
-    [[nodiscard]] GSStatus ReadFontTable(std::uint32_t tag, std::int64_t offset, std::int64_t count, GSFile& file);
+    [[nodiscard]] GSStatus ReadFontTable(std::uint32_t tag, std::int64_t offset, std::int64_t count,
+                                         GSFile& file);
     // The face allows output by glyph index (every outline face does).
     bool SupportsGlyphIndices();
     // The bytes decoded with the font's character set (a symbol font's bytes stand for themselves
@@ -384,6 +387,7 @@ GSRange ClampTextRange(const GSString& text, std::int64_t start, std::int64_t le
 // Converts a byte range of text to UTF-16 (at most `capacity` units; no pair is split) and
 // answers the unit count; the byte position reached and each unit's byte count go to the outputs.
 std::int64_t ConvertRangeToUTF16(const GSString& text, std::int64_t start, std::int64_t byteCount,
-                                 char16_t* buffer, std::int64_t capacity, std::int64_t* end, std::int32_t* unitLengths);
+                                 char16_t* buffer, std::int64_t capacity, std::int64_t* end,
+                                 std::int32_t* unitLengths);
 // A new string holding the byte range, re-encoded from UTF-8 to UTF-16 and back.
 GSString CopyTextRange(const GSString& text, std::int64_t start, std::int64_t byteCount);

@@ -92,9 +92,8 @@ GSStatus GSFont::FeatureArray::Read(GSFile& file, bool clear)
         if (file.GetObjectTable() != nullptr || file.BeginReadArchive() != 0)
             return 1;
     }
-    GSStatus status = reader.ReadFields([&](std::int32_t tag) -> GSStatus {
-        return tag == 1 ? ReadValues(file) : reader.SkipTag();
-    });
+    GSStatus status = reader.ReadFields(
+        [&](std::int32_t tag) -> GSStatus { return tag == 1 ? ReadValues(file) : reader.SkipTag(); });
     if (ownArchive)
         file.EndReadArchive();
     return status;
@@ -111,7 +110,8 @@ GSStatus GSFont::Write(GSFile* file)
     GSTagWriter writer(file);
     WriteChain chain;
     auto stringField = [&](std::int32_t tag, const GSString& text) {
-        chain([&] { return writer.BeginTag(tag); })([&] { return text.Write(*file); })([&] { return writer.EndTag(); });
+        chain([&] { return writer.BeginTag(tag); })([&] { return text.Write(*file); })(
+            [&] { return writer.EndTag(); });
     };
     chain([&] { return writer.BeginObject(kFontVersion); });
     if (m_installed && face) {
@@ -131,15 +131,15 @@ GSStatus GSFont::Write(GSFile* file)
             chain([&] { return writer.BeginTag(6); })([&] { return file->WriteSignedByte(m_nameKind); })(
                 [&] { return writer.EndTag(); });
     }
-    chain([&] { return writer.BeginTag(1); })([&] { return file->WriteFloat(m_metrics.size); })(
-        [&] { return file->WriteFloat(m_metrics.horizontalScale); })([&] { return file->WriteLong(m_metrics.weight); })(
-        [&] { return writer.EndTag(); });
+    chain([&] { return writer.BeginTag(1); })([&] { return file->WriteFloat(m_metrics.size); })([&] {
+        return file->WriteFloat(m_metrics.horizontalScale);
+    })([&] { return file->WriteLong(m_metrics.weight); })([&] { return writer.EndTag(); });
     if (m_metrics.stretch > 0)
         chain([&] { return writer.BeginTag(8); })([&] { return file->WriteVarInt32(m_metrics.stretch); })(
             [&] { return writer.EndTag(); });
-    chain([&] { return writer.BeginTag(2); })(
-        [&] { return file->WriteShort(static_cast<std::int16_t>(GetStyleFlags())); })(
-        [&] { return file->WriteChar(m_logFont.lfPitchAndFamily); })([&] { return writer.EndTag(); });
+    chain([&] { return writer.BeginTag(2); })([&] {
+        return file->WriteShort(static_cast<std::int16_t>(GetStyleFlags()));
+    })([&] { return file->WriteChar(m_logFont.lfPitchAndFamily); })([&] { return writer.EndTag(); });
     if (IsReferenceMeasuring())
         chain([&] { return writer.BeginTag(4); })([&] { return writer.EndTag(); });
     if (m_features.Count() > 0)

@@ -135,7 +135,8 @@ void GSFont::RecomputeMetrics()
         m_logFont.lfWidth = WidthUnits(m_metrics.averageCharWidth * m_metrics.horizontalScale);
 }
 
-void GSFont::SetMetricsFrom(const GSOutlineTextMetrics& o, std::int32_t previousWidth, bool haveOutline, bool gdiOnly)
+void GSFont::SetMetricsFrom(const GSOutlineTextMetrics& o, std::int32_t previousWidth, bool haveOutline,
+                            bool gdiOnly)
 {
     const GSTextMetrics& t = o.otmTextMetrics;
     float e = 1.0f;
@@ -246,7 +247,8 @@ float GSFont::GetTextHeight()
     return m.ascent + m.descent;
 }
 
-// ---- measuring contexts ------------------------------------------------------------------------------------
+// ---- measuring contexts
+// ------------------------------------------------------------------------------------
 
 GSStatus GSFontDC::Open(GSFont& font, int mode)
 {
@@ -305,7 +307,8 @@ GSTPoint<float> GSFont::MeasureTextIn(GSFontDC& context, const GSString& text, G
     const float hs = context.GetHorizontalScale();
     GSTSize<std::int32_t> extent = font.GetTextExtent(wide.data(), static_cast<std::int64_t>(wide.size()));
     float width = static_cast<float>(extent.width);
-    float height = std::max(static_cast<float>(extent.height), vs > 0.0f ? (m.ascent + m.descent) / vs : 0.0f);
+    float height =
+        std::max(static_cast<float>(extent.height), vs > 0.0f ? (m.ascent + m.descent) / vs : 0.0f);
     if (overhang) {
         overhang->y = std::max(m.gdiAscent - m.ascent, 0.0f);
         GSABCWidths abc;
@@ -320,7 +323,8 @@ GSTPoint<float> GSFont::MeasureTextIn(GSFontDC& context, const GSString& text, G
     return {width * hs, height * vs};
 }
 
-GSTPoint<float> GSFont::MeasureTextInRounded(GSFontDC& context, const GSString& text, GSTPoint<float>* overhang)
+GSTPoint<float> GSFont::MeasureTextInRounded(GSFontDC& context, const GSString& text,
+                                             GSTPoint<float>* overhang)
 {
     return RoundedPair(MeasureTextIn(context, text, overhang));
 }
@@ -405,7 +409,8 @@ void GSFont::GetCharacterABC(GSRange range, const GSString& text, float out[3])
         return;
     float factor = m_metrics.size / kReferenceHeight * m_metrics.horizontalScale;
     std::u16string wide;
-    std::int64_t units = ConvertRangeToUTF16(text, range.location, range.length, nullptr, 0, nullptr, nullptr);
+    std::int64_t units =
+        ConvertRangeToUTF16(text, range.location, range.length, nullptr, 0, nullptr, nullptr);
     if (units <= 0)
         return;
     wide.resize(static_cast<std::size_t>(units));

@@ -121,7 +121,8 @@ void GSFont::Resolve()
                 GSFontInfoArray named;
                 face->GetFamily()->CollectFacesByGDIName(m_name, named);
                 GSFontInfo* best = named.BestMatch(GSString(), weight, stretch, italic);
-                if (best && best != face && best->GetGDIFaceName().Length() >= face->GetGDIFaceName().Length()) {
+                if (best && best != face &&
+                    best->GetGDIFaceName().Length() >= face->GetGDIFaceName().Length()) {
                     face = best;
                     best->GetStyleValues(&weight, &stretch, &faceItalic);
                     takeFaceStyle(faceItalic);
@@ -228,7 +229,8 @@ std::int32_t GSFont::PrepareDefaultFace(bool resolve)
     }
     m_logFont.SetFaceName(name);
     if (m_metrics.size <= 0.1f) {
-        float height = std::floor(static_cast<float>(std::abs(chosen.lfHeight)) * GetUIScalingSetting() + 0.49f);
+        float height =
+            std::floor(static_cast<float>(std::abs(chosen.lfHeight)) * GetUIScalingSetting() + 0.49f);
         if (height < 1.0f)
             height = 1.0f;
         m_metrics.size = height;

@@ -10,12 +10,12 @@
 // and arrays. The value kinds of other subsystems (colours, curves, matrices, fonts, line styles,
 // pictures) define their value objects beside their value types in the same form.
 
-#include "foundation/containers/GSTPoint.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/containers/GSDynaArray.h"
+#include "foundation/containers/GSTPoint.h"
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 

@@ -12,9 +12,9 @@
 // rely on it: " _" is written "___" and reads back as ":".
 
 #include "foundation/containers/GSTree.h"
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/string/GSString.h"
 #include "foundation/string/GSStringTable.h"
-#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 

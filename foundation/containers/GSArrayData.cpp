@@ -1,7 +1,7 @@
 #include "foundation/containers/GSArrayData.h"
 
-#include "foundation/string/GSString.h"
 #include "foundation/services/GSMessageLog.h"
+#include "foundation/string/GSString.h"
 
 void ReportArrayOutOfMemory() noexcept
 {

@@ -10,9 +10,9 @@
 // folders are listed but not descended, so that a link cycle cannot make the walk endless.
 
 #include "foundation/containers/GSDynaArray.h"
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/object/GSObject.h"
 #include "platform/file/FolderReader.h"
-#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 #include <string>

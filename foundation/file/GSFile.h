@@ -10,10 +10,10 @@
 
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/file/GSBadFile.h"
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/file/GSFileWorker.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 

@@ -326,8 +326,8 @@ GSString GSFileSpec::PatternExtension(const GSString& patterns)
 
 void GSFileSpec::SetExtensionFromPattern(const GSString& patterns)
 {
-    m_path =
-        MakeText(ReplaceExtension(m_path.ByteView(), FirstPatternExtension(patterns.ByteView())), m_path.Encoding());
+    m_path = MakeText(ReplaceExtension(m_path.ByteView(), FirstPatternExtension(patterns.ByteView())),
+                      m_path.Encoding());
 }
 
 void GSFileSpec::SetExtension(const GSString& patterns)

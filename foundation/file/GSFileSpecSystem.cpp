@@ -4,8 +4,8 @@
 #include "foundation/file/GSFileSpec.h"
 
 #include "foundation/file/GSFile.h"
-#include "platform/file/FileSystem.h"
 #include "foundation/services/GSMessageLog.h"
+#include "platform/file/FileSystem.h"
 
 #include <cerrno>
 #include <ctime>
@@ -209,7 +209,8 @@ GSStatus GSFileSpec::Rename(const GSString& newName, GSString* errorText)
     }
     GSFileSpec renamed = *this;
     renamed.SetFileName(newName);
-    int error = platform::RenameNoReplace(std::string(m_path.ByteView()), std::string(renamed.m_path.ByteView()));
+    int error =
+        platform::RenameNoReplace(std::string(m_path.ByteView()), std::string(renamed.m_path.ByteView()));
     SetErrorText(errorText, error);
     if (error != 0)
         return 1;

@@ -8,9 +8,9 @@
 // - GSFileWorkerCFile: a platform file object that another component opened.
 
 #include "foundation/containers/GSDynaArray.h"
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -7,9 +7,9 @@
 // lies after the last separator, and includes the dot; otherwise the path has no extension and
 // its extension starts at the end of the text.
 
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 

@@ -63,21 +63,27 @@ private:
 };
 
 // Declares a class's runtime class record, its factory and its GetRuntimeClass override.
-#define GS_DECLARE_RUNTIME_CLASS(Class)                                                             \
-public:                                                                                            \
-    static GSRuntimeClass s_runtimeClass;                                                          \
-    static GSObject* CreateInstance();                                                             \
-    const GSRuntimeClass* GetRuntimeClass() const override { return &Class::s_runtimeClass; }      \
-                                                                                                   \
+#define GS_DECLARE_RUNTIME_CLASS(Class)                                                                      \
+public:                                                                                                      \
+    static GSRuntimeClass s_runtimeClass;                                                                    \
+    static GSObject* CreateInstance();                                                                       \
+    const GSRuntimeClass* GetRuntimeClass() const override                                                   \
+    {                                                                                                        \
+        return &Class::s_runtimeClass;                                                                       \
+    }                                                                                                        \
+                                                                                                             \
 private:
 
 // Defines the record of a class that the archive can re-create by name.
-#define GS_IMPLEMENT_RUNTIME_CLASS(Class, Base)                                                     \
-    GSRuntimeClass Class::s_runtimeClass(#Class, &Base::s_runtimeClass, &Class::CreateInstance);   \
-    GSObject* Class::CreateInstance() { return new Class(); }
+#define GS_IMPLEMENT_RUNTIME_CLASS(Class, Base)                                                              \
+    GSRuntimeClass Class::s_runtimeClass(#Class, &Base::s_runtimeClass, &Class::CreateInstance);             \
+    GSObject* Class::CreateInstance()                                                                        \
+    {                                                                                                        \
+        return new Class();                                                                                  \
+    }
 
 // Defines the record of a class that is never instantiated from an archive (no factory).
-#define GS_IMPLEMENT_ABSTRACT_RUNTIME_CLASS(Class, Base)                                            \
+#define GS_IMPLEMENT_ABSTRACT_RUNTIME_CLASS(Class, Base)                                                     \
     GSRuntimeClass Class::s_runtimeClass(#Class, &Base::s_runtimeClass, nullptr);
 
 class GSObject

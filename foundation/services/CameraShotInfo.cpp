@@ -5,9 +5,9 @@
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/services/GSDataFileSearch.h"
 #include "foundation/string/GSStringTable.h"
-#include "foundation/file/GSFileSpec.h"
 
 #include <cmath>
 #include <cstdint>

@@ -64,7 +64,8 @@ void RemoveAppShouldCloseDelegate(GSAppShouldCloseDelegate* delegate)
 {
     DelegateList& list = Delegates();
     std::lock_guard<std::mutex> guard(list.lock);
-    list.delegates.erase(std::remove(list.delegates.begin(), list.delegates.end(), delegate), list.delegates.end());
+    list.delegates.erase(std::remove(list.delegates.begin(), list.delegates.end(), delegate),
+                         list.delegates.end());
 }
 
 std::int32_t AskAppShouldCloseDelegates(bool closing)

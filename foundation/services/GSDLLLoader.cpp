@@ -77,7 +77,8 @@ void GSDLLLoader::Load()
         return;
     m_loadAttempted = 1;
     if (m_path.IsSet())
-        m_module.store(platform::OpenLibrary(std::string(m_path.Path().ByteView())), std::memory_order_release);
+        m_module.store(platform::OpenLibrary(std::string(m_path.Path().ByteView())),
+                       std::memory_order_release);
 }
 
 void* GSDLLLoader::GetEntry(const char* name)

@@ -3,8 +3,8 @@
 // up by name in the program folder, then the common data folder (the program's "Defaults"
 // folder), then the user settings folder; the first folder that holds the file counts.
 
-#include "foundation/string/GSString.h"
 #include "foundation/file/GSFileSpec.h"
+#include "foundation/string/GSString.h"
 
 // The data file of a name with the first extension of a pattern list ("*.txt;*.csv"; an empty
 // list adds none). With search the first existing file of the three folders, or an empty spec

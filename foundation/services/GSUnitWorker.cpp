@@ -3,9 +3,9 @@
 
 #include "foundation/services/GSUnitWorker.h"
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "foundation/services/GSMathHelpers.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,8 +2,8 @@
 
 #include "foundation/settings/GSRegistryValue.h"
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/containers/GSDynaArray.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <cmath>
 

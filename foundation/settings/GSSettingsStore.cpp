@@ -3,12 +3,12 @@
 
 #include "foundation/settings/GSSettingsStore.h"
 
-#include "foundation/services/GSApplicationServices.h"
-#include "foundation/string/GSLanguage.h"
 #include "foundation/archive/GSDictionaryArrayForm.h"
 #include "foundation/archive/GSKeyValueTree.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/file/GSFile.h"
+#include "foundation/services/GSApplicationServices.h"
+#include "foundation/string/GSLanguage.h"
 #include "platform/file/FileSystem.h"
 #include "platform/process/ProgramFolder.h"
 #include "platform/settings/SettingsStore.h"

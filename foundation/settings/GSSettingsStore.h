@@ -26,9 +26,9 @@
 // and an empty file-name part, so that SetFileName gives a file inside it and AppendFolder a
 // folder below it.
 
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "foundation/file/GSFileSpec.h"
 
 #include <cstdint>
 #include <string>

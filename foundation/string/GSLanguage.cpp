@@ -2,9 +2,9 @@
 
 #include "foundation/string/GSLanguage.h"
 
+#include "foundation/file/GSDirectoryEnumerator.h"
 #include "foundation/services/GSApplicationServices.h"
 #include "foundation/settings/GSSettingsStore.h"
-#include "foundation/file/GSDirectoryEnumerator.h"
 
 #include <cassert>
 #include <cstdlib>

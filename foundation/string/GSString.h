@@ -6,12 +6,12 @@
 
 #include "foundation/containers/GSArrayData.h"
 #include "foundation/containers/GSFixArray.h"
-#include "foundation/string/GSCharacterTables.h"
 #include "foundation/containers/GSRange.h"
+#include "foundation/string/GSCharacterTables.h"
 
 #include <cstddef>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -54,8 +54,10 @@ public:
     // string with mark 0.
     template <std::size_t N> GSString(char (&text)[N]) { SetCString(text, false); }
     template <class P>
-        requires(std::is_same_v<P, const char*> || std::is_same_v<P, char*>)
-    GSString(P text) { SetCString(text, false); }
+    requires(std::is_same_v<P, const char*> || std::is_same_v<P, char*>) GSString(P text)
+    {
+        SetCString(text, false);
+    }
     GSString(std::nullptr_t) noexcept : m_encoding(kWindows1252) {}
 
     // Copies bytes: a length < 0 copies up to the NUL; encoding -2 marks UTF-8 when the bytes are
@@ -97,7 +99,10 @@ public:
     [[nodiscard]] GSStatus Reallocate(std::int64_t size, bool keep);
 
     // Capacity asked for when a write needs `needed` bytes and the storage must grow.
-    static constexpr std::int64_t GrowthCapacity(std::int64_t needed) { return needed < 16 ? needed + 16 : 2 * needed; }
+    static constexpr std::int64_t GrowthCapacity(std::int64_t needed)
+    {
+        return needed < 16 ? needed + 16 : 2 * needed;
+    }
 
     // ---- accessors ----------------------------------------------------------------------------
 

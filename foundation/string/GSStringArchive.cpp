@@ -5,8 +5,8 @@
 
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/file/GSFile.h"
-#include "foundation/string/GSString.h"
 #include "foundation/file/GSFileSpec.h"
+#include "foundation/string/GSString.h"
 
 #include <algorithm>
 #include <cassert>

@@ -211,7 +211,8 @@ int GSString::Compare(const GSString& other) const
         return 1;
     if (m_encoding == other.m_encoding && m_encoding < kUTF8)
         return CompareByteRanges(CString(), lengthA, other.CString(), lengthB);
-    return CompareCodePoints(*this, GSRange(0, lengthA), other, GSRange(0, lengthB), -1, false, RunOut::Orders);
+    return CompareCodePoints(*this, GSRange(0, lengthA), other, GSRange(0, lengthB), -1, false,
+                             RunOut::Orders);
 }
 
 int GSString::CompareN(const GSString& other, std::int64_t limit) const

@@ -38,7 +38,7 @@ private:
     std::int64_t m_position;
     std::int64_t m_charStart = -1;
     std::int64_t m_charLength = -1;
-    std::int64_t m_limit; // forwards: the end; backwards: one before the start
+    std::int64_t m_limit;  // forwards: the end; backwards: one before the start
     std::int64_t m_length; // the text's length, measured once
     std::uint32_t m_pendingMark = 0;
 };

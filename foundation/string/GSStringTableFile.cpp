@@ -1,12 +1,12 @@
 // The stored forms of string tables: the string table text file, the archive form and the
 // settings form. All of them work through the virtual operations of GSBasicStringTable only.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
-#include "foundation/string/GSStringTable.h"
 #include "foundation/file/GSFileSpec.h"
+#include "foundation/settings/GSSettingsStore.h"
+#include "foundation/string/GSStringTable.h"
 
 namespace {
 

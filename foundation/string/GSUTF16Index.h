@@ -8,9 +8,9 @@
 // byte wide.
 
 #include "foundation/containers/GSFixArray.h"
+#include "foundation/containers/GSRange.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
-#include "foundation/containers/GSRange.h"
 
 #include <cstdint>
 

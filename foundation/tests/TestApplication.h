@@ -23,7 +23,10 @@ public:
     void RemoveDeferredAction(GSActionObject* action) override { m_actions.Remove(action); }
     void RunDeferredActions() override { m_actions.Run(); }
     bool IsApplicationRunning() const override { return running; }
-    void AddIdleAction(GSActionObject* action) override { (void)m_idle.Insert(0, action); } // while memory lasts
+    void AddIdleAction(GSActionObject* action) override
+    {
+        (void)m_idle.Insert(0, action);
+    } // while memory lasts
     void RemoveIdleAction(GSActionObject* action) override { m_idle.Remove(action); }
     bool IsIdleAction(GSActionObject* action) const override { return m_idle.IndexOf(action) >= 0; }
     void PerformIdleActions() override
@@ -45,7 +48,8 @@ public:
     {
         for (std::int64_t i = m_shared.GetCount() - 1; i >= 0; --i) {
             GSObject* object = m_shared.ObjectAt(i);
-            if (object && (orSubclass ? object->IsKindOfClass(runtimeClass) : object->IsMemberOfClass(runtimeClass)))
+            if (object &&
+                (orSubclass ? object->IsKindOfClass(runtimeClass) : object->IsMemberOfClass(runtimeClass)))
                 return object;
         }
         return nullptr;

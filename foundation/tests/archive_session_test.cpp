@@ -7,9 +7,9 @@
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSNotificationCenter.h"
+#include "foundation/services/GSMessageLog.h"
 #include "foundation/string/GSString.h"
 #include "foundation/tests/archive_test_support.h"
-#include "foundation/services/GSMessageLog.h"
 
 #include <gtest/gtest.h>
 

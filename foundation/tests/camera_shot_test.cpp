@@ -2,10 +2,10 @@
 
 #include "foundation/services/CameraShotInfo.h"
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/file/GSFile.h"
-#include "platform/tests/TestFolder.h"
 #include "foundation/file/GSFileSpec.h"
+#include "foundation/settings/GSSettingsStore.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

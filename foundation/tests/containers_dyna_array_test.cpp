@@ -3,8 +3,8 @@
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/object/GSNotificationCenter.h"
-#include "foundation/string/GSString.h"
 #include "foundation/services/GSMessageLog.h"
+#include "foundation/string/GSString.h"
 #include "platform/memory/LargeBlock.h"
 
 #include <gtest/gtest.h>

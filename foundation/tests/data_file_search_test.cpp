@@ -1,10 +1,10 @@
 // The data-file search: the program folder, then the program's "Defaults" folder, then the user
 // settings folder; the processor count's marker files and the camera table are found through it.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/services/GSDataFileSearch.h"
-#include "platform/tests/TestFolder.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/thread/GSThreadSupport.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // bounds exactly as stored values rely on them, lazy loading, and the bounds of the settings the
 // table bounds.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/containers/GSDynaArray.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/settings/GSDeclaredSettings.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "platform/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -327,4 +327,3 @@ TEST_F(DeclaredSettingsTest, EmptyStoreReadsDefaultsAndChangesLastUntilSetBack)
     gsUseTextShortcutsInput.Set(1);
     EXPECT_EQ(GetSettingInt(GSString(), GSString("UseTextShortcuts"), -7), -7);
 }
-

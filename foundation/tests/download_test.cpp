@@ -1,9 +1,9 @@
 #include "foundation/thread/GSURLDownload.h"
 
-#include "foundation/tests/TestApplication.h"
-#include "platform/tests/TestFolder.h"
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/object/GSNotificationCenter.h"
+#include "foundation/tests/TestApplication.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

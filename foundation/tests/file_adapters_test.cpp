@@ -2,9 +2,9 @@
 // file object opened elsewhere.
 
 #include "foundation/file/GSFile.h"
-#include "platform/tests/TestFolder.h"
 #include "platform/file/PosixFile.h"
 #include "platform/file/Stream.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -312,7 +312,8 @@ TEST(FileNumbers, CountsInsideACompactSessionAreVariableLength)
     std::int64_t start = file.Tell();
     ASSERT_EQ(file.WriteCount(300), 0);
     EXPECT_EQ(file.Tell() - start, 2); // AC 04
-    EXPECT_EQ(file.GetFlags() & (GSFile::kRawFloats | GSFile::kRawDoubles), GSFile::kRawFloats | GSFile::kRawDoubles);
+    EXPECT_EQ(file.GetFlags() & (GSFile::kRawFloats | GSFile::kRawDoubles),
+              GSFile::kRawFloats | GSFile::kRawDoubles);
     EXPECT_EQ(file.EndWriteArchive(), 0);
     EXPECT_FALSE(file.IsCompactArchive());
     // Outside the session the same bytes are read as a 4-byte count.

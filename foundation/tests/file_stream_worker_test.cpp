@@ -177,10 +177,10 @@ TEST(FileStreamWorker, ASaveRemovesTheStaleTemporaryFilesOfItsDocumentOnly)
         const char* name;
         bool kept;
     } cases[] = {
-        {".doc.qmd.0a1b2c3d4e.qmtmp", false}, {".doc.qmd.zzzzzzzzzz.qmtmp", false},
-        {".other.qmd.0a1b2c3d4e.qmtmp", true},  {".doc.qmd.0a1b2c3d4.qmtmp", true},
-        {".doc.qmd.0A1B2C3D4E.qmtmp", true},    {".doc.qmd.0a1b2c3d4e.qmtmp.txt", true},
-        {"doc.qmd.0a1b2c3d4e.qmtmp", true},     {".doc.qmd.x.0a1b2c3d4e.qmtmp", true},
+        {".doc.qmd.0a1b2c3d4e.qmtmp", false},  {".doc.qmd.zzzzzzzzzz.qmtmp", false},
+        {".other.qmd.0a1b2c3d4e.qmtmp", true}, {".doc.qmd.0a1b2c3d4.qmtmp", true},
+        {".doc.qmd.0A1B2C3D4E.qmtmp", true},   {".doc.qmd.0a1b2c3d4e.qmtmp.txt", true},
+        {"doc.qmd.0a1b2c3d4e.qmtmp", true},    {".doc.qmd.x.0a1b2c3d4e.qmtmp", true},
     };
     for (const auto& c : cases)
         TestFolder::WriteFile(folder / c.name, "left over");

@@ -4,9 +4,9 @@
 
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/file/GSFile.h"
-#include "platform/tests/TestFolder.h"
-#include "platform/file/FileSystem.h"
 #include "foundation/file/GSFileSpec.h"
+#include "platform/file/FileSystem.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Language numbers, names and codes, and the list of languages whose folders are present.
 
-#include "foundation/tests/TestApplication.h"
 #include "foundation/settings/GSSettingsStore.h"
 #include "foundation/string/GSLanguage.h"
+#include "foundation/tests/TestApplication.h"
 #include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "foundation/object/GSNotificationCenter.h"
-#include "foundation/string/GSString.h"
 #include "foundation/services/GSMessageLog.h"
+#include "foundation/string/GSString.h"
 
 #include <gtest/gtest.h>
 

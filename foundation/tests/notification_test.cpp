@@ -1,6 +1,6 @@
-#include "foundation/tests/TestApplication.h"
 #include "foundation/object/GSNotificationActionObject.h"
 #include "foundation/object/GSNotificationCenter.h"
+#include "foundation/tests/TestApplication.h"
 #include "foundation/thread/GSThreadSupport.h"
 #include "foundation/thread/GSTimerService.h"
 

@@ -83,7 +83,9 @@ TEST(ObjectModel, ClassQueries)
 TEST(ObjectModel, RegistryIsSortedByBytesAndFindsByName)
 {
     for (std::int64_t i = 1; i < GSRuntimeClass::RegisteredCount(); ++i)
-        EXPECT_LE(std::strcmp(GSRuntimeClass::RegisteredAt(i - 1)->Name(), GSRuntimeClass::RegisteredAt(i)->Name()), 0);
+        EXPECT_LE(
+            std::strcmp(GSRuntimeClass::RegisteredAt(i - 1)->Name(), GSRuntimeClass::RegisteredAt(i)->Name()),
+            0);
     EXPECT_EQ(GSRuntimeClass::FindByName(GSString("TestCircle")), &TestCircle::s_runtimeClass);
     EXPECT_EQ(GSRuntimeClass::FindByName(GSString("testcircle")), nullptr);
     EXPECT_EQ(GSRuntimeClass::FindByName(GSString("NoSuchClass")), nullptr);

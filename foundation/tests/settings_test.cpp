@@ -1,7 +1,7 @@
 // Typed settings, the settings store's operations and the registry key handle: lazy reading,
-// bounds, the tri-state switch, floats with either decimal separator, records as hexadecimal text or side files, values kept in their kinds, the default
-// section, the portable settings file, and registry keys that answer "not found" outside the
-// program's own key.
+// bounds, the tri-state switch, floats with either decimal separator, records as hexadecimal text or side
+// files, values kept in their kinds, the default section, the portable settings file, and registry keys that
+// answer "not found" outside the program's own key.
 //
 // Every test program that touches settings starts from a store of its own (ClearSettings below),
 // never the user's settings.
@@ -12,8 +12,8 @@
 #include "foundation/settings/GSSettingsStore.h"
 #include "foundation/settings/RegistryKey.h"
 #include "platform/file/FileSystem.h"
-#include "platform/tests/TestFolder.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -192,7 +192,11 @@ TEST(StringCompare, NaturalOrder)
         // A letter that decomposes is longer in bytes than its base letter: "ñ" is n and a
         // combining tilde, which sorts after the control byte 3.
         {"g\xC3\xB1", "gn\x03", true, 1},
-        {"g\xC3\xB1" "2", "gn" "2", false, 1},
+        {"g\xC3\xB1"
+         "2",
+         "gn"
+         "2",
+         false, 1},
         // The same letters, precomposed and decomposed: the prefix of fewer bytes sorts first.
         {"G\xC3\xB1", "gn\xCC\x83", false, -1},
     };
@@ -220,9 +224,9 @@ TEST(StringCompare, NaturalOrderSortsFileNamesAndAlwaysEnds)
     // Punctuation, signs and separators of every kind: each pass consumes text, so it ends. The
     // order is the same read from either side, also with letters that take several bytes or
     // decompose, and control bytes.
-    const std::vector<std::string> alphabet = {".", "-", "+", " ",          "0",        "1",   "2",
-                                               "3", "a", "/", "\xC3\xB1", "\xCC\x83", "n",   "\x03",
-                                               "N", "\xC3\xA9", "\xE2\x80\x8B"};
+    const std::vector<std::string> alphabet = {".", "-",    "+", " ",        "0",           "1",
+                                               "2", "3",    "a", "/",        "\xC3\xB1",    "\xCC\x83",
+                                               "n", "\x03", "N", "\xC3\xA9", "\xE2\x80\x8B"};
     std::mt19937 random(7);
     for (int i = 0; i < 4000; ++i) {
         std::string x, y;

@@ -1,9 +1,9 @@
 // String tables: searches, the two table kinds, copies, and the text file, archive and settings
 // forms.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/containers/GSBadIndex.h"
 #include "foundation/file/GSFile.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/string/GSStringTable.h"
 #include "platform/tests/TestFolder.h"
 

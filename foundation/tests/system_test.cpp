@@ -1,15 +1,15 @@
 #include "foundation/services/GSSystemHelpers.h"
 
-#include "foundation/tests/TestApplication.h"
-#include "foundation/settings/GSSettingsStore.h"
-#include "platform/tests/TestFolder.h"
+#include "foundation/object/GSActionObject.h"
 #include "foundation/services/GSDLLLoader.h"
 #include "foundation/services/GSMemoryHelpers.h"
 #include "foundation/services/GSMnemonicSet.h"
+#include "foundation/settings/GSSettingsStore.h"
+#include "foundation/tests/TestApplication.h"
 #include "foundation/thread/GSMainLoop.h"
 #include "foundation/thread/GSTimerService.h"
 #include "platform/library/DynamicLibrary.h"
-#include "foundation/object/GSActionObject.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "foundation/thread/GSThreadedBackgroundWorker.h"
 
-#include "foundation/tests/TestApplication.h"
 #include "foundation/object/GSNotificationCenter.h"
+#include "foundation/tests/TestApplication.h"
 
 #include "platform/tests/SpinUntil.h"
 

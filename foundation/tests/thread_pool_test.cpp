@@ -1,7 +1,7 @@
 #include "foundation/thread/GSGenericThreadActionObject.h"
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/object/GSAutoreleasePool.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/thread/GSQueuedThread.h"
 #include "foundation/thread/GSThreadSupport.h"
 #include "platform/system/SystemInfo.h"

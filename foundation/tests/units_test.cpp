@@ -3,8 +3,8 @@
 
 #include "foundation/services/GSUnitWorker.h"
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/object/GSNotificationCenter.h"
+#include "foundation/settings/GSSettingsStore.h"
 
 #include <gtest/gtest.h>
 

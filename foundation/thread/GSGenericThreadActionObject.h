@@ -14,8 +14,8 @@
 // inside a task runs serially. Callers treat a null pool as a request to run serially: they call
 // the callback once themselves, with no task and the empty rectangle.
 
-#include "foundation/containers/GSTPoint.h"
 #include "foundation/containers/GSFixArray.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/thread/GSThreadActionObject.h"
 #include "foundation/thread/GSThreadedClockInterface.h"
 

@@ -2,9 +2,9 @@
 
 #include "foundation/thread/GSThreadedClockInterface.h"
 
+#include "foundation/thread/GSProgressClock.h"
 #include "foundation/thread/GSThreadActionObject.h"
 #include "foundation/thread/GSThreadSupport.h"
-#include "foundation/thread/GSProgressClock.h"
 
 GSThreadedClockInterface::~GSThreadedClockInterface() = default;
 

@@ -4,8 +4,8 @@
 
 #include "foundation/archive/GSDictionaryValues.h"
 #include "foundation/object/GSNotificationCenter.h"
-#include "platform/file/FileSystem.h"
 #include "foundation/thread/GSThreadedClockInterface.h"
+#include "platform/file/FileSystem.h"
 
 #include <curl/curl.h>
 

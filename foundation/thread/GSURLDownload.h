@@ -13,11 +13,11 @@
 // placing the file (EPERM and ENOENT, which would read as 1 and 2, are answered as EACCES and
 // ENOTDIR).
 
+#include "foundation/file/GSFileSpec.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/thread/GSThreadActionObject.h"
-#include "foundation/file/GSFileSpec.h"
 
 class GSInternetSession;
 class GSThreadedClockInterface;

@@ -76,17 +76,30 @@ public:
     FPoint FlatPoint(std::int64_t f) const { return m_flat->points[CheckFlat(f)]; }
     std::uint8_t FlatKind(std::int64_t f) const { return m_flat->kinds[CheckFlat(f)]; }
     // The curve vertex of a flat point; -1 when the point could not be related to one.
-    std::int64_t Vertex(std::int64_t f) const { return ValidFlat(f) ? m_map[static_cast<std::size_t>(f)] : -1; }
+    std::int64_t Vertex(std::int64_t f) const
+    {
+        return ValidFlat(f) ? m_map[static_cast<std::size_t>(f)] : -1;
+    }
     // A flat point is a source vertex when the next flat point maps elsewhere (or it is the last);
     // otherwise it lies inside the segment that ends at its vertex.
     bool IsSourceVertex(std::int64_t f) const
     {
         CheckFlat(f);
-        return f == FlatCount() - 1 || m_map[static_cast<std::size_t>(f)] != m_map[static_cast<std::size_t>(f + 1)];
+        return f == FlatCount() - 1 ||
+               m_map[static_cast<std::size_t>(f)] != m_map[static_cast<std::size_t>(f + 1)];
     }
-    std::int64_t FlatSubpath(std::int64_t f) const { return m_flatSubpath[static_cast<std::size_t>(CheckFlat(f))]; }
-    std::int64_t FlatSubpathStart(std::int64_t s) const { return m_flatStarts[CheckSubpath(s, m_flatSubpaths)]; }
-    std::int64_t FlatSubpathEnd(std::int64_t s) const { return m_flatStarts[CheckSubpath(s, m_flatSubpaths) + 1]; }
+    std::int64_t FlatSubpath(std::int64_t f) const
+    {
+        return m_flatSubpath[static_cast<std::size_t>(CheckFlat(f))];
+    }
+    std::int64_t FlatSubpathStart(std::int64_t s) const
+    {
+        return m_flatStarts[CheckSubpath(s, m_flatSubpaths)];
+    }
+    std::int64_t FlatSubpathEnd(std::int64_t s) const
+    {
+        return m_flatStarts[CheckSubpath(s, m_flatSubpaths) + 1];
+    }
     bool FlatSubpathClosed(std::int64_t s) const
     {
         std::int64_t first = FlatSubpathStart(s);
@@ -107,8 +120,14 @@ public:
             Fail();
         return m_curveSubpath[static_cast<std::size_t>(v)];
     }
-    std::int64_t CurveSubpathStart(std::int64_t s) const { return m_curveStarts[CheckSubpath(s, m_curveSubpaths)]; }
-    std::int64_t CurveSubpathLast(std::int64_t s) const { return m_curveStarts[CheckSubpath(s, m_curveSubpaths) + 1] - 1; }
+    std::int64_t CurveSubpathStart(std::int64_t s) const
+    {
+        return m_curveStarts[CheckSubpath(s, m_curveSubpaths)];
+    }
+    std::int64_t CurveSubpathLast(std::int64_t s) const
+    {
+        return m_curveStarts[CheckSubpath(s, m_curveSubpaths) + 1] - 1;
+    }
     bool CurveSubpathClosed(std::int64_t s) const
     {
         std::int64_t first = CurveSubpathStart(s);
@@ -127,7 +146,8 @@ public:
             v = CurveSubpathLast(s);
         }
         std::int64_t u = v - 1;
-        while (u > 0 && m_curve->TypeAt(u) == VPTCurveTo && (m_curve->KindAt(u) & VPTIndexMask) != (2 << VPTIndexShift))
+        while (u > 0 && m_curve->TypeAt(u) == VPTCurveTo &&
+               (m_curve->KindAt(u) & VPTIndexMask) != (2 << VPTIndexShift))
             --u;
         return u;
     }
@@ -237,7 +257,8 @@ public:
             const FPoint b = m_flat->points[g];
             float dx = b.x - a.x, dy = b.y - a.y;
             float length2 = dx * dx + dy * dy;
-            float u = length2 > 0.0f ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0f, 1.0f) : 0.0f;
+            float u = length2 > 0.0f ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0f, 1.0f)
+                                     : 0.0f;
             float d2 = gs::path::Distance2(p, {a.x + u * dx, a.y + u * dy});
             if (!found || d2 < best) {
                 found = true;
@@ -535,7 +556,8 @@ private:
             return false;
         if (fb == fa + 1)
             return true;
-        return table.FlatSubpathClosed(s) && fa == table.FlatSubpathEnd(s) - 2 && fb == table.FlatSubpathStart(s);
+        return table.FlatSubpathClosed(s) && fa == table.FlatSubpathEnd(s) - 2 &&
+               fb == table.FlatSubpathStart(s);
     }
 
     std::int64_t Next(std::int64_t k) const
@@ -691,7 +713,8 @@ private:
         // A crossing of two segments: the point where the two true segments cross, near the
         // library's crossing of their flattened forms, so that the pieces on both sides meet there.
         std::int64_t other = direction == kForward ? Prev(k) : Next(k);
-        SegmentPlace opposite = PlaceOnNeighbour(other, direction == kForward ? kBackward : kForward, integer);
+        SegmentPlace opposite =
+            PlaceOnNeighbour(other, direction == kForward ? kBackward : kForward, integer);
         if (opposite.valid && (opposite.source != place.source || opposite.start != place.start))
             RefineCrossing(place, opposite);
         return place;
@@ -1177,7 +1200,8 @@ private:
 
 } // namespace
 
-GSStatus RebuildBooleanResult(const RebuildInput& input, const std::vector<ResultPolygon>& polygons, FPath& result)
+GSStatus RebuildBooleanResult(const RebuildInput& input, const std::vector<ResultPolygon>& polygons,
+                              FPath& result)
 {
     try {
         Rebuild rebuild(input);

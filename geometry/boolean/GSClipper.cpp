@@ -25,8 +25,10 @@ constexpr double kInverseGridSpan = 5.32184328351702e-10;
 
 // Flattening flags: drop points within the tolerance, flat curves as lines, keep other curves;
 // and the fully flat copy with the generated points marked.
-constexpr std::int32_t kPrepareFlags = kFlattenMinimumDistance | kFlattenFlatCurvesAsLines | kFlattenKeepCurves;
-constexpr std::int32_t kFlatFlags = kFlattenMarkGenerated | kFlattenMinimumDistance | kFlattenFlatCurvesAsLines;
+constexpr std::int32_t kPrepareFlags =
+    kFlattenMinimumDistance | kFlattenFlatCurvesAsLines | kFlattenKeepCurves;
+constexpr std::int32_t kFlatFlags =
+    kFlattenMarkGenerated | kFlattenMinimumDistance | kFlattenFlatCurvesAsLines;
 
 float ExtentOrOne(float extent)
 {
@@ -95,7 +97,8 @@ void TagTable::Add(ClipperLib::cInt X, ClipperLib::cInt Y, std::int64_t tag)
 
 // ==== GSClipper ======================================================================================
 
-GSClipper::GSClipper() : m_clipper(new (std::nothrow) ClipperLib::Clipper()), m_tags(new (std::nothrow) gs::boolean::TagTable())
+GSClipper::GSClipper()
+    : m_clipper(new (std::nothrow) ClipperLib::Clipper()), m_tags(new (std::nothrow) gs::boolean::TagTable())
 {
     if (!m_tags)
         m_clipper.reset();
@@ -113,7 +116,8 @@ bool GSClipper::MapToInteger(FPoint p, std::int64_t& X, std::int64_t& Y) const
 {
     auto map = [](float v, float origin, float extent, std::int64_t& out) {
         float offset = v - origin;
-        double value = std::floor(static_cast<double>(offset) * (kGridSpan / ExtentOrOne(extent)) - kGridOffset);
+        double value =
+            std::floor(static_cast<double>(offset) * (kGridSpan / ExtentOrOne(extent)) - kGridOffset);
         if (!std::isfinite(value))
             return false;
         out = static_cast<std::int64_t>(std::clamp(value, -2147483648.0, 2147483647.0));
@@ -168,7 +172,8 @@ GSStatus GSClipper::AddPath(std::int16_t isSubject, const GSDrawingMatrix& matri
         flags |= kClipperPathClosed;
     if (!(flags & kClipperPathUnchanged)) {
         if (PrepareCurves((flags & kClipperPathClosed) != 0, matrix, entry.path) != 0 ||
-            entry.flatPath.Assign(entry.path) != 0 || entry.flatPath.Flatten(m_tolerance, kFlatFlags, 0.0f) != 0)
+            entry.flatPath.Assign(entry.path) != 0 ||
+            entry.flatPath.Flatten(m_tolerance, kFlatFlags, 0.0f) != 0)
             return dropEntry();
     }
     const FPath& converted = entry.ConvertedPath();
@@ -203,7 +208,8 @@ GSStatus GSClipper::AddPath(std::int16_t isSubject, const GSDrawingMatrix& matri
             }
             // The library refuses (answers false for) paths without area or length; they add
             // nothing.
-            (void)m_clipper->AddPath(integer, entry.isSubject ? ClipperLib::ptSubject : ClipperLib::ptClip, closed);
+            (void)m_clipper->AddPath(integer, entry.isSubject ? ClipperLib::ptSubject : ClipperLib::ptClip,
+                                     closed);
         }
     } catch (const std::exception&) {
         return 1;
@@ -211,7 +217,8 @@ GSStatus GSClipper::AddPath(std::int16_t isSubject, const GSDrawingMatrix& matri
     return 0;
 }
 
-void GSClipper::GetIntegerPolygons(std::int64_t entry, std::vector<std::vector<GSTPoint<std::int64_t>>>& out) const
+void GSClipper::GetIntegerPolygons(std::int64_t entry,
+                                   std::vector<std::vector<GSTPoint<std::int64_t>>>& out) const
 {
     out.clear();
     const FPath& converted = m_entries[entry].ConvertedPath();

@@ -76,13 +76,16 @@ public:
 
     // Adds a subject or clip path (a clip is always closed). 0, or 1 when memory ran out.
     [[nodiscard]] GSStatus AddPath(std::int16_t isSubject, const GSDrawingMatrix& matrix,
-                                   const GSDrawingPath<float>& path, std::int32_t fillRule, std::int32_t flags);
+                                   const GSDrawingPath<float>& path, std::int32_t fillRule,
+                                   std::int32_t flags);
     // Combines what was added into the result (emptied first; empty without entries). 0, or 1
     // when the library or memory failed (the result is then empty).
-    [[nodiscard]] GSStatus Execute(GSDrawingPath<float>& result, std::int32_t operation, std::int32_t options);
+    [[nodiscard]] GSStatus Execute(GSDrawingPath<float>& result, std::int32_t operation,
+                                   std::int32_t options);
     // The preparation of AddPath (closing when closed, the matrix, both flattenings) on a caller's
     // path in place. 0, or 1 when memory ran out.
-    [[nodiscard]] GSStatus PreparePath(bool closed, const GSDrawingMatrix& matrix, GSDrawingPath<float>& path) const;
+    [[nodiscard]] GSStatus PreparePath(bool closed, const GSDrawingMatrix& matrix,
+                                       GSDrawingPath<float>& path) const;
 
     std::int64_t EntryCount() const { return m_entries.Count(); }
     // The integer polygons of an entry as the library receives them, one per subpath (points that
@@ -99,7 +102,8 @@ public:
 
 private:
     // Closing, the matrix and the flattening that keeps curves. 0, or 1 when memory ran out.
-    [[nodiscard]] GSStatus PrepareCurves(bool closed, const GSDrawingMatrix& matrix, GSDrawingPath<float>& path) const;
+    [[nodiscard]] GSStatus PrepareCurves(bool closed, const GSDrawingMatrix& matrix,
+                                         GSDrawingPath<float>& path) const;
 
     std::unique_ptr<ClipperLib::Clipper> m_clipper;
     GSFixArray<Entry, 2> m_entries;

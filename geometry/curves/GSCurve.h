@@ -12,8 +12,8 @@
 // This holds the value, its point editing, identity test, archive form and the sampling into
 // tables. The dictionary form, the generated shapes and drawing join it with the curve editors.
 
-#include "foundation/containers/GSTPoint.h"
 #include "foundation/containers/GSFixArray.h"
+#include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
 #include "foundation/string/GSString.h"
 
@@ -156,7 +156,8 @@ using GSSmoothCurvePoints = GSFixArray<GSTPoint<float>, 31>;
 // The cubic a0 + a1 x + a2 x^2 + a3 x^3 (absolute x) of segment `segment` of the monotone cubic
 // through count (2 to 4) points: inner slopes 2 / (1/s1 + 1/s2), 0 where the secants differ in sign
 // or one is flat; end slopes 1.5 x secant - 0.5 x the neighbouring slope.
-void MonotoneCubicSegment(std::int32_t count, const double* x, const double* y, std::int32_t segment, double out[4]);
+void MonotoneCubicSegment(std::int32_t count, const double* x, const double* y, std::int32_t segment,
+                          double out[4]);
 // The window of up to four positions around segment `segment` of count positions for
 // MonotoneCubicSegment: false when count < 3 or the segment is not below count - 1; else the first
 // position, the number of segments (1 to 3) and the segment's offset in the window (0 or 1).

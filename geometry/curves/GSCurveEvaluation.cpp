@@ -662,8 +662,8 @@ void EvaluateClampedSpline(std::int32_t np, std::int32_t M, const Point* p, cons
 
 // ==== smooth curves through points ========================================================================
 
-GSStatus BuildSmoothCurve(std::int32_t type, std::int32_t n, const GSTPoint<float>* points, const float* clamp,
-                          float tension, GSSmoothCurvePoints& out)
+GSStatus BuildSmoothCurve(std::int32_t type, std::int32_t n, const GSTPoint<float>* points,
+                          const float* clamp, float tension, GSSmoothCurvePoints& out)
 {
     out.Truncate(0);
     if (n <= 0)
@@ -672,7 +672,8 @@ GSStatus BuildSmoothCurve(std::int32_t type, std::int32_t n, const GSTPoint<floa
     return out.InsertElements(0, polygon.data(), static_cast<std::int64_t>(polygon.size()));
 }
 
-void MonotoneCubicSegment(std::int32_t count, const double* x, const double* y, std::int32_t segment, double out[4])
+void MonotoneCubicSegment(std::int32_t count, const double* x, const double* y, std::int32_t segment,
+                          double out[4])
 {
     count = std::clamp(count, 2, 4);
     segment = std::clamp(segment, 0, count - 2);

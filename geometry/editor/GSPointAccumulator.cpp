@@ -70,8 +70,8 @@ void GSAveragePointAccumulator::Start(GSTPoint<float> point, const GSTabletRecor
         (void)Add(point, tablet, &out, &tabletOut);
 }
 
-bool GSAveragePointAccumulator::Add(GSTPoint<float> point, const GSTabletRecord& tablet, GSTPoint<float>* pointOut,
-                                    GSTabletRecord* tabletOut)
+bool GSAveragePointAccumulator::Add(GSTPoint<float> point, const GSTabletRecord& tablet,
+                                    GSTPoint<float>* pointOut, GSTabletRecord* tabletOut)
 {
     if (m_positions.Count() < m_window) {
         if (m_positions.Append(point) != 0 || m_tablets.Append(tablet) != 0) {
@@ -136,7 +136,8 @@ bool GSMinimumDistancePointAccumulator::Gather(GSTPoint<float> p, const GSTablet
     if (turned)
         *turned = false;
     if (turnTest && m_nearCount != 0) {
-        GSTPoint<float> mean{m_nearSum.x / static_cast<float>(m_nearCount), m_nearSum.y / static_cast<float>(m_nearCount)};
+        GSTPoint<float> mean{m_nearSum.x / static_cast<float>(m_nearCount),
+                             m_nearSum.y / static_cast<float>(m_nearCount)};
         float ux = mean.x - m_last.x, uy = mean.y - m_last.y;
         float u2 = ux * ux + uy * uy;
         if (u2 > 0.0f && ((p.x - m_last.x) * ux + (p.y - m_last.y) * uy) / u2 < 0.5f) {
@@ -163,8 +164,8 @@ bool GSMinimumDistancePointAccumulator::Gather(GSTPoint<float> p, const GSTablet
     return true;
 }
 
-bool GSMinimumDistancePointAccumulator::Add(GSTPoint<float> p, const GSTabletRecord& tablet, GSTPoint<float>* pointOut,
-                                            GSTabletRecord* tabletOut)
+bool GSMinimumDistancePointAccumulator::Add(GSTPoint<float> p, const GSTabletRecord& tablet,
+                                            GSTPoint<float>* pointOut, GSTabletRecord* tabletOut)
 {
     bool turned = false;
     if (Gather(p, tablet, true, &turned))
@@ -202,7 +203,8 @@ bool GSMinimumDistancePointAccumulator::Add(GSTPoint<float> p, const GSTabletRec
     return true;
 }
 
-GSTPoint<float> GSMinimumDistancePointAccumulator::Flush(GSTPoint<float>* pointOut, bool final, GSTabletRecord* tabletOut)
+GSTPoint<float> GSMinimumDistancePointAccumulator::Flush(GSTPoint<float>* pointOut, bool final,
+                                                         GSTabletRecord* tabletOut)
 {
     if (!IsNoPoint(m_pending)) {
         GSTPoint<float> pending = m_pending;

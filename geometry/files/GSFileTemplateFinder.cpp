@@ -20,7 +20,10 @@ GSFileSpec InFolder(const GSString& folder, const GSString& name)
 
 } // namespace
 
-GSNamedFileSpec::GSNamedFileSpec(const GSFileSpec& file) : spec(file), name(LocalizedString(file.GetFileName(false))) {}
+GSNamedFileSpec::GSNamedFileSpec(const GSFileSpec& file)
+    : spec(file), name(LocalizedString(file.GetFileName(false)))
+{
+}
 
 GSNamedFileSpec& GSNamedFileSpec::operator=(const GSFileSpec& file)
 {
@@ -69,7 +72,8 @@ GSStatus GSFileTemplateFinder::ScanFolder(const GSFileSpec& folder, GSDynaArray<
     pattern.SetFileName("*");
     GSDirectoryEnumerator enumerator(0, pattern);
     GSFileSpec entry;
-    for (GSStatus status = enumerator.FindFirst(pattern, entry); status == 0; status = enumerator.FindNext(entry)) {
+    for (GSStatus status = enumerator.FindFirst(pattern, entry); status == 0;
+         status = enumerator.FindNext(entry)) {
         const bool isFolder = (enumerator.GetCurrentInfo().flags & GSFileInfo::kFolder) != 0;
         if (remainingDepth != 0 && isFolder && entry.GetFileName(true).Compare(GSString("old")) != 0) {
             const std::int32_t saved = remainingDepth;

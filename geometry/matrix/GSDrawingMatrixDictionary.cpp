@@ -1,8 +1,8 @@
 // The drawing matrix value kind of the object dictionary and its typed access.
 
-#include "geometry/matrix/GSDrawingMatrixObject.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/file/GSFile.h"
+#include "geometry/matrix/GSDrawingMatrixObject.h"
 
 #include <new>
 

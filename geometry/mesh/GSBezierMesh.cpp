@@ -165,7 +165,9 @@ GSStatus AppendCurve(GSBezierMeshEntries& list, const FPath& path)
 
 // ==== knot enumeration ===============================================================================
 
-GSBezierMesh::KnotEnumerator::KnotEnumerator(GSBezierMeshEntry* e) : entry(e), count(e ? e->curve.Count() : 0) {}
+GSBezierMesh::KnotEnumerator::KnotEnumerator(GSBezierMeshEntry* e) : entry(e), count(e ? e->curve.Count() : 0)
+{
+}
 
 std::int64_t GSBezierMesh::KnotEnumerator::Next()
 {
@@ -393,7 +395,8 @@ std::int16_t GSBezierMesh::FindCrossingAnchor(std::int64_t curveNumber, std::int
     const bool row = curveNumber < RowCount();
     if (curveNumber < 0 || curveNumber >= RowCount() + ColumnCount())
         return 1;
-    GSBezierMeshEntry& entry = row ? rowCurves.ElementAt(curveNumber) : columnCurves.ElementAt(curveNumber - RowCount());
+    GSBezierMeshEntry& entry =
+        row ? rowCurves.ElementAt(curveNumber) : columnCurves.ElementAt(curveNumber - RowCount());
     std::int64_t ordinal = KnotOrdinal(entry, anchor);
     if (ordinal < 0)
         return 1;

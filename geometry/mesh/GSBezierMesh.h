@@ -81,7 +81,8 @@ struct MeshPatch
     static void FromGrid(MeshPatch& patch, const GSBezierMeshEntries& groupCurves,
                          const GSBezierMeshEntries& crossCurves, std::int64_t i, std::int64_t j);
     // FromGrid of the cell (row, column) with the row curves as groups, and its ranges; uLength.
-    static float FromGridWithRange(MeshPatch& patch, GSBezierMesh& mesh, std::int64_t row, std::int64_t column);
+    static float FromGridWithRange(MeshPatch& patch, GSBezierMesh& mesh, std::int64_t row,
+                                   std::int64_t column);
     // Sets the flags still 0 from the flatness of their boundary curves within the tolerance.
     void ComputeEdgeFlags(float tolerance);
     GSTRect<float> GetBounds() const;
@@ -202,8 +203,8 @@ public:
     // then columns); -1 for no such curve.
     std::int64_t KnotIndexOfAnchor(std::int64_t curveNumber, std::int64_t anchor);
     // The crossing curve and its anchor at a knot; 0 when found, 1 otherwise.
-    std::int16_t FindCrossingAnchor(std::int64_t curveNumber, std::int64_t anchor, std::int64_t& crossingCurve,
-                                    std::int64_t& crossingAnchor);
+    std::int16_t FindCrossingAnchor(std::int64_t curveNumber, std::int64_t anchor,
+                                    std::int64_t& crossingCurve, std::int64_t& crossingAnchor);
     void DeselectAllKnots();
 
     // ---- grid sampling and mapping ---------------------------------------------------------------
@@ -226,13 +227,14 @@ public:
 
     // ---- drawing -----------------------------------------------------------------------------------
 
-    void DrawCellsWithDelegate(GSBezierMeshDrawDelegate* delegate, MeshColorTable* table, const GSDrawingMatrix& matrix,
-                               const GSTRect<float>& clip, float tolerance, float limit);
+    void DrawCellsWithDelegate(GSBezierMeshDrawDelegate* delegate, MeshColorTable* table,
+                               const GSDrawingMatrix& matrix, const GSTRect<float>& clip, float tolerance,
+                               float limit);
     void DrawCellsOnDrawing(GSCommonDrawing* drawing, MeshColorTable* table, const GSDrawingMatrix& matrix,
                             const GSTRect<float>& clip, float tolerance, float limit);
     void DrawOneCell(GSCommonDrawing* drawing, GSBezierMeshDrawDelegate* delegate, MeshColorTable* table,
-                     const GSDrawingMatrix& matrix, std::int64_t row, std::int64_t column, const GSTRect<float>& clip,
-                     float tolerance, float limit);
+                     const GSDrawingMatrix& matrix, std::int64_t row, std::int64_t column,
+                     const GSTRect<float>& clip, float tolerance, float limit);
     // Cuts the patch until its boundary curves are flat and short, and paints each flat patch.
     void SubdivideAndDraw(MeshDrawContext& context, const MeshPatch& patch);
 
@@ -249,12 +251,13 @@ public:
     std::int32_t InitFromPath(std::int64_t rows, std::int64_t columns, const GSDrawingPath<float>& path,
                               GSDrawingMatrix& matrixOut);
     // A one-cell mesh from a shape's outline. 0, or 1 when the path gives no usable outline.
-    std::int32_t SetOutline(const GSDrawingPath<float>& path, std::int32_t kind, const GSDrawingMatrix& matrix,
-                            bool refit);
+    std::int32_t SetOutline(const GSDrawingPath<float>& path, std::int32_t kind,
+                            const GSDrawingMatrix& matrix, bool refit);
     void SetRowCurves(const GSBezierMeshEntries& list);
     void SetColumnCurves(const GSBezierMeshEntries& list);
     void SetCurvesAndPositions(const GSBezierMeshEntries& rows, const GSBezierMeshEntries& columns,
-                               const GSDynaArray<float>& newRowPositions, const GSDynaArray<float>& newColumnPositions);
+                               const GSDynaArray<float>& newRowPositions,
+                               const GSDynaArray<float>& newColumnPositions);
     void SetMode(std::int32_t value);
     void SetOption(std::int16_t value) { shadeFromRect = value; }
     // Inserts curves at (u, v) where no knot lies there yet; knotIndexOut gets the knot's index.
@@ -309,10 +312,11 @@ private:
     void SampleRowCurves(GSDynaArray<GSTPoint<float>>& rowSamples);
     void BuildIrregularGrid(const GSDynaArray<GSTPoint<float>>& rowSamples);
     void ComputeShading();
-    std::int32_t InsertCurveRegular(GSBezierMeshEntries& F, GSBezierMeshEntries& G, GSDynaArray<float>& fPositions,
-                                    GSDynaArray<float>& gPositions, std::int64_t index, float position);
-    std::int32_t InsertCurveIrregular(GSBezierMeshEntries& F, GSBezierMeshEntries& G, GSDynaArray<float>& fPositions,
-                                      std::int64_t index, float position);
+    std::int32_t InsertCurveRegular(GSBezierMeshEntries& F, GSBezierMeshEntries& G,
+                                    GSDynaArray<float>& fPositions, GSDynaArray<float>& gPositions,
+                                    std::int64_t index, float position);
+    std::int32_t InsertCurveIrregular(GSBezierMeshEntries& F, GSBezierMeshEntries& G,
+                                      GSDynaArray<float>& fPositions, std::int64_t index, float position);
 };
 
 // ---- mesh helpers --------------------------------------------------------------------------------
@@ -326,7 +330,8 @@ std::int64_t FindSpan(const GSDynaArray<float>& positions, float value);
 // As FindSpan, but count - 1 for the last position.
 std::int64_t FindSpanClamped(const GSDynaArray<float>& positions, float value);
 // Appends the arc-length fraction of each knot of curve `index` (the last exactly 1).
-[[nodiscard]] GSStatus GetKnotFractions(GSBezierMeshEntries& curves, std::int64_t index, GSDynaArray<float>& out);
+[[nodiscard]] GSStatus GetKnotFractions(GSBezierMeshEntries& curves, std::int64_t index,
+                                        GSDynaArray<float>& out);
 // A point of the mesh rectangle by anchor number: 0-3 the corners from the top left clockwise,
 // 4-7 the middles of the top, right, bottom and left sides.
 GSTPoint<float> RectangleAnchor(const GSTRect<float>& rect, std::int32_t anchor);
@@ -335,20 +340,22 @@ GSTPoint<float> RectangleAnchor(const GSTRect<float>& rect, std::int32_t anchor)
 
 // A closed one-subpath outline from the path (its first subpath, transformed, optionally smoothed);
 // empty when that is not possible.
-void PrepareOutline(GSBezierMesh& mesh, GSDrawingPath<float>& out, const GSDrawingPath<float>& path, bool smooth,
-                    const GSDrawingMatrix& matrix);
+void PrepareOutline(GSBezierMesh& mesh, GSDrawingPath<float>& out, const GSDrawingPath<float>& path,
+                    bool smooth, const GSDrawingMatrix& matrix);
 // For each mesh corner the outline segment (its start anchor) and parameter nearest to it.
 void FitOutlineCorners(GSBezierMesh& mesh, const GSDrawingPath<float>& outline, std::int64_t* corners,
                        float* parameters);
-GSDrawingPath<float>& SetOutlineFromPath(GSBezierMesh& mesh, GSDrawingPath<float>& out, const GSDrawingPath<float>& path,
-                                         bool smooth, const GSDrawingMatrix& matrix);
+GSDrawingPath<float>& SetOutlineFromPath(GSBezierMesh& mesh, GSDrawingPath<float>& out,
+                                         const GSDrawingPath<float>& path, bool smooth,
+                                         const GSDrawingMatrix& matrix);
 // Cuts a closed outline at the four corners into the subpaths top, right, bottom, left.
-[[nodiscard]] GSStatus SplitOutlineAtCorners(GSDrawingPath<float>& outline, std::int64_t* corners, float* parameters);
+[[nodiscard]] GSStatus SplitOutlineAtCorners(GSDrawingPath<float>& outline, std::int64_t* corners,
+                                             float* parameters);
 // The row and column curves from the four sides; then the grid check and the positions.
 [[nodiscard]] GSStatus BuildFromOutlineSides(GSBezierMesh& mesh, const GSDrawingPath<float>& sides);
 // A move-to at one rectangle anchor and a straight cubic to another, both ends knots.
-[[nodiscard]] GSStatus AppendStraightEdge(const GSTRect<float>& rect, std::int32_t fromAnchor, std::int32_t toAnchor,
-                                          GSDrawingPath<float>& path);
+[[nodiscard]] GSStatus AppendStraightEdge(const GSTRect<float>& rect, std::int32_t fromAnchor,
+                                          std::int32_t toAnchor, GSDrawingPath<float>& path);
 void TransformCurves(const GSDrawingMatrix& matrix, GSBezierMeshEntries& list);
 // Replaces the points of all curves from a path of rows-then-columns subpaths; 1 when the
 // structure differs.
@@ -358,9 +365,11 @@ void MakeCompatible(GSBezierMeshEntry& a, GSBezierMeshEntry& b, float tolerance,
                     GSDrawingPath<float>& outB);
 // Splits and converts segments of two curves so that their anchors correspond.
 void MatchSegments(GSDrawingPath<float>& a, const GSDynaArray<float>& fractionsA, float lengthA,
-                   GSDrawingPath<float>& b, const GSDynaArray<float>& fractionsB, float lengthB, float tolerance);
+                   GSDrawingPath<float>& b, const GSDynaArray<float>& fractionsB, float lengthB,
+                   float tolerance);
 // The positions (in the crossing direction) of the anchors that are not knots.
-[[nodiscard]] GSStatus CollectSpanAnchorPositions(GSBezierMeshEntries& list, const GSDynaArray<float>& positions,
+[[nodiscard]] GSStatus CollectSpanAnchorPositions(GSBezierMeshEntries& list,
+                                                  const GSDynaArray<float>& positions,
                                                   GSDynaArray<float>& out);
 // Crossing curves at the positions, then the remaining inner anchors removed: 1 when an insertion
 // failed, 0 when anchors were removed, 2 when nothing changed, else the last insertion's result.

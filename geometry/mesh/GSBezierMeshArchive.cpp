@@ -90,12 +90,12 @@ GSStatus GSBezierMeshEntry::Read(GSFile* file)
 GSStatus GSBezierMesh::Write(GSFile* file)
 {
     GSTagWriter writer(file);
-    return writer.BeginObject(0x100) || writer.BeginTag(1) || file->WriteFloat(rect.x) || file->WriteFloat(rect.y) ||
-                   file->WriteFloat(rect.width) || file->WriteFloat(rect.height) ||
-                   file->WriteSignedByte(shadeFromRect) || writer.EndTag() || writer.BeginTag(2) ||
-                   rowCurves.Write(*file, false) || columnCurves.Write(*file, false) || writer.EndTag() ||
-                   writer.BeginTag(3) || rowPositions.Write(*file, false) || columnPositions.Write(*file, false) ||
-                   writer.EndTag() || writer.EndObject()
+    return writer.BeginObject(0x100) || writer.BeginTag(1) || file->WriteFloat(rect.x) ||
+                   file->WriteFloat(rect.y) || file->WriteFloat(rect.width) ||
+                   file->WriteFloat(rect.height) || file->WriteSignedByte(shadeFromRect) || writer.EndTag() ||
+                   writer.BeginTag(2) || rowCurves.Write(*file, false) || columnCurves.Write(*file, false) ||
+                   writer.EndTag() || writer.BeginTag(3) || rowPositions.Write(*file, false) ||
+                   columnPositions.Write(*file, false) || writer.EndTag() || writer.EndObject()
                ? 1
                : 0;
 }
@@ -110,8 +110,8 @@ GSStatus GSBezierMesh::Read(GSFile* file)
         switch (tag) {
         case 1: {
             float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
-            if (ReadFloatPoint(file, x, y) != 0 || file->ReadFloat(width) != 0 || file->ReadFloat(height) != 0 ||
-                file->ReadSignedByte(shadeFromRect) != 0)
+            if (ReadFloatPoint(file, x, y) != 0 || file->ReadFloat(width) != 0 ||
+                file->ReadFloat(height) != 0 || file->ReadSignedByte(shadeFromRect) != 0)
                 return 1;
             // A rectangle that is not finite is no rectangle.
             if (!std::isfinite(width) || !std::isfinite(height))
@@ -127,7 +127,9 @@ GSStatus GSBezierMesh::Read(GSFile* file)
         case 2:
             return rowCurves.Read(*file, true) || columnCurves.Read(*file, true) || reader.SkipTag() ? 1 : 0;
         case 3:
-            return rowPositions.Read(*file, true) || columnPositions.Read(*file, true) || reader.SkipTag() ? 1 : 0;
+            return rowPositions.Read(*file, true) || columnPositions.Read(*file, true) || reader.SkipTag()
+                       ? 1
+                       : 0;
         default:
             return reader.SkipTag();
         }
@@ -142,7 +144,7 @@ GSStatus GSBezierMesh::Read(GSFile* file)
         return status;
     // A mesh whose curves and positions do not fit together has no cells; it is refused (what
     // was read stays). An empty mesh, as a new one is written, reads back as it was.
-    const bool empty = RowCount() == 0 && ColumnCount() == 0 && rowPositions.Count() == 0 &&
-                       columnPositions.Count() == 0;
+    const bool empty =
+        RowCount() == 0 && ColumnCount() == 0 && rowPositions.Count() == 0 && columnPositions.Count() == 0;
     return empty || HasUsableStructure() ? 0 : 1;
 }

@@ -149,7 +149,8 @@ std::int32_t GSBezierMesh::InitFromPath(std::int64_t rows, std::int64_t columns,
     return BuildFromCurves(rows, columns, copy, nullptr, false);
 }
 
-std::int32_t GSBezierMesh::SetOutline(const FPath& path, std::int32_t, const GSDrawingMatrix& matrix, bool refit)
+std::int32_t GSBezierMesh::SetOutline(const FPath& path, std::int32_t, const GSDrawingMatrix& matrix,
+                                      bool refit)
 {
     FPath prepared;
     PrepareOutline(*this, prepared, path, false, matrix);
@@ -261,7 +262,8 @@ void GSBezierMesh::SetKnotSelected(std::int64_t knotIndex, bool selected)
             if (knots.knotCount - 1 != ordinal)
                 continue;
             std::uint8_t& kind = entry.curve.kinds[knot];
-            kind = static_cast<std::uint8_t>(selected ? (kind | kMeshKnotSelected) : (kind & ~kMeshKnotSelected));
+            kind = static_cast<std::uint8_t>(selected ? (kind | kMeshKnotSelected)
+                                                      : (kind & ~kMeshKnotSelected));
             return;
         }
         throw gs::bad_index();
@@ -326,7 +328,8 @@ std::int32_t GSBezierMesh::InsertCurveRegular(GSBezierMeshEntries& F, GSBezierMe
     const float s = (position - low) / (fPositions[index + 1] - low);
     GSBezierMeshEntry added;
     // Splits segment `index` of a G curve by the halves of a split patch group.
-    auto splitCurve = [&](GSBezierMeshEntry& entry, const FPoint* firstHalf, const FPoint* secondHalf) -> GSStatus {
+    auto splitCurve = [&](GSBezierMeshEntry& entry, const FPoint* firstHalf,
+                          const FPoint* secondHalf) -> GSStatus {
         FPath& curve = entry.curve;
         const std::int64_t at = 3 * index;
         if (at + 3 >= curve.Count())
@@ -361,13 +364,15 @@ std::int32_t GSBezierMesh::InsertCurveRegular(GSBezierMeshEntries& F, GSBezierMe
         added.curve.kinds[a] = static_cast<std::uint8_t>(added.curve.kinds[a] | kMeshKnot);
     added.knotFlag = 1;
     added.UpdateSegmentLengths();
-    if (F.InsertElements(index + 1, &added, 1) != 0 || fPositions.InsertElements(index + 1, &position, 1) != 0)
+    if (F.InsertElements(index + 1, &added, 1) != 0 ||
+        fPositions.InsertElements(index + 1, &position, 1) != 0)
         return 1;
     return 0;
 }
 
 std::int32_t GSBezierMesh::InsertCurveIrregular(GSBezierMeshEntries& F, GSBezierMeshEntries& G,
-                                                GSDynaArray<float>& fPositions, std::int64_t index, float position)
+                                                GSDynaArray<float>& fPositions, std::int64_t index,
+                                                float position)
 {
     if (G.Count() < 2)
         return 1;
@@ -435,20 +440,24 @@ std::int32_t GSBezierMesh::InsertCurveIrregular(GSBezierMeshEntries& F, GSBezier
             return FPoint{(1 - w) * d1.x + w * d2.x, (1 - w) * d1.y + w * d2.y};
         };
         for (std::int64_t anchor = knots[k]; anchor <= knots[k + 1]; anchor = curve.NextAnchor(anchor)) {
-            FPoint offset = anchor == knots[k] ? d1 : (anchor == knots[k + 1] ? d2 : offsetAt(curve.points[anchor]));
+            FPoint offset =
+                anchor == knots[k] ? d1 : (anchor == knots[k + 1] ? d2 : offsetAt(curve.points[anchor]));
             moved.points[anchor] = {curve.points[anchor].x + offset.x, curve.points[anchor].y + offset.y};
             // The inner control points move with their anchor.
             if (gs::path::IsCurveEnd(curve, anchor))
-                moved.points[anchor - 1] = {curve.points[anchor - 1].x + offset.x, curve.points[anchor - 1].y + offset.y};
+                moved.points[anchor - 1] = {curve.points[anchor - 1].x + offset.x,
+                                            curve.points[anchor - 1].y + offset.y};
             if (anchor < knots[k + 1] && gs::path::StartsCubic(curve, anchor))
-                moved.points[anchor + 1] = {curve.points[anchor + 1].x + offset.x, curve.points[anchor + 1].y + offset.y};
+                moved.points[anchor + 1] = {curve.points[anchor + 1].x + offset.x,
+                                            curve.points[anchor + 1].y + offset.y};
         }
     }
     if (curve.Assign(moved) != 0)
         return 1;
     added.knotFlag = 0;
     added.length = -1.0f;
-    if (F.InsertElements(index + 1, &added, 1) != 0 || fPositions.InsertElements(index + 1, &position, 1) != 0)
+    if (F.InsertElements(index + 1, &added, 1) != 0 ||
+        fPositions.InsertElements(index + 1, &position, 1) != 0)
         return 1;
     return 0;
 }

@@ -41,10 +41,12 @@ FPoint Lerp(FPoint a, FPoint b, float t)
 
 // The Coons blend of a cell: the sum of the two ruled surfaces minus the bilinear one of the
 // corners K00, K01 (along u) and K10, K11.
-FPoint Coons(float u, float v, FPoint C0, FPoint C1, FPoint R0, FPoint R1, FPoint K00, FPoint K01, FPoint K10, FPoint K11)
+FPoint Coons(float u, float v, FPoint C0, FPoint C1, FPoint R0, FPoint R1, FPoint K00, FPoint K01, FPoint K10,
+             FPoint K11)
 {
     FPoint S = Add(Add(Scale(C0, 1 - u), Scale(C1, u)), Add(Scale(R0, 1 - v), Scale(R1, v)));
-    FPoint B = Add(Scale(Add(Scale(K00, 1 - u), Scale(K01, u)), 1 - v), Scale(Add(Scale(K10, 1 - u), Scale(K11, u)), v));
+    FPoint B = Add(Scale(Add(Scale(K00, 1 - u), Scale(K01, u)), 1 - v),
+                   Scale(Add(Scale(K10, 1 - u), Scale(K11, u)), v));
     return {S.x - B.x, S.y - B.y};
 }
 
@@ -114,7 +116,8 @@ namespace {
 
 // For every sample, its span among the positions and its parameter there; the span moves at most
 // one step per sample.
-GSStatus LocateSamples(const GSDynaArray<float>& positions, const GSDynaArray<float>& samples, SampleLocation& out)
+GSStatus LocateSamples(const GSDynaArray<float>& positions, const GSDynaArray<float>& samples,
+                       SampleLocation& out)
 {
     float lower = -1.0f, upper = -1.0f, scale = 0.0f;
     std::int64_t k = -1;
@@ -180,8 +183,9 @@ void GSBezierMesh::BuildRegularGrid()
         for (std::int64_t k = 0; k < U; ++k) {
             const std::int64_t h = u.span[k];
             const float uu = u.local[k];
-            FPoint point = Coons(uu, vv, C[h * V + j], C[(h + 1) * V + j], R[w * U + k], R[(w + 1) * U + k],
-                                 lastKnot(w, h), lastKnot(w, h + 1), lastKnot(w + 1, h), lastKnot(w + 1, h + 1));
+            FPoint point =
+                Coons(uu, vv, C[h * V + j], C[(h + 1) * V + j], R[w * U + k], R[(w + 1) * U + k],
+                      lastKnot(w, h), lastKnot(w, h + 1), lastKnot(w + 1, h), lastKnot(w + 1, h + 1));
             if (gridPoints.Append(point) != 0)
                 return;
         }
@@ -242,8 +246,8 @@ void GSBezierMesh::BuildIrregularGrid(const GSDynaArray<FPoint>& rowSamples)
     GSFixArray<float, 32> previous;
     GSFixArray<float, 32> current;
     GSFixArray<FPoint, 32> targets;
-    if (enumerators.SetCount(columns) != 0 || previous.SetCount(columns) != 0 || current.SetCount(columns) != 0 ||
-        targets.SetCount(columns) != 0)
+    if (enumerators.SetCount(columns) != 0 || previous.SetCount(columns) != 0 ||
+        current.SetCount(columns) != 0 || targets.SetCount(columns) != 0)
         return;
     for (std::int64_t c = 0; c < columns; ++c) {
         enumerators[c] = KnotEnumerator(&columnCurves.ElementAt(c));
@@ -263,7 +267,8 @@ void GSBezierMesh::BuildIrregularGrid(const GSDynaArray<FPoint>& rowSamples)
             const float value = low + static_cast<float>(i) * d / static_cast<float>(m + 1);
             const float o = d != 0.0f ? (value - low) / d : 0.0f;
             for (std::int64_t c = 0; c < columns; ++c)
-                targets[c] = columnCurves.ElementAt(c).PointAtFraction(previous[c] + (current[c] - previous[c]) * o);
+                targets[c] =
+                    columnCurves.ElementAt(c).PointAtFraction(previous[c] + (current[c] - previous[c]) * o);
             std::int64_t s = 0;
             for (std::int64_t c = 1; c < columns; ++c) {
                 std::int64_t count = InnerSamples(columnPositions[c] - columnPositions[c - 1]) + 2;
@@ -445,13 +450,15 @@ GSTPoint<float> GSBezierMesh::MapPoint(GSTPoint<float> uv, float* shadingOut)
             float s = local(gridColumnPositions, c, u);
             float t = local(gridRowPositions, d, v);
             float top = gridShading[d * U + c] + s * (gridShading[d * U + c + 1] - gridShading[d * U + c]);
-            float bottom =
-                gridShading[(d + 1) * U + c] + s * (gridShading[(d + 1) * U + c + 1] - gridShading[(d + 1) * U + c]);
+            float bottom = gridShading[(d + 1) * U + c] +
+                           s * (gridShading[(d + 1) * U + c + 1] - gridShading[(d + 1) * U + c]);
             *shadingOut = top + t * (bottom - top);
         }
     }
-    return {rect.width != 0.0f ? static_cast<float>((static_cast<double>(point.x) - rect.x) / rect.width) : 0.0f,
-            rect.height != 0.0f ? static_cast<float>((static_cast<double>(point.y) - rect.y) / rect.height) : 0.0f};
+    return {rect.width != 0.0f ? static_cast<float>((static_cast<double>(point.x) - rect.x) / rect.width)
+                               : 0.0f,
+            rect.height != 0.0f ? static_cast<float>((static_cast<double>(point.y) - rect.y) / rect.height)
+                                : 0.0f};
 }
 
 GSTRect<float> GSBezierMesh::GetGridCellBounds(std::int64_t column, std::int64_t row) const
@@ -475,8 +482,8 @@ GSTPoint<float> GSBezierMesh::UnmapPoint(GSTPoint<float> point)
             if (!(point.x >= bounds.x && point.x < bounds.x + bounds.width && point.y >= bounds.y &&
                   point.y < bounds.y + bounds.height))
                 continue;
-            FPoint corners[4] = {gridPoints[j * U + k], gridPoints[j * U + k + 1], gridPoints[(j + 1) * U + k + 1],
-                                 gridPoints[(j + 1) * U + k]};
+            FPoint corners[4] = {gridPoints[j * U + k], gridPoints[j * U + k + 1],
+                                 gridPoints[(j + 1) * U + k + 1], gridPoints[(j + 1) * U + k]};
             GSTRect<float> parameters{gridColumnPositions[k], gridRowPositions[j],
                                       gridColumnPositions[k + 1] - gridColumnPositions[k],
                                       gridRowPositions[j + 1] - gridRowPositions[j]};
@@ -512,14 +519,15 @@ GSTPoint<float> GSBezierMesh::ProjectToPositions(GSTPoint<float> point, std::int
     float other = 0.0f;
     if (bestSegment >= 0)
         other = (1.0f - bestT) * crossing[bestSegment] + bestT * crossing[bestSegment + 1];
-    return isRow ? GSTPoint<float>{other, rowPositions[row]} : GSTPoint<float>{columnPositions[column], other};
+    return isRow ? GSTPoint<float>{other, rowPositions[row]}
+                 : GSTPoint<float>{columnPositions[column], other};
 }
 
 // ==== the cell loop ==================================================================================
 
-void GSBezierMesh::DrawOneCell(GSCommonDrawing* drawing, GSBezierMeshDrawDelegate* delegate, MeshColorTable* table,
-                               const GSDrawingMatrix& matrix, std::int64_t row, std::int64_t column,
-                               const GSTRect<float>& clip, float tolerance, float limit)
+void GSBezierMesh::DrawOneCell(GSCommonDrawing* drawing, GSBezierMeshDrawDelegate* delegate,
+                               MeshColorTable* table, const GSDrawingMatrix& matrix, std::int64_t row,
+                               std::int64_t column, const GSTRect<float>& clip, float tolerance, float limit)
 {
     MeshDrawContext context;
     context.drawing = drawing;
@@ -540,8 +548,8 @@ void GSBezierMesh::DrawOneCell(GSCommonDrawing* drawing, GSBezierMeshDrawDelegat
 }
 
 void GSBezierMesh::DrawCellsWithDelegate(GSBezierMeshDrawDelegate* delegate, MeshColorTable* table,
-                                         const GSDrawingMatrix& matrix, const GSTRect<float>& clip, float tolerance,
-                                         float limit)
+                                         const GSDrawingMatrix& matrix, const GSTRect<float>& clip,
+                                         float tolerance, float limit)
 {
     EnsureGrid();
     for (std::int64_t row = 0; row + 1 < RowCount(); ++row)
@@ -549,8 +557,9 @@ void GSBezierMesh::DrawCellsWithDelegate(GSBezierMeshDrawDelegate* delegate, Mes
             DrawOneCell(nullptr, delegate, table, matrix, row, column, clip, tolerance, limit);
 }
 
-void GSBezierMesh::DrawCellsOnDrawing(GSCommonDrawing* drawing, MeshColorTable* table, const GSDrawingMatrix& matrix,
-                                      const GSTRect<float>& clip, float tolerance, float limit)
+void GSBezierMesh::DrawCellsOnDrawing(GSCommonDrawing* drawing, MeshColorTable* table,
+                                      const GSDrawingMatrix& matrix, const GSTRect<float>& clip,
+                                      float tolerance, float limit)
 {
     EnsureGrid();
     for (std::int64_t row = 0; row + 1 < RowCount(); ++row)

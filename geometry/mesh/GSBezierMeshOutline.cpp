@@ -69,7 +69,8 @@ void FitOutlineCorners(GSBezierMesh& mesh, const FPath& outline, std::int64_t* c
     }
 }
 
-FPath& SetOutlineFromPath(GSBezierMesh& mesh, FPath& out, const FPath& path, bool smooth, const GSDrawingMatrix& matrix)
+FPath& SetOutlineFromPath(GSBezierMesh& mesh, FPath& out, const FPath& path, bool smooth,
+                          const GSDrawingMatrix& matrix)
 {
     PrepareOutline(mesh, out, path, smooth, matrix);
     GSSubpathCounts starts;
@@ -163,7 +164,8 @@ GSStatus BuildFromOutlineSides(GSBezierMesh& mesh, const FPath& sides)
     return 0;
 }
 
-GSStatus AppendStraightEdge(const GSTRect<float>& rect, std::int32_t fromAnchor, std::int32_t toAnchor, FPath& path)
+GSStatus AppendStraightEdge(const GSTRect<float>& rect, std::int32_t fromAnchor, std::int32_t toAnchor,
+                            FPath& path)
 {
     FPoint a = RectangleAnchor(rect, fromAnchor);
     FPoint b = RectangleAnchor(rect, toAnchor);
@@ -193,11 +195,12 @@ std::int16_t SetCurvePointsFromPath(GSBezierMesh& mesh, const FPath& path)
 {
     GSSubpathCounts starts;
     std::int64_t n = path.GetSubpathStarts(starts);
-    if (n != mesh.rowPositions.Count() + mesh.columnPositions.Count() || n != mesh.RowCount() + mesh.ColumnCount())
+    if (n != mesh.rowPositions.Count() + mesh.columnPositions.Count() ||
+        n != mesh.RowCount() + mesh.ColumnCount())
         return 1;
     for (std::int64_t s = 0; s < n; ++s) {
-        GSBezierMeshEntry& entry =
-            s < mesh.RowCount() ? mesh.rowCurves.ElementAt(s) : mesh.columnCurves.ElementAt(s - mesh.RowCount());
+        GSBezierMeshEntry& entry = s < mesh.RowCount() ? mesh.rowCurves.ElementAt(s)
+                                                       : mesh.columnCurves.ElementAt(s - mesh.RowCount());
         std::int64_t count = starts[s + 1] - starts[s];
         if (count != entry.curve.Count())
             return 1;
@@ -209,8 +212,8 @@ std::int16_t SetCurvePointsFromPath(GSBezierMesh& mesh, const FPath& path)
 
 // ==== compatible curves ==============================================================================
 
-void MatchSegments(FPath& a, const GSDynaArray<float>& fa, float la, FPath& b, const GSDynaArray<float>& fb, float lb,
-                   float tolerance)
+void MatchSegments(FPath& a, const GSDynaArray<float>& fa, float la, FPath& b, const GSDynaArray<float>& fb,
+                   float lb, float tolerance)
 {
     std::int64_t i = 0, j = 0;
     std::int64_t ka = 0, kb = 0;
@@ -373,7 +376,8 @@ std::int32_t InsertCrossingCurves(GSBezierMesh& mesh, bool horizontal, const GSD
 {
     std::int32_t result = 2;
     for (std::int64_t i = positions.Count() - 1; i >= 0; --i) {
-        GSTPoint<float> uv = horizontal ? GSTPoint<float>{positions[i], 0.0f} : GSTPoint<float>{0.0f, positions[i]};
+        GSTPoint<float> uv =
+            horizontal ? GSTPoint<float>{positions[i], 0.0f} : GSTPoint<float>{0.0f, positions[i]};
         result = mesh.AddKnotAt(uv, nullptr);
         if (result == 1) {
             mesh.InvalidateCaches();

@@ -65,8 +65,8 @@ float Chord2(FPoint a, FPoint b)
 
 } // namespace
 
-void MeshPatch::FromGrid(MeshPatch& patch, const GSBezierMeshEntries& groupCurves, const GSBezierMeshEntries& crossCurves,
-                         std::int64_t i, std::int64_t j)
+void MeshPatch::FromGrid(MeshPatch& patch, const GSBezierMeshEntries& groupCurves,
+                         const GSBezierMeshEntries& crossCurves, std::int64_t i, std::int64_t j)
 {
     const FPoint* g0 = CellSegment(groupCurves[i], j);
     const FPoint* g3 = CellSegment(groupCurves[i + 1], j);
@@ -81,17 +81,42 @@ void MeshPatch::FromGrid(MeshPatch& patch, const GSBezierMeshEntries& groupCurve
     P[2][0] = c0[2];
     P[1][3] = c3[1];
     P[2][3] = c3[2];
-    P[1][1] = Mix({{6, P[1][0]}, {6, P[0][1]}, {-4, P[0][0]}, {-2, P[3][0]}, {-2, P[0][3]}, {3, P[3][1]}, {3, P[1][3]},
+    P[1][1] = Mix({{6, P[1][0]},
+                   {6, P[0][1]},
+                   {-4, P[0][0]},
+                   {-2, P[3][0]},
+                   {-2, P[0][3]},
+                   {3, P[3][1]},
+                   {3, P[1][3]},
                    {-1, P[3][3]}});
-    P[1][2] = Mix({{6, P[1][3]}, {6, P[0][2]}, {-4, P[0][3]}, {-2, P[3][3]}, {-2, P[0][0]}, {3, P[3][2]}, {3, P[1][0]},
+    P[1][2] = Mix({{6, P[1][3]},
+                   {6, P[0][2]},
+                   {-4, P[0][3]},
+                   {-2, P[3][3]},
+                   {-2, P[0][0]},
+                   {3, P[3][2]},
+                   {3, P[1][0]},
                    {-1, P[3][0]}});
-    P[2][1] = Mix({{6, P[2][0]}, {6, P[3][1]}, {-4, P[3][0]}, {-2, P[0][0]}, {-2, P[3][3]}, {3, P[0][1]}, {3, P[2][3]},
+    P[2][1] = Mix({{6, P[2][0]},
+                   {6, P[3][1]},
+                   {-4, P[3][0]},
+                   {-2, P[0][0]},
+                   {-2, P[3][3]},
+                   {3, P[0][1]},
+                   {3, P[2][3]},
                    {-1, P[0][3]}});
-    P[2][2] = Mix({{6, P[2][3]}, {6, P[3][2]}, {-4, P[3][3]}, {-2, P[0][3]}, {-2, P[3][0]}, {3, P[0][2]}, {3, P[2][0]},
+    P[2][2] = Mix({{6, P[2][3]},
+                   {6, P[3][2]},
+                   {-4, P[3][3]},
+                   {-2, P[0][3]},
+                   {-2, P[3][0]},
+                   {3, P[0][2]},
+                   {3, P[2][0]},
                    {-1, P[0][0]}});
 }
 
-float MeshPatch::FromGridWithRange(MeshPatch& patch, GSBezierMesh& mesh, std::int64_t row, std::int64_t column)
+float MeshPatch::FromGridWithRange(MeshPatch& patch, GSBezierMesh& mesh, std::int64_t row,
+                                   std::int64_t column)
 {
     FromGrid(patch, mesh.rowCurves, mesh.columnCurves, row, column);
     patch.hasRange = 1;
@@ -147,8 +172,10 @@ void MeshPatch::SplitAlongGroups(float t, float tolerance, MeshPatch& first, Mes
             second.P[2][0] = first.P[2][3];
         }
         for (MeshPatch* half : {&first, &second}) {
-            half->edgeFlat[2] = EdgeIsFlat(half->P[0][0], half->P[0][1], half->P[0][2], half->P[0][3], tolerance);
-            half->edgeFlat[3] = EdgeIsFlat(half->P[3][0], half->P[3][1], half->P[3][2], half->P[3][3], tolerance);
+            half->edgeFlat[2] =
+                EdgeIsFlat(half->P[0][0], half->P[0][1], half->P[0][2], half->P[0][3], tolerance);
+            half->edgeFlat[3] =
+                EdgeIsFlat(half->P[3][0], half->P[3][1], half->P[3][2], half->P[3][3], tolerance);
         }
     }
     if (hasRange) {

@@ -50,8 +50,8 @@ double EllipseAngle(double a, double k)
     }
 }
 
-std::int32_t ArcToBezier(float cx, float cy, float rx, float ry, double start, double end, GSTPoint<float>* out,
-                         GSTPoint<float>* firstPoint, std::int16_t clockwise)
+std::int32_t ArcToBezier(float cx, float cy, float rx, float ry, double start, double end,
+                         GSTPoint<float>* out, GSTPoint<float>* firstPoint, std::int16_t clockwise)
 {
     double g = NormalizeAngle(start);
     double h = NormalizeAngle(end);

@@ -12,8 +12,8 @@
 // given. With clockwise 0 the arc turns counter-clockwise from start to end (a full turn when they
 // are equal), with 1 clockwise. The output holds room for at least 15 points (five segments).
 // The number of segments written.
-std::int32_t ArcToBezier(float cx, float cy, float rx, float ry, double start, double end, GSTPoint<float>* out,
-                         GSTPoint<float>* firstPoint, std::int16_t clockwise);
+std::int32_t ArcToBezier(float cx, float cy, float rx, float ry, double start, double end,
+                         GSTPoint<float>* out, GSTPoint<float>* firstPoint, std::int16_t clockwise);
 // The counter-clockwise form on integer points, coordinates rounded as floor(v + 0.49) (values
 // outside the 32-bit range become -2147483648); the last segment is always written.
 std::int32_t ArcToBezierInt(std::int32_t cx, std::int32_t cy, std::int32_t rx, std::int32_t ry, double start,

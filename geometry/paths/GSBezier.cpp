@@ -253,4 +253,3 @@ GSTPoint<double> NearestPointOnCurve(const GSTPoint<double>* V, GSTPoint<double>
     out = BezierPointAndSplit(V, 3, NearestParameterOnCurve(V, p), nullptr, nullptr);
     return out;
 }
-

@@ -90,7 +90,8 @@ public:
 
     // Appends the parameters on this cubic where the other crosses it (recursive subdivision to
     // depth 20); a parameter equal to one listed already is not added again.
-    [[nodiscard]] GSStatus Intersections(const GSBezier& other, std::int32_t depth, GSParameterList& list) const;
+    [[nodiscard]] GSStatus Intersections(const GSBezier& other, std::int32_t depth,
+                                         GSParameterList& list) const;
     // 1 when the other cubic lies on this one; span = (t of its P0, t of its P3 - t of its P0).
     std::int16_t ContainsCurve(const GSBezier& other, float tolerance, GSTPoint<float>& span) const;
     // 1 when the two cubics share a piece; span as for ContainsCurve, or the shared part.
@@ -108,8 +109,8 @@ public:
     const Point& D() const { return m_d; }
 
 private:
-    void IntersectionsIn(const GSBezier& other, std::int32_t depth, float start, float span, GSParameterList& list,
-                         GSStatus& status) const;
+    void IntersectionsIn(const GSBezier& other, std::int32_t depth, float start, float span,
+                         GSParameterList& list, GSStatus& status) const;
 
     Point m_a{};
     Point m_b{};

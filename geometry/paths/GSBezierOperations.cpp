@@ -47,8 +47,9 @@ template <class Segment> float BisectLength(const Segment& segment, float s, flo
             piece = segment.ArcLength(q, mid, tolerance) + segment.ArcLength(lo, q, tolerance);
         } else {
             float chord2 = Distance2(segment.PointAt(lo), segment.PointAt(mid));
-            piece = chord2 <= 4.0f ? std::sqrt(chord2)
-                                   : segment.ArcLength(q, mid, tolerance) + segment.ArcLength(lo, q, tolerance);
+            piece = chord2 <= 4.0f
+                        ? std::sqrt(chord2)
+                        : segment.ArcLength(q, mid, tolerance) + segment.ArcLength(lo, q, tolerance);
         }
         float total = acc + piece;
         if (s >= total) {
@@ -416,7 +417,8 @@ std::int16_t GSBezier::ContainsCurve(const GSBezier& other, float tolerance, GST
     float t0 = 0.0f;
     float t3 = 0.0f;
     float inner = 0.0f;
-    if (ParameterOfPoint(other.m_p[0], tolerance, t0) == 0 || ParameterOfPoint(other.m_p[3], tolerance, t3) == 0 ||
+    if (ParameterOfPoint(other.m_p[0], tolerance, t0) == 0 ||
+        ParameterOfPoint(other.m_p[3], tolerance, t3) == 0 ||
         ParameterOfPoint(at(0.3333f, 0.11108889f, 0.037025925f), tolerance, inner) == 0 ||
         ParameterOfPoint(at(0.6666f, 0.44435555f, 0.2962074f), tolerance, inner) == 0)
         return 0;
@@ -560,7 +562,8 @@ const GaussTable& GetGaussTable()
 // One coordinate of B'(s) from the coordinate's four control values.
 double DerivativeComponent(double A, double B, double C, double D, double s)
 {
-    return ((9.0 * B - 3.0 * A - 9.0 * C + 3.0 * D) * s + 6.0 * A - 12.0 * B + 6.0 * C) * s - 3.0 * A + 3.0 * B;
+    return ((9.0 * B - 3.0 * A - 9.0 * C + 3.0 * D) * s + 6.0 * A - 12.0 * B + 6.0 * C) * s - 3.0 * A +
+           3.0 * B;
 }
 
 } // namespace

@@ -46,7 +46,8 @@ DPoint CubicPoint(const DPoint* c, double t)
 {
     double s = 1.0 - t;
     double b0 = s * s * s, b1 = 3.0 * t * s * s, b2 = 3.0 * t * t * s, b3 = t * t * t;
-    return {b0 * c[0].x + b1 * c[1].x + b2 * c[2].x + b3 * c[3].x, b0 * c[0].y + b1 * c[1].y + b2 * c[2].y + b3 * c[3].y};
+    return {b0 * c[0].x + b1 * c[1].x + b2 * c[2].x + b3 * c[3].x,
+            b0 * c[0].y + b1 * c[1].y + b2 * c[2].y + b3 * c[3].y};
 }
 
 void ClearCounts(double* counts, int n)
@@ -260,7 +261,8 @@ GSTPoint<double> UnitVector(double x, double y)
     return {x / length, y / length};
 }
 
-GSStatus ChordLengthParameterize(const FPoint* d, std::int64_t first, std::int64_t last, GSFitParameters& params)
+GSStatus ChordLengthParameterize(const FPoint* d, std::int64_t first, std::int64_t last,
+                                 GSFitParameters& params)
 {
     std::int64_t n = last - first + 1;
     if (params.SetCount(n) != 0)
@@ -275,8 +277,8 @@ GSStatus ChordLengthParameterize(const FPoint* d, std::int64_t first, std::int64
     return 0;
 }
 
-void GenerateBezier(const FPoint* d, std::int64_t first, std::int64_t last, const GSFitParameters& u, DPoint t1,
-                    DPoint t2, DPoint* out)
+void GenerateBezier(const FPoint* d, std::int64_t first, std::int64_t last, const GSFitParameters& u,
+                    DPoint t1, DPoint t2, DPoint* out)
 {
     const DPoint a{d[first].x, d[first].y};
     const DPoint b{d[last].x, d[last].y};
@@ -287,7 +289,8 @@ void GenerateBezier(const FPoint* d, std::int64_t first, std::int64_t last, cons
         double b0 = r * r * r, b1 = 3.0 * s * r * r, b2 = 3.0 * s * s * r, b3 = s * s * s;
         DPoint A1{t1.x * b1, t1.y * b1};
         DPoint A2{t2.x * b2, t2.y * b2};
-        DPoint tmp{d[i].x - (a.x * (b0 + b1) + b.x * (b2 + b3)), d[i].y - (a.y * (b0 + b1) + b.y * (b2 + b3))};
+        DPoint tmp{d[i].x - (a.x * (b0 + b1) + b.x * (b2 + b3)),
+                   d[i].y - (a.y * (b0 + b1) + b.y * (b2 + b3))};
         c00 += A1.x * A1.x + A1.y * A1.y;
         c01 += A1.x * A2.x + A1.y * A2.y;
         c11 += A2.x * A2.x + A2.y * A2.y;
@@ -355,8 +358,8 @@ GSStatus AppendFittedCubic(FPath& path, const DPoint* c)
 
 } // namespace
 
-GSStatus FitCubicToPoints(FPath& path, const FPoint* d, std::int64_t first, std::int64_t last, DPoint tangent1,
-                          DPoint tangent2, double limit)
+GSStatus FitCubicToPoints(FPath& path, const FPoint* d, std::int64_t first, std::int64_t last,
+                          DPoint tangent1, DPoint tangent2, double limit)
 {
     if (last - first <= 1)
         return path.AppendLine(d[first], d[last]);
@@ -389,11 +392,13 @@ GSStatus FitCubicToPoints(FPath& path, const FPoint* d, std::int64_t first, std:
     return FitCubicToPoints(path, d, split, last, {-centre.x, -centre.y}, tangent2, limit);
 }
 
-GSStatus FitCurveToPoints(FPath& path, const FPoint* points, std::int64_t n, float tolerance, bool squareTolerance)
+GSStatus FitCurveToPoints(FPath& path, const FPoint* points, std::int64_t n, float tolerance,
+                          bool squareTolerance)
 {
     if (n < 2)
         return 0;
-    DPoint t1 = UnitVector(static_cast<double>(points[1].x) - points[0].x, static_cast<double>(points[1].y) - points[0].y);
+    DPoint t1 = UnitVector(static_cast<double>(points[1].x) - points[0].x,
+                           static_cast<double>(points[1].y) - points[0].y);
     DPoint t2 = UnitVector(static_cast<double>(points[n - 2].x) - points[n - 1].x,
                            static_cast<double>(points[n - 2].y) - points[n - 1].y);
     double limit = squareTolerance ? static_cast<double>(tolerance) * tolerance : tolerance;
@@ -645,8 +650,9 @@ void WalkLineRuns(FPath& path, Eligible eligible, Collect collect, Process proce
     std::int64_t i = 0;
     while (i < path.Count()) {
         std::uint8_t type = path.TypeAt(i);
-        bool candidate = type == VPTMoveTo || type == VPTLineTo || type == 3 ||
-                         (gs::path::IsCurveEnd(path, i) && !(i + 1 < path.Count() && path.TypeAt(i + 1) == VPTCurveTo));
+        bool candidate =
+            type == VPTMoveTo || type == VPTLineTo || type == 3 ||
+            (gs::path::IsCurveEnd(path, i) && !(i + 1 < path.Count() && path.TypeAt(i + 1) == VPTCurveTo));
         if (!candidate || !eligible(i)) {
             ++i;
             continue;
@@ -702,7 +708,9 @@ GSStatus GSDrawingPath<T>::FitCurvesToLineRuns(bool onlySelected, float pointLim
         }
         return j;
     };
-    auto process = [&](std::int64_t i) { return FitCurvesToRun(i, run.Count(), run.Data(), pointLimit, bulgeLimit); };
+    auto process = [&](std::int64_t i) {
+        return FitCurvesToRun(i, run.Count(), run.Data(), pointLimit, bulgeLimit);
+    };
     WalkLineRuns(*this, selected, collect, process);
     (void)cancelled;
     if (progress)
@@ -738,8 +746,9 @@ std::int64_t GSDrawingPath<T>::ReduceRun(std::int64_t start, std::int64_t n, con
     return start + m;
 }
 
-template <class T> std::int16_t GSDrawingPath<T>::ReduceLineRuns(const std::uint8_t* selection, float tolerance,
-                                                                  std::int32_t flags)
+template <class T>
+std::int16_t GSDrawingPath<T>::ReduceLineRuns(const std::uint8_t* selection, float tolerance,
+                                              std::int32_t flags)
 {
     const bool progress = (flags & 1) != 0;
     // The selection bits name the points of the path as it was; shift maps a current index back.

@@ -23,9 +23,11 @@ struct GSPolynomialCubic
 };
 
 // Copies the points to doubles; params[i] = the chord length from point 0 to point i.
-void PrepareFitPoints(std::int64_t n, const GSTPoint<float>* points, GSTPoint<double>* doubles, double* params);
+void PrepareFitPoints(std::int64_t n, const GSTPoint<float>* points, GSTPoint<double>* doubles,
+                      double* params);
 // The least-squares cubic through n points at s_i = params[i] / params[n - 1].
-void LeastSquaresCubic(std::int64_t n, const GSTPoint<double>* points, const double* params, GSPolynomialCubic& out);
+void LeastSquaresCubic(std::int64_t n, const GSTPoint<double>* points, const double* params,
+                       GSPolynomialCubic& out);
 // True when every point lies within the point limit of the cubic and no piece of the cubic bulges
 // farther than the bulge limit from its chord (both limits squared distances).
 bool CheckPolynomialFit(std::int64_t n, const GSTPoint<double>* points, const double* params,
@@ -41,12 +43,13 @@ using GSFitParameters = GSFixArray<double, 32>;
 
 // params[k] = the chord length from point first to point first + k, divided by the whole length
 // (evenly spread when all points coincide). 0, or 1 when memory ran out.
-[[nodiscard]] GSStatus ChordLengthParameterize(const GSTPoint<float>* points, std::int64_t first, std::int64_t last,
-                                               GSFitParameters& params);
+[[nodiscard]] GSStatus ChordLengthParameterize(const GSTPoint<float>* points, std::int64_t first,
+                                               std::int64_t last, GSFitParameters& params);
 // The cubic from points[first] to points[last] with the given end tangents that fits the points
 // at the parameters best in the least-squares sense.
-void GenerateBezier(const GSTPoint<float>* points, std::int64_t first, std::int64_t last, const GSFitParameters& params,
-                    GSTPoint<double> tangent1, GSTPoint<double> tangent2, GSTPoint<double>* out);
+void GenerateBezier(const GSTPoint<float>* points, std::int64_t first, std::int64_t last,
+                    const GSFitParameters& params, GSTPoint<double> tangent1, GSTPoint<double> tangent2,
+                    GSTPoint<double>* out);
 // The largest squared distance of an inner point from the cubic at its parameter; ties go to the
 // later index, which goes to split.
 double ComputeMaxError(const GSTPoint<float>* points, std::int64_t first, std::int64_t last,
@@ -57,13 +60,13 @@ double ComputeMaxError(const GSTPoint<float>* points, std::int64_t first, std::i
                                       GSFitParameters& newParams);
 // Appends cubics (or one line for two points) that approximate points first..last within the
 // squared limit. 0, or 1 when memory ran out.
-[[nodiscard]] GSStatus FitCubicToPoints(GSDrawingPath<float>& path, const GSTPoint<float>* points, std::int64_t first,
-                                        std::int64_t last, GSTPoint<double> tangent1, GSTPoint<double> tangent2,
-                                        double limit);
+[[nodiscard]] GSStatus FitCubicToPoints(GSDrawingPath<float>& path, const GSTPoint<float>* points,
+                                        std::int64_t first, std::int64_t last, GSTPoint<double> tangent1,
+                                        GSTPoint<double> tangent2, double limit);
 // FitCubicToPoints over n points with the tangents of the end chords; the limit is the tolerance,
 // or its square with squareTolerance.
-[[nodiscard]] GSStatus FitCurveToPoints(GSDrawingPath<float>& path, const GSTPoint<float>* points, std::int64_t n,
-                                        float tolerance, bool squareTolerance = false);
+[[nodiscard]] GSStatus FitCurveToPoints(GSDrawingPath<float>& path, const GSTPoint<float>* points,
+                                        std::int64_t n, float tolerance, bool squareTolerance = false);
 // The unit vector of (x, y); the zero vector stays zero.
 GSTPoint<double> UnitVector(double x, double y);
 
@@ -73,4 +76,5 @@ GSTPoint<double> UnitVector(double x, double y);
 // chord (parameter in [0, 1]) and 100 x cross^2 <= limit x |chord|^2.
 std::int16_t IsWithinChord(std::int64_t n, const GSTPoint<float>* points, float limit);
 // Writes the kept points of n points to out (room for n) and answers their count.
-std::int64_t ReducePolyline(std::int64_t n, const GSTPoint<float>* points, GSTPoint<float>* out, float tolerance);
+std::int64_t ReducePolyline(std::int64_t n, const GSTPoint<float>* points, GSTPoint<float>* out,
+                            float tolerance);

@@ -126,7 +126,8 @@ template <class T> GSStatus GSDrawingPath<T>::AppendLineTo(Point point)
     return AddLinePoint(point, -1, 0);
 }
 
-template <class T> GSStatus GSDrawingPath<T>::AddLinePoint(Point point, std::int64_t index, std::uint8_t extraKindBits)
+template <class T>
+GSStatus GSDrawingPath<T>::AddLinePoint(Point point, std::int64_t index, std::uint8_t extraKindBits)
 {
     return InsertPoint(point, index, static_cast<std::uint8_t>(VPTLineTo | extraKindBits));
 }
@@ -347,7 +348,8 @@ template <class T> GSStatus GSDrawingPath<T>::AppendEllipse(GSTPoint<float> cent
         return 1;
     for (std::int32_t s = 0; s < segments; ++s) {
         GSTPoint<float> end = s == segments - 1 ? first : arc[3 * s + 2];
-        if (CurveTo(PointFromFloat<T>(arc[3 * s]), PointFromFloat<T>(arc[3 * s + 1]), PointFromFloat<T>(end)) != 0)
+        if (CurveTo(PointFromFloat<T>(arc[3 * s]), PointFromFloat<T>(arc[3 * s + 1]),
+                    PointFromFloat<T>(end)) != 0)
             return 1;
     }
     return 0;
@@ -551,7 +553,8 @@ template <class T> float GSDrawingPath<T>::SegmentDistanceSquared(std::int64_t i
     case VPTCurveTo: {
         if (i + 3 >= Count())
             return -1.0f;
-        GSBezier bezier(ToFloat(points[i]), ToFloat(points[i + 1]), ToFloat(points[i + 2]), ToFloat(points[i + 3]));
+        GSBezier bezier(ToFloat(points[i]), ToFloat(points[i + 1]), ToFloat(points[i + 2]),
+                        ToFloat(points[i + 3]));
         return bezier.DistanceSquaredTo(p);
     }
     case 3:
@@ -604,7 +607,8 @@ template <class T> GSTRect<float> GSDrawingPath<T>::GetBounds() const
 
 // ==== flattening =====================================================================================
 
-template <class T> GSStatus GSDrawingPath<T>::Flatten(float tolerance, std::int32_t options, float maximumLength)
+template <class T>
+GSStatus GSDrawingPath<T>::Flatten(float tolerance, std::int32_t options, float maximumLength)
 {
     if (!hasCurves && !(options & kFlattenMinimumDistance))
         return 0;
@@ -673,7 +677,8 @@ template <class T> GSStatus GSDrawingPath<T>::Write(GSFile* file) const
             if (pointWriter.BeginObject(0x100) != 0 || file->WriteCount(Count()) != 0)
                 return 1;
             for (const Point& p : points)
-                if (file->WriteFloat(static_cast<float>(p.x)) != 0 || file->WriteFloat(static_cast<float>(p.y)) != 0)
+                if (file->WriteFloat(static_cast<float>(p.x)) != 0 ||
+                    file->WriteFloat(static_cast<float>(p.y)) != 0)
                     return 1;
         }
         if (writer.EndTag() != 0)
@@ -685,8 +690,8 @@ template <class T> GSStatus GSDrawingPath<T>::Write(GSFile* file) const
     for (int k = 0; k < 2; ++k) {
         if (pairs[k]->x == kUnsetCoordinate && pairs[k]->y == kUnsetCoordinate)
             continue;
-        if (writer.BeginTag(2 + k) != 0 || file->WriteFloat(pairs[k]->x) != 0 || file->WriteFloat(pairs[k]->y) != 0 ||
-            writer.EndTag() != 0)
+        if (writer.BeginTag(2 + k) != 0 || file->WriteFloat(pairs[k]->x) != 0 ||
+            file->WriteFloat(pairs[k]->y) != 0 || writer.EndTag() != 0)
             return 1;
     }
     return writer.EndObject();
@@ -719,7 +724,8 @@ template <class T> GSStatus GSDrawingPath<T>::Read(GSFile* file)
                 GSTagReader kindReader(file);
                 if (kindReader.BeginObject(0x200) != 0 || file->ReadBoundedCount(kindCount, 1) != 0)
                     return 1;
-                if (kinds.SetCount(kindCount) != 0 || (kindCount > 0 && file->ReadBytes(kinds.Data(), kindCount) != 0))
+                if (kinds.SetCount(kindCount) != 0 ||
+                    (kindCount > 0 && file->ReadBytes(kinds.Data(), kindCount) != 0))
                     return 1;
             }
             GSTagReader pointReader(file);
@@ -760,8 +766,9 @@ template <class T> GSStatus GSDrawingPath<T>::Read(GSFile* file)
     for (std::int64_t i = 0; valid && i < Count(); ++i) {
         if ((kinds[i] & VPTTypeMask) != VPTCurveTo)
             continue;
-        if (i + 2 >= Count() || (kinds[i] & VPTIndexMask) != 0 || (kinds[i + 1] & VPTTypeMask) != VPTCurveTo ||
-            (kinds[i + 2] & VPTTypeMask) != VPTCurveTo || (kinds[i + 1] & VPTIndexMask) != (1 << VPTIndexShift) ||
+        if (i + 2 >= Count() || (kinds[i] & VPTIndexMask) != 0 ||
+            (kinds[i + 1] & VPTTypeMask) != VPTCurveTo || (kinds[i + 2] & VPTTypeMask) != VPTCurveTo ||
+            (kinds[i + 1] & VPTIndexMask) != (1 << VPTIndexShift) ||
             (kinds[i + 2] & VPTIndexMask) != (2 << VPTIndexShift))
             valid = false;
         i += 2;
@@ -786,4 +793,3 @@ const GSDrawingPath<float>& EmptyDrawingPath()
     static const GSDrawingPath<float> empty;
     return empty;
 }
-

@@ -98,7 +98,10 @@ public:
     // point starts a new subpath there: the points after it continue from it.
     [[nodiscard]] GSStatus InsertMoveTo(Point point, std::int64_t index);
     // InsertLinePoint (point, index): AddLinePoint without extra bits.
-    [[nodiscard]] GSStatus InsertLinePoint(Point point, std::int64_t index) { return AddLinePoint(point, index, 0); }
+    [[nodiscard]] GSStatus InsertLinePoint(Point point, std::int64_t index)
+    {
+        return AddLinePoint(point, index, 0);
+    }
     // Three curve points before index (appended for a negative index or the count); inside a
     // cubic the kinds continue its index cycle.
     [[nodiscard]] GSStatus InsertCurve(Point c1, Point c2, Point end, std::int64_t index);
@@ -109,7 +112,8 @@ public:
     [[nodiscard]] GSStatus AppendPathData(const GSDrawingPath& other) { return InsertPath(other, -1); }
     // Inserts the points first..last of this path into target before `at`, then recomputes the
     // target's curve flag. The index of the target's last curve point, or -1.
-    std::int64_t CopyRangeTo(std::int64_t first, std::int64_t last, GSDrawingPath& target, std::int64_t at) const;
+    std::int64_t CopyRangeTo(std::int64_t first, std::int64_t last, GSDrawingPath& target,
+                             std::int64_t at) const;
     // The subpath that starts at the move-to at index; a copy of the whole path (flag and
     // handles too) when it is all of it.
     [[nodiscard]] GSStatus GetSubpath(GSDrawingPath& out, std::int64_t index) const;
@@ -211,7 +215,8 @@ public:
     // (or when the target is empty) the range starts a subpath with a move-to at `from`; with it
     // the range continues the target's last subpath. `continuing` also tells the next call that
     // this range ended where it may continue.
-    [[nodiscard]] GSStatus AppendRange(std::int64_t from, std::int64_t to, bool continuing, GSDrawingPath& target) const;
+    [[nodiscard]] GSStatus AppendRange(std::int64_t from, std::int64_t to, bool continuing,
+                                       GSDrawingPath& target) const;
     // Empties out and appends the index where each subpath starts, then the point count; the
     // number of subpaths. 0 for a path with points means memory ran out.
     std::int64_t GetSubpathStarts(GSSubpathCounts& out) const;
@@ -244,7 +249,8 @@ public:
     // Inserts points into the line-tos from `from` to `to` (-1: the last point) whose squared
     // length exceeds (1.5 x maximum)^2: floor(length / maximum + 0.49) equal pieces, the inserted
     // points marked with VPTInserted when mark is set. 0, or 1 when memory ran out.
-    [[nodiscard]] GSStatus SubdivideLines(std::int64_t from, std::int64_t to, float maximumLength, std::int16_t mark);
+    [[nodiscard]] GSStatus SubdivideLines(std::int64_t from, std::int64_t to, float maximumLength,
+                                          std::int16_t mark);
     // CloseSubpath for every subpath, from the last to the first, with the mode. 0, or 1 when
     // memory ran out (the subpaths after the one that failed are closed, the others not).
     [[nodiscard]] GSStatus CloseAllSubpaths(std::int16_t mode);
@@ -253,15 +259,17 @@ public:
 
     // Replaces the line segments of the run of n points (at `points`) that begins at anchor start
     // by fitted cubics; the index after the processed run.
-    std::int64_t FitCurvesToRun(std::int64_t start, std::int64_t n, const GSTPoint<float>* points, float pointLimit,
-                                float bulgeLimit);
+    std::int64_t FitCurvesToRun(std::int64_t start, std::int64_t n, const GSTPoint<float>* points,
+                                float pointLimit, float bulgeLimit);
     // FitCurvesToRun on every run of line segments (only selected ones with onlySelected). Flags
     // bit 0 shows progress (a cancelled clock keeps the runs done), bit 2 sets its text first.
     // 0, or 1 when a work buffer could not be had (the path is then unchanged).
-    [[nodiscard]] GSStatus FitCurvesToLineRuns(bool onlySelected, float pointLimit, float bulgeLimit, std::int32_t flags);
+    [[nodiscard]] GSStatus FitCurvesToLineRuns(bool onlySelected, float pointLimit, float bulgeLimit,
+                                               std::int32_t flags);
     // Reduces the run of n points that begins at anchor start (ReducePolyline); the index after
     // the last kept point.
-    std::int64_t ReduceRun(std::int64_t start, std::int64_t n, const GSTPoint<float>* points, float tolerance);
+    std::int64_t ReduceRun(std::int64_t start, std::int64_t n, const GSTPoint<float>* points,
+                           float tolerance);
     // ReduceRun on every run of line segments whose points the selection bits name (one bit per
     // point, null = all). 1 when the progress clock cancelled, else 0.
     std::int16_t ReduceLineRuns(const std::uint8_t* selection, float tolerance, std::int32_t flags);
@@ -324,7 +332,8 @@ std::int16_t IsSubpathEnd(const GSDrawingPath<float>& path, std::int64_t index);
 std::int64_t ClosedTwin(const GSDrawingPath<float>& path, std::int64_t index);
 // The anchor after index; after the last point of a closed subpath the anchor after its start
 // (subpathStart: the subpath's first index, or -1 to look it up), after an open end -1.
-std::int64_t NextAnchorOrWrap(const GSDrawingPath<float>& path, std::int64_t index, std::int64_t subpathStart);
+std::int64_t NextAnchorOrWrap(const GSDrawingPath<float>& path, std::int64_t index,
+                              std::int64_t subpathStart);
 // {index, points up to the last selected anchor of the run of selected anchors from index}, or
 // the not-found range when the anchor at index is not selected.
 GSRange SelectedRunAt(const GSDrawingPath<float>& path, std::int64_t index);
@@ -346,8 +355,8 @@ void SetHandlePositions(GSDrawingPath<float>& path, std::int64_t anchor, std::in
                         std::int16_t includeTwin, GSTPoint<float> in, GSTPoint<float> out);
 // Joins two subpath ends a and b into one subpath (or closes a subpath from its own two ends);
 // jointOut receives the index where they met. 1 when joined, 0 when refused (path unchanged).
-std::int16_t JoinEndPoints(std::int64_t a, std::int64_t b, GSDrawingPath<float>& path, std::int64_t& jointOut);
+std::int16_t JoinEndPoints(std::int64_t a, std::int64_t b, GSDrawingPath<float>& path,
+                           std::int64_t& jointOut);
 
 // The shared empty float path.
 const GSDrawingPath<float>& EmptyDrawingPath();
-

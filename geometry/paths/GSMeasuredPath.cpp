@@ -22,12 +22,14 @@ float Distance(GSTPoint<float> a, GSTPoint<float> b)
 
 // ==== cached curves ===================================================================================
 
-GSCachedBezier::GSCachedBezier(std::int64_t startIndex, const GSTPoint<float>* points) : m_startIndex(startIndex)
+GSCachedBezier::GSCachedBezier(std::int64_t startIndex, const GSTPoint<float>* points)
+    : m_startIndex(startIndex)
 {
     m_bezier.Set(points, 1);
     m_lengths[0] = 0.0f;
     for (int k = 1; k < 32; ++k)
-        m_lengths[k] = m_lengths[k - 1] + m_bezier.ArcLength((k - 1) * kStep, k == 31 ? 1.0f : k * kStep, 0.5f);
+        m_lengths[k] =
+            m_lengths[k - 1] + m_bezier.ArcLength((k - 1) * kStep, k == 31 ? 1.0f : k * kStep, 0.5f);
 }
 
 float GSCachedBezier::ParameterAtLength(float length) const
@@ -153,8 +155,9 @@ std::int64_t GSMeasuredPath::FindSegment(std::int64_t subpath, std::int64_t star
     return candidate;
 }
 
-double GSMeasuredPath::PointAtSegmentOffset(double distance, std::int64_t segment, float offset, float snapDistance,
-                                            GSTPoint<float>* pointOut, std::int64_t* nextIndexOut)
+double GSMeasuredPath::PointAtSegmentOffset(double distance, std::int64_t segment, float offset,
+                                            float snapDistance, GSTPoint<float>* pointOut,
+                                            std::int64_t* nextIndexOut)
 {
     const std::int64_t count = m_path.Count();
     if (segment < 0 || segment >= count)
@@ -400,7 +403,8 @@ bool GSPathWalker::Step(bool commit, float distance, float snapDistance, GSTPoin
     std::int64_t segment = m_path->FindSegment(m_subpath, m_segment, target, &inner);
     if (segment < 0)
         return false;
-    double reached = m_path->PointAtSegmentOffset(target, segment, inner, snapDistance, pointOut, nextIndexOut);
+    double reached =
+        m_path->PointAtSegmentOffset(target, segment, inner, snapDistance, pointOut, nextIndexOut);
     if (angleOut)
         *angleOut = m_path->DirectionAngle();
     if (movedOut)
@@ -413,7 +417,8 @@ bool GSPathWalker::Step(bool commit, float distance, float snapDistance, GSTPoin
     return true;
 }
 
-bool GSPathWalker::Step(float distance, GSTPoint<float>* pointOut, double* angleOut, std::int64_t* nextIndexOut)
+bool GSPathWalker::Step(float distance, GSTPoint<float>* pointOut, double* angleOut,
+                        std::int64_t* nextIndexOut)
 {
     return Step(true, ClampToRemaining(distance), 0.0f, pointOut, angleOut, nextIndexOut, nullptr);
 }

@@ -53,14 +53,16 @@ public:
     // The segment (start point index) that holds the distance along a subpath, and the offset in
     // it; -1 when the distance lies 0.5 or more beyond the subpath's end. A negative start
     // segment starts at the subpath's first point (a negative subpath: the last subpath).
-    std::int64_t FindSegment(std::int64_t subpath, std::int64_t startSegment, float distance, float* offsetOut) const;
+    std::int64_t FindSegment(std::int64_t subpath, std::int64_t startSegment, float distance,
+                             float* offsetOut) const;
     // The point at an offset inside a segment; snapping to a line's ends within snapDistance
     // adjusts the running distance returned. Also sets the tangent segment.
     double PointAtSegmentOffset(double distance, std::int64_t segment, float offset, float snapDistance,
                                 GSTPoint<float>* pointOut, std::int64_t* nextIndexOut);
     // FindSegment, then PointAtSegmentOffset; throws gs::bad_index beyond the end.
-    void PointAtDistance(std::int64_t subpath, std::int64_t startSegment, float distance, GSTPoint<float>* pointOut,
-                         double* angleOut, std::int64_t* nextIndexOut, float snapDistance = 0.0f);
+    void PointAtDistance(std::int64_t subpath, std::int64_t startSegment, float distance,
+                         GSTPoint<float>* pointOut, double* angleOut, std::int64_t* nextIndexOut,
+                         float snapDistance = 0.0f);
     // atan2(y0 - y1, x1 - x0) of the tangent segment (counter-clockwise on screen).
     double DirectionAngle() const;
     // The unit normal (y1 - y0, x0 - x1) of the tangent segment.

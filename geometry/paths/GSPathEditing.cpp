@@ -154,7 +154,8 @@ GSStatus GSDrawingPath<T>::AppendAnchorRange(std::int64_t from, std::int64_t to,
 }
 
 template <class T>
-GSStatus GSDrawingPath<T>::AppendRange(std::int64_t from, std::int64_t to, bool continuing, GSDrawingPath& target) const
+GSStatus GSDrawingPath<T>::AppendRange(std::int64_t from, std::int64_t to, bool continuing,
+                                       GSDrawingPath& target) const
 {
     if (from < 0 || to < from || to >= Count())
         return 0;
@@ -188,7 +189,8 @@ template <class T> std::int64_t GSDrawingPath<T>::GetSubpathStarts(GSSubpathCoun
 
 // ==== segments, lengths and points ===================================================================
 
-template <class T> std::int64_t GSDrawingPath<T>::SplitSegmentAt(std::int64_t anchor, float t, std::int32_t& kindOut)
+template <class T>
+std::int64_t GSDrawingPath<T>::SplitSegmentAt(std::int64_t anchor, float t, std::int32_t& kindOut)
 {
     kindOut = 0;
     if (std::fabs(t) < 1e-5f)
@@ -268,7 +270,8 @@ template <class T> std::int64_t GSDrawingPath<T>::LineToCubic(std::int64_t ancho
     return anchor + 2;
 }
 
-template <class T> float GSDrawingPath<T>::GetLengthBetween(std::int64_t from, std::int64_t to, float tolerance) const
+template <class T>
+float GSDrawingPath<T>::GetLengthBetween(std::int64_t from, std::int64_t to, float tolerance) const
 {
     if (from < 0 || to < from || to >= Count())
         throw gs::bad_index();
@@ -311,7 +314,8 @@ template <class T> GSTRect<float> GSDrawingPath<T>::GetFlattenedBounds(float tol
 }
 
 template <class T>
-GSStatus GSDrawingPath<T>::SubdivideLines(std::int64_t from, std::int64_t to, float maximumLength, std::int16_t mark)
+GSStatus GSDrawingPath<T>::SubdivideLines(std::int64_t from, std::int64_t to, float maximumLength,
+                                          std::int16_t mark)
 {
     if (!(maximumLength > 0.0f) || !std::isfinite(maximumLength))
         return 0;
@@ -357,7 +361,8 @@ template <class T> GSStatus GSDrawingPath<T>::CloseAllSubpaths(std::int16_t mode
     // CloseSubpath answers 0 both when there is nothing to close and when memory ran out: a last
     // subpath that should close and still is open tells the second.
     const std::int64_t lastStart = starts[n - 1];
-    const bool lastOpen = Count() - lastStart >= 2 && !gs::path::SamePoint(points[lastStart], points[Count() - 1]);
+    const bool lastOpen =
+        Count() - lastStart >= 2 && !gs::path::SamePoint(points[lastStart], points[Count() - 1]);
     if (CloseSubpath(n - 1, mode) == 0 && lastOpen)
         return 1;
     for (std::int64_t s = n - 2; s >= 0; --s) {
@@ -424,7 +429,9 @@ std::int16_t IsSubpathEnd(const FPath& path, std::int64_t index)
 {
     if (index < 0 || index >= path.Count())
         return 0;
-    return path.TypeAt(index) == VPTMoveTo || index == path.Count() - 1 || path.TypeAt(index + 1) == VPTMoveTo ? 1 : 0;
+    return path.TypeAt(index) == VPTMoveTo || index == path.Count() - 1 || path.TypeAt(index + 1) == VPTMoveTo
+               ? 1
+               : 0;
 }
 
 std::int64_t ClosedTwin(const FPath& path, std::int64_t index)
@@ -467,15 +474,16 @@ GSRange SelectedRunAt(const FPath& path, std::int64_t index)
     return {index, last - index};
 }
 
-void GetHandleIndices(const FPath& path, std::int64_t anchor, std::int64_t subpathLast, std::int16_t includeTwin,
-                      std::int64_t& in, std::int64_t& out)
+void GetHandleIndices(const FPath& path, std::int64_t anchor, std::int64_t subpathLast,
+                      std::int16_t includeTwin, std::int64_t& in, std::int64_t& out)
 {
     in = kNoHandle;
     out = kNoHandle;
     if (!path.IsAnchor(anchor))
         return;
     std::int64_t start = SubpathStart(path, anchor);
-    std::int64_t last = subpathLast >= 0 ? std::min(subpathLast, path.Count() - 1) : SubpathLast(path, anchor);
+    std::int64_t last =
+        subpathLast >= 0 ? std::min(subpathLast, path.Count() - 1) : SubpathLast(path, anchor);
     if (IsCurveEnd(path, anchor))
         in = anchor - 1;
     if (anchor + 1 <= last && path.TypeAt(anchor + 1) == VPTCurveTo)

@@ -168,7 +168,8 @@ std::int16_t SegmentProximity(const GSProximitySegment& segment, GSTPoint<std::i
     double length2 = dx * dx + dy * dy;
     double t = 1.0;
     if (length2 != 0.0)
-        t = (dx * (static_cast<double>(point.x) - segment.x0) + dy * (static_cast<double>(point.y) - segment.y0)) /
+        t = (dx * (static_cast<double>(point.x) - segment.x0) +
+             dy * (static_cast<double>(point.y) - segment.y0)) /
             length2;
     if (t < 0.0 || t > 1.0)
         return 0;
@@ -177,7 +178,8 @@ std::int16_t SegmentProximity(const GSProximitySegment& segment, GSTPoint<std::i
     return near(segment.x0 + dx * t, point.x) && near(segment.y0 + dy * t, point.y) ? 1 : 0;
 }
 
-bool CubicIsFlat(GSTPoint<float> p0, GSTPoint<float> p1, GSTPoint<float> p2, GSTPoint<float> p3, float tolerance)
+bool CubicIsFlat(GSTPoint<float> p0, GSTPoint<float> p1, GSTPoint<float> p2, GSTPoint<float> p3,
+                 float tolerance)
 {
     float dx = p3.x - p0.x;
     float dy = p3.y - p0.y;
@@ -204,7 +206,8 @@ bool CubicIsFlatInt(GSTPoint<std::int32_t> p0, GSTPoint<std::int32_t> p1, GSTPoi
                     GSTPoint<std::int32_t> p3, std::int32_t tolerance)
 {
     GSProximitySegment segment{p0.x, p0.y, p3.x, p3.y, p3.x - p0.x, p3.y - p0.y};
-    return SegmentProximity(segment, p1, tolerance, nullptr) && SegmentProximity(segment, p2, tolerance, nullptr);
+    return SegmentProximity(segment, p1, tolerance, nullptr) &&
+           SegmentProximity(segment, p2, tolerance, nullptr);
 }
 
 // ==== whole paths ===================================================================================
@@ -290,11 +293,12 @@ template <class T> GSTPoint<T> Interpolate(GSTPoint<T> q, GSTPoint<T> p, std::in
 }
 
 template <class T>
-GSStatus FlattenPathT(const GSDrawingPath<T>& source, float tolerance, std::int32_t options, float maximumLength,
-                      GSDrawingPath<T>& destination)
+GSStatus FlattenPathT(const GSDrawingPath<T>& source, float tolerance, std::int32_t options,
+                      float maximumLength, GSDrawingPath<T>& destination)
 {
     using P = GSTPoint<T>;
-    const std::uint8_t mark = (options & kFlattenMarkGenerated) ? ((options & kFlattenMarkKnot) ? 0x20 : 0x40) : 0;
+    const std::uint8_t mark =
+        (options & kFlattenMarkGenerated) ? ((options & kFlattenMarkKnot) ? 0x20 : 0x40) : 0;
     // A maximum length that is zero, negative or not a finite number means no splitting at all.
     bool split = (options & kFlattenSplitLongLines) && (options & kFlattenMinimumDistance) &&
                  std::isfinite(maximumLength) && maximumLength > 0.0f;
@@ -407,8 +411,8 @@ GSStatus FlattenPathT(const GSDrawingPath<T>& source, float tolerance, std::int3
 
 } // namespace
 
-GSStatus FlattenPath(const GSDrawingPath<float>& source, float tolerance, std::int32_t options, float maximumLength,
-                     GSDrawingPath<float>& destination)
+GSStatus FlattenPath(const GSDrawingPath<float>& source, float tolerance, std::int32_t options,
+                     float maximumLength, GSDrawingPath<float>& destination)
 {
     return FlattenPathT(source, tolerance, options, maximumLength, destination);
 }

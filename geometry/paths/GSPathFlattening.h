@@ -10,7 +10,7 @@
 
 // Option bits of FlattenPath.
 enum : std::int32_t {
-    kFlattenMarkGenerated = 0x01,  // generated points carry a mark (0x40, or 0x20 with kFlattenMarkKnot)
+    kFlattenMarkGenerated = 0x01,   // generated points carry a mark (0x40, or 0x20 with kFlattenMarkKnot)
     kFlattenMinimumDistance = 0x02, // line ends closer than the tolerance to the last kept point go
     kFlattenFlatCurvesAsLines = 0x04,
     kFlattenSplitLongLines = 0x10, // with 0x02: lines longer than 1.5 x the maximum length are cut
@@ -58,5 +58,6 @@ bool CubicIsFlatInt(GSTPoint<std::int32_t> p0, GSTPoint<std::int32_t> p1, GSTPoi
 // when memory ran out: the destination then holds only part of the result.
 [[nodiscard]] GSStatus FlattenPath(const GSDrawingPath<float>& source, float tolerance, std::int32_t options,
                                    float maximumLength, GSDrawingPath<float>& destination);
-[[nodiscard]] GSStatus FlattenPath(const GSDrawingPath<std::int32_t>& source, float tolerance, std::int32_t options,
-                                   float maximumLength, GSDrawingPath<std::int32_t>& destination);
+[[nodiscard]] GSStatus FlattenPath(const GSDrawingPath<std::int32_t>& source, float tolerance,
+                                   std::int32_t options, float maximumLength,
+                                   GSDrawingPath<std::int32_t>& destination);

@@ -62,8 +62,8 @@ void MirrorEndPoint(FPath& run, std::int64_t i, std::int64_t k)
     MirrorEndPointImpl(run, i, k);
 }
 
-std::int16_t SmoothRun(float tolerance, float tension, bool alwaysCurves, std::int16_t hasPrev, std::int16_t hasNext,
-                       FPath& run, FPath& out)
+std::int16_t SmoothRun(float tolerance, float tension, bool alwaysCurves, std::int16_t hasPrev,
+                       std::int16_t hasNext, FPath& run, FPath& out)
 {
     out.Clear();
     const std::int64_t n = run.Count();
@@ -77,12 +77,15 @@ std::int16_t SmoothRun(float tolerance, float tension, bool alwaysCurves, std::i
         MirrorEndPointImpl(run, n - 1, -1);
     const bool closed = SamePoint(run.points[0], run.points[n - 1]);
     GSSmoothCurvePoints curve;
-    if (BuildSmoothCurve(closed ? 2 : 0, static_cast<std::int32_t>(n), run.points.Data(), nullptr, tension, curve) != 0 ||
+    if (BuildSmoothCurve(closed ? 2 : 0, static_cast<std::int32_t>(n), run.points.Data(), nullptr, tension,
+                         curve) != 0 ||
         curve.Count() != 3 * n - 2)
         return 2;
     const std::int64_t first = hasPrev ? 1 : 0;
     const std::int64_t last = hasNext ? n - 2 : n - 1;
-    auto selectedBit = [&](std::int64_t i) { return static_cast<std::uint8_t>(original.kinds[i] & VPTSelected); };
+    auto selectedBit = [&](std::int64_t i) {
+        return static_cast<std::uint8_t>(original.kinds[i] & VPTSelected);
+    };
     if (out.MoveTo(curve[3 * first]) != 0)
         return 2;
     out.kinds[0] = static_cast<std::uint8_t>(VPTMoveTo | selectedBit(first));
@@ -104,8 +107,9 @@ std::int16_t SmoothRun(float tolerance, float tension, bool alwaysCurves, std::i
 // ==== runs ===========================================================================================
 
 template <class T>
-std::int64_t GSDrawingPath<T>::ExtractRun(std::int64_t from, bool onlySelected, bool lineRuns, GSDrawingPath& out,
-                                          std::int64_t& runStart, std::int16_t* hasPrev, std::int16_t* hasNext) const
+std::int64_t GSDrawingPath<T>::ExtractRun(std::int64_t from, bool onlySelected, bool lineRuns,
+                                          GSDrawingPath& out, std::int64_t& runStart, std::int16_t* hasPrev,
+                                          std::int16_t* hasNext) const
 {
     out.Clear();
     if (hasPrev)
@@ -224,7 +228,8 @@ GSStatus GSDrawingPath<T>::SmoothPath(float tolerance, float tension, std::int32
             if (!curves.IsAnchor(k))
                 continue;
             std::uint8_t own = anchor < removed ? oldKinds[anchor] : 0;
-            std::uint8_t kind = static_cast<std::uint8_t>((curves.kinds[k] & ~VPTSelected) | (own & VPTSelected));
+            std::uint8_t kind =
+                static_cast<std::uint8_t>((curves.kinds[k] & ~VPTSelected) | (own & VPTSelected));
             if (k == 0)
                 kind = static_cast<std::uint8_t>(EndKind(own & VPTTypeMask) | (kind & kHighBits));
             curves.kinds[k] = kind;
@@ -271,8 +276,8 @@ void GSDrawingPath<T>::MergeSegmentsPass(const GSDrawingPath& reference, float t
     while (i < Count()) {
         const std::uint8_t type = kinds[i] & VPTTypeMask;
         const bool isSelected = (kinds[i] & VPTSelected) != 0;
-        const bool joint = type != VPTMoveTo && i + 1 < Count() && (kinds[i + 1] & VPTTypeMask) != VPTMoveTo &&
-                           previous >= 0 && j >= 1;
+        const bool joint = type != VPTMoveTo && i + 1 < Count() &&
+                           (kinds[i + 1] & VPTTypeMask) != VPTMoveTo && previous >= 0 && j >= 1;
         bool eligible = joint && (!onlySelected || isSelected);
         if (eligible && keepFirst && afterUnselected)
             eligible = false;
@@ -304,8 +309,9 @@ void GSDrawingPath<T>::MergeSegmentsPass(const GSDrawingPath& reference, float t
                     if (N < 5)
                         N = 8;
                     for (std::int64_t k = 1; near && k < N; ++k)
-                        near = reference.IsNearRange(tolerance, o, e,
-                                                     joined.PointAt(static_cast<float>(k) / static_cast<float>(N))) != 0;
+                        near = reference.IsNearRange(
+                                   tolerance, o, e,
+                                   joined.PointAt(static_cast<float>(k) / static_cast<float>(N))) != 0;
                 }
                 if (near) {
                     const std::uint8_t nextSelected = kinds[next] & VPTSelected;
@@ -318,7 +324,8 @@ void GSDrawingPath<T>::MergeSegmentsPass(const GSDrawingPath& reference, float t
                     } else {
                         RemovePoints(i, next - i + 1);
                         if (InsertCurve(joined.P1(), joined.P2(), joined.P3(), previous + 1) == 0)
-                            kinds[previous + 3] = static_cast<std::uint8_t>(kinds[previous + 3] | nextSelected);
+                            kinds[previous + 3] =
+                                static_cast<std::uint8_t>(kinds[previous + 3] | nextSelected);
                     }
                     hasCurves = 1;
                     starts.RemoveRange(j, 1);
@@ -397,7 +404,8 @@ template <class T> std::int64_t GSDrawingPath<T>::DeleteAnchor(std::int64_t inde
         const std::int64_t newLast = last - firstCount;
         if (!closed) {
             if (newLast == Count() - 1) {
-                startHandle = firstIsCubic ? FPoint{removedHandle.x - points[start].x, removedHandle.y - points[start].y}
+                startHandle = firstIsCubic ? FPoint{removedHandle.x - points[start].x,
+                                                    removedHandle.y - points[start].y}
                                            : kUnsetPoint;
             }
             return start;
@@ -465,7 +473,8 @@ template <class T> std::int64_t GSDrawingPath<T>::DeleteAnchor(std::int64_t inde
         if (lastPoint) {
             const bool fromLine = start > 0 && (kinds[start] & VPTTypeMask) == VPTLineTo;
             endHandle = fromLine ? kUnsetPoint
-                                 : FPoint{points[index - 2].x - points[start].x, points[index - 2].y - points[start].y};
+                                 : FPoint{points[index - 2].x - points[start].x,
+                                          points[index - 2].y - points[start].y};
         }
         RemovePoints(index - 2, 3);
         return index - 2;

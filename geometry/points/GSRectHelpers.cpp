@@ -52,7 +52,8 @@ namespace {
 
 // The rectangle's edges as doubles, each mapped by the rounding, as an integer rectangle; the
 // empty rectangle for coordinates that are not finite.
-template <class Round> GSTRect<std::int32_t> RoundEdges(const GSTRect<float>& rect, Round roundDown, Round roundUp)
+template <class Round>
+GSTRect<std::int32_t> RoundEdges(const GSTRect<float>& rect, Round roundDown, Round roundUp)
 {
     if (!IsFinite(rect))
         return {};
@@ -80,8 +81,8 @@ std::int16_t IntersectIntRect(GSTRect<std::int32_t>& rect, const GSTRect<std::in
 {
     std::int64_t left = std::max<std::int64_t>(rect.x, other.x);
     std::int64_t top = std::max<std::int64_t>(rect.y, other.y);
-    std::int64_t right =
-        std::min<std::int64_t>(static_cast<std::int64_t>(rect.x) + rect.width, static_cast<std::int64_t>(other.x) + other.width);
+    std::int64_t right = std::min<std::int64_t>(static_cast<std::int64_t>(rect.x) + rect.width,
+                                                static_cast<std::int64_t>(other.x) + other.width);
     std::int64_t bottom = std::min<std::int64_t>(static_cast<std::int64_t>(rect.y) + rect.height,
                                                  static_cast<std::int64_t>(other.y) + other.height);
     if (left < right && top < bottom) {

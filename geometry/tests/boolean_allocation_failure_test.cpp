@@ -137,7 +137,8 @@ TEST(PathAllocationFailure, FlatteningAndClosingFailOrGiveTheFullResult)
     // A circle so large that one quarter flattens into more points than the flattener's first
     // buffer holds.
     const Path huge = Circle(0, 0, 1e6f);
-    constexpr std::int32_t kMarkedFlat = kFlattenMarkGenerated | kFlattenMinimumDistance | kFlattenFlatCurvesAsLines;
+    constexpr std::int32_t kMarkedFlat =
+        kFlattenMarkGenerated | kFlattenMinimumDistance | kFlattenFlatCurvesAsLines;
     struct Case
     {
         const char* name;
@@ -147,7 +148,8 @@ TEST(PathAllocationFailure, FlatteningAndClosingFailOrGiveTheFullResult)
     } cases[] = {
         {"flatten in place", huge, [](Path& p) { return p.Flatten(0.01f, kMarkedFlat, 0.0f); }, true},
         {"cut long lines in place", manyOpen,
-         [](Path& p) { return p.Flatten(0.5f, kFlattenMinimumDistance | kFlattenSplitLongLines, 1.0f); }, true},
+         [](Path& p) { return p.Flatten(0.5f, kFlattenMinimumDistance | kFlattenSplitLongLines, 1.0f); },
+         true},
         {"flatten into a new path", huge,
          [](Path& p) {
              Path out;

@@ -78,8 +78,8 @@ double RawLibraryArea(const GSClipper& clipper, std::int32_t operation)
     for (std::int64_t e = 0; e < clipper.EntryCount(); ++e)
         raw.AddPaths(gs::boolean::LibraryPolygons(clipper, e),
                      clipper.EntryAt(e).isSubject ? ClipperLib::ptSubject : ClipperLib::ptClip, true);
-    ClipperLib::ClipType types[4] = {ClipperLib::ctUnion, ClipperLib::ctIntersection, ClipperLib::ctDifference,
-                                     ClipperLib::ctXor};
+    ClipperLib::ClipType types[4] = {ClipperLib::ctUnion, ClipperLib::ctIntersection,
+                                     ClipperLib::ctDifference, ClipperLib::ctXor};
     auto fill = [&](std::int64_t e) {
         return clipper.EntryAt(e).fillRule ? ClipperLib::pftNonZero : ClipperLib::pftEvenOdd;
     };
@@ -105,7 +105,8 @@ struct Operation
         GSTRect<float> ra = a.GetBounds();
         GSTRect<float> rb = b.GetBounds();
         float x0 = std::min(ra.x, rb.x), y0 = std::min(ra.y, rb.y);
-        float x1 = std::max(ra.x + ra.width, rb.x + rb.width), y1 = std::max(ra.y + ra.height, rb.y + rb.height);
+        float x1 = std::max(ra.x + ra.width, rb.x + rb.width),
+              y1 = std::max(ra.y + ra.height, rb.y + rb.height);
         clipper.SetBounds({x0, y0, x1 - x0, y1 - y0});
         EXPECT_EQ(clipper.AddPath(1, GSDrawingMatrix::Identity(), a, ruleA, subjectFlags), 0);
         EXPECT_EQ(clipper.AddPath(0, GSDrawingMatrix::Identity(), b, ruleB, kClipperPathClosed), 0);
@@ -124,8 +125,11 @@ TEST(Boolean, RectanglesAreExact)
         std::int32_t op;
         double area;
         std::int64_t subpaths;
-    } cases[] = {{kBooleanUnion, 175, 1}, {kBooleanIntersection, 25, 1}, {kBooleanDifference, 75, 1},
-                 {kBooleanExclusiveOr, 150, 2}, {7, 175, 1}};
+    } cases[] = {{kBooleanUnion, 175, 1},
+                 {kBooleanIntersection, 25, 1},
+                 {kBooleanDifference, 75, 1},
+                 {kBooleanExclusiveOr, 150, 2},
+                 {7, 175, 1}};
     for (const Case& c : cases) {
         Operation run(a, 0, b, 0, c.op);
         EXPECT_NEAR(std::fabs(Area(run.result)), c.area, 1e-3) << c.op;
@@ -142,7 +146,8 @@ TEST(Boolean, RectanglesAreExact)
         for (std::int64_t s = 0; s < SubpathCount(run.result); ++s)
             EXPECT_TRUE(IsClosedSubpath(run.result, s));
         if (c.op <= 3) {
-            EXPECT_NEAR(std::fabs(Area(run.result)), std::fabs(RawLibraryArea(run.clipper, c.op)), 1e-3) << c.op;
+            EXPECT_NEAR(std::fabs(Area(run.result)), std::fabs(RawLibraryArea(run.clipper, c.op)), 1e-3)
+                << c.op;
         }
     }
 }
@@ -195,7 +200,8 @@ TEST(Boolean, OverlappingCirclesUniteIntoArcsOfEach)
     ASSERT_EQ(SubpathCount(lens.result), 1);
     EXPECT_TRUE(lens.result.HasCurves());
     const double lensResult = std::fabs(Area(lens.result));
-    EXPECT_NEAR(lensResult, std::fabs(FineReferenceArea(lens.clipper, kBooleanIntersection)), 1e-4 * lensResult);
+    EXPECT_NEAR(lensResult, std::fabs(FineReferenceArea(lens.clipper, kBooleanIntersection)),
+                1e-4 * lensResult);
     EXPECT_NEAR(lensResult, lensArea, 1e-3 * lensArea);
     // The two crossings are where both curves pass.
     for (std::int64_t i = 0; i < lens.result.Count(); ++i) {
@@ -346,14 +352,16 @@ TEST(Boolean, PolygonFormAndUnpreparedPaths)
     // The polygon form: no curves kept from the walk, but the runs of flattening points refitted.
     Operation polygon(a, 1, b, 1, kBooleanDifference, kClipperPolygonOnly);
     ASSERT_EQ(SubpathCount(polygon.result), 1);
-    EXPECT_NEAR(std::fabs(Area(polygon.result)), std::fabs(RawLibraryArea(polygon.clipper, kBooleanDifference)),
+    EXPECT_NEAR(std::fabs(Area(polygon.result)),
+                std::fabs(RawLibraryArea(polygon.clipper, kBooleanDifference)),
                 5e-3 * std::fabs(Area(polygon.result)));
 
     // A path added unchanged (its cubic control points taken as polygon corners) never breaks
     // the rebuild.
     GSClipper clipper;
     clipper.SetBounds({-40, -40, 80, 80});
-    ASSERT_EQ(clipper.AddPath(1, GSDrawingMatrix::Identity(), a, 1, kClipperPathClosed | kClipperPathUnchanged), 0);
+    ASSERT_EQ(
+        clipper.AddPath(1, GSDrawingMatrix::Identity(), a, 1, kClipperPathClosed | kClipperPathUnchanged), 0);
     ASSERT_EQ(clipper.AddPath(0, GSDrawingMatrix::Identity(), b, 1, kClipperPathClosed), 0);
     Path result;
     EXPECT_EQ(clipper.Execute(result, kBooleanIntersection, 0), 0);
@@ -362,7 +370,8 @@ TEST(Boolean, PolygonFormAndUnpreparedPaths)
     // A matrix moves the path before it is combined.
     GSClipper moved;
     moved.SetBounds({0, 0, 200, 200});
-    ASSERT_EQ(moved.AddPath(1, GSDrawingMatrix::MakeTranslation(100, 100), Rect(0, 0, 10, 10), 0, kClipperPathClosed),
+    ASSERT_EQ(moved.AddPath(1, GSDrawingMatrix::MakeTranslation(100, 100), Rect(0, 0, 10, 10), 0,
+                            kClipperPathClosed),
               0);
     ASSERT_EQ(moved.Execute(result, kBooleanUnion, 0), 0);
     EXPECT_NEAR(result.GetBounds().x, 100.0f, 1e-4f);
@@ -528,7 +537,8 @@ Path RandomBlob(std::mt19937& random)
     const int n = 3 + static_cast<int>(random() % 5);
     std::vector<P> corners;
     for (int i = 0; i < n; ++i) {
-        const float angle = (static_cast<float>(i) + 0.8f * unit(random)) * 6.2831853f / static_cast<float>(n);
+        const float angle =
+            (static_cast<float>(i) + 0.8f * unit(random)) * 6.2831853f / static_cast<float>(n);
         const float radius = 10 + 20 * unit(random);
         corners.push_back({cx + radius * std::cos(angle), cy + radius * std::sin(angle)});
     }
@@ -594,28 +604,66 @@ void ExpectUnionsOfRandomBlobs(unsigned firstSeed, unsigned count)
 TEST(Boolean, UnionsOfCurvedShapesCoverBothShapes)
 {
     const Path pairs[][2] = {
-        {Cubics({{55.2257957f, 40.2728004f}, {51.1378632f, 34.9657898f}, {32.2018929f, 42.8547058f},
-                 {29.1943417f, 46.5660858f}, {20.7763557f, 41.4141693f}, {19.900383f, 37.563839f},
-                 {8.80945206f, 43.8377724f}, {8.89723301f, 43.4780045f}, {12.022994f, 34.5789337f},
-                 {24.5948963f, 28.1436272f}, {30.7056046f, 29.415535f}, {36.3909073f, 20.3773193f},
-                 {46.1140556f, 17.2753773f}, {52.8956146f, 23.4357395f}, {46.3652344f, 30.4104843f},
+        {Cubics({{55.2257957f, 40.2728004f},
+                 {51.1378632f, 34.9657898f},
+                 {32.2018929f, 42.8547058f},
+                 {29.1943417f, 46.5660858f},
+                 {20.7763557f, 41.4141693f},
+                 {19.900383f, 37.563839f},
+                 {8.80945206f, 43.8377724f},
+                 {8.89723301f, 43.4780045f},
+                 {12.022994f, 34.5789337f},
+                 {24.5948963f, 28.1436272f},
+                 {30.7056046f, 29.415535f},
+                 {36.3909073f, 20.3773193f},
+                 {46.1140556f, 17.2753773f},
+                 {52.8956146f, 23.4357395f},
+                 {46.3652344f, 30.4104843f},
                  {55.2257957f, 40.2728004f}}),
-         Cubics({{71.0607605f, 60.0268631f}, {67.4936218f, 64.5801468f}, {60.1065521f, 78.4416656f},
-                 {52.6149292f, 82.8798676f}, {47.4349136f, 78.0099335f}, {47.5792427f, 71.4339981f},
-                 {41.8218613f, 58.135746f}, {40.8913193f, 51.4506302f}, {40.6542053f, 50.4444962f},
-                 {48.4790878f, 42.680027f}, {58.6201439f, 35.7730026f}, {62.3029938f, 44.6661682f},
-                 {65.4516296f, 37.7236824f}, {62.0103149f, 48.2522125f}, {62.7744522f, 46.5087242f},
+         Cubics({{71.0607605f, 60.0268631f},
+                 {67.4936218f, 64.5801468f},
+                 {60.1065521f, 78.4416656f},
+                 {52.6149292f, 82.8798676f},
+                 {47.4349136f, 78.0099335f},
+                 {47.5792427f, 71.4339981f},
+                 {41.8218613f, 58.135746f},
+                 {40.8913193f, 51.4506302f},
+                 {40.6542053f, 50.4444962f},
+                 {48.4790878f, 42.680027f},
+                 {58.6201439f, 35.7730026f},
+                 {62.3029938f, 44.6661682f},
+                 {65.4516296f, 37.7236824f},
+                 {62.0103149f, 48.2522125f},
+                 {62.7744522f, 46.5087242f},
                  {71.0607605f, 60.0268631f}})},
-        {Cubics({{51.1021996f, 42.455101f}, {43.1734161f, 51.6725845f}, {32.4607544f, 49.3171921f},
-                 {28.3799038f, 56.6211548f}, {25.1580486f, 52.9952545f}, {25.1505222f, 42.4184723f},
-                 {14.590353f, 42.9696655f}, {14.2813263f, 41.3202591f}, {12.0871353f, 34.0409851f},
-                 {17.0901337f, 21.197052f}, {26.8830776f, 18.1921844f}, {31.0993576f, 9.80473709f},
-                 {36.8594971f, 6.50864983f}, {42.7467995f, 15.1245804f}, {52.1638756f, 14.0716476f},
-                 {57.4169388f, 22.0365524f}, {57.686676f, 32.7790298f}, {52.2946129f, 43.0188026f},
+        {Cubics({{51.1021996f, 42.455101f},
+                 {43.1734161f, 51.6725845f},
+                 {32.4607544f, 49.3171921f},
+                 {28.3799038f, 56.6211548f},
+                 {25.1580486f, 52.9952545f},
+                 {25.1505222f, 42.4184723f},
+                 {14.590353f, 42.9696655f},
+                 {14.2813263f, 41.3202591f},
+                 {12.0871353f, 34.0409851f},
+                 {17.0901337f, 21.197052f},
+                 {26.8830776f, 18.1921844f},
+                 {31.0993576f, 9.80473709f},
+                 {36.8594971f, 6.50864983f},
+                 {42.7467995f, 15.1245804f},
+                 {52.1638756f, 14.0716476f},
+                 {57.4169388f, 22.0365524f},
+                 {57.686676f, 32.7790298f},
+                 {52.2946129f, 43.0188026f},
                  {51.1021996f, 42.455101f}}),
-         Cubics({{60.6370659f, 67.6170502f}, {40.383709f, 70.6793671f}, {32.1931381f, 63.407074f},
-                 {21.4285946f, 57.7333832f}, {36.3527832f, 56.4911003f}, {48.7446136f, 48.1078949f},
-                 {63.8582306f, 38.3034286f}, {63.9664612f, 45.0347252f}, {58.741024f, 53.765892f},
+         Cubics({{60.6370659f, 67.6170502f},
+                 {40.383709f, 70.6793671f},
+                 {32.1931381f, 63.407074f},
+                 {21.4285946f, 57.7333832f},
+                 {36.3527832f, 56.4911003f},
+                 {48.7446136f, 48.1078949f},
+                 {63.8582306f, 38.3034286f},
+                 {63.9664612f, 45.0347252f},
+                 {58.741024f, 53.765892f},
                  {60.6370659f, 67.6170502f}})},
     };
     for (const auto& pair : pairs) {

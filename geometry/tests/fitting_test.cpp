@@ -94,7 +94,8 @@ TEST(RecursiveFit, ArcsAndCorners)
 {
     std::vector<P> points = Arc(50, 50.0f, 1.5 * std::numbers::pi);
     Path path;
-    ASSERT_EQ(FitCurveToPoints(path, points.data(), static_cast<std::int64_t>(points.size()), 0.25f, true), 0);
+    ASSERT_EQ(FitCurveToPoints(path, points.data(), static_cast<std::int64_t>(points.size()), 0.25f, true),
+              0);
     EXPECT_TRUE(path.HasCurves());
     EXPECT_EQ(path.points[0], points.front());
     EXPECT_EQ(path.points[path.Count() - 1], points.back());
@@ -107,7 +108,8 @@ TEST(RecursiveFit, ArcsAndCorners)
     for (int i = 1; i <= 10; ++i)
         corner.push_back({10, static_cast<float>(i)});
     Path cornerPath;
-    ASSERT_EQ(FitCurveToPoints(cornerPath, corner.data(), static_cast<std::int64_t>(corner.size()), 0.1f, true), 0);
+    ASSERT_EQ(
+        FitCurveToPoints(cornerPath, corner.data(), static_cast<std::int64_t>(corner.size()), 0.1f, true), 0);
     EXPECT_LT(LargestDistance(cornerPath, corner), 0.11f);
 
     // Points that all coincide still give a finite result.

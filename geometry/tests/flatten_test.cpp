@@ -1,9 +1,9 @@
 // Curve flattening: one cubic in float and fixed point, the flatness tests, the proximity test,
 // whole paths with every option, and arcs as cubics.
 
-#include "geometry/tests/path_test_support.h"
 #include "geometry/paths/GSArcToBezier.h"
 #include "geometry/paths/GSPathFlattening.h"
+#include "geometry/tests/path_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ TEST(FlattenCubic, StraightAndCapacityCases)
     // A length limit splits down to depth 12 at most.
     EXPECT_EQ(FlattenCubicBezier(uniform, out, 5000, 0.5f, 0.001f), 4097);
     // A tolerance that is not positive counts as 1; NaN and zero limits set none.
-    EXPECT_EQ(FlattenCubicBezier(bent, out, 5000, 0.0f, 0.0f), FlattenCubicBezier(bent, out, 5000, 1.0f, 0.0f));
+    EXPECT_EQ(FlattenCubicBezier(bent, out, 5000, 0.0f, 0.0f),
+              FlattenCubicBezier(bent, out, 5000, 1.0f, 0.0f));
     EXPECT_EQ(FlattenCubicBezier(uniform, out, 5000, 0.5f, std::nanf("")), 2);
 }
 
@@ -57,13 +58,16 @@ TEST(FlattenCubic, FlattenedPointsStayWithinTheTolerance)
     for (int i = 0; i <= 1000; ++i) {
         float t = i / 1000.0f;
         float mt = 1 - t;
-        P c{mt * mt * mt * bent[0].x + 3 * mt * mt * t * bent[1].x + 3 * mt * t * t * bent[2].x + t * t * t * bent[3].x,
-            mt * mt * mt * bent[0].y + 3 * mt * mt * t * bent[1].y + 3 * mt * t * t * bent[2].y + t * t * t * bent[3].y};
+        P c{mt * mt * mt * bent[0].x + 3 * mt * mt * t * bent[1].x + 3 * mt * t * t * bent[2].x +
+                t * t * t * bent[3].x,
+            mt * mt * mt * bent[0].y + 3 * mt * mt * t * bent[1].y + 3 * mt * t * t * bent[2].y +
+                t * t * t * bent[3].y};
         float best = 1e9f;
         for (std::int64_t k = 0; k + 1 < n; ++k) {
             float dx = out[k + 1].x - out[k].x, dy = out[k + 1].y - out[k].y;
             float l2 = dx * dx + dy * dy;
-            float u = l2 > 0 ? std::clamp(((c.x - out[k].x) * dx + (c.y - out[k].y) * dy) / l2, 0.0f, 1.0f) : 0;
+            float u =
+                l2 > 0 ? std::clamp(((c.x - out[k].x) * dx + (c.y - out[k].y) * dy) / l2, 0.0f, 1.0f) : 0;
             best = std::min(best, std::hypot(out[k].x + u * dx - c.x, out[k].y + u * dy - c.y));
         }
         EXPECT_LE(best, 0.25f) << t;

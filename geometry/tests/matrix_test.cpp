@@ -3,12 +3,12 @@
 // value kind. Expected values were worked out independently (3 x 3 products and inverses by
 // Gaussian elimination, homographies from the eight-equation system).
 
-#include "geometry/matrix/GSDrawingMatrix.h"
-#include "geometry/matrix/GSDrawingMatrixObject.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/archive/GSTagReader.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/file/GSFile.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
+#include "geometry/matrix/GSDrawingMatrixObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Measured paths and walkers: measuring with degenerate segments removed, finding segments at
 // distances and boundaries, snapping, chord steps and corners.
 
-#include "geometry/tests/path_test_support.h"
-#include "geometry/paths/GSMeasuredPath.h"
 #include "foundation/containers/GSBadIndex.h"
+#include "geometry/paths/GSMeasuredPath.h"
+#include "geometry/tests/path_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -451,7 +451,8 @@ TEST(MeshArchive, MeshesRoundTripAndDamagedRecordsFail)
     EXPECT_EQ(Values(back->columnPositions), Values(mesh->columnPositions));
     EXPECT_EQ(back->gridValid, 1);
     for (std::int64_t c = 0; c < 3; ++c)
-        EXPECT_EQ(path_test::Points(back->columnCurves[c].curve), path_test::Points(mesh->columnCurves[c].curve));
+        EXPECT_EQ(path_test::Points(back->columnCurves[c].curve),
+                  path_test::Points(mesh->columnCurves[c].curve));
     ExpectNear(back->MapPoint({0.6f, 0.4f}, nullptr), mesh->MapPoint({0.6f, 0.4f}, nullptr), 1e-5f);
 
     // The compact encoding reads back too; every truncation fails or reads, never crashes.

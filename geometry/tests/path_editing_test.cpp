@@ -348,7 +348,8 @@ TEST(PathEditing, SubdividingLines)
         EXPECT_EQ(line.Count(), c.points) << c.length;
         for (std::int64_t i = 1; i + 1 < line.Count(); ++i) {
             EXPECT_EQ(line.KindAt(i), 1 | VPTInserted);
-            EXPECT_NEAR(line.points[i].x, c.length * static_cast<float>(i) / static_cast<float>(c.points - 1), 1e-5f);
+            EXPECT_NEAR(line.points[i].x, c.length * static_cast<float>(i) / static_cast<float>(c.points - 1),
+                        1e-5f);
         }
     }
     // Only the lines in the range; a curve is left alone.

@@ -1,13 +1,13 @@
 // The path value: construction and kind bytes, navigation, the rectangle test, subpaths, the
 // archive record with damaged input, and the nearest point on a cubic.
 
-#include "geometry/tests/path_test_support.h"
-#include "geometry/paths/GSBezier.h"
-#include "geometry/paths/GSDrawingPath.h"
-#include "geometry/matrix/GSDrawingMatrix.h"
-#include "geometry/points/GSRectHelpers.h"
 #include "foundation/archive/GSTagWriter.h"
 #include "foundation/tests/archive_test_support.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
+#include "geometry/paths/GSBezier.h"
+#include "geometry/paths/GSDrawingPath.h"
+#include "geometry/points/GSRectHelpers.h"
+#include "geometry/tests/path_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -123,12 +123,9 @@ TEST(DrawingPath, AxisAlignedRectangleTest)
         std::vector<P> points;
         bool rect;
     } cases[] = {
-        {{{0, 0}, {10, 0}, {10, 5}, {0, 5}}, true},
-        {{{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}}, true},
-        {{{0, 0}, {0, 5}, {10, 5}, {10, 0}}, true},
-        {{{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 1}}, false},
-        {{{0, 0}, {10, 1}, {10, 5}, {0, 5}}, false},
-        {{{0, 0}, {10, 0}, {10, 5}}, false},
+        {{{0, 0}, {10, 0}, {10, 5}, {0, 5}}, true},  {{{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}}, true},
+        {{{0, 0}, {0, 5}, {10, 5}, {10, 0}}, true},  {{{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 1}}, false},
+        {{{0, 0}, {10, 1}, {10, 5}, {0, 5}}, false}, {{{0, 0}, {10, 0}, {10, 5}}, false},
     };
     for (const Case& c : cases) {
         Path path;
@@ -149,7 +146,8 @@ TEST(DrawingPath, EllipseLiesOnTheCircle)
     EXPECT_NEAR(path.points[3].x, 10.0f, 1e-4f);
     EXPECT_NEAR(path.points[3].y, 25.0f, 1e-4f);
     for (int s = 0; s < 4; ++s) {
-        GSBezier b(path.points[3 * s], path.points[3 * s + 1], path.points[3 * s + 2], path.points[3 * s + 3]);
+        GSBezier b(path.points[3 * s], path.points[3 * s + 1], path.points[3 * s + 2],
+                   path.points[3 * s + 3]);
         for (float t : {0.25f, 0.5f, 0.75f}) {
             P p = b.PointAt(t);
             float r = std::hypot(p.x - 10.0f, p.y - 20.0f);
@@ -292,7 +290,8 @@ TEST(DrawingPath, DamagedRecordsAreRefusedWhole)
             GSTagWriter writer(&file);
             GSTagWriter k(&file);
             return writer.BeginObject(0x100) || writer.BeginTag(0) || k.BeginObject(0x100) ||
-                   file.WriteCount(2000000000) || file.WriteBytes("\0\1", 2) || writer.EndTag() || writer.EndObject();
+                   file.WriteCount(2000000000) || file.WriteBytes("\0\1", 2) || writer.EndTag() ||
+                   writer.EndObject();
         });
         GSFile file;
         archive_test::Load(file, bytes);

@@ -270,9 +270,10 @@ TEST(RefitInsertedRuns, CornersNextToGeneratedCopiesStayCorners)
     ASSERT_EQ(square.MoveTo(corners[0]), 0);
     for (int k = 0; k < 4; ++k) {
         P a = corners[k], b = corners[(k + 1) % 4];
-        ASSERT_EQ(square.CurveTo({a.x + (b.x - a.x) / 3 + 6 * out[k].x, a.y + (b.y - a.y) / 3 + 6 * out[k].y},
-                                 {a.x + 2 * (b.x - a.x) / 3 + 6 * out[k].x, a.y + 2 * (b.y - a.y) / 3 + 6 * out[k].y},
-                                 b),
+        ASSERT_EQ(square.CurveTo(
+                      {a.x + (b.x - a.x) / 3 + 6 * out[k].x, a.y + (b.y - a.y) / 3 + 6 * out[k].y},
+                      {a.x + 2 * (b.x - a.x) / 3 + 6 * out[k].x, a.y + 2 * (b.y - a.y) / 3 + 6 * out[k].y},
+                      b),
                   0);
     }
     const Path flat = square.Flattened(0.05f, true);
@@ -281,8 +282,8 @@ TEST(RefitInsertedRuns, CornersNextToGeneratedCopiesStayCorners)
         int corner;     // 1..4, 4 being the closing point
         bool copyFirst; // the generated copy before the corner (else after it)
         float offset;   // the copy's distance from the corner
-    } cases[] = {{1, true, 0.0f}, {2, true, 5e-5f}, {3, true, 0.0f}, {4, true, 0.0f}, {4, true, 3e-5f},
-                 {1, false, 0.0f}, {2, false, 5e-5f}};
+    } cases[] = {{1, true, 0.0f},  {2, true, 5e-5f}, {3, true, 0.0f},  {4, true, 0.0f},
+                 {4, true, 3e-5f}, {1, false, 0.0f}, {2, false, 5e-5f}};
     for (const Case& c : cases) {
         Path path = flat;
         std::int64_t at = -1;
@@ -300,8 +301,8 @@ TEST(RefitInsertedRuns, CornersNextToGeneratedCopiesStayCorners)
             bool found = false;
             for (std::int64_t i = 0; i < path.Count(); ++i)
                 found = found || (path.IsAnchor(i) && path.points[i] == want);
-            EXPECT_TRUE(found) << "corner " << c.corner << (c.copyFirst ? " copy first" : " copy after") << ": "
-                               << want.x << ", " << want.y;
+            EXPECT_TRUE(found) << "corner " << c.corner << (c.copyFirst ? " copy first" : " copy after")
+                               << ": " << want.x << ", " << want.y;
         }
         EXPECT_EQ(path.points[0], path.points[path.Count() - 1]) << c.corner;
         EXPECT_LT(Deviation(path, square), 0.2f) << c.corner;

@@ -823,7 +823,8 @@ TEST_F(LayerTreeTest, AnObserverMayDeleteTheLayerThatChanged)
     batched->BeginChanges();
     batched->Changed(8, 0);
     notes.onNote = [&](const LayerNotes::Note& note) {
-        if (note.name == "LayerDidChange" && note.object == batched && group->GetFirstChildLayer() == batched) {
+        if (note.name == "LayerDidChange" && note.object == batched &&
+            group->GetFirstChildLayer() == batched) {
             EXPECT_EQ(group->DeleteLayer(batched, false), 0);
         }
     };

@@ -148,9 +148,11 @@ GSStatus MakeIdentityClutPicture(std::int32_t level, std::int32_t depth, PIC& re
                 for (int c = 0; c < 3; ++c) {
                     const std::int64_t at = (x * 3 + c) * bytes;
                     if (bytes == 1) {
-                        row[at] = static_cast<std::uint8_t>(std::min(std::max(values[c] * 256.0, 0.0), 255.0));
+                        row[at] =
+                            static_cast<std::uint8_t>(std::min(std::max(values[c] * 256.0, 0.0), 255.0));
                     } else if (bytes == 2) {
-                        const auto v = static_cast<std::uint16_t>(std::min(std::max(values[c] * 65536.0, 0.0), 65535.0));
+                        const auto v =
+                            static_cast<std::uint16_t>(std::min(std::max(values[c] * 65536.0, 0.0), 65535.0));
                         std::memcpy(row + at, &v, 2);
                     } else {
                         const auto v = static_cast<float>(values[c]);

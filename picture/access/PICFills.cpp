@@ -281,27 +281,28 @@ GSStatus PIC::FillRectWithColor(const GSColor& colour, const GSPixelRect& rect)
             return 0;
         scratch = heap.get();
     }
-    const std::uint8_t* alpha = blending ? scratch + static_cast<std::int64_t>(channels) * sampleBytes : nullptr;
+    const std::uint8_t* alpha =
+        blending ? scratch + static_cast<std::int64_t>(channels) * sampleBytes : nullptr;
     for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
         std::int32_t position[2] = {r.x, y};
         converted.FillPixels(fill.type, nullptr, blending, scratch, r.width, position);
         if (type == kPicTypeBitmap) {
-            GSRasterOperationGreyToBits(scratch, alpha, step, step, rows[y] + r.x / 8, nullptr, r.x % 8, 0, r.width,
-                                        255, 1);
+            GSRasterOperationGreyToBits(scratch, alpha, step, step, rows[y] + r.x / 8, nullptr, r.x % 8, 0,
+                                        r.width, 255, 1);
             continue;
         }
         std::uint8_t* d = rows[y] + offset;
         if (type >= 0) {
-            ComposePixelsOfType(type, channels, scratch, alpha, step, step, d, nullptr, target.channels, 0, false,
-                                r.width, 1.0f, 1);
+            ComposePixelsOfType(type, channels, scratch, alpha, step, step, d, nullptr, target.channels, 0,
+                                false, r.width, 1.0f, 1);
             continue;
         }
         // Screen pixels are stored blue first: red, green and blue of the scratch row each into
         // their own sample.
         for (std::int32_t c = 0; c < channels; ++c)
-            ComposePixelsOfType(fill.type, 1, scratch + static_cast<std::int64_t>(c) * sampleBytes, alpha, step,
-                                step, d + static_cast<std::int64_t>(2 - c) * sampleBytes, nullptr, target.channels,
-                                0, false, r.width, 1.0f, 1);
+            ComposePixelsOfType(fill.type, 1, scratch + static_cast<std::int64_t>(c) * sampleBytes, alpha,
+                                step, step, d + static_cast<std::int64_t>(2 - c) * sampleBytes, nullptr,
+                                target.channels, 0, false, r.width, 1.0f, 1);
     }
     return 0;
 }

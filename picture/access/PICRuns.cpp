@@ -2,13 +2,13 @@
 // at a time, and written back through a blend or a mask. No run checks its bounds: the point lies
 // in the picture and point.x + n does not exceed the width (asserted in the check build).
 
-#include "foundation/services/GSMathTables.h"
-#include "picture/access/PICFills_p.h"
 #include "colour/conversion/ColorModelRowKernels.h"
 #include "colour/conversion/PixelRowConversion.h"
-#include "picture/core/GSMemPicData.h"
+#include "foundation/services/GSMathTables.h"
+#include "picture/access/PICFills_p.h"
 #include "picture/blend/GSPixelComposition.h"
 #include "picture/blend/GSRasterOperation.h"
+#include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
 
 #include <algorithm>
@@ -210,8 +210,8 @@ void PIC::PutPixels(const GSPixelPoint& point, std::int32_t n, const void* sourc
     // Copy at full opacity without masks: the colour samples of each source pixel (c + extra samples
     // apart) replace the destination's.
     const std::int32_t c = FormatOfType(m_type).channels;
-    ComposePixelsOfType(m_type, c, source, nullptr, c + (extra > 0 ? extra : 0), 0, destination, nullptr, c, 0, false,
-                        n, 1.0f, 0);
+    ComposePixelsOfType(m_type, c, source, nullptr, c + (extra > 0 ? extra : 0), 0, destination, nullptr, c,
+                        0, false, n, 1.0f, 0);
 }
 
 void PIC::PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const void* source,
@@ -248,7 +248,8 @@ void PIC::PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const 
             if (opacity == 255)
                 GSMaskedCopyBits(grey, destination + bit / 8, bit % 8, m ? m + done : nullptr, count);
             else
-                GSMaskedCopyBitsOpacity(grey, destination + bit / 8, bit % 8, m ? m + done : nullptr, count, opacity);
+                GSMaskedCopyBitsOpacity(grey, destination + bit / 8, bit % 8, m ? m + done : nullptr, count,
+                                        opacity);
         }
         return;
     }
@@ -259,8 +260,8 @@ void PIC::PutPixelsThroughMask(const GSPixelPoint& point, std::int32_t n, const 
         using CopyWithOpacity =
             void (*)(const std::uint8_t*, std::uint8_t*, const std::uint8_t*, std::int32_t, std::int32_t);
         const Copy plain[5] = {nullptr, GSMaskedCopyRow1, nullptr, GSMaskedCopyRow3, GSMaskedCopyRow4};
-        const CopyWithOpacity weighted[5] = {nullptr, GSMaskedCopyRow1Opacity, nullptr, GSMaskedCopyRow3Opacity,
-                                             GSMaskedCopyRow4Opacity};
+        const CopyWithOpacity weighted[5] = {nullptr, GSMaskedCopyRow1Opacity, nullptr,
+                                             GSMaskedCopyRow3Opacity, GSMaskedCopyRow4Opacity};
         if (f.channels < 1 || f.channels > 4 || !plain[f.channels])
             return;
         if (opacity == 255)

@@ -82,7 +82,10 @@ struct Depth8
     static constexpr float kSumAboveOne = 1.0f + 0.5f / 255.0f;
     static float Unit(float v) { return v * kByteToUnitFactor; }
     // The stored sample of a unit value, as a float of that integer.
-    static float Store(float x) { return static_cast<float>(static_cast<std::int32_t>(Clamp01(x) * 255.0f + 0.49f)); }
+    static float Store(float x)
+    {
+        return static_cast<float>(static_cast<std::int32_t>(Clamp01(x) * 255.0f + 0.49f));
+    }
 };
 
 struct Depth16
@@ -121,9 +124,9 @@ struct DepthFloat
 template <class F> inline void WithSeparableMode(std::int32_t mode, F&& f)
 {
     switch (mode) {
-#define QM_BLEND_CASE(m)                                                                                         \
-    case m:                                                                                                      \
-        f(std::integral_constant<int, m>{});                                                                     \
+#define QM_BLEND_CASE(m)                                                                                     \
+    case m:                                                                                                  \
+        f(std::integral_constant<int, m>{});                                                                 \
         return;
         QM_BLEND_CASE(2)
         QM_BLEND_CASE(4)

@@ -163,7 +163,8 @@ template <> struct PixelWord<std::uint16_t>
     using Type = std::uint64_t;
 };
 
-template <class T> inline void LoadWhole(const T* row, std::int32_t step, std::int32_t n, float (*planes)[kBlock])
+template <class T>
+inline void LoadWhole(const T* row, std::int32_t step, std::int32_t n, float (*planes)[kBlock])
 {
     using W = typename PixelWord<T>::Type;
     if constexpr (!std::is_void_v<W>) {
@@ -284,8 +285,8 @@ template <class D> inline void WeightsOf(const float* srcAlpha, float opacity, s
 }
 
 // The source weights e of a block: opacity x source alpha, or the opacity alone.
-template <class D> inline void SourceWeights(const BlendRow<typename D::Sample>& r, std::int32_t base,
-                                             std::int32_t n, float* e)
+template <class D>
+inline void SourceWeights(const BlendRow<typename D::Sample>& r, std::int32_t base, std::int32_t n, float* e)
 {
     if (r.srcAlpha) {
         Gather(Offset(r.srcAlpha, r.srcAlphaStep, base), r.srcAlphaStep, n, e);
@@ -446,8 +447,9 @@ template <int M, class D> inline void Separable(const BlendRow<typename D::Sampl
     }
 }
 
-template <class D, class T> inline void SeparableBody(std::int32_t mode, const BlendRow<T>& r,
-                                                      void (*reference)(std::int32_t, const BlendRow<T>&))
+template <class D, class T>
+inline void SeparableBody(std::int32_t mode, const BlendRow<T>& r,
+                          void (*reference)(std::int32_t, const BlendRow<T>&))
 {
     if (NeedsReference(r)) {
         reference(mode, r);
@@ -534,15 +536,17 @@ inline void Copy8(const BlendRow<std::uint8_t>& r)
             std::uint8_t* row = Offset(r.dst, r.dstStep, base) + k;
             Gather(row, r.dstStep, n, d);
             for (std::int32_t i = 0; i < n; ++i)
-                d[i] = static_cast<float>(Lerp8(static_cast<std::int32_t>(d[i]), static_cast<std::int32_t>(s[i]),
-                                                static_cast<std::int32_t>(w[i])));
+                d[i] =
+                    static_cast<float>(Lerp8(static_cast<std::int32_t>(d[i]), static_cast<std::int32_t>(s[i]),
+                                             static_cast<std::int32_t>(w[i])));
             Scatter(row, r.dstStep, n, d);
         }
         if (alphaOut) {
             std::uint8_t* row = Offset(r.dstAlpha, r.dstAlphaStep, base);
             Gather(row, r.dstAlphaStep, n, d);
             for (std::int32_t i = 0; i < n; ++i)
-                d[i] = static_cast<float>(Lerp8(static_cast<std::int32_t>(d[i]), static_cast<std::int32_t>(a[i]), o));
+                d[i] = static_cast<float>(
+                    Lerp8(static_cast<std::int32_t>(d[i]), static_cast<std::int32_t>(a[i]), o));
             Scatter(row, r.dstAlphaStep, n, d);
         }
     }
@@ -800,8 +804,8 @@ inline void NormalFloat(const BlendRow<float>& r)
 inline BlendKernelTable MakeBlendKernelTable(const char* name)
 {
     return BlendKernelTable{
-        name,         Separable8, Separable16, SeparableFloat, Copy8, Copy16, CopyFloat,
-        Normal8,      Normal16,   NormalFloat,
+        name,   Separable8, Separable16, SeparableFloat, Copy8,
+        Copy16, CopyFloat,  Normal8,     Normal16,       NormalFloat,
     };
 }
 

@@ -132,11 +132,13 @@ void Copy8(const Row<Depth8>& r)
             const float e = r.srcAlpha ? r.opacity * UnitOf(static_cast<std::uint8_t>(a)) : r.opacity;
             for (std::int32_t k = 0; k < r.channels; ++k)
                 d[k] = static_cast<std::uint8_t>(ClampInt(
-                    d[k] + static_cast<std::int32_t>(FloorF(static_cast<float>(s[k] - d[k]) * e + 0.49f)), 255));
+                    d[k] + static_cast<std::int32_t>(FloorF(static_cast<float>(s[k] - d[k]) * e + 0.49f)),
+                    255));
             if (alphaOut) {
                 std::uint8_t& b = At(r.dstAlpha, r.dstAlphaStep, i);
                 b = static_cast<std::uint8_t>(ClampInt(
-                    b + static_cast<std::int32_t>(FloorF(static_cast<float>(a - b) * r.opacity + 0.49f)), 255));
+                    b + static_cast<std::int32_t>(FloorF(static_cast<float>(a - b) * r.opacity + 0.49f)),
+                    255));
             }
         }
     }

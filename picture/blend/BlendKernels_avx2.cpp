@@ -74,11 +74,11 @@ inline __m256i PixelsOf(__m256i c0, __m256i c1, __m256i c2, __m256i c3)
 // t = 1, and s e + d (1 - e) + 0.49 is (s a + d (255 - a)) / 255 + 0.49 within far less than the
 // distance of that sum's fractions (multiples of 1/255 plus 0.49) to the next whole number, so
 // that truncating it is dividing s a + d (255 - a) + 124.95 by 255, which is the same for the
-// whole number 124 (checked for every weight, source and destination byte). The bytes are worked as 16-bit numbers, the pixels 0, 1, 4, 5 in one vector
-// and 2, 3, 6, 7 in the other (the order of the unpacking instructions); weightsLow and
-// weightsHigh hold each pixel's a in its four lanes. The products and their sum stay below 65536,
-// and the division by 255 is a multiplication by 0x8081 keeping bits 23 and up, exact for every
-// 16-bit number.
+// whole number 124 (checked for every weight, source and destination byte). The bytes are worked as 16-bit
+// numbers, the pixels 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other (the order of the unpacking
+// instructions); weightsLow and weightsHigh hold each pixel's a in its four lanes. The products and their sum
+// stay below 65536, and the division by 255 is a multiplication by 0x8081 keeping bits 23 and up, exact for
+// every 16-bit number.
 inline __m256i NormalOverOpaque(__m256i sp, __m256i dp, __m256i weightsLow, __m256i weightsHigh)
 {
     const __m256i zero = _mm256_setzero_si256();
@@ -138,8 +138,8 @@ struct NormalConstants
 
 inline NormalConstants NormalConstantsOf(float opacity)
 {
-    return {_mm256_set1_ps(kByteToUnitFactor), _mm256_setzero_ps(), _mm256_set1_ps(255.0f), _mm256_set1_ps(0.49f),
-            _mm256_set1_ps(opacity)};
+    return {_mm256_set1_ps(kByteToUnitFactor), _mm256_setzero_ps(), _mm256_set1_ps(255.0f),
+            _mm256_set1_ps(0.49f), _mm256_set1_ps(opacity)};
 }
 
 // The per-pixel weights of the normal composition for eight pixels, from their source weights e
@@ -156,8 +156,8 @@ template <bool kInside> inline NormalWeights8 NormalWeightsOf(__m256 e, __m256i 
 {
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 zero = _mm256_setzero_ps();
-    const __m256 q =
-        _mm256_mul_ps(_mm256_sub_ps(one, e), _mm256_mul_ps(_mm256_cvtepi32_ps(alphas), _mm256_set1_ps(kByteToUnitFactor)));
+    const __m256 q = _mm256_mul_ps(
+        _mm256_sub_ps(one, e), _mm256_mul_ps(_mm256_cvtepi32_ps(alphas), _mm256_set1_ps(kByteToUnitFactor)));
     __m256 t = _mm256_add_ps(q, e);
     if constexpr (!kInside)
         t = _mm256_max_ps(zero, t);
@@ -334,7 +334,8 @@ template <Weight W, bool kConstant = false> void Normal8QuadOf(const BlendRow<st
 bool IsPlanarLayout(const BlendRow<std::uint8_t>& r)
 {
     return r.channels == 3 && (r.srcStep == 3 || r.srcStep == 0) && r.dstStep == 3 && r.dstAlpha &&
-           r.dstAlphaStep == 1 && (!r.srcAlpha || r.srcAlphaStep == 1) && r.opacity >= 0.0f && r.opacity <= 1.0f;
+           r.dstAlphaStep == 1 && (!r.srcAlpha || r.srcAlphaStep == 1) && r.opacity >= 0.0f &&
+           r.opacity <= 1.0f;
 }
 
 // The 24 bytes of eight three-byte pixels: bytes 0..15 in low, 16..23 in the low half of high.
@@ -439,7 +440,8 @@ inline __m128i AlphasOfQuads(__m256i q)
 
 // Normal at opacity 1 over eight opaque destination pixels, as NormalOverOpaque, the weights a
 // given per component: (s a + d (255 - a) + 124) / 255, the alpha staying 255.
-[[gnu::always_inline]] inline Pixels24 NormalOverOpaque24(const Pixels24& s, const Pixels24& d, const Pixels24& a)
+[[gnu::always_inline]] inline Pixels24 NormalOverOpaque24(const Pixels24& s, const Pixels24& d,
+                                                          const Pixels24& a)
 {
     const __m256i full = _mm256_set1_epi16(255);
     const __m256i offset = _mm256_set1_epi16(124);
@@ -511,7 +513,8 @@ void Normal8Planar(const BlendRow<std::uint8_t>& r)
             }
             if (b == 0) {
                 const Pixels24 none = PerComponent(_mm_cmpeq_epi8(mb, _mm_setzero_si128()));
-                Store24(dst + at, {_mm_blendv_epi8(sp.low, dp.low, none.low), _mm_blendv_epi8(sp.high, dp.high, none.high)});
+                Store24(dst + at, {_mm_blendv_epi8(sp.low, dp.low, none.low),
+                                   _mm_blendv_epi8(sp.high, dp.high, none.high)});
                 if constexpr (kWriteAlpha)
                     std::memcpy(alphaRow + i, &m, sizeof m);
                 continue;
@@ -537,7 +540,8 @@ void Normal8Planar(const BlendRow<std::uint8_t>& r)
     }
 }
 
-template <bool kMask, bool kWriteAlpha, bool kOpacityOne> void Normal8PlanarOf(const BlendRow<std::uint8_t>& r)
+template <bool kMask, bool kWriteAlpha, bool kOpacityOne>
+void Normal8PlanarOf(const BlendRow<std::uint8_t>& r)
 {
     if (r.srcStep == 0)
         Normal8Planar<kMask, kWriteAlpha, kOpacityOne, true>(r);

@@ -70,16 +70,17 @@ void ComposeChunk(const BlendRow<std::uint8_t>& r, const std::uint8_t* x, std::i
 void ComposeChunk(const BlendRow<std::uint16_t>& r, const std::uint16_t* x, std::int32_t base, std::int32_t n,
                   std::uint32_t flags)
 {
-    GSRasterOperation16(r.channels, x, r.srcAlpha ? At(r.srcAlpha, r.srcAlphaStep, base) : nullptr, r.channels,
-                        r.srcAlphaStep, At(r.dst, r.dstStep, base),
-                        r.dstAlpha ? At(r.dstAlpha, r.dstAlphaStep, base) : nullptr, r.dstStep, r.dstAlphaStep,
-                        r.writeAlpha, n, r.opacity, 1u | ComposeFlagsOf(flags));
+    GSRasterOperation16(r.channels, x, r.srcAlpha ? At(r.srcAlpha, r.srcAlphaStep, base) : nullptr,
+                        r.channels, r.srcAlphaStep, At(r.dst, r.dstStep, base),
+                        r.dstAlpha ? At(r.dstAlpha, r.dstAlphaStep, base) : nullptr, r.dstStep,
+                        r.dstAlphaStep, r.writeAlpha, n, r.opacity, 1u | ComposeFlagsOf(flags));
 }
 
-void ComposeChunk(const BlendRow<float>& r, const float* x, std::int32_t base, std::int32_t n, std::uint32_t flags)
+void ComposeChunk(const BlendRow<float>& r, const float* x, std::int32_t base, std::int32_t n,
+                  std::uint32_t flags)
 {
-    GSRasterOperationFloat(r.channels, x, r.srcAlpha ? At(r.srcAlpha, r.srcAlphaStep, base) : nullptr, r.channels,
-                           r.srcAlphaStep, At(r.dst, r.dstStep, base),
+    GSRasterOperationFloat(r.channels, x, r.srcAlpha ? At(r.srcAlpha, r.srcAlphaStep, base) : nullptr,
+                           r.channels, r.srcAlphaStep, At(r.dst, r.dstStep, base),
                            r.dstAlpha ? At(r.dstAlpha, r.dstAlphaStep, base) : nullptr, r.dstStep,
                            r.dstAlphaStep, r.writeAlpha, n, r.opacity, 1u | ComposeFlagsOf(flags));
 }
@@ -207,8 +208,9 @@ template <class T> inline std::int32_t MixInt(std::int32_t s, std::int32_t d, st
 // The Lab hue and saturation rules on integer levels: the chroma of `scaled` (a, b about the
 // neutral level) scaled by sqrt(num / den) of two squared chromas (64-bit sums), floor(x + 0.49)
 // and limited to the range; when either squared chroma is 0, the mixed backdrop m.
-template <class T> inline void ScaleChromaInt(const std::int32_t* scaled, std::int64_t num, std::int64_t den,
-                                              const std::int32_t* m, std::int32_t* x)
+template <class T>
+inline void ScaleChromaInt(const std::int32_t* scaled, std::int64_t num, std::int64_t den,
+                           const std::int32_t* m, std::int32_t* x)
 {
     constexpr std::int32_t neutral = Scale<T>::kNeutral;
     x[0] = m[0];
@@ -219,7 +221,8 @@ template <class T> inline void ScaleChromaInt(const std::int32_t* scaled, std::i
     }
     const double u = std::sqrt(static_cast<double>(num) / static_cast<double>(den));
     for (int c = 1; c < 3; ++c) {
-        const auto v = static_cast<std::int64_t>(std::floor(static_cast<double>(scaled[c] - neutral) * u + 0.49));
+        const auto v =
+            static_cast<std::int64_t>(std::floor(static_cast<double>(scaled[c] - neutral) * u + 0.49));
         const std::int64_t level = v + neutral;
         x[c] = static_cast<std::int32_t>(level < 0 ? 0 : level > Scale<T>::kTop ? Scale<T>::kTop : level);
     }
@@ -569,7 +572,8 @@ struct TransferTypes
     std::int32_t target;
 };
 
-TransferTypes TransferTypesOf(std::uint32_t mode, std::int32_t channels, std::uint32_t flags, std::int32_t depth)
+TransferTypes TransferTypesOf(std::uint32_t mode, std::int32_t channels, std::uint32_t flags,
+                              std::int32_t depth)
 {
     std::int32_t own;
     if (channels == 3)
@@ -608,7 +612,8 @@ template <class T> void SwapFirstAndThird(T* row, std::int32_t n)
     }
 }
 
-template <class T> void Transfer(std::uint32_t mode, const BlendRow<T>& r, std::uint32_t flags, std::int32_t depth)
+template <class T>
+void Transfer(std::uint32_t mode, const BlendRow<T>& r, std::uint32_t flags, std::int32_t depth)
 {
     if (ComposeAlphaOnly(r, flags))
         return;
@@ -640,7 +645,8 @@ template <class T> void Transfer(std::uint32_t mode, const BlendRow<T>& r, std::
             if (!(mode & (1u << k)) || k >= step)
                 continue;
             for (std::int32_t i = 0; i < n; ++i)
-                destination[static_cast<std::int64_t>(i) * step + k] = source[static_cast<std::int64_t>(i) * step + k];
+                destination[static_cast<std::int64_t>(i) * step + k] =
+                    source[static_cast<std::int64_t>(i) * step + k];
         }
         if (types.target >= 0)
             ConvertPixelRow(types.target, destination, types.own, destination, n, 0, -1, -1, nullptr);

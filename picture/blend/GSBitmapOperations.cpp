@@ -190,7 +190,8 @@ void GSRasterOperationBits(const std::uint8_t* src, const std::uint8_t* srcAlpha
     if (count <= 0)
         return;
     if (!src) {
-        GSRasterOperation8(0, nullptr, srcAlpha, 0, 1, nullptr, dstAlpha, 0, 1, writeAlpha, count, opacity, mode);
+        GSRasterOperation8(0, nullptr, srcAlpha, 0, 1, nullptr, dstAlpha, 0, 1, writeAlpha, count, opacity,
+                           mode);
         return;
     }
     if (mode & ROPFlagIgnoreMask)
@@ -301,7 +302,8 @@ void MaskedCopy(std::int32_t channels, const std::uint8_t* src, std::uint8_t* ds
 
 } // namespace
 
-void GSMaskedCopyRow1(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask, std::int32_t count)
+void GSMaskedCopyRow1(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask,
+                      std::int32_t count)
 {
     MaskedCopy(1, src, dst, mask, count, 255);
 }
@@ -312,7 +314,8 @@ void GSMaskedCopyRow1Opacity(const std::uint8_t* src, std::uint8_t* dst, const s
     MaskedCopy(1, src, dst, mask, count, opacity);
 }
 
-void GSMaskedCopyRow3(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask, std::int32_t count)
+void GSMaskedCopyRow3(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask,
+                      std::int32_t count)
 {
     MaskedCopy(3, src, dst, mask, count, 255);
 }
@@ -323,7 +326,8 @@ void GSMaskedCopyRow3Opacity(const std::uint8_t* src, std::uint8_t* dst, const s
     MaskedCopy(3, src, dst, mask, count, opacity);
 }
 
-void GSMaskedCopyRow4(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask, std::int32_t count)
+void GSMaskedCopyRow4(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask,
+                      std::int32_t count)
 {
     MaskedCopy(4, src, dst, mask, count, 255);
 }

@@ -263,8 +263,8 @@ void Remove(const BlendRow<std::uint16_t>& r)
             if (t == 0.0f)
                 continue;
             for (std::int32_t k = 0; k < r.channels; ++k)
-                d[k] = static_cast<std::uint16_t>(
-                    ClampTo((static_cast<float>(s[k]) * w + static_cast<float>(d[k]) * c) * (1.0f / t), 65535.0f));
+                d[k] = static_cast<std::uint16_t>(ClampTo(
+                    (static_cast<float>(s[k]) * w + static_cast<float>(d[k]) * c) * (1.0f / t), 65535.0f));
         } else {
             for (std::int32_t k = 0; k < r.channels; ++k)
                 d[k] = static_cast<std::uint16_t>(
@@ -385,9 +385,9 @@ template <class T> void MaximumAlpha(const BlendRow<T>& r)
             if constexpr (std::is_same_v<T, float>)
                 d[k] = (f * s[k] + g * d[k]) / t;
             else
-                d[k] = static_cast<T>(ClampTo(static_cast<float>(s[k]) * (f / t) +
-                                                  static_cast<float>(d[k]) * (g / t) + kOffset,
-                                              DepthOps<T>::kFull));
+                d[k] = static_cast<T>(
+                    ClampTo(static_cast<float>(s[k]) * (f / t) + static_cast<float>(d[k]) * (g / t) + kOffset,
+                            DepthOps<T>::kFull));
         }
     }
 }
@@ -600,8 +600,8 @@ void GSRasterOperation8(std::int32_t channels, const std::uint8_t* src, const st
                         std::int16_t writeAlpha, std::int32_t count, float opacity, std::uint32_t mode)
 {
     Run<std::uint8_t>({channels, src, srcAlpha, srcStep, srcAlphaStep, dst, dstAlpha, dstStep, dstAlphaStep,
-               writeAlpha != 0, count, opacity},
-              mode);
+                       writeAlpha != 0, count, opacity},
+                      mode);
 }
 
 void GSRasterOperation16(std::int32_t channels, const std::uint16_t* src, const std::uint16_t* srcAlpha,
@@ -610,26 +610,26 @@ void GSRasterOperation16(std::int32_t channels, const std::uint16_t* src, const 
                          std::int16_t writeAlpha, std::int32_t count, float opacity, std::uint32_t mode)
 {
     Run<std::uint16_t>({channels, src, srcAlpha, srcStep, srcAlphaStep, dst, dstAlpha, dstStep, dstAlphaStep,
+                        writeAlpha != 0, count, opacity},
+                       mode);
+}
+
+void GSRasterOperationFloat(std::int32_t channels, const float* src, const float* srcAlpha,
+                            std::int32_t srcStep, std::int32_t srcAlphaStep, float* dst, float* dstAlpha,
+                            std::int32_t dstStep, std::int32_t dstAlphaStep, std::int16_t writeAlpha,
+                            std::int32_t count, float opacity, std::uint32_t mode)
+{
+    Run<float>({channels, src, srcAlpha, srcStep, srcAlphaStep, dst, dstAlpha, dstStep, dstAlphaStep,
                 writeAlpha != 0, count, opacity},
                mode);
 }
 
-void GSRasterOperationFloat(std::int32_t channels, const float* src, const float* srcAlpha, std::int32_t srcStep,
-                            std::int32_t srcAlphaStep, float* dst, float* dstAlpha, std::int32_t dstStep,
-                            std::int32_t dstAlphaStep, std::int16_t writeAlpha, std::int32_t count,
-                            float opacity, std::uint32_t mode)
+void GSRasterOperationFloat(std::int32_t channels, const void* src, const void* srcAlpha,
+                            std::int32_t srcStep, std::int32_t srcAlphaStep, void* dst, void* dstAlpha,
+                            std::int32_t dstStep, std::int32_t dstAlphaStep, std::int16_t writeAlpha,
+                            std::int32_t count, float opacity, std::uint32_t mode)
 {
-    Run<float>({channels, src, srcAlpha, srcStep, srcAlphaStep, dst, dstAlpha, dstStep, dstAlphaStep,
-                   writeAlpha != 0, count, opacity},
-                  mode);
-}
-
-void GSRasterOperationFloat(std::int32_t channels, const void* src, const void* srcAlpha, std::int32_t srcStep,
-                            std::int32_t srcAlphaStep, void* dst, void* dstAlpha, std::int32_t dstStep,
-                            std::int32_t dstAlphaStep, std::int16_t writeAlpha, std::int32_t count,
-                            float opacity, std::uint32_t mode)
-{
-    GSRasterOperationFloat(channels, static_cast<const float*>(src), static_cast<const float*>(srcAlpha), srcStep,
-                           srcAlphaStep, static_cast<float*>(dst), static_cast<float*>(dstAlpha), dstStep,
-                           dstAlphaStep, writeAlpha, count, opacity, mode);
+    GSRasterOperationFloat(channels, static_cast<const float*>(src), static_cast<const float*>(srcAlpha),
+                           srcStep, srcAlphaStep, static_cast<float*>(dst), static_cast<float*>(dstAlpha),
+                           dstStep, dstAlphaStep, writeAlpha, count, opacity, mode);
 }

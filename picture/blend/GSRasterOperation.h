@@ -80,15 +80,15 @@ void GSRasterOperation16(std::int32_t channels, const std::uint16_t* src, const 
                          std::uint16_t* dstAlpha, std::int32_t dstStep, std::int32_t dstAlphaStep,
                          std::int16_t writeAlpha, std::int32_t count, float opacity, std::uint32_t mode);
 
-void GSRasterOperationFloat(std::int32_t channels, const float* src, const float* srcAlpha, std::int32_t srcStep,
-                            std::int32_t srcAlphaStep, float* dst, float* dstAlpha, std::int32_t dstStep,
-                            std::int32_t dstAlphaStep, std::int16_t writeAlpha, std::int32_t count,
-                            float opacity, std::uint32_t mode);
+void GSRasterOperationFloat(std::int32_t channels, const float* src, const float* srcAlpha,
+                            std::int32_t srcStep, std::int32_t srcAlphaStep, float* dst, float* dstAlpha,
+                            std::int32_t dstStep, std::int32_t dstAlphaStep, std::int16_t writeAlpha,
+                            std::int32_t count, float opacity, std::uint32_t mode);
 // The same on untyped rows (float samples).
-void GSRasterOperationFloat(std::int32_t channels, const void* src, const void* srcAlpha, std::int32_t srcStep,
-                            std::int32_t srcAlphaStep, void* dst, void* dstAlpha, std::int32_t dstStep,
-                            std::int32_t dstAlphaStep, std::int16_t writeAlpha, std::int32_t count,
-                            float opacity, std::uint32_t mode);
+void GSRasterOperationFloat(std::int32_t channels, const void* src, const void* srcAlpha,
+                            std::int32_t srcStep, std::int32_t srcAlphaStep, void* dst, void* dstAlpha,
+                            std::int32_t dstStep, std::int32_t dstAlphaStep, std::int16_t writeAlpha,
+                            std::int32_t count, float opacity, std::uint32_t mode);
 
 // ==== 1-bit pictures ============================================================================
 //
@@ -118,13 +118,16 @@ void GSRasterOperationGreyToBits(const std::uint8_t* grey, const std::uint8_t* s
 // and, in the Opacity forms, by an opacity byte o: d = d + round((s - d) w / 255) with w the mask
 // sample, or o, or floor(o m / 255 + 0.49).
 
-void GSMaskedCopyRow1(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask, std::int32_t count);
+void GSMaskedCopyRow1(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask,
+                      std::int32_t count);
 void GSMaskedCopyRow1Opacity(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask,
                              std::int32_t count, std::int32_t opacity);
-void GSMaskedCopyRow3(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask, std::int32_t count);
+void GSMaskedCopyRow3(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask,
+                      std::int32_t count);
 void GSMaskedCopyRow3Opacity(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask,
                              std::int32_t count, std::int32_t opacity);
-void GSMaskedCopyRow4(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask, std::int32_t count);
+void GSMaskedCopyRow4(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask,
+                      std::int32_t count);
 void GSMaskedCopyRow4Opacity(const std::uint8_t* src, std::uint8_t* dst, const std::uint8_t* mask,
                              std::int32_t count, std::int32_t opacity);
 // Grey bytes into bits from a bit offset: every bit from the grey threshold (where the mask is at

@@ -5,8 +5,8 @@
 // (a set bit is level 0, a clear bit level 255; a mapped level below 128 sets the bit), never on
 // whole bytes as if they were pixels.
 
-#include "geometry/curves/GSCurve.h"
 #include "foundation/services/GSMemoryHelpers.h"
+#include "geometry/curves/GSCurve.h"
 #include "picture/access/PICFills_p.h"
 #include "picture/conversion/PictureConversion.h"
 #include "picture/core/GSMemPicData.h"

@@ -21,7 +21,8 @@ constexpr std::int32_t kDitherMatrices = 9;
 
 } // namespace
 
-// ==== picture rectangles =============================================================================================
+// ==== picture rectangles
+// =============================================================================================
 
 namespace {
 
@@ -108,7 +109,7 @@ std::uint16_t TransformBand(GSGenericThreadActionObject*, GSTRect<std::int32_t>*
 // the source, and the destination point (null: (0, 0)) moved by what was cut at the left and top.
 // False when the point then lies left of or above the destination.
 [[nodiscard]] bool ClipPictureTransfer(const PIC& source, const GSPixelRect* rect, const GSPixelPoint* point,
-                         GSPixelRect& outRect, GSPixelPoint& outPoint)
+                                       GSPixelRect& outRect, GSPixelPoint& outPoint)
 {
     outRect = rect ? *rect : source.GetBounds();
     outPoint = point ? *point : GSPixelPoint{0, 0};
@@ -121,7 +122,7 @@ std::uint16_t TransformBand(GSGenericThreadActionObject*, GSTRect<std::int32_t>*
 // Makes the destination hold the rectangle at the point: re-created (white) with the type when it
 // has no pixels, another type or is too small. False when it has no pixels afterwards.
 [[nodiscard]] bool PrepareTransferDestination(PIC& destination, std::int32_t type, const GSPixelRect& rect,
-                                const GSPixelPoint& point)
+                                              const GSPixelPoint& point)
 {
     GSPixelPoint needed{point.x + std::max(0, rect.width), point.y + std::max(0, rect.height)};
     if (!destination.HasStore() || destination.GetType() != type || destination.GetWidth() < needed.x ||
@@ -174,7 +175,8 @@ GSStatus TransformPicture(const GSTransformHandle& transform, const PIC& source,
     return 0;
 }
 
-// ==== black ink =============================================================================================
+// ==== black ink
+// =============================================================================================
 
 GSStatus ConvertPictureToBlack(const GSTransformHandle& transform, const PIC& source, const GSPixelRect* rect,
                                std::int32_t destinationType, std::int32_t options, PIC& destination,

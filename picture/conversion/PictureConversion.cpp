@@ -2,12 +2,12 @@
 
 #include "picture/conversion/PictureConversion.h"
 
+#include "colour/conversion/ColorModelRowKernels.h"
+#include "colour/conversion/PixelRowConversion.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/thread/GSThreadSupport.h"
-#include "colour/conversion/ColorModelRowKernels.h"
-#include "colour/conversion/PixelRowConversion.h"
 #include "picture/blend/GSPixelComposition.h"
 #include "picture/blend/GSRasterOperation.h"
 #include "picture/core/GSMemPicData.h"
@@ -77,7 +77,6 @@ RowPosition PositionOf(const PixelFormat& format, std::int32_t x)
     return {format.Offset(x), 0};
 }
 
-
 // One row of width pixels of the source format (a bitmap row from sourceBit of s[0]) converted into
 // the destination row d at pixel x of destination row y: through the ordered dither of the matrix
 // for bitmap destinations of other sources (the row as grey against the threshold at the
@@ -93,7 +92,8 @@ void WriteConvertedRow(const PixelFormat& from, const std::uint8_t* s, std::int3
     const RowPosition to = PositionOf(into, x);
     if (matrix && into.bitmap && !from.bitmap) {
         std::memset(grey, 255, static_cast<std::size_t>(width));
-        ConvertPixelRow(sourceType, s, kPicTypeGrey, grey, width, 0, calibrated ? sourceBit : -1, -1, transform);
+        ConvertPixelRow(sourceType, s, kPicTypeGrey, grey, width, 0, calibrated ? sourceBit : -1, -1,
+                        transform);
         const std::uint16_t* thresholds = matrix + (y & 7) * 8;
         d += to.byteOffset;
         for (std::int32_t i = 0; i < width; ++i) {
@@ -194,10 +194,12 @@ struct ScaledRows
         const std::size_t rowBytes = bitmap ? static_cast<std::size_t>(width) / 8 + 16
                                             : static_cast<std::size_t>(width) * f.pixelBytes;
         std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[rowBytes]);
-        std::unique_ptr<std::uint8_t[]> grey(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(width)]);
+        std::unique_ptr<std::uint8_t[]> grey(new (std::nothrow)
+                                                 std::uint8_t[static_cast<std::size_t>(width)]);
         std::unique_ptr<std::int32_t[]> acc;
         if (averaging)
-            acc.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(width) * std::max(f.channels, 1)]);
+            acc.reset(new (std::nothrow)
+                          std::int32_t[static_cast<std::size_t>(width) * std::max(f.channels, 1)]);
         if (!row || !grey || (averaging && !acc))
             return false;
         GSRowScaler h;
@@ -214,13 +216,15 @@ struct ScaledRows
         std::unique_ptr<std::int32_t[]> columns;
         if (!bitmap && !samples) {
             const std::int32_t span = source->GetWidth() - sx;
-            std::unique_ptr<std::int32_t[]> ramp(new (std::nothrow) std::int32_t[static_cast<std::size_t>(span)]);
+            std::unique_ptr<std::int32_t[]> ramp(new (std::nothrow)
+                                                     std::int32_t[static_cast<std::size_t>(span)]);
             columns.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(width)]);
             if (!ramp || !columns)
                 return false;
             for (std::int32_t i = 0; i < span; ++i)
                 ramp[i] = i;
-            const auto* picked = static_cast<const std::int32_t*>(h.ScaleRow(1, ramp.get(), columns.get(), width, 0, nullptr));
+            const auto* picked =
+                static_cast<const std::int32_t*>(h.ScaleRow(1, ramp.get(), columns.get(), width, 0, nullptr));
             if (picked != columns.get())
                 std::memcpy(columns.get(), picked, static_cast<std::size_t>(width) * sizeof(std::int32_t));
         }
@@ -581,8 +585,8 @@ GSStatus ConvertPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& d
 }
 
 GSStatus DrawPICRectScaled(const PIC& source, const GSPixelRect& sourceRect, PIC& destination,
-                           const GSPixelRect& destinationRect, std::int32_t mode, const GSTransformHandle* transform,
-                           std::int32_t quality)
+                           const GSPixelRect& destinationRect, std::int32_t mode,
+                           const GSTransformHandle* transform, std::int32_t quality)
 {
     if (!source.HasStore() || !destination.HasStore())
         return 0;
@@ -613,8 +617,9 @@ GSStatus ConvertPICRectWithProfiles(const PIC& source, const GSPixelRect* source
     if (!sourceProfile || source.GetType() == kPicTypeBitmap)
         return ConvertPICRect(source, sourceRect, destination, destinationRect,
                               kind == 2 ? uncalibrated : mode, nullptr);
-    StandardProfile standardDestination(!destinationProfile && kind == 1 ? ColorModelOfType(destination.GetType())
-                                                                        : StandardProfile::kNoModel);
+    StandardProfile standardDestination(!destinationProfile && kind == 1
+                                            ? ColorModelOfType(destination.GetType())
+                                            : StandardProfile::kNoModel);
     if (!destinationProfile)
         destinationProfile = standardDestination.Get();
     if (destinationProfile) {
@@ -660,7 +665,8 @@ struct BlendRows
         const PixelFormat fromFormat = FormatOfType(from->GetType());
         const std::int32_t type = f.type;
         const std::int32_t width = destinationRect.width;
-        const std::int64_t weightOffset = weights ? FormatOfType(weights->GetType()).Offset(weightOrigin.x) : 0;
+        const std::int64_t weightOffset =
+            weights ? FormatOfType(weights->GetType()).Offset(weightOrigin.x) : 0;
         const RowPosition at = PositionOf(f, destinationRect.x);
         const RowPosition fromAt = PositionOf(fromFormat, fromRect.x);
         for (std::int32_t y = first; y < end; ++y) {
@@ -676,12 +682,12 @@ struct BlendRows
                                       at.bitOffset, 0, width, opacity, mode);
             } else if (f.bitmap) {
                 const float o = opacity != opacity ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
-                GSRasterOperationGreyToBits(s + fromAt.byteOffset, m, 1, 1, d + at.byteOffset, nullptr, at.bitOffset,
-                                            0, width, static_cast<std::int32_t>(std::floor(o * 255.0f + 0.49f)),
-                                            mode);
+                GSRasterOperationGreyToBits(s + fromAt.byteOffset, m, 1, 1, d + at.byteOffset, nullptr,
+                                            at.bitOffset, 0, width,
+                                            static_cast<std::int32_t>(std::floor(o * 255.0f + 0.49f)), mode);
             } else {
-                ComposePixelsOfType(type, f.channels, s + fromAt.byteOffset, m, f.channels, 1, d + at.byteOffset,
-                                    nullptr, f.channels, 0, false, width, opacity, mode);
+                ComposePixelsOfType(type, f.channels, s + fromAt.byteOffset, m, f.channels, 1,
+                                    d + at.byteOffset, nullptr, f.channels, 0, false, width, opacity, mode);
             }
         }
         return true;
@@ -761,8 +767,8 @@ GSStatus BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& des
     const std::int32_t fromType =
         type == kPicTypeBitmap && source.GetType() != kPicTypeBitmap ? kPicTypeGrey : type;
     PIC converted;
-    BlendRows rows{&source, sr, nullptr, {sr.x, sr.y}, &destination, dr, static_cast<std::uint32_t>(blendMode),
-                   opacity};
+    BlendRows rows{
+        &source, sr, nullptr, {sr.x, sr.y}, &destination, dr, static_cast<std::uint32_t>(blendMode), opacity};
     if (source.GetType() != fromType || &source == &destination) {
         const GSPixelRect whole{0, 0, sr.width, sr.height};
         if (converted.Create(fromType, {sr.width, sr.height}, 0, 1) != 0 ||
@@ -775,7 +781,9 @@ GSStatus BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& des
     PIC grey;
     if (weights) {
         const SampleDepth depth = type == kPicTypeBitmap ? SampleDepth::k8 : FormatOfType(type).depth;
-        const std::int32_t flags = depth == SampleDepth::k16 ? kPicDepth16 : depth == SampleDepth::kFloat ? kPicDepthFloat : 0;
+        const std::int32_t flags = depth == SampleDepth::k16      ? kPicDepth16
+                                   : depth == SampleDepth::kFloat ? kPicDepthFloat
+                                                                  : 0;
         rows.weights = weights;
         if (weights->GetType() != (kPicTypeGrey | flags)) {
             PIC::ToGreyOfDepth(*weights, grey, flags, kPicStorageLikeSource);
@@ -792,7 +800,7 @@ GSStatus BlendPICRect(const PIC& source, const GSPixelRect* sourceRect, PIC& des
 PIC& PIC::CreateConverted(const PIC& source, PIC& result, std::int32_t type, GSICCProfile* sourceProfile,
                           GSICCProfile* destinationProfile, std::int32_t mode, std::int16_t storage)
 {
-    const PIC original(source); // the result may be the source itself
+    const PIC original(source);       // the result may be the source itself
     (void)result.ShareFrom(original); // ShareFrom always answers 0
     if (!original.HasStore() || (type == original.GetType() && sourceProfile == destinationProfile))
         return result;
@@ -834,7 +842,8 @@ struct GreyRows
     {
         const std::int32_t sourceType = source->GetType();
         const std::int32_t width = source->GetWidth();
-        const std::size_t middleBytes = static_cast<std::size_t>(width) * StoredBytesPerPixelOfType(middleType);
+        const std::size_t middleBytes =
+            static_cast<std::size_t>(width) * StoredBytesPerPixelOfType(middleType);
         const std::size_t expandBytes = sourceType == kPicTypeBitmap ? static_cast<std::size_t>(width) : 0;
         std::unique_ptr<std::uint8_t[]> middle(new (std::nothrow) std::uint8_t[middleBytes + expandBytes]);
         if (!middle)

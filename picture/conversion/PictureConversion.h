@@ -7,8 +7,8 @@
 // Conversion mode (int32): 0 or more is calibrated (a transform between the standard profiles of
 // the two picture types where the colour models differ), a negative mode is the same choice
 // uncalibrated. The dither index is the mode itself, or -1 - mode when negative: 0..8 selects a
-// threshold matrix of DitherMatrixTable (picture/dither/GSDitherState.h), 20..22 an error-diffusion filter (bitmap destinations of
-// sources that are not bitmaps), 9..19 no matrix.
+// threshold matrix of DitherMatrixTable (picture/dither/GSDitherState.h), 20..22 an error-diffusion filter
+// (bitmap destinations of sources that are not bitmaps), 9..19 no matrix.
 //
 // Rectangles: a null source rectangle is the whole source, a null destination rectangle
 // (0, 0, destination size). Both are clipped to their pictures; pixels of the source rectangle that
@@ -73,8 +73,8 @@ PictureRectPainter GetPictureRectPainter();
 // Through the painter, the mask first brought to a grey picture of the source's depth; 1 without a
 // painter or when the mask cannot be converted.
 [[nodiscard]] GSStatus PaintPICRect(const PIC& source, const GSPixelRect& sourceRect, const PIC* mask,
-                                    PIC& destination, const GSPixelRect& destinationRect, std::int32_t blendMode,
-                                    float opacity);
+                                    PIC& destination, const GSPixelRect& destinationRect,
+                                    std::int32_t blendMode, float opacity);
 
 // Both rectangles take the size of the source rectangle clipped to the source; the destination
 // rectangle's own size is ignored. True when something is left to copy.

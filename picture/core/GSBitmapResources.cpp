@@ -62,7 +62,8 @@ GSStatus LoadBitmapFromBMP(PIC& picture, const unsigned char* data, std::size_t 
     std::uint32_t tableEntries = 0;
     if (bitCount <= 8) {
         tableEntries = colorsUsed != 0 ? colorsUsed : (1u << bitCount);
-        if (tableEntries > (1u << bitCount) || table + 4 * static_cast<std::size_t>(tableEntries) > data + size)
+        if (tableEntries > (1u << bitCount) ||
+            table + 4 * static_cast<std::size_t>(tableEntries) > data + size)
             return 1;
     }
     std::int64_t stride = ((static_cast<std::int64_t>(bitCount) * width + 31) / 32) * 4;

@@ -82,7 +82,8 @@ GSMemPicData::GSMemPicData(std::int32_t type, const GSPixelPoint& size, std::int
         return;
     }
     std::int64_t height = size.y > 0 ? size.y : 0;
-    auto** rows = static_cast<std::uint8_t**>(std::malloc(static_cast<std::size_t>((height ? height : 1) * 8)));
+    auto** rows =
+        static_cast<std::uint8_t**>(std::malloc(static_cast<std::size_t>((height ? height : 1) * 8)));
     if (!rows) {
         if (owned)
             std::free(buffer);
@@ -127,9 +128,11 @@ void GSMemPicData::FreePixels() noexcept
     m_ownsPixels = 0;
 }
 
-// ==== allocation ============================================================================================
+// ==== allocation
+// ============================================================================================
 
-void GSMemPicData::FillWhite(std::int32_t type, const GSPixelPoint& size, std::uint8_t* block, std::int64_t rowBytes)
+void GSMemPicData::FillWhite(std::int32_t type, const GSPixelPoint& size, std::uint8_t* block,
+                             std::int64_t rowBytes)
 {
     std::int64_t total = static_cast<std::int64_t>(size.y) * rowBytes;
     std::int32_t model = ColorModelOfType(type);
@@ -186,7 +189,8 @@ void GSMemPicData::FillWhite(std::int32_t type, const GSPixelPoint& size, std::u
         std::memset(block, 0xFF, static_cast<std::size_t>(total));
 }
 
-void GSMemPicData::ZeroPadding(std::int32_t type, const GSPixelPoint& size, std::uint8_t* block, std::int64_t rowBytes)
+void GSMemPicData::ZeroPadding(std::int32_t type, const GSPixelPoint& size, std::uint8_t* block,
+                               std::int64_t rowBytes)
 {
     std::int64_t used = PackedRowBytesOfType(type, size.x);
     if (used >= rowBytes)
@@ -208,7 +212,8 @@ bool GSMemPicData::PrepareMemoryAllocation(std::int32_t type, const GSPixelPoint
         type = -bits;
     }
     // A bitmap has no deeper samples: the type functions disagree on the size of such pixels.
-    if (bits < 0 || (type >= 0 && ColorModelOfType(type) == kPicTypeBitmap && BitDepthFlagsOfType(type) != 0)) {
+    if (bits < 0 ||
+        (type >= 0 && ColorModelOfType(type) == kPicTypeBitmap && BitDepthFlagsOfType(type) != 0)) {
         PostUnallocatableType();
         return false;
     }
@@ -219,7 +224,8 @@ bool GSMemPicData::PrepareMemoryAllocation(std::int32_t type, const GSPixelPoint
     std::int64_t total = 0;
     std::int64_t table = static_cast<std::int64_t>(size.y) * 8;
     if (!PackedAllocationRowBytes(type, bits, size.x, packed) || packed > INT64_MAX - 15 ||
-        __builtin_mul_overflow((packed + 15) & ~std::int64_t{15}, static_cast<std::int64_t>(size.y), &total) ||
+        __builtin_mul_overflow((packed + 15) & ~std::int64_t{15}, static_cast<std::int64_t>(size.y),
+                               &total) ||
         __builtin_add_overflow(total, table, &total) || static_cast<std::uint64_t>(total) > SIZE_MAX / 2) {
         PostOutOfMemoryMessage(GSString());
         return false;
@@ -282,7 +288,8 @@ std::uint8_t* GSMemPicData::Allocate(std::int32_t type, const GSPixelPoint& size
     return m_pixels.load(std::memory_order_relaxed);
 }
 
-// ==== access =================================================================================================
+// ==== access
+// =================================================================================================
 
 std::uint8_t* GSMemPicData::EnsurePixels()
 {
@@ -354,7 +361,8 @@ void GSMemPicData::FreeDecodedPixels()
     FreePixels();
 }
 
-// ==== copies and equality ====================================================================================
+// ==== copies and equality
+// ====================================================================================
 
 void GSMemPicData::CopyRowsInto(GSMemPicData* clone)
 {
@@ -383,7 +391,8 @@ GSMemPicData* GSMemPicData::Clone()
     clone->m_type = m_type;
     clone->m_size = m_size;
     clone->m_compressed = m_compressed;
-    clone->m_compressedKind.store(m_compressedKind.load(std::memory_order_acquire), std::memory_order_release);
+    clone->m_compressedKind.store(m_compressedKind.load(std::memory_order_acquire),
+                                  std::memory_order_release);
     clone->m_keepCompressed = m_keepCompressed;
     return clone;
 }
@@ -420,14 +429,16 @@ bool GSMemPicData::IsEqual(GSMemPicData* other)
                        static_cast<std::size_t>(m_compressed.Count())) == 0;
 }
 
-// ==== the OS-bitmap store ====================================================================================
+// ==== the OS-bitmap store
+// ====================================================================================
 
 GSSystemPicData::GSSystemPicData(std::int32_t type, const GSPixelPoint& size, bool fill)
 {
     Allocate(type, size, fill ? 1 : 0);
 }
 
-GSSystemPicData::GSSystemPicData(std::int16_t kind, const GSDynaArray<unsigned char>& bytes, std::int16_t keep)
+GSSystemPicData::GSSystemPicData(std::int16_t kind, const GSDynaArray<unsigned char>& bytes,
+                                 std::int16_t keep)
 {
     (void)SetCompressed(kind, bytes, keep, false); // as the memory store's constructor
 }

@@ -27,10 +27,10 @@ class GSPicDecoder;
 
 // Compressed copy kinds.
 constexpr std::int16_t kPicCompressedNone = 0;
-constexpr std::int16_t kPicCompressedJPEG = 2;       // JPEG, CMYK samples stored inverted
-constexpr std::int16_t kPicCompressedPNG = 3;        // PNG at level 9
-constexpr std::int16_t kPicCompressedJPEGPlain = 4;  // JPEG, CMYK samples as they are
-constexpr std::int16_t kPicCompressedPNGFast = 5;    // PNG at level 1
+constexpr std::int16_t kPicCompressedJPEG = 2;      // JPEG, CMYK samples stored inverted
+constexpr std::int16_t kPicCompressedPNG = 3;       // PNG at level 9
+constexpr std::int16_t kPicCompressedJPEGPlain = 4; // JPEG, CMYK samples as they are
+constexpr std::int16_t kPicCompressedPNGFast = 5;   // PNG at level 1
 constexpr std::int16_t kPicCompressedKindLimit = 9999;
 // Compress request: the smaller of a JPEG and a PNG.
 constexpr std::int32_t kPicCompressSmallest = 10000;
@@ -110,7 +110,10 @@ public:
         return m_pixels.load(std::memory_order_acquire) ? m_rows : nullptr;
     }
     void SetLevelColors(const GSColor& first, const GSColor& second);
-    const GSColor& GetLevelColor(int which) const { return which == 0 ? m_firstLevelColor : m_secondLevelColor; }
+    const GSColor& GetLevelColor(int which) const
+    {
+        return which == 0 ? m_firstLevelColor : m_secondLevelColor;
+    }
     // Compressed buffer bytes plus height x rowBytes when raw pixels exist.
     std::int64_t GetMemorySize() const;
     bool IsEqual(GSMemPicData* other);
@@ -206,9 +209,11 @@ protected:
     // Frees raw pixels and row table (not the compressed copy).
     virtual void FreePixels() noexcept;
     // The white fill of a fresh block.
-    static void FillWhite(std::int32_t type, const GSPixelPoint& size, std::uint8_t* block, std::int64_t rowBytes);
+    static void FillWhite(std::int32_t type, const GSPixelPoint& size, std::uint8_t* block,
+                          std::int64_t rowBytes);
     // Zeroes the bytes after the packed part of every row.
-    static void ZeroPadding(std::int32_t type, const GSPixelPoint& size, std::uint8_t* block, std::int64_t rowBytes);
+    static void ZeroPadding(std::int32_t type, const GSPixelPoint& size, std::uint8_t* block,
+                            std::int64_t rowBytes);
     // Copies every row of this store into `clone` (same type and size).
     void CopyRowsInto(GSMemPicData* clone);
     // The raw pixels, produced when missing; null when none can be had.

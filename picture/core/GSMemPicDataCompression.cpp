@@ -1,9 +1,9 @@
 // The compressed copy of a pixel store: installing, decoding, dropping and making it.
 
-#include "foundation/settings/GSSettingsStore.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/file/GSFile.h"
 #include "foundation/services/GSMathTables.h"
+#include "foundation/settings/GSSettingsStore.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/GSPicCodecs.h"
 
@@ -58,8 +58,8 @@ bool DecodedTypeFits(std::int32_t stored, std::int32_t decoded)
         return false;
     if (stored == kPicTypeBitmap)
         return decoded == kPicTypeGrey;
-    return storedModel == decodedModel && (storedModel == kPicTypeGrey || storedModel == kPicTypeRGB ||
-                                           storedModel == kPicTypeCMYK);
+    return storedModel == decodedModel &&
+           (storedModel == kPicTypeGrey || storedModel == kPicTypeRGB || storedModel == kPicTypeCMYK);
 }
 
 // Expands one row of 8-bit samples (or grey levels for a bitmap) into the store's type.
@@ -97,7 +97,8 @@ std::atomic<std::int32_t> g_defaultJPEGQuality{0};
 
 } // namespace
 
-// ==== registry ===============================================================================================
+// ==== registry
+// ===============================================================================================
 
 void RegisterPicCompressedDataDelegate(GSPicCompressedDataDelegate* delegate)
 {
@@ -159,7 +160,8 @@ bool GSMemPicData::IsAcceptedCompressedKind(std::int32_t kind)
     return FindPicCompressedDataDelegate(kind) != nullptr;
 }
 
-// ==== the copy ===============================================================================================
+// ==== the copy
+// ===============================================================================================
 
 void GSMemPicData::DropCompressedCopy()
 {
@@ -378,7 +380,8 @@ bool GSMemPicData::IsCompressedAsJPEG(std::int32_t variant, std::int32_t process
     return true;
 }
 
-// ==== making a copy ==========================================================================================
+// ==== making a copy
+// ==========================================================================================
 
 GSStatus GSMemPicData::Compress(std::int32_t kind, std::int32_t quality)
 {

@@ -61,7 +61,8 @@ struct ChunkHeader
     std::int32_t height = 0;
     std::int32_t rowBytes = 0;
     GSStatus status = signedType ? file->ReadShortAsLong(type) : file->ReadUShortAsLong(type);
-    if (status != 0 || file->ReadLong(width) != 0 || file->ReadLong(height) != 0 || file->ReadLong(rowBytes) != 0)
+    if (status != 0 || file->ReadLong(width) != 0 || file->ReadLong(height) != 0 ||
+        file->ReadLong(rowBytes) != 0)
         return 1;
     // A store keeps its type in 16 bits: a type read unsigned is the same 16 bits sign-extended.
     type = static_cast<std::int16_t>(type);
@@ -113,7 +114,8 @@ bool RowsFieldAcceptable(const ChunkHeader& header, const GSTagReader& reader, G
 
 } // namespace
 
-// ==== writing ================================================================================================
+// ==== writing
+// ================================================================================================
 
 std::int64_t GSMemPicData::GetArchiveRowBytes()
 {
@@ -158,7 +160,8 @@ GSStatus GSMemPicData::WritePixelData(GSFile* file, std::int16_t kind)
         }
         if (bytes.Count() == 0 || copyKind == 0)
             return 1;
-        if (file->WriteUShort(static_cast<std::uint16_t>(copyKind)) != 0 || file->WriteCount(bytes.Count()) != 0)
+        if (file->WriteUShort(static_cast<std::uint16_t>(copyKind)) != 0 ||
+            file->WriteCount(bytes.Count()) != 0)
             return 1;
         return file->WriteBytes(bytes.Elements(), bytes.Count());
     }
@@ -260,7 +263,8 @@ GSStatus PIC::WriteWithKind(GSFile* file, std::int16_t storeKind)
     return Write(file, storeKind, 1);
 }
 
-// ==== reading ================================================================================================
+// ==== reading
+// ================================================================================================
 
 void GSMemPicData::SwapSampleBytes(std::int32_t fromOrder, std::int32_t toOrder)
 {
@@ -409,8 +413,8 @@ GSStatus GSMemPicData::ReadChunk(GSFile* file)
             // White first, so that rows a short stream leaves out hold no stale memory.
             if (!Allocate(header.type, header.size, 1))
                 return 1;
-            result = ReadPixelData(file, header.rowBytes, FieldBytes(reader, file), tag == 1 ? kPicStoreRaw
-                                                                                      : kPicStoreDeflated);
+            result = ReadPixelData(file, header.rowBytes, FieldBytes(reader, file),
+                                   tag == 1 ? kPicStoreRaw : kPicStoreDeflated);
             break;
         }
         case 3:
@@ -476,9 +480,9 @@ GSStatus PIC::Read(GSFile* file, std::int16_t system)
             std::int64_t total = 0;
             std::int32_t compressedLength = 0;
             std::int64_t fieldBytes = FieldBytes(reader, file);
-            if (!header.present || !StoredRowsAcceptable(header, total) || file->ReadLong(compressedLength) != 0 ||
-                compressedLength <= 0 || compressedLength > fieldBytes - 4 ||
-                total > InflateBound(compressedLength))
+            if (!header.present || !StoredRowsAcceptable(header, total) ||
+                file->ReadLong(compressedLength) != 0 || compressedLength <= 0 ||
+                compressedLength > fieldBytes - 4 || total > InflateBound(compressedLength))
                 return 1;
             if (Create(header.type, header.size, system, 1) != 0)
                 return 1;
@@ -497,7 +501,8 @@ GSStatus PIC::Read(GSFile* file, std::int16_t system)
                 return 1;
             }
             uLongf outLength = static_cast<uLongf>(buffer.size());
-            if (uncompress(buffer.data(), &outLength, input.data(), static_cast<uLong>(compressedLength)) != Z_OK) {
+            if (uncompress(buffer.data(), &outLength, input.data(), static_cast<uLong>(compressedLength)) !=
+                Z_OK) {
                 Release();
                 return 1;
             }
@@ -563,7 +568,8 @@ GSStatus PIC::Read(GSFile* file, std::int16_t system)
         case 6: {
             if (!header.present)
                 return 1;
-            GSMemPicData* store = system ? new (std::nothrow) GSSystemPicData() : new (std::nothrow) GSMemPicData();
+            GSMemPicData* store =
+                system ? new (std::nothrow) GSSystemPicData() : new (std::nothrow) GSMemPicData();
             if (!store)
                 return 1;
             // The header's type comes first, so that Lab pixels kept as RGB samples stay Lab.

@@ -83,7 +83,8 @@ void RowTo8Bit(const std::uint8_t* row, std::int32_t type, std::int32_t width, s
     }
 }
 
-// ==== JPEG ===================================================================================================
+// ==== JPEG
+// ===================================================================================================
 
 struct JPEGErrorManager
 {
@@ -203,7 +204,8 @@ void SetUpJPEGErrors(JPEGErrorManager& manager)
     return 0;
 }
 
-// ==== PNG ====================================================================================================
+// ==== PNG
+// ====================================================================================================
 
 struct PNGMemoryReader
 {
@@ -234,7 +236,8 @@ void PNGWarningHandler(png_structp, png_const_charp) {}
                                   std::int32_t* height)
 {
     PNGMemoryReader reader{data, length, 0};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGErrorHandler, PNGWarningHandler);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGErrorHandler, PNGWarningHandler);
     if (!png)
         return 1;
     png_infop info = png_create_info_struct(png);
@@ -352,7 +355,8 @@ struct PNGLayout
 // Writes prepared rows (already in the stream's byte layout, 16-bit samples big-endian).
 [[nodiscard]] int EncodePNG(GSFile* file, const PNGLayout& layout, const std::uint8_t* rows, int level)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGErrorHandler, PNGWarningHandler);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGErrorHandler, PNGWarningHandler);
     if (!png)
         return 1;
     png_infop info = png_create_info_struct(png);
@@ -381,7 +385,8 @@ struct PNGLayout
 
 } // namespace
 
-// ==== decoders ===============================================================================================
+// ==== decoders
+// ===============================================================================================
 
 GSStatus GSJPEGDecode::Decode(GSFile* file, std::uint8_t* pixels, void*)
 {
@@ -389,8 +394,8 @@ GSStatus GSJPEGDecode::Decode(GSFile* file, std::uint8_t* pixels, void*)
     if (!file || !ReadInput(file, m_inputLength, input))
         return 1;
     std::int32_t type = 0, width = 0, height = 0;
-    int result = DecodeJPEGMemory(input.data(), static_cast<unsigned long>(input.size()), m_invertedCMYK, pixels,
-                                  m_outputRowBytes, &type, &width, &height);
+    int result = DecodeJPEGMemory(input.data(), static_cast<unsigned long>(input.size()), m_invertedCMYK,
+                                  pixels, m_outputRowBytes, &type, &width, &height);
     if (!pixels && result == 0) {
         m_type = type;
         m_size = {width, height};
@@ -404,7 +409,8 @@ GSStatus GSPNGDecode::Decode(GSFile* file, std::uint8_t* pixels, void*)
     if (!file || !ReadInput(file, m_inputLength, input))
         return 1;
     std::int32_t type = 0, width = 0, height = 0;
-    int result = DecodePNGMemory(input.data(), input.size(), pixels, m_outputRowBytes, &type, &width, &height);
+    int result =
+        DecodePNGMemory(input.data(), input.size(), pixels, m_outputRowBytes, &type, &width, &height);
     if (!pixels && result == 0) {
         m_type = type;
         m_size = {width, height};
@@ -412,7 +418,8 @@ GSStatus GSPNGDecode::Decode(GSFile* file, std::uint8_t* pixels, void*)
     return result == 0 ? 0 : 1;
 }
 
-// ==== encoders ===============================================================================================
+// ==== encoders
+// ===============================================================================================
 
 GSStatus WritePICAsJPEG(const PIC& picture, GSFile* file, std::int32_t quality, bool invertedCMYK)
 {
@@ -554,7 +561,8 @@ GSStatus WritePICAsPNG(const PIC& picture, GSFile* file, std::int32_t level)
     return EncodePNG(file, layout, rows.data(), level) == 0 ? 0 : 1;
 }
 
-// ==== JPEG stream helpers ====================================================================================
+// ==== JPEG stream helpers
+// ====================================================================================
 
 namespace {
 

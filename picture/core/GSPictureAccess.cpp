@@ -1,9 +1,9 @@
 // GSPicture: profile choice, queries, reading rows with their mask samples, filling and copying.
 
+#include "colour/conversion/SampleDepthConversion.h"
 #include "colour/icc/GSICCProfile.h"
 #include "colour/value/GSColor.h"
 #include "picture/conversion/PictureConversion.h"
-#include "colour/conversion/SampleDepthConversion.h"
 #include "picture/core/GSPicture.h"
 
 #include <algorithm>

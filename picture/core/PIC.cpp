@@ -13,7 +13,8 @@ std::int16_t GetDefaultPictureStoreKind()
     return 3;
 }
 
-// ==== construction and lifetime ===============================================================================
+// ==== construction and lifetime
+// ===============================================================================
 
 PIC::PIC(const PIC& other) noexcept
 {
@@ -111,7 +112,8 @@ void PIC::AdoptStore(GSMemPicData* store) noexcept
         HoldStore(store);
 }
 
-// ==== creation ===================================================================================================
+// ==== creation
+// ===================================================================================================
 
 GSStatus PIC::Create(std::int32_t type, const GSPixelPoint& size, std::int16_t system, std::int16_t whiteFill)
 {
@@ -143,8 +145,8 @@ GSStatus PIC::HoldNewStore(GSMemPicData* store) noexcept
     return 0;
 }
 
-GSStatus PIC::CreateWithBuffer(std::int32_t type, const GSPixelPoint& size, std::int64_t rowBytes, void* buffer,
-                               std::int16_t owned)
+GSStatus PIC::CreateWithBuffer(std::int32_t type, const GSPixelPoint& size, std::int64_t rowBytes,
+                               void* buffer, std::int16_t owned)
 {
     Release();
     GSMemPicData* store = nullptr;
@@ -158,7 +160,8 @@ GSStatus PIC::CreateWithBuffer(std::int32_t type, const GSPixelPoint& size, std:
     return HoldNewStore(store);
 }
 
-// ==== copy on write ==============================================================================================
+// ==== copy on write
+// ==============================================================================================
 
 GSStatus PIC::MakeUnique(std::int16_t keepCompressed)
 {
@@ -199,7 +202,8 @@ GSStatus PIC::MakeUnique(std::int16_t keepCompressed)
     return result;
 }
 
-// ==== queries ====================================================================================================
+// ==== queries
+// ====================================================================================================
 
 std::int64_t PIC::GetRowBytes() const
 {
@@ -240,7 +244,8 @@ bool PIC::operator==(const PIC& other) const
     return a->IsEqual(b);
 }
 
-// ==== row and pixel access =======================================================================================
+// ==== row and pixel access
+// =======================================================================================
 
 const std::uint8_t* PIC::GetRow(std::int32_t y) const
 {
@@ -329,7 +334,8 @@ GSStatus PIC::GetWritableRowPointers(PIC* picture, PICRowList& list, std::int32_
     return FillRowList(picture->GetStore(), picture->GetHeight(), list, first, last, true);
 }
 
-// ==== low-level changes ==========================================================================================
+// ==== low-level changes
+// ==========================================================================================
 
 void PIC::SetType(std::int32_t type)
 {
@@ -358,7 +364,8 @@ void PIC::FreeDecodedPixels()
         store->FreeDecodedPixels();
 }
 
-// ==== compressed copies ==========================================================================================
+// ==== compressed copies
+// ==========================================================================================
 
 GSStatus PIC::Compress(std::int16_t kind, std::int32_t quality, std::int16_t keep)
 {
@@ -413,7 +420,8 @@ bool PIC::IsCompressedAsPNG(std::int32_t variant) const
     return store && store->IsCompressedAsPNG(variant);
 }
 
-// ==== row lists and accessors ====================================================================================
+// ==== row lists and accessors
+// ====================================================================================
 
 PICRowList::~PICRowList()
 {
@@ -431,7 +439,8 @@ GSStatus PICRowList::Resize(std::int32_t n)
         return 0;
     }
     if (m_heapCapacity < n) {
-        auto** block = static_cast<std::uint8_t**>(std::malloc(static_cast<std::size_t>(n) * sizeof(std::uint8_t*)));
+        auto** block =
+            static_cast<std::uint8_t**>(std::malloc(static_cast<std::size_t>(n) * sizeof(std::uint8_t*)));
         if (!block) {
             m_entries = m_inline;
             m_count = 0;

@@ -271,7 +271,8 @@ public:
     // n pixels converted to the destination type (bit offsets -1 without a transform, 0 with one).
     void ReadPixels(const GSPixelPoint& point, std::int32_t n, void* out, std::int32_t type,
                     const class GSTransformHandle* transform) const;
-    void ReadPixelsUncalibrated(const GSPixelPoint& point, std::int32_t n, std::int32_t type, void* out) const;
+    void ReadPixelsUncalibrated(const GSPixelPoint& point, std::int32_t n, std::int32_t type,
+                                void* out) const;
     // n pixels in the picture's own layout (a bitmap as grey bytes), gap free sample slots after each.
     void ReadPixelsRaw(const GSPixelPoint& point, std::int32_t n, void* out, std::int32_t gap) const;
     // n pixels as unit floats, gap free slots after each.

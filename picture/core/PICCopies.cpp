@@ -39,7 +39,8 @@ GSStatus PIC::CopyFrom(const PIC& other)
     return ConvertPICRect(source, nullptr, *this, nullptr, 0, nullptr);
 }
 
-GSStatus PIC::CreateResized(const PIC& source, const GSPixelPoint& size, std::int32_t mode, std::int16_t storage)
+GSStatus PIC::CreateResized(const PIC& source, const GSPixelPoint& size, std::int32_t mode,
+                            std::int16_t storage)
 {
     storage = ResolveStorage(storage, source);
     if (!source.HasStore()) {
@@ -100,8 +101,8 @@ GSStatus PIC::ResizeWithMask(const PIC& colour, const PIC& mask, const GSPixelPo
     return status;
 }
 
-GSStatus PIC::ResizeWithMaskPooled(const PIC& colour, const PIC& mask, const GSPixelPoint& size, PIC* outColour,
-                                   PIC* outMask, std::int32_t mode)
+GSStatus PIC::ResizeWithMaskPooled(const PIC& colour, const PIC& mask, const GSPixelPoint& size,
+                                   PIC* outColour, PIC* outMask, std::int32_t mode)
 {
     return ResizeWithMask(colour, mask, size, outColour, outMask, mode, GetStartedThreadPool());
 }
@@ -121,7 +122,8 @@ GSStatus ResizePICCanvas(PIC& destination, const PIC& source, const GSPixelRect&
     if (level >= 0) {
         status = destination.FillWithLevel(level);
     } else {
-        GSColor colour = fill ? fill->GetColor(GSString("GSPicFillColorKey"), GSColor::Clear) : GSColor::Clear;
+        GSColor colour =
+            fill ? fill->GetColor(GSString("GSPicFillColorKey"), GSColor::Clear) : GSColor::Clear;
         if (colour.IsVisible())
             status = destination.FillRectWithColor(colour, destination.GetBounds());
     }
@@ -163,9 +165,9 @@ GSStatus PIC::CreateView(PIC& destination, PIC& source, const GSPixelRect& rect)
     std::int64_t rowBytes = store->GetRowBytes();
     std::int32_t type = source.GetType();
     GSStatus status = 1;
-    if (origin &&
-        destination.CreateWithBuffer(type, {static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)},
-                                     rowBytes, origin, 0) == 0) {
+    if (origin && destination.CreateWithBuffer(
+                      type, {static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)},
+                      rowBytes, origin, 0) == 0) {
         destination.GetStore()->AttachViewSource(store);
         status = 0;
     }

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-// ==== line buffer ===========================================================================================
+// ==== line buffer
+// ===========================================================================================
 
 void LineBuffer::FreeHeap() noexcept
 {
@@ -50,7 +51,8 @@ GSStatus LineBuffer::Reserve(std::int64_t n, bool keep)
     return 0;
 }
 
-// ==== view ==================================================================================================
+// ==== view
+// ==================================================================================================
 
 void PictureRowView::Destroy()
 {
@@ -86,8 +88,8 @@ void PictureRowView::IntersectRect(const GSPixelRect& r)
         std::int64_t y1b = static_cast<std::int64_t>(r.y) + r.height;
         std::int64_t y1 = y1a < y1b ? y1a : y1b;
         if (y0 < y1) {
-            m_rect = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1 - x0),
-                      static_cast<std::int32_t>(y1 - y0)};
+            m_rect = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                      static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)};
             return;
         }
     }
@@ -171,7 +173,8 @@ void InitRowViewAt(PictureRowView& view, const PIC* picture, const GSPixelPoint&
     view.SetPictureAt(picture, origin);
 }
 
-void InitRowViewAtWithMask(PictureRowView& view, const PIC* picture, const GSPixelPoint& origin, const PIC* mask)
+void InitRowViewAtWithMask(PictureRowView& view, const PIC* picture, const GSPixelPoint& origin,
+                           const PIC* mask)
 {
     InitRowViewAt(view, picture, origin);
     view.SetMask(mask);

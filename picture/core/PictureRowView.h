@@ -96,5 +96,6 @@ void InitRowViewOverMask(PictureRowView& view, const PIC* mask);
 // A view with a positioned picture.
 void InitRowViewAt(PictureRowView& view, const PIC* picture, const GSPixelPoint& origin);
 // A view with a positioned picture and a mask.
-void InitRowViewAtWithMask(PictureRowView& view, const PIC* picture, const GSPixelPoint& origin, const PIC* mask);
+void InitRowViewAtWithMask(PictureRowView& view, const PIC* picture, const GSPixelPoint& origin,
+                           const PIC* mask);
 void DestroyPictureRowView(PictureRowView& view);

@@ -214,8 +214,8 @@ GSStatus DitherToBitmap(const PIC& source, const GSPixelRect& sourceArea, PIC& t
                 return 1;
             // Types without a grey form read as white.
             std::memset(grey.get(), 255, static_cast<std::size_t>(area.width));
-            ConvertPixelRow(source.GetType(), s + area.x * sourcePixel, kPicTypeGrey, grey.get(), area.width, 0,
-                            -1, -1, nullptr);
+            ConvertPixelRow(source.GetType(), s + area.x * sourcePixel, kPicTypeGrey, grey.get(), area.width,
+                            0, -1, -1, nullptr);
             row = static_cast<const std::uint8_t*>(h.ScaleRow(1, grey.get(), scaled.get(), tw, 0, nullptr));
             rowOf = sy;
         }

@@ -26,8 +26,8 @@ GSPixelRect WidenAndCut(const GSPixelRect& rect, std::int32_t d, const PIC& pict
         std::min<std::int64_t>(picture.GetHeight(), static_cast<std::int64_t>(rect.y) + rect.height + d);
     if (right <= left || bottom <= top)
         return {0, 0, 0, 0};
-    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(right - left),
-            static_cast<std::int32_t>(bottom - top)};
+    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+            static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
 }
 
 // Runs the request; with sharing, the source is a second handle on the picture's pixels and the
@@ -122,8 +122,8 @@ GSStatus GaussianBlurPicture(PIC& picture, const GSPixelRect* rect, float size, 
     return ApplyFilterWorkToPicture(GSPictureFilter::Gaussian, picture, rect, size, curve, edgeMode, mask);
 }
 
-GSStatus SoftenPicture(PIC& picture, const GSPixelRect* rect, float size, const GSCurve* curve, std::int16_t edgeMode,
-                       const PIC* mask)
+GSStatus SoftenPicture(PIC& picture, const GSPixelRect* rect, float size, const GSCurve* curve,
+                       std::int16_t edgeMode, const PIC* mask)
 {
     return ApplyFilterWorkToPicture(GSPictureFilter::Soften, picture, rect, size, curve, edgeMode, mask);
 }
@@ -131,10 +131,12 @@ GSStatus SoftenPicture(PIC& picture, const GSPixelRect* rect, float size, const 
 GSStatus SoftenCosinusPicture(PIC& picture, const GSPixelRect* rect, float size, const GSCurve* curve,
                               std::int16_t edgeMode, const PIC* mask)
 {
-    return ApplyFilterWorkToPicture(GSPictureFilter::SoftenCosinus, picture, rect, size, curve, edgeMode, mask);
+    return ApplyFilterWorkToPicture(GSPictureFilter::SoftenCosinus, picture, rect, size, curve, edgeMode,
+                                    mask);
 }
 
-GSStatus MedianFilterPicture(PIC& picture, const GSPixelRect* rect, float size, std::int16_t edgeMode, const PIC* mask)
+GSStatus MedianFilterPicture(PIC& picture, const GSPixelRect* rect, float size, std::int16_t edgeMode,
+                             const PIC* mask)
 {
     return ApplyFilterWorkToPicture(GSPictureFilter::Median, picture, rect, size, nullptr, edgeMode, mask);
 }
@@ -147,17 +149,20 @@ GSStatus MaximumFilterPicture(PIC& picture, const GSPixelRect* rect, float radiu
 
 GSStatus MinimumFilterPicture(PIC& picture, const GSPixelRect* rect, float radius)
 {
-    return RunByRadius(GSPictureFilter::Minimum, picture, rect, radius, Diameter(radius), kFilterEdgeZero, false);
+    return RunByRadius(GSPictureFilter::Minimum, picture, rect, radius, Diameter(radius), kFilterEdgeZero,
+                       false);
 }
 
 GSStatus RoundMinimumFilterPicture(PIC& picture, const GSPixelRect* rect, float radius)
 {
-    return RunByRadius(GSPictureFilter::RoundMinimum, picture, rect, radius, Diameter(radius), kFilterEdgeZero, true);
+    return RunByRadius(GSPictureFilter::RoundMinimum, picture, rect, radius, Diameter(radius),
+                       kFilterEdgeZero, true);
 }
 
 GSStatus RoundMaximumFilterPicture(PIC& picture, const GSPixelRect* rect, float radius)
 {
-    return RunByRadius(GSPictureFilter::RoundMaximum, picture, rect, radius, Diameter(radius), kFilterEdgeExtend, true);
+    return RunByRadius(GSPictureFilter::RoundMaximum, picture, rect, radius, Diameter(radius),
+                       kFilterEdgeExtend, true);
 }
 
 GSStatus MaximumShadeFilterPicture(PIC& picture, const GSPixelRect* rect, float radius, std::int16_t edgeMode)
@@ -203,7 +208,8 @@ float SoftenWithFloorCorrection(bool apply, float a, float b, double c, PIC& pic
     }
     if (!IsFloatType(picture.GetType()))
         return result;
-    const std::int64_t samples = static_cast<std::int64_t>(picture.GetWidth()) * ChannelCountOfType(picture.GetType());
+    const std::int64_t samples =
+        static_cast<std::int64_t>(picture.GetWidth()) * ChannelCountOfType(picture.GetType());
     for (std::int32_t y = 0; y < picture.GetHeight(); ++y) {
         auto* row = reinterpret_cast<float*>(picture.GetWritableRow(y));
         if (!row)

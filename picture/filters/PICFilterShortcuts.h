@@ -29,7 +29,12 @@ enum class GSPictureFilter : std::int32_t {
 };
 
 // Edge modes of the filters: extend the edge samples, outside 0, outside the maximum, wrap.
-enum : std::int16_t { kFilterEdgeExtend = 0, kFilterEdgeZero = 1, kFilterEdgeMaximum = 2, kFilterEdgeWrap = 3 };
+enum : std::int16_t {
+    kFilterEdgeExtend = 0,
+    kFilterEdgeZero = 1,
+    kFilterEdgeMaximum = 2,
+    kFilterEdgeWrap = 3
+};
 
 // One filter run: the picture written in place, read from `source` (the picture itself, or a
 // handle sharing its pixels taken before the picture was made unique), over the rectangle.
@@ -61,17 +66,19 @@ GSStatus ApplyFilterWorkToPicture(GSPictureFilter filter, PIC& picture, const GS
 
 GSStatus GaussianBlurPicture(PIC& picture, const GSPixelRect* rect, float size, const GSCurve* curve,
                              std::int16_t edgeMode, const PIC* mask);
-GSStatus SoftenPicture(PIC& picture, const GSPixelRect* rect, float size, const GSCurve* curve, std::int16_t edgeMode,
-                       const PIC* mask);
+GSStatus SoftenPicture(PIC& picture, const GSPixelRect* rect, float size, const GSCurve* curve,
+                       std::int16_t edgeMode, const PIC* mask);
 GSStatus SoftenCosinusPicture(PIC& picture, const GSPixelRect* rect, float size, const GSCurve* curve,
                               std::int16_t edgeMode, const PIC* mask);
-GSStatus MedianFilterPicture(PIC& picture, const GSPixelRect* rect, float size, std::int16_t edgeMode, const PIC* mask);
+GSStatus MedianFilterPicture(PIC& picture, const GSPixelRect* rect, float size, std::int16_t edgeMode,
+                             const PIC* mask);
 GSStatus MaximumFilterPicture(PIC& picture, const GSPixelRect* rect, float radius);
 // The radius-based filters widen a given rectangle by the radius and cut it to the picture.
 GSStatus MinimumFilterPicture(PIC& picture, const GSPixelRect* rect, float radius);
 GSStatus RoundMinimumFilterPicture(PIC& picture, const GSPixelRect* rect, float radius);
 GSStatus RoundMaximumFilterPicture(PIC& picture, const GSPixelRect* rect, float radius);
-GSStatus MaximumShadeFilterPicture(PIC& picture, const GSPixelRect* rect, float radius, std::int16_t edgeMode);
+GSStatus MaximumShadeFilterPicture(PIC& picture, const GSPixelRect* rect, float radius,
+                                   std::int16_t edgeMode);
 
 // The soften size for an amount a (negative: relative to the level b) and a scale c; with apply,
 // the float picture is softened by it and the floor its softening lifts is taken off again. The

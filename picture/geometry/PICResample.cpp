@@ -6,11 +6,11 @@
 #include "foundation/services/GSMathTables.h"
 #include "foundation/string/GSString.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
+#include "foundation/thread/GSProgressClock.h"
 #include "foundation/thread/GSThreadActionObject.h"
 #include "picture/conversion/PictureConversion.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/geometry/ResampleRows_p.h"
-#include "foundation/thread/GSProgressClock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -634,7 +634,8 @@ GSStatus ResamplePICCore(const PIC& source, const PIC* sourceMask, const GSPixel
         PIC maskCopy;
         if (sourceShared ? sourceCopy.CopyFrom(source) != 0 : sourceCopy.ShareFrom(source) != 0)
             return 1;
-        if (masked && (maskShared ? maskCopy.CopyFrom(*sourceMask) != 0 : maskCopy.ShareFrom(*sourceMask) != 0))
+        if (masked &&
+            (maskShared ? maskCopy.CopyFrom(*sourceMask) != 0 : maskCopy.ShareFrom(*sourceMask) != 0))
             return 1;
         return ResamplePICCore(sourceCopy, masked ? &maskCopy : nullptr, sourceSize, destination,
                                destinationMask, destinationSize, kernel, radius, flags & ~4, pool);

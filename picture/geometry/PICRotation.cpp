@@ -8,9 +8,9 @@
 #include "colour/value/GSColor.h"
 #include "foundation/services/GSMathHelpers.h"
 #include "foundation/string/GSString.h"
+#include "foundation/thread/GSProgressClock.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
-#include "foundation/thread/GSProgressClock.h"
 
 #include <algorithm>
 #include <cassert>
@@ -642,4 +642,3 @@ GSStatus PIC::RotateWithMask(const PIC* mask, PIC& result, PIC* resultMask, doub
         EndProgressClock();
     return status;
 }
-

@@ -80,7 +80,8 @@ ShiftPlan PlanShift(std::int32_t a, std::int32_t b, float c, ResampleKernel kern
 
 // Output m of a planned line; in(j) reads input j, weight(j) its weight when weighted.
 template <class In, class Weight>
-inline float ShiftedSample(const ShiftPlan& plan, std::int32_t m, std::int32_t a, In in, Weight weight, bool weighted)
+inline float ShiftedSample(const ShiftPlan& plan, std::int32_t m, std::int32_t a, In in, Weight weight,
+                           bool weighted)
 {
     if (m < plan.g)
         return in(-1);
@@ -202,25 +203,27 @@ void WriteChannelRow(const float* input, std::uint8_t* row, std::int32_t width, 
         auto* out = reinterpret_cast<std::uint16_t*>(row) + channel;
         for (std::int32_t x = 0; x < width; ++x) {
             const float v = input[x];
-            out[static_cast<std::int64_t>(x) * step] =
-                static_cast<std::uint16_t>(std::isnan(v) ? 0.0f : std::min(std::max(v * 65536.0f, 0.0f), 65535.0f));
+            out[static_cast<std::int64_t>(x) * step] = static_cast<std::uint16_t>(
+                std::isnan(v) ? 0.0f : std::min(std::max(v * 65536.0f, 0.0f), 65535.0f));
         }
     } else {
         std::uint8_t* out = row + channel;
         for (std::int32_t x = 0; x < width; ++x) {
             const float v = input[x];
-            out[static_cast<std::int64_t>(x) * step] =
-                static_cast<std::uint8_t>(std::isnan(v) ? 0.0f : std::min(std::max(v * 256.0f, 0.0f), 255.0f));
+            out[static_cast<std::int64_t>(x) * step] = static_cast<std::uint8_t>(
+                std::isnan(v) ? 0.0f : std::min(std::max(v * 256.0f, 0.0f), 255.0f));
         }
     }
 }
 
 } // namespace
 
-void WriteChannelFromFloats(const float* input, std::int32_t y, std::int32_t step, std::int32_t channel, PIC& picture)
+void WriteChannelFromFloats(const float* input, std::int32_t y, std::int32_t step, std::int32_t channel,
+                            PIC& picture)
 {
     if (std::uint8_t* row = picture.GetWritableRow(y))
-        WriteChannelRow(input, row, picture.GetWidth(), step, channel, BytesPerChannelOfType(picture.GetType()));
+        WriteChannelRow(input, row, picture.GetWidth(), step, channel,
+                        BytesPerChannelOfType(picture.GetType()));
 }
 
 void FillMarginRows(std::int32_t n, std::int32_t edgeMode, float value, PIC& picture)
@@ -263,9 +266,12 @@ ShearRotationSizes ComputeShearRotationSizes(std::int32_t w, std::int32_t h, dou
     sizes.sine = std::sin(a);
     sizes.tangent = std::tan(a * 0.5f);
     const double c = std::cos(angle);
-    sizes.firstWidth = static_cast<std::int32_t>(static_cast<float>(h) * sizes.tangent + static_cast<float>(w) + 1.0f);
-    sizes.width = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(h) * sizes.sine) + w * c + 1.0);
-    sizes.height = static_cast<std::int32_t>(static_cast<double>(static_cast<float>(w) * sizes.sine) + h * c + 1.0);
+    sizes.firstWidth =
+        static_cast<std::int32_t>(static_cast<float>(h) * sizes.tangent + static_cast<float>(w) + 1.0f);
+    sizes.width =
+        static_cast<std::int32_t>(static_cast<double>(static_cast<float>(h) * sizes.sine) + w * c + 1.0);
+    sizes.height =
+        static_cast<std::int32_t>(static_cast<double>(static_cast<float>(w) * sizes.sine) + h * c + 1.0);
     return sizes;
 }
 
@@ -297,7 +303,8 @@ class ShearRotationJob
 {
 public:
     static void RunFirstShear(const PIC& source, const PIC* mask, const ShearRotationJob& job,
-                              ShearRotationBand& band, std::int32_t channel, const GSThreadActionObject* worker);
+                              ShearRotationBand& band, std::int32_t channel,
+                              const GSThreadActionObject* worker);
     static void RunSecondShear(const ShearRotationJob& job, ShearRotationBand& band, std::int32_t channel,
                                const GSThreadActionObject* worker);
     static void RunThirdShear(const ShearRotationJob& job, ShearRotationBand& band, std::int32_t channel,
@@ -321,7 +328,8 @@ public:
 };
 
 void ShearRotationJob::RunFirstShear(const PIC& source, const PIC* mask, const ShearRotationJob& job,
-                                     ShearRotationBand& band, std::int32_t channel, const GSThreadActionObject* worker)
+                                     ShearRotationBand& band, std::int32_t channel,
+                                     const GSThreadActionObject* worker)
 {
     const std::int32_t n = job.n;
     for (std::int32_t y = band.firstRow1; y < band.endRow1; ++y) {
@@ -332,16 +340,16 @@ void ShearRotationJob::RunFirstShear(const PIC& source, const PIC* mask, const S
         if (mask)
             mask->ReadChannelAsFloats(y, 1, 0, n, 1, 0.0f, band.mask.Data());
         const float shift = static_cast<float>(y) * job.tangent;
-        ShiftRowResampled(band.colour.Data() + n, mask ? band.mask.Data() + n : nullptr, job.w, job.firstWidth, shift,
-                          job.rowsA[static_cast<std::size_t>(n + y)], job.kernel, n);
+        ShiftRowResampled(band.colour.Data() + n, mask ? band.mask.Data() + n : nullptr, job.w,
+                          job.firstWidth, shift, job.rowsA[static_cast<std::size_t>(n + y)], job.kernel, n);
         if (mask && channel == 0)
             ShiftRowResampled(band.mask.Data() + n, nullptr, job.w, job.firstWidth, shift,
                               job.rowsMaskA[static_cast<std::size_t>(n + y)], job.kernel, n);
     }
 }
 
-void ShearRotationJob::RunSecondShear(const ShearRotationJob& job, ShearRotationBand& band, std::int32_t channel,
-                                      const GSThreadActionObject* worker)
+void ShearRotationJob::RunSecondShear(const ShearRotationJob& job, ShearRotationBand& band,
+                                      std::int32_t channel, const GSThreadActionObject* worker)
 {
     // Columns are shifted a block at a time, output row by output row, so that the rows read for
     // one output row (neighbouring columns shift by nearly the same amount) stay in the cache.
@@ -360,7 +368,8 @@ void ShearRotationJob::RunSecondShear(const ShearRotationJob& job, ShearRotation
         const std::int32_t x1 = std::min(x0 + kBlock, band.endColumn2);
         for (std::int32_t x = x0; x < x1; ++x) {
             const float shift = static_cast<float>(job.w - 1) * job.sine - static_cast<float>(x) * job.sine;
-            plans[static_cast<std::size_t>(x - x0)] = PlanShift(job.h, job.resultHeight, shift, job.kernel, n);
+            plans[static_cast<std::size_t>(x - x0)] =
+                PlanShift(job.h, job.resultHeight, shift, job.kernel, n);
         }
         for (std::int32_t m = 0; m < job.resultHeight; ++m) {
             float* out = outputRows[m] + n;
@@ -394,8 +403,9 @@ void ShearRotationJob::RunSecondShear(const ShearRotationJob& job, ShearRotation
     }
 }
 
-void ShearRotationJob::RunThirdShear(const ShearRotationJob& job, ShearRotationBand& band, std::int32_t channel,
-                                     PIC& result, PIC* resultMask, const GSThreadActionObject* worker)
+void ShearRotationJob::RunThirdShear(const ShearRotationJob& job, ShearRotationBand& band,
+                                     std::int32_t channel, PIC& result, PIC* resultMask,
+                                     const GSThreadActionObject* worker)
 {
     const std::int32_t n = job.n;
     const bool withMask = resultMask && !job.rowsMaskB.empty();
@@ -404,14 +414,15 @@ void ShearRotationJob::RunThirdShear(const ShearRotationJob& job, ShearRotationB
             return;
         const float shift = (static_cast<float>(y) - static_cast<float>(job.w - 1) * job.sine) * job.tangent;
         const float* weights = withMask ? job.rowsMaskB[static_cast<std::size_t>(y)] + n : nullptr;
-        ShiftRowResampled(job.rowsB[static_cast<std::size_t>(y)] + n, weights, job.firstWidth, job.resultWidth, shift,
-                          band.colour.Data(), job.kernel, n);
-        WriteChannelRow(band.colour.Data(), job.resultRows[static_cast<std::size_t>(y)], job.resultWidth, job.channels,
-                        channel, BytesPerChannelOfType(result.GetType()));
+        ShiftRowResampled(job.rowsB[static_cast<std::size_t>(y)] + n, weights, job.firstWidth,
+                          job.resultWidth, shift, band.colour.Data(), job.kernel, n);
+        WriteChannelRow(band.colour.Data(), job.resultRows[static_cast<std::size_t>(y)], job.resultWidth,
+                        job.channels, channel, BytesPerChannelOfType(result.GetType()));
         if (withMask && channel == 0) {
-            ShiftRowResampled(weights, nullptr, job.firstWidth, job.resultWidth, shift, band.mask.Data(), job.kernel, n);
-            WriteChannelRow(band.mask.Data(), job.resultMaskRows[static_cast<std::size_t>(y)], job.resultWidth, 1, 0,
-                            BytesPerChannelOfType(resultMask->GetType()));
+            ShiftRowResampled(weights, nullptr, job.firstWidth, job.resultWidth, shift, band.mask.Data(),
+                              job.kernel, n);
+            WriteChannelRow(band.mask.Data(), job.resultMaskRows[static_cast<std::size_t>(y)],
+                            job.resultWidth, 1, 0, BytesPerChannelOfType(resultMask->GetType()));
         }
     }
 }
@@ -425,7 +436,10 @@ public:
         : m_job(job), m_band(band), m_source(source), m_mask(mask)
     {
     }
-    void Execute() override { ShearRotationJob::RunFirstShear(m_source, m_mask, m_job, m_band, m_channel++, this); }
+    void Execute() override
+    {
+        ShearRotationJob::RunFirstShear(m_source, m_mask, m_job, m_band, m_channel++, this);
+    }
 
 private:
     const ShearRotationJob& m_job;
@@ -509,7 +523,8 @@ GSStatus PIC::RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, doub
     }
     const std::int32_t w = GetWidth();
     const std::int32_t h = GetHeight();
-    const PIC* sourceMask = mask && mask->HasStore() && resultMask && mask->GetSize() == GetSize() ? mask : nullptr;
+    const PIC* sourceMask =
+        mask && mask->HasStore() && resultMask && mask->GetSize() == GetSize() ? mask : nullptr;
     if (w <= 0 || h <= 0 || !HasStore()) {
         result.Release();
         return 1;
@@ -562,9 +577,11 @@ GSStatus PIC::RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, doub
     if (ok && sourceMask)
         ok = byteRows(*resultMask, job->resultMaskRows);
     ok = ok && CreateFloatPicture(job->a, job->firstWidth, h + 2 * n) && MakeRows(job->a, job->rowsA);
-    ok = ok && CreateFloatPicture(job->b, job->firstWidth + 2 * n, job->resultHeight) && MakeRows(job->b, job->rowsB);
+    ok = ok && CreateFloatPicture(job->b, job->firstWidth + 2 * n, job->resultHeight) &&
+         MakeRows(job->b, job->rowsB);
     if (ok && sourceMask) {
-        ok = CreateFloatPicture(job->maskA, job->firstWidth, h + 2 * n) && MakeRows(job->maskA, job->rowsMaskA) &&
+        ok = CreateFloatPicture(job->maskA, job->firstWidth, h + 2 * n) &&
+             MakeRows(job->maskA, job->rowsMaskA) &&
              CreateFloatPicture(job->maskB, job->firstWidth + 2 * n, job->resultHeight) &&
              MakeRows(job->maskB, job->rowsMaskB);
     }
@@ -588,9 +605,9 @@ GSStatus PIC::RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, doub
         auto* w1 = new (std::nothrow) _RotWorker1(*job, band, *this, sourceMask);
         auto* w2 = new (std::nothrow) _RotWorker2(*job, band);
         auto* w3 = new (std::nothrow) _RotWorker3(*job, band, result, sourceMask ? resultMask : nullptr);
-        for (auto [array, worker] : {std::pair{&first, static_cast<GSObject*>(w1)},
-                                     std::pair{&second, static_cast<GSObject*>(w2)},
-                                     std::pair{&third, static_cast<GSObject*>(w3)}}) {
+        for (auto [array, worker] :
+             {std::pair{&first, static_cast<GSObject*>(w1)}, std::pair{&second, static_cast<GSObject*>(w2)},
+              std::pair{&third, static_cast<GSObject*>(w3)}}) {
             if (!worker || array->InsertObject(-1, worker) != 0) {
                 if (worker) {
                     worker->Retain();
@@ -605,7 +622,8 @@ GSStatus PIC::RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, doub
     // cancelled.
     auto runPass = [&](GSTFixObjectArray<8>& workers, auto&& bandZero) -> bool {
         for (std::int64_t k = 0; k < workers.Count(); ++k)
-            pool->EnqueueOnThread(static_cast<std::int32_t>(k), static_cast<GSThreadActionObject*>(workers[k]));
+            pool->EnqueueOnThread(static_cast<std::int32_t>(k),
+                                  static_cast<GSThreadActionObject*>(workers[k]));
         bandZero();
         bool cancelled = false;
         if (flags != 0 && StepProgressClock(1) == 0)
@@ -620,7 +638,8 @@ GSStatus PIC::RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, doub
 
     for (std::int32_t ch = 0; ok && ch < job->channels; ++ch) {
         ShearRotationBand& band0 = bands[0];
-        ok = runPass(first, [&] { ShearRotationJob::RunFirstShear(*this, sourceMask, *job, band0, ch, nullptr); });
+        ok = runPass(first,
+                     [&] { ShearRotationJob::RunFirstShear(*this, sourceMask, *job, band0, ch, nullptr); });
         if (!ok)
             break;
         FillMarginRows(n, edgeMode, job->background[ch & 3], job->a);
@@ -633,7 +652,8 @@ GSStatus PIC::RotateByShears(const PIC* mask, PIC& result, PIC* resultMask, doub
         if (sourceMask)
             ClearMaskMargins(job->maskB, n, false);
         ok = runPass(third, [&] {
-            ShearRotationJob::RunThirdShear(*job, band0, ch, result, sourceMask ? resultMask : nullptr, nullptr);
+            ShearRotationJob::RunThirdShear(*job, band0, ch, result, sourceMask ? resultMask : nullptr,
+                                            nullptr);
         });
     }
     if (!ok)

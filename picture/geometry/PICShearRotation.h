@@ -29,7 +29,8 @@ void ShiftColumnResampled(const float* const* inputRows, const float* const* wei
 
 // Writes channel `channel` of `input` (one float a pixel) into row y of the picture at `step`
 // samples a pixel: 8-bit and 16-bit samples scaled by 256 or 65536 and clamped (NaN gives 0).
-void WriteChannelFromFloats(const float* input, std::int32_t y, std::int32_t step, std::int32_t channel, PIC& picture);
+void WriteChannelFromFloats(const float* input, std::int32_t y, std::int32_t step, std::int32_t channel,
+                            PIC& picture);
 
 // The n margin rows at the top and the bottom of a float grey picture: the value (edge mode 1)
 // or copies of the nearest real row (edge mode 0).

@@ -86,14 +86,16 @@ void ReferenceVertical8(const std::uint8_t* const* rows, const float* weights, s
                         std::uint8_t* out, std::int64_t n)
 {
     ReferenceVertical(
-        rows, weights, count, out, n, [](std::uint8_t v) { return ByteToUnitTable[v]; }, ResampleStore<std::uint8_t>);
+        rows, weights, count, out, n, [](std::uint8_t v) { return ByteToUnitTable[v]; },
+        ResampleStore<std::uint8_t>);
 }
 
 void ReferenceVertical16(const std::uint16_t* const* rows, const float* weights, std::int32_t count,
                          std::uint16_t* out, std::int64_t n)
 {
     ReferenceVertical(
-        rows, weights, count, out, n, [](std::uint16_t v) { return WordToUnitTable[v]; }, ResampleStore<std::uint16_t>);
+        rows, weights, count, out, n, [](std::uint16_t v) { return WordToUnitTable[v]; },
+        ResampleStore<std::uint16_t>);
 }
 
 void ReferenceVerticalFloat(const float* const* rows, const float* weights, std::int32_t count, float* out,

@@ -18,9 +18,9 @@
 // Render. ScanOneLine advances the scan position, so one object is scanned by one thread at a
 // time; workers scan clones.
 
-#include "geometry/matrix/GSDrawingMatrix.h"
 #include "foundation/containers/GSTPoint.h"
 #include "foundation/object/GSObject.h"
+#include "geometry/matrix/GSDrawingMatrix.h"
 
 #include <cstdint>
 

@@ -24,7 +24,8 @@ void MultiplyRowByMaskFloat(std::int32_t n, std::int32_t c, const float* mask, f
 
 void MultiplyRowByMaskDouble(std::int32_t n, std::int32_t c, const double* mask, double* colour)
 {
-    gs::kernels::baseline::MultiplyByMaskBody<double, gs::kernels::baseline::ProductFloatLike<double>>(n, c, mask, colour);
+    gs::kernels::baseline::MultiplyByMaskBody<double, gs::kernels::baseline::ProductFloatLike<double>>(
+        n, c, mask, colour);
 }
 
 namespace {

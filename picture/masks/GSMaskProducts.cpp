@@ -2,10 +2,10 @@
 
 #include "picture/masks/GSMaskProducts.h"
 
-#include "colour/value/GSColor.h"
 #include "colour/conversion/ColorModelRowKernels.h"
-#include "picture/masks/GSMaskKernels.h"
+#include "colour/value/GSColor.h"
 #include "picture/core/GSMemPicData.h"
+#include "picture/masks/GSMaskKernels.h"
 
 #include <algorithm>
 #include <cstdlib>

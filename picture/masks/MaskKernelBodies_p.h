@@ -60,7 +60,8 @@ template <int C, class T, class Op> inline void MultiplyFixed(std::int32_t n, co
 }
 
 // Unrolled forms for 1 to 4 channels and a general loop; all give the same results.
-template <class T, class Op> inline void MultiplyByMaskBody(std::int32_t n, std::int32_t c, const T* mask, T* colour)
+template <class T, class Op>
+inline void MultiplyByMaskBody(std::int32_t n, std::int32_t c, const T* mask, T* colour)
 {
     switch (c) {
     case 1:

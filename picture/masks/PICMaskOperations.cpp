@@ -3,9 +3,9 @@
 
 #include "foundation/services/GSMathTables.h"
 #include "picture/access/PICFills_p.h"
-#include "picture/masks/GSMaskKernels.h"
 #include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
+#include "picture/masks/GSMaskKernels.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -7,11 +7,11 @@
 
 #include "picture/rows/PictureAccessRecord.h"
 
-#include "picture/dither/GSDitherState.h"
 #include "colour/conversion/PixelRowConversion.h"
 #include "picture/blend/GSPixelComposition.h"
 #include "picture/blend/GSRasterOperation.h"
 #include "picture/core/GSPicture.h"
+#include "picture/dither/GSDitherState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,8 +282,8 @@ template <class F> void WithSampleType(Depth depth, F f)
 // samples of the 64-bit screen layout): widened on the way in, narrowed on the way out.
 void ConvertMaskSamples(Depth from, const void* source, Depth to, void* destination, std::int32_t n)
 {
-    ConvertPixelRow(kPicTypeGrey | DepthFlagsOf(from), source, kPicTypeGrey | DepthFlagsOf(to), destination, n,
-                    0, -1, -1, nullptr);
+    ConvertPixelRow(kPicTypeGrey | DepthFlagsOf(from), source, kPicTypeGrey | DepthFlagsOf(to), destination,
+                    n, 0, -1, -1, nullptr);
 }
 
 // Calls compose(mask as samples of the colour's depth, offset, count) over the composition: the
@@ -312,10 +312,10 @@ void WithMaskAtColourDepth(const RowTarget& t, std::uint8_t* mask, bool written,
 void ComposeInto(const RowTarget& t, const Composition& c)
 {
     if (t.type == kPicTypeBitmap) {
-        GSRasterOperationGreyToBits(static_cast<const std::uint8_t*>(c.source),
-                                    static_cast<const std::uint8_t*>(c.alpha), c.sourceStep, c.alphaStep,
-                                    c.destination, c.mask, c.bitOffset, c.writeMask, c.count,
-                                    static_cast<std::int32_t>(std::floor(c.opacity * 255.0f + 0.49f)), c.mode);
+        GSRasterOperationGreyToBits(
+            static_cast<const std::uint8_t*>(c.source), static_cast<const std::uint8_t*>(c.alpha),
+            c.sourceStep, c.alphaStep, c.destination, c.mask, c.bitOffset, c.writeMask, c.count,
+            static_cast<std::int32_t>(std::floor(c.opacity * 255.0f + 0.49f)), c.mode);
         return;
     }
     WithSampleType(t.depth, [&](auto sample) {
@@ -323,13 +323,16 @@ void ComposeInto(const RowTarget& t, const Composition& c)
         const auto* source = static_cast<const T*>(c.source);
         const auto* alpha = static_cast<const T*>(c.alpha);
         auto* destination = reinterpret_cast<T*>(c.destination);
-        WithMaskAtColourDepth<T>(t, c.mask, c.writeMask, c.count, [&](T* mask, std::int32_t done, std::int32_t n) {
-            ComposePixelsOfType(t.type, c.channels, source ? source + static_cast<std::int64_t>(done) * c.sourceStep : nullptr,
-                                alpha ? alpha + static_cast<std::int64_t>(done) * c.alphaStep : nullptr,
-                                c.sourceStep, c.alphaStep,
-                                destination ? destination + static_cast<std::int64_t>(done) * t.channels : nullptr,
-                                mask, t.channels, 1, c.writeMask, n, c.opacity, c.mode);
-        });
+        WithMaskAtColourDepth<T>(
+            t, c.mask, c.writeMask, c.count, [&](T* mask, std::int32_t done, std::int32_t n) {
+                ComposePixelsOfType(
+                    t.type, c.channels,
+                    source ? source + static_cast<std::int64_t>(done) * c.sourceStep : nullptr,
+                    alpha ? alpha + static_cast<std::int64_t>(done) * c.alphaStep : nullptr, c.sourceStep,
+                    c.alphaStep,
+                    destination ? destination + static_cast<std::int64_t>(done) * t.channels : nullptr, mask,
+                    t.channels, 1, c.writeMask, n, c.opacity, c.mode);
+            });
     });
 }
 
@@ -674,7 +677,8 @@ void GSPicture::ComposeRow(const GSPixelPoint& position, std::int32_t count, con
             alpha = widened;
         }
         if (rowMask) {
-            MultiplyWeights(t.depth, rowMask + static_cast<std::int64_t>(done) * s * bytes, s, alpha, weights, n);
+            MultiplyWeights(t.depth, rowMask + static_cast<std::int64_t>(done) * s * bytes, s, alpha, weights,
+                            n);
             alpha = weights;
         }
         compose(done, n, alpha, 1);

@@ -369,8 +369,7 @@ inline __m256 ChannelFloats(__m256i v, int c)
 
 // The pixel at each of eight byte offsets (left) and the pixel right of it (right), each in the low
 // C bytes of a 32-bit lane: one 64-bit read per pixel pair, eight bytes from the pixel's start.
-template <int C>
-inline void GatherPixelPairs(const int* base, __m256i offsets, __m256i& left, __m256i& right)
+template <int C> inline void GatherPixelPairs(const int* base, __m256i offsets, __m256i& left, __m256i& right)
 {
     const auto* words = reinterpret_cast<const long long*>(base);
     const __m256i a = _mm256_i32gather_epi64(words, _mm256_castsi256_si128(offsets), 1);
@@ -383,8 +382,6 @@ inline void GatherPixelPairs(const int* base, __m256i offsets, __m256i& left, __
     left = lows(a, b);
     right = lows(_mm256_srli_epi64(a, 8 * C), _mm256_srli_epi64(b, 8 * C));
 }
-
-
 
 // Bilinear 8-bit pixels of C (3 or 4) channels, eight at a time, for every group of eight whose
 // 2 x 2 blocks all lie inside the picture and whose positions the edge scale leaves alone; the
@@ -409,7 +406,8 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
     const std::int64_t rowBytes = rowTable[1] - rowTable[0];
     const std::int64_t maskBytes = maskTable ? maskTable[1] - maskTable[0] : 0;
     constexpr std::int64_t kOffsetLimit = std::int64_t{1} << 30;
-    if (rowBytes <= 0 || rowBytes * f.height >= kOffsetLimit || maskBytes < 0 || maskBytes * f.height >= kOffsetLimit)
+    if (rowBytes <= 0 || rowBytes * f.height >= kOffsetLimit || maskBytes < 0 ||
+        maskBytes * f.height >= kOffsetLimit)
         return 0;
     const auto* base = reinterpret_cast<const int*>(rowTable[0]);
     const auto* maskBase = maskTable ? reinterpret_cast<const int*>(maskTable[0]) : nullptr;
@@ -456,9 +454,10 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
         __m256 y = positions(y0, dy);
         bool inside = true;
         if (s->edgeRemap) {
-            const __m256 kept = _mm256_and_ps(
-                _mm256_and_ps(_mm256_cmp_ps(x, remapLow[0], _CMP_GE_OQ), _mm256_cmp_ps(x, remapHigh[0], _CMP_LE_OQ)),
-                _mm256_and_ps(_mm256_cmp_ps(y, remapLow[1], _CMP_GE_OQ), _mm256_cmp_ps(y, remapHigh[1], _CMP_LE_OQ)));
+            const __m256 kept = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(x, remapLow[0], _CMP_GE_OQ),
+                                                            _mm256_cmp_ps(x, remapHigh[0], _CMP_LE_OQ)),
+                                              _mm256_and_ps(_mm256_cmp_ps(y, remapLow[1], _CMP_GE_OQ),
+                                                            _mm256_cmp_ps(y, remapHigh[1], _CMP_LE_OQ)));
             inside = _mm256_movemask_ps(kept) == 0xFF;
         }
         x = _mm256_sub_ps(x, half);
@@ -489,12 +488,13 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
         const std::int32_t firstY = _mm256_cvtsi256_si32(iy);
         const __m256i rel = _mm256_sub_epi32(ix, _mm256_set1_epi32(firstX));
         const __m256i relRight = _mm256_add_epi32(rel, _mm256_set1_epi32(1));
-        const __m256i far = _mm256_or_si256(_mm256_cmpgt_epi32(rel, _mm256_set1_epi32(6)),
-                                            _mm256_xor_si256(_mm256_cmpeq_epi32(iy, _mm256_set1_epi32(firstY)),
-                                                             _mm256_set1_epi32(-1)));
+        const __m256i far = _mm256_or_si256(
+            _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(6)),
+            _mm256_xor_si256(_mm256_cmpeq_epi32(iy, _mm256_set1_epi32(firstY)), _mm256_set1_epi32(-1)));
         if (firstX <= nearLastX && _mm256_testz_si256(far, far)) {
             const __m256i v0 = ExpandPixels<C>(rowTable[firstY] + static_cast<std::ptrdiff_t>(firstX) * C);
-            const __m256i v1 = ExpandPixels<C>(rowTable[firstY + 1] + static_cast<std::ptrdiff_t>(firstX) * C);
+            const __m256i v1 =
+                ExpandPixels<C>(rowTable[firstY + 1] + static_cast<std::ptrdiff_t>(firstX) * C);
             p00 = _mm256_permutevar8x32_epi32(v0, rel);
             p01 = _mm256_permutevar8x32_epi32(v0, relRight);
             p10 = _mm256_permutevar8x32_epi32(v1, rel);
@@ -512,7 +512,8 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
                 m11 = _mm256_permutevar8x32_epi32(mv1, relRight);
             }
         } else {
-            const __m256i o0 = _mm256_add_epi32(_mm256_mullo_epi32(iy, rowStep), _mm256_mullo_epi32(ix, channels));
+            const __m256i o0 =
+                _mm256_add_epi32(_mm256_mullo_epi32(iy, rowStep), _mm256_mullo_epi32(ix, channels));
             GatherPixelPairs<C>(base, o0, p00, p01);
             GatherPixelPairs<C>(base, _mm256_add_epi32(o0, rowStep), p10, p11);
             if (maskBase) {
@@ -528,9 +529,12 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
         __m256i packed = _mm256_setzero_si256();
         if (!maskBase) {
             for (int c = 0; c < C; ++c) {
-                const __m256 a0 = _mm256_add_ps(_mm256_mul_ps(gx, channel(p00, c)), _mm256_mul_ps(fx, channel(p01, c)));
-                const __m256 a1 = _mm256_add_ps(_mm256_mul_ps(gx, channel(p10, c)), _mm256_mul_ps(fx, channel(p11, c)));
-                const __m256 v = _mm256_add_ps(_mm256_add_ps(a0, _mm256_mul_ps(fy, _mm256_sub_ps(a1, a0))), rounding);
+                const __m256 a0 =
+                    _mm256_add_ps(_mm256_mul_ps(gx, channel(p00, c)), _mm256_mul_ps(fx, channel(p01, c)));
+                const __m256 a1 =
+                    _mm256_add_ps(_mm256_mul_ps(gx, channel(p10, c)), _mm256_mul_ps(fx, channel(p11, c)));
+                const __m256 v =
+                    _mm256_add_ps(_mm256_add_ps(a0, _mm256_mul_ps(fy, _mm256_sub_ps(a1, a0))), rounding);
                 packed = _mm256_or_si256(packed, _mm256_slli_epi32(_mm256_cvttps_epi32(v), 8 * c));
             }
             if (cov)
@@ -557,8 +561,10 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
             }
             const __m256 inverse = _mm256_div_ps(one, N);
             for (int c = 0; c < C; ++c) {
-                const __m256 r0 = _mm256_add_ps(_mm256_mul_ps(a00, channel(p00, c)), _mm256_mul_ps(a01, channel(p01, c)));
-                const __m256 r1 = _mm256_add_ps(_mm256_mul_ps(a10, channel(p10, c)), _mm256_mul_ps(a11, channel(p11, c)));
+                const __m256 r0 =
+                    _mm256_add_ps(_mm256_mul_ps(a00, channel(p00, c)), _mm256_mul_ps(a01, channel(p01, c)));
+                const __m256 r1 =
+                    _mm256_add_ps(_mm256_mul_ps(a10, channel(p10, c)), _mm256_mul_ps(a11, channel(p11, c)));
                 const __m256 q = _mm256_add_ps(_mm256_mul_ps(gy, r0), _mm256_mul_ps(fy, r1));
                 const __m256 v = _mm256_add_ps(_mm256_mul_ps(q, inverse), rounding);
                 const __m256 clamped = _mm256_min_ps(_mm256_max_ps(v, zero), full);
@@ -568,7 +574,8 @@ std::int32_t LinearBytesRun(PixelSampler* s, const SampleRun* run, std::int32_t 
                 const __m256 level = _mm256_min_ps(
                     _mm256_max_ps(_mm256_floor_ps(_mm256_mul_ps(N, _mm256_set1_ps(255.49f))), zero), full);
                 const __m256i levels = _mm256_cvttps_epi32(level);
-                const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(levels), _mm256_extracti128_si256(levels, 1));
+                const __m128i words =
+                    _mm_packs_epi32(_mm256_castsi256_si128(levels), _mm256_extracti128_si256(levels, 1));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(cov), _mm_packus_epi16(words, words));
             }
         }
@@ -672,8 +679,8 @@ bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, 
             const std::int32_t first = cache.left[static_cast<std::size_t>(g) * 8];
             if (vector) {
                 const std::int32_t last = cache.left[static_cast<std::size_t>(g) * 8 + 7];
-                vector = last - first <= 7 &&
-                         (static_cast<std::int64_t>(first) + 1) * C + 32 <= static_cast<std::int64_t>(f.width) * C;
+                vector = last - first <= 7 && (static_cast<std::int64_t>(first) + 1) * C + 32 <=
+                                                  static_cast<std::int64_t>(f.width) * C;
             }
             cache.groupFirst[static_cast<std::size_t>(g)] = perPixel ? -1 : (vector ? first : -2);
         }
@@ -690,20 +697,22 @@ bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, 
             const std::size_t i0 = static_cast<std::size_t>(g) * 8;
             if (first >= 0) {
                 const __m256i rel = _mm256_sub_epi32(
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cache.left.data() + i0)), _mm256_set1_epi32(first));
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cache.left.data() + i0)),
+                    _mm256_set1_epi32(first));
                 const __m256i v0 = ExpandPixels<C>(src + static_cast<std::ptrdiff_t>(first) * C);
                 const __m256i p0 = _mm256_permutevar8x32_epi32(v0, rel);
                 // The right-hand columns come from the same load when they lie within it.
                 const __m256i p1 =
                     cache.left[i0 + 7] - first <= 6
                         ? _mm256_permutevar8x32_epi32(v0, _mm256_add_epi32(rel, _mm256_set1_epi32(1)))
-                        : _mm256_permutevar8x32_epi32(ExpandPixels<C>(src + static_cast<std::ptrdiff_t>(first + 1) * C),
-                                                      rel);
+                        : _mm256_permutevar8x32_epi32(
+                              ExpandPixels<C>(src + static_cast<std::ptrdiff_t>(first + 1) * C), rel);
                 const __m256 gx = _mm256_loadu_ps(cache.gx.data() + i0);
                 const __m256 fx = _mm256_loadu_ps(cache.fx.data() + i0);
                 for (int c = 0; c < C; ++c)
-                    _mm256_storeu_ps(planes + static_cast<std::size_t>(c) * padded + i0,
-                                     _mm256_add_ps(_mm256_mul_ps(gx, channel(p0, c)), _mm256_mul_ps(fx, channel(p1, c))));
+                    _mm256_storeu_ps(
+                        planes + static_cast<std::size_t>(c) * padded + i0,
+                        _mm256_add_ps(_mm256_mul_ps(gx, channel(p0, c)), _mm256_mul_ps(fx, channel(p1, c))));
             } else if (first == -2) {
                 const std::size_t end = std::min(i0 + 8, static_cast<std::size_t>(count));
                 for (std::size_t i = i0; i < end; ++i) {
@@ -749,7 +758,8 @@ bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, 
         if (n < 8) {
             for (std::int32_t k = 0; k < n; ++k) {
                 for (int c = 0; c < C; ++c) {
-                    const std::size_t at = static_cast<std::size_t>(c) * padded + static_cast<std::size_t>(i0 + k);
+                    const std::size_t at =
+                        static_cast<std::size_t>(c) * padded + static_cast<std::size_t>(i0 + k);
                     pixels[k * C + c] = StoreLinear<std::uint8_t>(a0[at] + fy * (a1[at] - a0[at]));
                 }
             }
@@ -760,7 +770,8 @@ bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, 
             const std::size_t at = static_cast<std::size_t>(c) * padded + static_cast<std::size_t>(i0);
             const __m256 v0 = _mm256_loadu_ps(a0 + at);
             const __m256 v1 = _mm256_loadu_ps(a1 + at);
-            const __m256 v = _mm256_add_ps(_mm256_add_ps(v0, _mm256_mul_ps(fyv, _mm256_sub_ps(v1, v0))), rounding);
+            const __m256 v =
+                _mm256_add_ps(_mm256_add_ps(v0, _mm256_mul_ps(fyv, _mm256_sub_ps(v1, v0))), rounding);
             levels[c] = _mm256_cvttps_epi32(v);
         }
         // The levels (0 to 255) packed to bytes, channel after channel in each half: four pixels'
@@ -769,12 +780,12 @@ bool LinearBytesRows(PixelSampler* s, const SampleRun* run, std::int32_t count, 
         const __m256i rest = _mm256_packs_epi32(levels[2], levels[C - 1]);
         const __m256i planar = _mm256_packus_epi16(pairs, rest);
         if constexpr (C == 4) {
-            const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
-                                                   5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+            const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4,
+                                                   8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_shuffle_epi8(planar, order));
         } else {
-            const __m256i order = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5,
-                                                   9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+            const __m256i order = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4,
+                                                   8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
             const __m256i interleaved = _mm256_shuffle_epi8(planar, order);
             const __m128i high = _mm256_extracti128_si256(interleaved, 1);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm256_castsi256_si128(interleaved));
@@ -834,7 +845,8 @@ void SampleChannel(PixelSampler* s, const GSTPoint<float>* position, void* value
 template <class T, int C, bool IntWeights, bool NoRound = false> constexpr SamplePair Pair()
 {
     return {&SampleLayout<T, C, true, IntWeights, NoRound>, &SampleLayout<T, C, false, IntWeights, NoRound>,
-            &SampleSpanLayout<T, C, true, IntWeights, NoRound>, &SampleSpanLayout<T, C, false, IntWeights, NoRound>};
+            &SampleSpanLayout<T, C, true, IntWeights, NoRound>,
+            &SampleSpanLayout<T, C, false, IntWeights, NoRound>};
 }
 
 // The table of this instruction set's sample functions.

@@ -188,13 +188,13 @@ void GSRowScaler::AccumulateRow(std::uint32_t samplesPerPixel, const void* src, 
                                                                                             count);
 }
 
-void GSRowScaler::ReduceBlock(std::int32_t samplesPerPixel, const void* src, std::int32_t count, std::int32_t rows,
-                              std::int64_t rowStride, void* acc, void* dst) const
+void GSRowScaler::ReduceBlock(std::int32_t samplesPerPixel, const void* src, std::int32_t count,
+                              std::int32_t rows, std::int64_t rowStride, void* acc, void* dst) const
 {
     if (!Reduces() || static_cast<std::uint32_t>(samplesPerPixel - 1) >= 5u || rows < 1 || count <= 0)
         return;
-    GetRowScaleKernels().reduce[RowScalerFormatOf(bytesPerSample)][samplesPerPixel - 1](*this, src, count, rows,
-                                                                                        rowStride, acc, dst);
+    GetRowScaleKernels().reduce[RowScalerFormatOf(bytesPerSample)][samplesPerPixel - 1](
+        *this, src, count, rows, rowStride, acc, dst);
 }
 
 // ==== bitmap rows ========================================================================================
@@ -309,7 +309,8 @@ void* GSRowScaler::ScaleBitmapRow(const void* src, void* dst, std::int32_t count
     } else if (twoDst > 0) {
         const BitReader in{s, bitOffset};
         BitWriter w{d};
-        ForEachBitRun(*this, count, [&](std::int32_t, std::int64_t start, std::int32_t) { w.Put(in.Get(start)); });
+        ForEachBitRun(*this, count,
+                      [&](std::int32_t, std::int64_t start, std::int32_t) { w.Put(in.Get(start)); });
     }
     if (outBitOffset)
         *outBitOffset = out;

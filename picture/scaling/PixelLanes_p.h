@@ -20,8 +20,8 @@ template <int C> inline __m256i ExpandPixels(const std::uint8_t* p)
     } else {
         // Bytes 0-11 to the low half, 12-23 to the high half, then four 3-byte pixels per half.
         const __m256i halves = _mm256_permutevar8x32_epi32(raw, _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5));
-        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
-                                                5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2,
+                                                -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
         return _mm256_shuffle_epi8(halves, spread);
     }
 }

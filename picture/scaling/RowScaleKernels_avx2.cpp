@@ -17,9 +17,9 @@ namespace {
 inline __m256i SourceIndices(std::uint64_t position, std::uint64_t step)
 {
     const __m256i base = _mm256_set1_epi64x(static_cast<long long>(position));
-    const __m256i lo = _mm256_add_epi64(
-        base, _mm256_setr_epi64x(0, static_cast<long long>(step), static_cast<long long>(2 * step),
-                                 static_cast<long long>(3 * step)));
+    const __m256i lo = _mm256_add_epi64(base, _mm256_setr_epi64x(0, static_cast<long long>(step),
+                                                                 static_cast<long long>(2 * step),
+                                                                 static_cast<long long>(3 * step)));
     const __m256i hi = _mm256_add_epi64(lo, _mm256_set1_epi64x(static_cast<long long>(4 * step)));
     // The high halves of the eight 64-bit positions, in order.
     const __m256 odd = _mm256_shuffle_ps(_mm256_castsi256_ps(lo), _mm256_castsi256_ps(hi), 0xDD);

@@ -47,7 +47,8 @@ template <int N> inline std::uint8_t* FillPixel(std::uint8_t* d, const std::uint
 
 // Exact enlargement by K (a constant for the common factors, 0 for any other k).
 template <int N, int K>
-void EnlargeExact(const std::uint8_t* s, std::uint8_t* d, std::int32_t count, std::int32_t k, std::int32_t first)
+void EnlargeExact(const std::uint8_t* s, std::uint8_t* d, std::int32_t count, std::int32_t k,
+                  std::int32_t first)
 {
     const std::int32_t factor = K ? K : k;
     std::int32_t m = first < count ? first : count;
@@ -425,7 +426,8 @@ void WalkBlocks(const Col* c, const std::int32_t* runs, std::int32_t n, std::int
 
 // The error walk: runs of the decision variable.
 template <class T, int C, class Col, class Sum>
-void ReduceWalk(const GSRowScaler& sc, const T* s, std::int32_t count, std::int32_t b, std::int64_t stride, T* d)
+void ReduceWalk(const GSRowScaler& sc, const T* s, std::int32_t count, std::int32_t b, std::int64_t stride,
+                T* d)
 {
     RowRunWalk walk(sc);
     const std::int32_t whole = sc.twoSrc / sc.twoDst; // every run is whole or whole + 1
@@ -488,8 +490,8 @@ template <class T, int C> void ReduceBox2(const T* s, std::int32_t count, std::i
 }
 
 template <class T, int C, class Col, class Sum>
-void ReduceWithColumns(const GSRowScaler& sc, const T* s, std::int32_t count, std::int32_t b, std::int64_t stride,
-                       T* d)
+void ReduceWithColumns(const GSRowScaler& sc, const T* s, std::int32_t count, std::int32_t b,
+                       std::int64_t stride, T* d)
 {
     switch (const std::int32_t k = sc.reduceFactor) {
     case 0:

@@ -96,8 +96,8 @@ private:
 // Destination pixels i .. count - 1 of a fixed walk (pixel i from the source pixel at position,
 // each next one step further), written several at a time where the instruction set allows; answers
 // the first pixel left for the caller. Three- and four-byte pixels.
-using NearestWalkFn = std::int32_t (*)(const std::uint8_t* s, std::uint8_t* d, std::int32_t i, std::int32_t count,
-                                       std::uint64_t position, std::uint64_t step);
+using NearestWalkFn = std::int32_t (*)(const std::uint8_t* s, std::uint8_t* d, std::int32_t i,
+                                       std::int32_t count, std::uint64_t position, std::uint64_t step);
 namespace gs::kernels::avx2 {
 std::int32_t WalkNearest3(const std::uint8_t* s, std::uint8_t* d, std::int32_t i, std::int32_t count,
                           std::uint64_t position, std::uint64_t step);

@@ -52,7 +52,7 @@ bool MapScaledRect(const GSPixelRect& clip, const GSPixelPoint& pictureSize, con
         return false;
     out.scaledSize = {static_cast<std::int32_t>(scaledW), static_cast<std::int32_t>(scaledH)};
     out.offset = {static_cast<std::int32_t>(ox), static_cast<std::int32_t>(oy)};
-    out.visible = {static_cast<std::int32_t>(vx0), static_cast<std::int32_t>(vy0), static_cast<std::int32_t>(vx1 - vx0),
-                   static_cast<std::int32_t>(vy1 - vy0)};
+    out.visible = {static_cast<std::int32_t>(vx0), static_cast<std::int32_t>(vy0),
+                   static_cast<std::int32_t>(vx1 - vx0), static_cast<std::int32_t>(vy1 - vy0)};
     return true;
 }

@@ -31,8 +31,8 @@ template <class T> constexpr float FullOf()
 // One writer for every target: T the colour sample, Channels the colour channels written (1, 3 or
 // 4), M the mask sample (void: no mask), WithAlpha whether the mask takes the interpolated alpha.
 template <class T, int Channels, class M, bool WithAlpha>
-void WriteSpan(const GSGouraudWithColors& self, const float* left, const float* right, std::uint8_t* colourRow,
-               std::uint8_t* maskRow, std::int32_t x, std::int32_t width)
+void WriteSpan(const GSGouraudWithColors& self, const float* left, const float* right,
+               std::uint8_t* colourRow, std::uint8_t* maskRow, std::int32_t x, std::int32_t width)
 {
     const std::int32_t count = self.GetChannelCount();
     const float step = width < 2 ? 1.0f : 1.0f / static_cast<float>(width - 1);
@@ -87,8 +87,7 @@ void WriteSpan(const GSGouraudWithColors& self, const float* left, const float* 
     }
 }
 
-template <class T, int Channels>
-GSGouraudWithColors::SpanWriter ChooseMaskColumn(const PIC* mask, bool alpha)
+template <class T, int Channels> GSGouraudWithColors::SpanWriter ChooseMaskColumn(const PIC* mask, bool alpha)
 {
     if (!mask)
         return &WriteSpan<T, Channels, void, false>;
@@ -96,11 +95,13 @@ GSGouraudWithColors::SpanWriter ChooseMaskColumn(const PIC* mask, bool alpha)
     if (depth == kPicDepthFloat)
         return alpha ? &WriteSpan<T, Channels, float, true> : &WriteSpan<T, Channels, float, false>;
     if (depth == kPicDepth16)
-        return alpha ? &WriteSpan<T, Channels, std::uint16_t, true> : &WriteSpan<T, Channels, std::uint16_t, false>;
+        return alpha ? &WriteSpan<T, Channels, std::uint16_t, true>
+                     : &WriteSpan<T, Channels, std::uint16_t, false>;
     return alpha ? &WriteSpan<T, Channels, std::uint8_t, true> : &WriteSpan<T, Channels, std::uint8_t, false>;
 }
 
-template <class T> GSGouraudWithColors::SpanWriter ChooseModel(std::int32_t model, const PIC* mask, bool alpha)
+template <class T>
+GSGouraudWithColors::SpanWriter ChooseModel(std::int32_t model, const PIC* mask, bool alpha)
 {
     switch (model) {
     case kPicTypeGrey:
@@ -132,8 +133,8 @@ void GSGouraudWithColors::SetTargets(PIC* colour, PIC* mask)
     m_clip = {};
     if (!m_colourTarget)
         return;
-    if (mask && !mask->IsEmpty() && mask->GetSize() == colour->GetSize() && mask->GetType() != kPicTypeBitmap &&
-        ChannelCountOfType(mask->GetType()) == 1)
+    if (mask && !mask->IsEmpty() && mask->GetSize() == colour->GetSize() &&
+        mask->GetType() != kPicTypeBitmap && ChannelCountOfType(mask->GetType()) == 1)
         m_maskTarget = mask;
     SetTargetType(colour->GetType());
     const GSPixelRect bounds = colour->GetBounds();
@@ -189,10 +190,10 @@ void GSGouraudWithColors::SetClipRect(const GSTRect<std::int32_t>& rect)
     if (!m_colourTarget)
         return;
     // Rows and pixels outside the pictures are never written.
-    const std::int64_t right = std::min<std::int64_t>(static_cast<std::int64_t>(rect.x) + rect.width,
-                                                      m_colourTarget->GetWidth());
-    const std::int64_t bottom = std::min<std::int64_t>(static_cast<std::int64_t>(rect.y) + rect.height,
-                                                       m_colourTarget->GetHeight());
+    const std::int64_t right =
+        std::min<std::int64_t>(static_cast<std::int64_t>(rect.x) + rect.width, m_colourTarget->GetWidth());
+    const std::int64_t bottom =
+        std::min<std::int64_t>(static_cast<std::int64_t>(rect.y) + rect.height, m_colourTarget->GetHeight());
     m_clip.x = std::max(rect.x, 0);
     m_clip.y = std::max(rect.y, 0);
     m_clip.width = static_cast<std::int32_t>(std::max<std::int64_t>(0, right - m_clip.x));

@@ -36,7 +36,8 @@ public:
     // Writes one span: the colours at its two ends (output scale), the row's colour and mask
     // pixels (the mask row may be null), the span's first pixel and width.
     using SpanWriter = void (*)(const GSGouraudWithColors& self, const float* left, const float* right,
-                                std::uint8_t* colourRow, std::uint8_t* maskRow, std::int32_t x, std::int32_t width);
+                                std::uint8_t* colourRow, std::uint8_t* maskRow, std::int32_t x,
+                                std::int32_t width);
 
     GSGouraudWithColors() = default;
 

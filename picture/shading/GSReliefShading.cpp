@@ -29,17 +29,19 @@ Neighbours Around(std::int32_t i, std::int32_t n, bool wrap)
 
 // The slope sums of pixel (x, y): left column minus right column, lower row minus upper row.
 template <class T>
-void Slopes(const T* above, const T* row, const T* below, Neighbours columns, std::int32_t x, double& leftMinusRight,
-            double& lowerMinusUpper)
+void Slopes(const T* above, const T* row, const T* below, Neighbours columns, std::int32_t x,
+            double& leftMinusRight, double& lowerMinusUpper)
 {
     const std::int32_t l = columns.before, r = columns.after;
-    leftMinusRight = static_cast<double>(above[l]) + row[l] + below[l] - (static_cast<double>(above[r]) + row[r] + below[r]);
-    lowerMinusUpper =
-        static_cast<double>(below[l]) + below[x] + below[r] - (static_cast<double>(above[l]) + above[x] + above[r]);
+    leftMinusRight = static_cast<double>(above[l]) + row[l] + below[l] -
+                     (static_cast<double>(above[r]) + row[r] + below[r]);
+    lowerMinusUpper = static_cast<double>(below[l]) + below[x] + below[r] -
+                      (static_cast<double>(above[l]) + above[x] + above[r]);
 }
 
 // Shades the 8-bit colour pixel's samples with the shading value j around the flat level v.
-void ShadeColourPixel(const std::uint8_t* in, std::uint8_t* out, std::int32_t samples, std::int32_t shaded, int j, int v)
+void ShadeColourPixel(const std::uint8_t* in, std::uint8_t* out, std::int32_t samples, std::int32_t shaded,
+                      int j, int v)
 {
     for (std::int32_t c = 0; c < samples; ++c) {
         const int p = in[c];
@@ -103,8 +105,8 @@ struct Output
         j = std::clamp(j, 0, 255);
         switch (mode) {
         case 1:
-            ShadeColourPixel(colourRow + static_cast<std::size_t>(x) * samples, row + static_cast<std::size_t>(x) * samples,
-                             samples, shaded, j, flat);
+            ShadeColourPixel(colourRow + static_cast<std::size_t>(x) * samples,
+                             row + static_cast<std::size_t>(x) * samples, samples, shaded, j, flat);
             break;
         case 6:
             row[x] = highlight[j];
@@ -147,11 +149,13 @@ void BuildTablesAt(std::uint8_t a, std::int32_t count, std::uint8_t* highlight, 
 
 void BuildReliefTables(bool half, float x, std::int32_t count, std::uint8_t* highlight, std::uint8_t* shadow)
 {
-    BuildTablesAt(static_cast<std::uint8_t>(static_cast<int>((half ? 0.5f : x) * 255.9f)), count, highlight, shadow);
+    BuildTablesAt(static_cast<std::uint8_t>(static_cast<int>((half ? 0.5f : x) * 255.9f)), count, highlight,
+                  shadow);
 }
 
-std::int32_t ReliefShadePicture(std::int32_t mode, const PIC* colour, const PIC& height, PIC& result, PIC* second,
-                                double azimuth, double elevation, float distance, float depth, std::int32_t flags)
+std::int32_t ReliefShadePicture(std::int32_t mode, const PIC* colour, const PIC& height, PIC& result,
+                                PIC* second, double azimuth, double elevation, float distance, float depth,
+                                std::int32_t flags)
 {
     const bool wrap = (mode & kReliefWrap) != 0;
     mode &= ~kReliefWrap;
@@ -199,11 +203,13 @@ std::int32_t ReliefShadePicture(std::int32_t mode, const PIC* colour, const PIC&
         const int u = static_cast<int>(std::sin(elevation) * 255.9);
         const int t = static_cast<int>(1530.0f / depth);
         std::uint8_t highlight[256], shadow[256];
-        BuildReliefTables((mode & kReliefHalfLevel) != 0, static_cast<float>(u) * 0.0039077764f, 256, highlight, shadow);
+        BuildReliefTables((mode & kReliefHalfLevel) != 0, static_cast<float>(u) * 0.0039077764f, 256,
+                          highlight, shadow);
         Output out{select, result, select == 6 ? second : nullptr, colour, 0, 0, u & 0xFF, highlight, shadow};
         if (select == 1 && !ShadeableColour(*colour, out.samples, out.shaded))
             status = 1;
-        if (select == 1 && (colour->GetWidth() < height.GetWidth() || colour->GetHeight() < height.GetHeight()))
+        if (select == 1 &&
+            (colour->GetWidth() < height.GetWidth() || colour->GetHeight() < height.GetHeight()))
             status = 1;
         const std::int32_t w = height.GetWidth(), h = height.GetHeight();
         for (std::int32_t y = 0; status == 0 && y < h; ++y) {
@@ -225,7 +231,8 @@ std::int32_t ReliefShadePicture(std::int32_t mode, const PIC* colour, const PIC&
                     const std::int64_t k = H * kb + I * ka + static_cast<std::int64_t>(u) * t;
                     j = k < 0 ? 0
                               : static_cast<int>(static_cast<double>(k) /
-                                                 std::sqrt(static_cast<double>(H * H + I * I) + static_cast<double>(t) * t));
+                                                 std::sqrt(static_cast<double>(H * H + I * I) +
+                                                           static_cast<double>(t) * t));
                 }
                 out.Put(x, j);
             }
@@ -280,7 +287,8 @@ std::int32_t ReliefShadeFloat(std::int32_t mode, bool wrap, const PIC* colour, c
             int j = flat;
             if (A != 0.0f || B != 0.0f) {
                 const float f = B * sa + A * ca + z;
-                j = f < 0.0f ? 0 : static_cast<int>(std::min(255.9f / std::sqrt(B * B + A * A + zz) * f, 255.0f));
+                j = f < 0.0f ? 0
+                             : static_cast<int>(std::min(255.9f / std::sqrt(B * B + A * A + zz) * f, 255.0f));
             }
             out.Put(x, j);
         }
@@ -326,7 +334,8 @@ std::int32_t ReliefShadePointLight(std::int32_t mode, bool wrap, const PIC*, con
         for (std::int32_t x = 0; x < w && select != 1; ++x) {
             double aSum = 0.0, lowerMinusUpper = 0.0;
             Slopes(above, row, below, Around(x, w, wrap), x, aSum, lowerMinusUpper);
-            float n[3] = {static_cast<float>(aSum) * g * k, static_cast<float>(-lowerMinusUpper) * g * k, 4.0f * o};
+            float n[3] = {static_cast<float>(aSum) * g * k, static_cast<float>(-lowerMinusUpper) * g * k,
+                          4.0f * o};
             float l[3] = {lx - (static_cast<float>(x) + 0.5f) * o, ly - (static_cast<float>(y) + 0.5f) * o,
                           lz - row[x] * g};
             for (float* v : {n, l}) {

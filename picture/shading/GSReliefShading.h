@@ -18,16 +18,17 @@ enum : std::int32_t { kReliefWrap = 0x10, kReliefHalfLevel = 0x20, kReliefPointL
 // units of the picture's larger side; a depth below 1e-5 in magnitude counts as 1. Progress flags:
 // bit 0 runs the progress clock over the rows, bit 2 sets its text first. 0 done, 1 failure or
 // cancel (the result is then released).
-std::int32_t ReliefShadePicture(std::int32_t mode, const PIC* colour, const PIC& height, PIC& result, PIC* second,
-                                double azimuth, double elevation, float distance, float depth, std::int32_t flags);
+std::int32_t ReliefShadePicture(std::int32_t mode, const PIC* colour, const PIC& height, PIC& result,
+                                PIC* second, double azimuth, double elevation, float distance, float depth,
+                                std::int32_t flags);
 
 // The same for float height pictures into results already made (no clock of its own).
 std::int32_t ReliefShadeFloat(std::int32_t mode, bool wrap, const PIC* colour, const PIC& height, PIC& result,
                               PIC* second, double azimuth, double elevation, float distance, float depth,
                               std::int32_t flags);
-std::int32_t ReliefShadePointLight(std::int32_t mode, bool wrap, const PIC* colour, const PIC& height, PIC& result,
-                                   PIC* second, double azimuth, double elevation, float distance, float depth,
-                                   std::int32_t flags);
+std::int32_t ReliefShadePointLight(std::int32_t mode, bool wrap, const PIC* colour, const PIC& height,
+                                   PIC& result, PIC* second, double azimuth, double elevation, float distance,
+                                   float depth, std::int32_t flags);
 
 // Highlight and shadow tables of `count` entries around the flat level x (a fraction; 0.5 with the
 // half-level flag).

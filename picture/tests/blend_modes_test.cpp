@@ -174,7 +174,8 @@ std::int64_t ReferenceBlend8(int mode, std::int64_t s, std::int64_t d)
     case 21:
         return std::clamp<std::int64_t>(d - s + 128, 0, 255);
     case 24:
-        return s >= 128 ? std::min<std::int64_t>(2 * s + d - 256, 255) : std::max<std::int64_t>(2 * s + d - 255, 0);
+        return s >= 128 ? std::min<std::int64_t>(2 * s + d - 256, 255)
+                        : std::max<std::int64_t>(2 * s + d - 255, 0);
     case 25:
         if (s >= 128)
             return d == 0 ? 0 : std::min<std::int64_t>(d * 255 / (511 - 2 * s), 255);
@@ -264,8 +265,9 @@ std::vector<std::int64_t> AllBytes()
 // The 16-bit levels where the modes change branch, and some between.
 std::vector<std::int64_t> WordLevels()
 {
-    std::vector<std::int64_t> v = {0,     1,     2,     255,   256,   257,   4095,  16383, 16384, 16385, 20000,
-                                   32766, 32767, 32768, 32769, 40000, 49151, 49152, 60000, 65279, 65534, 65535};
+    std::vector<std::int64_t> v = {0,     1,     2,     255,   256,   257,   4095,  16383,
+                                   16384, 16385, 20000, 32766, 32767, 32768, 32769, 40000,
+                                   49151, 49152, 60000, 65279, 65534, 65535};
     std::uint32_t seed = 5;
     for (int i = 0; i < 18; ++i) {
         seed = seed * 1664525u + 1013904223u;
@@ -326,8 +328,8 @@ TEST(BlendModes, FloatCompositionOverADestinationAlpha)
                 ab[i] = static_cast<float>((i * 5) % 13) / 12.0f;
             }
             std::vector<float> out = d, alpha = ab;
-            GSRasterOperationFloat(1, s.data(), as.data(), 1, 1, out.data(), alpha.data(), 1, 1, 1, n, opacity,
-                                   static_cast<std::uint32_t>(mode));
+            GSRasterOperationFloat(1, s.data(), as.data(), 1, 1, out.data(), alpha.data(), 1, 1, 1, n,
+                                   opacity, static_cast<std::uint32_t>(mode));
             for (std::int32_t i = 0; i < n; ++i) {
                 const double e = static_cast<double>(opacity) * as[i];
                 const double ao = (1 - e) * ab[i] + e;
@@ -385,8 +387,8 @@ TEST(BlendModes, EightBitFloatPathsStayWithinALevelOfTheFormulas)
         for (bool overAlpha : {false, true}) {
             std::vector<std::uint8_t> out = d, alpha(ab.begin() + 3, ab.end());
             const float opacity = 0.8f;
-            GSRasterOperation8(1, s.data(), as.data(), 1, 1, out.data(), overAlpha ? alpha.data() : nullptr, 1, 1,
-                               1, n, opacity, static_cast<std::uint32_t>(mode));
+            GSRasterOperation8(1, s.data(), as.data(), 1, 1, out.data(), overAlpha ? alpha.data() : nullptr,
+                               1, 1, 1, n, opacity, static_cast<std::uint32_t>(mode));
             int off = 0;
             for (std::int32_t i = 0; i < n; ++i) {
                 const double e = static_cast<double>(opacity) * as[i] / 255.0;
@@ -404,7 +406,8 @@ TEST(BlendModes, EightBitFloatPathsStayWithinALevelOfTheFormulas)
                     << +ab[i + 3] << " over alpha " << overAlpha;
                 off += out[i] != expected;
                 if (overAlpha) {
-                    ASSERT_LE(std::fabs(alpha[i] - ToLevel(a, 255, 0.49)), 1.0) << "mode " << mode << " pixel " << i;
+                    ASSERT_LE(std::fabs(alpha[i] - ToLevel(a, 255, 0.49)), 1.0)
+                        << "mode " << mode << " pixel " << i;
                 }
             }
             // Single-precision rounding moves only a few results.
@@ -468,8 +471,8 @@ TEST(BlendModes, SixteenBitFloatPathsStayWithinALevelOfTheFormulas)
                         continue;
                     }
                 }
-                const double expected = ToLevel(Composed(LimitedBlend(mode, s[i], d[i], 65535), s[i] / 65535.0,
-                                                         d[i] / 65535.0, e, abUnit),
+                const double expected = ToLevel(Composed(LimitedBlend(mode, s[i], d[i], 65535),
+                                                         s[i] / 65535.0, d[i] / 65535.0, e, abUnit),
                                                 65535, 0);
                 ASSERT_LE(std::fabs(out[i] - expected), 1.0)
                     << "mode " << mode << " S " << s[i] << " D " << d[i] << " path " << path;
@@ -492,15 +495,18 @@ struct WorkedCase
 TEST(BlendModes, WorkedCasesAtEightBits)
 {
     const WorkedCase cases[] = {
-        {2, 255, 77, 1.0f, 77},    {2, 0, 77, 1.0f, 0},       {2, 0, 200, 0.5f, 100},   {4, 255, 13, 1.0f, 255},
-        {4, 128, 128, 1.0f, 192},  {8, 255, 0, 1.0f, 0},      {9, 0, 255, 1.0f, 0},     {31, 0, 17, 1.0f, 255},
-        {31, 100, 200, 1.0f, 255}, {30, 150, 100, 1.0f, 0},   {18, 150, 100, 1.0f, 0},  {30, 100, 150, 1.0f, 50},
-        {21, 90, 90, 1.0f, 128},   {29, 100, 200, 1.0f, 44},  {23, 128, 127, 1.0f, 0},  {23, 128, 128, 1.0f, 255},
-        {13, 1, 128, 1.0f, 129}, // s + d - 2 (s d / 255): the product is divided before it is doubled
+        {2, 255, 77, 1.0f, 77},    {2, 0, 77, 1.0f, 0},      {2, 0, 200, 0.5f, 100},
+        {4, 255, 13, 1.0f, 255},   {4, 128, 128, 1.0f, 192}, {8, 255, 0, 1.0f, 0},
+        {9, 0, 255, 1.0f, 0},      {31, 0, 17, 1.0f, 255},   {31, 100, 200, 1.0f, 255},
+        {30, 150, 100, 1.0f, 0},   {18, 150, 100, 1.0f, 0},  {30, 100, 150, 1.0f, 50},
+        {21, 90, 90, 1.0f, 128},   {29, 100, 200, 1.0f, 44}, {23, 128, 127, 1.0f, 0},
+        {23, 128, 128, 1.0f, 255}, {13, 1, 128, 1.0f, 129}, // s + d - 2 (s d / 255): the product is divided
+                                                            // before it is doubled
     };
     for (const WorkedCase& c : cases) {
         std::uint8_t s = static_cast<std::uint8_t>(c.s), d = static_cast<std::uint8_t>(c.d);
-        GSRasterOperation8(1, &s, nullptr, 1, 0, &d, nullptr, 1, 0, 0, 1, c.opacity, static_cast<std::uint32_t>(c.mode));
+        GSRasterOperation8(1, &s, nullptr, 1, 0, &d, nullptr, 1, 0, 0, 1, c.opacity,
+                           static_cast<std::uint32_t>(c.mode));
         EXPECT_EQ(d, c.expected) << "mode " << c.mode << " s " << c.s << " d " << c.d;
     }
 }
@@ -508,12 +514,12 @@ TEST(BlendModes, WorkedCasesAtEightBits)
 TEST(BlendModes, WorkedCasesAtSixteenBits)
 {
     const WorkedCase cases[] = {
-        {2, 65535, 1234, 1.0f, 1234}, {2, 0, 40000, 0.5f, 20000},    {4, 32768, 32768, 1.0f, 49152},
-        {4, 65535, 7, 1.0f, 65535},   {5, 65535, 32768, 1.0f, 65535}, {13, 65535, 65535, 1.0f, 0},
-        {6, 65535, 16384, 1.0f, 32767}, {8, 65535, 0, 1.0f, 0},       {9, 0, 65535, 1.0f, 0},
-        {31, 0, 5, 1.0f, 65535},      {31, 25000, 50000, 1.0f, 65535}, {30, 15000, 10000, 1.0f, 0},
-        {18, 10000, 15000, 1.0f, 5000}, {21, 777, 777, 1.0f, 32768},  {29, 30000, 50000, 1.0f, 14464},
-        {23, 32768, 32767, 1.0f, 0},  {23, 32768, 32768, 1.0f, 65535},
+        {2, 65535, 1234, 1.0f, 1234},   {2, 0, 40000, 0.5f, 20000},      {4, 32768, 32768, 1.0f, 49152},
+        {4, 65535, 7, 1.0f, 65535},     {5, 65535, 32768, 1.0f, 65535},  {13, 65535, 65535, 1.0f, 0},
+        {6, 65535, 16384, 1.0f, 32767}, {8, 65535, 0, 1.0f, 0},          {9, 0, 65535, 1.0f, 0},
+        {31, 0, 5, 1.0f, 65535},        {31, 25000, 50000, 1.0f, 65535}, {30, 15000, 10000, 1.0f, 0},
+        {18, 10000, 15000, 1.0f, 5000}, {21, 777, 777, 1.0f, 32768},     {29, 30000, 50000, 1.0f, 14464},
+        {23, 32768, 32767, 1.0f, 0},    {23, 32768, 32768, 1.0f, 65535},
     };
     for (const WorkedCase& c : cases) {
         std::uint16_t s = static_cast<std::uint16_t>(c.s), d = static_cast<std::uint16_t>(c.d);
@@ -530,11 +536,11 @@ TEST(BlendModes, WorkedCasesAtSixteenBits)
 TEST(BlendModes, WorkedCasesOfTheFloatReference)
 {
     const WorkedCase cases[] = {
-        {8, 0.75, 0.5, 1.0f, 2.0},    {9, 0.25, 0.5, 1.0f, -1.0},  {9, 0.0, 1.0, 1.0f, 0.0},
-        {19, 0.75, 0.5, 1.0f, 1.25},  {30, 0.75, 0.5, 1.0f, -0.25}, {18, 0.75, 0.5, 1.0f, -0.25},
-        {21, 0.25, 0.5, 1.0f, 0.75},  {29, 0.75, 0.5, 1.0f, 0.25}, {29, -0.25, 0.125, 1.0f, 0.875},
-        {23, 0.25, 0.75, 1.0f, 0.0},  {31, 0.0, 0.3, 1.0f, 1.0},   {26, 0.5, 0.3, 1.0f, 0.3},
-        {24, 0.5, 0.3, 1.0f, 0.3},    {25, 0.5, 0.3, 1.0f, 0.3},
+        {8, 0.75, 0.5, 1.0f, 2.0},   {9, 0.25, 0.5, 1.0f, -1.0},   {9, 0.0, 1.0, 1.0f, 0.0},
+        {19, 0.75, 0.5, 1.0f, 1.25}, {30, 0.75, 0.5, 1.0f, -0.25}, {18, 0.75, 0.5, 1.0f, -0.25},
+        {21, 0.25, 0.5, 1.0f, 0.75}, {29, 0.75, 0.5, 1.0f, 0.25},  {29, -0.25, 0.125, 1.0f, 0.875},
+        {23, 0.25, 0.75, 1.0f, 0.0}, {31, 0.0, 0.3, 1.0f, 1.0},    {26, 0.5, 0.3, 1.0f, 0.3},
+        {24, 0.5, 0.3, 1.0f, 0.3},   {25, 0.5, 0.3, 1.0f, 0.3},
     };
     for (const WorkedCase& c : cases) {
         float s = static_cast<float>(c.s), d = static_cast<float>(c.d);
@@ -748,7 +754,8 @@ TEST(BlendModes, NormalAgreesWithTheFloatReferenceAtEveryDepth)
             if (ao == 0)
                 continue;
             const double expected = (e * s[i] + (1 - e) * ab[i] / 255.0 * d[i]) / ao;
-            ASSERT_LE(std::fabs(out[i] - std::floor(expected + 0.49)), 1.0) << "as " << +as[i] << " ab " << +ab[i];
+            ASSERT_LE(std::fabs(out[i] - std::floor(expected + 0.49)), 1.0)
+                << "as " << +as[i] << " ab " << +ab[i];
         }
     }
 }

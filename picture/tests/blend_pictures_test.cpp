@@ -21,9 +21,9 @@ namespace {
 
 using namespace picture_test;
 
-const std::uint32_t kModes[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12,  13,  18,         19, 20,
-                                21, 22, 23, 24, 25, 26, 27, 28, 29, 30,  31,  32,  33,  257, 258, 260, 261,
-                                15, 0x80 | 3};
+const std::uint32_t kModes[] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   9,   10, 11,
+                                12, 13, 18, 19, 20, 21, 22,  23,  24,  25,  26, 27,
+                                28, 29, 30, 31, 32, 33, 257, 258, 260, 261, 15, 0x80 | 3};
 
 const std::int32_t kDepths[] = {0, kPicDepth16, kPicDepthFloat};
 
@@ -62,9 +62,9 @@ void Entry(std::int32_t type, std::int32_t c, const std::uint8_t* s, const std::
            std::int32_t n, float o, std::uint32_t m)
 {
     if (Is16BitType(type))
-        GSRasterOperation16(c, reinterpret_cast<const std::uint16_t*>(s), reinterpret_cast<const std::uint16_t*>(sa),
-                            ss, sas, reinterpret_cast<std::uint16_t*>(d), reinterpret_cast<std::uint16_t*>(da), ds,
-                            das, w, n, o, m);
+        GSRasterOperation16(
+            c, reinterpret_cast<const std::uint16_t*>(s), reinterpret_cast<const std::uint16_t*>(sa), ss, sas,
+            reinterpret_cast<std::uint16_t*>(d), reinterpret_cast<std::uint16_t*>(da), ds, das, w, n, o, m);
     else if (IsFloatType(type))
         GSRasterOperationFloat(c, s, sa, ss, sas, d, da, ds, das, w, n, o, m);
     else
@@ -79,7 +79,8 @@ bool SameRows(const PIC& a, const PIC& b)
             for (std::int32_t x = 0; x < a.GetWidth(); ++x)
                 if (Bit(a, y, x) != Bit(b, y, x))
                     return false;
-        } else if (std::memcmp(a.GetRow(y), b.GetRow(y), static_cast<std::size_t>(a.GetPackedRowBytes())) != 0) {
+        } else if (std::memcmp(a.GetRow(y), b.GetRow(y), static_cast<std::size_t>(a.GetPackedRowBytes())) !=
+                   0) {
             return false;
         }
     }
@@ -95,7 +96,8 @@ TEST_F(BlendPictures, BlendPICRectComposesEveryModeThroughTheMask)
             const std::int32_t type = model | depth;
             const std::int32_t c = ChannelCountOfType(type);
             const std::int32_t bytes = BytesPerChannelOfType(type);
-            PIC source = MakePicture(type, 9, 5), original = MakePicture(type, 11, 6), mask = MakePicture(kPicTypeGrey | depth, 9, 5);
+            PIC source = MakePicture(type, 9, 5), original = MakePicture(type, 11, 6),
+                mask = MakePicture(kPicTypeGrey | depth, 9, 5);
             Pattern(source, 1);
             Pattern(original, 2);
             Pattern(mask, 3);
@@ -118,7 +120,8 @@ TEST_F(BlendPictures, BlendPICRectComposesEveryModeThroughTheMask)
                     }
                     if (mode == 3)
                         continue; // dissolve decides by chance
-                    EXPECT_TRUE(SameRows(actual, expected)) << "type " << type << " mode " << mode << " mask " << withMask;
+                    EXPECT_TRUE(SameRows(actual, expected))
+                        << "type " << type << " mode " << mode << " mask " << withMask;
                 }
             }
         }
@@ -169,19 +172,20 @@ TEST_F(BlendPictures, PutPixelsCopiesAndWritesThroughTheMask)
     for (std::int32_t depth : kDepths) {
         const std::int32_t type = kPicTypeRGB | depth;
         const std::int32_t bytes = BytesPerChannelOfType(type);
-        PIC pic = MakePicture(type, 6, 1), source = MakePicture(type, 6, 1), mask = MakePicture(kPicTypeGrey | depth, 6, 1);
+        PIC pic = MakePicture(type, 6, 1), source = MakePicture(type, 6, 1),
+            mask = MakePicture(kPicTypeGrey | depth, 6, 1);
         Pattern(pic, 5);
         Pattern(source, 6);
         Pattern(mask, 7);
         PIC expected;
         ASSERT_EQ(expected.CopyFrom(pic), 0);
         pic.PutPixels({1, 0}, 4, source.GetRow(0), 0);
-        Entry(type, 3, source.GetRow(0), nullptr, 3, 0, expected.GetWritableRow(0) + 3 * bytes, nullptr, 3, 0, false,
-              4, 1.0f, 0);
+        Entry(type, 3, source.GetRow(0), nullptr, 3, 0, expected.GetWritableRow(0) + 3 * bytes, nullptr, 3, 0,
+              false, 4, 1.0f, 0);
         EXPECT_TRUE(SameRows(pic, expected)) << depth;
         pic.PutPixelsThroughMask({0, 0}, 6, source.GetRow(0), mask.GetRow(0), 100);
-        Entry(type, 3, source.GetRow(0), mask.GetRow(0), 3, 1, expected.GetWritableRow(0), nullptr, 3, 0, false, 6,
-              100.0f / 255.0f, 0);
+        Entry(type, 3, source.GetRow(0), mask.GetRow(0), 3, 1, expected.GetWritableRow(0), nullptr, 3, 0,
+              false, 6, 100.0f / 255.0f, 0);
         EXPECT_TRUE(SameRows(pic, expected)) << depth;
     }
 }
@@ -202,15 +206,16 @@ public:
     {
         return nullptr;
     }
-    std::int16_t RenderSpan(const GSColor&, std::int32_t type, const GSColorTransformSet*, std::int16_t alphaMode,
-                            std::uint8_t* out, std::int32_t count, const std::int32_t* position,
-                            std::int32_t) const override
+    std::int16_t RenderSpan(const GSColor&, std::int32_t type, const GSColorTransformSet*,
+                            std::int16_t alphaMode, std::uint8_t* out, std::int32_t count,
+                            const std::int32_t* position, std::int32_t) const override
     {
         const std::int32_t c = ChannelCountOfType(type);
         const std::int32_t step = c + (alphaMode ? 1 : 0);
         for (std::int32_t i = 0; i < count; ++i) {
             for (std::int32_t k = 0; k < step; ++k) {
-                const float u = static_cast<float>(((position[0] + i) * 37 + k * 53 + position[1] * 11) % 256) / 255.0f;
+                const float u =
+                    static_cast<float>(((position[0] + i) * 37 + k * 53 + position[1] * 11) % 256) / 255.0f;
                 const std::int64_t at = static_cast<std::int64_t>(i) * step + k;
                 if (IsFloatType(type)) {
                     std::memcpy(out + 4 * at, &u, 4);
@@ -224,7 +229,10 @@ public:
         }
         return 0;
     }
-    GSColor& GetColorAt(GSColor& out, const GSColor& owner, const float*) const override { return out = owner; }
+    GSColor& GetColorAt(GSColor& out, const GSColor& owner, const float*) const override
+    {
+        return out = owner;
+    }
     GSTSize<float> GetTileSize() const override { return {1.0f, 1.0f}; }
     bool IsEqualSameKind(const GSExtendedColorData*) const override { return true; }
 };
@@ -236,7 +244,8 @@ TEST_F(BlendPictures, TransparentFillsAreComposedInNormalMode)
     // normal mode of the picture's depth (bitmaps by the grey-to-bits operation).
     GSColor fill = GSColor::RGBBlack;
     fill.SetExtendedData(new RampFill());
-    for (std::int32_t type : {kPicTypeRGB, kPicTypeRGB | kPicDepth16, kPicTypeRGB | kPicDepthFloat, kPicTypeBitmap}) {
+    for (std::int32_t type :
+         {kPicTypeRGB, kPicTypeRGB | kPicDepth16, kPicTypeRGB | kPicDepthFloat, kPicTypeBitmap}) {
         const std::int32_t bytes = BytesPerChannelOfType(type);
         const std::int32_t c = ChannelCountOfType(type);
         PIC pic = MakePicture(type, 5, 2);
@@ -251,8 +260,8 @@ TEST_F(BlendPictures, TransparentFillsAreComposedInNormalMode)
             const std::int32_t position[2] = {1, y};
             ASSERT_EQ(fill.FillPixels(fillType, nullptr, true, scratch.data(), 3, position), 0);
             if (type == kPicTypeBitmap)
-                GSRasterOperationGreyToBits(scratch.data(), scratch.data() + 1, 2, 2, expected.GetWritableRow(y), nullptr,
-                                            1, 0, 3, 255, 1);
+                GSRasterOperationGreyToBits(scratch.data(), scratch.data() + 1, 2, 2,
+                                            expected.GetWritableRow(y), nullptr, 1, 0, 3, 255, 1);
             else
                 Entry(type, c, scratch.data(), scratch.data() + c * bytes, c + 1, c + 1,
                       expected.GetWritableRow(y) + c * bytes, nullptr, c, 0, false, 3, 1.0f, 1);
@@ -284,7 +293,8 @@ TEST_F(BlendPictures, RowsAreWrittenInEveryModeOverTheMask)
             ASSERT_EQ(expectedColour.CopyFrom(colour), 0);
             ASSERT_EQ(expectedMask.CopyFrom(mask), 0);
             GSPicture picture(&colour, &mask, false);
-            picture.WriteRow({0, 0}, n, rowPic.GetRow(0), coverage, 200, type, 1, static_cast<std::int32_t>(mode));
+            picture.WriteRow({0, 0}, n, rowPic.GetRow(0), coverage, 200, type, 1,
+                             static_cast<std::int32_t>(mode));
             // The weights: the row's mask samples times the coverage at the depth.
             std::vector<std::uint8_t> weights(n * bytes);
             for (std::int32_t i = 0; i < n; ++i) {
@@ -294,7 +304,8 @@ TEST_F(BlendPictures, RowsAreWrittenInEveryModeOverTheMask)
                 } else if (bytes == 2) {
                     std::uint16_t v;
                     std::memcpy(&v, sample, 2);
-                    const auto w = static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) * (coverage[i] * 257u) / 65535u);
+                    const auto w = static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) *
+                                                              (coverage[i] * 257u) / 65535u);
                     std::memcpy(&weights[2 * i], &w, 2);
                 } else {
                     float v;
@@ -305,7 +316,8 @@ TEST_F(BlendPictures, RowsAreWrittenInEveryModeOverTheMask)
             }
             Entry(type, 3, rowPic.GetRow(0), weights.data(), 4, 1, expectedColour.GetWritableRow(0),
                   expectedMask.GetWritableRow(0), 3, 1, true, n, 200.0f / 255.0f, mode);
-            EXPECT_TRUE(SameRows(*picture.GetColor(), expectedColour)) << "depth " << depth << " mode " << mode;
+            EXPECT_TRUE(SameRows(*picture.GetColor(), expectedColour))
+                << "depth " << depth << " mode " << mode;
             EXPECT_TRUE(SameRows(*picture.GetMask(), expectedMask)) << "depth " << depth << " mode " << mode;
         }
     }
@@ -329,7 +341,9 @@ TEST_F(BlendPictures, ASelectedChannelInAnyModeLeavesTheOthers)
         picture.WriteWorkRow(record, {0, 0});
         const std::int32_t bytes = BytesPerChannelOfType(type);
         for (std::int32_t i = 0; i < 5; ++i) {
-            EXPECT_EQ(std::memcmp(picture.GetColor()->GetRow(0) + 3 * i * bytes, before.GetRow(0) + 3 * i * bytes, bytes), 0);
+            EXPECT_EQ(std::memcmp(picture.GetColor()->GetRow(0) + 3 * i * bytes,
+                                  before.GetRow(0) + 3 * i * bytes, bytes),
+                      0);
             EXPECT_EQ(std::memcmp(picture.GetColor()->GetRow(0) + (3 * i + 2) * bytes,
                                   before.GetRow(0) + (3 * i + 2) * bytes, bytes),
                       0);

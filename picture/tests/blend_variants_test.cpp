@@ -19,9 +19,9 @@
 namespace {
 
 // Every mode number of the mode table and a few component-transfer numbers.
-const std::uint32_t kModes[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12,  13,  18,          19,
-                                20, 21, 22, 23, 24, 25, 26, 27, 28, 29,  30,  31,  32,  33,  257,         258,
-                                260, 261, 15, 14, 0x80 | 7, 0x180 | 1};
+const std::uint32_t kModes[] = {0,  1,  2,  3,  4,   5,   6,   7,   8,  9,  10,       11,       12,
+                                13, 18, 19, 20, 21,  22,  23,  24,  25, 26, 27,       28,       29,
+                                30, 31, 32, 33, 257, 258, 260, 261, 15, 14, 0x80 | 7, 0x180 | 1};
 
 struct Layout
 {
@@ -115,31 +115,32 @@ struct Scenario
 
     std::string Describe() const
     {
-        return "mode " + std::to_string(ROPModeNumber(mode)) + " flags " + std::to_string(mode & ROPFlagBits) + " channels " +
-               std::to_string(layout.channels) + " steps " + std::to_string(layout.srcStep) + "/" +
-               std::to_string(layout.dstStep) + " srcAlpha " + std::to_string(static_cast<int>(srcAlpha)) +
-               " dstAlpha " + std::to_string(static_cast<int>(dstAlpha)) + " write " +
-               std::to_string(writeAlpha) + " opacity " + std::to_string(opacity) + " count " +
-               std::to_string(count);
+        return "mode " + std::to_string(ROPModeNumber(mode)) + " flags " +
+               std::to_string(mode & ROPFlagBits) + " channels " + std::to_string(layout.channels) +
+               " steps " + std::to_string(layout.srcStep) + "/" + std::to_string(layout.dstStep) +
+               " srcAlpha " + std::to_string(static_cast<int>(srcAlpha)) + " dstAlpha " +
+               std::to_string(static_cast<int>(dstAlpha)) + " write " + std::to_string(writeAlpha) +
+               " opacity " + std::to_string(opacity) + " count " + std::to_string(count);
     }
 };
 
 void Call(std::int32_t c, const std::uint8_t* s, const std::uint8_t* sa, std::int32_t ss, std::int32_t sas,
-          std::uint8_t* d, std::uint8_t* da, std::int32_t ds, std::int32_t das, std::int16_t w, std::int32_t n,
-          float o, std::uint32_t m)
+          std::uint8_t* d, std::uint8_t* da, std::int32_t ds, std::int32_t das, std::int16_t w,
+          std::int32_t n, float o, std::uint32_t m)
 {
     GSRasterOperation8(c, s, sa, ss, sas, d, da, ds, das, w, n, o, m);
 }
 
 void Call(std::int32_t c, const std::uint16_t* s, const std::uint16_t* sa, std::int32_t ss, std::int32_t sas,
-          std::uint16_t* d, std::uint16_t* da, std::int32_t ds, std::int32_t das, std::int16_t w, std::int32_t n,
-          float o, std::uint32_t m)
+          std::uint16_t* d, std::uint16_t* da, std::int32_t ds, std::int32_t das, std::int16_t w,
+          std::int32_t n, float o, std::uint32_t m)
 {
     GSRasterOperation16(c, s, sa, ss, sas, d, da, ds, das, w, n, o, m);
 }
 
-void Call(std::int32_t c, const float* s, const float* sa, std::int32_t ss, std::int32_t sas, float* d, float* da,
-          std::int32_t ds, std::int32_t das, std::int16_t w, std::int32_t n, float o, std::uint32_t m)
+void Call(std::int32_t c, const float* s, const float* sa, std::int32_t ss, std::int32_t sas, float* d,
+          float* da, std::int32_t ds, std::int32_t das, std::int16_t w, std::int32_t n, float o,
+          std::uint32_t m)
 {
     GSRasterOperationFloat(c, s, sa, ss, sas, d, da, ds, das, w, n, o, m);
 }
@@ -181,7 +182,8 @@ template <class T> std::string FirstDifference(const std::vector<T>& a, const st
 {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::memcmp(&a[i], &b[i], sizeof(T)) != 0)
-            return "sample " + std::to_string(i) + ": " + std::to_string(+a[i]) + " vs " + std::to_string(+b[i]);
+            return "sample " + std::to_string(i) + ": " + std::to_string(+a[i]) + " vs " +
+                   std::to_string(+b[i]);
     return "none";
 }
 
@@ -204,9 +206,11 @@ struct PixelForm
 const PixelForm kQuadPixels{"four-byte pixels", {3, 4, 4}, AlphaRow::Interleaved};
 const PixelForm kQuadOneColour{"one colour into four-byte pixels", {3, 0, 4}, AlphaRow::Interleaved};
 const PixelForm kPlanarPixels{"three-byte pixels and an alpha row", {3, 3, 3}, AlphaRow::Separate};
-const PixelForm kPlanarOneColour{"one colour into three-byte pixels and an alpha row", {3, 0, 3}, AlphaRow::Separate};
+const PixelForm kPlanarOneColour{
+    "one colour into three-byte pixels and an alpha row", {3, 0, 3}, AlphaRow::Separate};
 const PixelForm kOpaquePixels{"three-byte pixels without alpha", {3, 3, 3}, AlphaRow::None};
-const PixelForm kOpaqueOneColour{"one colour into three-byte pixels without alpha", {3, 0, 3}, AlphaRow::None};
+const PixelForm kOpaqueOneColour{
+    "one colour into three-byte pixels without alpha", {3, 0, 3}, AlphaRow::None};
 const PixelForm kPixelForms[] = {kQuadPixels,      kQuadOneColour, kPlanarPixels,
                                  kPlanarOneColour, kOpaquePixels,  kOpaqueOneColour};
 
@@ -271,7 +275,8 @@ template <class T> std::string DifferenceFromReference(const Scenario& sc, const
         UseBlendKernels(*variant);
         const Rows<T> actual = ::Run(sc, input);
         if (!SameBits(actual.dst, expected.dst))
-            return std::string(variant->name) + " " + sc.Describe() + " colour " + FirstDifference(actual.dst, expected.dst);
+            return std::string(variant->name) + " " + sc.Describe() + " colour " +
+                   FirstDifference(actual.dst, expected.dst);
         if (!SameBits(actual.dstAlpha, expected.dstAlpha))
             return std::string(variant->name) + " " + sc.Describe() + " alpha " +
                    FirstDifference(actual.dstAlpha, expected.dstAlpha);
@@ -339,11 +344,11 @@ template <class T> void CompareVariants(std::uint32_t seed)
 
 // Normal mode at 8 bits over RGB with alpha in both layouts (four-byte pixels, three-byte pixels
 // with an alpha row, the source a run or one colour): the weight from a mask row, from the source
-// pixels' own alpha or from the opacity alone. The rows mix the cases the fast paths tell apart: runs of eight and more pixels
-// whose weight is 0 or full, single such pixels inside mixed runs, destinations that are opaque,
-// transparent or mixed, and widths around the eight-pixel blocks.
-// How the bytes of a row are filled: random, all 0, all 255, or in blocks of the given length that
-// go 0, 255, random in turn, with a stray random byte now and then.
+// pixels' own alpha or from the opacity alone. The rows mix the cases the fast paths tell apart: runs of
+// eight and more pixels whose weight is 0 or full, single such pixels inside mixed runs, destinations that
+// are opaque, transparent or mixed, and widths around the eight-pixel blocks. How the bytes of a row are
+// filled: random, all 0, all 255, or in blocks of the given length that go 0, 255, random in turn, with a
+// stray random byte now and then.
 enum class Fill { Random, Zero, Full, Blocks };
 
 std::uint8_t FillAt(Fill fill, std::int32_t i, std::int32_t block, Random& random)
@@ -385,8 +390,13 @@ TEST(BlendVariants, EightBitNormalOverRgbWithAlphaEqualsTheReference)
                             for (std::int32_t count : widths) {
                                 // Normal, and copy (the same over a destination without alpha).
                                 const std::uint32_t mode = random.Below(3) == 0 ? 0u : 1u;
-                                const Scenario sc{mode | (random.Below(2) ? ROPFlagBGR : 0u), form.layout, weightRow,
-                                                  form.dstAlpha, writeAlpha, opacity, count};
+                                const Scenario sc{mode | (random.Below(2) ? ROPFlagBGR : 0u),
+                                                  form.layout,
+                                                  weightRow,
+                                                  form.dstAlpha,
+                                                  writeAlpha,
+                                                  opacity,
+                                                  count};
                                 FormRows input(form, count);
                                 const auto n = static_cast<std::size_t>(count);
                                 for (std::size_t i = 0; i < n; ++i) {
@@ -395,7 +405,8 @@ TEST(BlendVariants, EightBitNormalOverRgbWithAlphaEqualsTheReference)
                                         input.Destination(i, k, RandomSample<std::uint8_t>(random));
                                     }
                                     input.Weight(i, FillAt(weights, static_cast<std::int32_t>(i), 8, random));
-                                    input.Backdrop(i, FillAt(backdrop, static_cast<std::int32_t>(i), 16, random));
+                                    input.Backdrop(
+                                        i, FillAt(backdrop, static_cast<std::int32_t>(i), 16, random));
                                 }
                                 ASSERT_EQ(DifferenceFromReference(sc, input.rows), "")
                                     << form.name << ": weights " << static_cast<int>(weights) << " backdrop "
@@ -415,7 +426,8 @@ TEST(BlendVariants, EightBitNormalOverRgbWithAlphaEqualsTheReference)
 TEST(BlendVariants, EightBitNormalThroughAMaskEqualsTheReferenceForEveryAlphaPair)
 {
     RestoreKernels restore;
-    const std::uint8_t components[][2] = {{0, 255}, {255, 0}, {128, 127}, {1, 254}, {200, 13}, {77, 77}, {255, 255}, {3, 131}};
+    const std::uint8_t components[][2] = {{0, 255},  {255, 0}, {128, 127}, {1, 254},
+                                          {200, 13}, {77, 77}, {255, 255}, {3, 131}};
     constexpr std::int32_t kPerPair = sizeof components / sizeof components[0];
     constexpr std::int32_t kCount = 256 * 256 * kPerPair;
     for (const PixelForm& form : kPixelForms) {
@@ -437,7 +449,8 @@ TEST(BlendVariants, EightBitNormalThroughAMaskEqualsTheReferenceForEveryAlphaPai
         }
         for (float opacity : {1.0f, 0.35f}) {
             for (bool writeAlpha : {true, false}) {
-                const Scenario sc{1, form.layout, AlphaRow::Separate, form.dstAlpha, writeAlpha, opacity, kCount};
+                const Scenario sc{1,       form.layout, AlphaRow::Separate, form.dstAlpha, writeAlpha,
+                                  opacity, kCount};
                 ASSERT_EQ(DifferenceFromReference(sc, input.rows), "") << form.name;
             }
         }
@@ -461,7 +474,8 @@ TEST(BlendVariants, EightBitNormalOverAnOpaqueOrClearBackdropEqualsTheReferenceF
                 // A one-colour source takes pixel 0's colour: the weights still go through all
                 // values beside every destination component.
                 const std::uint8_t src[3] = {s, static_cast<std::uint8_t>(255 - s), s};
-                const std::uint8_t dst[3] = {static_cast<std::uint8_t>(p * 7), s, static_cast<std::uint8_t>(255 - weight)};
+                const std::uint8_t dst[3] = {static_cast<std::uint8_t>(p * 7), s,
+                                             static_cast<std::uint8_t>(255 - weight)};
                 for (std::size_t k = 0; k < 3; ++k) {
                     input.Source(i, k, src[k]);
                     input.Destination(i, k, dst[k]);

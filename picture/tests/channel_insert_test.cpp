@@ -10,7 +10,6 @@
 
 namespace {
 
-
 std::uint16_t Word(const PIC& picture, std::int32_t x, std::int32_t y, std::int32_t c)
 {
     std::uint16_t v;

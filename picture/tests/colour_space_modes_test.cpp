@@ -93,9 +93,9 @@ Triple Mixed(const Triple& cs, const Triple& cb, double ab)
 // A fixed sequence of colours: the corners of the cube, greys and random ones.
 std::vector<Triple> Colours()
 {
-    std::vector<Triple> v = {{0, 0, 0},       {1, 1, 1},      {1, 0, 0},   {0, 1, 0},       {0, 0, 1},
-                             {0.5, 0.5, 0.5}, {1, 1, 0},      {0, 1, 1},   {0.9, 0.1, 0.2}, {0.02, 0.98, 0.5},
-                             {0.25, 0.25, 0.3}, {0.7, 0.7, 0.69}};
+    std::vector<Triple> v = {{0, 0, 0},       {1, 1, 1},         {1, 0, 0},         {0, 1, 0},
+                             {0, 0, 1},       {0.5, 0.5, 0.5},   {1, 1, 0},         {0, 1, 1},
+                             {0.9, 0.1, 0.2}, {0.02, 0.98, 0.5}, {0.25, 0.25, 0.3}, {0.7, 0.7, 0.69}};
     std::uint32_t seed = 41;
     for (int i = 0; i < 28; ++i) {
         Triple c;
@@ -171,10 +171,12 @@ template <class T> void CheckRGB(double top, double tolerance)
                         for (int k = 0; k < 3; ++k) {
                             const double got = static_cast<double>(out[3 * p + (bgr ? 2 - k : k)]);
                             const double expected =
-                                std::is_same_v<T, float> ? x[k] : std::floor(std::clamp(x[k], 0.0, 1.0) * (top + 0.9));
+                                std::is_same_v<T, float>
+                                    ? x[k]
+                                    : std::floor(std::clamp(x[k], 0.0, 1.0) * (top + 0.9));
                             ASSERT_NEAR(got, expected, tolerance)
-                                << "mode " << mode << " bgr " << bgr << " alpha " << withAlpha << " source " << i
-                                << " destination " << j << " component " << k;
+                                << "mode " << mode << " bgr " << bgr << " alpha " << withAlpha << " source "
+                                << i << " destination " << j << " component " << k;
                         }
                     }
                 }
@@ -233,8 +235,8 @@ TEST(ColourSpaceModes, LabAtEveryDepth)
         double d[3];
     };
     const Case cases[] = {
-        {258, {0.8, 0.2, 0.9}, {0.3, 0.6, 0.4}}, {261, {0.8, 0.2, 0.9}, {0.3, 0.6, 0.4}},
-        {257, {0.8, 0.0, 0.0}, {0.3, 0.6, 0.4}}, {257, {0.5, 0.5, 0.5}, {0.3, 0.6, 0.4}},
+        {258, {0.8, 0.2, 0.9}, {0.3, 0.6, 0.4}},  {261, {0.8, 0.2, 0.9}, {0.3, 0.6, 0.4}},
+        {257, {0.8, 0.0, 0.0}, {0.3, 0.6, 0.4}},  {257, {0.5, 0.5, 0.5}, {0.3, 0.6, 0.4}},
         {260, {0.8, 0.0, 1.0}, {0.3, 0.6, 0.45}}, {260, {0.8, 0.5, 0.5}, {0.3, 0.6, 0.45}},
         {257, {0.2, 0.7, 0.3}, {0.6, 0.5, 0.5}},
     };
@@ -327,8 +329,10 @@ TEST(ColourSpaceModes, CMYKWorksOnTheInvertedColourAndCarriesBlack)
             GSRasterOperation16(4, s16, nullptr, 4, 0, d16, nullptr, 4, 0, 0, 1, 1.0f, mode);
             GSRasterOperationFloat(4, sf, nullptr, 4, 0, df, nullptr, 4, 0, 0, 1, 1.0f, mode);
             for (int k = 0; k < 3; ++k) {
-                EXPECT_NEAR(d8[k], 255 * (1 - std::clamp(x8[k], 0.0, 1.0)), 3.0) << "mode " << mode << " pair " << i;
-                EXPECT_NEAR(d16[k], 65535 * (1 - std::clamp(x16[k], 0.0, 1.0)), 6.0) << "mode " << mode << " pair " << i;
+                EXPECT_NEAR(d8[k], 255 * (1 - std::clamp(x8[k], 0.0, 1.0)), 3.0)
+                    << "mode " << mode << " pair " << i;
+                EXPECT_NEAR(d16[k], 65535 * (1 - std::clamp(x16[k], 0.0, 1.0)), 6.0)
+                    << "mode " << mode << " pair " << i;
                 EXPECT_NEAR(df[k], 1 - xf[k], 2e-5) << "mode " << mode << " pair " << i;
             }
             EXPECT_EQ(d8[3], black8) << mode;
@@ -338,7 +342,8 @@ TEST(ColourSpaceModes, CMYKWorksOnTheInvertedColourAndCarriesBlack)
     }
 }
 
-// ---- lighter and darker colour ------------------------------------------------------------------------------
+// ---- lighter and darker colour
+// ------------------------------------------------------------------------------
 
 TEST(ColourSpaceModes, LighterAndDarkerColourChooseWholePixels)
 {
@@ -410,7 +415,8 @@ TEST(ColourSpaceModes, GreyPixelsAndChannelSelection)
     // With BGR pixels the red bit selects the third stored byte, as for the separable modes.
     std::uint8_t bgrFull[3] = {180, 60, 20}, bgrSelected[3] = {180, 60, 20};
     GSRasterOperation8(3, src, nullptr, 3, 0, bgrFull, nullptr, 3, 0, 0, 1, 1.0f, 261 | ROPFlagBGR);
-    GSRasterOperation8(3, src, nullptr, 3, 0, bgrSelected, nullptr, 3, 0, 0, 1, 1.0f, 261 | ROPFlagBGR | 0x10000);
+    GSRasterOperation8(3, src, nullptr, 3, 0, bgrSelected, nullptr, 3, 0, 0, 1, 1.0f,
+                       261 | ROPFlagBGR | 0x10000);
     EXPECT_EQ(bgrSelected[0], 180);
     EXPECT_EQ(bgrSelected[1], 60);
     EXPECT_EQ(bgrSelected[2], bgrFull[2]);

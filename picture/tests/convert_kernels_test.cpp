@@ -2,10 +2,10 @@
 // pixels per conversion against values worked out by hand (or by a short independent script in
 // double precision), with alpha, extremes, bitmap bit positions and conversion in place.
 
-#include "colour/value/GSColorSeparation.h"
+#include "colour/conversion/ColorModelRowKernels.h"
 #include "colour/models/GSHISConversion.h"
 #include "colour/models/GSHSVConversion.h"
-#include "colour/conversion/ColorModelRowKernels.h"
+#include "colour/value/GSColorSeparation.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <gtest/gtest.h>
@@ -140,12 +140,16 @@ TEST(ModelKernels, FloatExtremesThroughTheMembers)
         std::vector<float> out;
     };
     const Case cases[] = {
-        {"grey to CMYK", grey, kCMYKF, 5, {0, 1, 2, -1, nan},
-         {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 2, 0, 0, 0, nan}},
+        {"grey to CMYK", grey, kCMYKF, 5, {0, 1, 2, -1, nan}, {0, 0,  0, 1, 0, 0, 0, 0, 0, 0,
+                                                               0, -1, 0, 0, 0, 2, 0, 0, 0, nan}},
         {"grey to RGB", grey, kRGBF, 2, {-1, nan}, {-1, -1, -1, nan, nan, nan}},
         {"grey to Lab", grey, kLabF, 2, {2, 0}, {2, 0.5f, 0.5f, 0, 0.5f, 0.5f}},
         {"RGB to grey", rgb, kGreyF, 4, {1, 1, 1, 0, 0, 0, 2, 2, 2, 1, 0, nan}, {1, 0, 2, nan}},
-        {"CMYK to grey", cmyk, kGreyF, 6, {nan, 0, 0, 0, 2, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 0},
+        {"CMYK to grey",
+         cmyk,
+         kGreyF,
+         6,
+         {nan, 0, 0, 0, 2, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 0},
          {0.7f, 0.7f, 1, 1, 0, 1}},
         {"Lab to grey", lab, kGreyF, 3, {nan, 0.5f, 0.5f, 2, 0, 1, 0, 1, 1}, {nan, 2, 0}},
     };

@@ -2,12 +2,12 @@
 // destinations at any x (ordered and error-diffusion dithers), converted and grey copies, the
 // dither matrices, and conversion in bands on the worker pool.
 
+#include "colour/conversion/PixelRowConversion.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "picture/conversion/PictureConversion.h"
-#include "colour/conversion/PixelRowConversion.h"
 #include "picture/core/PIC.h"
-#include "picture/dither/GSDitherState.h"
 #include "picture/dither/DitherToBitmap.h"
+#include "picture/dither/GSDitherState.h"
 
 #include <gtest/gtest.h>
 

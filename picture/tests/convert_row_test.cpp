@@ -1,9 +1,9 @@
 // The row converter: routes between models and depths, screen order, bitmaps across chunk
 // boundaries, the conversions that must leave the destination alone, and conversion in place.
 
+#include "colour/conversion/PixelRowConversion.h"
 #include "colour/icc/GSTransformHandle.h"
 #include "colour/value/GSColorSeparation.h"
-#include "colour/conversion/PixelRowConversion.h"
 #include "pixel/types/GSPictureTypes.h"
 
 #include <gtest/gtest.h>

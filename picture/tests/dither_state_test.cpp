@@ -162,9 +162,21 @@ TEST(DitherState, FloatRowsAndTheNoise)
 // round up.
 TEST(DitherState, FloatRowsAgreeWithTheSampleRule)
 {
-    const float samples[] = {-2.0f,          -0.001f,         0.0f,           0.5f / 255.0f, 1e-9f,
-                             254.5f / 255.0f, 254.99f / 255.0f, 1.0f,           1.5f,          std::nanf(""),
-                             100.0f / 255.0f, 17.25f / 255.0f, 0.999999f,      3.0f / 255.0f, 200.7f / 255.0f,
+    const float samples[] = {-2.0f,
+                             -0.001f,
+                             0.0f,
+                             0.5f / 255.0f,
+                             1e-9f,
+                             254.5f / 255.0f,
+                             254.99f / 255.0f,
+                             1.0f,
+                             1.5f,
+                             std::nanf(""),
+                             100.0f / 255.0f,
+                             17.25f / 255.0f,
+                             0.999999f,
+                             3.0f / 255.0f,
+                             200.7f / 255.0f,
                              0.25f};
     std::uint16_t table[64];
     for (int i = 0; i < 64; ++i)

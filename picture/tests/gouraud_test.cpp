@@ -3,24 +3,24 @@
 // across rows (checked against values worked out by hand), clamping, clipping and channel order.
 
 #include "picture/core/PIC.h"
-#include "picture_test_support.h"
 #include "picture/shading/GSGouraudWithColors.h"
+#include "picture_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-
 template <class T> T Sample(const PIC& picture, std::int32_t x, std::int32_t y, std::int32_t channel = 0)
 {
     const std::int32_t stride = ChannelCountOfType(picture.GetType());
     T value;
-    std::memcpy(&value, picture.GetRow(y) + (static_cast<std::size_t>(x) * stride + channel) * sizeof(T), sizeof(T));
+    std::memcpy(&value, picture.GetRow(y) + (static_cast<std::size_t>(x) * stride + channel) * sizeof(T),
+                sizeof(T));
     return value;
 }
 
@@ -56,7 +56,8 @@ TEST(GouraudWithColors, GreyRampTouchesEveryPixelOfThePatch)
         for (std::int32_t x = 0; x < 16; ++x) {
             SCOPED_TRACE(testing::Message() << x << ", " << y);
             // Rows and columns 0 .. 10 are touched; the value runs from 0 to 255.9 over them.
-            const int expected = (x <= 10 && y <= 10) ? static_cast<int>(255.9f * static_cast<float>(x) / 10.0f) : 7;
+            const int expected =
+                (x <= 10 && y <= 10) ? static_cast<int>(255.9f * static_cast<float>(x) / 10.0f) : 7;
             EXPECT_EQ(target.GetRow(y)[x], expected);
         }
     }

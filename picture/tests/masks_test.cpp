@@ -2,10 +2,10 @@
 // products and the byte order of 16-bit pictures.
 
 #include "colour/value/GSColor.h"
-#include "picture/masks/GSMaskKernels.h"
-#include "picture/masks/MaskKernels_p.h"
 #include "picture/core/PIC.h"
+#include "picture/masks/GSMaskKernels.h"
 #include "picture/masks/GSMaskProducts.h"
+#include "picture/masks/MaskKernels_p.h"
 #include "picture/tests/picture_test_support.h"
 
 #include <gtest/gtest.h>

@@ -368,8 +368,8 @@ TEST(CompressedPixels, JPEGStreamHelpers)
     EXPECT_EQ(reader.Tell(), 0);
 
     // A JPEG-LS frame marker before the scan.
-    const unsigned char ls[] = {0xFF, 0xD8, 0xFF, 0xF7, 0x00, 0x0B, 8, 0, 1, 0, 1, 1, 1, 0x11, 0,
-                                0xFF, 0xF8, 0x00, 0x0D, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xDA};
+    const unsigned char ls[] = {0xFF, 0xD8, 0xFF, 0xF7, 0x00, 0x0B, 8, 0, 1, 0, 1, 1, 1, 0x11, 0,    0xFF,
+                                0xF8, 0x00, 0x0D, 1,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0,    0xFF, 0xDA};
     GSDynaArray<unsigned char> bytes;
     ASSERT_EQ(bytes.InsertElements(0, ls, sizeof ls), 0);
     GSFile lsReader(bytes);

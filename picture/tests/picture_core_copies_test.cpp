@@ -233,7 +233,8 @@ TEST(PictureCopies, FlipVertical)
 
 // BMP files as the program's bitmap resources hold them.
 std::vector<unsigned char> MakeBMP(std::int32_t width, std::int32_t height, std::uint16_t bits,
-                                   const std::vector<std::uint32_t>& palette, const std::vector<std::uint8_t>& rows)
+                                   const std::vector<std::uint32_t>& palette,
+                                   const std::vector<std::uint8_t>& rows)
 {
     std::vector<unsigned char> b(54 + 4 * palette.size());
     auto put32 = [&](std::size_t at, std::uint32_t v) {

@@ -44,8 +44,8 @@ TEST(PixelStorage, RowLengthsAreWholeSixteenByteBlocks)
         std::int32_t width;
         std::int64_t rowBytes;
     };
-    const Case cases[] = {{1, 5, 16}, {1, 6, 32}, {3, 1, 16}, {3, 129, 32}, {0x1001, 3, 48}, {-15, 8, 16},
-                          {-64, 3, 32}, {0, 16, 16}, {0, 17, 32}};
+    const Case cases[] = {{1, 5, 16},   {1, 6, 32},   {3, 1, 16},  {3, 129, 32}, {0x1001, 3, 48},
+                          {-15, 8, 16}, {-64, 3, 32}, {0, 16, 16}, {0, 17, 32}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         PIC pic;
@@ -86,8 +86,9 @@ TEST(PixelStorage, RowAddressingOfEveryTypeAndDepth)
             type = pic.GetType();
             std::int64_t rowBytes = pic.GetRowBytes();
             std::int64_t packed = pic.GetPackedRowBytes();
-            EXPECT_GE(rowBytes, BitsPerPixelOfType(type) > 0 && type != 3 ? 7 * ((BitsPerPixelOfType(type) + 7) / 8)
-                                                                           : packed);
+            EXPECT_GE(rowBytes, BitsPerPixelOfType(type) > 0 && type != 3
+                                    ? 7 * ((BitsPerPixelOfType(type) + 7) / 8)
+                                    : packed);
             if (!pic.GetSystemStore() || !pic.GetSystemStore()->HasBitmap())
                 EXPECT_EQ(rowBytes % 16, 0);
             else
@@ -224,7 +225,7 @@ TEST(PixelHandle, CreationFailures)
     EXPECT_FALSE(pic.HasStore());
     EXPECT_EQ(pic.GetSize(), (GSPixelPoint{0, 0}));
     EXPECT_EQ(pic.Create(1, {4, -1}, 0, 1), 1);
-    EXPECT_EQ(pic.Create(4, {4, 4}, 0, 1), 1);  // no pixel size
+    EXPECT_EQ(pic.Create(4, {4, 4}, 0, 1), 1); // no pixel size
     // A bitmap with depth bits: the type functions disagree on its pixel size.
     EXPECT_EQ(pic.Create(0x0803, {4, 4}, 0, 1), 1);
     EXPECT_EQ(pic.Create(0x2003, {4, 4}, 1, 1), 1);

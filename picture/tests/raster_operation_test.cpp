@@ -16,9 +16,9 @@
 
 namespace {
 
-const std::uint32_t kEveryMode[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  12,  13,  18,  19, 20,
-                                    21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,  32,  33,  257, 258, 260, 261,
-                                    15, 14, 259, 0x80 | 7, 0x400 | 2};
+const std::uint32_t kEveryMode[] = {0,  1,  2,  3,  4,   5,   6,   7,   8,  9,  10,  11,       12,
+                                    13, 18, 19, 20, 21,  22,  23,  24,  25, 26, 27,  28,       29,
+                                    30, 31, 32, 33, 257, 258, 260, 261, 15, 14, 259, 0x80 | 7, 0x400 | 2};
 
 struct Rows8
 {
@@ -112,11 +112,11 @@ TEST(RasterOperation, ASelectedPixelFollowsOneFormulaAndItsAlphaIsComposedOnce)
         for (float opacity : {1.0f, 0.5f}) {
             std::vector<std::uint16_t> full = d, fullAlpha = da, selected = d, selectedAlpha = da;
             SetRandomSeed(5);
-            GSRasterOperation16(3, s.data(), sa.data(), 3, 1, full.data(), fullAlpha.data(), 3, 1, 1, 20, opacity,
-                                mode);
+            GSRasterOperation16(3, s.data(), sa.data(), 3, 1, full.data(), fullAlpha.data(), 3, 1, 1, 20,
+                                opacity, mode);
             SetRandomSeed(5);
-            GSRasterOperation16(3, s.data(), sa.data(), 3, 1, selected.data(), selectedAlpha.data(), 3, 1, 1, 20,
-                                opacity, mode | 0x50000);
+            GSRasterOperation16(3, s.data(), sa.data(), 3, 1, selected.data(), selectedAlpha.data(), 3, 1, 1,
+                                20, opacity, mode | 0x50000);
             for (int i = 0; i < 20; ++i) {
                 EXPECT_EQ(selected[3 * i], full[3 * i]) << "mode " << mode << " pixel " << i;
                 EXPECT_EQ(selected[3 * i + 1], d[3 * i + 1]) << "mode " << mode << " pixel " << i;
@@ -216,7 +216,8 @@ TEST(RasterOperation, KeepZeroTakesTheDestinationsComponent)
     EXPECT_EQ(std::memcmp(d, expected, 4), 0);
 
     // Float multiply: as if the source were (0.2, 0.5, 0.2, 0.2); a NaN component counts as zero.
-    float fs[4] = {0.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 0.0f}, fd[4] = {0.2f, 0.2f, 0.2f, 0.2f};
+    float fs[4] = {0.0f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+          fd[4] = {0.2f, 0.2f, 0.2f, 0.2f};
     float gs[4] = {0.2f, 0.5f, 0.2f, 0.2f}, gd[4] = {0.2f, 0.2f, 0.2f, 0.2f};
     GSRasterOperationFloat(4, fs, nullptr, 4, 0, fd, nullptr, 4, 0, 0, 1, 1.0f, 2 | ROPFlagKeepZero);
     GSRasterOperationFloat(4, gs, nullptr, 4, 0, gd, nullptr, 4, 0, 0, 1, 1.0f, 2);
@@ -302,7 +303,8 @@ TEST(RasterOperation, HugeAndInfiniteOpacitiesStayInsideTheSampleRange)
         for (float opacity : {inf, -inf, 1e30f, -1e30f}) {
             Rows8 r = MakeRows8(11, mode);
             Run8(r, true, true, true, opacity, mode);
-            std::uint16_t s16[2] = {100, 65535}, d16[2] = {60000, 3}, a16[2] = {1, 65535}, b16[2] = {7, 65000};
+            std::uint16_t s16[2] = {100, 65535}, d16[2] = {60000, 3}, a16[2] = {1, 65535},
+                          b16[2] = {7, 65000};
             GSRasterOperation16(1, s16, a16, 1, 1, d16, b16, 1, 1, 1, 2, opacity, mode);
             float sf[2] = {0.1f, 0.9f}, df[2] = {0.4f, 0.6f}, af[2] = {0.5f, 1.0f}, bf[2] = {0.25f, 1.0f};
             GSRasterOperationFloat(1, sf, af, 1, 1, df, bf, 1, 1, 1, 2, opacity, mode);
@@ -365,7 +367,8 @@ TEST(RasterOperation, NoStepAtTheEndsOfTheOpacityRange)
     EXPECT_EQ(strong.dst, strong.src);
 }
 
-// ---- dissolve, remove, 32 and 33 ----------------------------------------------------------------------------
+// ---- dissolve, remove, 32 and 33
+// ----------------------------------------------------------------------------
 
 TEST(RasterOperation, DissolveTakesWholePixelsByChance)
 {
@@ -484,8 +487,8 @@ TEST(RasterOperation, ABadFloatValueStaysInItsOwnPixel)
                 }
                 std::vector<float> sound = d, soundAlpha = da;
                 SetRandomSeed(3);
-                GSRasterOperationFloat(c, s.data(), sa.data(), c, 1, sound.data(), soundAlpha.data(), c, 1, 1, n,
-                                       0.8f, mode);
+                GSRasterOperationFloat(c, s.data(), sa.data(), c, 1, sound.data(), soundAlpha.data(), c, 1, 1,
+                                       n, 0.8f, mode);
                 if (where == 0)
                     s[at * c + 1] = value;
                 else if (where == 1)
@@ -495,7 +498,8 @@ TEST(RasterOperation, ABadFloatValueStaysInItsOwnPixel)
                 else
                     da[at] = value;
                 SetRandomSeed(3);
-                GSRasterOperationFloat(c, s.data(), sa.data(), c, 1, d.data(), da.data(), c, 1, 1, n, 0.8f, mode);
+                GSRasterOperationFloat(c, s.data(), sa.data(), c, 1, d.data(), da.data(), c, 1, 1, n, 0.8f,
+                                       mode);
                 for (std::int32_t i = 0; i < n; ++i) {
                     if (i == at)
                         continue;
@@ -521,7 +525,8 @@ TEST(RasterOperation, SumsOfFullScaleDecideAlikeOnBothEightBitPaths)
     for (std::uint32_t mode : {23u, 29u}) {
         std::vector<std::uint8_t> integer = d, floating = d;
         GSRasterOperation8(1, s.data(), nullptr, 1, 0, integer.data(), nullptr, 1, 0, 0, 256, 1.0f, mode);
-        GSRasterOperation8(1, s.data(), full.data(), 1, 1, floating.data(), nullptr, 1, 0, 0, 256, 1.0f, mode);
+        GSRasterOperation8(1, s.data(), full.data(), 1, 1, floating.data(), nullptr, 1, 0, 0, 256, 1.0f,
+                           mode);
         EXPECT_EQ(integer, floating) << mode;
         EXPECT_EQ(integer[100], mode == 23 ? 0 : 255) << mode;
     }

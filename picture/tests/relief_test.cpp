@@ -69,7 +69,8 @@ TEST(ReliefShading, FlatSurfacesAndNarrowPictures)
     EXPECT_EQ(zeros.GetRow(5)[2], 0);
 
     // Mode 6 without a second result gives the highlights as mode 2 does.
-    const PIC bumps = Heights(20, 12, [](int x, int y) { return 128 + 60 * std::sin(x * 0.7) * std::cos(y * 0.5); });
+    const PIC bumps =
+        Heights(20, 12, [](int x, int y) { return 128 + 60 * std::sin(x * 0.7) * std::cos(y * 0.5); });
     PIC six, two;
     ASSERT_EQ(ReliefShadePicture(6, nullptr, bumps, six, nullptr, 0.7, 0.6, 1.0f, 1.0f, 0), 0);
     ASSERT_EQ(ReliefShadePicture(2, nullptr, bumps, two, nullptr, 0.7, 0.6, 1.0f, 1.0f, 0), 0);
@@ -88,10 +89,14 @@ TEST(ReliefShading, SlopesFacingAndAwayFromTheLight)
     // leaves it in shadow. Both 8-bit and float heights.
     for (bool asFloat : {false, true}) {
         SCOPED_TRACE(asFloat);
-        const PIC ramp = Heights(16, 8, [](int x, int) { return 40.0 + 10.0 * x; }, asFloat);
+        const PIC ramp = Heights(
+            16, 8, [](int x, int) { return 40.0 + 10.0 * x; }, asFloat);
         PIC fromLeftHigh, fromLeftShadow, fromRightHigh, fromRightShadow;
-        ASSERT_EQ(ReliefShadePicture(6, nullptr, ramp, fromLeftHigh, &fromLeftShadow, kPi, 0.5, 1.0f, 4.0f, 0), 0);
-        ASSERT_EQ(ReliefShadePicture(6, nullptr, ramp, fromRightHigh, &fromRightShadow, 0.0, 0.5, 1.0f, 4.0f, 0), 0);
+        ASSERT_EQ(
+            ReliefShadePicture(6, nullptr, ramp, fromLeftHigh, &fromLeftShadow, kPi, 0.5, 1.0f, 4.0f, 0), 0);
+        ASSERT_EQ(
+            ReliefShadePicture(6, nullptr, ramp, fromRightHigh, &fromRightShadow, 0.0, 0.5, 1.0f, 4.0f, 0),
+            0);
         EXPECT_GT(fromLeftHigh.GetRow(4)[8], 0);
         EXPECT_EQ(fromLeftShadow.GetRow(4)[8], 0);
         EXPECT_EQ(fromRightHigh.GetRow(4)[8], 0);
@@ -111,7 +116,9 @@ TEST(ReliefShading, WrappedTilesAreSeamless)
 {
     // A tile periodic in both directions shaded with wrapping equals the middle of three by three
     // copies shaded without.
-    auto wave = [](int x, int y) { return 128 + 80 * std::sin(2 * kPi * (x % 16) / 16) * std::cos(2 * kPi * (y % 8) / 8); };
+    auto wave = [](int x, int y) {
+        return 128 + 80 * std::sin(2 * kPi * (x % 16) / 16) * std::cos(2 * kPi * (y % 8) / 8);
+    };
     const PIC tile = Heights(16, 8, wave);
     const PIC big = Heights(48, 24, wave);
     PIC tiled, plain;
@@ -127,9 +134,11 @@ TEST(ReliefShading, WrappedTilesAreSeamless)
 TEST(ReliefShading, PointLightAboveTheCentre)
 {
     // A flat float height picture lit from a point above its centre: brightest in the middle.
-    const PIC flat = Heights(21, 21, [](int, int) { return 0.0; }, true);
+    const PIC flat = Heights(
+        21, 21, [](int, int) { return 0.0; }, true);
     PIC highlight, shadow;
-    ASSERT_EQ(ReliefShadePicture(6 | kReliefPointLight, nullptr, flat, highlight, &shadow, 0.0, kPi / 2, 0.5f, 1.0f, 0),
+    ASSERT_EQ(ReliefShadePicture(6 | kReliefPointLight, nullptr, flat, highlight, &shadow, 0.0, kPi / 2, 0.5f,
+                                 1.0f, 0),
               0);
     EXPECT_GT(highlight.GetRow(10)[10], highlight.GetRow(0)[0]);
     EXPECT_EQ(highlight.GetRow(2)[10], highlight.GetRow(18)[10]);

@@ -4,8 +4,8 @@
 // the mirroring of large pictures.
 
 #include "colour/value/GSColor.h"
-#include "picture/core/GSMemPicData.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
+#include "picture/core/GSMemPicData.h"
 #include "picture/core/PIC.h"
 #include "picture/geometry/PICRotation.h"
 

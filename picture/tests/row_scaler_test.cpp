@@ -47,8 +47,16 @@ std::vector<std::pair<std::int32_t, std::int32_t>> Pairs(std::int32_t upTo)
     for (std::int32_t s = 1; s <= upTo; ++s)
         for (std::int32_t d = 1; d <= upTo; ++d)
             pairs.emplace_back(s, d);
-    for (auto p : {std::pair{1000, 499}, {601, 300}, {302, 100}, {1000, 333}, {1000, 500}, {4001, 1333},
-                   {333, 1000}, {97, 1000}, {1000, 1000}, {50, 400}})
+    for (auto p : {std::pair{1000, 499},
+                   {601, 300},
+                   {302, 100},
+                   {1000, 333},
+                   {1000, 500},
+                   {4001, 1333},
+                   {333, 1000},
+                   {97, 1000},
+                   {1000, 1000},
+                   {50, 400}})
         pairs.push_back(p);
     return pairs;
 }
@@ -282,9 +290,11 @@ TEST(RowStepper, ReductionFactorSpansContinueAWholePass)
         source[i] = static_cast<std::uint8_t>(i * 7);
     std::vector<std::uint8_t> whole(100), band(50);
     (void)s.Restart(0);
-    const auto* a = static_cast<const std::uint8_t*>(s.ScaleRow(1, source.data(), whole.data(), 100, 0, nullptr));
+    const auto* a =
+        static_cast<const std::uint8_t*>(s.ScaleRow(1, source.data(), whole.data(), 100, 0, nullptr));
     const std::int32_t sx = s.Restart(50);
-    const auto* b = static_cast<const std::uint8_t*>(s.ScaleRow(1, source.data() + sx, band.data(), 50, 0, nullptr));
+    const auto* b =
+        static_cast<const std::uint8_t*>(s.ScaleRow(1, source.data() + sx, band.data(), 50, 0, nullptr));
     EXPECT_EQ(0, std::memcmp(a + 50, b, 50));
 }
 
@@ -307,10 +317,11 @@ TEST(RowScaler, PointSamplingMatchesTheMappingOnEveryLayout)
                 ASSERT_EQ(sx, m.Index(n));
                 const std::int32_t count = dst - n;
                 // The source row ends at the last pixel; the destination holds count pixels exactly.
-                std::vector<std::uint8_t> span(source.begin() + static_cast<std::ptrdiff_t>(sx) * pb, source.end());
+                std::vector<std::uint8_t> span(source.begin() + static_cast<std::ptrdiff_t>(sx) * pb,
+                                               source.end());
                 std::vector<std::uint8_t> out(static_cast<std::size_t>(count) * pb, 0xA5);
-                const auto* row =
-                    static_cast<const std::uint8_t*>(s.ScaleRow(l.samples, span.data(), out.data(), count, 0, nullptr));
+                const auto* row = static_cast<const std::uint8_t*>(
+                    s.ScaleRow(l.samples, span.data(), out.data(), count, 0, nullptr));
                 if (src == dst) {
                     EXPECT_EQ(row, span.data());
                 }
@@ -343,13 +354,13 @@ TEST(RowScaler, EnlargingReadsNoFurtherThanTheLastSourcePixel)
             std::uint8_t* row = bytes + page - source.size();
             std::memcpy(row, source.data(), source.size());
             for (std::int32_t n : Starts(dst)) {
-                SCOPED_TRACE(std::to_string(pb) + " bytes " + std::to_string(src) + " -> " + std::to_string(dst) +
-                             " from " + std::to_string(n));
+                SCOPED_TRACE(std::to_string(pb) + " bytes " + std::to_string(src) + " -> " +
+                             std::to_string(dst) + " from " + std::to_string(n));
                 const std::int32_t sx = s.Restart(n);
                 const std::int32_t count = dst - n;
                 std::vector<std::uint8_t> out(static_cast<std::size_t>(count) * pb);
-                const auto* scaled = static_cast<const std::uint8_t*>(
-                    s.ScaleRow(pb, row + static_cast<std::ptrdiff_t>(sx) * pb, out.data(), count, 0, nullptr));
+                const auto* scaled = static_cast<const std::uint8_t*>(s.ScaleRow(
+                    pb, row + static_cast<std::ptrdiff_t>(sx) * pb, out.data(), count, 0, nullptr));
                 for (std::int32_t i = 0; i < count; ++i)
                     ASSERT_EQ(0, std::memcmp(scaled + static_cast<std::ptrdiff_t>(i) * pb,
                                              source.data() + m.Index(n + i) * pb, pb))
@@ -377,8 +388,8 @@ TEST(RowScaler, LongRowsKeepTheirSourcePixels)
             const std::int32_t sx = s.Restart(n);
             const std::int32_t count = dst - n;
             std::vector<std::uint32_t> out(count);
-            const auto* row = static_cast<const std::uint32_t*>(
-                s.ScaleRow(1, source.data() + static_cast<std::size_t>(sx) * 4, out.data(), count, 0, nullptr));
+            const auto* row = static_cast<const std::uint32_t*>(s.ScaleRow(
+                1, source.data() + static_cast<std::size_t>(sx) * 4, out.data(), count, 0, nullptr));
             for (std::int32_t i = 0; i < count; ++i) {
                 std::uint32_t expected;
                 std::memcpy(&expected, source.data() + m.Index(n + i) * 4, 4);
@@ -461,8 +472,8 @@ TEST(RowScaler, AccumulationMatchesRunMeansOnEveryLayout)
                              std::to_string(n));
                 const std::int32_t sx = s.Restart(n);
                 const std::int32_t count = dst - n;
-                std::vector<std::uint8_t> span(source.begin() + static_cast<std::ptrdiff_t>(sx) * l.PixelBytes(),
-                                               source.end());
+                std::vector<std::uint8_t> span(
+                    source.begin() + static_cast<std::ptrdiff_t>(sx) * l.PixelBytes(), source.end());
                 // Two passes over the same row: every entry holds the sum of two means.
                 std::vector<std::int32_t> acc(static_cast<std::size_t>(count) * C, 3);
                 std::vector<float> facc(static_cast<std::size_t>(count) * C, 0.5f);
@@ -556,14 +567,14 @@ TEST(RowScaler, BlockReductionMatchesBlockMeansOnEveryLayout)
                     std::memcpy(block.data() + stride * j, row.data(), row.size());
                 }
                 for (std::int32_t n : Starts(dst)) {
-                    SCOPED_TRACE(l.Name() + " " + std::to_string(src) + " -> " + std::to_string(dst) + " rows " +
-                                 std::to_string(b) + " from " + std::to_string(n));
+                    SCOPED_TRACE(l.Name() + " " + std::to_string(src) + " -> " + std::to_string(dst) +
+                                 " rows " + std::to_string(b) + " from " + std::to_string(n));
                     const std::int32_t sx = s.Restart(n);
                     const std::int32_t count = dst - n;
                     std::vector<float> scratch(static_cast<std::size_t>(count) * C);
                     std::vector<std::uint8_t> out(static_cast<std::size_t>(count) * l.PixelBytes());
-                    s.ReduceBlock(C, block.data() + static_cast<std::ptrdiff_t>(sx) * l.PixelBytes(), count, b,
-                                  stride, scratch.data(), out.data());
+                    s.ReduceBlock(C, block.data() + static_cast<std::ptrdiff_t>(sx) * l.PixelBytes(), count,
+                                  b, stride, scratch.data(), out.data());
                     for (std::int32_t i = 0; i < count; ++i) {
                         const std::int64_t first = m.Index(n + i);
                         const std::int64_t run = m.Run(n + i);
@@ -662,24 +673,28 @@ TEST(RowScaler, BitRowsFollowTheMappingFromEveryBitOffset)
             const std::int32_t sx = s.Restart(n);
             const std::int32_t count = dst - n;
             for (std::int32_t offset = 0; offset < 8; ++offset) {
-                SCOPED_TRACE(std::to_string(src) + " -> " + std::to_string(dst) + " from " + std::to_string(n) +
-                             " offset " + std::to_string(offset));
+                SCOPED_TRACE(std::to_string(src) + " -> " + std::to_string(dst) + " from " +
+                             std::to_string(n) + " offset " + std::to_string(offset));
                 // The span as the caller passes it: the source bits moved to start at `offset`.
                 std::vector<std::uint8_t> span(static_cast<std::size_t>(src + 16) / 8 + 2, 0);
                 for (std::int64_t p = sx; p < src; ++p)
                     if (BitOf(source.data(), p))
-                        span[(p - sx + offset) >> 3] |= static_cast<std::uint8_t>(0x80 >> ((p - sx + offset) & 7));
+                        span[(p - sx + offset) >> 3] |=
+                            static_cast<std::uint8_t>(0x80 >> ((p - sx + offset) & 7));
                 // Room for whole expanded words and bytes.
-                std::vector<std::uint8_t> out(static_cast<std::size_t>(count) / 8 + 8 + 2 * span.size(), 0x5A);
+                std::vector<std::uint8_t> out(static_cast<std::size_t>(count) / 8 + 8 + 2 * span.size(),
+                                              0x5A);
                 std::int32_t bit = -1;
-                const auto* row =
-                    static_cast<const std::uint8_t*>(s.ScaleRow(0, span.data(), out.data(), count, offset, &bit));
+                const auto* row = static_cast<const std::uint8_t*>(
+                    s.ScaleRow(0, span.data(), out.data(), count, offset, &bit));
                 ASSERT_GE(bit, 0);
                 ASSERT_LT(bit, 8);
                 for (std::int32_t i = 0; i < count; ++i)
-                    ASSERT_EQ(BitOf(row, bit + i), BitOf(source.data(), m.Index(n + i))) << "destination " << n + i;
+                    ASSERT_EQ(BitOf(row, bit + i), BitOf(source.data(), m.Index(n + i)))
+                        << "destination " << n + i;
                 // Bit by bit output keeps the bits after the last one.
-                if (s.ExactFactor() != 1 && s.ExactFactor() != 2 && s.ExactFactor() != 4 && s.ExactFactor() != 8) {
+                if (s.ExactFactor() != 1 && s.ExactFactor() != 2 && s.ExactFactor() != 4 &&
+                    s.ExactFactor() != 8) {
                     ASSERT_EQ(row, out.data());
                     for (std::int32_t i = count; i < (count + 7) / 8 * 8; ++i)
                         ASSERT_EQ(BitOf(row, i), ((0x5A >> (7 - i % 8)) & 1) != 0);

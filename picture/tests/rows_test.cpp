@@ -1,9 +1,9 @@
 // Writing rows into pictures: conversion to the target's type, channel selection, coverage, row
 // mask samples and the copy and normal modes; and moving single channels between pictures.
 
+#include "colour/conversion/PixelRowConversion.h"
 #include "foundation/containers/GSFixArray.h"
 #include "foundation/object/GSAutoreleasePool.h"
-#include "colour/conversion/PixelRowConversion.h"
 #include "picture/core/GSPicture.h"
 #include "picture/rows/PictureAccessRecord.h"
 

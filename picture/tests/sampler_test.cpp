@@ -513,17 +513,17 @@ TEST(PixelSampler, ARunWritesWhatThePixelsWrite)
         int bytes;
         int values;
     };
-    const Case cases[] = {{0, kLayoutGrey8, 1, 1},       {1, kLayoutRGB8, 1, 3},        {2, kLayoutCMYK8, 1, 4},
-                          {-32, kLayoutQuad8, 1, 4},     {-64, kLayoutQuad16, 2, 4},    {0x1000, kLayoutFloat1, 4, 1},
+    const Case cases[] = {{0, kLayoutGrey8, 1, 1},       {1, kLayoutRGB8, 1, 3},
+                          {2, kLayoutCMYK8, 1, 4},       {-32, kLayoutQuad8, 1, 4},
+                          {-64, kLayoutQuad16, 2, 4},    {0x1000, kLayoutFloat1, 4, 1},
                           {0x1001, kLayoutFloat3, 4, 3}, {0x2001, kLayoutRGB16, 2, 3}};
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const SampleRun runs[] = {
-        {-2.3, 5.1, 0.93, 0.37},    // turned, entering and leaving through the border
-        {0.2, 3.4, 1.0 / 1.7, 0.0}, // enlarged along a row, from the border on
-        {3.7, 28.9, 0.5, -0.71},    // steep, crossing the top and bottom rows
-        {-40.0, -9.0, 0.0, 0.0},    // far outside
-        {nan, 4.0, 1.0, 0.0},
-        {5.0, 5.0, 1e12, 0.0}, // beyond the int32 grid after the first pixel
+        {-2.3, 5.1, 0.93, 0.37},                           // turned, entering and leaving through the border
+        {0.2, 3.4, 1.0 / 1.7, 0.0},                        // enlarged along a row, from the border on
+        {3.7, 28.9, 0.5, -0.71},                           // steep, crossing the top and bottom rows
+        {-40.0, -9.0, 0.0, 0.0},                           // far outside
+        {nan, 4.0, 1.0, 0.0},       {5.0, 5.0, 1e12, 0.0}, // beyond the int32 grid after the first pixel
     };
     constexpr std::int32_t kCount = 45;
     std::mt19937 rng(15);
@@ -543,7 +543,8 @@ TEST(PixelSampler, ARunWritesWhatThePixelsWrite)
                     for (bool edgeScale : {false, true})
                         for (const SampleRun& run : runs) {
                             PixelSampler s;
-                            ASSERT_NE(s.Setup(pic, withMask ? &mask : nullptr, flags, GSColor(1, 10, 200, 30, 255, 0)),
+                            ASSERT_NE(s.Setup(pic, withMask ? &mask : nullptr, flags,
+                                              GSColor(1, 10, 200, 30, 255, 0)),
                                       nullptr);
                             if (edgeScale)
                                 s.SetEdgeScale(GSDrawingMatrix(3, 0, 0, 3, 0, 0));
@@ -563,8 +564,8 @@ TEST(PixelSampler, ARunWritesWhatThePixelsWrite)
                                         withCoverage ? wantCov.data() + i * c.bytes : nullptr);
                                 }
                                 for (std::int32_t i = 0; i < kCount; ++i) {
-                                    ASSERT_EQ(std::memcmp(got.data() + i * pixelBytes, want.data() + i * pixelBytes,
-                                                          pixelBytes),
+                                    ASSERT_EQ(std::memcmp(got.data() + i * pixelBytes,
+                                                          want.data() + i * pixelBytes, pixelBytes),
                                               0)
                                         << "type " << c.type << " mask " << withMask << " flags " << flags
                                         << " edge scale " << edgeScale << " run at " << run.x << "," << run.y
@@ -621,8 +622,8 @@ TEST(PixelSampler, RowAfterRowRunsWriteWhatThePixelsWrite)
                             const std::int32_t row = pic == &second ? 10 - step : step;
                             // Every fourth run starts half a pixel later and is shorter.
                             const bool moved = row % 4 == 3;
-                            const SampleRun run{scene.x + (moved ? 0.5 : 0.0), scene.y + row * scene.dy, scene.dx,
-                                                0.0};
+                            const SampleRun run{scene.x + (moved ? 0.5 : 0.0), scene.y + row * scene.dy,
+                                                scene.dx, 0.0};
                             const std::int32_t count = scene.count - (moved ? 9 : 0);
                             const std::size_t bytes = static_cast<std::size_t>(count * channels);
                             std::vector<std::uint8_t> got(bytes, 0x5A), want(got);
@@ -634,8 +635,9 @@ TEST(PixelSampler, RowAfterRowRunsWriteWhatThePixelsWrite)
                                                         static_cast<float>(run.y)};
                                 one(&s, &p, want.data() + i * channels, wantCov.data() + i);
                             }
-                            ASSERT_EQ(got, want) << scene.name << " type " << type << " flags " << flags << " row "
-                                                 << row << (pic == &second ? " second picture" : "");
+                            ASSERT_EQ(got, want)
+                                << scene.name << " type " << type << " flags " << flags << " row " << row
+                                << (pic == &second ? " second picture" : "");
                             ASSERT_EQ(gotCov, wantCov) << scene.name << " flags " << flags << " row " << row;
                         }
                     }

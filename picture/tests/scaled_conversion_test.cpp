@@ -177,7 +177,8 @@ TEST(ScaledCopies, DrawnCopiesAverageAndConvertedCopiesTakeNearestPixels)
 // the converted copy of an HSV picture is made too.
 TEST(ScaledCopies, OtherPixelLayoutsTakeNearestPixels)
 {
-    for (std::int32_t type : {kPicTypeRGB | kPicDepthDouble, kPicTypeGrey | kPicDepthDouble, -16, kPicTypeHSV}) {
+    for (std::int32_t type :
+         {kPicTypeRGB | kPicDepthDouble, kPicTypeGrey | kPicDepthDouble, -16, kPicTypeHSV}) {
         SCOPED_TRACE(type);
         PIC source = Make(type, 7, 5);
         const std::int32_t pixel = StoredBytesPerPixelOfType(type);
@@ -193,7 +194,8 @@ TEST(ScaledCopies, OtherPixelLayoutsTakeNearestPixels)
                 for (std::int32_t y = 0; y < size.y; ++y)
                     for (std::int32_t x = 0; x < size.x; ++x)
                         ASSERT_EQ(0, std::memcmp(copy.GetRow(y) + x * pixel,
-                                                 source.GetRow(y * 5 / size.y) + (x * 7 / size.x) * pixel, pixel))
+                                                 source.GetRow(y * 5 / size.y) + (x * 7 / size.x) * pixel,
+                                                 pixel))
                             << mode << ": " << x << "," << y;
             }
     }

@@ -2,13 +2,13 @@
 // turned picture lands, backgrounds and masks at the borders, and the same pixels whether the
 // passes run in bands on the pool or on one thread.
 
+#include "colour/value/GSColor.h"
 #include "foundation/thread/GSGenericThreadActionObject.h"
 #include "foundation/thread/GSThreadActionObject.h"
 #include "picture/core/PIC.h"
-#include "picture_test_support.h"
 #include "picture/geometry/PICShearRotation.h"
 #include "picture/geometry/ResampleKernels.h"
-#include "colour/value/GSColor.h"
+#include "picture_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 #include <vector>
 
 namespace {
-
 
 double Lanczos3(double x)
 {
@@ -39,7 +38,8 @@ public:
     }
     void Execute() override
     {
-        status = m_source.RotateByShears(m_mask, m_result, m_resultMask, m_angle, 0, GSColor::White, 0, nullptr, 0.0);
+        status = m_source.RotateByShears(m_mask, m_result, m_resultMask, m_angle, 0, GSColor::White, 0,
+                                         nullptr, 0.0);
     }
     GSStatus status = 1;
 
@@ -151,7 +151,8 @@ TEST(ShearRotation, BackgroundsAndMasksAtTheBorders)
     // the colour is the picture's own, not mixed with anything outside.
     PIC mask = picture_test::MakeLevelPicture(kPicTypeGrey, 50, 30, 255);
     PIC resultMask;
-    ASSERT_EQ(source.RotateByShears(&mask, result, &resultMask, 0.5, 0, GSColor::RGBWhite, 0, Lanczos3, 3.0), 0);
+    ASSERT_EQ(source.RotateByShears(&mask, result, &resultMask, 0.5, 0, GSColor::RGBWhite, 0, Lanczos3, 3.0),
+              0);
     EXPECT_EQ(resultMask.GetRow(0)[0], 0);
     EXPECT_GE(resultMask.GetRow(cy)[cx], 254);
     int mixed = 0;

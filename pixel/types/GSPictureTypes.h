@@ -265,7 +265,8 @@ constexpr std::int32_t ScreenPictureType()
 }
 
 // No extra channels; the channel count is written and returned.
-inline std::int32_t GetTypeChannelLayout(std::int32_t type, std::int32_t* extraChannels, std::int32_t* channels)
+inline std::int32_t GetTypeChannelLayout(std::int32_t type, std::int32_t* extraChannels,
+                                         std::int32_t* channels)
 {
     std::int32_t count = ChannelCountOfType(type);
     if (extraChannels)

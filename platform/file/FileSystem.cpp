@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <sys/random.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -245,8 +245,8 @@ bool NamesOpenFile(int descriptor, const std::string& path)
 {
     struct stat open;
     struct stat named;
-    return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
+    return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 int CreateUnique(const std::string& folder, const std::string& prefix, const std::string& suffix, bool locked,

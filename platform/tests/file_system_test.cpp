@@ -1,9 +1,9 @@
 // The platform's file layer: the file object as a stream, exclusive creation, the renames that
 // never leave a name missing or replace what they must not, and the mode-bit read-only test.
 
-#include "platform/tests/TestFolder.h"
 #include "platform/file/FileSystem.h"
 #include "platform/file/PosixFile.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

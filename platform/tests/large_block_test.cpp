@@ -27,5 +27,5 @@ TEST(LargeBlock, ImpossibleSizesGiveNull)
     EXPECT_EQ(platform::AllocateLargeBlock(0), nullptr);
     EXPECT_EQ(platform::AllocateLargeBlock(SIZE_MAX), nullptr);
     EXPECT_EQ(platform::AllocateLargeBlock(SIZE_MAX / 2), nullptr); // more than any address space
-    platform::FreeLargeBlock(nullptr, platform::kLargeBlockBytes); // nothing
+    platform::FreeLargeBlock(nullptr, platform::kLargeBlockBytes);  // nothing
 }

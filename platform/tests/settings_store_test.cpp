@@ -3,8 +3,8 @@
 // stores on one file never losing each other's changes, a damaged file moved aside and never
 // overwritten, no temporary files left behind.
 
-#include "platform/tests/TestFolder.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include "picture/core/PIC.h"
 #include "ui/cell/GSCellText.h"
 #include "ui/control/GSCompoundString.h"
-#include "ui/list/GSMatrixInterface.h"
-#include "ui/toolkit/GSWindow.h"
 #include "ui/frame/GSMarks.h"
 #include "ui/frame/GSToolbarItems.h"
 #include "ui/framework/CWnd.h"
+#include "ui/list/GSMatrixInterface.h"
+#include "ui/toolkit/GSWindow.h"
 #include "ui/window/GSBaseWindow.h"
 #include "ui/window/GSWindowFrames.h"
 
@@ -322,8 +322,8 @@ std::int16_t GSCell::ShouldEditTitle(const GSEvent& event, const GSIntRect& rect
 }
 
 std::int16_t GSCell::EditTextInPlace(const GSIntRect& rect, std::int16_t select, GSRange selection,
-                                     const GSFont& font, std::int32_t options, std::int32_t field, GSString& text,
-                                     std::int32_t* end)
+                                     const GSFont& font, std::int32_t options, std::int32_t field,
+                                     GSString& text, std::int32_t* end)
 {
     if (end)
         *end = 1;
@@ -753,7 +753,8 @@ GSIntRect GSCell::DrawPopupBezel(GSDrawing* drawing, const GSIntRect& rect)
     if (enabled && IsDrawnDisabled(0) == 0)
         state += 4;
     if (drawing)
-        (void)DrawPopupArrowPart(drawing, m_window, rect, style, state); // the part drawn is the one computed above
+        (void)DrawPopupArrowPart(drawing, m_window, rect, style,
+                                 state); // the part drawn is the one computed above
     return GetPopupContentRect(rect);
 }
 

@@ -81,8 +81,8 @@ class GSCellTextEditor
 public:
     virtual ~GSCellTextEditor() = default;
     virtual std::int32_t Run(GSBaseWindow* host, const GSIntRect& screenRect, std::int16_t select,
-                             GSRange selection, const GSFont& font, std::int32_t options,
-                             std::int32_t field, GSString& text) = 0;
+                             GSRange selection, const GSFont& font, std::int32_t options, std::int32_t field,
+                             GSString& text) = 0;
 };
 // Registers the editor (null: none; cells then edit nothing).
 void SetCellTextEditor(GSCellTextEditor* editor);
@@ -175,8 +175,9 @@ public:
     // Edits the text in place over the rectangle through the registered editor, in a host that is a
     // user window. Answers 1 when the edit was confirmed and changed the text (handed back in text);
     // end gets how it ended (1 cancelled, also when the cell went meanwhile: it is not touched).
-    std::int16_t EditTextInPlace(const GSIntRect& rect, std::int16_t select, GSRange selection, const GSFont& font,
-                                 std::int32_t options, std::int32_t field, GSString& text, std::int32_t* end);
+    std::int16_t EditTextInPlace(const GSIntRect& rect, std::int16_t select, GSRange selection,
+                                 const GSFont& font, std::int32_t options, std::int32_t field, GSString& text,
+                                 std::int32_t* end);
     // The title edited with everything selected in the second interface font; a change becomes the
     // title. 1 with a window, 0 without.
     std::int16_t EditTitle(const GSIntRect& rect, GSString& text);

@@ -41,32 +41,41 @@ GSCheckableStringCell::~GSCheckableStringCell() = default;
 void GSCheckableStringCell::SetChecked(std::int16_t checked, std::int16_t redraw)
 {
     SetMouseDown(0, 0);
-    if (checked != m_checked) m_checked = checked;
-    if (redraw) SetNeedsDisplay(nullptr);
+    if (checked != m_checked)
+        m_checked = checked;
+    if (redraw)
+        SetNeedsDisplay(nullptr);
 }
 
 void GSCheckableStringCell::SetShowCheckBox(std::int16_t on)
 {
     m_checkBox = on ? 1 : 0;
-    if (on) m_radioMark = 0;
+    if (on)
+        m_radioMark = 0;
 }
 
 void GSCheckableStringCell::SetShowRadioMark(std::int16_t on)
 {
     m_radioMark = on ? 1 : 0;
-    if (on) m_checkBox = 0;
+    if (on)
+        m_checkBox = 0;
 }
 
 void GSCheckableStringCell::SetPicture(const PIC* picture)
 {
     m_picture.reset();
-    if (!picture || picture->IsEmpty()) return;
+    if (!picture || picture->IsEmpty())
+        return;
     auto copy = std::make_unique<PIC>();
-    if (copy->CopyFrom(*picture) != 0) return; // without memory the cell shows no picture
+    if (copy->CopyFrom(*picture) != 0)
+        return; // without memory the cell shows no picture
     m_picture = std::move(copy);
 }
 
-const PIC& GSCheckableStringCell::GetPicture() const { return m_picture ? *m_picture : EmptyPicture(); }
+const PIC& GSCheckableStringCell::GetPicture() const
+{
+    return m_picture ? *m_picture : EmptyPicture();
+}
 
 void GSCheckableStringCell::ResetOptions()
 {
@@ -109,7 +118,8 @@ GSCell* GSCheckableStringCell::CopyCell() const
 
 GSStatus GSCheckableStringCell::CopyTo(GSObject* other)
 {
-    if (!other || other->GetRuntimeClass() != GetRuntimeClass()) return 1;
+    if (!other || other->GetRuntimeClass() != GetRuntimeClass())
+        return 1;
     CopySettingsTo(*static_cast<GSCheckableStringCell*>(other), true);
     return 0;
 }
@@ -117,26 +127,31 @@ GSStatus GSCheckableStringCell::CopyTo(GSObject* other)
 void GSCheckableStringCell::TakeFromTreeNode(GSCheckableStringTree* node)
 {
     m_node = node;
-    if (!node) return;
+    if (!node)
+        return;
     m_text = node->GetString();
     m_checked = static_cast<std::int16_t>(node->GetCheckState());
-    if (node->GetCheckBoxFlag()) SetShowCheckBox(1);
+    if (node->GetCheckBoxFlag())
+        SetShowCheckBox(1);
     m_option = static_cast<std::int16_t>(node->GetDisplayFlag());
     m_reserveMarkSpace = static_cast<std::int16_t>(node->GetLinkFlag());
     SetMouseDown(0, 0);
 }
 
-// ---- geometry ----------------------------------------------------------------------------------------------
+// ---- geometry
+// ----------------------------------------------------------------------------------------------
 
 GSIntRect GSCheckableStringCell::GetContentRect(const GSIntRect& frame)
 {
-    if (!HasMark() && !m_reserveMarkSpace) return frame;
+    if (!HasMark() && !m_reserveMarkSpace)
+        return frame;
     GSFont font = GSFont::GetStandardFont();
     GSIntRect rect = frame;
     rect.x += m_treeIndent;
     rect.width = std::max(0, rect.width - m_treeIndent);
     const GSIntRect square = GetCheckBoxRect(rect, font);
-    const std::int32_t left = square.x + square.width + ScaleForUI(static_cast<std::int32_t>(font.MeasureText(" ").x + 0.49f));
+    const std::int32_t left =
+        square.x + square.width + ScaleForUI(static_cast<std::int32_t>(font.MeasureText(" ").x + 0.49f));
     return GSIntRect{left, frame.y, std::max(0, frame.x + frame.width - left), frame.height};
 }
 
@@ -147,8 +162,10 @@ GSIntRect GSCheckableStringCell::HitArea(const GSIntRect& frame, GSFont& font) c
     rect.width = std::max(0, rect.width - m_treeIndent);
     GSIntRect area = GetCheckBoxRect(rect, font);
     if (m_textToggles) {
-        std::int32_t right = area.x + area.width + ScaleForUI(static_cast<std::int32_t>(font.MeasureText(" ").x + 0.49f));
-        if (m_picture && !m_picture->IsEmpty()) right += area.height + ScaleForUI(kPictureSpacing);
+        std::int32_t right =
+            area.x + area.width + ScaleForUI(static_cast<std::int32_t>(font.MeasureText(" ").x + 0.49f));
+        if (m_picture && !m_picture->IsEmpty())
+            right += area.height + ScaleForUI(kPictureSpacing);
         right += static_cast<std::int32_t>(font.MeasureText(m_text).x + 0.49f);
         area.width = std::min(right, frame.x + frame.width) - area.x;
         area.y = frame.y;
@@ -157,12 +174,14 @@ GSIntRect GSCheckableStringCell::HitArea(const GSIntRect& frame, GSFont& font) c
     return area;
 }
 
-// ---- drawing --------------------------------------------------------------------------------------------------
+// ---- drawing
+// --------------------------------------------------------------------------------------------------
 
 void GSCheckableStringCell::Draw(GSDrawing* drawing, const GSIntRect& frame, void* context)
 {
     (void)context;
-    if (IsDrawnDisabled(0) == 2 || !drawing) return;
+    if (IsDrawnDisabled(0) == 2 || !drawing)
+        return;
     GSFont font = GSFont::GetStandardFont();
     GSIntRect rect = frame;
     if (HasMark()) {
@@ -188,15 +207,19 @@ void GSCheckableStringCell::Draw(GSDrawing* drawing, const GSIntRect& frame, voi
                        IsDrawnDisabled(0) ? 0 : 1, kCellTextTruncateEnd, nullptr);
 }
 
-// ---- mouse --------------------------------------------------------------------------------------------------------
+// ---- mouse
+// --------------------------------------------------------------------------------------------------------
 
 std::int16_t GSCheckableStringCell::HandleMouse(const GSIntRect& frame, const GSEvent& event)
 {
-    if (GetDisabledState() != 0) return 0;
-    if (!HasMark() || (event.kind != kEventLeftPress && event.kind != kEventLeftRelease)) return 0;
+    if (GetDisabledState() != 0)
+        return 0;
+    if (!HasMark() || (event.kind != kEventLeftPress && event.kind != kEventLeftRelease))
+        return 0;
     GSFont font = GSFont::GetStandardFont();
     const GSIntRect area = HitArea(frame, font);
-    if (!IntRectContains(area, ScreenToWindow(event.screen))) return 0;
+    if (!IntRectContains(area, ScreenToWindow(event.screen)))
+        return 0;
     if (event.kind == kEventLeftRelease) {
         SetMouseDown(0, 0);
         m_checked = m_checked ? 0 : 1;
@@ -204,15 +227,19 @@ std::int16_t GSCheckableStringCell::HandleMouse(const GSIntRect& frame, const GS
         if (m_selectWhenChecked && m_checked) {
             SetHighlighted(1, 0);
             SendAction(kCellActionFinal);
-            if (guard.Deleted()) return 1;
+            if (guard.Deleted())
+                return 1;
         }
         SetNeedsDisplay(nullptr);
-        if (m_node) m_node->SetCheckState(static_cast<std::uint16_t>(m_checked));
+        if (m_node)
+            m_node->SetCheckState(static_cast<std::uint16_t>(m_checked));
         SendAction(kActionToggled);
         return 1;
     }
-    if (event.clickCount != 1) return 0;
+    if (event.clickCount != 1)
+        return 0;
     GSBaseWindow* host = GetWindow();
-    if (host && host->QueryInterface("MatrixInterface")) return 0; // the matrix takes presses itself
+    if (host && host->QueryInterface("MatrixInterface"))
+        return 0; // the matrix takes presses itself
     return 1;
 }

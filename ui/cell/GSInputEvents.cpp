@@ -45,7 +45,8 @@ bool EventFromMessage(const LoopMessage& message, GSEvent& out)
 
 bool NotePointerMessage(const LoopMessage& message)
 {
-    if (message.kind != msg::PointerDown && message.kind != msg::PointerUp && message.kind != msg::PointerUpdate)
+    if (message.kind != msg::PointerDown && message.kind != msg::PointerUp &&
+        message.kind != msg::PointerUpdate)
         return false;
     // The pen's pressure (through the pressure curve) and tilt as the input translation reads them.
     std::int16_t device = kDeviceMouse;

@@ -23,14 +23,19 @@ namespace {
 ReturnFocusToDocumentHandler gReturnFocusHandler = nullptr;
 
 // Floats become integers by adding 0.49 and taking the floor.
-inline double Rounded(double x) { return std::floor(x + 0.49); }
+inline double Rounded(double x)
+{
+    return std::floor(x + 0.49);
+}
 
 // The modifier factor of the keys held: 10 with exactly Ctrl, 0.1 with exactly Shift, else 1.
 float HeldKeyFactor()
 {
     const std::uint32_t mods = GetModifierKeyState() & (kModifierShift | kModifierControl | kModifierAlt);
-    if (mods == kModifierControl) return 10.0f;
-    if (mods == kModifierShift) return 0.1f;
+    if (mods == kModifierControl)
+        return 10.0f;
+    if (mods == kModifierShift)
+        return 0.1f;
     return 1.0f;
 }
 
@@ -42,16 +47,21 @@ GSFloatValueModifier& SharedModifier()
 
 void ForgetValueModifierDelegate(GSControl* control)
 {
-    if (SharedModifier().GetDelegate() == control) SharedModifier().SetDelegate(nullptr);
+    if (SharedModifier().GetDelegate() == control)
+        SharedModifier().SetDelegate(nullptr);
 }
 
 } // namespace
 
-void SetReturnFocusToDocumentHandler(ReturnFocusToDocumentHandler handler) { gReturnFocusHandler = handler; }
+void SetReturnFocusToDocumentHandler(ReturnFocusToDocumentHandler handler)
+{
+    gReturnFocusHandler = handler;
+}
 
 void ReturnFocusToDocument()
 {
-    if (gReturnFocusHandler) gReturnFocusHandler();
+    if (gReturnFocusHandler)
+        gReturnFocusHandler();
 }
 
 // ---- construction ------------------------------------------------------------------------------------
@@ -65,7 +75,8 @@ GSControl::~GSControl()
 {
     // The shared value modifier must not keep a control that goes.
     ForgetValueModifierDelegate(this);
-    if ((m_flags & kOwnsDelegate) && m_delegate) delete m_delegate;
+    if ((m_flags & kOwnsDelegate) && m_delegate)
+        delete m_delegate;
 }
 
 // ---- value modifier ------------------------------------------------------------------------------------
@@ -86,12 +97,14 @@ void GSControl::SetModifiedValue(void* modifier, float value, bool final)
     }
     m_changePending = !final;
     NotifyAction(final ? kActionFinal : kActionLive);
-    if (GSWindow* window = GetWindow()) window->UpdateWindowAndChildren();
+    if (GSWindow* window = GetWindow())
+        window->UpdateWindowAndChildren();
 }
 
 bool GSControl::HandleValueModifierEvent(const GSEvent& event, const GSFrame& frame)
 {
-    if (m_state != kEnabled) return false;
+    if (m_state != kEnabled)
+        return false;
     // One modifier serves every control, so that the cursor it shows is taken back when the
     // pointer leaves.
     GSFloatValueModifier& modifier = SharedModifier();
@@ -107,11 +120,13 @@ bool GSControl::HandleValueModifierEvent(const GSEvent& event, const GSFrame& fr
     return modifier.HandleEvent(event, frame);
 }
 
-// ---- the value modifier ---------------------------------------------------------------------------------------------
+// ---- the value modifier
+// ---------------------------------------------------------------------------------------------
 
 void GSFloatValueModifier::SetDelegate(GSFloatValueModifierDelegate* delegate)
 {
-    if (delegate == m_delegate) return;
+    if (delegate == m_delegate)
+        return;
     m_delegate = delegate;
     m_dragMode = 0;
     m_unitChoice = true;
@@ -122,19 +137,25 @@ void GSFloatValueModifier::SetDelegate(GSFloatValueModifierDelegate* delegate)
 
 float GSFloatValueModifier::GetStep(std::uint32_t modifiers) const
 {
-    if (m_unitChoice) return m_delegate->GetSmallModifierStep() * GetModifierStepFactor(modifiers);
-    if (modifiers & kModifierControl) return m_delegate->GetLargeModifierStep();
-    if (modifiers & kModifierShift) return m_delegate->GetSmallModifierStep();
+    if (m_unitChoice)
+        return m_delegate->GetSmallModifierStep() * GetModifierStepFactor(modifiers);
+    if (modifiers & kModifierControl)
+        return m_delegate->GetLargeModifierStep();
+    if (modifiers & kModifierShift)
+        return m_delegate->GetSmallModifierStep();
     return m_delegate->GetModifierStep();
 }
 
 bool GSFloatValueModifier::HandleEvent(const GSEvent& event, const GSFrame& frame)
 {
-    if (!m_delegate) return false;
+    if (!m_delegate)
+        return false;
     const platform::Point p = event.screen;
-    const bool inside = p.x >= frame.x && p.y >= frame.y && p.x < frame.x + frame.width && p.y < frame.y + frame.height;
+    const bool inside =
+        p.x >= frame.x && p.y >= frame.y && p.x < frame.x + frame.width && p.y < frame.y + frame.height;
     if ((event.kind & KeyDown) && !(event.kind & CharacterFlag)) {
-        if (!m_keyboardSteps || (event.key != kKeyCodeUp && event.key != kKeyCodeDown)) return false;
+        if (!m_keyboardSteps || (event.key != kKeyCodeUp && event.key != kKeyCodeDown))
+            return false;
         const float step = GetStep(event.modifiers) * (event.key == kKeyCodeUp ? 1.0f : -1.0f);
         m_delegate->SetModifiedValue(this, m_delegate->GetModifiedValue() + step, true);
         return true;
@@ -142,9 +163,10 @@ bool GSFloatValueModifier::HandleEvent(const GSEvent& event, const GSFrame& fram
     if (event.kind & ScrollWheel) {
         std::int16_t used = 0;
         const std::int32_t direction = GetWheelStepDirection(event, 0, &used);
-        if (direction == 0) return false;
-        m_delegate->SetModifiedValue(this, m_delegate->GetModifiedValue() + float(direction) * GetStep(event.modifiers),
-                                     true);
+        if (direction == 0)
+            return false;
+        m_delegate->SetModifiedValue(
+            this, m_delegate->GetModifiedValue() + float(direction) * GetStep(event.modifiers), true);
         return true;
     }
     if (event.kind & (MouseMoved | ModifiersChanged)) {
@@ -157,7 +179,8 @@ bool GSFloatValueModifier::HandleEvent(const GSEvent& event, const GSFrame& fram
     }
     const bool middle = (event.kind & OtherMouseDown) != 0;
     const bool ctrlLeft = (event.kind & LeftMouseDown) && (event.modifiers & kModifierControl);
-    if ((middle || ctrlLeft) && inside) return TrackDrag(event);
+    if ((middle || ctrlLeft) && inside)
+        return TrackDrag(event);
     return false;
 }
 
@@ -168,7 +191,8 @@ bool GSFloatValueModifier::TrackDrag(const GSEvent& press)
     const float start = m_delegate->GetModifiedValue();
     float last = start;
     bool changed = false;
-    if (m_captureWindow) BeginInputCapture(m_captureWindow);
+    if (m_captureWindow)
+        BeginInputCapture(m_captureWindow);
     GSEvent event;
     while (GetNextInputEvent(event, true, true)) {
         if (event.kind & (MouseMoved | LeftMouseDragged | OtherMouseDragged | RightMouseDragged)) {
@@ -182,11 +206,15 @@ bool GSFloatValueModifier::TrackDrag(const GSEvent& press)
             }
             continue;
         }
-        if (event.kind & releaseKind) break;
-        if ((event.kind & KeyDown) && event.key == kKeyCodeEscape) break;
+        if (event.kind & releaseKind)
+            break;
+        if ((event.kind & KeyDown) && event.key == kKeyCodeEscape)
+            break;
     }
-    if (m_captureWindow) EndInputCapture();
-    if (changed && m_dragMode == 0) m_delegate->SetModifiedValue(this, last, true);
+    if (m_captureWindow)
+        EndInputCapture();
+    if (changed && m_dragMode == 0)
+        m_delegate->SetModifiedValue(this, last, true);
     return true;
 }
 
@@ -210,21 +238,27 @@ void GSControl::AttachToWindow(GSBaseWindow* window)
         // Attaching again while attached would restore the saved value that the first attach
         // marked as taken (mixed): the current value stays instead.
         const bool wasAttached = m_parent != nullptr;
-        if (wasAttached && m_shortcuts) m_shortcuts->Unregister();
+        if (wasAttached && m_shortcuts)
+            m_shortcuts->Unregister();
         m_parent = window;
-        if (!wasAttached) RestoreValue();
+        if (!wasAttached)
+            RestoreValue();
         StateDidChange(m_state);
-        if (m_shortcuts) m_shortcuts->Register(window, this);
+        if (m_shortcuts)
+            m_shortcuts->Register(window, this);
         return;
     }
-    if (m_shortcuts) m_shortcuts->Unregister();
-    if (m_parent) SaveValue();
+    if (m_shortcuts)
+        m_shortcuts->Unregister();
+    if (m_parent)
+        SaveValue();
     m_parent = nullptr;
 }
 
 void GSControl::SetState(std::int32_t state)
 {
-    if (state == m_state) return;
+    if (state == m_state)
+        return;
     const std::int32_t previous = m_state;
     m_state = state;
     StateDidChange(previous);
@@ -238,11 +272,14 @@ void GSControl::SetTriState(bool on)
 void GSControl::StateDidChange(std::int32_t previous)
 {
     (void)previous;
-    if (!m_parent) return;
+    if (!m_parent)
+        return;
     CWnd* native = GetDialogItem();
     GSWindow* own = GetWindow();
-    if (!native && own) native = own->GetNativeWindow();
-    if (!native || !native->IsBound()) return;
+    if (!native && own)
+        native = own->GetNativeWindow();
+    if (!native || !native->IsBound())
+        return;
     if (m_state == kHidden) {
         if (own && own->GetNativeWindow() == native)
             own->Hide();
@@ -267,9 +304,12 @@ void GSControl::RangeChanged(float minimum, float maximum)
 
 void GSControl::SetRange(float minimum, float maximum)
 {
-    if (std::isnan(minimum)) minimum = kUnsetFloat;
-    if (std::isnan(maximum)) maximum = kUnsetFloat;
-    if (minimum == m_minimum && maximum == m_maximum) return;
+    if (std::isnan(minimum))
+        minimum = kUnsetFloat;
+    if (std::isnan(maximum))
+        maximum = kUnsetFloat;
+    if (minimum == m_minimum && maximum == m_maximum)
+        return;
     m_minimum = minimum;
     m_maximum = maximum;
     RangeChanged(minimum, maximum);
@@ -277,8 +317,10 @@ void GSControl::SetRange(float minimum, float maximum)
 
 float GSControl::GetLineStep()
 {
-    if (const void* step = GetAttribute("GSSliderLineStep")) return *static_cast<const float*>(step);
-    if (IsFloatSet(m_minimum) && IsFloatSet(m_maximum)) return (m_maximum - m_minimum) * 0.01f;
+    if (const void* step = GetAttribute("GSSliderLineStep"))
+        return *static_cast<const float*>(step);
+    if (IsFloatSet(m_minimum) && IsFloatSet(m_maximum))
+        return (m_maximum - m_minimum) * 0.01f;
     return 0.0f;
 }
 
@@ -288,7 +330,8 @@ float GSControl::GetFineStep()
     if (GetShortAttribute("GSSliderIntegerMode", 0) != 0 && std::fabs(step) < 1.0f)
         step = step > 0.0f ? 1.0f : -1.0f;
     const float granularity = GetFloatAttribute("GSSliderGranularity", 0.0f);
-    if (granularity > 0.0f && step < granularity) step = granularity;
+    if (granularity > 0.0f && step < granularity)
+        step = granularity;
     return step;
 }
 
@@ -330,24 +373,28 @@ GSControl* GSControl::GetControlAttribute(const char* name)
     return static_cast<GSControl*>(const_cast<void*>(GetAttribute(name)));
 }
 
-// ---- values ---------------------------------------------------------------------------------------------------
+// ---- values
+// ---------------------------------------------------------------------------------------------------
 
 void GSControl::SetMixed(bool on)
 {
-    if (on) SetMixedShown(true);
+    if (on)
+        SetMixedShown(true);
     SetCheckState(on ? 2 : 0);
 }
 
 std::int32_t GSControl::GetCheckState()
 {
     const std::int32_t value = GetValue();
-    if (value == kControlMixedValue && (m_flags & (kMixedShown | kTriState))) return 2;
+    if (value == kControlMixedValue && (m_flags & (kMixedShown | kTriState)))
+        return 2;
     return value != 0 ? 1 : 0;
 }
 
 void GSControl::SetCheckState(std::int32_t state)
 {
-    if (GetCheckState() == state) return;
+    if (GetCheckState() == state)
+        return;
     if (state == 2 && (m_flags & (kMixedShown | kTriState)))
         SetValue(kControlMixedValue);
     else
@@ -372,11 +419,15 @@ GSString GSControl::GetValueString()
     return text;
 }
 
-void GSControl::SetValueString(const GSString& text) { SetValue(text.LongValue()); }
+void GSControl::SetValueString(const GSString& text)
+{
+    SetValue(text.LongValue());
+}
 
 void GSControl::SetWindowText(const GSString& text)
 {
-    if (text.Compare(m_windowText) == 0) return;
+    if (text.Compare(m_windowText) == 0)
+        return;
     m_windowText = text;
     StateDidChange(m_state);
 }
@@ -417,11 +468,13 @@ void GSControl::SetMixedShown(bool on)
     SetFlagBit(kMixedShown, on);
 }
 
-// ---- notification -----------------------------------------------------------------------------------------------
+// ---- notification
+// -----------------------------------------------------------------------------------------------
 
 void GSControl::NotifyAction(std::int32_t kind)
 {
-    if (kind == kActionFinal && !IsMixed()) SetMixedShown(false);
+    if (kind == kActionFinal && !IsMixed())
+        SetMixedShown(false);
     if (m_delegate && GetMuteCount() == 0) {
         if (kind > kActionLive) {
             m_delegate->ControlAction(kind, this);
@@ -439,7 +492,8 @@ void GSControl::NotifyAction(std::int32_t kind)
             m_delegate->ControlAction(kind, this);
         }
     }
-    if (kind != kActionFinal) return;
+    if (kind != kActionFinal)
+        return;
     ReturnFocusAfterChange();
 }
 
@@ -452,7 +506,8 @@ void GSControl::SetDelegate(GSControlDelegate* delegate, bool owned)
 void GSControl::MuteNotifications(bool mute)
 {
     std::int32_t count = GetMuteCount() + (mute ? 1 : -1);
-    if (count < 0 || count >= 128) count = 0;
+    if (count < 0 || count >= 128)
+        count = 0;
     m_flags = (m_flags & ~kMuteMask) | static_cast<std::uint32_t>(count);
 }
 
@@ -472,7 +527,8 @@ std::int32_t GSControl::GetDragMode() const
     return raw >= 4 ? raw - 8 : raw; // a signed 3-bit number
 }
 
-// ---- native window ------------------------------------------------------------------------------------------------
+// ---- native window
+// ------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -483,31 +539,38 @@ platform::WindowHandle FindItemIn(platform::WindowHandle parent, std::int32_t id
 
 } // namespace
 
-CWnd* GSControl::GetDialogItem() { return GetDialogItem(m_parent); }
+CWnd* GSControl::GetDialogItem()
+{
+    return GetDialogItem(m_parent);
+}
 
 CWnd* GSControl::GetDialogItem(GSBaseWindow* parent)
 {
-    if (m_controlId == 0 || !parent) return nullptr;
+    if (m_controlId == 0 || !parent)
+        return nullptr;
     CWnd* native = parent->GetNativeWindow();
-    if (!native || !native->IsBound()) return nullptr;
-    const platform::WindowHandle item =
-        FindItemIn(native->GetSafeHwnd(), m_controlId);
+    if (!native || !native->IsBound())
+        return nullptr;
+    const platform::WindowHandle item = FindItemIn(native->GetSafeHwnd(), m_controlId);
     return item ? CWnd::FromHandle(item) : nullptr;
 }
 
 GSString GSControl::GetDialogItemText()
 {
-    if (m_controlId == 0 || !m_parent) return GSString();
+    if (m_controlId == 0 || !m_parent)
+        return GSString();
     CWnd* native = m_parent->GetNativeWindow();
-    if (!native || !native->IsBound()) return GSString();
-    const platform::WindowHandle item =
-        FindItemIn(native->GetSafeHwnd(), m_controlId);
-    if (!item) return GSString();
+    if (!native || !native->IsBound())
+        return GSString();
+    const platform::WindowHandle item = FindItemIn(native->GetSafeHwnd(), m_controlId);
+    if (!item)
+        return GSString();
     const std::u16string text = platform::GetWindowText(item);
     return GSString(text.data(), static_cast<std::int64_t>(text.size()));
 }
 
-// ---- panel shortcuts ---------------------------------------------------------------------------------------------------
+// ---- panel shortcuts
+// ---------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -522,12 +585,16 @@ void GSPanelShortcutController::SetRegistrar(Registrar registrar, Unregistrar un
     gUnregistrar = unregistrar;
 }
 
-GSPanelShortcutController::~GSPanelShortcutController() { Unregister(); }
+GSPanelShortcutController::~GSPanelShortcutController()
+{
+    Unregister();
+}
 
 void GSPanelShortcutController::AddShortcut(std::int32_t key, std::int32_t modifiers, std::int32_t value)
 {
     for (std::int32_t v : m_values)
-        if (v == value) return;
+        if (v == value)
+            return;
     m_keys.push_back(key);
     m_modifiers.push_back(modifiers);
     m_values.push_back(value);
@@ -536,7 +603,8 @@ void GSPanelShortcutController::AddShortcut(std::int32_t key, std::int32_t modif
 void GSPanelShortcutController::RemoveShortcut(std::int32_t value)
 {
     for (std::size_t i = m_values.size(); i-- > 0;) {
-        if (m_values[i] != value) continue;
+        if (m_values[i] != value)
+            continue;
         m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(i));
         m_modifiers.erase(m_modifiers.begin() + static_cast<std::ptrdiff_t>(i));
         m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(i));
@@ -550,7 +618,8 @@ void GSPanelShortcutController::Register(GSBaseWindow* parent, GSPanelShortcutDe
     const std::int32_t first = (gRegistrar && parent && count > 0) ? gRegistrar(parent, this, count) : -1;
     if (first <= 0) {
         // No floating panel reserved numbers: the shortcuts stay stored but inactive.
-        if (first == 0 && gUnregistrar) gUnregistrar(parent, this);
+        if (first == 0 && gUnregistrar)
+            gUnregistrar(parent, this);
         return;
     }
     m_firstCommand = first;
@@ -560,7 +629,8 @@ void GSPanelShortcutController::Register(GSBaseWindow* parent, GSPanelShortcutDe
 
 void GSPanelShortcutController::Unregister()
 {
-    if (m_parent && gUnregistrar) gUnregistrar(m_parent, this);
+    if (m_parent && gUnregistrar)
+        gUnregistrar(m_parent, this);
     m_firstCommand = -1;
     m_parent = nullptr;
     m_target = nullptr;
@@ -577,7 +647,8 @@ void GSPanelShortcutController::Clear()
 std::int32_t GSPanelShortcutController::FindShortcutIndex(std::int32_t key, std::int32_t modifiers) const
 {
     for (std::size_t i = 0; i < m_keys.size(); ++i)
-        if (m_keys[i] == key && m_modifiers[i] == modifiers) return static_cast<std::int32_t>(i);
+        if (m_keys[i] == key && m_modifiers[i] == modifiers)
+            return static_cast<std::int32_t>(i);
     return -1;
 }
 
@@ -589,30 +660,40 @@ std::int32_t GSPanelShortcutController::ValidateShortcut(std::int32_t key, std::
 bool GSPanelShortcutController::PerformShortcut(std::int32_t key, std::int32_t modifiers)
 {
     const std::int32_t index = FindShortcutIndex(key, modifiers);
-    if (index < 0 || !m_target) return false;
+    if (index < 0 || !m_target)
+        return false;
     m_target->PanelShortcut(index, m_values[static_cast<std::size_t>(index)]);
     return true;
 }
 
 void GSControl::AddPanelShortcut(std::int32_t key, std::int32_t modifiers, std::int32_t value)
 {
-    if (m_shortcuts) m_shortcuts->Unregister();
-    if (!m_shortcuts) m_shortcuts = std::make_unique<GSPanelShortcutController>();
+    if (m_shortcuts)
+        m_shortcuts->Unregister();
+    if (!m_shortcuts)
+        m_shortcuts = std::make_unique<GSPanelShortcutController>();
     m_shortcuts->AddShortcut(key, modifiers, value);
-    if (m_parent) m_shortcuts->Register(m_parent, this);
+    if (m_parent)
+        m_shortcuts->Register(m_parent, this);
 }
 
 void GSControl::RemovePanelShortcut(std::int32_t value)
 {
-    if (!m_shortcuts) return;
+    if (!m_shortcuts)
+        return;
     m_shortcuts->Unregister();
     m_shortcuts->RemoveShortcut(value);
-    if (m_parent) m_shortcuts->Register(m_parent, this);
+    if (m_parent)
+        m_shortcuts->Register(m_parent, this);
 }
 
-void GSControl::RemoveAllPanelShortcuts() { m_shortcuts.reset(); }
+void GSControl::RemoveAllPanelShortcuts()
+{
+    m_shortcuts.reset();
+}
 
-// ---- swapping controls ------------------------------------------------------------------------------------------------
+// ---- swapping controls
+// ------------------------------------------------------------------------------------------------
 
 namespace {
 
@@ -621,7 +702,8 @@ void RecordLayoutReference(GSControl* control)
 {
     GSWindow* window = control->GetWindow();
     GSBaseWindow* parent = control->GetControlParent();
-    if (window && parent && parent->GetNativeWindow()) window->SetLayoutParent(parent->GetNativeWindow(), nullptr);
+    if (window && parent && parent->GetNativeWindow())
+        window->SetLayoutParent(parent->GetNativeWindow(), nullptr);
 }
 
 } // namespace
@@ -630,7 +712,8 @@ void GSControl::ReplaceBy(GSControl* other)
 {
     GSBaseWindow* parent = m_parent;
     AttachToWindow(nullptr);
-    if (!other || other == this) return;
+    if (!other || other == this)
+        return;
     other->AttachToWindow(parent);
     RecordLayoutReference(other);
 }
@@ -639,7 +722,8 @@ void GSControl::AdoptLayoutReference(GSControl* previous)
 {
     // Companions that name each other in a ring would never end: the depth is bounded.
     static thread_local int depth = 0;
-    if (depth >= 16) return;
+    if (depth >= 16)
+        return;
     ++depth;
     AdoptLayoutReferenceChain(previous);
     --depth;
@@ -649,26 +733,33 @@ void GSControl::AdoptLayoutReferenceChain(GSControl* previous)
 {
     GSControl* current = this;
     for (int guard = 0; current && guard < 64; ++guard) {
-        if (!current->GetWindow() || !current->GetControlParent()) return;
+        if (!current->GetWindow() || !current->GetControlParent())
+            return;
         GSWindow* previousWindow = previous ? previous->GetWindow() : nullptr;
-        if (previousWindow && previousWindow->GetLayoutParent()) RecordLayoutReference(current);
-        if (GSControl* companion = current->GetControlAttribute("GSControlSubControl"); companion && companion != current) {
-            GSControl* previousCompanion = previous ? previous->GetControlAttribute("GSControlSubControl") : nullptr;
+        if (previousWindow && previousWindow->GetLayoutParent())
+            RecordLayoutReference(current);
+        if (GSControl* companion = current->GetControlAttribute("GSControlSubControl");
+            companion && companion != current) {
+            GSControl* previousCompanion =
+                previous ? previous->GetControlAttribute("GSControlSubControl") : nullptr;
             companion->AdoptLayoutReference(previousCompanion ? previousCompanion : previous);
         }
         GSControl* next = current->GetControlAttribute("GSControlSubControl2");
-        if (!next || next == current) return;
+        if (!next || next == current)
+            return;
         GSControl* previousNext = previous ? previous->GetControlAttribute("GSControlSubControl2") : nullptr;
         previous = previousNext ? previousNext : previous;
         current = next;
     }
 }
 
-// ---- helpers ---------------------------------------------------------------------------------------------------------
+// ---- helpers
+// ---------------------------------------------------------------------------------------------------------
 
 void GSControl::ReturnFocusToDocumentIf(bool always)
 {
-    if (!always || gsDocumentKeepsFocus.Get()) ReturnFocusToDocument();
+    if (!always || gsDocumentKeepsFocus.Get())
+        ReturnFocusToDocument();
 }
 
 void GSControl::StepValue(float step, float factor)
@@ -713,15 +804,23 @@ std::int32_t GSControl::ClampIntValueWithBeep(std::int32_t minimum, std::int32_t
 
 bool GSControl::NeedsDecimals()
 {
-    if (m_flags & kAlwaysDecimals) return true;
+    if (m_flags & kAlwaysDecimals)
+        return true;
     const float fine = GetFineStep();
-    if (fine != std::floor(fine)) return true;
+    if (fine != std::floor(fine))
+        return true;
     return GetIntAttribute("GSTextFieldAfterPointPrecision", 0) != 0;
 }
 
-bool GSControl::IsWrapAround() { return GetShortAttribute("GSSliderWrapAroundMode", 0) != 0; }
+bool GSControl::IsWrapAround()
+{
+    return GetShortAttribute("GSSliderWrapAroundMode", 0) != 0;
+}
 
-float GSControl::WrapValue(float value) { return ::WrapValue(value, m_minimum, m_maximum, IsWrapAround()); }
+float GSControl::WrapValue(float value)
+{
+    return ::WrapValue(value, m_minimum, m_maximum, IsWrapAround());
+}
 
 std::int32_t GSControl::ClampIntValue(std::int32_t value)
 {
@@ -731,11 +830,13 @@ std::int32_t GSControl::ClampIntValue(std::int32_t value)
     };
     if (IsFloatSet(m_minimum) && !std::isnan(m_minimum)) {
         const double low = Rounded(m_minimum);
-        if (value < low) value = toInt(low);
+        if (value < low)
+            value = toInt(low);
     }
     if (IsFloatSet(m_maximum) && !std::isnan(m_maximum)) {
         const double high = Rounded(m_maximum);
-        if (value > high) value = toInt(high);
+        if (value > high)
+            value = toInt(high);
     }
     return value;
 }
@@ -747,50 +848,61 @@ float GSControl::RoundToGranularity(float value, float granularity)
 
 float GSControl::ComputeTickStep(std::int32_t pixels, float bias, float value)
 {
-    return ComputeSliderTickStep(pixels, m_minimum, m_maximum, GetLineStep() * GetModifierStepFactor(GetModifierKeyState()),
-                                 bias, value);
+    return ComputeSliderTickStep(pixels, m_minimum, m_maximum,
+                                 GetLineStep() * GetModifierStepFactor(GetModifierKeyState()), bias, value);
 }
 
 void GSControl::ReturnFocusAfterChange()
 {
     GSWindow* window = GetWindow();
-    if (!window) return;
+    if (!window)
+        return;
     GSUserWindow* user = QueryUserWindow(window);
-    if (!user || user->GetFocusReturnMode() == 0) return;
+    if (!user || user->GetFocusReturnMode() == 0)
+        return;
     const bool keeps = gsDocumentKeepsFocus.Get() != 0;
     if (user->TakesFocus()) {
-        if (keeps) ReturnFocusToDocument();
+        if (keeps)
+            ReturnFocusToDocument();
         return;
     }
     const platform::WindowHandle focused = platform::GetFocus();
-    if (!focused || DialogOf(focused) != DialogOf(user->GetSafeHwnd()) || keeps) ReturnFocusToDocument();
+    if (!focused || DialogOf(focused) != DialogOf(user->GetSafeHwnd()) || keeps)
+        ReturnFocusToDocument();
 }
 
-// ---- free helpers -------------------------------------------------------------------------------------------------------
+// ---- free helpers
+// -------------------------------------------------------------------------------------------------------
 
 platform::WindowHandle DialogOf(platform::WindowHandle window)
 {
     // The nearest ancestor (or the window) that is a dialog window, else its top-level window.
     for (platform::WindowHandle current = window; current; current = platform::GetParentWindow(current)) {
         GSBaseWindow* base = dynamic_cast<GSBaseWindow*>(CWnd::FromHandle(current));
-        if (base && base->QueryInterface("GSDialogWindowInterface")) return current;
-        if ((platform::GetWindowStyle(current) & platform::kStyleChild) == 0) return current;
+        if (base && base->QueryInterface("GSDialogWindowInterface"))
+            return current;
+        if ((platform::GetWindowStyle(current) & platform::kStyleChild) == 0)
+            return current;
     }
     return platform::kNoWindow;
 }
 
 float GetSliderPageStep(GSControl* control)
 {
-    if (!control) return -1.0f;
+    if (!control)
+        return -1.0f;
     const void* page = control->GetAttribute("GSSliderPageStep");
-    if (!page) return -1.0f;
+    if (!page)
+        return -1.0f;
     float step = *static_cast<const float*>(page);
-    if (!(step >= 0.0f)) step = 10.0f * control->GetFloatAttribute("GSSliderLineStep", 0.0f);
+    if (!(step >= 0.0f))
+        step = 10.0f * control->GetFloatAttribute("GSSliderLineStep", 0.0f);
     const float minimum = control->GetMinimum();
     const float maximum = control->GetMaximum();
     if (IsFloatSet(minimum) && IsFloatSet(maximum) && maximum > minimum) {
         const float range = maximum - minimum;
-        if (!(step > 0.0f) || step > range) step = range * 0.25f;
+        if (!(step > 0.0f) || step > range)
+            step = range * 0.25f;
     }
     return step;
 }
@@ -799,7 +911,8 @@ float WrapValue(float value, float minimum, float maximum, bool wrapAround)
 {
     const bool hasMin = IsFloatSet(minimum) && std::isfinite(minimum);
     const bool hasMax = IsFloatSet(maximum) && std::isfinite(maximum);
-    if (std::isnan(value)) return hasMin ? minimum : (hasMax ? maximum : value);
+    if (std::isnan(value))
+        return hasMin ? minimum : (hasMax ? maximum : value);
     const double width = static_cast<double>(maximum) - static_cast<double>(minimum);
     if (wrapAround && hasMin && hasMax && width > 0.0 && std::isfinite(value)) {
         // One remainder instead of repeated additions: the same result for values a few widths
@@ -807,38 +920,50 @@ float WrapValue(float value, float minimum, float maximum, bool wrapAround)
         double v = value;
         if (v < minimum) {
             v = static_cast<double>(minimum) + std::fmod(v - minimum, width);
-            if (v < minimum) v += width;
+            if (v < minimum)
+                v += width;
         }
         if (v > maximum) {
             v = static_cast<double>(maximum) - std::fmod(maximum - v, width);
-            if (v > maximum) v -= width;
+            if (v > maximum)
+                v -= width;
         }
         float r = static_cast<float>(v);
-        if (r < minimum) r = minimum;
-        if (r > maximum) r = maximum;
+        if (r < minimum)
+            r = minimum;
+        if (r > maximum)
+            r = maximum;
         return r;
     }
     // Without wrap-around, or with an empty or unusable range: clamped to each set bound.
-    if (IsFloatSet(minimum) && value < minimum) value = minimum;
-    if (IsFloatSet(maximum) && value > maximum) value = maximum;
+    if (IsFloatSet(minimum) && value < minimum)
+        value = minimum;
+    if (IsFloatSet(maximum) && value > maximum)
+        value = maximum;
     return value;
 }
 
 float RoundToGranularity(float value, float granularity, float minimum, float maximum)
 {
-    if (!(granularity > 0.0f) || !std::isfinite(value)) return value;
+    if (!(granularity > 0.0f) || !std::isfinite(value))
+        return value;
     if (minimum == maximum || (value > minimum && value < maximum)) {
         const double r = Rounded(static_cast<double>(value) / granularity) * granularity;
-        if (std::isfinite(r)) return static_cast<float>(r);
+        if (std::isfinite(r))
+            return static_cast<float>(r);
     }
     return value;
 }
 
-float SnapAngleValue(float angle, std::uint32_t modifiers, float minimum, float maximum, std::uint32_t options)
+float SnapAngleValue(float angle, std::uint32_t modifiers, float minimum, float maximum,
+                     std::uint32_t options)
 {
-    if (modifiers & 3u) return static_cast<float>(Rounded(angle * 1.2732395f) * 0.7853982f);
-    if (modifiers & 4u) return static_cast<float>(Rounded(angle * 5.729578f) * 0.17453292f);
-    if (options & 1u) return angle;
+    if (modifiers & 3u)
+        return static_cast<float>(Rounded(angle * 1.2732395f) * 0.7853982f);
+    if (modifiers & 4u)
+        return static_cast<float>(Rounded(angle * 5.729578f) * 0.17453292f);
+    if (options & 1u)
+        return angle;
     const float a = NormalizeAngle(angle, false);
     if (minimum == maximum || (a > minimum && a < maximum))
         return static_cast<float>(Rounded(a / 0.008726646f) * 0.008726646f);
@@ -847,7 +972,8 @@ float SnapAngleValue(float angle, std::uint32_t modifiers, float minimum, float 
 
 float BiasValue(float value, float minimum, float maximum, float bias)
 {
-    if (bias == 0.5f) return value;
+    if (bias == 0.5f)
+        return value;
     float range;
     float relative;
     if (minimum >= 0.0f) {
@@ -857,49 +983,61 @@ float BiasValue(float value, float minimum, float maximum, float bias)
         range = std::max(-minimum, maximum);
         relative = value;
     }
-    if (range == 0.0f || bias == 0.0f) return value;
+    if (range == 0.0f || bias == 0.0f)
+        return value;
     const float t = std::fabs(relative) / range;
     float result = t / ((1.0f / bias - 2.0f) * (1.0f - t) + 1.0f) * range;
-    if (minimum > 0.0f) result += minimum;
+    if (minimum > 0.0f)
+        result += minimum;
     return relative < 0.0f ? -result : result;
 }
 
 float ComputeSliderTickStep(std::int32_t pixels, float minimum, float maximum, float minimumStep, float bias,
                             float value)
 {
-    if (!IsFloatSet(minimum) || !IsFloatSet(maximum)) return 0.0f;
+    if (!IsFloatSet(minimum) || !IsFloatSet(maximum))
+        return 0.0f;
     const float range = maximum - minimum;
     // An empty, reversed or non-finite range, or a track under a pixel, has no ticks to space;
     // the power-of-ten search below would never end on them.
     if (!std::isfinite(range) || !(range > 0.0f) || pixels < 1 || !std::isfinite(value)) {
-        if (minimumStep > 0.0f && range == 0.0f) return bias >= 0.25f ? minimumStep : minimumStep * 0.5f;
+        if (minimumStep > 0.0f && range == 0.0f)
+            return bias >= 0.25f ? minimumStep : minimumStep * 0.5f;
         return 0.0f;
     }
     const float h = BiasValue(value, minimum, maximum, 1.0f - bias);
     const float stretch = (h != 0.0f && std::isfinite(h)) ? value / h : 1.0f;
     double n = Rounded(pixels * 0.5 / stretch);
-    if (!(n >= 1.0)) n = 1.0; // fewer than one step: the whole range is one step
+    if (!(n >= 1.0))
+        n = 1.0; // fewer than one step: the whole range is one step
     const double o = range / n;
-    if (!(o > 0.0) || !std::isfinite(o)) return 0.0f;
+    if (!(o > 0.0) || !std::isfinite(o))
+        return 0.0f;
     double r = 1.0;
-    while (r * o < 1.0) r *= 10.0;
-    while (r * o >= 10.0) r *= 0.1;
+    while (r * o < 1.0)
+        r *= 10.0;
+    while (r * o >= 10.0)
+        r *= 0.1;
     const double t = r * o;
     double u = t > 5.0 ? 10.0 : t > 2.5 ? 5.0 : t > 2.0 ? 2.5 : 2.0;
     u /= r;
     if (minimumStep > 0.0f) {
-        if (u > 0.0 && u < range) u = Rounded(u / minimumStep) * minimumStep;
-        if (u == 0.0) u = minimumStep;
+        if (u > 0.0 && u < range)
+            u = Rounded(u / minimumStep) * minimumStep;
+        if (u == 0.0)
+            u = minimumStep;
     }
     return static_cast<float>(bias >= 0.25f ? u : u * 0.5);
 }
 
-// ---- control group switch ---------------------------------------------------------------------------------------------
+// ---- control group switch
+// ---------------------------------------------------------------------------------------------
 
 void GSControlGroupSwitch::AddValues(std::initializer_list<std::int32_t> values)
 {
     for (std::int32_t v : values) {
-        if (v == kControlMixedValue) break;
+        if (v == kControlMixedValue)
+            break;
         m_values.push_back(v);
     }
     m_current = 0;
@@ -909,10 +1047,12 @@ void GSControlGroupSwitch::AddRow(std::initializer_list<GSControl*> controls)
 {
     std::size_t i = 0;
     for (GSControl* c : controls) {
-        if (i++ == m_values.size()) break;
+        if (i++ == m_values.size())
+            break;
         m_controls.push_back(c);
     }
-    for (; i < m_values.size(); ++i) m_controls.push_back(nullptr); // a short row keeps the table square
+    for (; i < m_values.size(); ++i)
+        m_controls.push_back(nullptr); // a short row keeps the table square
 }
 
 void GSControlGroupSwitch::Select(std::int32_t value)
@@ -923,36 +1063,44 @@ void GSControlGroupSwitch::Select(std::int32_t value)
             column = i;
             break;
         }
-    if (column < 0 || column == m_current) return;
+    if (column < 0 || column == m_current)
+        return;
     const std::size_t columns = m_values.size();
     const std::size_t rows = columns ? m_controls.size() / columns : 0;
     if (m_panel && m_current >= 0)
         for (std::size_t r = rows; r-- > 0;)
-            if (GSControl* c = m_controls[static_cast<std::size_t>(m_current) + r * columns]) c->AttachToWindow(nullptr);
+            if (GSControl* c = m_controls[static_cast<std::size_t>(m_current) + r * columns])
+                c->AttachToWindow(nullptr);
     m_current = column;
     if (m_panel)
         for (std::size_t r = rows; r-- > 0;)
-            if (GSControl* c = m_controls[static_cast<std::size_t>(m_current) + r * columns]) c->AttachToWindow(m_panel);
+            if (GSControl* c = m_controls[static_cast<std::size_t>(m_current) + r * columns])
+                c->AttachToWindow(m_panel);
 }
 
 void GSControlGroupSwitch::SetPanel(GSBaseWindow* window)
 {
     m_panel = window;
     const std::size_t columns = m_values.size();
-    if (m_current < 0 || columns == 0) return;
+    if (m_current < 0 || columns == 0)
+        return;
     const std::size_t rows = m_controls.size() / columns;
     for (std::size_t r = rows; r-- > 0;)
-        if (GSControl* c = m_controls[static_cast<std::size_t>(m_current) + r * columns]) c->AttachToWindow(window);
+        if (GSControl* c = m_controls[static_cast<std::size_t>(m_current) + r * columns])
+            c->AttachToWindow(window);
 }
 
-// ---- lists ---------------------------------------------------------------------------------------------------------------------
+// ---- lists
+// ---------------------------------------------------------------------------------------------------------------------
 
 GSControl* ControlArray::Find(platform::WindowHandle parent, std::int32_t controlId) const
 {
     for (std::int64_t i = 0; i < GetCount(); ++i) {
         GSControl* c = GetControl(i);
-        if (!c || c->GetControlId() != controlId || !c->GetControlParent()) continue;
-        if (c->GetControlParent()->GetNativeHandle() == parent) return c;
+        if (!c || c->GetControlId() != controlId || !c->GetControlParent())
+            continue;
+        if (c->GetControlParent()->GetNativeHandle() == parent)
+            return c;
     }
     return nullptr;
 }
@@ -967,10 +1115,12 @@ namespace {
 
 GSControl* SearchLists(platform::WindowHandle parent, std::int32_t controlId, ControlListKind last)
 {
-    if (GSUserWindow* user = FindUserWindow(parent, controlId)) return user;
-    for (ControlListKind kind : {ControlListKind::TextFields, ControlListKind::Buttons, ControlListKind::Sliders,
-                                 ControlListKind::Popups, last})
-        if (GSControl* c = GetControlList(kind).Find(parent, controlId)) return c;
+    if (GSUserWindow* user = FindUserWindow(parent, controlId))
+        return user;
+    for (ControlListKind kind : {ControlListKind::TextFields, ControlListKind::Buttons,
+                                 ControlListKind::Sliders, ControlListKind::Popups, last})
+        if (GSControl* c = GetControlList(kind).Find(parent, controlId))
+            return c;
     return nullptr;
 }
 
@@ -983,15 +1133,18 @@ GSControl* FindControl(platform::WindowHandle parent, std::int32_t controlId)
 
 GSControl* FindControlInWindow(GSBaseWindow* window, std::int32_t controlId)
 {
-    if (!window || !window->HasNativeWindow()) return nullptr;
+    if (!window || !window->HasNativeWindow())
+        return nullptr;
     return SearchLists(window->GetNativeHandle(), controlId, ControlListKind::TabControls);
 }
 
 std::int32_t FindFreeControlId(CWnd* window)
 {
-    if (!window || !window->IsBound()) return 0;
+    if (!window || !window->IsBound())
+        return 0;
     std::int32_t id = 20000 + static_cast<std::int32_t>(NextRandom() & 0xFF);
-    while (FindItemIn(window->GetSafeHwnd(), id) != platform::kNoWindow) ++id;
+    while (FindItemIn(window->GetSafeHwnd(), id) != platform::kNoWindow)
+        ++id;
     return id;
 }
 

@@ -11,9 +11,9 @@
 
 #include "foundation/containers/PointerArray.h"
 #include "foundation/string/GSString.h"
+#include "platform/window/core/WindowSystem.h"
 #include "ui/events/GSEvent.h"
 #include "ui/window/GSBaseWindow.h"
-#include "platform/window/core/WindowSystem.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -28,17 +28,25 @@ class GSWindow;
 
 // A float setting that is not set holds the most negative finite float (bits 0xFF7FFFFF).
 constexpr float kUnsetFloat = -3.4028235e38f;
-inline bool IsFloatSet(float v) { return v != kUnsetFloat; }
-inline float MakeUnsetFloat() { return kUnsetFloat; }
+inline bool IsFloatSet(float v)
+{
+    return v != kUnsetFloat;
+}
+inline float MakeUnsetFloat()
+{
+    return kUnsetFloat;
+}
 // Gives v the value when it is unset.
 inline void SetFloatIfUnset(float& v, float value)
 {
-    if (!IsFloatSet(v)) v = value;
+    if (!IsFloatSet(v))
+        v = value;
 }
 // Replaces v by replacement when it equals value.
 inline void ReplaceFloatIfEqual(float& v, float value, float replacement)
 {
-    if (v == value) v = replacement;
+    if (v == value)
+        v = replacement;
 }
 
 // The mixed value of integer control values and tags.
@@ -63,7 +71,8 @@ public:
     GSControlDelegateTemp(T* owner, Member member) : m_owner(owner), m_member(member) {}
     void ControlAction(std::int32_t kind, GSControl* control) override
     {
-        if (m_owner && m_member) (m_owner->*m_member)(kind, control);
+        if (m_owner && m_member)
+            (m_owner->*m_member)(kind, control);
     }
 
 private:
@@ -163,7 +172,8 @@ public:
 
     // The panel layer's registration: the first of count command numbers reserved for the
     // controller in the floating panel of the parent, or -1; and their release.
-    using Registrar = std::int32_t (*)(GSBaseWindow* parent, GSPanelShortcutController* controller, std::int32_t count);
+    using Registrar = std::int32_t (*)(GSBaseWindow* parent, GSPanelShortcutController* controller,
+                                       std::int32_t count);
     using Unregistrar = void (*)(GSBaseWindow* parent, GSPanelShortcutController* controller);
     static void SetRegistrar(Registrar registrar, Unregistrar unregistrar);
 
@@ -440,7 +450,8 @@ float WrapValue(float value, float minimum, float maximum, bool wrapAround);
 float RoundToGranularity(float value, float granularity, float minimum, float maximum);
 // Angles in radians: Shift snaps to π/4, Ctrl to 10°, option bit 0 leaves it, else normalised
 // into [0, 2π) and rounded to half a degree inside the bounds.
-float SnapAngleValue(float angle, std::uint32_t modifiers, float minimum, float maximum, std::uint32_t options);
+float SnapAngleValue(float angle, std::uint32_t modifiers, float minimum, float maximum,
+                     std::uint32_t options);
 // A linear slider position mapped through a bias curve.
 float BiasValue(float value, float minimum, float maximum, float bias);
 // A step of the form 2, 2.5, 5 or 10 times a power of ten for a slider of that many pixels; 0

@@ -29,14 +29,18 @@ void RedrawUserWindows(std::uint32_t mask)
     PointerArray& list = GetUserWindowArray();
     for (std::int64_t i = list.GetCount(); i-- > 0;) {
         auto* window = static_cast<GSUserWindow*>(list.GetItem(i));
-        if (window && (mask == 0 || (window->GetWindowStateFlags() & mask))) window->Redraw();
+        if (window && (mask == 0 || (window->GetWindowStateFlags() & mask)))
+            window->Redraw();
     }
 }
 
 class UserWindowNotificationDelegate : public GSNotificationDelegate
 {
 public:
-    void HandleNotification(const GSString&, void*, void*) override { RedrawUserWindows(kColourTransformBits); }
+    void HandleNotification(const GSString&, void*, void*) override
+    {
+        RedrawUserWindows(kColourTransformBits);
+    }
 };
 
 UserWindowNotificationDelegate& SharedObserver()
@@ -66,7 +70,10 @@ PointerArray& GetUserWindowArray()
     return list;
 }
 
-bool IsUserWindowObserverRegistered() { return SharedObserver().IsRegistered() != 0; }
+bool IsUserWindowObserverRegistered()
+{
+    return SharedObserver().IsRegistered() != 0;
+}
 
 // ---- construction ---------------------------------------------------------------------------------------
 
@@ -76,7 +83,8 @@ GSUserWindow::GSUserWindow(std::int32_t controlId)
     SetEventForwardMask(KeyDown | ModifiersChanged | KeyUp);
     SetMiddleButtonScroll(true);
     PointerArray& list = GetUserWindowArray();
-    if (list.GetCount() == 0) SharedObserver().Observe(GetDefaultNotificationCenter(), kICCTransformNotification, nullptr);
+    if (list.GetCount() == 0)
+        SharedObserver().Observe(GetDefaultNotificationCenter(), kICCTransformNotification, nullptr);
     (void)list.Add(this); // without room the window is not found by the look-ups; it works all the same
     InitWithNativeWindow(this);
 }
@@ -88,7 +96,8 @@ GSUserWindow::~GSUserWindow()
     if (list.GetCount() == 0)
         SharedObserver().StopObserving(GetDefaultNotificationCenter(), kICCTransformNotification, nullptr);
     SetNativeWindow(nullptr);
-    if (GetSafeHwnd() == kNoWindow) return;
+    if (GetSafeHwnd() == kNoWindow)
+        return;
     if (m_createdNative)
         (void)DestroyWindow(); // nobody else would ever destroy it
     else
@@ -105,11 +114,15 @@ void GSUserWindow::PostNcDestroy()
 
 void* GSUserWindow::QueryInterface(const char* name)
 {
-    if (std::string_view(name) == "GSUserWindowInterface") return static_cast<GSUserWindow*>(this);
+    if (std::string_view(name) == "GSUserWindowInterface")
+        return static_cast<GSUserWindow*>(this);
     return nullptr;
 }
 
-GSString GSUserWindow::GetToolTipText() { return GetUIStringToolTip(GetUIString()); }
+GSString GSUserWindow::GetToolTipText()
+{
+    return GetUIStringToolTip(GetUIString());
+}
 
 GSString GSUserWindow::GetToolTipTitleAt(Point point)
 {
@@ -119,7 +132,8 @@ GSString GSUserWindow::GetToolTipTitleAt(Point point)
 
 GSString GSUserWindow::GetHelpTextAt(Point point)
 {
-    if (GetHelpText().HasText()) return GetHelpText();
+    if (GetHelpText().HasText())
+        return GetHelpText();
     return GSWindow::GetHelpTextAt(point);
 }
 
@@ -135,11 +149,20 @@ std::int32_t GSUserWindow::ValidateMenuEntry(void* entry)
     return 128;
 }
 
-void GSUserWindow::PerformMenuEntry(void* entry) { (void)entry; }
+void GSUserWindow::PerformMenuEntry(void* entry)
+{
+    (void)entry;
+}
 
-void GSUserWindow::Redraw() { SetNeedsDisplayInRect(nullptr, false); }
+void GSUserWindow::Redraw()
+{
+    SetNeedsDisplayInRect(nullptr, false);
+}
 
-void GSUserWindow::SetModifierCursor(std::int32_t cursor) { SetCursorShape(static_cast<std::int16_t>(cursor), false); }
+void GSUserWindow::SetModifierCursor(std::int32_t cursor)
+{
+    SetCursorShape(static_cast<std::int16_t>(cursor), false);
+}
 
 // ---- toolkit events ---------------------------------------------------------------------------------------
 
@@ -155,7 +178,8 @@ std::int16_t GSUserWindow::PreHandleEventOf(GSEvent& event)
     return 0;
 }
 
-// ---- attaching -------------------------------------------------------------------------------------------------
+// ---- attaching
+// -------------------------------------------------------------------------------------------------
 
 void GSUserWindow::AttachToWindow(GSBaseWindow* window)
 {
@@ -169,25 +193,31 @@ void GSUserWindow::AttachToWindow(GSBaseWindow* window)
                 SetNativeWindow(this);
             }
         }
-        if (GetSafeHwnd() != kNoWindow && platform::GetFocus() == GetSafeHwnd() && !(m_userFlags & kHasFocus)) {
-            if ((m_userFlags & kTakesFocus) && FocusWillChange(1)) m_userFlags |= kHasFocus;
+        if (GetSafeHwnd() != kNoWindow && platform::GetFocus() == GetSafeHwnd() &&
+            !(m_userFlags & kHasFocus)) {
+            if ((m_userFlags & kTakesFocus) && FocusWillChange(1))
+                m_userFlags |= kHasFocus;
         }
         GSControl::AttachToWindow(window);
         return;
     }
     const bool wasAttached = IsAttached();
     GSControl::AttachToWindow(nullptr);
-    if (!wasAttached) return;
-    if (!(m_userFlags & kHasFocus) || FocusWillChange(0)) m_userFlags &= ~kHasFocus;
+    if (!wasAttached)
+        return;
+    if (!(m_userFlags & kHasFocus) || FocusWillChange(0))
+        m_userFlags &= ~kHasFocus;
     DetachNativeWindow();
     SetNativeWindow(nullptr);
 }
 
 bool GSUserWindow::AttachDialogItem(CWnd* parent, std::int32_t id)
 {
-    if (!parent || !parent->IsBound()) return false;
+    if (!parent || !parent->IsBound())
+        return false;
     const WindowHandle item = GetChildWithId(parent->GetSafeHwnd(), static_cast<std::uint64_t>(id));
-    if (item == kNoWindow || !SubclassWindow(item)) return false;
+    if (item == kNoWindow || !SubclassWindow(item))
+        return false;
     (void)SetWindowStyle(item, (GetWindowStyle(item) & ~kButtonTypeMask) | kOwnerDrawStyle); // the item stays
     HandleNativeSize(false);
     return true;
@@ -196,20 +226,27 @@ bool GSUserWindow::AttachDialogItem(CWnd* parent, std::int32_t id)
 void GSUserWindow::DetachNativeWindow()
 {
     // A window of our own stays bound until it is destroyed; a dialog item is given back.
-    if (GetSafeHwnd() != kNoWindow && !m_createdNative) (void)UnsubclassWindow();
+    if (GetSafeHwnd() != kNoWindow && !m_createdNative)
+        (void)UnsubclassWindow();
 }
 
 bool GSUserWindow::CreateNativeWindow(GSBaseWindow* parent, const Rect& rect, bool keepZOrder,
                                       WindowHandle insertAfter)
 {
-    if (!parent || GetSafeHwnd() != kNoWindow) return false;
+    if (!parent || GetSafeHwnd() != kNoWindow)
+        return false;
     CWnd* parentNative = parent->GetNativeWindow();
-    if (!parentNative || !parentNative->IsBound()) return false;
-    if (GetControlId() == 0) SetControlId(FindFreeControlId(parent));
+    if (!parentNative || !parentNative->IsBound())
+        return false;
+    if (GetControlId() == 0)
+        SetControlId(FindFreeControlId(parent));
     Rect frame = rect;
-    if (frame.Width() == 0 && frame.Height() == 0) frame = parentNative->GetClientRect();
-    if (!RegisterButtonClass()) return false;
-    if (!Create(kButtonClassName, u"", kStyleChild | kOwnerDrawStyle, frame, parentNative, 0)) return false;
+    if (frame.Width() == 0 && frame.Height() == 0)
+        frame = parentNative->GetClientRect();
+    if (!RegisterButtonClass())
+        return false;
+    if (!Create(kButtonClassName, u"", kStyleChild | kOwnerDrawStyle, frame, parentNative, 0))
+        return false;
     m_createdNative = true;
     HandleNativeSize(false);
     SetNativeWindow(this);
@@ -225,12 +262,15 @@ bool GSUserWindow::CreateNativeWindow(GSBaseWindow* parent, const Rect& rect, bo
 
 void GSUserWindow::DestroyNativeWindow()
 {
-    if (!IsAttached() || GetSafeHwnd() == kNoWindow) return;
+    if (!IsAttached() || GetSafeHwnd() == kNoWindow)
+        return;
     SendMessage(msg::Close);
-    if (GetSafeHwnd() != kNoWindow) (void)DestroyWindow(); // closing may have destroyed it already
+    if (GetSafeHwnd() != kNoWindow)
+        (void)DestroyWindow(); // closing may have destroyed it already
 }
 
-// ---- focus -------------------------------------------------------------------------------------------------------
+// ---- focus
+// -------------------------------------------------------------------------------------------------------
 
 std::int16_t GSUserWindow::SetHasFocus(bool focused, bool redraw)
 {
@@ -238,26 +278,31 @@ std::int16_t GSUserWindow::SetHasFocus(bool focused, bool redraw)
     if (!focused) {
         if (m_userFlags & kHasFocus) {
             answer = FocusWillChange(0);
-            if (!answer) return 0;
+            if (!answer)
+                return 0;
         }
     } else {
-        if (!(m_userFlags & kTakesFocus)) return 0;
+        if (!(m_userFlags & kTakesFocus))
+            return 0;
         if (!(m_userFlags & kHasFocus)) {
             answer = FocusWillChange(1);
-            if (!answer) return 0;
+            if (!answer)
+                return 0;
         }
     }
     if (focused)
         m_userFlags |= kHasFocus;
     else
         m_userFlags &= ~kHasFocus;
-    if (redraw && (m_userFlags & kTakesFocus)) Redraw();
+    if (redraw && (m_userFlags & kTakesFocus))
+        Redraw();
     return answer;
 }
 
 std::int16_t GSUserWindow::GetFocusHighlight() const
 {
-    if (m_userFlags & kHighlighted) return static_cast<std::int16_t>(0xFFFF);
+    if (m_userFlags & kHighlighted)
+        return static_cast<std::int16_t>(0xFFFF);
     return (m_userFlags & kHasFocus) ? -1 : 0;
 }
 
@@ -271,15 +316,18 @@ std::int32_t GSUserWindow::GetDrawState()
     std::int32_t state = GetCheckState() != 0 ? 1 : 0;
     if (GetState() == kEnabled) {
         state |= 8;
-        if (m_userFlags & (kHasFocus | kHighlighted)) state |= 0x10;
-        if (m_userFlags & kHasFocus) state |= 4;
+        if (m_userFlags & (kHasFocus | kHighlighted))
+            state |= 0x10;
+        if (m_userFlags & kHasFocus)
+            state |= 4;
     }
     return state;
 }
 
 void GSUserWindow::DrawFocusRing(GSDrawing* drawing)
 {
-    if (!drawing || (m_userFlags & (kTakesFocus | kHasFocus)) != (kTakesFocus | kHasFocus)) return;
+    if (!drawing || (m_userFlags & (kTakesFocus | kHasFocus)) != (kTakesFocus | kHasFocus))
+        return;
     GSFrame bounds = GetBounds();
     if (bounds.width > 0 && bounds.height > 0) {
         bounds.x += 2;
@@ -287,7 +335,8 @@ void GSUserWindow::DrawFocusRing(GSDrawing* drawing)
         bounds.width -= 4;
         bounds.height -= 4;
     }
-    if (bounds.width <= 0 || bounds.height <= 0) return;
+    if (bounds.width <= 0 || bounds.height <= 0)
+        return;
     // The dotted focus rectangle: one-pixel dots, every other pixel.
     drawing->SetFillColor(GSColor(GetUITextColor(nullptr)));
     for (std::int32_t x = bounds.x; x < bounds.x + bounds.width; x += 2) {
@@ -302,12 +351,14 @@ void GSUserWindow::DrawFocusRing(GSDrawing* drawing)
 
 void GSUserWindow::TakeFocusModeFromDialog(GSBaseWindow* window)
 {
-    if (GetFocusReturnMode() == 2 && IsDialogWindow(window)) SetFocusReturnMode(DialogFocusMode(window));
+    if (GetFocusReturnMode() == 2 && IsDialogWindow(window))
+        SetFocusReturnMode(DialogFocusMode(window));
 }
 
 void GSUserWindow::SetFocusReturnMode(std::int32_t mode)
 {
-    m_userFlags = (m_userFlags & ~kFocusModeMask) | ((static_cast<std::uint32_t>(mode) & 7u) << kFocusModeShift);
+    m_userFlags =
+        (m_userFlags & ~kFocusModeMask) | ((static_cast<std::uint32_t>(mode) & 7u) << kFocusModeShift);
 }
 
 void GSUserWindow::SetTakesFocus(bool on)
@@ -323,9 +374,11 @@ void GSUserWindow::SetKeysToView(bool on)
 void GSUserWindow::InvalidateUnderneath()
 {
     GSBaseWindow* parent = GetControlParent();
-    if (GetSafeHwnd() == kNoWindow || !parent) return;
+    if (GetSafeHwnd() == kNoWindow || !parent)
+        return;
     CWnd* parentNative = parent->GetNativeWindow();
-    if (!parentNative || !parentNative->IsBound()) return;
+    if (!parentNative || !parentNative->IsBound())
+        return;
     WindowHandle target = parentNative->GetSafeHwnd();
     // A parent whose window state has bit 11 is drawn by its native parent.
     const auto* parentWindow = dynamic_cast<const GSWindow*>(parent);
@@ -337,9 +390,11 @@ void GSUserWindow::InvalidateUnderneath()
     (void)InvalidateRect(target, &area, true); // a dead parent has nothing to repaint
 }
 
-// ---- native messages -----------------------------------------------------------------------------------------
+// ---- native messages
+// -----------------------------------------------------------------------------------------
 
-std::int16_t GSUserWindow::Forward(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam, bool toThis)
+std::int16_t GSUserWindow::Forward(std::uint32_t message, std::uint64_t wParam, std::int64_t lParam,
+                                   bool toThis)
 {
     LoopMessage loop;
     loop.kind = message;
@@ -360,18 +415,22 @@ std::int16_t GSUserWindow::Forward(std::uint32_t message, std::uint64_t wParam, 
     loop.x = screen.x;
     loop.y = screen.y;
     GSEvent event;
-    if (!EventFromMessage(loop, event)) return 0;
-    if (event.kind == kEventLeftPress) m_lastPressClicks = event.clickCount;
+    if (!EventFromMessage(loop, event))
+        return 0;
+    if (event.kind == kEventLeftPress)
+        m_lastPressClicks = event.clickCount;
     // Without a target the window under the pointer takes the event (this one when there is none).
     GSWindow* target = this;
     if (!toThis)
-        if (GSWindow* under = FindWindowAtPoint(screen)) target = under;
+        if (GSWindow* under = FindWindowAtPoint(screen))
+            target = under;
     return DispatchEvent(target, event, 0);
 }
 
 std::intptr_t GSUserWindow::AnswerDialogCode(const LoopMessage* message)
 {
-    if (!message) return kWantsChars;
+    if (!message)
+        return kWantsChars;
     std::int16_t handled = 0;
     if (message->kind == msg::KeyDown || message->kind == msg::SysKeyDown) {
         handled = Forward(message->kind, message->wParam, message->lParam, true);
@@ -387,9 +446,12 @@ bool GSUserWindow::PreTranslateMessage(const LoopMessage& message)
 {
     // The dialog manager's question to the focused control, asked before the key is dispatched:
     // keys the toolkit used end here, the rest go on to the dialog.
-    if (message.target != GetSafeHwnd() || GetSafeHwnd() == kNoWindow) return false;
-    if (message.kind != msg::KeyDown && message.kind != msg::SysKeyDown && message.kind != msg::Char) return false;
-    const std::intptr_t code = SendMessage(msg::GetDlgCode, message.wParam, reinterpret_cast<std::int64_t>(&message));
+    if (message.target != GetSafeHwnd() || GetSafeHwnd() == kNoWindow)
+        return false;
+    if (message.kind != msg::KeyDown && message.kind != msg::SysKeyDown && message.kind != msg::Char)
+        return false;
+    const std::intptr_t code =
+        SendMessage(msg::GetDlgCode, message.wParam, reinterpret_cast<std::int64_t>(&message));
     return (code & kWantsAllKeys) != 0;
 }
 
@@ -397,9 +459,11 @@ std::intptr_t GSUserWindow::WindowProc(std::uint32_t message, std::uint64_t wPar
 {
     switch (message) {
     case msg::LButtonDown: {
-        if (m_userFlags & kTakesFocus) (void)platform::SetFocus(GetSafeHwnd());
+        if (m_userFlags & kTakesFocus)
+            (void)platform::SetFocus(GetSafeHwnd());
         (void)Forward(message, wParam, lParam, true);
-        if (GetCaptureWindow() == this && !(GetMouseButtonState() & kButtonLeft)) EndInputCapture();
+        if (GetCaptureWindow() == this && !(GetMouseButtonState() & kButtonLeft))
+            EndInputCapture();
         return 0;
     }
     case msg::LButtonDblClk:
@@ -411,13 +475,15 @@ std::intptr_t GSUserWindow::WindowProc(std::uint32_t message, std::uint64_t wPar
     case msg::LButtonUp: {
         (void)Forward(message, wParam, lParam, true);
         if (!(m_userFlags & kTakesFocus) && GetFocusReturnMode() != 0 && m_lastPressClicks == 1)
-            if (CWinApp* app = CWinApp::GetApp()) app->FocusMainWindow();
+            if (CWinApp* app = CWinApp::GetApp())
+                app->FocusMainWindow();
         return 0;
     }
     case msg::RButtonDown:
     case msg::RButtonDblClk:
     case msg::RButtonUp:
-        if (Forward(message, wParam, lParam, true)) return 0;
+        if (Forward(message, wParam, lParam, true))
+            return 0;
         break;
     case msg::MouseWheel:
         (void)Forward(message, wParam, lParam, true);
@@ -444,10 +510,12 @@ std::intptr_t GSUserWindow::WindowProc(std::uint32_t message, std::uint64_t wPar
     case msg::GetDlgCode:
         return AnswerDialogCode(reinterpret_cast<const LoopMessage*>(lParam));
     case msg::HScroll:
-        (void)ScrollHorizontally(static_cast<std::int32_t>(LowWord(wParam)), static_cast<std::int16_t>(HighWord(wParam)));
+        (void)ScrollHorizontally(static_cast<std::int32_t>(LowWord(wParam)),
+                                 static_cast<std::int16_t>(HighWord(wParam)));
         return 0;
     case msg::VScroll:
-        (void)ScrollVertically(static_cast<std::int32_t>(LowWord(wParam)), static_cast<std::int16_t>(HighWord(wParam)));
+        (void)ScrollVertically(static_cast<std::int32_t>(LowWord(wParam)),
+                               static_cast<std::int16_t>(HighWord(wParam)));
         return 0;
     case msg::Move: {
         const std::intptr_t r = CWnd::WindowProc(message, wParam, lParam);
@@ -466,21 +534,25 @@ std::intptr_t GSUserWindow::WindowProc(std::uint32_t message, std::uint64_t wPar
         }
         break;
     case msg::ContextMenu:
-        if (m_userFlags & kTakesFocus) (void)platform::SetFocus(GetSafeHwnd());
+        if (m_userFlags & kTakesFocus)
+            (void)platform::SetFocus(GetSafeHwnd());
         (void)HandleContextClick(UnpackPoint(lParam));
         return 0;
     case msg::SetFocus:
         if (!(m_userFlags & kHasFocus)) {
-            if (!(m_userFlags & kTakesFocus) || !FocusWillChange(1)) return 0;
+            if (!(m_userFlags & kTakesFocus) || !FocusWillChange(1))
+                return 0;
             m_userFlags |= kHasFocus;
             Redraw();
         }
         break;
     case msg::KillFocus:
         if (m_userFlags & kHasFocus) {
-            if (!FocusWillChange(0)) return 0;
+            if (!FocusWillChange(0))
+                return 0;
             m_userFlags &= ~kHasFocus;
-            if (m_userFlags & kTakesFocus) Redraw();
+            if (m_userFlags & kTakesFocus)
+                Redraw();
         }
         break;
     case msg::EraseBackground:
@@ -510,7 +582,8 @@ void GSUserWindow::DrawOverlay(GSDrawing* drawing, const GSWindowFloatRect& rect
     DrawFocusRing(drawing);
 }
 
-// ---- the list ------------------------------------------------------------------------------------------------
+// ---- the list
+// ------------------------------------------------------------------------------------------------
 
 GSUserWindow* FindUserWindowByHandle(WindowHandle handle)
 {
@@ -528,7 +601,8 @@ GSUserWindow* FindUserWindowByNativeWindow(const CWnd* native)
     PointerArray& list = GetUserWindowArray();
     for (std::int64_t i = list.GetCount(); i-- > 0;) {
         auto* window = static_cast<GSUserWindow*>(list.GetItem(i));
-        if (window && native && window->GetNativeWindow() == native) return window;
+        if (window && native && window->GetNativeWindow() == native)
+            return window;
     }
     return nullptr;
 }
@@ -538,8 +612,10 @@ GSUserWindow* FindUserWindow(WindowHandle parent, std::int32_t controlId)
     PointerArray& list = GetUserWindowArray();
     for (std::int64_t i = 0; i < list.GetCount(); ++i) {
         auto* window = static_cast<GSUserWindow*>(list.GetItem(i));
-        if (!window || window->GetControlId() != controlId || !window->GetControlParent()) continue;
-        if (window->GetControlParent()->GetNativeHandle() == parent) return window;
+        if (!window || window->GetControlId() != controlId || !window->GetControlParent())
+            continue;
+        if (window->GetControlParent()->GetNativeHandle() == parent)
+            return window;
     }
     return nullptr;
 }
@@ -552,35 +628,50 @@ GSUserWindow* QueryUserWindow(GSWindow* window)
 GSUserWindow* GetFocusedUserWindow()
 {
     const WindowHandle focus = platform::GetFocus();
-    if (focus == kNoWindow) return nullptr;
+    if (focus == kNoWindow)
+        return nullptr;
     return QueryUserWindow(FindGSWindow(CWnd::FromHandle(focus)));
 }
 
-void RedrawDocumentDependentUserWindows() { RedrawUserWindows(0x4 | 0x8); }
-void RedrawLayerDependentUserWindows() { RedrawUserWindows(0x8); }
-void RedrawAllUserWindows() { RedrawUserWindows(0); }
+void RedrawDocumentDependentUserWindows()
+{
+    RedrawUserWindows(0x4 | 0x8);
+}
+void RedrawLayerDependentUserWindows()
+{
+    RedrawUserWindows(0x8);
+}
+void RedrawAllUserWindows()
+{
+    RedrawUserWindows(0);
+}
 
 bool ValidateMenuEntryForFocus(void* entry, std::int32_t* state)
 {
     GSUserWindow* focused = GetFocusedUserWindow();
-    if (!focused) return false;
+    if (!focused)
+        return false;
     const std::int32_t answer = focused->ValidateMenuEntry(entry);
-    if (state) *state = answer;
+    if (state)
+        *state = answer;
     return answer != 128;
 }
 
 bool PerformMenuEntryForFocus(void* entry)
 {
     GSUserWindow* focused = GetFocusedUserWindow();
-    if (!focused) return false;
+    if (!focused)
+        return false;
     const std::int32_t answer = focused->ValidateMenuEntry(entry);
-    if (answer == 128 || !(answer & 1)) return false;
+    if (answer == 128 || !(answer & 1))
+        return false;
     focused->PerformMenuEntry(entry);
     return true;
 }
 
 std::int16_t CreateButtonWindow(CWnd* window, CWnd* parent, const Rect& rect, std::uint32_t style)
 {
-    if (!window || !RegisterButtonClass()) return 1;
+    if (!window || !RegisterButtonClass())
+        return 1;
     return window->Create(kButtonClassName, u"", style, rect, parent, 0) ? 0 : 1;
 }

@@ -90,7 +90,10 @@ public:
     std::int32_t GetDrawState();
     void DrawFocusRing(GSDrawing* drawing);
     void TakeFocusModeFromDialog(GSBaseWindow* window);
-    std::int32_t GetFocusReturnMode() const { return static_cast<std::int32_t>((m_userFlags & kFocusModeMask) >> 1); }
+    std::int32_t GetFocusReturnMode() const
+    {
+        return static_cast<std::int32_t>((m_userFlags & kFocusModeMask) >> 1);
+    }
     void SetFocusReturnMode(std::int32_t mode);
     void SetTakesFocus(bool on);
     bool TakesFocus() const { return (m_userFlags & kTakesFocus) != 0; }

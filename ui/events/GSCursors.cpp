@@ -119,13 +119,25 @@ std::int32_t InitCursors()
         SystemCursor shape;
     };
     static constexpr Choice kRest[] = {
-        {201, true, SystemCursor::SizeAll},  {601, true, SystemCursor::Cross}, {202, false, {}},
-        {340, false, {}},                    {203, true, SystemCursor::No},    {600, false, {}},
-        {370, false, {}},                    {372, false, {}},                 {331, false, {}},
-        {327, false, {}},                    {325, false, {}},                 {502, true, SystemCursor::SizeWE},
-        {503, true, SystemCursor::SizeNS},   {501, true, SystemCursor::SizeNWSE},
-        {500, true, SystemCursor::SizeNESW}, {375, false, {}},                 {602, false, {}},
-        {603, false, {}},                    {604, false, {}},
+        {201, true, SystemCursor::SizeAll},
+        {601, true, SystemCursor::Cross},
+        {202, false, {}},
+        {340, false, {}},
+        {203, true, SystemCursor::No},
+        {600, false, {}},
+        {370, false, {}},
+        {372, false, {}},
+        {331, false, {}},
+        {327, false, {}},
+        {325, false, {}},
+        {502, true, SystemCursor::SizeWE},
+        {503, true, SystemCursor::SizeNS},
+        {501, true, SystemCursor::SizeNWSE},
+        {500, true, SystemCursor::SizeNESW},
+        {375, false, {}},
+        {602, false, {}},
+        {603, false, {}},
+        {604, false, {}},
     };
     for (const Choice& choice : kRest) {
         if (system && choice.systemChoice) {

@@ -116,13 +116,13 @@ struct GSEvent
     float pressure = 0;             // pen pressure after the pressure curve, 0..1
     float spare2 = 0;
     std::int32_t spare3 = 0;
-    float tiltX = 0, tiltY = 0;     // sines of the pen's tilt angles
-    std::uint64_t timer = 0;        // TimerDue: the due receiver-less timer (not owned)
-    std::uint32_t sourceFlags = 0;  // bit 0, bits 0x02-0x20: read by the wheel rules
+    float tiltX = 0, tiltY = 0;    // sines of the pen's tilt angles
+    std::uint64_t timer = 0;       // TimerDue: the due receiver-less timer (not owned)
+    std::uint32_t sourceFlags = 0; // bit 0, bits 0x02-0x20: read by the wheel rules
     float spare4 = 0, spare5 = 0;
 
     // What the cells and tracking loops read besides the record.
-    platform::Point screen;   // the pointer's screen position (x, y)
+    platform::Point screen;    // the pointer's screen position (x, y)
     std::uint32_t keyCode = 0; // the platform's key code of key events
     platform::PointerKind pointerKind = platform::PointerKind::Mouse;
     std::uint64_t timerId = 0; // a tracking loop's timer: its id
@@ -137,13 +137,18 @@ struct GSEvent
         static Tablet Zero() { return Tablet{0, 0, 0, 0, 0}; }
         Tablet operator+(const Tablet& o) const
         {
-            return {pressure + o.pressure, value1 + o.value1, value2 + o.value2, tiltX + o.tiltX, tiltY + o.tiltY};
+            return {pressure + o.pressure, value1 + o.value1, value2 + o.value2, tiltX + o.tiltX,
+                    tiltY + o.tiltY};
         }
         Tablet operator-(const Tablet& o) const
         {
-            return {pressure - o.pressure, value1 - o.value1, value2 - o.value2, tiltX - o.tiltX, tiltY - o.tiltY};
+            return {pressure - o.pressure, value1 - o.value1, value2 - o.value2, tiltX - o.tiltX,
+                    tiltY - o.tiltY};
         }
-        Tablet operator*(float f) const { return {pressure * f, value1 * f, value2 * f, tiltX * f, tiltY * f}; }
+        Tablet operator*(float f) const
+        {
+            return {pressure * f, value1 * f, value2 * f, tiltX * f, tiltY * f};
+        }
         Tablet operator/(float f) const { return *this * (1.0f / f); }
         Tablet operator-() const { return {-pressure, -value1, -value2, -tiltX, -tiltY}; }
         Tablet& operator+=(const Tablet& o) { return *this = *this + o; }

@@ -79,9 +79,9 @@ void NoteGesture(const GSEvent& event)
 // order, so the platform's state of the moment would run ahead of the events still waiting.
 void NoteButtons(const GSEvent& e)
 {
-    const std::uint32_t mouseKinds = LeftMouseDown | LeftMouseUp | LeftMouseDragged | RightMouseDown | RightMouseUp |
-                                     RightMouseDragged | MouseMoved | OtherMouseDown | OtherMouseUp |
-                                     OtherMouseDragged;
+    const std::uint32_t mouseKinds = LeftMouseDown | LeftMouseUp | LeftMouseDragged | RightMouseDown |
+                                     RightMouseUp | RightMouseDragged | MouseMoved | OtherMouseDown |
+                                     OtherMouseUp | OtherMouseDragged;
     if (!(e.kind & mouseKinds))
         return;
     std::uint16_t b = e.buttons;
@@ -206,8 +206,8 @@ std::int16_t DispatchEvent(GSWindow* target, GSEvent& event, std::uint32_t flags
         return 1;
     // Pressure floor: a pen press or drag never reads as lifted; a mouse's right and other buttons
     // read as full pressure.
-    const std::uint32_t penKinds =
-        LeftMouseDown | LeftMouseDragged | RightMouseDown | RightMouseDragged | OtherMouseDown | OtherMouseDragged;
+    const std::uint32_t penKinds = LeftMouseDown | LeftMouseDragged | RightMouseDown | RightMouseDragged |
+                                   OtherMouseDown | OtherMouseDragged;
     const std::uint32_t otherKinds = RightMouseDown | RightMouseDragged | OtherMouseDown | OtherMouseDragged;
     if (!(event.kind & Gesture)) {
         if (s.device == kDevicePen || s.device == kDeviceEraser) {
@@ -247,7 +247,8 @@ std::int16_t DispatchEvent(GSWindow* target, GSEvent& event, std::uint32_t flags
                 s.dispatchTarget = to;
                 CallHook(hover, exit);
                 if (IsLiveWindow(hover))
-                    (void)hover->HandleEvent(exit); // the exit event is a notice; its answer counts for nothing
+                    (void)hover->HandleEvent(
+                        exit); // the exit event is a notice; its answer counts for nothing
                 if (to && !IsLiveWindow(to))
                     to = nullptr;
                 s.dispatchTarget = nullptr;
@@ -524,7 +525,8 @@ bool WaitForDragOrRelease(std::int32_t button, std::uint32_t flags, GSEvent* out
             break;
         }
         std::uint32_t kind = e.kind;
-        if ((flags & 1) && (kind & drag) && std::fabs(e.fx - start.fx) < distance && std::fabs(e.fy - start.fy) < distance)
+        if ((flags & 1) && (kind & drag) && std::fabs(e.fx - start.fx) < distance &&
+            std::fabs(e.fy - start.fy) < distance)
             kind = 0;
         if (kind & (up | drag | extraMask))
             break;

@@ -117,7 +117,8 @@ void PaintRepeatedPiece(GSDrawing* drawing, std::uint64_t word0, std::uint64_t w
                  ThemeStamp(),
                  FloatBits(drawing->GetOpacity()) << 32 | FloatBits(drawing->GetFlatness()),
                  std::uint64_t(std::uint32_t(drawing->GetQuality())) << 32 |
-                     std::uint64_t(std::uint16_t(drawing->GetROPMode())) << 16 | std::uint16_t(drawing->GetDrawMode())};
+                     std::uint64_t(std::uint16_t(drawing->GetROPMode())) << 16 |
+                     std::uint16_t(drawing->GetDrawMode())};
     const GSIntRect device{bounds.x + offset.x, bounds.y + offset.y, bounds.width, bounds.height};
     if (screen->PlayPaintRecord(key, {device.x, device.y})) {
         setState();
@@ -129,7 +130,6 @@ void PaintRepeatedPiece(GSDrawing* drawing, std::uint64_t word0, std::uint64_t w
     if (recording)
         screen->EndPaintRecord(drawn);
 }
-
 
 } // namespace
 
@@ -166,17 +166,41 @@ GSFrameInsets GetFrameInsets(std::int32_t kind, const GSIntRect& rect)
     std::int32_t mask = 0;
     const std::int32_t part = SplitFrameKind(kind, &mask);
     switch (part) {
-    case 1: case 4: case 33: case 36: case 65: case 68: case 129: case 132:
+    case 1:
+    case 4:
+    case 33:
+    case 36:
+    case 65:
+    case 68:
+    case 129:
+    case 132:
         return {1, 1, 1, 1};
-    case 2: case 5: case 9: case 10: case 37: case 41: case 69: case 133: case 137:
+    case 2:
+    case 5:
+    case 9:
+    case 10:
+    case 37:
+    case 41:
+    case 69:
+    case 133:
+    case 137:
         return {2, 2, 2, 2};
     case 3:
         return {3, 3, 3, 3};
-    case 6: case 38: case 70: case 134:
+    case 6:
+    case 38:
+    case 70:
+    case 134:
         return {1, 1, 2, 2};
-    case 7: case 39: case 71: case 135:
+    case 7:
+    case 39:
+    case 71:
+    case 135:
         return {1, 1, 1, 1};
-    case 16: case 48: case 80: case 144:
+    case 16:
+    case 48:
+    case 80:
+    case 144:
         return GetSideMaskInsets(rect, mask);
     default:
         return {};
@@ -213,9 +237,22 @@ namespace {
 // The frame colours are asked for many times per paint; each is computed once per state of the
 // interface theme (its change count, the dark switch and the interface scale).
 enum ColourSlot : std::int32_t {
-    kSlotMix05, kSlotMix18, kSlotMix20, kSlotMix27, kSlotMix47, kSlotMix67, kSlotMixScaledShadow,
-    kSlotSystem15, kSlotSystem16, kSlotSystem20, kSlotSystem21, kSlotSystem22,
-    kSlotBackground, kSlotWindowBackground, kSlotField, kSlotEditField,
+    kSlotMix05,
+    kSlotMix18,
+    kSlotMix20,
+    kSlotMix27,
+    kSlotMix47,
+    kSlotMix67,
+    kSlotMixScaledShadow,
+    kSlotSystem15,
+    kSlotSystem16,
+    kSlotSystem20,
+    kSlotSystem21,
+    kSlotSystem22,
+    kSlotBackground,
+    kSlotWindowBackground,
+    kSlotField,
+    kSlotEditField,
     kSlotFrameKinds, // 256 slots of GetUIFrameColor by kind & 0xFF
     kSlotCount = kSlotFrameKinds + 256,
 };
@@ -288,7 +325,8 @@ GSColor GetUIMixColor(float level)
 
 const GSColor& GetUIFrameColor(std::int32_t kind)
 {
-    return Cached(kSlotFrameKinds + (kind & 0xFF), [kind] { return GSColor(GetUIFaintTextColor(kind, nullptr)); });
+    return Cached(kSlotFrameKinds + (kind & 0xFF),
+                  [kind] { return GSColor(GetUIFaintTextColor(kind, nullptr)); });
 }
 
 const GSColor& GetUIFrameColorDefault()
@@ -426,13 +464,14 @@ void FillRectOutside(GSDrawing* drawing, const GSIntRect& rect, const GSIntRect&
 void FillParentBackgroundOutside(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect,
                                  const GSIntRect& hole)
 {
-    ForEachStripOutside(rect, hole, [&](const GSIntRect& strip) { FillParentBackground(drawing, window, strip); });
+    ForEachStripOutside(rect, hole,
+                        [&](const GSIntRect& strip) { FillParentBackground(drawing, window, strip); });
 }
 
 // ---- sub-frames -------------------------------------------------------------------------------------------
 
-GSIntRect DrawLineFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t n, bool fill,
-                        std::int32_t state, bool enabled)
+GSIntRect DrawLineFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t n,
+                        bool fill, std::int32_t state, bool enabled)
 {
     const std::int32_t outer = enabled ? n : n - 1;
     const std::int32_t inner = state != 0 ? ScaleForUI(2) : 0;
@@ -464,8 +503,9 @@ GSIntRect DrawLineFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRec
             drawing->SetFillColor(WindowBackground());
     };
     PaintRepeatedPiece(
-        drawing, 0x4C /* line frame */ | std::uint64_t(std::uint32_t(n)) << 8 | std::uint64_t(fill ? 1 : 0) << 40 |
-                     std::uint64_t(enabled ? 1 : 0) << 41,
+        drawing,
+        0x4C /* line frame */ | std::uint64_t(std::uint32_t(n)) << 8 | std::uint64_t(fill ? 1 : 0) << 40 |
+            std::uint64_t(enabled ? 1 : 0) << 41,
         std::uint64_t(std::uint32_t(state)), rect,
         [&] {
             frame(true);
@@ -520,7 +560,8 @@ GSIntRect DrawRaisedFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, 
     return r;
 }
 
-GSIntRect DrawSunkenFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bool innerRing, const GSColor& fillColor)
+GSIntRect DrawSunkenFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bool innerRing,
+                          const GSColor& fillColor)
 {
     const GSIntRect r = Inset(rect, 1);
     if (drawing) {
@@ -570,7 +611,8 @@ GSIntRect DrawFlatFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bo
         }
     };
     PaintRepeatedPiece(
-        drawing, 0x46 /* flat frame */ | std::uint64_t(fill ? 1 : 0) << 40 | std::uint64_t(alternative ? 1 : 0) << 41,
+        drawing,
+        0x46 /* flat frame */ | std::uint64_t(fill ? 1 : 0) << 40 | std::uint64_t(alternative ? 1 : 0) << 41,
         0, rect,
         [&] {
             frame(true);
@@ -663,7 +705,8 @@ GSIntRect DrawRulerFieldFlat(GSDrawing* drawing, const GSIntRect& rect, std::int
     if (!drawing)
         return content;
     const float saved = drawing->GetOpacity();
-    drawing->SetFillReferenceRect(GSFloatRect{float(rect.x), float(rect.y), float(rect.width), float(rect.height)});
+    drawing->SetFillReferenceRect(
+        GSFloatRect{float(rect.x), float(rect.y), float(rect.width), float(rect.height)});
     if (!(state & kFrameStateNotDimmed))
         drawing->SetOpacity(0.5f);
     drawing->SetFillColor(WindowBackground());
@@ -680,8 +723,8 @@ GSIntRect DrawRulerFieldFlat(GSDrawing* drawing, const GSIntRect& rect, std::int
 
 } // namespace
 
-GSIntRect DrawRulerFieldFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t state,
-                              bool enabled)
+GSIntRect DrawRulerFieldFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect,
+                              std::int32_t state, bool enabled)
 {
     if (!window || DarkInterfaceAppliesTo(window))
         return DrawRulerFieldFlat(drawing, rect, enabled ? state | 0x18 : state);
@@ -702,7 +745,8 @@ void DrawRoundedButtonFrame(GSDrawing* drawing, const GSIntRect& rect, std::int3
         return;
     const std::int32_t quality = drawing->GetQuality();
     drawing->SetQuality(1);
-    GSFloatRect r{float(rect.x) + 0.5f, float(rect.y) + 0.5f, float(rect.width) - 1.0f, float(rect.height) - 1.0f};
+    GSFloatRect r{float(rect.x) + 0.5f, float(rect.y) + 0.5f, float(rect.width) - 1.0f,
+                  float(rect.height) - 1.0f};
     if (!(shape & 2)) {
         r.x -= 0.5f;
         r.width += 0.5f;
@@ -713,38 +757,43 @@ void DrawRoundedButtonFrame(GSDrawing* drawing, const GSIntRect& rect, std::int3
     drawing->SetFillColor(GetButtonFillColor(state));
     // The fill and the stroke stay within the rectangle; the bounds leave a pixel more all round.
     const GSIntRect bounds{rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2};
-    PaintRepeatedPiece(drawing, 0x42 /* rounded button */ | std::uint64_t(std::uint32_t(shape)) << 8,
-                       std::uint64_t(std::uint32_t(state)), bounds, [&] {
-        GSDrawingPath<float> path;
-        GSStatus status;
-        if (!(shape & 4))
-            status = AppendRoundedRect(path, r, 2.5f, 2.5f, (shape & 2) ? 15 : 14);
-        else if (shape & 2)
-            status = AppendRoundedRect(path, r, 0.0f, 0.0f, 0);
-        else
-            status = AppendOpenRect(path, 0, r);
-        if (status != 0)
-            return false;
-        const float opacity = drawing->GetOpacity();
-        if (!(state & (kFrameStateEnabled | kFrameStateNotDimmed)))
-            drawing->SetOpacity(opacity * 0.5f);
-        drawing->SetPath(path);
-        drawing->FillPath(0);
-        drawing->SetOpacity(opacity);
-        drawing->StrokePath(1);
-        return true;
-    }, [] {});
+    PaintRepeatedPiece(
+        drawing, 0x42 /* rounded button */ | std::uint64_t(std::uint32_t(shape)) << 8,
+        std::uint64_t(std::uint32_t(state)), bounds,
+        [&] {
+            GSDrawingPath<float> path;
+            GSStatus status;
+            if (!(shape & 4))
+                status = AppendRoundedRect(path, r, 2.5f, 2.5f, (shape & 2) ? 15 : 14);
+            else if (shape & 2)
+                status = AppendRoundedRect(path, r, 0.0f, 0.0f, 0);
+            else
+                status = AppendOpenRect(path, 0, r);
+            if (status != 0)
+                return false;
+            const float opacity = drawing->GetOpacity();
+            if (!(state & (kFrameStateEnabled | kFrameStateNotDimmed)))
+                drawing->SetOpacity(opacity * 0.5f);
+            drawing->SetPath(path);
+            drawing->FillPath(0);
+            drawing->SetOpacity(opacity);
+            drawing->StrokePath(1);
+            return true;
+        },
+        [] {});
     drawing->ClearPath();
     drawing->SetQuality(quality);
 }
 
-GSIntRect DrawThemedPushButton(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t state)
+GSIntRect DrawThemedPushButton(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect,
+                               std::int32_t state)
 {
     // The platform's button theme is not available: the program's own rounded button.
     return DrawControlFrame(drawing, window, 38, rect, 1, state, (state & kFrameStateActive) ? 1 : 0);
 }
 
-// ---- the dispatch -------------------------------------------------------------------------------------------
+// ---- the dispatch
+// -------------------------------------------------------------------------------------------
 
 GSIntRect DrawControlFrame(GSDrawing* drawing, GSBaseWindow* window, std::int32_t kind, const GSIntRect& rect,
                            std::int16_t fill, std::int32_t state, std::int16_t enabled)
@@ -759,7 +808,9 @@ GSIntRect DrawControlFrame(GSDrawing* drawing, GSBaseWindow* window, std::int32_
         FillEditBackground(drawing, window, rect);
 
     switch (t) {
-    case 1: case 33: case 129:
+    case 1:
+    case 33:
+    case 129:
         return DrawLineFrame(drawing, window, rect, 1, fill != 0, state, isEnabled);
     case 2:
         return DrawLineFrame(drawing, window, rect, 2, fill != 0, state, isEnabled);
@@ -788,7 +839,9 @@ GSIntRect DrawControlFrame(GSDrawing* drawing, GSBaseWindow* window, std::int32_
             return DrawSunkenFrame(drawing, rect, false, false, Face());
         return DrawFlatFrame(drawing, rect, false, false);
     }
-    case 9: case 41: case 137: {
+    case 9:
+    case 41:
+    case 137: {
         const std::int32_t state2 = isEnabled ? state | 0x1C : state;
         if (!window || DarkInterfaceAppliesTo(window)) {
             DrawRoundedButtonFrame(drawing, rect, 2, state2);
@@ -798,19 +851,27 @@ GSIntRect DrawControlFrame(GSDrawing* drawing, GSBaseWindow* window, std::int32_
     }
     case 10:
         return DrawRulerFieldFrame(drawing, window, rect, state, isEnabled);
-    case 16: case 48: case 144:
+    case 16:
+    case 48:
+    case 144:
         return DrawEditFrame(drawing, window, rect, fill != 0, state, isEnabled, sideMask);
-    case 32: case 128:
+    case 32:
+    case 128:
         FillParentBackground(drawing, window, rect);
         return rect;
-    case 36: case 132:
+    case 36:
+    case 132:
         return DrawSunkenFrame(drawing, rect, true, false, Face());
-    case 37: case 133:
+    case 37:
+    case 133:
         return DrawSunkenFrame(drawing, rect, true, true, GSColor::White);
-    case 38: case 134:
-    case 39: case 135: {
-        const bool pressed = (t == 38 || t == 134) ? (state & (kFrameStatePressed | kFrameStateMouseDown)) != 0
-                                                    : (state & kFrameStatePressed) != 0;
+    case 38:
+    case 134:
+    case 39:
+    case 135: {
+        const bool pressed = (t == 38 || t == 134)
+                                 ? (state & (kFrameStatePressed | kFrameStateMouseDown)) != 0
+                                 : (state & kFrameStatePressed) != 0;
         DrawRoundedButtonFrame(drawing, rect, 6, (isEnabled ? 0x18 : 0) | (pressed ? 1 : 0));
         return Inset(rect, 2);
     }

@@ -74,18 +74,22 @@ GSIntRect DrawControlFrame(GSDrawing* drawing, GSBaseWindow* window, std::int32_
 
 GSIntRect DrawLineFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t rings,
                         bool fill, std::int32_t state, bool enabled);
-GSIntRect DrawRaisedFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bool innerShadow, bool threeD);
-GSIntRect DrawSunkenFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bool innerRing, const GSColor& fillColor);
+GSIntRect DrawRaisedFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bool innerShadow,
+                          bool threeD);
+GSIntRect DrawSunkenFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bool innerRing,
+                          const GSColor& fillColor);
 GSIntRect DrawFlatFrame(GSDrawing* drawing, const GSIntRect& rect, bool fill, bool alternative);
 GSIntRect DrawEditFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, bool fill,
                         std::int32_t state, bool enabled, std::int32_t sideMask);
 // Strokes the sides the mask keeps and answers the rectangle less one pixel on each drawn side.
 GSIntRect DrawFrameSides(GSDrawing* drawing, const GSIntRect& rect, std::int32_t sideMask);
-GSIntRect DrawRulerFieldFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t state,
-                              bool enabled);
-GSIntRect DrawThemedPushButton(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t state);
+GSIntRect DrawRulerFieldFrame(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect,
+                              std::int32_t state, bool enabled);
+GSIntRect DrawThemedPushButton(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect,
+                               std::int32_t state);
 // Shape bits: 2 round the left corners too, 4 a plain (or left-open) rectangle.
-void DrawRoundedButtonFrame(GSDrawing* drawing, const GSIntRect& rect, std::int32_t shape, std::int32_t state);
+void DrawRoundedButtonFrame(GSDrawing* drawing, const GSIntRect& rect, std::int32_t shape,
+                            std::int32_t state);
 void FillParentBackground(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect);
 void FillEditBackground(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect);
 // Fills the parts of rect outside hole with the current fill colour.

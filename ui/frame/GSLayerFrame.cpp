@@ -57,8 +57,9 @@ GSColor GetHandleColor(std::int32_t)
 }
 
 DrawFrameParameter::DrawFrameParameter()
-    : lineStyle(GSLineStyle::HairlineStyle()), handleSize(GetHandleSize()), frameColor(GetActiveLayerFrameColor()),
-      handleColor(GetHandleColor(12)), handleMarkerStyle(GetHandleMarkerStyle())
+    : lineStyle(GSLineStyle::HairlineStyle()), handleSize(GetHandleSize()),
+      frameColor(GetActiveLayerFrameColor()), handleColor(GetHandleColor(12)),
+      handleMarkerStyle(GetHandleMarkerStyle())
 {
 }
 
@@ -157,8 +158,10 @@ void DrawCompositionGuides(GSDrawing* drawing, const GSFloatRect& r, const DrawF
                 bottom -= side;
                 break;
             }
-            const GSFloatPoint c1{float(at.x + (corner.x - at.x) * 0.5), float(at.y + (corner.y - at.y) * 0.5)};
-            const GSFloatPoint c2{float(end.x + (corner.x - end.x) * 0.5), float(end.y + (corner.y - end.y) * 0.5)};
+            const GSFloatPoint c1{float(at.x + (corner.x - at.x) * 0.5),
+                                  float(at.y + (corner.y - at.y) * 0.5)};
+            const GSFloatPoint c2{float(end.x + (corner.x - end.x) * 0.5),
+                                  float(end.y + (corner.y - end.y) * 0.5)};
             const GSFloatPoint points[3] = {c1, c2, {float(end.x), float(end.y)}};
             drawing->CurveTo(points);
             at = end;

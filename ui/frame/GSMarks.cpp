@@ -61,8 +61,8 @@ std::int16_t PopupArrowFits(const GSTSize<std::int32_t>& size, std::int32_t a, s
     return (size.width / 3 >= a || (allow && size.width - a >= size.height)) ? 1 : 0;
 }
 
-GSIntRect DrawPopupArrowPart(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t options,
-                             std::int32_t state)
+GSIntRect DrawPopupArrowPart(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect,
+                             std::int32_t options, std::int32_t state)
 {
     const GSIntRect part = ComputePopupArrowRect(rect, options);
     GSIntRect chevron = part;
@@ -119,8 +119,8 @@ void DrawChevronInRect(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect
     DrawChevron(drawing, window, rect, 0.0f, 0.0f, state);
 }
 
-void DrawDisclosureChevron(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int16_t expanded,
-                           std::int32_t state)
+void DrawDisclosureChevron(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect,
+                           std::int16_t expanded, std::int32_t state)
 {
     if (!drawing)
         return;
@@ -133,8 +133,8 @@ void DrawDisclosureChevron(GSDrawing* drawing, GSBaseWindow* window, const GSInt
         drawing->SetMatrix(GSDrawingMatrix::MakeRotationAroundCenter(square, 1.5707964f) * saved);
     }
     DrawChevron(drawing, window,
-                GSIntRect{std::int32_t(std::floor(square.x)), std::int32_t(std::floor(square.y)), std::int32_t(r),
-                          std::int32_t(r)},
+                GSIntRect{std::int32_t(std::floor(square.x)), std::int32_t(std::floor(square.y)),
+                          std::int32_t(r), std::int32_t(r)},
                 0.0f, 0.0f, state);
     drawing->SetMatrix(saved);
 }
@@ -166,7 +166,8 @@ void DrawEtchedLine(GSDrawing* drawing, const GSIntRect& rect)
     if (!drawing)
         return;
     drawing->SetLineStyle(GSLineStyle::HairlineStyle());
-    const float y = float(rect.y) + 0.5f, x0 = float(rect.x) + 0.5f, x1 = float(rect.x + rect.width - 1) + 0.5f;
+    const float y = float(rect.y) + 0.5f, x0 = float(rect.x) + 0.5f,
+                x1 = float(rect.x + rect.width - 1) + 0.5f;
     drawing->SetLineColor(GetFrameShadowColor(false));
     Segment(*drawing, {x0, y}, {x1, y});
     drawing->SetLineColor(GetFrameHighlightColor());
@@ -181,18 +182,28 @@ void DrawSideLine(GSDrawing* drawing, const GSIntRect& rect, std::int32_t side)
     const float r = float(rect.x + rect.width - 1) + 0.5f, b = float(rect.y + rect.height - 1) + 0.5f;
     GSFloatPoint from, to;
     switch (side) {
-    case 4: from = {l, t}, to = {r, t}; break;
-    case 8: from = {l, b}, to = {r, b}; break;
-    case 1: from = {l, t}, to = {l, b}; break;
-    case 2: from = {r, t}, to = {r, b}; break;
-    default: return;
+    case 4:
+        from = {l, t}, to = {r, t};
+        break;
+    case 8:
+        from = {l, b}, to = {r, b};
+        break;
+    case 1:
+        from = {l, t}, to = {l, b};
+        break;
+    case 2:
+        from = {r, t}, to = {r, b};
+        break;
+    default:
+        return;
     }
     drawing->SetLineStyle(GSLineStyle::HairlineStyle());
     drawing->SetLineColor(GetFrameHighlightColor());
     Segment(*drawing, from, to);
 }
 
-void DrawGridLines(GSDrawing* drawing, float spacing, const GSTSize<std::int32_t>& size, const GSIntRect* rect)
+void DrawGridLines(GSDrawing* drawing, float spacing, const GSTSize<std::int32_t>& size,
+                   const GSIntRect* rect)
 {
     if (!drawing)
         return;
@@ -237,9 +248,9 @@ void DrawPictureCentred(GSDrawing* drawing, const GSIntRect& rect, const PIC& pi
     if (!drawing || picture.IsEmpty())
         return;
     const std::int32_t pw = picture.GetWidth(), ph = picture.GetHeight();
-    drawing->DrawPictureIntRect(picture, nullptr,
-                                GSIntRect{rect.x + (rect.width - pw) / 2, rect.y + (rect.height - ph) / 2, pw, ph},
-                                nullptr, 1.0f);
+    drawing->DrawPictureIntRect(
+        picture, nullptr, GSIntRect{rect.x + (rect.width - pw) / 2, rect.y + (rect.height - ph) / 2, pw, ph},
+        nullptr, 1.0f);
 }
 
 GSStatus MakeHueField(PIC& picture, const GSTSize<std::int32_t>& size)

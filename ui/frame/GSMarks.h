@@ -19,15 +19,15 @@ inline GSIntRect GetPopupArrowRect(const GSIntRect& rect, std::int32_t options)
     return ComputePopupArrowRect(rect, options);
 }
 std::int16_t PopupArrowFits(const GSTSize<std::int32_t>& size, std::int32_t partWidth, std::int16_t allow);
-GSIntRect DrawPopupArrowPart(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t options,
-                             std::int32_t state);
+GSIntRect DrawPopupArrowPart(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect,
+                             std::int32_t options, std::int32_t state);
 // An open V pointing down; size 0 or less: 7 s.
 void DrawChevron(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, float size, float xOffset,
                  std::int32_t state);
 void DrawChevronInRect(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t state);
 // Pointing down when expanded, else turned a quarter turn.
-void DrawDisclosureChevron(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int16_t expanded,
-                           std::int32_t state);
+void DrawDisclosureChevron(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect,
+                           std::int16_t expanded, std::int32_t state);
 void DrawGrip(GSDrawing* drawing, const GSIntRect& rect, std::int16_t vertical);
 void DrawEtchedLine(GSDrawing* drawing, const GSIntRect& rect);
 inline std::int32_t GetEtchedLineHeight()
@@ -38,7 +38,8 @@ inline std::int32_t GetEtchedLineHeight()
 void DrawSideLine(GSDrawing* drawing, const GSIntRect& rect, std::int32_t side);
 // Grid lines every `spacing` pixels (a negative spacing: that many divisions of the size) over
 // the rectangle (null: the whole size), in the caller's line colour and style.
-void DrawGridLines(GSDrawing* drawing, float spacing, const GSTSize<std::int32_t>& size, const GSIntRect* rect);
+void DrawGridLines(GSDrawing* drawing, float spacing, const GSTSize<std::int32_t>& size,
+                   const GSIntRect* rect);
 std::int32_t GetIconGap(const GSIntRect& rect);
 GSIntRect GetLeadingSquare(const GSIntRect& rect);
 GSIntRect GetRectAfterLeadingSquare(const GSIntRect& rect);

@@ -32,7 +32,8 @@ struct Builder
 
 } // namespace
 
-GSStatus AppendRoundedRect(GSDrawingPath<float>& path, const GSTRect<float>& r, float rx, float ry, std::int32_t mask)
+GSStatus AppendRoundedRect(GSDrawingPath<float>& path, const GSTRect<float>& r, float rx, float ry,
+                           std::int32_t mask)
 {
     const float x = r.x, y = r.y, w = r.width, h = r.height;
     const bool tl = (mask & kRoundLeft) && (mask & kRoundTop);
@@ -59,7 +60,8 @@ GSStatus AppendRoundedRect(GSDrawingPath<float>& path, const GSTRect<float>& r, 
 
 GSStatus AppendOpenRect(GSDrawingPath<float>& path, std::int32_t start, const GSTRect<float>& r)
 {
-    const P corners[4] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+    const P corners[4] = {
+        {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
     const std::int32_t s = ((start % 4) + 4) % 4;
     Builder b{path};
     b.Move(corners[s]);

@@ -12,11 +12,12 @@
 enum : std::int32_t { kRoundLeft = 1, kRoundRight = 2, kRoundTop = 4, kRoundBottom = 8, kRoundAll = 15 };
 
 // Clockwise from the top edge; the subpath ends on its start point (not marked closed).
-[[nodiscard]] GSStatus AppendRoundedRect(GSDrawingPath<float>& path, const GSTRect<float>& rect, float rx, float ry,
-                                         std::int32_t sideMask);
+[[nodiscard]] GSStatus AppendRoundedRect(GSDrawingPath<float>& path, const GSTRect<float>& rect, float rx,
+                                         float ry, std::int32_t sideMask);
 // Moves to corner `start` (0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left) and draws the
 // three following sides; the side back to the start stays open.
-[[nodiscard]] GSStatus AppendOpenRect(GSDrawingPath<float>& path, std::int32_t start, const GSTRect<float>& rect);
+[[nodiscard]] GSStatus AppendOpenRect(GSDrawingPath<float>& path, std::int32_t start,
+                                      const GSTRect<float>& rect);
 // The two left corners rounded by r; open on the right unless closed.
 [[nodiscard]] GSStatus AppendLeftRoundedRect(GSDrawingPath<float>& path, const GSTRect<float>& rect, float r,
                                              bool closed);

@@ -59,7 +59,8 @@ float RingLevel(float x)
 
 GSColor GetGroupFrameRingColor(std::int32_t ring)
 {
-    return GetWindowBackgroundCopy().MixedCopy(GSColor(GetUITextColor(nullptr)), RingLevel(0.5f * float(ring)));
+    return GetWindowBackgroundCopy().MixedCopy(GSColor(GetUITextColor(nullptr)),
+                                               RingLevel(0.5f * float(ring)));
 }
 
 GSIntRect DrawGroupFrame(GSDrawing* drawing, const GSIntRect& rect, const GSGroupGap* gap, std::int16_t fill)
@@ -151,7 +152,8 @@ void DrawTab(GSDrawing* drawing, const GSIntRect& rect, std::int32_t state, std:
     if (!(state & 0x08))
         drawing->SetOpacity(opacity * 0.5f);
     if (status == 0) {
-        drawing->SetFillReferenceRect(GSFloatRect{float(rect.x), float(rect.y), float(rect.width), float(rect.height)});
+        drawing->SetFillReferenceRect(
+            GSFloatRect{float(rect.x), float(rect.y), float(rect.width), float(rect.height)});
         drawing->SetFillColor(fill);
         drawing->SetPath(shape);
         drawing->FillPath(0);
@@ -166,7 +168,8 @@ void DrawTab(GSDrawing* drawing, const GSIntRect& rect, std::int32_t state, std:
         drawing->SetSolidLineWidth(3.0f * GetUIScaleFactor());
         drawing->SetLineColor((state & 0x01) ? GSColor(GetUIColor(state | 4, nullptr)) : GetUIMixColor(0.5f));
         drawing->MoveToPixel({rect.x, rect.y});
-        (void)drawing->LineToPixel({rect.x + rect.width - 1, rect.y}); // a path that cannot grow draws nothing
+        (void)drawing->LineToPixel(
+            {rect.x + rect.width - 1, rect.y}); // a path that cannot grow draws nothing
         drawing->StrokePath(1);
     }
     if (clipped)

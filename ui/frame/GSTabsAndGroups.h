@@ -27,7 +27,8 @@ struct GSGroupGap
 };
 
 // The rounded group frame (radius 4) with the top edge interrupted over the gap (null: none).
-[[nodiscard]] GSStatus AppendGroupFramePath(const GSFloatRect& rect, const GSGroupGap* gap, GSDrawingPath<float>& path);
+[[nodiscard]] GSStatus AppendGroupFramePath(const GSFloatRect& rect, const GSGroupGap* gap,
+                                            GSDrawingPath<float>& path);
 GSIntRect DrawGroupFrame(GSDrawing* drawing, const GSIntRect& rect, const GSGroupGap* gap, std::int16_t fill);
 inline std::int32_t GetGroupFrameInset()
 {

@@ -80,7 +80,8 @@ void DrawCaptionSign(GSDrawing* drawing, const GSIntRect& rect, std::int32_t sig
     }
 }
 
-GSIntRect DrawToolbarButtonFlat(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t state)
+GSIntRect DrawToolbarButtonFlat(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect,
+                                std::int32_t state)
 {
     (void)window;
     if (drawing && (state & (kFrameStatePressed | kFrameStateHover))) {
@@ -90,8 +91,8 @@ GSIntRect DrawToolbarButtonFlat(GSDrawing* drawing, GSBaseWindow* window, const 
         GSFloatRect r{float(rect.x), float(rect.y), float(rect.width), float(rect.height)};
         const GSColor text(GetUITextColor(nullptr));
         GSDrawingPath<float> path;
-        if (AppendRoundedRect(path, r, 0.15f * std::min(r.width, r.height), 0.15f * std::min(r.width, r.height),
-                              kRoundAll) == 0) {
+        if (AppendRoundedRect(path, r, 0.15f * std::min(r.width, r.height),
+                              0.15f * std::min(r.width, r.height), kRoundAll) == 0) {
             drawing->SetOpacity(HighlightOpacity(state));
             drawing->SetSolidLineWidth(1.0f);
             drawing->SetLineColor(text);
@@ -114,8 +115,8 @@ GSIntRect DrawToolbarButtonFlat(GSDrawing* drawing, GSBaseWindow* window, const 
     return InsetIntRectBy(rect, std::min(rect.width, rect.height) > 11 ? 3 : 2);
 }
 
-GSIntRect DrawToolbarButton(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect, std::int32_t state,
-                            std::int16_t forcePressed, std::int16_t enabled)
+GSIntRect DrawToolbarButton(GSDrawing* drawing, GSBaseWindow* window, const GSIntRect& rect,
+                            std::int32_t state, std::int16_t forcePressed, std::int16_t enabled)
 {
     if (!window || DarkInterfaceAppliesTo(window))
         return DrawToolbarButtonFlat(drawing, window, rect, state);
@@ -165,7 +166,8 @@ std::int32_t GetCaptionButtonState(std::int32_t state)
     return 5;
 }
 
-std::int16_t DrawWindowThemePart(GSDrawing* drawing, GSBaseWindow*, const GSIntRect&, std::int32_t, std::int32_t)
+std::int16_t DrawWindowThemePart(GSDrawing* drawing, GSBaseWindow*, const GSIntRect&, std::int32_t,
+                                 std::int32_t)
 {
     // The window theme needs a native device context, which drawings here never have: nothing
     // was drawn, and the caller draws its own part.
@@ -173,8 +175,8 @@ std::int16_t DrawWindowThemePart(GSDrawing* drawing, GSBaseWindow*, const GSIntR
     return 0;
 }
 
-std::int16_t DrawCaptionButton(GSDrawing* drawing, GSBaseWindow* window, const GSFloatRect& rect, std::int32_t type,
-                               std::int32_t state)
+std::int16_t DrawCaptionButton(GSDrawing* drawing, GSBaseWindow* window, const GSFloatRect& rect,
+                               std::int32_t type, std::int32_t state)
 {
     const std::int32_t part = GetCaptionButtonPart(type, state);
     if (part == 0)
@@ -239,7 +241,8 @@ void FillHoverHighlight(GSDrawing* drawing, GSBaseWindow*, const GSIntRect& rect
     if (!drawing)
         return;
     const bool strong = options & 0x01;
-    const GSColor target = (options & 0x02) ? GSColor(GetUIBackgroundColor(nullptr)) : GSColor(GetUITextColor(nullptr));
+    const GSColor target =
+        (options & 0x02) ? GSColor(GetUIBackgroundColor(nullptr)) : GSColor(GetUITextColor(nullptr));
     const double level = (options & 0x02) ? (strong ? 1.0 : 0.5) : (strong ? 0.075 : 0.0375);
     const float opacity = drawing->GetOpacity();
     drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)).MixedCopy(target, level));
@@ -259,7 +262,8 @@ void DrawCheckBox(GSDrawing* drawing, GSBaseWindow* window, std::int32_t frameKi
     if (checkState == 2)
         drawing->SetOpacity(opacity * 0.5f);
     // The check mark, tinted in the state's foreground colour.
-    const float x = float(content.x), y = float(content.y), w = float(content.width), h = float(content.height);
+    const float x = float(content.x), y = float(content.y), w = float(content.width),
+                h = float(content.height);
     drawing->SetLineColor(GSColor(GetUITextColorFor(state, nullptr)));
     drawing->SetSolidLineWidth(std::max(1.0f, std::min(w, h) / 7.0f));
     drawing->ClearPath();

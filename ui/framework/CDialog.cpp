@@ -49,7 +49,8 @@ bool CDialog::CreateFromTemplate(CWnd* owner)
         style |= kStylePopup;
     if (m_title.empty())
         m_title = GSString(dialogTemplate.caption.c_str()).ToBSTR();
-    if (!Create(kWindowClassName, m_title, style, client, owner, 0, dialogTemplate.exStyle | kExStyleControlParent)) {
+    if (!Create(kWindowClassName, m_title, style, client, owner, 0,
+                dialogTemplate.exStyle | kExStyleControlParent)) {
         m_createError = "the window of dialog " + std::to_string(m_templateNumber) + " could not be made";
         return false;
     }

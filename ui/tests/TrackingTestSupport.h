@@ -84,8 +84,9 @@ public:
     std::vector<Entry> entries;
 
 private:
-    static constexpr const char* kNames[] = {"GSEventBeginModalLoop", "GSEventEndModalLoop", "RLineNotification",
-                                             "TwoRPointsNotification", "RRectNotification", "RAngleNotification"};
+    static constexpr const char* kNames[] = {"GSEventBeginModalLoop", "GSEventEndModalLoop",
+                                             "RLineNotification",     "TwoRPointsNotification",
+                                             "RRectNotification",     "RAngleNotification"};
 };
 
 class TrackingTest : public WindowTest
@@ -105,7 +106,8 @@ protected:
         WindowTest::TearDown();
     }
     // Queues an event at a content point of the window.
-    void Queue(std::uint32_t kind, float x, float y, std::uint32_t modifiers = 0, std::uint16_t buttons = kButtonLeft)
+    void Queue(std::uint32_t kind, float x, float y, std::uint32_t modifiers = 0,
+               std::uint16_t buttons = kButtonLeft)
     {
         GSEvent e;
         InitEventOfKind(e, kind);

@@ -29,7 +29,8 @@ inline std::string UIFixturePath(const std::string& name)
     return std::string(QM_SOURCE_DIR) + "/ui/tests/data/" + name + ".png";
 }
 
-inline void ExpectMatchesUIFixture(const PIC& drawn, const std::string& name, std::int32_t largest, double mean)
+inline void ExpectMatchesUIFixture(const PIC& drawn, const std::string& name, std::int32_t largest,
+                                   double mean)
 {
     if (const char* folder = std::getenv("QM_TEST_PICTURES"); folder && folder[0]) {
         std::filesystem::create_directories(folder);

@@ -37,8 +37,8 @@ TEST(AlertPanel, RememberedAnswersShowNothing)
         ++shown;
         return std::int16_t(0);
     });
-    EXPECT_EQ(RunAlertPanel(GSString(""), GSString("Replace?"), GSString("OK"), GSString("No"), GSString("Maybe"),
-                            GSString("Dialogs/Overwrite")),
+    EXPECT_EQ(RunAlertPanel(GSString(""), GSString("Replace?"), GSString("OK"), GSString("No"),
+                            GSString("Maybe"), GSString("Dialogs/Overwrite")),
               1);
     EXPECT_EQ(RunAlertPanel(GSString(""), GSString("?"), GSString("OK"), GSString("No"), GSString("Maybe"),
                             GSString("Plain")),
@@ -55,10 +55,13 @@ TEST(AlertPanel, RememberedAnswersShowNothing)
 
 TEST(AlertPanel, EscapeOnAnAlertWithoutASecondButtonAnswersTheFirst)
 {
-    SetAlertRunner([](const GSString&, const GSString&, const GSString*) { return std::int16_t(1); }); // Escape
-    EXPECT_EQ(RunAlertPanel(GSString(""), GSString("Done."), GSString("OK"), GSString(""), GSString(""), GSString("")),
+    SetAlertRunner(
+        [](const GSString&, const GSString&, const GSString*) { return std::int16_t(1); }); // Escape
+    EXPECT_EQ(RunAlertPanel(GSString(""), GSString("Done."), GSString("OK"), GSString(""), GSString(""),
+                            GSString("")),
               0);
-    EXPECT_EQ(RunAlertPanel(GSString(""), GSString("?"), GSString("OK"), GSString("Cancel"), GSString(""), GSString("")),
+    EXPECT_EQ(RunAlertPanel(GSString(""), GSString("?"), GSString("OK"), GSString("Cancel"), GSString(""),
+                            GSString("")),
               1);
     SetAlertRunner([](const GSString&, const GSString&, const GSString*) { return std::int16_t(2); });
     const GSString texts[3] = {GSString("OK"), GSString(""), GSString("")};

@@ -50,7 +50,7 @@ TEST_F(BaseWindowTest, AlphaMakesLayeredWindowsAndIsClamped)
         {0.5f, true, 127.0f / 255.0f}, // floor(127.5 + 0.49)
         {1.0f, false, 1.0f},
         {0.0f, true, 0.0f},
-        {1.5f, true, 1.0f},  // clamped, not wrapped round the byte (382 & 255 = 126)
+        {1.5f, true, 1.0f}, // clamped, not wrapped round the byte (382 & 255 = 126)
         {-0.25f, true, 0.0f},
         {NAN, false, 1.0f},
     };
@@ -301,7 +301,12 @@ TEST_F(BaseWindowTest, AnchoredLayoutFollowsTheParent)
         {"proportional width alone", 0x400 | 4, {25, 10, 50, 20}, 302, 100, {13, 10, 75, 20}},
         {"left, half width", 1 | 0x20 | 4, {10, 10, 50, 20}, 301, 100, {10, 10, 100, 20}},
         {"bottom only", 1 | 8, {10, 10, 50, 20}, 200, 160, {10, 70, 50, 20}},
-        {"proportional position", 0x100 | 0x200 | 0x400 | 0x800, {20, 10, 40, 20}, 400, 200, {40, 20, 80, 40}},
+        {"proportional position",
+         0x100 | 0x200 | 0x400 | 0x800,
+         {20, 10, 40, 20},
+         400,
+         200,
+         {40, 20, 80, 40}},
         {"right with proportional x", 2 | 0x100 | 4, {20, 10, 100, 20}, 400, 100, {40, 10, 280, 20}},
         {"shrinks to nothing", 15, {10, 10, 180, 80}, 10, 10, {10, 10, 0, 0}},
     };
@@ -481,10 +486,14 @@ TEST(InterfaceMetrics, TitleBarHeights)
         std::int32_t expect;
     };
     const Case cases[] = {
-        {false, 13.0f, 1.0f, 21}, {true, 13.0f, 1.0f, 17}, {false, 13.4f, 1.5f, 25}, {true, 16.6f, 2.0f, 25},
+        {false, 13.0f, 1.0f, 21},
+        {true, 13.0f, 1.0f, 17},
+        {false, 13.4f, 1.5f, 25},
+        {true, 16.6f, 2.0f, 25},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TitleBarHeightFor(c.compact, c.lineHeight, c.scale), c.expect) << c.lineHeight << "@" << c.scale;
+        EXPECT_EQ(TitleBarHeightFor(c.compact, c.lineHeight, c.scale), c.expect)
+            << c.lineHeight << "@" << c.scale;
 }
 
 TEST_F(BaseWindowTest, StylesOfBareWindows)

@@ -115,10 +115,13 @@ public:
     void* QueryInterface(const char* name) override
     {
         return std::strcmp(name, kMatrixInterfaceName) == 0 ? static_cast<GSMatrixInterface*>(this)
-                                                             : TestBaseWindow::QueryInterface(name);
+                                                            : TestBaseWindow::QueryInterface(name);
     }
     std::int32_t GetColumnCount() const override { return columns; }
-    std::int32_t GetRowCount() const override { return columns > 0 ? (GetCellCount() + columns - 1) / columns : 0; }
+    std::int32_t GetRowCount() const override
+    {
+        return columns > 0 ? (GetCellCount() + columns - 1) / columns : 0;
+    }
     std::int32_t GetCellCount() const override { return std::int32_t(cells.size()); }
     std::int32_t IndexOfCell(const GSCell* cell) const override
     {
@@ -343,8 +346,10 @@ TEST(Cells, PopupCellsDrawTheirArrowPartAndLeaveItOutOfTheContent)
     };
     const Case cases[] = {
         {"arrow inside the frame", GSCell::kFlagPopupBezel, GSCell::kEnabled, true},
-        {"separate arrow button", GSCell::kFlagPopupBezel | GSCell::kFlagPopupStyle16, GSCell::kEnabled, true},
-        {"arrow at the leading side", GSCell::kFlagPopupBezel | GSCell::kFlagIndicatorLeading, GSCell::kEnabled, true},
+        {"separate arrow button", GSCell::kFlagPopupBezel | GSCell::kFlagPopupStyle16, GSCell::kEnabled,
+         true},
+        {"arrow at the leading side", GSCell::kFlagPopupBezel | GSCell::kFlagIndicatorLeading,
+         GSCell::kEnabled, true},
         {"disabled", GSCell::kFlagPopupBezel, GSCell::kDisabled, true},
         {"invisible: no part", GSCell::kFlagPopupBezel, GSCell::kInvisible, false},
         {"no pop-up", 0, GSCell::kEnabled, false},

@@ -22,7 +22,8 @@ class ActionRecorder : public GSCellDelegate
 public:
     std::int32_t CellAction(std::int32_t kind, GSCell*) override
     {
-        if (kind != kCellActionRedraw) kinds.push_back(kind);
+        if (kind != kCellActionRedraw)
+            kinds.push_back(kind);
         return 0;
     }
     std::vector<std::int32_t> kinds;
@@ -58,7 +59,10 @@ bool Click(GSCheckableStringCell& cell, std::int32_t x)
 }
 
 // Where the text lies: past the mark.
-std::int32_t TextX(GSCheckableStringCell& cell) { return cell.GetContentRect(kFrame).x + 3; }
+std::int32_t TextX(GSCheckableStringCell& cell)
+{
+    return cell.GetContentRect(kFrame).x + 3;
+}
 
 } // namespace
 
@@ -106,8 +110,10 @@ TEST(CheckableStringCell, WhatAClickReaches)
         ActionRecorder recorder;
         cell.SetHost(nullptr, &recorder);
         cell.SetTextToggles(c.textToggles);
-        if (c.radio) cell.SetShowRadioMark(1);
-        if (c.disabled) cell.SetDisabledState(c.disabled, 0);
+        if (c.radio)
+            cell.SetShowRadioMark(1);
+        if (c.disabled)
+            cell.SetDisabledState(c.disabled, 0);
         const std::int32_t x = c.onText ? TextX(cell) : 3;
         Click(cell, x);
         EXPECT_EQ(cell.IsChecked(), c.toggles ? 1 : 0) << c.what;
@@ -155,7 +161,8 @@ TEST(CheckableStringCell, DeletedByItsSelectionActionTouchesNothing)
     {
         std::int32_t CellAction(std::int32_t kind, GSCell* cell) override
         {
-            if (kind == 0) cell->Release();
+            if (kind == 0)
+                cell->Release();
             return 0;
         }
     } deleter;
@@ -254,12 +261,14 @@ TEST(CheckableStringCell, Drawing)
     hidden.Draw(drawing.get(), GSIntRect{2, 44, 156, 20}, nullptr);
     // The invisible row stays background.
     const std::uint8_t* row = drawing->picture.GetRow(54);
-    for (int x = 2; x < 150; ++x) ASSERT_EQ(row[3 * x], row[3 * 2]) << x;
+    for (int x = 2; x < 150; ++x)
+        ASSERT_EQ(row[3 * x], row[3 * 2]) << x;
     // The marks and texts left ink.
     int ink = 0;
     for (int y = 2; y < 42; ++y) {
         const std::uint8_t* r = drawing->picture.GetRow(y);
-        for (int x = 0; x < 160; ++x) ink += r[3 * x] < 128;
+        for (int x = 0; x < 160; ++x)
+            ink += r[3 * x] < 128;
     }
     EXPECT_GT(ink, 40);
     ui_test::ExpectMatchesUIFixture(drawing->picture, "checkable_string_cells", 24, 0.5);

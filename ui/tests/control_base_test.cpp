@@ -26,11 +26,14 @@ public:
     const void* GetAttribute(const char* name) override
     {
         auto f = floats.find(name);
-        if (f != floats.end()) return &f->second;
+        if (f != floats.end())
+            return &f->second;
         auto s = shorts.find(name);
-        if (s != shorts.end()) return &s->second;
+        if (s != shorts.end())
+            return &s->second;
         auto c = controls.find(name);
-        if (c != controls.end()) return c->second;
+        if (c != controls.end())
+            return c->second;
         return nullptr;
     }
     std::int32_t value = 0;
@@ -110,7 +113,8 @@ TEST(ControlNotification, MutingSuppressesAndWrapsAt128)
     control.NotifyAction(0);
     EXPECT_EQ(recorder.calls.size(), 1u);
 
-    for (int i = 0; i < 128; ++i) control.MuteNotifications(true);
+    for (int i = 0; i < 128; ++i)
+        control.MuteNotifications(true);
     EXPECT_EQ(control.GetMuteCount(), 0);
     control.MuteNotifications(false); // below zero resets as well
     EXPECT_EQ(control.GetMuteCount(), 0);
@@ -355,19 +359,17 @@ TEST(ValueRange, SliderPageSteps)
         bool hasPage;
         float page, line, minimum, maximum, expected;
     } cases[] = {
-        {false, 0, 1, 0, 100, -1},
-        {true, 5, 1, 0, 100, 5},
-        {true, -1, 2, 0, 100, 20},
-        {true, 0, 2, 0, 100, 25},     // not positive: a quarter of the range
-        {true, 500, 2, 0, 100, 25},   // larger than the range
-        {true, -1, 0, 0, 100, 25},
-        {true, 500, 2, 5, 5, 500},    // an empty range leaves it
+        {false, 0, 1, 0, 100, -1},           {true, 5, 1, 0, 100, 5},
+        {true, -1, 2, 0, 100, 20},           {true, 0, 2, 0, 100, 25}, // not positive: a quarter of the range
+        {true, 500, 2, 0, 100, 25},                                    // larger than the range
+        {true, -1, 0, 0, 100, 25},           {true, 500, 2, 5, 5, 500}, // an empty range leaves it
         {true, -1, 3, kUnsetFloat, 100, 30},
     };
     for (const auto& c : cases) {
         ValueControl control;
         control.SetRange(c.minimum, c.maximum);
-        if (c.hasPage) control.floats["GSSliderPageStep"] = c.page;
+        if (c.hasPage)
+            control.floats["GSSliderPageStep"] = c.page;
         control.floats["GSSliderLineStep"] = c.line;
         EXPECT_FLOAT_EQ(GetSliderPageStep(&control), c.expected) << c.page << " " << c.line;
     }
@@ -579,12 +581,16 @@ int gRegistered = 0;
 
 std::int32_t Reserve(GSBaseWindow* parent, GSPanelShortcutController*, std::int32_t)
 {
-    if (parent != gFloatingPanel) return -1;
+    if (parent != gFloatingPanel)
+        return -1;
     ++gRegistered;
     return 31000;
 }
 
-void Release(GSBaseWindow*, GSPanelShortcutController*) { --gRegistered; }
+void Release(GSBaseWindow*, GSPanelShortcutController*)
+{
+    --gRegistered;
+}
 
 } // namespace
 
@@ -676,7 +682,8 @@ TEST(ControlValueModifier, KeysAndWheelStepTheValue)
     for (const Case& c : cases) {
         ValueControl control;
         control.SetRange(0, 1000); // line step 10, small step 1, page step 100
-        if (c.unitWorker) control.controls["GSControlUnitWorker"] = &control;
+        if (c.unitWorker)
+            control.controls["GSControlUnitWorker"] = &control;
         Recorder recorder;
         control.SetDelegate(&recorder, false);
         control.value = 500;

@@ -66,8 +66,8 @@ TEST_F(CursorTest, InitialTableFollowsTheSystemCursorSetting)
         std::int32_t index, programId, systemId;
     };
     // System entries carry id 0; with "SystemCursor" some program pictures become system shapes.
-    const Case cases[] = {{0, 0, 0},     {2, 0, 0},     {3, 335, 335}, {4, 201, 0},   {5, 601, 0},
-                          {6, 202, 202}, {8, 203, 0},   {15, 502, 0},  {18, 500, 0},  {22, 604, 604}};
+    const Case cases[] = {{0, 0, 0},     {2, 0, 0},   {3, 335, 335}, {4, 201, 0},  {5, 601, 0},
+                          {6, 202, 202}, {8, 203, 0}, {15, 502, 0},  {18, 500, 0}, {22, 604, 604}};
     for (const Case& c : cases)
         EXPECT_EQ(GetCursorEntry(c.index)->id, c.programId) << c.index;
     SetUseSystemCursors(1);

@@ -14,7 +14,10 @@ std::vector<std::string> g_log;
 class LoggingDelegate : public EventDelegate
 {
 public:
-    explicit LoggingDelegate(std::string name, bool consumes = false) : m_name(std::move(name)), m_consumes(consumes) {}
+    explicit LoggingDelegate(std::string name, bool consumes = false)
+        : m_name(std::move(name)), m_consumes(consumes)
+    {
+    }
     bool HandleEvent(void*, const void*) override
     {
         g_log.push_back(m_name + " event");

@@ -105,10 +105,10 @@ TEST_F(EventQueueTest, PressureFloorsByDeviceAndKind)
         float expected;
     };
     const Case cases[] = {
-        {kDevicePen, 0.0f, LeftMouseDown, 1e-5f},     {kDeviceEraser, 0.0f, RightMouseDragged, 1e-5f},
-        {kDevicePen, 0.0f, MouseMoved, 0.0f},         {kDevicePen, 0.6f, LeftMouseDragged, 0.6f},
-        {kDeviceMouse, 0.0f, RightMouseDown, 1.0f},   {kDeviceMouse, 0.0f, OtherMouseDragged, 1.0f},
-        {kDeviceMouse, 0.0f, LeftMouseDown, 0.0f},    {kDeviceMouse, 0.3f, LeftMouseDown, 0.3f},
+        {kDevicePen, 0.0f, LeftMouseDown, 1e-5f},   {kDeviceEraser, 0.0f, RightMouseDragged, 1e-5f},
+        {kDevicePen, 0.0f, MouseMoved, 0.0f},       {kDevicePen, 0.6f, LeftMouseDragged, 0.6f},
+        {kDeviceMouse, 0.0f, RightMouseDown, 1.0f}, {kDeviceMouse, 0.0f, OtherMouseDragged, 1.0f},
+        {kDeviceMouse, 0.0f, LeftMouseDown, 0.0f},  {kDeviceMouse, 0.3f, LeftMouseDown, 0.3f},
     };
     for (const Case& c : cases) {
         a.events.clear();
@@ -268,11 +268,16 @@ TEST_F(EventQueueTest, PlatformInputBecomesEvents)
         std::uint32_t modifiers;
     };
     const KeyCase keys[] = {
-        {kKeyF1, false, 0xE008, 0},       {kKeyF12, false, 0xE013, 0},
-        {kKeyDelete, false, 127, 0},      {kKeyNumpad0 + 5, false, '5', kModifierKeypad},
-        {kKeyA + 2, false, 'c', 0},       {kKeyReturn, false, 10, 0},
-        {kKeyReturn, true, 13, kModifierKeypad}, {kKeyEscape, false, 27, 0},
-        {kKeyPrior, false, 0xE016, 0},    {kKeyLeft, false, 0xE002, 0},
+        {kKeyF1, false, 0xE008, 0},
+        {kKeyF12, false, 0xE013, 0},
+        {kKeyDelete, false, 127, 0},
+        {kKeyNumpad0 + 5, false, '5', kModifierKeypad},
+        {kKeyA + 2, false, 'c', 0},
+        {kKeyReturn, false, 10, 0},
+        {kKeyReturn, true, 13, kModifierKeypad},
+        {kKeyEscape, false, 27, 0},
+        {kKeyPrior, false, 0xE016, 0},
+        {kKeyLeft, false, 0xE002, 0},
     };
     for (const KeyCase& k : keys) {
         InjectKey(k.virtualKey, true, 0, k.extended);

@@ -11,7 +11,8 @@ using namespace platform;
 namespace {
 
 // A window of the class "Edit" that records the selection it was asked for.
-std::intptr_t EditProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam)
+std::intptr_t EditProcedure(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                            std::int64_t lParam)
 {
     if (message == kEditSetSelection) {
         (void)SetWindowId(window, 1000 + (lParam == -1 ? 1 : 0));
@@ -26,7 +27,8 @@ class TextControlWindow : public TestBaseWindow, public GSTextControlInterface
 public:
     void* QueryInterface(const char* name) override
     {
-        return std::string(name) == kTextControlInterfaceName ? static_cast<GSTextControlInterface*>(this) : nullptr;
+        return std::string(name) == kTextControlInterfaceName ? static_cast<GSTextControlInterface*>(this)
+                                                              : nullptr;
     }
     std::int32_t GetTextControlState() const override { return state; }
     void SelectAllText() override { ++selections; }

@@ -120,7 +120,8 @@ TEST(ControlFrames, LineFramesDrawTheirRingsAndStateRings)
 TEST(ControlFrames, EditFramesLeaveOutTheMaskedSides)
 {
     auto drawing = MakePaintDrawing(40, 30, true);
-    const GSIntRect content = DrawControlFrame(drawing.get(), nullptr, 0x11, GSIntRect{5, 5, 30, 20}, 0, 0, 1);
+    const GSIntRect content =
+        DrawControlFrame(drawing.get(), nullptr, 0x11, GSIntRect{5, 5, 30, 20}, 0, 0, 1);
     EXPECT_EQ(content, (GSIntRect{5, 6, 29, 18})); // unchanged on the left
     const PIC& p = drawing->picture;
     EXPECT_EQ(p.GetRow(15)[5 * 3], 255) << "left side drawn";
@@ -268,17 +269,18 @@ TEST(ControlFrames, RepeatedFramesInAWindowPaintAsTheFirst)
                     drawing->SetLineColor(GSColor::RGBBlack);
                     drawing->SetFillColor(GSColor::RGBBlack);
                     drawing->SetOpacity(0.75f);
-                    const GSIntRect drawn =
-                        DrawControlFrame(drawing, nullptr, kind, GSIntRect{4, 4, 30, 18}, fill, state, state != 0);
-                    const GSColor line = screen->GetLineColorForOutput(), fillColour = screen->GetFillColorForOutput();
+                    const GSIntRect drawn = DrawControlFrame(drawing, nullptr, kind, GSIntRect{4, 4, 30, 18},
+                                                             fill, state, state != 0);
+                    const GSColor line = screen->GetLineColorForOutput(),
+                                  fillColour = screen->GetFillColorForOutput();
                     const float opacity = drawing->GetOpacity();
                     const std::int32_t mode = drawing->GetDrawMode(), rop = drawing->GetROPMode();
                     const std::size_t records = screen->GetPaintRecordCount();
                     drawing->SetLineColor(GSColor::RGBBlack);
                     drawing->SetFillColor(GSColor::RGBBlack);
                     drawing->SetOpacity(0.75f);
-                    const GSIntRect played =
-                        DrawControlFrame(drawing, nullptr, kind, GSIntRect{44, 30, 30, 18}, fill, state, state != 0);
+                    const GSIntRect played = DrawControlFrame(
+                        drawing, nullptr, kind, GSIntRect{44, 30, 30, 18}, fill, state, state != 0);
                     EXPECT_EQ(records, screen->GetPaintRecordCount()) << "kind " << kind;
                     EXPECT_EQ(played, (GSIntRect{drawn.x + 40, drawn.y + 26, drawn.width, drawn.height}));
                     EXPECT_TRUE(screen->GetLineColorForOutput().IsEqual(line, true)) << "kind " << kind;
@@ -299,7 +301,7 @@ TEST(ControlFrames, RepeatedFramesInAWindowPaintAsTheFirst)
         GetSharedScreenDrawing()->ClearPaintRecords();
         drawing->SetFillColor(GSColor(GetUIWindowBackgroundColor(nullptr)));
         drawing->FillIntRect(GSIntRect{0, 0, kWidth, kHeight});
-        drawing->SetQuality(1); // as the rounded frame draws
+        drawing->SetQuality(1);                                         // as the rounded frame draws
         DrawRoundedButtonFrame(drawing, GSIntRect{5, 5, 28, 16}, 0, 0); // its bounds: 30 x 18
         (void)DrawRaisedFrame(drawing, GSIntRect{44, 4, 30, 18}, false, false, true);
         GetSharedScreenDrawing()->ClearPaintRecords();

@@ -940,7 +940,9 @@ TEST_F(InputTranslationTest, RightReleasesAndPressesGoToTheSideWindowUnderThePoi
     EXPECT_EQ(ruler->menuPoints.size(), 2u);
 
     // A press on the ruler makes the ruler the capture window, and the ruler takes it.
-    EXPECT_EQ(TranslateMouseDown(w.get(), nullptr, ScreenToClient(w->GetSafeHwnd(), onRuler), 0, 1, kMouseKeyLeft), 1);
+    EXPECT_EQ(
+        TranslateMouseDown(w.get(), nullptr, ScreenToClient(w->GetSafeHwnd(), onRuler), 0, 1, kMouseKeyLeft),
+        1);
     EXPECT_EQ(GetCaptureWindow(), static_cast<GSWindow*>(ruler));
     ASSERT_FALSE(ruler->kinds.empty());
     EXPECT_EQ(ruler->kinds.back(), std::uint32_t(LeftMouseDown));

@@ -42,9 +42,9 @@ TEST(LayerFrame, HandlesByCount)
     for (std::int32_t count : {4, 8, 9}) {
         auto drawing = drawing_test::MakePaintDrawing(120, 80, true);
         DrawFrameParameter::Draw(drawing.get(), GSFloatRect{10.5f, 10.5f, 100, 60}, Frame(count, 0));
-        EXPECT_TRUE(Painted(drawing->picture, 10, 10)) << count;        // a corner handle
-        EXPECT_TRUE(Painted(drawing->picture, 108, 68)) << count;       // the last corner
-        EXPECT_EQ(Painted(drawing->picture, 58, 12), count >= 8) << count; // top middle handle
+        EXPECT_TRUE(Painted(drawing->picture, 10, 10)) << count;               // a corner handle
+        EXPECT_TRUE(Painted(drawing->picture, 108, 68)) << count;              // the last corner
+        EXPECT_EQ(Painted(drawing->picture, 58, 12), count >= 8) << count;     // top middle handle
         EXPECT_EQ(PaintedNear(drawing->picture, 60, 40), count >= 9) << count; // the centre
     }
 }

@@ -22,14 +22,14 @@ TEST(Marks, PopupPartWidths)
         GSIntRect expect;
     };
     const Case cases[] = {
-        {{0, 0, 60, 20}, 0, {47, 0, 13, 20}},    // t = 10 < 13 and 60 / 3 >= 13
-        {{0, 0, 120, 20}, 0, {105, 0, 15, 20}},  // t = 20 > 15: 15
-        {{0, 0, 72, 20}, 0, {59, 0, 13, 20}},    // t = 12
-        {{0, 0, 30, 20}, 0, {21, 0, 9, 20}},     // narrow and low room: 9
-        {{0, 0, 30, 5}, 0, {17, 0, 13, 5}},      // room beside a flat cell: 13
-        {{0, 0, 36, 30}, 0, {25, 0, 11, 30}},    // neither third nor room for 13: 11
-        {{10, 0, 60, 20}, 2, {10, 0, 13, 20}},   // at the leading edge
-        {{0, 0, 10, 20}, 1, {0, 0, 10, 20}},     // narrow option: at most the width
+        {{0, 0, 60, 20}, 0, {47, 0, 13, 20}},   // t = 10 < 13 and 60 / 3 >= 13
+        {{0, 0, 120, 20}, 0, {105, 0, 15, 20}}, // t = 20 > 15: 15
+        {{0, 0, 72, 20}, 0, {59, 0, 13, 20}},   // t = 12
+        {{0, 0, 30, 20}, 0, {21, 0, 9, 20}},    // narrow and low room: 9
+        {{0, 0, 30, 5}, 0, {17, 0, 13, 5}},     // room beside a flat cell: 13
+        {{0, 0, 36, 30}, 0, {25, 0, 11, 30}},   // neither third nor room for 13: 11
+        {{10, 0, 60, 20}, 2, {10, 0, 13, 20}},  // at the leading edge
+        {{0, 0, 10, 20}, 1, {0, 0, 10, 20}},    // narrow option: at most the width
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ComputePopupArrowRect(c.rect, c.options), c.expect) << c.rect.width << " " << c.options;
@@ -76,7 +76,8 @@ TEST(Marks, SideAndEtchedLines)
     ui_test::DarkInterfaceScope light(false);
     auto drawing = MakePaintDrawing(20, 20, true);
     DrawEtchedLine(drawing.get(), GSIntRect{2, 5, 16, 2});
-    EXPECT_EQ(PaintedRows(drawing->picture, 10), (std::vector<std::int32_t>{5}) ) << "the shadow row (the highlight is white)";
+    EXPECT_EQ(PaintedRows(drawing->picture, 10), (std::vector<std::int32_t>{5}))
+        << "the shadow row (the highlight is white)";
     DrawSideLine(drawing.get(), GSIntRect{0, 0, 10, 10}, 3); // no such side: nothing
     EXPECT_EQ(PaintedRows(drawing->picture, 0).size(), 0u);
 }
@@ -100,8 +101,8 @@ TEST(Marks, HueFieldsOfAnySize)
     EXPECT_GT(top[32 * 3], 200) << "the full hue (red) in the middle";
     EXPECT_LT(top[32 * 3 + 1], 40);
     // One pixel high or wide: no division by zero, and a defined field.
-    for (GSTSize<std::int32_t> size : {GSTSize<std::int32_t>{1, 1}, GSTSize<std::int32_t>{1, 8},
-                                       GSTSize<std::int32_t>{8, 1}}) {
+    for (GSTSize<std::int32_t> size :
+         {GSTSize<std::int32_t>{1, 1}, GSTSize<std::int32_t>{1, 8}, GSTSize<std::int32_t>{8, 1}}) {
         PIC small;
         ASSERT_EQ(MakeHueField(small, size), 0);
         EXPECT_EQ(small.GetRow(0)[(size.width - 1) * 3], 255);

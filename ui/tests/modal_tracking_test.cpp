@@ -14,8 +14,9 @@ TEST(ConstrainTo45, EndMovesOntoTheNearestOfTheEightDirections)
     {
         GSTrackPoint end, expected;
     } cases[] = {
-        {{100, 40}, {100, 0}},    {{100, 60}, {100, 100}},  {{-100, 60}, {-100, 100}}, {{40, 100}, {0, 100}},
-        {{60, -100}, {100, -100}}, {{-30, -100}, {0, -100}}, {{-80, -100}, {-100, -100}}, {{0, 0}, {0, 0}},
+        {{100, 40}, {100, 0}},       {{100, 60}, {100, 100}},   {{-100, 60}, {-100, 100}},
+        {{40, 100}, {0, 100}},       {{60, -100}, {100, -100}}, {{-30, -100}, {0, -100}},
+        {{-80, -100}, {-100, -100}}, {{0, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
         const GSTrackPoint r = ConstrainTo45({10, 20}, {10 + c.end.x, 20 + c.end.y});
@@ -31,7 +32,8 @@ TEST_F(TrackingTest, LineFollowsThePointerAndShiftKeeps45Degrees)
     QueueDrag({{110, 70}}, kModifierShift);
     QueueRelease(110, 70);
     GSTrackPoint end{10, 10};
-    const std::int16_t answer = TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, kTrackSnap45, identity);
+    const std::int16_t answer =
+        TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, kTrackSnap45, identity);
     EXPECT_EQ(answer, kTrackDone);
     // (100, 60) from the start with shift: the diagonal.
     EXPECT_NEAR(end.x, 110, 1e-3f);
@@ -54,8 +56,9 @@ TEST_F(TrackingTest, LineAnswersUnchangedCancelledAndEndPointOnly)
         // A press and release without moving.
         QueueRelease(20, 20);
         GSTrackPoint end{20, 20};
-        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, kTrackAnswerUnchanged, identity),
-                  kTrackUnchanged);
+        EXPECT_EQ(
+            TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, kTrackAnswerUnchanged, identity),
+            kTrackUnchanged);
     }
     {
         // Escape during the drag: answer 1, the end keeps the last value the loop wrote.
@@ -64,7 +67,8 @@ TEST_F(TrackingTest, LineAnswersUnchangedCancelledAndEndPointOnly)
         QueueDrag({{90, 90}});
         QueueRelease(90, 90);
         GSTrackPoint end{10, 10};
-        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, 0, identity), kTrackCancelled);
+        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, 0, identity),
+                  kTrackCancelled);
         EXPECT_NEAR(end.x, 60, 1e-3f);
         FlushInputEvents();
     }
@@ -75,7 +79,8 @@ TEST_F(TrackingTest, LineAnswersUnchangedCancelledAndEndPointOnly)
         Queue(RightMouseUp, 60, 50, 0, kButtonLeft);
         QueueRelease(60, 50);
         GSTrackPoint end{10, 10};
-        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, 0, identity), kTrackCancelled);
+        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, 0, identity),
+                  kTrackCancelled);
         FlushInputEvents();
     }
     {
@@ -85,8 +90,9 @@ TEST_F(TrackingTest, LineAnswersUnchangedCancelledAndEndPointOnly)
         QueueDrag({{40, 30}});
         QueueRelease(40, 30);
         GSTrackPoint end{10, 10};
-        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, kTrackEndPointOnly, toDocument),
-                  kTrackDone);
+        EXPECT_EQ(
+            TrackModalRubberLine(window, {10, 10}, end, identity, nullptr, kTrackEndPointOnly, toDocument),
+            kTrackDone);
         EXPECT_EQ(notes.Count("RLineNotification"), 0);
         ASSERT_EQ(notes.Count("TwoRPointsNotification"), 1);
         const auto* n = notes.Last("TwoRPointsNotification");
@@ -163,7 +169,8 @@ TEST_F(TrackingTest, ScreenFeedbackIsDrawnOverTheWindowAndErasedByRepainting)
     Pump();
     const platform::PixelSurface shown = backend.Screenshot();
     if (const char* dir = std::getenv("QM_TEST_TMP"))
-        (void)platform::SavePixelSurfacePng(shown, std::string(dir) + "/tracking-screen-feedback.png"); // for a look
+        (void)platform::SavePixelSurfacePng(shown,
+                                            std::string(dir) + "/tracking-screen-feedback.png"); // for a look
     // The frame's left edge changed on screen, the inside did not.
     const platform::Point edge = platform::ClientToScreen(window->GetSafeHwnd(), {20, 40});
     const platform::Point inside = platform::ClientToScreen(window->GetSafeHwnd(), {50, 40});
@@ -221,7 +228,8 @@ public:
 std::uint32_t ClientPixel(GSWindow* w, std::int32_t x, std::int32_t y)
 {
     std::uint32_t p = 0;
-    (void)platform::ReadWindowPixels(w->GetNativeWindow()->GetSafeHwnd(), platform::Rect::FromSize(x, y, 1, 1),
+    (void)platform::ReadWindowPixels(w->GetNativeWindow()->GetSafeHwnd(),
+                                     platform::Rect::FromSize(x, y, 1, 1),
                                      platform::PixelBuffer{&p, 1, 1, 1});
     return p & 0xFFFFFFu;
 }
@@ -320,7 +328,8 @@ TEST_F(TrackingTest, LoopsShowTheirCursorUnlessToldToKeepTheCallers)
         QueueDrag({{40, 30}});
         QueueRelease(40, 30);
         GSTrackPoint end{10, 10};
-        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, &watch, options, identity), kTrackDone);
+        EXPECT_EQ(TrackModalRubberLine(window, {10, 10}, end, identity, &watch, options, identity),
+                  kTrackDone);
         ASSERT_EQ(watch.cursors.size(), 1u);
         EXPECT_EQ(watch.cursors[0], options ? before : 3) << options;
         EXPECT_EQ(GetTopCursor(), before) << options;

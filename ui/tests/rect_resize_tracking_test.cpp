@@ -68,23 +68,72 @@ TEST_F(TrackingTest, RectResizeModes)
     } cases[] = {
         {"edge", {0, 0}, {150, 100}, 0, 0, InvalidTrackPoint(), {0, 0, 150, 100}},
         {"proportional", {0, 0}, {150, 100}, kTrackProportional, 0, InvalidTrackPoint(), {0, 0, 200, 100}},
-        {"shift makes it proportional", {0, 0}, {150, 100}, 0, kModifierShift, InvalidTrackPoint(), {0, 0, 200, 100}},
-        {"shift frees it", {0, 0}, {150, 100}, kTrackProportionalUnlessShift, kModifierShift, InvalidTrackPoint(),
+        {"shift makes it proportional",
+         {0, 0},
+         {150, 100},
+         0,
+         kModifierShift,
+         InvalidTrackPoint(),
+         {0, 0, 200, 100}},
+        {"shift frees it",
+         {0, 0},
+         {150, 100},
+         kTrackProportionalUnlessShift,
+         kModifierShift,
+         InvalidTrackPoint(),
          {0, 0, 150, 100}},
-        {"never proportional", {0, 0}, {150, 100}, kTrackNeverProportional | kTrackProportional, kModifierShift,
-         InvalidTrackPoint(), {0, 0, 150, 100}},
-        {"mirrored, orientation kept", {0, 0}, {-50, 20}, kTrackKeepOrientation, 0, InvalidTrackPoint(), {0, 0, -50, 20}},
+        {"never proportional",
+         {0, 0},
+         {150, 100},
+         kTrackNeverProportional | kTrackProportional,
+         kModifierShift,
+         InvalidTrackPoint(),
+         {0, 0, 150, 100}},
+        {"mirrored, orientation kept",
+         {0, 0},
+         {-50, 20},
+         kTrackKeepOrientation,
+         0,
+         InvalidTrackPoint(),
+         {0, 0, -50, 20}},
         {"mirrored, normalised", {0, 0}, {-50, 20}, 0, 0, InvalidTrackPoint(), {-50, 0, 50, 20}},
         {"scaled about a centre", {0, 0}, {150, 75}, kTrackAboutCentre, 0, {50, 25}, {-50, -25, 200, 100}},
         // The pointer is first held to the proportions from the anchor: (120, 60), factors 1.4.
-        {"scaled, proportional", {0, 0}, {150, 60}, kTrackAboutCentre | kTrackProportional, 0, {50, 25},
+        {"scaled, proportional",
+         {0, 0},
+         {150, 60},
+         kTrackAboutCentre | kTrackProportional,
+         0,
+         {50, 25},
          {-20, -10, 140, 70}},
-        {"scaled about an off-centre point", {0, 0}, {150, 75}, kTrackAboutCentre, 0, {50, 0}, {-50, 0, 200, 75}},
-        {"side middle moves one axis", {0, 25}, {150, 40}, kTrackProportional, 0, InvalidTrackPoint(), {0, 0, 150, 50}},
-        {"side middle, proportional edges", {0, 25}, {200, 40}, kTrackProportional | kTrackProportionalEdges, 0,
-         InvalidTrackPoint(), {0, -25, 200, 100}},
-        {"side middle, proportional edges, crossing", {100, 25}, {-100, 40},
-         kTrackProportional | kTrackProportionalEdges, 0, InvalidTrackPoint(), {-100, -25, 200, 100}},
+        {"scaled about an off-centre point",
+         {0, 0},
+         {150, 75},
+         kTrackAboutCentre,
+         0,
+         {50, 0},
+         {-50, 0, 200, 75}},
+        {"side middle moves one axis",
+         {0, 25},
+         {150, 40},
+         kTrackProportional,
+         0,
+         InvalidTrackPoint(),
+         {0, 0, 150, 50}},
+        {"side middle, proportional edges",
+         {0, 25},
+         {200, 40},
+         kTrackProportional | kTrackProportionalEdges,
+         0,
+         InvalidTrackPoint(),
+         {0, -25, 200, 100}},
+        {"side middle, proportional edges, crossing",
+         {100, 25},
+         {-100, 40},
+         kTrackProportional | kTrackProportionalEdges,
+         0,
+         InvalidTrackPoint(),
+         {-100, -25, 200, 100}},
     };
     for (const Case& c : cases) {
         const GSTrackPoint w{c.pointer.x + 100, c.pointer.y + 100};
@@ -122,13 +171,15 @@ TEST_F(TrackingTest, RectResizeRefusesHandlesWithoutAnAxis)
     notes.entries.clear();
     // Width and height 0: refused before any loop starts.
     GSTrackRect rect{10, 10, 0, 0};
-    EXPECT_EQ(TrackModalRectResize(window, {10, 10}, rect, identity, nullptr, 0, kPlaced, InvalidTrackPoint()),
-              kTrackCancelled);
+    EXPECT_EQ(
+        TrackModalRectResize(window, {10, 10}, rect, identity, nullptr, 0, kPlaced, InvalidTrackPoint()),
+        kTrackCancelled);
     EXPECT_EQ(notes.Count("GSEventBeginModalLoop"), 0);
     // The anchor in the middle of the rectangle names no side: refused as well.
     GSTrackRect inner{0, 0, 100, 50};
-    EXPECT_EQ(TrackModalRectResize(window, {50, 25}, inner, identity, nullptr, 0, kPlaced, InvalidTrackPoint()),
-              kTrackCancelled);
+    EXPECT_EQ(
+        TrackModalRectResize(window, {50, 25}, inner, identity, nullptr, 0, kPlaced, InvalidTrackPoint()),
+        kTrackCancelled);
 }
 
 TEST_F(TrackingTest, RectResizeCancelsAndAnswersUnchanged)
@@ -140,8 +191,9 @@ TEST_F(TrackingTest, RectResizeCancelsAndAnswersUnchanged)
         QueueDrag({{260, 260}});
         QueueRelease(260, 260);
         GSTrackRect rect{0, 0, 100, 50};
-        EXPECT_EQ(TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, 0, kPlaced, InvalidTrackPoint()),
-                  kTrackCancelled);
+        EXPECT_EQ(
+            TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, 0, kPlaced, InvalidTrackPoint()),
+            kTrackCancelled);
         EXPECT_FLOAT_EQ(rect.width, 100);
         EXPECT_FLOAT_EQ(rect.height, 100);
         FlushInputEvents();
@@ -153,8 +205,9 @@ TEST_F(TrackingTest, RectResizeCancelsAndAnswersUnchanged)
         Queue(RightMouseUp, 200, 200, 0, kButtonLeft);
         QueueRelease(200, 200);
         GSTrackRect rect{0, 0, 100, 50};
-        EXPECT_EQ(TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, 0, kPlaced, InvalidTrackPoint()),
-                  kTrackCancelled);
+        EXPECT_EQ(
+            TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, 0, kPlaced, InvalidTrackPoint()),
+            kTrackCancelled);
         FlushInputEvents();
     }
     {
@@ -162,8 +215,8 @@ TEST_F(TrackingTest, RectResizeCancelsAndAnswersUnchanged)
         QueueDrag({{201, 151}});
         QueueRelease(201, 151);
         GSTrackRect rect{0, 0, 100, 50};
-        EXPECT_EQ(TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, kTrackSmallDragCancels, kPlaced,
-                                       InvalidTrackPoint()),
+        EXPECT_EQ(TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, kTrackSmallDragCancels,
+                                       kPlaced, InvalidTrackPoint()),
                   kTrackCancelled);
         FlushInputEvents();
     }
@@ -171,8 +224,8 @@ TEST_F(TrackingTest, RectResizeCancelsAndAnswersUnchanged)
         // Released where it started: nothing changed.
         QueueRelease(200, 150);
         GSTrackRect rect{0, 0, 100, 50};
-        EXPECT_EQ(TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, kTrackAnswerUnchanged, kPlaced,
-                                       InvalidTrackPoint()),
+        EXPECT_EQ(TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, kTrackAnswerUnchanged,
+                                       kPlaced, InvalidTrackPoint()),
                   kTrackUnchanged);
     }
 }
@@ -245,7 +298,8 @@ TEST_F(TrackingTest, RectResizeDelegateConstrainsAndNotificationsCarryDocumentVa
     QueueDrag({{400, 180}});
     QueueRelease(400, 180);
     GSTrackRect wide{0, 0, 50, 20};
-    EXPECT_EQ(TrackModalRectResize(window, {0, 0}, wide, identity, &limit2, 0, placedAndScaled, InvalidTrackPoint()),
+    EXPECT_EQ(TrackModalRectResize(window, {0, 0}, wide, identity, &limit2, 0, placedAndScaled,
+                                   InvalidTrackPoint()),
               kTrackDone);
     EXPECT_FLOAT_EQ(wide.width, 80);
 }
@@ -300,7 +354,8 @@ TEST_F(TrackingTest, RectResizeAlignsFreeDragsAndClampsToTheVisibleArea)
             QueueDrag({{820, 150}});
             QueueRelease(820, 150);
             GSTrackRect rect{0, 0, 100, 50};
-            EXPECT_EQ(TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, 0, kPlaced, InvalidTrackPoint()),
+            EXPECT_EQ(TrackModalRectResize(window, {0, 0}, rect, identity, nullptr, 0, kPlaced,
+                                           InvalidTrackPoint()),
                       kTrackDone);
             EXPECT_FLOAT_EQ(rect.width, 500);
             EXPECT_FLOAT_EQ(rect.height, 50);

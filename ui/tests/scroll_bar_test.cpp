@@ -20,7 +20,8 @@ protected:
         ASSERT_TRUE(window.CreateAt(&host, Rect::FromSize(10, 20, 300, 200)));
         window.SetScrollBarsEnabled(true);
     }
-    static ScrollBarInfo Info(std::int32_t minimum, std::int32_t maximum, std::int32_t page, std::int32_t position)
+    static ScrollBarInfo Info(std::int32_t minimum, std::int32_t maximum, std::int32_t page,
+                              std::int32_t position)
     {
         ScrollBarInfo info;
         info.minimum = minimum;

@@ -20,7 +20,10 @@ namespace {
 
 struct RecordingBarDelegate : GSTitleBarDelegate
 {
-    void BeginDrag(GSTitleBar*, std::int32_t tab, const GSEvent&) override { calls.push_back("drag " + std::to_string(tab)); }
+    void BeginDrag(GSTitleBar*, std::int32_t tab, const GSEvent&) override
+    {
+        calls.push_back("drag " + std::to_string(tab));
+    }
     void CloseClicked(GSTitleBar*, double, const GSEvent&) override { calls.push_back("close"); }
     void CollapseOn(GSTitleBar* bar, const GSEvent&) override
     {
@@ -66,7 +69,10 @@ public:
         return ToolkitTestWindow::QueryInterface(name);
     }
     std::int32_t GetSubPanelCount() override { return std::int32_t(panels.size()); }
-    GSString GetSubPanelTitle(std::int32_t i) override { return GSString::FromUtf8(panels.at(std::size_t(i))); }
+    GSString GetSubPanelTitle(std::int32_t i) override
+    {
+        return GSString::FromUtf8(panels.at(std::size_t(i)));
+    }
     std::int32_t GetCurrentSubPanel() override { return current; }
     void SelectSubPanel(std::int32_t i) override { current = i; }
     std::int32_t GetMode() override { return mode; }
@@ -178,11 +184,12 @@ TEST_F(TitleBarTest, KindsChooseTheCells)
          {&bar->GetBackgroundCell(), &bar->GetCloseButton(), &bar->GetCollapseButton(), &bar->GetTitleCell(),
           &bar->GetTabBar()}},
         {GSTitleBar::kKindFull | GSTitleBar::kKindMaximize | GSTitleBar::kKindNoClose,
-         {&bar->GetBackgroundCell(), &bar->GetMaximizeButton(), &bar->GetCollapseButton(), &bar->GetTitleCell(),
-          &bar->GetTabBar()}},
+         {&bar->GetBackgroundCell(), &bar->GetMaximizeButton(), &bar->GetCollapseButton(),
+          &bar->GetTitleCell(), &bar->GetTabBar()}},
         {GSTitleBar::kKindSimple | GSTitleBar::kKindMaximize,
          {&bar->GetBackgroundCell(), &bar->GetCollapseButton(), &bar->GetTitleCell()}},
-        {GSTitleBar::kKindSimple | GSTitleBar::kKindNoCollapse, {&bar->GetBackgroundCell(), &bar->GetTitleCell()}},
+        {GSTitleBar::kKindSimple | GSTitleBar::kKindNoCollapse,
+         {&bar->GetBackgroundCell(), &bar->GetTitleCell()}},
         {0, {}},
     };
     for (const Case& c : cases) {

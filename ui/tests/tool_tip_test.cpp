@@ -20,7 +20,10 @@
 
 namespace {
 
-std::string S(const GSString& s) { return std::string(s.CString(), static_cast<std::size_t>(s.Length())); }
+std::string S(const GSString& s)
+{
+    return std::string(s.CString(), static_cast<std::size_t>(s.Length()));
+}
 
 } // namespace
 
@@ -86,7 +89,7 @@ TEST(ToolTipPanels, AnchorTable)
         std::int32_t bits;
         float x, y;
     } cases[] = {
-        {0, 5, 10, 20},  {1, 6, 110, 20}, {2, 10, 110, 70}, {3, 9, 10, 70},  {4, 20, 60, 20},
+        {0, 5, 10, 20},   {1, 6, 110, 20}, {2, 10, 110, 70}, {3, 9, 10, 70},  {4, 20, 60, 20},
         {5, 34, 110, 45}, {6, 24, 60, 70}, {7, 33, 10, 45},  {8, 48, 60, 45},
     };
     for (const auto& c : cases) {
@@ -224,7 +227,8 @@ TEST_F(ToolTipTest, ClosingTheDialogOrAModalDialogHidesIt)
 {
     ToolTipCoordinatePanel panel;
     panel.SetPoint(1, 1, view.get());
-    GetDefaultNotificationCenter()->Post("GSWindowWillClose", static_cast<GSWindow*>(view.get()), nullptr); // another sender
+    GetDefaultNotificationCenter()->Post("GSWindowWillClose", static_cast<GSWindow*>(view.get()),
+                                         nullptr); // another sender
     EXPECT_TRUE(panel.IsShown());
     GetDefaultNotificationCenter()->Post("GSWindowWillClose", static_cast<GSWindow*>(dialog.get()), nullptr);
     EXPECT_FALSE(panel.IsShown());
@@ -317,7 +321,8 @@ TEST_F(ToolTipTest, FollowsRealPointerMovesOverAUserWindow)
     TestBaseWindow panelDialog;
     ASSERT_TRUE(panelDialog.CreateAt(nullptr, platform::Rect{500, 100, 800, 300}));
     GSUserWindow field(0);
-    ASSERT_TRUE(field.CreateNativeWindow(&panelDialog, platform::Rect{10, 10, 110, 40}, false, platform::kNoWindow));
+    ASSERT_TRUE(
+        field.CreateNativeWindow(&panelDialog, platform::Rect{10, 10, 110, 40}, false, platform::kNoWindow));
     Pump();
     SetEventHook(&PostEventNotificationHook);
 

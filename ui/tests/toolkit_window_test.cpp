@@ -193,7 +193,8 @@ TEST_F(ToolkitWindowTest, DelegatesSeeEventsFirstAndDetachRestoresThePreviousOne
 
 TEST_F(ToolkitWindowTest, CursorShapeAppliesWhileThePointerIsOverTheWindow)
 {
-    SetCursorHandleCreator([](std::int32_t id) { return CreateColorCursor({std::uint32_t(id)}, 1, 1, Point{}); });
+    SetCursorHandleCreator(
+        [](std::int32_t id) { return CreateColorCursor({std::uint32_t(id)}, 1, 1, Point{}); });
     ASSERT_EQ(InitCursors(), 0);
     ToolkitTestWindow w(nullptr, Rect{10, 10, 200, 100});
     Pump();

@@ -29,10 +29,7 @@ void ExpectPoint(GSTrackPoint actual, GSTrackPoint expected, const char* what)
 class TransformTrackingTest : public TrackingTest
 {
 protected:
-    void PressLeft()
-    {
-        GetCurrentEventRecord().buttons = kButtonLeft;
-    }
+    void PressLeft() { GetCurrentEventRecord().buttons = kButtonLeft; }
     void QueueGesture(std::int16_t phase, float degrees, std::uint32_t modifiers = 0)
     {
         GSEvent e;
@@ -84,8 +81,9 @@ TEST_F(TransformTrackingTest, RotationFollowsThePointerAndSnapsTheTotalAngle)
         QueueDrag({{px, py}}, c.modifiers);
         QueueRelease(px, py);
         double angle = 0;
-        EXPECT_EQ(TrackModalRotation(window, kR, centre, start, angle, identity, turned, &feedback, c.options),
-                  kTrackDone)
+        EXPECT_EQ(
+            TrackModalRotation(window, kR, centre, start, angle, identity, turned, &feedback, c.options),
+            kTrackDone)
             << c.what;
         const double total = angle + 10 * kPi / 180;
         if (c.step == 0) {
@@ -100,7 +98,8 @@ TEST_F(TransformTrackingTest, RotationFollowsThePointerAndSnapsTheTotalAngle)
         // The delegate's matrix is the new placement: the centre stays, the object turned.
         ASSERT_FALSE(feedback.matrices.empty());
         ExpectPoint(Map(feedback.matrices.back(), centre), dc, c.what);
-        EXPECT_NEAR(MatrixRotationAngle(feedback.matrices.back()), std::remainder(total, 2 * kPi), 1e-4) << c.what;
+        EXPECT_NEAR(MatrixRotationAngle(feedback.matrices.back()), std::remainder(total, 2 * kPi), 1e-4)
+            << c.what;
         FlushInputEvents();
     }
 }
@@ -134,7 +133,8 @@ TEST_F(TransformTrackingTest, GestureRotationSumsDegreesTimesSpeed)
     QueueGesture(kGestureRotate, 15);
     QueueGesture(kGestureEnd, 0);
     double angle = 0;
-    EXPECT_EQ(TrackGestureRotation(window, kR, {50, 25}, angle, identity, kPlaced, nullptr, 0, 2.0f), kTrackDone);
+    EXPECT_EQ(TrackGestureRotation(window, kR, {50, 25}, angle, identity, kPlaced, nullptr, 0, 2.0f),
+              kTrackDone);
     EXPECT_NEAR(angle, 70 * kPi / 180, 1e-6);
     ASSERT_EQ(notes.Count("RAngleNotification"), 2);
     EXPECT_NEAR(notes.Last("RAngleNotification")->angle, 70 * kPi / 180, 1e-6);
@@ -143,8 +143,9 @@ TEST_F(TransformTrackingTest, GestureRotationSumsDegreesTimesSpeed)
     // Snapped to 45° with shift; Escape ends with a cancel.
     QueueGesture(kGestureRotate, 30, kModifierShift);
     QueueGesture(kGestureEnd, 0);
-    EXPECT_EQ(TrackGestureRotation(window, kR, {50, 25}, angle, identity, kPlaced, nullptr, kTrackSnap45, 1.0f),
-              kTrackDone);
+    EXPECT_EQ(
+        TrackGestureRotation(window, kR, {50, 25}, angle, identity, kPlaced, nullptr, kTrackSnap45, 1.0f),
+        kTrackDone);
     EXPECT_NEAR(angle, kPi / 4, 1e-6);
     QueueGesture(kGestureRotate, 30);
     QueueKey(kKeyCodeEscape);
@@ -247,10 +248,20 @@ TEST_F(TransformTrackingTest, SkewMovesOneSideOrBothAboutTheCentre)
         GSTrackPoint topLeft, bottomLeft; // document points of R's (0, 0) and (0, 50)
     } cases[] = {
         {"top side", {50, 0}, {170, 80}, 0, InvalidTrackPoint(), {120, 100}, {100, 150}},
-        {"top side about the centre", {50, 0}, {170, 80}, kTrackAboutCentre, InvalidTrackPoint(), {120, 100},
+        {"top side about the centre",
+         {50, 0},
+         {170, 80},
+         kTrackAboutCentre,
+         InvalidTrackPoint(),
+         {120, 100},
          {80, 150}},
-        {"bottom side about a centre a fifth down", {50, 50}, {170, 200}, kTrackAboutCentre, {50, 10},
-         {95, 100}, {120, 150}},
+        {"bottom side about a centre a fifth down",
+         {50, 50},
+         {170, 200},
+         kTrackAboutCentre,
+         {50, 10},
+         {95, 100},
+         {120, 150}},
         {"left side moves vertically", {0, 25}, {40, 140}, 0, InvalidTrackPoint(), {100, 115}, {100, 165}},
         {"corner nearer the top line", {5, 1}, {130, 60}, 0, InvalidTrackPoint(), {130, 100}, {100, 150}},
         {"corner nearer the left line", {1, 5}, {130, 60}, 0, InvalidTrackPoint(), {100, 60}, {100, 110}},
@@ -260,7 +271,8 @@ TEST_F(TransformTrackingTest, SkewMovesOneSideOrBothAboutTheCentre)
         QueueDrag({{c.pointer.x, c.pointer.y}});
         QueueRelease(c.pointer.x, c.pointer.y);
         GSDrawingMatrix out;
-        EXPECT_EQ(TrackModalSkew(window, kR, c.centre, c.press, out, identity, kPlaced, nullptr, c.options), kTrackDone)
+        EXPECT_EQ(TrackModalSkew(window, kR, c.centre, c.press, out, identity, kPlaced, nullptr, c.options),
+                  kTrackDone)
             << c.what;
         ExpectPoint(Map(out, {0, 0}), c.topLeft, c.what);
         ExpectPoint(Map(out, {0, 50}), c.bottomLeft, c.what);
@@ -273,8 +285,9 @@ TEST_F(TransformTrackingTest, SkewRefusesACentreBeyondTheSidesAndCancels)
     NotificationRecorder notes;
     GSDrawingMatrix out;
     // The centre below the bottom side: the opposite side would have to move the same way.
-    EXPECT_EQ(TrackModalSkew(window, kR, {50, 70}, {50, 0}, out, identity, kPlaced, nullptr, kTrackAboutCentre),
-              kTrackCancelled);
+    EXPECT_EQ(
+        TrackModalSkew(window, kR, {50, 70}, {50, 0}, out, identity, kPlaced, nullptr, kTrackAboutCentre),
+        kTrackCancelled);
     EXPECT_EQ(notes.Count("GSEventBeginModalLoop"), 0);
     // Escape: answer 1, the last matrix handed back.
     PressLeft();

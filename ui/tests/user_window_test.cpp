@@ -22,7 +22,10 @@ using namespace platform;
 namespace {
 
 int gFocusReturns = 0;
-void CountFocusReturn() { ++gFocusReturns; }
+void CountFocusReturn()
+{
+    ++gFocusReturns;
+}
 
 // A stepper: Up and Down change its value by one and notify; it draws a bar as long as its value.
 class StepperWindow : public GSUserWindow
@@ -57,8 +60,10 @@ public:
     }
     const void* GetAttribute(const char* name) override
     {
-        if (std::string_view(name) == "GSControlSubControl") return companion;
-        if (std::string_view(name) == "GSControlSubControl2") return next;
+        if (std::string_view(name) == "GSControlSubControl")
+            return companion;
+        if (std::string_view(name) == "GSControlSubControl2")
+            return next;
         return nullptr;
     }
     GSControl* companion = nullptr;
@@ -392,13 +397,14 @@ TEST_F(UserWindowTest, PaintsThroughTheToolkitWindow)
     Pump();
     const PIC shot = ui_test::WindowPicture(item, 100, 30);
     const std::uint8_t* bar = shot.GetRow(5);
-    EXPECT_LT(bar[3 * 10], 40);       // red of the blue bar
-    EXPECT_GT(bar[3 * 10 + 2], 200);  // blue
-    EXPECT_GT(bar[3 * 40], 150);      // background beyond the bar
+    EXPECT_LT(bar[3 * 10], 40);      // red of the blue bar
+    EXPECT_GT(bar[3 * 10 + 2], 200); // blue
+    EXPECT_GT(bar[3 * 40], 150);     // background beyond the bar
     // The dotted focus ring two pixels in.
     const std::uint8_t* ring = shot.GetRow(27);
     int dots = 0;
-    for (int x = 2; x < 98; ++x) dots += ring[3 * x] < 100;
+    for (int x = 2; x < 98; ++x)
+        dots += ring[3 * x] < 100;
     EXPECT_GT(dots, 30);
     EXPECT_LT(dots, 60);
     ui_test::ExpectMatchesUIFixture(shot, "user_window_stepper", 24, 0.5);
@@ -430,7 +436,10 @@ TEST(UserWindowList, GroupRepaintsPickWindowsByStateBits)
 {
     struct Counting : GSUserWindow
     {
-        explicit Counting(std::uint32_t bits) : GSUserWindow(0) { SetWindowStateFlags(GetWindowStateFlags() | bits); }
+        explicit Counting(std::uint32_t bits) : GSUserWindow(0)
+        {
+            SetWindowStateFlags(GetWindowStateFlags() | bits);
+        }
         void Redraw() override { ++redraws; }
         int redraws = 0;
     };
@@ -482,7 +491,8 @@ public:
     CWnd* GetNativeWindow() const override { return const_cast<StepperDialog*>(this); }
     bool OnInitDialog() override
     {
-        if (!RegisterButtonClass()) return false;
+        if (!RegisterButtonClass())
+            return false;
         CreateParams p;
         p.className = kButtonClassName;
         p.style = kStyleChild | kStyleVisible | kStyleTabStop;
@@ -548,7 +558,8 @@ public:
     std::int16_t PreHandleEventOf(GSEvent& event) override
     {
         const Rect r = GetWindowRect();
-        if (HandleValueModifierEvent(event, GSFrame{r.left, r.top, r.Width(), r.Height()})) return 1;
+        if (HandleValueModifierEvent(event, GSFrame{r.left, r.top, r.Width(), r.Height()}))
+            return 1;
         return GSUserWindow::PreHandleEventOf(event);
     }
 };

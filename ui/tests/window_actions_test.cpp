@@ -86,7 +86,8 @@ public:
         timed.front().firing = true;
         action->Retain();
         const bool done = action->PerformQueued() != 0;
-        auto it = std::find_if(timed.begin(), timed.end(), [&](const Timed& t) { return t.action == action && t.firing; });
+        auto it = std::find_if(timed.begin(), timed.end(),
+                               [&](const Timed& t) { return t.action == action && t.firing; });
         if (it != timed.end()) {
             if (done || it->dropped) {
                 it->action->Release();
@@ -158,7 +159,10 @@ public:
 class WatchedAction : public GSWindowActionObject
 {
 public:
-    WatchedAction(GSWindow* window, std::int32_t bits, bool* gone) : GSWindowActionObject(window, bits), m_gone(gone) {}
+    WatchedAction(GSWindow* window, std::int32_t bits, bool* gone)
+        : GSWindowActionObject(window, bits), m_gone(gone)
+    {
+    }
     ~WatchedAction() override { *m_gone = true; }
 
 private:
@@ -177,8 +181,9 @@ TEST_F(WindowActionTest, IdleActionRunsOnceInTableOrderThenLeavesTheList)
 {
     auto* window = new ActionWindow({10, 10, 200, 150});
     bool gone = false;
-    auto* action = new WatchedAction(window, GSWindowActionObject::kMinimize | GSWindowActionObject::kRestore |
-                                                 GSWindowActionObject::kFocus,
+    auto* action = new WatchedAction(window,
+                                     GSWindowActionObject::kMinimize | GSWindowActionObject::kRestore |
+                                         GSWindowActionObject::kFocus,
                                      &gone);
     action->Retain();
     EXPECT_TRUE(action->IsObserving());
@@ -206,7 +211,8 @@ TEST_F(WindowActionTest, CloseForAWindowDestroyedBeforeTheIdlePassDoesNothing)
 {
     auto* window = new ActionWindow({10, 10, 200, 150});
     bool gone = false;
-    auto* action = new WatchedAction(window, GSWindowActionObject::kClose | GSWindowActionObject::kRepaint, &gone);
+    auto* action =
+        new WatchedAction(window, GSWindowActionObject::kClose | GSWindowActionObject::kRepaint, &gone);
     action->Retain();
     action->StartIdleAction();
     action->Release();

@@ -32,7 +32,10 @@ public:
     }
     bool IsContextMenuAvailable() override { return menuAvailable; }
     bool IsContextMenuEnabled() override { return menuEnabled; }
-    void FillContextMenu(void* menu, Point) override { static_cast<std::vector<std::string>*>(menu)->push_back("x"); }
+    void FillContextMenu(void* menu, Point) override
+    {
+        static_cast<std::vector<std::string>*>(menu)->push_back("x");
+    }
     void ContextMenuClosed() override { ++menusClosed; }
     bool offersMenu = false;
     bool menuAvailable = true;
@@ -70,7 +73,10 @@ struct Host : GSSubDialogDelegate
         calls.push_back("off");
         decoration->Expand();
     }
-    void ExtraCellAction(GSWindow*, std::int32_t kind, GSCell*) override { calls.push_back("extra " + std::to_string(kind)); }
+    void ExtraCellAction(GSWindow*, std::int32_t kind, GSCell*) override
+    {
+        calls.push_back("extra " + std::to_string(kind));
+    }
     GSWindowDecoration* decoration = nullptr;
     std::vector<std::string> calls;
     bool observe = false;
@@ -175,7 +181,8 @@ TEST_F(DecorationTest, FurnitureAndInsets)
     const std::int32_t r = GetResizerSize();
     EXPECT_EQ(window->GetWindowFrame(false).height, before.height + t + r);
     const GSFrame content = window->GetContentFrame(false);
-    EXPECT_EQ(decoration->GetTitleBar()->GetWindowFrame(false), (GSFrame{content.x, content.y, content.width, t}));
+    EXPECT_EQ(decoration->GetTitleBar()->GetWindowFrame(false),
+              (GSFrame{content.x, content.y, content.width, t}));
     EXPECT_EQ(decoration->GetResizeField()->GetWindowFrame(false),
               (GSFrame{content.x, content.y + content.height - r, content.width, r}));
     std::int32_t l = -1, rt = -1, tp = -1, b = -1;
@@ -243,7 +250,8 @@ TEST_F(DecorationTest, CollapseAndExpand)
     EXPECT_EQ(host.calls, (std::vector<std::string>{"collapse window"}));
     EXPECT_TRUE(decoration->IsCollapsed());
     const GSFrame collapsed = window->GetWindowFrame(false);
-    EXPECT_EQ(collapsed.height, GSTitleBar::GetThickness(GSTitleBar::kKindFull) + decoration->GetBorderInset());
+    EXPECT_EQ(collapsed.height,
+              GSTitleBar::GetThickness(GSTitleBar::kKindFull) + decoration->GetBorderInset());
     EXPECT_EQ(collapsed.width, before.width);
     EXPECT_FALSE(IsNativeVisible(content.GetSafeHwnd(), false));
     EXPECT_FALSE(IsNativeVisible(decoration->GetResizeField()->GetNativeHandle(), false));
@@ -331,7 +339,8 @@ TEST_F(DecorationTest, ResizingByTheEdgeStrip)
     EXPECT_EQ(field->EdgesAt(Point{2, 1}), kEdgeBottom | kEdgeLeft);
     EXPECT_EQ(field->EdgesAt(Point{f2.width / 2, 1}), kEdgeBottom);
     Drag(corner, {{corner.x - 25, corner.y - 10}}, false);
-    EXPECT_EQ(window->GetWindowFrame(true), (GSFrame{shrunk.x, shrunk.y, shrunk.width - 25, shrunk.height - 10}));
+    EXPECT_EQ(window->GetWindowFrame(true),
+              (GSFrame{shrunk.x, shrunk.y, shrunk.width - 25, shrunk.height - 10}));
 
     const GSFrame before = window->GetWindowFrame(true);
     const Point again = ClientToScreen(field->GetNativeHandle(), Point{f2.width / 3, 1});
@@ -390,7 +399,8 @@ TEST_F(DecorationTest, OrientationAndCollapsedSizeChanges)
     EXPECT_EQ(after.width, before.width + t + r);
     EXPECT_EQ(after.height, before.height - t - r);
     const GSFrame content = window->GetContentFrame(false);
-    EXPECT_EQ(decoration->GetTitleBar()->GetWindowFrame(false), (GSFrame{content.x, content.y, t, content.height}));
+    EXPECT_EQ(decoration->GetTitleBar()->GetWindowFrame(false),
+              (GSFrame{content.x, content.y, t, content.height}));
     EXPECT_EQ(decoration->GetResizeField()->GetWindowFrame(false),
               (GSFrame{content.x + content.width - r, content.y, r, content.height}));
     std::int32_t l, rt, tp, b;

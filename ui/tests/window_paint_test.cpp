@@ -1,6 +1,7 @@
 // Painting of the toolkit window: the native paint road, the update rectangle in content units,
 // the order of content and overlay, and scrolling that repaints only what it uncovers.
 
+#include "colour/theme/GSUITheme.h"
 #include "drawing/core/GSDrawing.h"
 #include "foundation/object/GSNotificationCenter.h"
 #include "ui/tests/ToolkitTestSupport.h"
@@ -10,7 +11,6 @@
 #include "ui/toolkit/GSTemporaryDrawing.h"
 #include "ui/toolkit/GSTextCursor.h"
 #include "ui/window/GSNativeWindow.h"
-#include "colour/theme/GSUITheme.h"
 
 #include <cmath>
 #include <string>
@@ -40,8 +40,10 @@ public:
         order += "C";
         const std::int32_t x0 = std::max(0, std::int32_t(std::floor(rect.x / 10)));
         const std::int32_t y0 = std::max(0, std::int32_t(std::floor(rect.y / 10)));
-        const std::int32_t x1 = std::min((GetContentSize().width + 9) / 10, std::int32_t(std::ceil((rect.x + rect.width) / 10)));
-        const std::int32_t y1 = std::min((GetContentSize().height + 9) / 10, std::int32_t(std::ceil((rect.y + rect.height) / 10)));
+        const std::int32_t x1 =
+            std::min((GetContentSize().width + 9) / 10, std::int32_t(std::ceil((rect.x + rect.width) / 10)));
+        const std::int32_t y1 = std::min((GetContentSize().height + 9) / 10,
+                                         std::int32_t(std::ceil((rect.y + rect.height) / 10)));
         for (std::int32_t cy = y0; cy < y1; ++cy) {
             for (std::int32_t cx = x0; cx < x1; ++cx) {
                 drawing->SetFillColor(CellColour(cx, cy));
@@ -108,7 +110,8 @@ void InvalidateAll(PaintedWindow* w)
 class WindowPaintTest : public WindowTest
 {
 protected:
-    std::unique_ptr<PaintedWindow> Make(GSTSize<std::int32_t> content, const Rect& frame = Rect{20, 20, 220, 170})
+    std::unique_ptr<PaintedWindow> Make(GSTSize<std::int32_t> content,
+                                        const Rect& frame = Rect{20, 20, 220, 170})
     {
         auto w = std::make_unique<PaintedWindow>(nullptr, frame);
         w->SetScrollBars(0);
@@ -143,7 +146,8 @@ TEST_F(WindowPaintTest, AfterManyScrollStepsTheFrameEqualsAFullRepaint)
         w->SetZoom(zoom);
         w->SetNeedsDisplayInRect(nullptr, true);
         Pump();
-        const std::int32_t steps[][2] = {{5, 0}, {0, 7}, {-3, 4}, {11, -2}, {0, -5}, {9, 9}, {-1, 0}, {40, 3}, {2, 31}};
+        const std::int32_t steps[][2] = {{5, 0}, {0, 7},  {-3, 4}, {11, -2}, {0, -5},
+                                         {9, 9}, {-1, 0}, {40, 3}, {2, 31}};
         for (const auto& step : steps) {
             const int before = w->contentCalls;
             w->ScrollBy(step[0], step[1]);
@@ -152,7 +156,8 @@ TEST_F(WindowPaintTest, AfterManyScrollStepsTheFrameEqualsAFullRepaint)
             // Only the uncovered strip is asked for.
             const GSFrame frame = w->GetContentFrameRect();
             EXPECT_LE(w->lastUpdate.width * w->lastUpdate.height * zoom * zoom,
-                      float((std::abs(step[0]) + 6) * frame.height + (std::abs(step[1]) + 6) * frame.width) * 1.0f);
+                      float((std::abs(step[0]) + 6) * frame.height + (std::abs(step[1]) + 6) * frame.width) *
+                          1.0f);
         }
         const std::vector<std::uint32_t> scrolled = w->ClientPixels();
         w->SetNeedsDisplayInRect(nullptr, true);
@@ -187,7 +192,8 @@ TEST_F(WindowPaintTest, PaintRectBecomesContentUnitsGrownByAPixel)
                             float(c.native.Height())};
         w->SetPaintRect(r);
         EXPECT_EQ(r, c.expected) << c.zoom << " " << r.x << "," << r.y << " " << r.width << "x" << r.height;
-        EXPECT_EQ(w->GetPaintRect(), (GSFrame{c.native.left, c.native.top, c.native.Width(), c.native.Height()}));
+        EXPECT_EQ(w->GetPaintRect(),
+                  (GSFrame{c.native.left, c.native.top, c.native.Width(), c.native.Height()}));
     }
     // An empty paint rectangle stays 0 x 0 (no growth) and the update rectangle is empty.
     w->SetView(1, {0, 0});
@@ -367,7 +373,8 @@ TEST_F(WindowPaintTest, RulersTakeTheirRoomOnceAndGiveItBack)
     EXPECT_EQ(w->GetInsets().top, t);
     EXPECT_EQ(w->GetContentFrameRect().y, t);
     // The ruler spans the content frame above it.
-    EXPECT_EQ(ruler->GetContentFrameRect(), (GSFrame{w->GetContentFrameRect().x, 0, w->GetContentFrameRect().width, t}));
+    EXPECT_EQ(ruler->GetContentFrameRect(),
+              (GSFrame{w->GetContentFrameRect().x, 0, w->GetContentFrameRect().width, t}));
     w->SetRulersVisible(false, false, false);
     EXPECT_EQ(w->GetHorizontalRuler(), nullptr);
     EXPECT_EQ(w->GetInsets().top, 0);
@@ -378,7 +385,8 @@ TEST_F(WindowPaintTest, RulersTakeTheirRoomOnceAndGiveItBack)
     GSSubWindow* corner = w->GetCornerWindow();
     ASSERT_NE(corner, nullptr);
     EXPECT_EQ(corner->GetContentFrameRect(), (GSFrame{0, 0, t, t}));
-    EXPECT_EQ(w->GetVerticalRuler()->GetContentFrameRect(), (GSFrame{0, t, t, w->GetContentFrameRect().height}));
+    EXPECT_EQ(w->GetVerticalRuler()->GetContentFrameRect(),
+              (GSFrame{0, t, t, w->GetContentFrameRect().height}));
     EXPECT_EQ(w->WindowPartMeeting(GSFrame{2, 2, 3, 3}), corner);
     EXPECT_EQ(w->WindowPartMeeting(GSFrame{t + 4, 2, 3, 3}), w->GetHorizontalRuler());
     EXPECT_EQ(w->WindowPartMeeting(GSFrame{t + 4, t + 4, 3, 3}), w.get());
@@ -525,7 +533,13 @@ TEST_F(WindowPaintTest, InvertedLinesUndoThemselvesAndDashedLinesFollowTheMask)
     };
     const InvertedCase inverted[] = {
         {"identity", false, GSDrawingMatrix(), {10.5f, 40.5f}, {90.5f, 40.5f}, {50, 40}, {95, 40}},
-        {"scaled and moved", true, GSDrawingMatrix(2, 0, 0, 1, 10, 20), {0.25f, 40.5f}, {40.25f, 40.5f}, {80, 60}, {50, 40}},
+        {"scaled and moved",
+         true,
+         GSDrawingMatrix(2, 0, 0, 1, 10, 20),
+         {0.25f, 40.5f},
+         {40.25f, 40.5f},
+         {80, 60},
+         {50, 40}},
     };
     for (const InvertedCase& c : inverted) {
         SCOPED_TRACE(c.name);
@@ -587,7 +601,8 @@ TEST_F(WindowPaintTest, OverlayDrawingInvalidatesItsAreaAndIsDrawnByThePaint)
     ASSERT_TRUE(ValidateRect(w->GetSafeHwnd(), nullptr));
     drawer.Set(w.get(), GSDrawingMatrix(1, 0, 0, 1, 10, 10), Box(20, 30, 60, 40));
     // Bounds (30, 40, 60, 40) grown by half the line width; the invalidation adds its 2 pixels.
-    EXPECT_EQ(GetUpdateRegion(w->GetSafeHwnd()).Bounds(), Rect::FromSize(30 - 2 - 2, 40 - 2 - 2, 64 + 4, 44 + 4));
+    EXPECT_EQ(GetUpdateRegion(w->GetSafeHwnd()).Bounds(),
+              Rect::FromSize(30 - 2 - 2, 40 - 2 - 2, 64 + 4, 44 + 4));
     Pump();
     // The line (difference with white) inverts the content under it.
     const std::uint32_t under = Rgb(CellColour(3, 4));
@@ -710,7 +725,7 @@ TEST_F(WindowPaintTest, BlinkingShowsAndHidesInTurnAndStopHidesTheCaret)
     EXPECT_TRUE(w->ClientPixels() == clean);
     cursor.TimerFired(timer, 0, 0);
     cursor.SetCaret(&line, 5, 5); // moves a shown caret
-    cursor.StopCursor();           // and stopping takes it away
+    cursor.StopCursor();          // and stopping takes it away
     EXPECT_TRUE(w->ClientPixels() == clean);
     EXPECT_FALSE(IsTimerRunning(timer));
 }
@@ -774,9 +789,9 @@ TEST_F(WindowPaintTest, MarginsAroundSmallContentAndTheBorderArePainted)
     const GSFrame f = w->GetContentFrameRect();
     const GSFrame b = w->GetBorderedFrame();
     ASSERT_EQ(b.x, f.x - 3);
-    EXPECT_EQ(w->PixelAt(2, 2), 0x0A141Eu);                // margin
-    EXPECT_EQ(w->PixelAt(b.x - 1, f.y + 5), 0x0A141Eu);    // just outside the border
-    EXPECT_NE(w->PixelAt(b.x, f.y + 5), 0x0A141Eu);        // the border itself
+    EXPECT_EQ(w->PixelAt(2, 2), 0x0A141Eu);             // margin
+    EXPECT_EQ(w->PixelAt(b.x - 1, f.y + 5), 0x0A141Eu); // just outside the border
+    EXPECT_NE(w->PixelAt(b.x, f.y + 5), 0x0A141Eu);     // the border itself
     EXPECT_EQ(w->PixelAt(f.x + 5, f.y + 5), Rgb(CellColour(0, 0)));
     // Without the margin bit the margins are left to the platform.
     w->SetBehaviourFlags(w->GetBehaviourFlags() & ~GSWindow::kFillsMargins);

@@ -34,7 +34,8 @@ public:
         const GSFrame frame = GetContentFrameRect();
         for (std::int32_t y = r.top; y < r.bottom; ++y) {
             for (std::int32_t x = r.left; x < r.right; ++x) {
-                const bool inside = x >= frame.x && x < frame.x + frame.width && y >= frame.y && y < frame.y + frame.height;
+                const bool inside =
+                    x >= frame.x && x < frame.x + frame.width && y >= frame.y && y < frame.y + frame.height;
                 const std::uint32_t colour = inside ? ContentColour(GetScrollOffset().x + x - frame.x,
                                                                     GetScrollOffset().y + y - frame.y)
                                                     : 0xFF808080u;
@@ -115,8 +116,8 @@ TEST_F(ScrollZoomTest, ScrollingMovesPixelsAndRepaintsOnlyTheUncoveredStrip)
     for (const auto& step : steps) {
         w->painted = 0;
         w->ScrollBy(step[0], step[1]);
-        const std::int64_t strip = std::int64_t(std::abs(step[0])) * frame.height +
-                                   std::int64_t(std::abs(step[1])) * frame.width;
+        const std::int64_t strip =
+            std::int64_t(std::abs(step[0])) * frame.height + std::int64_t(std::abs(step[1])) * frame.width;
         EXPECT_GT(w->painted, 0);
         EXPECT_LE(w->painted, strip) << step[0] << "," << step[1];
     }
@@ -342,7 +343,7 @@ TEST(AutoScrollerTest, TimerEventsStepOnlyOutsideTheContent)
     GSEvent tick = inside;
     tick.kind = LeftMouseDragged | TimerDue;
     EXPECT_EQ(scroller.HandleEvent(tick), 0); // inside: nothing to do
-    tick.x = 405; // 6 pixels beyond the right edge
+    tick.x = 405;                             // 6 pixels beyond the right edge
     EXPECT_TRUE(scroller.WouldScroll(tick, false));
     EXPECT_EQ(scroller.HandleEvent(tick), 1);
     EXPECT_EQ(w.GetScrollOffset().x, 6);

@@ -10,7 +10,8 @@ constexpr std::uint64_t kAutoScrollInterval = 100;
 
 } // namespace
 
-GSAutoScroller::GSAutoScroller(GSWindow* window) : m_window(window), m_timer(std::make_unique<GSTimerHandle>())
+GSAutoScroller::GSAutoScroller(GSWindow* window)
+    : m_window(window), m_timer(std::make_unique<GSTimerHandle>())
 {
     m_timer->Attach(StartCallbackTimer(kAutoScrollInterval, nullptr, 0, false));
 }

@@ -79,7 +79,8 @@ PIC* GetCachedBuffer(PIC* screen, std::int32_t type, bool force, std::int32_t ma
     return &picture;
 }
 
-PIC* GetPrivateCachedBuffer(PIC* screen, std::int32_t type, bool force, std::int32_t margin, PIC& privatePicture)
+PIC* GetPrivateCachedBuffer(PIC* screen, std::int32_t type, bool force, std::int32_t margin,
+                            PIC& privatePicture)
 {
     PIC* cached = GetCachedBuffer(screen, type, force, margin);
     if (!cached || !cached->HasStore() || !cached->GetStore()->IsShared())

@@ -16,7 +16,8 @@ PIC* GetCachedBuffer(PIC* screen, std::int32_t type, bool force, std::int32_t ma
 // The cached buffer, unless another holder shares its pixels: then the caller's private picture,
 // (re)made at the screen picture's size plus the margin on every side. Null when neither can be
 // had.
-PIC* GetPrivateCachedBuffer(PIC* screen, std::int32_t type, bool force, std::int32_t margin, PIC& privatePicture);
+PIC* GetPrivateCachedBuffer(PIC* screen, std::int32_t type, bool force, std::int32_t margin,
+                            PIC& privatePicture);
 // The number of types the cache holds.
 std::int32_t GetCachedBufferCount();
 

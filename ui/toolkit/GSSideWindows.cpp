@@ -101,11 +101,20 @@ GSContentInsets GSGenericRulerWindow::GetSideInsets() const
 {
     GSContentInsets insets;
     switch (m_side) {
-    case kLeft: insets.left = m_thickness; break;
-    case kRight: insets.right = m_thickness; break;
-    case kTop: insets.top = m_thickness; break;
-    case kBottom: insets.bottom = m_thickness; break;
-    default: break;
+    case kLeft:
+        insets.left = m_thickness;
+        break;
+    case kRight:
+        insets.right = m_thickness;
+        break;
+    case kTop:
+        insets.top = m_thickness;
+        break;
+    case kBottom:
+        insets.bottom = m_thickness;
+        break;
+    default:
+        break;
     }
     return insets;
 }
@@ -152,9 +161,11 @@ void GSGenericRulerWindow::DrawContent(GSDrawing* drawing, const GSWindowFloatRe
     const bool horizontal = IsHorizontal();
     const bool nearEdgeLow = m_side == kBottom || m_side == kRight;
     if (horizontal)
-        drawing->FillIntRect(GSIntRect{0, nearEdgeLow ? 0 : m_contentSize.height - 1, m_contentSize.width, 1});
+        drawing->FillIntRect(
+            GSIntRect{0, nearEdgeLow ? 0 : m_contentSize.height - 1, m_contentSize.width, 1});
     else
-        drawing->FillIntRect(GSIntRect{nearEdgeLow ? 0 : m_contentSize.width - 1, 0, 1, m_contentSize.height});
+        drawing->FillIntRect(
+            GSIntRect{nearEdgeLow ? 0 : m_contentSize.width - 1, 0, 1, m_contentSize.height});
     const GSFrame host = m_host->GetContentFrameRect();
     const float zoom = m_host->GetZoom();
     const float origin = horizontal ? float(host.x - m_host->GetScrollOffset().x - m_contentFrame.x)
@@ -168,9 +179,11 @@ void GSGenericRulerWindow::DrawContent(GSDrawing* drawing, const GSWindowFloatRe
         const std::int32_t at = std::int32_t(std::floor(origin + k * step));
         const std::int32_t thicknessHere = (std::int64_t(k) % 10 == 0) ? 2 * tick : tick;
         if (horizontal)
-            drawing->FillIntRect(GSIntRect{at, nearEdgeLow ? 0 : m_contentSize.height - thicknessHere, 1, thicknessHere});
+            drawing->FillIntRect(
+                GSIntRect{at, nearEdgeLow ? 0 : m_contentSize.height - thicknessHere, 1, thicknessHere});
         else
-            drawing->FillIntRect(GSIntRect{nearEdgeLow ? 0 : m_contentSize.width - thicknessHere, at, thicknessHere, 1});
+            drawing->FillIntRect(
+                GSIntRect{nearEdgeLow ? 0 : m_contentSize.width - thicknessHere, at, thicknessHere, 1});
     }
 }
 
@@ -244,14 +257,16 @@ void GSWindow::RemoveSideInsets(GSSubWindow* ruler)
 
 void GSWindow::SetRulersVisible(bool horizontal, bool vertical, bool corner)
 {
-    GSSubWindow* h = horizontal ? (m_horizontalRuler ? m_horizontalRuler
-                                                     : new GSGenericRulerWindow(GSGenericRulerWindow::kTop,
-                                                                                GetRulerThickness()))
-                                : nullptr;
-    GSSubWindow* v = vertical ? (m_verticalRuler ? m_verticalRuler
-                                                 : new GSGenericRulerWindow(GSGenericRulerWindow::kLeft,
-                                                                            GetRulerThickness()))
-                              : nullptr;
+    GSSubWindow* h =
+        horizontal
+            ? (m_horizontalRuler ? m_horizontalRuler
+                                 : new GSGenericRulerWindow(GSGenericRulerWindow::kTop, GetRulerThickness()))
+            : nullptr;
+    GSSubWindow* v =
+        vertical
+            ? (m_verticalRuler ? m_verticalRuler
+                               : new GSGenericRulerWindow(GSGenericRulerWindow::kLeft, GetRulerThickness()))
+            : nullptr;
     GSSubWindow* c = corner ? (m_cornerWindow ? m_cornerWindow : new GSRulerControlWindow()) : nullptr;
     SetRulers(h, v, false);
     if (c != m_cornerWindow) {

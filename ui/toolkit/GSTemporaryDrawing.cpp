@@ -47,7 +47,8 @@ void DrawInvertedLine(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q)
     DrawInvertedLineWithMatrix(window, p, q, GSDrawingMatrix());
 }
 
-void DrawInvertedLineWithMatrix(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q, const GSDrawingMatrix& matrix)
+void DrawInvertedLineWithMatrix(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q,
+                                const GSDrawingMatrix& matrix)
 {
     GSDrawingPath<float> line;
     if (line.AppendLine(p, q) != 0)
@@ -55,8 +56,8 @@ void DrawInvertedLineWithMatrix(GSWindow* window, GSTPoint<float> p, GSTPoint<fl
     DrawInvertedPath(window, line, matrix);
 }
 
-void DrawDashedInterfaceLine(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q, const GSDrawingMatrix& matrix,
-                             std::uint16_t dashMask)
+void DrawDashedInterfaceLine(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q,
+                             const GSDrawingMatrix& matrix, std::uint16_t dashMask)
 {
     if (!window)
         return;
@@ -76,15 +77,14 @@ void DrawDashedInterfaceLine(GSWindow* window, GSTPoint<float> p, GSTPoint<float
     GSWindow::EndDrawing(drawing);
 }
 
-void DrawDashedInterfaceLineUnscaled(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q, std::uint16_t dashMask)
+void DrawDashedInterfaceLineUnscaled(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q,
+                                     std::uint16_t dashMask)
 {
     DrawDashedInterfaceLine(window, p, q, GSDrawingMatrix(), dashMask);
 }
 
 GSWindowTemporaryDrawer::GSWindowTemporaryDrawer(std::int32_t mode)
-    : m_mode(mode),
-      m_color(GSColor::kRGB, 255, 255, 255, 255, 0),
-      m_lineStyle(GSLineStyle::DefaultStyle()),
+    : m_mode(mode), m_color(GSColor::kRGB, 255, 255, 255, 255, 0), m_lineStyle(GSLineStyle::DefaultStyle()),
       m_redrawObserver(this, &GSWindowTemporaryDrawer::WillRedraw),
       m_forgetObserver(this, &GSWindowTemporaryDrawer::ForgetWindow),
       m_scrollObserver(this, &GSWindowTemporaryDrawer::WillScroll)
@@ -96,7 +96,8 @@ GSWindowTemporaryDrawer::~GSWindowTemporaryDrawer()
     SetWindow(nullptr);
 }
 
-void GSWindowTemporaryDrawer::Set(GSWindow* window, const GSDrawingMatrix& matrix, const GSDrawingPath<float>& path)
+void GSWindowTemporaryDrawer::Set(GSWindow* window, const GSDrawingMatrix& matrix,
+                                  const GSDrawingPath<float>& path)
 {
     if (m_window)
         Remove();
@@ -121,7 +122,8 @@ void GSWindowTemporaryDrawer::Clear()
     m_path.Clear();
 }
 
-void GSWindowTemporaryDrawer::SetStyle(std::int32_t rasterOp, const GSLineStyle& lineStyle, const GSColor& colour)
+void GSWindowTemporaryDrawer::SetStyle(std::int32_t rasterOp, const GSLineStyle& lineStyle,
+                                       const GSColor& colour)
 {
     m_rasterOp = rasterOp;
     m_lineStyle = lineStyle;

@@ -73,11 +73,13 @@ void DrawInvertedPath(GSWindow* window, const GSDrawingPath<float>& path, const 
 // The line from p to q (content coordinates) drawn like DrawInvertedPath: twice leaves no trace.
 void DrawInvertedLine(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q);
 // The same with the points mapped by the matrix first.
-void DrawInvertedLineWithMatrix(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q, const GSDrawingMatrix& matrix);
+void DrawInvertedLineWithMatrix(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q,
+                                const GSDrawingMatrix& matrix);
 
 // A hairline from p to q, mapped by the matrix, in the interface text colour and dashed by the
 // 16-bit dash mask (one bit per pixel along the line). Nothing without a native window.
-void DrawDashedInterfaceLine(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q, const GSDrawingMatrix& matrix,
-                             std::uint16_t dashMask);
+void DrawDashedInterfaceLine(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q,
+                             const GSDrawingMatrix& matrix, std::uint16_t dashMask);
 // DrawDashedInterfaceLine with the points taken as they are.
-void DrawDashedInterfaceLineUnscaled(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q, std::uint16_t dashMask);
+void DrawDashedInterfaceLineUnscaled(GSWindow* window, GSTPoint<float> p, GSTPoint<float> q,
+                                     std::uint16_t dashMask);

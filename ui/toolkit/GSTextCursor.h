@@ -80,14 +80,17 @@ public:
     void HideCaret(GSCaretTextLine* line, std::int32_t position, std::int32_t position2) override;
     // The caret end points of one or two carets (split carets of mixed-direction text), handed to
     // ReportCaretLines; nothing is drawn.
-    virtual void DrawCarets(std::int32_t count, GSCaretTextLine* const* carets, const std::int32_t* positions);
+    virtual void DrawCarets(std::int32_t count, GSCaretTextLine* const* carets,
+                            const std::int32_t* positions);
     // Inverts the caret line in the window (unless forced, only when the line shows the position).
-    virtual void DrawCaretAt(GSCaretTextLine* line, std::int32_t position, std::int32_t position2, bool forced);
+    virtual void DrawCaretAt(GSCaretTextLine* line, std::int32_t position, std::int32_t position2,
+                             bool forced);
     // The two end points of the caret line in window content coordinates.
-    virtual void GetCaretLine(GSCaretTextLine* line, std::int32_t position, std::int32_t position2, CaretPoint* top,
-                              CaretPoint* bottom) = 0;
+    virtual void GetCaretLine(GSCaretTextLine* line, std::int32_t position, std::int32_t position2,
+                              CaretPoint* top, CaretPoint* bottom) = 0;
     // Receives the caret end points (count lines, two points each).
-    virtual void ReportCaretLines(std::int32_t count, GSCaretTextLine* const* lines, const CaretPoint* points) = 0;
+    virtual void ReportCaretLines(std::int32_t count, GSCaretTextLine* const* lines,
+                                  const CaretPoint* points) = 0;
 
     // The content rectangle the last drawn caret flushed to the screen.
     const GSTRect<float>& GetLastFlushedRect() const { return m_flushed; }

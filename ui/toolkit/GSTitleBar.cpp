@@ -40,8 +40,9 @@ PIC LoadIcon(std::int32_t number)
 
 GSSubPanelController* SubPanelControllerOf(GSWindow* window)
 {
-    return window ? static_cast<GSSubPanelController*>(window->QueryInterface("GSSubPanelControllerInterface"))
-                  : nullptr;
+    return window
+               ? static_cast<GSSubPanelController*>(window->QueryInterface("GSSubPanelControllerInterface"))
+               : nullptr;
 }
 
 // Draws the sign of a caption button whose icon is missing: a cross, a square (two when on), a
@@ -461,7 +462,8 @@ bool GSTitleBar::Refresh(GSWindow* window)
         for (std::int32_t i = 0; same && i < count; ++i) {
             const GSTabBarCell::Tab& tab = m_tabBar.GetTab(i);
             const PIC icon = controller->GetSubPanelIcon(i);
-            same = SameText(tab.title, controller->GetSubPanelTitle(i)) && PIC::IsSameContent(&tab.icon, &icon);
+            same =
+                SameText(tab.title, controller->GetSubPanelTitle(i)) && PIC::IsSameContent(&tab.icon, &icon);
         }
         if (!same) {
             m_tabBar.RemoveAllTabs();
@@ -484,8 +486,9 @@ bool GSTitleBar::Refresh(GSWindow* window)
     }
     setState(m_tabBar, GSCell::kInvisible);
     setState(m_titleCell, GSCell::kEnabled);
-    const GSString title = (controller && count > 0 && controller->GetMode() == 1) ? controller->GetSubPanelTitle(0)
-                                                                                    : w->GetTitle();
+    const GSString title = (controller && count > 0 && controller->GetMode() == 1)
+                               ? controller->GetSubPanelTitle(0)
+                               : w->GetTitle();
     if (!SameText(title, m_titleCell.GetTitle())) {
         m_titleCell.SetText(title, 0);
         changed = true;

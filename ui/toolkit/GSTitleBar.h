@@ -63,7 +63,10 @@ const GSPopupMenuHooks& GetPopupMenuHooks();
 // Clears the hover of the tab bar that holds the process-wide tab hover, if any.
 void ClearTabHover();
 
-class GSTitleBar : public GSUserWindow, public GSLocalCellHandler, public GSBackgroundCell::Client, public GSTabBarDelegate
+class GSTitleBar : public GSUserWindow,
+                   public GSLocalCellHandler,
+                   public GSBackgroundCell::Client,
+                   public GSTabBarDelegate
 {
 public:
     enum Location : std::int32_t { kLocationStart = 0, kLocationEnd = 1, kLocationNone = 2 };
@@ -104,7 +107,10 @@ public:
     void SetOrientation(std::int32_t orientation);
     std::int32_t GetOrientation() const { return m_orientation; }
     std::uint32_t GetLayoutFlags() const { return m_layoutFlags; }
-    void SetLayoutFlag(std::uint32_t bit, bool on) { m_layoutFlags = on ? (m_layoutFlags | bit) : (m_layoutFlags & ~bit); }
+    void SetLayoutFlag(std::uint32_t bit, bool on)
+    {
+        m_layoutFlags = on ? (m_layoutFlags | bit) : (m_layoutFlags & ~bit);
+    }
     void SetDelegate(GSTitleBarDelegate* delegate) { m_delegate = delegate; }
     GSTitleBarDelegate* GetDelegate() const { return m_delegate; }
     void SetOwner(GSWindow* owner) { m_owner = owner; }

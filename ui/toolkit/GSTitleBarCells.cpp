@@ -129,15 +129,17 @@ void GSTabBarCell::Draw(GSDrawing* drawing, const GSIntRect& rect, void*)
             // A separator between two unselected tabs.
             drawing->SetFillColor(back);
             if (m_style & kTitleStyleVertical)
-                drawing->FillRect(GSFloatRect{float(r.x + 2), float(r.y + r.height - 1), float(r.width - 4), 1});
+                drawing->FillRect(
+                    GSFloatRect{float(r.x + 2), float(r.y + r.height - 1), float(r.width - 4), 1});
             else
-                drawing->FillRect(GSFloatRect{float(r.x + r.width - 1), float(r.y + 2), 1, float(r.height - 4)});
+                drawing->FillRect(
+                    GSFloatRect{float(r.x + r.width - 1), float(r.y + 2), 1, float(r.height - 4)});
         }
         const GSIntRect textRect{r.x + 3, r.y, std::max(0, r.width - 6), r.height};
         const Tab& tab = m_tabs[std::size_t(i)];
-        (void)DrawCellText(drawing, textRect, selected ? panel : back, text, m_font, kCellTextCentre, tab.title,
-                           tab.icon.IsEmpty() ? nullptr : &tab.icon, GetDisabledState() == kEnabled ? 1 : 0,
-                           kCellTextTruncateEnd, nullptr);
+        (void)DrawCellText(drawing, textRect, selected ? panel : back, text, m_font, kCellTextCentre,
+                           tab.title, tab.icon.IsEmpty() ? nullptr : &tab.icon,
+                           GetDisabledState() == kEnabled ? 1 : 0, kCellTextTruncateEnd, nullptr);
     }
 }
 

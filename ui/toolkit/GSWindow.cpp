@@ -101,7 +101,8 @@ GSWindow::GSWindow()
     AddFirst(&g_windowChain);
 }
 
-GSWindow::GSWindow(CWnd* nativeWindow) : m_windowStateFlags(kDrawsToScreen | kLookupKey), m_nativeWindow(nativeWindow)
+GSWindow::GSWindow(CWnd* nativeWindow)
+    : m_windowStateFlags(kDrawsToScreen | kLookupKey), m_nativeWindow(nativeWindow)
 {
 }
 
@@ -314,8 +315,8 @@ GSFrame GSWindow::GetInnerRect(bool screen) const
 GSFrame GSWindow::GetBorderedFrame() const
 {
     const GSFrameInsets b = GetBorderInsets();
-    return GSFrame{m_contentFrame.x - b.left, m_contentFrame.y - b.top, m_contentFrame.width + b.left + b.right,
-                   m_contentFrame.height + b.top + b.bottom};
+    return GSFrame{m_contentFrame.x - b.left, m_contentFrame.y - b.top,
+                   m_contentFrame.width + b.left + b.right, m_contentFrame.height + b.top + b.bottom};
 }
 
 void GSWindow::RefreshClientRect()
@@ -505,19 +506,22 @@ void GSWindow::SetForcedScrollBars(std::uint32_t mask)
 
 void GSWindow::SetKeyboardScrolling(bool on)
 {
-    m_behaviourFlags = on ? (m_behaviourFlags | kKeyboardScrolling) : (m_behaviourFlags & ~kKeyboardScrolling);
+    m_behaviourFlags =
+        on ? (m_behaviourFlags | kKeyboardScrolling) : (m_behaviourFlags & ~kKeyboardScrolling);
 }
 
 void GSWindow::SetMiddleButtonScroll(bool on)
 {
-    m_behaviourFlags = on ? (m_behaviourFlags | kMiddleButtonScroll) : (m_behaviourFlags & ~kMiddleButtonScroll);
+    m_behaviourFlags =
+        on ? (m_behaviourFlags | kMiddleButtonScroll) : (m_behaviourFlags & ~kMiddleButtonScroll);
 }
 
 void GSWindow::SetHandDragScroll(bool on, std::uint32_t modifiers)
 {
     m_behaviourFlags &= ~(kHandDragScroll | (0xFFu << kHandDragModifierShift));
     if (on)
-        m_behaviourFlags |= kHandDragScroll | kMiddleButtonScroll | ((modifiers & 0xFFu) << kHandDragModifierShift);
+        m_behaviourFlags |=
+            kHandDragScroll | kMiddleButtonScroll | ((modifiers & 0xFFu) << kHandDragModifierShift);
 }
 
 void GSWindow::SetUserFlag(bool on)
@@ -605,7 +609,8 @@ std::int32_t GSWindow::ScaleFromDevice(std::int32_t v, const GSWindow* other) co
 GSWindowIntPoint GSWindow::NormalizedToContent(GSWindowFloatPoint u)
 {
     UpdateLayout();
-    return {std::int32_t(float(m_contentSize.width) * u.x - 0.5f), std::int32_t(float(m_contentSize.height) * u.y - 0.5f)};
+    return {std::int32_t(float(m_contentSize.width) * u.x - 0.5f),
+            std::int32_t(float(m_contentSize.height) * u.y - 0.5f)};
 }
 
 GSWindowFloatPoint GSWindow::ContentToNormalized(GSWindowIntPoint p)

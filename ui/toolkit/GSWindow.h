@@ -6,9 +6,9 @@
 // window and screen coordinates; the chain of all windows and the look-up of a window by its
 // native window.
 
+#include "colour/value/GSColor.h"
 #include "foundation/containers/GSChain.h"
 #include "foundation/containers/GSFixArray.h"
-#include "colour/value/GSColor.h"
 #include "foundation/containers/GSTPoint.h"
 #include "geometry/matrix/GSDrawingMatrix.h"
 #include "ui/events/GSEvent.h"
@@ -238,13 +238,22 @@ public:
     // From this window's content into the target's content (or the screen without one).
     GSWindowFloatPoint ConvertPointToWindow(GSWindowFloatPoint p, GSWindow* target);
     GSWindowIntPoint ConvertIntPointToWindow(GSWindowIntPoint p, GSWindow* target);
-    void ConvertPointFromWindowInPlace(GSWindowFloatPoint& p, GSWindow* source) { p = ConvertPointFromWindow(p, source); }
+    void ConvertPointFromWindowInPlace(GSWindowFloatPoint& p, GSWindow* source)
+    {
+        p = ConvertPointFromWindow(p, source);
+    }
     void ConvertIntPointFromWindowInPlace(GSWindowIntPoint& p, GSWindow* source)
     {
         p = ConvertIntPointFromWindow(p, source);
     }
-    void ConvertPointToWindowInPlace(GSWindowFloatPoint& p, GSWindow* target) { p = ConvertPointToWindow(p, target); }
-    void ConvertIntPointToWindowInPlace(GSWindowIntPoint& p, GSWindow* target) { p = ConvertIntPointToWindow(p, target); }
+    void ConvertPointToWindowInPlace(GSWindowFloatPoint& p, GSWindow* target)
+    {
+        p = ConvertPointToWindow(p, target);
+    }
+    void ConvertIntPointToWindowInPlace(GSWindowIntPoint& p, GSWindow* target)
+    {
+        p = ConvertIntPointToWindow(p, target);
+    }
     // Native client pixels ↔ content.
     GSWindowFloatPoint ConvertWindowPointToContent(GSWindowFloatPoint p) const;
     GSWindowIntPoint ConvertWindowPointToContent(GSWindowIntPoint p) const;
@@ -437,8 +446,8 @@ protected:
     void UpdateScrollBarsIfFree();
     // The steps of a paint (GSWindowPainting.cpp).
     void PaintContent(GSDrawing* drawing, const GSWindowFloatRect& update, std::uint32_t options);
-    std::int16_t PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloatRect& update, std::uint32_t options,
-                                    std::int16_t custom);
+    std::int16_t PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloatRect& update,
+                                    std::uint32_t options, std::int16_t custom);
     void PaintPixelGrid(GSDrawing* drawing, std::uint32_t options);
     // The custom drawing, or the delegate's and the window's content with the custom drawing on
     // top; what the delegate's content drawing answered.
@@ -500,7 +509,8 @@ std::int16_t AddUpdateRect(GSFrame r, GSUpdateRectList& list);
 void MergeUpdateRects(GSWindow* window, GSUpdateRectList& list);
 
 // For callers that hold a native rectangle and a paint context: PaintNative of the window. 1.
-std::int16_t PaintCallback(platform::PaintContext* context, const platform::Rect& nativeRect, GSWindow* window);
+std::int16_t PaintCallback(platform::PaintContext* context, const platform::Rect& nativeRect,
+                           GSWindow* window);
 // Fills a rectangle of width + 1 by height + 1 pixels (client coordinates) with an opaque colour.
 void FillSolidRect(platform::PaintContext& context, std::int32_t x, std::int32_t y, std::int32_t width,
                    std::int32_t height, const GSColor& colour);

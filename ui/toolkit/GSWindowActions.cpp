@@ -22,7 +22,8 @@ std::uint32_t WindowActionMilliseconds(float seconds)
     return ms >= 4294967295.0 ? 0xFFFFFFFFu : std::uint32_t(ms);
 }
 
-GSWindowActionObject::GSWindowActionObject(GSWindow* window, std::int32_t bits) : m_window(window), m_bits(bits)
+GSWindowActionObject::GSWindowActionObject(GSWindow* window, std::int32_t bits)
+    : m_window(window), m_bits(bits)
 {
     if (!window)
         return;
@@ -80,7 +81,8 @@ void GSWindowActionObject::PerformActions()
         const GSFrame visible = window->GetVisibleContentRect();
         window->UpdateScrollBars(true);
         if (m_bits & kKeepVisibleArea) {
-            const GSWindowFloatRect r{float(visible.x), float(visible.y), float(visible.width), float(visible.height)};
+            const GSWindowFloatRect r{float(visible.x), float(visible.y), float(visible.width),
+                                      float(visible.height)};
             (void)window->ScrollToMakeVisible(r, false); // whether it moved does not matter here
         }
     }

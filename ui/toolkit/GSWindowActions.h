@@ -56,7 +56,10 @@ public:
     // wait of delay seconds (one step interval when the delay is not positive); with close the
     // window is closed when fully transparent. A pending fade of the same window is replaced.
     static void FadeOutWindow(GSWindow* window, float delay, float speed, bool close);
-    static void FadeOutWindow(GSWindow* window, float speed, bool close) { FadeOutWindow(window, 0, speed, close); }
+    static void FadeOutWindow(GSWindow* window, float speed, bool close)
+    {
+        FadeOutWindow(window, 0, speed, close);
+    }
 
     GSWindow* GetWindow() const { return m_window; }
     std::int32_t GetActionBits() const { return m_bits; }

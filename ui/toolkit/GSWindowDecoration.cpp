@@ -25,8 +25,7 @@ bool SameFrame(const GSFrame& a, const GSFrame& b)
 
 // Takes the events of a left-button drag until the release, handing each drag to follow; answers
 // true when Escape or the right button cancelled the drag.
-template <class Follow>
-bool RunLeftDragLoop(Follow&& follow)
+template <class Follow> bool RunLeftDragLoop(Follow&& follow)
 {
     GSEvent e;
     while (GetNextInputEvent(e, true)) {
@@ -88,7 +87,8 @@ GSFrame GSResizeField::FrameFor(const GSFrame& R, std::int32_t orientation)
     return GSFrame{R.x, R.y + R.height - t, R.width, t};
 }
 
-GSResizeField* GSResizeField::CreateFor(GSWindow* window, GSResizeFieldDelegate* delegate, std::int32_t orientation)
+GSResizeField* GSResizeField::CreateFor(GSWindow* window, GSResizeFieldDelegate* delegate,
+                                        std::int32_t orientation)
 {
     if (!window || !window->HasNativeWindow())
         return nullptr;
@@ -222,9 +222,7 @@ void GSResizeField::DrawContent(GSDrawing* drawing, const GSWindowFloatRect&)
 
 // ---- decoration --------------------------------------------------------------------------------------
 
-GSWindowDecoration::GSWindowDecoration(GSWindow* window) : m_window(window)
-{
-}
+GSWindowDecoration::GSWindowDecoration(GSWindow* window) : m_window(window) {}
 
 GSWindowDecoration::~GSWindowDecoration()
 {
@@ -249,7 +247,8 @@ void GSWindowDecoration::CreateFurniture(std::int16_t resizable)
         return;
     m_borderInset = (m_decorationFlags & GSTitleBar::kKindMask) == GSTitleBar::kKindFull ? Px(4.0f) : 0;
     std::uint32_t flags = std::uint32_t(m_decorationFlags) & 0xFF;
-    if (!(flags & (GSTitleBar::kKindMaximize | GSTitleBar::kKindWideButtons)) && !GetStackingPanelsWithControls())
+    if (!(flags & (GSTitleBar::kKindMaximize | GSTitleBar::kKindWideButtons)) &&
+        !GetStackingPanelsWithControls())
         flags |= GSTitleBar::kKindNoClose | GSTitleBar::kKindNoCollapse;
     GSTitleBar* bar = GSWindow::CreateTitleBar(m_window, this, flags, m_orientation);
     if (m_titleBar && m_menuButton)
@@ -286,7 +285,8 @@ void GSWindowDecoration::LayoutFurniture()
     if (!m_window)
         return;
     GSFrame R = m_window->GetContentFrame(false);
-    if (auto* edges = static_cast<GSWindowEdgeInterface*>(m_window->QueryInterface("GSWindowEdgeInterface"))) {
+    if (auto* edges =
+            static_cast<GSWindowEdgeInterface*>(m_window->QueryInterface("GSWindowEdgeInterface"))) {
         std::int32_t l = 0, r = 0, t = 0, b = 0;
         edges->GetEdgeInsets(&l, &r, &t, &b);
         R = GSFrame{R.x + l, R.y + t, R.width - l - r, R.height - t - b};
@@ -348,7 +348,8 @@ void GSWindowDecoration::Collapse()
         if (m_resizeField && IsNativeVisible(m_resizeField->GetNativeHandle(), false))
             hide.push_back(m_resizeField->GetNativeHandle());
     } else {
-        const platform::WindowHandle barHandle = m_titleBar ? m_titleBar->GetNativeHandle() : platform::kNoWindow;
+        const platform::WindowHandle barHandle =
+            m_titleBar ? m_titleBar->GetNativeHandle() : platform::kNoWindow;
         for (platform::WindowHandle child : platform::GetChildWindows(m_window->GetNativeHandle())) {
             if (child != barHandle && IsNativeVisible(child, false))
                 hide.push_back(child);
@@ -409,9 +410,8 @@ void GSWindowDecoration::SetOrientation(std::int32_t orientation)
         const bool vertical = orientation == 0;
         m_resizeField->SetVertical(vertical);
         m_resizeField->SetEdge(vertical ? kEdgeRight : kEdgeBottom);
-        m_resizeField->SetEdgeKinds(vertical ? (kEdgeRight | kEdgeTop | kEdgeBottom)
-                                             : (kEdgeBottom | kEdgeLeft | kEdgeRight),
-                                    16);
+        m_resizeField->SetEdgeKinds(
+            vertical ? (kEdgeRight | kEdgeTop | kEdgeBottom) : (kEdgeBottom | kEdgeLeft | kEdgeRight), 16);
         rw = rh = GetResizerSize();
     }
     // The bar's room moves to the other axis.
@@ -548,8 +548,8 @@ void GSWindowDecoration::ExtraCellAction(GSTitleBar* titleBar, std::int32_t kind
             if (provider && provider->IsContextMenuAvailable() && hooks.create && hooks.count &&
                 hooks.trackAndExecute && hooks.destroy && m_titleBar) {
                 const GSIntRect r = m_titleBar->GetCellFrame(button);
-                const platform::Point at =
-                    platform::ClientToScreen(m_titleBar->GetNativeHandle(), platform::Point{r.x, r.y + r.height});
+                const platform::Point at = platform::ClientToScreen(m_titleBar->GetNativeHandle(),
+                                                                    platform::Point{r.x, r.y + r.height});
                 if (void* menu = hooks.create()) {
                     provider->FillContextMenu(menu, at);
                     if (hooks.count(menu) > 0)
@@ -731,7 +731,8 @@ void GSWindowResizer::AttachToWindow(GSWindow* window)
     const std::int32_t e = GetResizerSize();
     for (GSResizeField* field : {&m_left, &m_right, &m_top, &m_bottom}) {
         if (!field->HasNativeWindow() &&
-            !field->CreateNativeWindow(m_window, platform::Rect::FromSize(0, 0, e, e), false, platform::kNoWindow))
+            !field->CreateNativeWindow(m_window, platform::Rect::FromSize(0, 0, e, e), false,
+                                       platform::kNoWindow))
             field->SetState(GSControl::kHidden); // a strip that could not be made takes no room
     }
     Layout();
@@ -757,10 +758,12 @@ void GSWindowResizer::Layout()
     if (left)
         m_left.SetFrame(GSFrame{F.x, F.y + top, left, F.height - top - bottom}, false, nullptr);
     if (right)
-        m_right.SetFrame(GSFrame{F.x + F.width - right, F.y + top, right, F.height - top - bottom}, false, nullptr);
+        m_right.SetFrame(GSFrame{F.x + F.width - right, F.y + top, right, F.height - top - bottom}, false,
+                         nullptr);
 }
 
-void GSWindowResizer::GetEdgeInsets(std::int32_t* left, std::int32_t* right, std::int32_t* top, std::int32_t* bottom)
+void GSWindowResizer::GetEdgeInsets(std::int32_t* left, std::int32_t* right, std::int32_t* top,
+                                    std::int32_t* bottom)
 {
     const std::int32_t e = GetResizerSize();
     *left = m_left.GetState() != GSControl::kHidden ? e : 0;

@@ -66,7 +66,8 @@ public:
 
     // A strip along the bottom (orientation 1) or the right (0) of the window, which grows by the
     // strip's thickness; null on failure.
-    static GSResizeField* CreateFor(GSWindow* window, GSResizeFieldDelegate* delegate, std::int32_t orientation);
+    static GSResizeField* CreateFor(GSWindow* window, GSResizeFieldDelegate* delegate,
+                                    std::int32_t orientation);
     // The strip's frame in the rectangle R (the window's content less its other furniture).
     static GSFrame FrameFor(const GSFrame& R, std::int32_t orientation);
 
@@ -141,7 +142,8 @@ class GSWindowEdgeInterface
 {
 public:
     virtual ~GSWindowEdgeInterface() = default;
-    virtual void GetEdgeInsets(std::int32_t* left, std::int32_t* right, std::int32_t* top, std::int32_t* bottom) = 0;
+    virtual void GetEdgeInsets(std::int32_t* left, std::int32_t* right, std::int32_t* top,
+                               std::int32_t* bottom) = 0;
 };
 
 class GSWindowDecoration : public GSTitleBarDelegate, public GSResizeFieldDelegate, public GSHasBeenDeleted
@@ -191,7 +193,8 @@ public:
     void MaximizeOn(GSTitleBar* titleBar, const GSEvent& event) override;
     void ButtonOff(GSTitleBar* titleBar, const GSEvent& event) override;
     void BackgroundClicked(GSTitleBar* titleBar, const GSEvent& event) override;
-    void FillContextMenu(GSTitleBar* titleBar, const GSEvent& event, std::int32_t tabIndex, void* menu) override;
+    void FillContextMenu(GSTitleBar* titleBar, const GSEvent& event, std::int32_t tabIndex,
+                         void* menu) override;
     std::int16_t IdleUpdate(GSTitleBar* titleBar) override;
     void ExtraCellAction(GSTitleBar* titleBar, std::int32_t kind, GSCell* cell) override;
 
@@ -250,7 +253,8 @@ public:
     GSResizeField& GetRightField() { return m_right; }
     GSResizeField& GetBottomField() { return m_bottom; }
 
-    void GetEdgeInsets(std::int32_t* left, std::int32_t* right, std::int32_t* top, std::int32_t* bottom) override;
+    void GetEdgeInsets(std::int32_t* left, std::int32_t* right, std::int32_t* top,
+                       std::int32_t* bottom) override;
     GSWindow* GetResizeTarget(GSResizeField* field) override;
 
 private:

@@ -85,10 +85,10 @@ std::int16_t GSWindow::HandleScrollKey(const GSEvent& event, std::int16_t* resul
         std::int32_t shiftAction;
     };
     static constexpr Entry kTable[] = {
-        {kKeyCodeUp, true, 0, true, 2},       {kKeyCodeDown, true, 1, true, 3},
-        {kKeyCodeLeft, false, 0, false, 2},   {kKeyCodeRight, false, 1, false, 3},
-        {kKeyCodeHome, true, 6, false, 7},    {kKeyCodeEnd, true, 7, false, 6},
-        {kKeyCodePageUp, true, 2, false, 2},  {kKeyCodePageDown, true, 3, false, 3},
+        {kKeyCodeUp, true, 0, true, 2},      {kKeyCodeDown, true, 1, true, 3},
+        {kKeyCodeLeft, false, 0, false, 2},  {kKeyCodeRight, false, 1, false, 3},
+        {kKeyCodeHome, true, 6, false, 7},   {kKeyCodeEnd, true, 7, false, 6},
+        {kKeyCodePageUp, true, 2, false, 2}, {kKeyCodePageDown, true, 3, false, 3},
     };
     for (const Entry& e : kTable) {
         if (e.key != event.key)
@@ -219,7 +219,8 @@ std::int16_t GSWindow::HandDragScroll(GSEvent& event)
     const std::uint32_t m = (m_behaviourFlags >> kHandDragModifierShift) & 0xFF;
     bool allowed = m == 0 || (event.modifiers & 0xFF) == m;
     const bool middle = (event.kind & OtherMouseDown) && event.buttons == kButtonMiddle;
-    const bool fits = m_contentFrame.width >= m_deviceSize.width && m_contentFrame.height >= m_deviceSize.height;
+    const bool fits =
+        m_contentFrame.width >= m_deviceSize.width && m_contentFrame.height >= m_deviceSize.height;
     if (middle)
         allowed = true;
     if (allowed && !fits) {

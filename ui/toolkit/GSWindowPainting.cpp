@@ -175,7 +175,8 @@ bool Overlaps(const GSFrame& a, const GSFrame& b)
 GSFrame Union(const GSFrame& a, const GSFrame& b)
 {
     const std::int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const std::int32_t x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    const std::int32_t x1 = std::max(a.x + a.width, b.x + b.width),
+                       y1 = std::max(a.y + a.height, b.y + b.height);
     return GSFrame{x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -263,7 +264,8 @@ void GSWindow::SetNeedsDisplayInRect(const GSWindowFloatRect* rect, bool updateN
     }
     GSFrame device{std::int32_t(std::floor(r.x * z + 0.49f)) + m_contentFrame.x - m_scrollOffset.x,
                    std::int32_t(std::floor(r.y * z + 0.49f)) + m_contentFrame.y - m_scrollOffset.y,
-                   std::int32_t(std::floor(r.width * z + 0.49f)), std::int32_t(std::floor(r.height * z + 0.49f))};
+                   std::int32_t(std::floor(r.width * z + 0.49f)),
+                   std::int32_t(std::floor(r.height * z + 0.49f))};
     if (z <= 1 && (device.width != 0 || device.height != 0))
         device = GSFrame{device.x - 2, device.y - 2, device.width + 4, device.height + 4};
     if (m_delegate)
@@ -416,8 +418,8 @@ std::int16_t PaintCallback(PaintContext* context, const Rect& nativeRect, GSWind
     return 1;
 }
 
-void FillSolidRect(PaintContext& context, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                   const GSColor& colour)
+void FillSolidRect(PaintContext& context, std::int32_t x, std::int32_t y, std::int32_t width,
+                   std::int32_t height, const GSColor& colour)
 {
     const GSColor rgb = colour.ConvertedCopy(GSColor::kRGB, false);
     const std::uint32_t pixel = 0xFF000000u | std::uint32_t(rgb.GetComponentByte(0)) << 16 |
@@ -434,7 +436,8 @@ void GSWindow::SetPaintRectFromNative(GSWindowFloatRect& out, const Rect& native
 
 void GSWindow::SetPaintRect(GSWindowFloatRect& rect)
 {
-    GSFrame r{std::int32_t(rect.x), std::int32_t(rect.y), std::int32_t(rect.width), std::int32_t(rect.height)};
+    GSFrame r{std::int32_t(rect.x), std::int32_t(rect.y), std::int32_t(rect.width),
+              std::int32_t(rect.height)};
     m_paintRect = r;
     if (!IsEmptyFrame(r))
         r = Intersect(r, m_contentFrame);
@@ -520,9 +523,9 @@ void GSWindow::DrawBorder(bool dropFramedKinds)
     m_updateRect = IsEmptyFrame(m_paintRect) ? bordered : Intersect(bordered, m_paintRect);
     if (!IsEmptyFrame(m_updateRect)) {
         if (GSDrawing* drawing = BeginDrawing()) {
-            (void)DrawControlFrame(drawing, this, kind, GSIntRect{0, 0, bordered.width, bordered.height}, 0,
-                                   kFrameStateEnabled | kFrameStateNotDimmed | (IsActive() ? kFrameStateActive : 0),
-                                   1);
+            (void)DrawControlFrame(
+                drawing, this, kind, GSIntRect{0, 0, bordered.width, bordered.height}, 0,
+                kFrameStateEnabled | kFrameStateNotDimmed | (IsActive() ? kFrameStateActive : 0), 1);
             EndDrawing(drawing);
         }
     }
@@ -546,7 +549,8 @@ void GSWindow::DrawBackground(GSDrawing* drawing, bool checkerboard, GSWindowFlo
         drawing->FillRect(GSFloatRect{rect.x, rect.y, rect.width, rect.height});
         drawing->SetFillColor(GSColor(GSColor::kRGB, 204, 204, 204, 255, 0));
         const float x0 = std::floor(rect.x / cell), y0 = std::floor(rect.y / cell);
-        const float x1 = std::ceil((rect.x + rect.width) / cell), y1 = std::ceil((rect.y + rect.height) / cell);
+        const float x1 = std::ceil((rect.x + rect.width) / cell),
+                    y1 = std::ceil((rect.y + rect.height) / cell);
         for (float cy = y0; cy < y1; ++cy) {
             for (float cx = x0 + std::fmod(std::fabs(x0 + cy), 2.0f); cx < x1; cx += 2) {
                 const float l = std::max(cx * cell, rect.x), t = std::max(cy * cell, rect.y);
@@ -628,7 +632,8 @@ void GSWindow::PaintContent(GSDrawing* drawing, const GSWindowFloatRect& update,
         DrawOverlay(drawing, update);
 }
 
-std::int16_t GSWindow::DrawContentLayers(GSDrawing* drawing, const GSWindowFloatRect& update, std::int16_t custom)
+std::int16_t GSWindow::DrawContentLayers(GSDrawing* drawing, const GSWindowFloatRect& update,
+                                         std::int16_t custom)
 {
     if (custom == 1) {
         (void)DrawCustom(drawing, update); // it drew itself; the answer tells nothing more
@@ -642,40 +647,45 @@ std::int16_t GSWindow::DrawContentLayers(GSDrawing* drawing, const GSWindowFloat
     return delegateDrew;
 }
 
-std::int16_t GSWindow::PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloatRect& update, std::uint32_t o,
-                                          std::int16_t custom)
+std::int16_t GSWindow::PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloatRect& update,
+                                          std::uint32_t o, std::int16_t custom)
 {
     const float effective = GetDisplayScale() * GetBackingScale();
     const bool pixelExact = (o & kPaintPixelExact) && effective > 1;
     const GSFrame area = Intersect(m_updateRect, m_contentFrame);
-    const std::int32_t margin =
-        std::int32_t(std::ceil(float(m_drawingMargin) * (((o & kPaintPixelExact) && effective >= 1) ? 1.0f : effective)));
+    const std::int32_t margin = std::int32_t(
+        std::ceil(float(m_drawingMargin) * (((o & kPaintPixelExact) && effective >= 1) ? 1.0f : effective)));
     auto* screen = static_cast<GSScreenDrawing*>(drawing);
     // The back buffer is only asked for its size: it is already as large as the window.
     // When the cached buffer's pixels are held elsewhere, a private buffer serves (kept for the
     // next such paint).
     static PIC* privateBuffer = new (std::nothrow) PIC();
-    PIC* buffer = privateBuffer ? GetPrivateCachedBuffer(const_cast<PIC*>(&screen->GetBackBuffer()), 1, true,
-                                                         margin, *privateBuffer)
-                                : GetCachedBuffer(const_cast<PIC*>(&screen->GetBackBuffer()), 1, true, margin);
+    PIC* buffer = privateBuffer
+                      ? GetPrivateCachedBuffer(const_cast<PIC*>(&screen->GetBackBuffer()), 1, true, margin,
+                                               *privateBuffer)
+                      : GetCachedBuffer(const_cast<PIC*>(&screen->GetBackBuffer()), 1, true, margin);
     // The buffer's rectangle: content pixels (pixel-exact) or client pixels, grown by the margin.
     GSFrame rect = area;
     if (pixelExact) {
         const std::int32_t x0 = std::max(0, std::int32_t(std::floor(update.x)) - margin);
         const std::int32_t y0 = std::max(0, std::int32_t(std::floor(update.y)) - margin);
-        const std::int32_t x1 = std::min(m_contentSize.width, std::int32_t(std::ceil(update.x + update.width)) + margin);
-        const std::int32_t y1 = std::min(m_contentSize.height, std::int32_t(std::ceil(update.y + update.height)) + margin);
+        const std::int32_t x1 =
+            std::min(m_contentSize.width, std::int32_t(std::ceil(update.x + update.width)) + margin);
+        const std::int32_t y1 =
+            std::min(m_contentSize.height, std::int32_t(std::ceil(update.y + update.height)) + margin);
         rect = GSFrame{x0, y0, x1 - x0, y1 - y0};
     } else if (!IsEmptyFrame(rect)) {
         rect = GSFrame{rect.x - margin, rect.y - margin, rect.width + 2 * margin, rect.height + 2 * margin};
     }
     GSDrawing* e = nullptr;
     BufferDrawing* kept = nullptr;
-    if (buffer && !IsEmptyFrame(rect) && rect.width <= buffer->GetWidth() && rect.height <= buffer->GetHeight()) {
+    if (buffer && !IsEmptyFrame(rect) && rect.width <= buffer->GetWidth() &&
+        rect.height <= buffer->GetHeight()) {
         const GSDrawingMatrix matrix =
-            pixelExact ? GSDrawingMatrix(1, 0, 0, 1, -double(rect.x), -double(rect.y))
-                       : GSDrawingMatrix(m_zoom, 0, 0, m_zoom, double(m_contentFrame.x - m_scrollOffset.x - rect.x),
-                                         double(m_contentFrame.y - m_scrollOffset.y - rect.y));
+            pixelExact
+                ? GSDrawingMatrix(1, 0, 0, 1, -double(rect.x), -double(rect.y))
+                : GSDrawingMatrix(m_zoom, 0, 0, m_zoom, double(m_contentFrame.x - m_scrollOffset.x - rect.x),
+                                  double(m_contentFrame.y - m_scrollOffset.y - rect.y));
         const GSIntRect bounds{0, 0, rect.width, rect.height};
         kept = TakeBufferDrawing(buffer);
         if (kept) {
@@ -718,8 +728,8 @@ std::int16_t GSWindow::PaintThroughBuffer(GSDrawing* drawing, const GSWindowFloa
         GSIntRect bounds{};
         (void)drawing->GetDeviceMatrix(&device, &bounds); // filled in place
         drawing->SetDeviceMatrix(GSDrawingMatrix(), bounds);
-        drawing->DrawPictureIntRect(*buffer, &source, GSIntRect{rect.x, rect.y, rect.width, rect.height}, nullptr,
-                                    1.0f);
+        drawing->DrawPictureIntRect(*buffer, &source, GSIntRect{rect.x, rect.y, rect.width, rect.height},
+                                    nullptr, 1.0f);
         drawing->SetDeviceMatrix(device, bounds);
     }
     return delegateDrew;
@@ -791,6 +801,7 @@ void GSWindow::DrawBackgroundWindow(GSDrawing* drawing, const GSWindowFloatRect&
     GSDrawingMatrix moved = GSDrawingMatrix::MakeTranslation(origin.x, origin.y);
     moved.Concat(saved); // the move acts first, in the content units of this window
     drawing->SetMatrix(moved);
-    m_backgroundWindow->DrawContent(drawing, {update.x - origin.x, update.y - origin.y, update.width, update.height});
+    m_backgroundWindow->DrawContent(drawing,
+                                    {update.x - origin.x, update.y - origin.y, update.width, update.height});
     drawing->SetMatrix(saved);
 }

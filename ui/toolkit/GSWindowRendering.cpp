@@ -17,8 +17,8 @@ GSColor GSWindow::GetBackgroundColor()
     return GSColor(GSColor::kRGB, 255, 255, 255, 255, 0);
 }
 
-std::int16_t GSWindow::RenderToPicture(std::int32_t type, PIC* colour, PIC* mask, GSTSize<std::int32_t> requested,
-                                       std::uint32_t options)
+std::int16_t GSWindow::RenderToPicture(std::int32_t type, PIC* colour, PIC* mask,
+                                       GSTSize<std::int32_t> requested, std::uint32_t options)
 {
     if (!colour)
         return 1;
@@ -39,7 +39,8 @@ std::int16_t GSWindow::RenderToPicture(std::int32_t type, PIC* colour, PIC* mask
         return 1;
     if (requested.width == 0 && requested.height == 0)
         requested = {std::int32_t(bounds.width), std::int32_t(bounds.height)};
-    const double s = std::min(double(requested.width) / bounds.width, double(requested.height) / bounds.height);
+    const double s =
+        std::min(double(requested.width) / bounds.width, double(requested.height) / bounds.height);
     const std::int32_t width = std::max(1, std::int32_t(std::floor(bounds.width * s + 0.49)));
     const std::int32_t height = std::max(1, std::int32_t(std::floor(bounds.height * s + 0.49)));
     if (colour->Create(type, {width, height}, 0, 0) != 0)
@@ -49,7 +50,8 @@ std::int16_t GSWindow::RenderToPicture(std::int32_t type, PIC* colour, PIC* mask
     std::unique_ptr<GSDrawing> drawing(CreatePictureBackEndDrawing(colour, mask, nullptr));
     if (!drawing)
         return 1;
-    drawing->SetDeviceMatrix(GSDrawingMatrix(s, 0, 0, s, -bounds.x * s, -bounds.y * s), GSIntRect{0, 0, width, height});
+    drawing->SetDeviceMatrix(GSDrawingMatrix(s, 0, 0, s, -bounds.x * s, -bounds.y * s),
+                             GSIntRect{0, 0, width, height});
     if (drawing->DoBegin() != 0)
         return 1;
     (void)drawing->SetClipRect(nullptr, nullptr); // the whole picture; nothing to restore

@@ -22,9 +22,9 @@ std::int32_t Round49(float v)
 
 std::uint64_t TickCount()
 {
-    return std::uint64_t(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
 }
 
 } // namespace
@@ -91,7 +91,8 @@ void GSWindow::ScrollBy(std::int32_t dx, std::int32_t dy)
 {
     std::int32_t cx = dx, cy = dy;
     ClampScrollDelta(cx, cy, nullptr);
-    const bool notify = (m_behaviourFlags & kPostsNotifications) && !(m_behaviourFlags & kNoScrollNotifications);
+    const bool notify =
+        (m_behaviourFlags & kPostsNotifications) && !(m_behaviourFlags & kNoScrollNotifications);
     if (notify)
         GetDefaultNotificationCenter()->Post("GSWindowWillScroll", this, nullptr);
     if (m_windowStateFlags & kScrollByRepaint) {
@@ -109,8 +110,7 @@ void GSWindow::ScrollBy(std::int32_t dx, std::int32_t dy)
         if ((cx != 0 || cy != 0) && GetRedrawSuspensionCount() == 0) {
             ScrollContents(m_contentFrame, cx, cy);
             ScrollSideWindows(cx, cy);
-        }
-        else if (cx != 0 || cy != 0)
+        } else if (cx != 0 || cy != 0)
             MarkInvalidated();
         m_lastScrollTime = TickCount();
     }
@@ -160,7 +160,8 @@ std::int32_t ThumbAmount(std::int32_t track, std::int32_t offset, std::int32_t p
 {
     if (track != offset)
         return track - offset;
-    std::int32_t amount = std::int32_t((std::uint32_t(offset) & 0xFFFF0000u) | (std::uint32_t(position) & 0xFFFFu)) - offset;
+    std::int32_t amount =
+        std::int32_t((std::uint32_t(offset) & 0xFFFF0000u) | (std::uint32_t(position) & 0xFFFFu)) - offset;
     if (amount > 48000)
         amount -= 65536;
     else if (amount < -48000)
@@ -175,19 +176,32 @@ std::int16_t GSWindow::ScrollHorizontally(std::int32_t action, std::int32_t posi
     const std::int32_t x = m_scrollOffset.x;
     std::int32_t amount = 0;
     switch (action) {
-    case 0: amount = -m_lineStepX; break;
-    case 1: amount = m_lineStepX; break;
-    case 2: amount = -m_contentFrame.width; break;
-    case 3: amount = m_contentFrame.width; break;
+    case 0:
+        amount = -m_lineStepX;
+        break;
+    case 1:
+        amount = m_lineStepX;
+        break;
+    case 2:
+        amount = -m_contentFrame.width;
+        break;
+    case 3:
+        amount = m_contentFrame.width;
+        break;
     case 5: {
         ScrollBarInfo info;
         const std::int32_t track = GetScrollBarInfo(kHorizontalBar, &info) ? info.trackPosition : x;
         amount = ThumbAmount(track, x, position);
         break;
     }
-    case 6: amount = m_deviceSize.width - m_contentFrame.width - x; break;
-    case 7: amount = -x; break;
-    default: break;
+    case 6:
+        amount = m_deviceSize.width - m_contentFrame.width - x;
+        break;
+    case 7:
+        amount = -x;
+        break;
+    default:
+        break;
     }
     return ScrollByClamped(amount, 0);
 }
@@ -197,19 +211,32 @@ std::int16_t GSWindow::ScrollVertically(std::int32_t action, std::int32_t positi
     const std::int32_t y = m_scrollOffset.y;
     std::int32_t amount = 0;
     switch (action) {
-    case 0: amount = -m_lineStepY; break;
-    case 1: amount = m_lineStepY; break;
-    case 2: amount = -m_contentFrame.height; break;
-    case 3: amount = m_contentFrame.height; break;
+    case 0:
+        amount = -m_lineStepY;
+        break;
+    case 1:
+        amount = m_lineStepY;
+        break;
+    case 2:
+        amount = -m_contentFrame.height;
+        break;
+    case 3:
+        amount = m_contentFrame.height;
+        break;
     case 5: {
         ScrollBarInfo info;
         const std::int32_t track = GetScrollBarInfo(kVerticalBar, &info) ? info.trackPosition : y;
         amount = ThumbAmount(track, y, position);
         break;
     }
-    case 6: amount = -y; break;
-    case 7: amount = m_deviceSize.height - m_contentFrame.height - y; break;
-    default: break;
+    case 6:
+        amount = -y;
+        break;
+    case 7:
+        amount = m_deviceSize.height - m_contentFrame.height - y;
+        break;
+    default:
+        break;
     }
     return ScrollByClamped(0, amount);
 }
@@ -285,7 +312,8 @@ std::int32_t GSWindow::GetVerticalTrackPosition() const
 
 std::int16_t GSWindow::ScrollToMakeVisible(const GSWindowFloatRect& rect, bool inDocument)
 {
-    GSWindowFloatRect r{std::floor(rect.x), std::floor(rect.y), std::trunc(rect.width), std::trunc(rect.height)};
+    GSWindowFloatRect r{std::floor(rect.x), std::floor(rect.y), std::trunc(rect.width),
+                        std::trunc(rect.height)};
     if (inDocument) {
         const GSDrawingMatrix m = GetDocumentToContentMatrix();
         GSTPoint<float> corners[4] = {
@@ -452,7 +480,8 @@ std::int16_t GSWindow::GetScrollBarState(std::int32_t bar, std::int32_t* positio
         *maximum = std::max(0, (horizontal ? m_deviceSize.width : m_deviceSize.height) - 1);
     const std::uint32_t allowed = horizontal ? kMayShowHorizontalBar : kMayShowVerticalBar;
     const std::uint32_t forced = horizontal ? kForcedHorizontalBar : kForcedVerticalBar;
-    const bool needed = horizontal ? m_contentFrame.width < m_deviceSize.width : m_contentFrame.height < m_deviceSize.height;
+    const bool needed =
+        horizontal ? m_contentFrame.width < m_deviceSize.width : m_contentFrame.height < m_deviceSize.height;
     return (m_behaviourFlags & allowed) && (needed || (m_behaviourFlags & forced)) && IsBarShown(bar);
 }
 

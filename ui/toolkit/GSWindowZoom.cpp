@@ -62,8 +62,8 @@ void GSWindow::SetZoom(float z)
     }
 }
 
-std::int16_t GSWindow::ZoomAboutPoint(GSWindowFloatPoint p, bool onScreen, float z, void (*callback)(GSWindow*, void*),
-                                      void* data)
+std::int16_t GSWindow::ZoomAboutPoint(GSWindowFloatPoint p, bool onScreen, float z,
+                                      void (*callback)(GSWindow*, void*), void* data)
 {
     z = ClampZoom(z, m_minZoom, m_maxZoom);
     if (z > 0.995f && z < 1.005f)
@@ -82,8 +82,8 @@ std::int16_t GSWindow::ZoomAboutPoint(GSWindowFloatPoint p, bool onScreen, float
     // The point under the pointer stays: the visible centre moves by the document distance the
     // zoom moved that point, converted between content and document space both ways.
     const GSWindowFloatRect v = GetVisibleRect();
-    const GSTPoint<float> centre =
-        TransformPointByMatrix(GSTPoint<float>{v.x + v.width * 0.5f, v.y + v.height * 0.5f}, GetContentToDocumentMatrix());
+    const GSTPoint<float> centre = TransformPointByMatrix(
+        GSTPoint<float>{v.x + v.width * 0.5f, v.y + v.height * 0.5f}, GetContentToDocumentMatrix());
     const GSTPoint<float> moved{centre.x + (d0.x - d1.x), centre.y + (d0.y - d1.y)};
     const GSTPoint<float> target = TransformPointByMatrix(moved, GetDocumentToContentMatrix());
     (void)ScrollToCenter({target.x, target.y}, true); // no move is needed when it is centred already
@@ -111,7 +111,8 @@ void GSWindow::ZoomBy(float factor, bool snap, GSWindowFloatPoint point, bool on
     }
     if (std::fabs(z - m_zoom) <= 1e-5f)
         return;
-    if (std::bit_cast<std::uint32_t>(point.x) == 0x80000001u && std::bit_cast<std::uint32_t>(point.y) == 0x80000001u) {
+    if (std::bit_cast<std::uint32_t>(point.x) == 0x80000001u &&
+        std::bit_cast<std::uint32_t>(point.y) == 0x80000001u) {
         point = GetVisibleCenter();
         onScreen = false;
     }
@@ -262,9 +263,9 @@ void GSWindowViewState::Apply(GSWindow* window)
     if (zoom > 0)
         window->SetZoom(zoom);
     const GSWindowFloatRect b = window->GetBoundsF();
-    (void)window->ScrollRectToCenter(GSWindowFloatRect{b.x + x * b.width, b.y + y * b.height, width * b.width,
-                                                       height * b.height},
-                                     false); // centred where it can be; the edges clamp the rest
+    (void)window->ScrollRectToCenter(
+        GSWindowFloatRect{b.x + x * b.width, b.y + y * b.height, width * b.width, height * b.height},
+        false); // centred where it can be; the edges clamp the rest
     window->EndRedrawSuspension(1);
     if (window->GetRedrawSuspensionCount() == 0)
         window->SetNeedsDisplayInRect(nullptr, false);

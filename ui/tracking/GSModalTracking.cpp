@@ -19,7 +19,7 @@ namespace {
 GSTrackAlignmentHook g_alignmentHook = nullptr;
 GSTrackToolTipHooks g_toolTipHooks;
 
-constexpr std::uint32_t kStateBitsSaved = 0xFF000; // bits 12-19
+constexpr std::uint32_t kStateBitsSaved = 0xFF000;   // bits 12-19
 constexpr std::uint32_t kStateReportsMoves = 0x1000; // bit 12
 
 GSTrackRect BoundsOfTwoPoints(GSTrackPoint a, GSTrackPoint b)
@@ -59,8 +59,8 @@ GSWindowFloatRect UnionArea(const GSWindowFloatRect& a, const GSWindowFloatRect&
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void SetDelegateGeometry(ModalDrawDelegate* delegate, bool isLine, const GSTrackRect& rect, GSTrackPoint start,
-                         GSTrackPoint end, bool takeModifiers)
+void SetDelegateGeometry(ModalDrawDelegate* delegate, bool isLine, const GSTrackRect& rect,
+                         GSTrackPoint start, GSTrackPoint end, bool takeModifiers)
 {
     if (isLine) {
         delegate->start = start;
@@ -173,13 +173,15 @@ GSTrackRect GSModalRuberLineDelegate::GetBounds()
     return {r.x - grow, r.y - grow, r.width + 2 * grow, r.height + 2 * grow};
 }
 
-UserWindowDelegate::UserWindowDelegate(ModalDrawDelegate* feedback_, const GSDrawingMatrix& matrix_, bool isRect_,
-                                       const GSTrackRect& rect_, GSTrackPoint start_, GSTrackPoint end_)
+UserWindowDelegate::UserWindowDelegate(ModalDrawDelegate* feedback_, const GSDrawingMatrix& matrix_,
+                                       bool isRect_, const GSTrackRect& rect_, GSTrackPoint start_,
+                                       GSTrackPoint end_)
     : feedback(feedback_), matrix(matrix_), isRect(isRect_), rect(rect_), start(start_), end(end_)
 {
 }
 
-std::int16_t UserWindowDelegate::DrawContent(GSWindow* window, GSDrawing* drawing, const GSWindowFloatRect& area)
+std::int16_t UserWindowDelegate::DrawContent(GSWindow* window, GSDrawing* drawing,
+                                             const GSWindowFloatRect& area)
 {
     if (!window || !drawing)
         return 2;
@@ -283,8 +285,9 @@ void ToggleLineFeedback(GSWindow* window, const GSDrawingMatrix& matrix, ModalDr
     DrawModalFeedback(window, matrix, delegate, GSTrackRect{}, start, end, takeModifiers, false);
 }
 
-void MoveLineFeedback(GSWindow* window, bool shown, const GSDrawingMatrix& matrix, ModalDrawDelegate* delegate,
-                      GSTrackPoint oldStart, GSTrackPoint oldEnd, GSTrackPoint newStart, GSTrackPoint newEnd)
+void MoveLineFeedback(GSWindow* window, bool shown, const GSDrawingMatrix& matrix,
+                      ModalDrawDelegate* delegate, GSTrackPoint oldStart, GSTrackPoint oldEnd,
+                      GSTrackPoint newStart, GSTrackPoint newEnd)
 {
     if (!window)
         return;
@@ -436,7 +439,8 @@ GSTrackPoint GSModalLoop::Align(GSTrackPoint p, const GSEvent& event, std::int16
 
 GSTrackPoint GSModalLoop::EventPoint(const GSEvent& event) const
 {
-    return m_window ? m_window->ConvertPointFromWindow({event.fx, event.fy}, nullptr) : GSTrackPoint{event.fx, event.fy};
+    return m_window ? m_window->ConvertPointFromWindow({event.fx, event.fy}, nullptr)
+                    : GSTrackPoint{event.fx, event.fy};
 }
 
 GSTrackPoint GSModalLoop::WindowPoint(const GSEvent& event, std::int16_t* aligned)
@@ -571,13 +575,13 @@ std::int16_t TrackModalRubberLine(GSWindow* window, GSTrackPoint start, GSTrackP
     return kTrackDone;
 }
 
-std::int16_t TrackModalRubberLineInt(GSWindow* window, GSTPoint<std::int32_t> start, GSTPoint<std::int32_t>& end,
-                                     const GSDrawingMatrix& documentToWindow, std::uint32_t options,
-                                     const GSDrawingMatrix& objectToDocument)
+std::int16_t TrackModalRubberLineInt(GSWindow* window, GSTPoint<std::int32_t> start,
+                                     GSTPoint<std::int32_t>& end, const GSDrawingMatrix& documentToWindow,
+                                     std::uint32_t options, const GSDrawingMatrix& objectToDocument)
 {
     GSTrackPoint e{float(end.x), float(end.y)};
-    const std::int16_t answer = TrackModalRubberLine(window, {float(start.x), float(start.y)}, e, documentToWindow,
-                                                     nullptr, options, objectToDocument);
+    const std::int16_t answer = TrackModalRubberLine(window, {float(start.x), float(start.y)}, e,
+                                                     documentToWindow, nullptr, options, objectToDocument);
     end = {std::int32_t(std::floor(e.x)), std::int32_t(std::floor(e.y))};
     return answer;
 }

@@ -36,27 +36,28 @@ bool IsInvalidTrackPoint(GSTrackPoint p);
 
 // Option bits of the loops (each loop reads the bits its description names).
 enum : std::uint32_t {
-    kTrackProportional = 0x1,        // rectangle: always proportional; distortion: free corners by default
-    kTrackSnap45 = 0x2,              // line: shift keeps 45° multiples; rotation: shift snaps to 45°
-    kTrackSnap90 = 0x4,              // rotation: shift snaps to 90°
-    kTrackAboutCentre = 0x8,         // rectangle: scale about a centre; skew: the opposite side moves back
-    kTrackSmallDragCancels = 0x10,   // rectangle: a drag within the drag distance counts as cancelled
-    kTrackNoAlignment = 0x20,        // the pointer is not aligned
-    kTrackRightButton = 0x40,        // line: the right button instead of the left
-    kTrackKeepCursor = 0x80,         // no cursor of the loop's own
-    kTrackNoNotifications = 0x100,   // post no notifications
-    kTrackEndPointOnly = 0x200,      // line: notifications carry only the end point
+    kTrackProportional = 0x1,         // rectangle: always proportional; distortion: free corners by default
+    kTrackSnap45 = 0x2,               // line: shift keeps 45° multiples; rotation: shift snaps to 45°
+    kTrackSnap90 = 0x4,               // rotation: shift snaps to 90°
+    kTrackAboutCentre = 0x8,          // rectangle: scale about a centre; skew: the opposite side moves back
+    kTrackSmallDragCancels = 0x10,    // rectangle: a drag within the drag distance counts as cancelled
+    kTrackNoAlignment = 0x20,         // the pointer is not aligned
+    kTrackRightButton = 0x40,         // line: the right button instead of the left
+    kTrackKeepCursor = 0x80,          // no cursor of the loop's own
+    kTrackNoNotifications = 0x100,    // post no notifications
+    kTrackEndPointOnly = 0x200,       // line: notifications carry only the end point
     kTrackObjectEndPointOnly = 0x400, // line: only the end point, in object coordinates
     kTrackProportionalUnlessShift = 0x800, // rectangle
-    kTrackRedrawEveryEvent = 0x1000, // line: every event redraws; a modifier change re-applies the constraints
+    kTrackRedrawEveryEvent =
+        0x1000, // line: every event redraws; a modifier change re-applies the constraints
     kTrackNeverProportional = 0x2000, // rectangle
-    kTrackNoClamp = 0x4000,          // rectangle: the pointer is not clamped to the visible area
+    kTrackNoClamp = 0x4000,           // rectangle: the pointer is not clamped to the visible area
     kTrackProportionalEdges = 0x8000, // rectangle: proportional also for the side handles
-    kTrackShowToolTip = 0x10000,     // a size or angle tool tip while dragging
-    kTrackAnswerUnchanged = 0x20000, // answer 2 when the drag ended without any change
-    kTrackKeepOrientation = 0x40000, // rectangle: width and height may become negative
+    kTrackShowToolTip = 0x10000,      // a size or angle tool tip while dragging
+    kTrackAnswerUnchanged = 0x20000,  // answer 2 when the drag ended without any change
+    kTrackKeepOrientation = 0x40000,  // rectangle: width and height may become negative
     kTrackAlignWithoutModifiers = 0x80000,
-    kTrackAlignModeMask = 0xF00000,  // the mode value handed to the alignment
+    kTrackAlignModeMask = 0xF00000,    // the mode value handed to the alignment
     kTrackNoReferenceSize = 0x2000000, // rectangle: the size tool tip gets no reference size
 };
 
@@ -70,8 +71,8 @@ class ModalDrawDelegate
 public:
     // How the feedback is drawn.
     enum : std::int32_t {
-        kFeedbackInverted = 0,  // the loop draws on the screen, inverting pixels
-        kFeedbackInWindow = 1,  // drawn inside the window's painting; the loop only invalidates
+        kFeedbackInverted = 0,   // the loop draws on the screen, inverting pixels
+        kFeedbackInWindow = 1,   // drawn inside the window's painting; the loop only invalidates
         kFeedbackOwnDrawing = 2, // the delegate draws on its own (Draw gets no drawing)
     };
 
@@ -173,8 +174,9 @@ void DrawModalFeedback(GSWindow* window, const GSDrawingMatrix& matrix, ModalDra
 void EraseModalFeedback(GSWindow* window, const GSDrawingMatrix& matrix, ModalDrawDelegate* delegate,
                         const GSTrackRect& rect, GSTrackPoint start, GSTrackPoint end);
 // Replaces the shown line by the new one.
-void MoveLineFeedback(GSWindow* window, bool shown, const GSDrawingMatrix& matrix, ModalDrawDelegate* delegate,
-                      GSTrackPoint oldStart, GSTrackPoint oldEnd, GSTrackPoint newStart, GSTrackPoint newEnd);
+void MoveLineFeedback(GSWindow* window, bool shown, const GSDrawingMatrix& matrix,
+                      ModalDrawDelegate* delegate, GSTrackPoint oldStart, GSTrackPoint oldEnd,
+                      GSTrackPoint newStart, GSTrackPoint newEnd);
 // Replaces the shown rectangle by the new one.
 void MoveRectFeedback(GSWindow* window, const GSDrawingMatrix& matrix, ModalDrawDelegate* delegate,
                       const GSTrackRect& oldRect, const GSTrackRect& newRect);
@@ -192,8 +194,8 @@ GSTrackPoint ConstrainTo45(GSTrackPoint start, GSTrackPoint end);
 
 // Aligns a point in document coordinates (grids, guides, snapping of the view): answers 0 when
 // nothing was aligned, 1 when x was, 2 when y was, 3 both. Null: no alignment.
-using GSTrackAlignmentHook = std::int16_t (*)(GSWindow* window, GSTrackPoint& documentPoint, const GSEvent& event,
-                                              std::int32_t mode);
+using GSTrackAlignmentHook = std::int16_t (*)(GSWindow* window, GSTrackPoint& documentPoint,
+                                              const GSEvent& event, std::int32_t mode);
 void SetTrackAlignmentHook(GSTrackAlignmentHook hook);
 // The size and angle tool tips of the loops (shown under kTrackShowToolTip). Any may be null.
 struct GSTrackToolTipHooks
@@ -216,7 +218,8 @@ class GSModalLoop
 {
 public:
     GSModalLoop(GSWindow* window, ModalDrawDelegate* delegate, std::uint32_t options,
-                const GSDrawingMatrix& objectToDocument, const GSDrawingMatrix& documentToWindow, bool autoScroll);
+                const GSDrawingMatrix& objectToDocument, const GSDrawingMatrix& documentToWindow,
+                bool autoScroll);
     ~GSModalLoop();
     GSModalLoop(const GSModalLoop&) = delete;
     GSModalLoop& operator=(const GSModalLoop&) = delete;
@@ -237,10 +240,19 @@ public:
     GSTrackPoint ClampToVisible(GSTrackPoint windowPoint);
 
     GSTrackPoint WindowToObject(GSTrackPoint p) const { return TransformPointByMatrix(p, m_windowToObject); }
-    GSTrackPoint WindowToDocument(GSTrackPoint p) const { return TransformPointByMatrix(p, m_windowToDocument); }
-    GSTrackPoint ObjectToDocument(GSTrackPoint p) const { return TransformPointByMatrix(p, m_objectToDocument); }
+    GSTrackPoint WindowToDocument(GSTrackPoint p) const
+    {
+        return TransformPointByMatrix(p, m_windowToDocument);
+    }
+    GSTrackPoint ObjectToDocument(GSTrackPoint p) const
+    {
+        return TransformPointByMatrix(p, m_objectToDocument);
+    }
     GSTrackPoint ObjectToWindow(GSTrackPoint p) const { return TransformPointByMatrix(p, m_objectToWindow); }
-    GSTrackPoint DocumentToWindow(GSTrackPoint p) const { return TransformPointByMatrix(p, m_documentToWindow); }
+    GSTrackPoint DocumentToWindow(GSTrackPoint p) const
+    {
+        return TransformPointByMatrix(p, m_documentToWindow);
+    }
     const GSDrawingMatrix& ObjectToWindowMatrix() const { return m_objectToWindow; }
     const GSDrawingMatrix& DocumentToWindowMatrix() const { return m_documentToWindow; }
 
@@ -271,10 +283,12 @@ inline bool TrackShiftHeld(const GSEvent& event)
 // Drags the end of a line from start; the end is written in place (object coordinates). 0 done,
 // 1 cancelled (a right press or Escape), 2 nothing changed (with kTrackAnswerUnchanged).
 [[nodiscard]] std::int16_t TrackModalRubberLine(GSWindow* window, GSTrackPoint start, GSTrackPoint& end,
-                                                const GSDrawingMatrix& documentToWindow, ModalDrawDelegate* delegate,
-                                                std::uint32_t options, const GSDrawingMatrix& objectToDocument);
+                                                const GSDrawingMatrix& documentToWindow,
+                                                ModalDrawDelegate* delegate, std::uint32_t options,
+                                                const GSDrawingMatrix& objectToDocument);
 // The same without a delegate on integer points; the end is rounded down.
 [[nodiscard]] std::int16_t TrackModalRubberLineInt(GSWindow* window, GSTPoint<std::int32_t> start,
                                                    GSTPoint<std::int32_t>& end,
-                                                   const GSDrawingMatrix& documentToWindow, std::uint32_t options,
+                                                   const GSDrawingMatrix& documentToWindow,
+                                                   std::uint32_t options,
                                                    const GSDrawingMatrix& objectToDocument);

@@ -95,7 +95,8 @@ bool GSVectorOutline::IsPlainRectangle() const
     const std::int64_t n = path.Count();
     if (n != 4 && n != 5)
         return false;
-    const GSTPoint<float> p0 = path.PointAt(0), p1 = path.PointAt(1), p2 = path.PointAt(2), p3 = path.PointAt(3);
+    const GSTPoint<float> p0 = path.PointAt(0), p1 = path.PointAt(1), p2 = path.PointAt(2),
+                          p3 = path.PointAt(3);
     if (n == 5 && !(path.PointAt(4) == p0))
         return false;
     const bool alongFirst = p0.y == p1.y && p1.x == p2.x && p2.y == p3.y && p3.x == p0.x;

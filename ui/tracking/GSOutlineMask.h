@@ -51,7 +51,8 @@ struct GSVectorOutline
 // softened by the softness (pixels). 0 done; 1 when the picture cannot be made (it stays without
 // pixels) or the softening fails.
 [[nodiscard]] std::int16_t RenderVectorMask(const GSVectorOutline& layer, const GSTSize<std::int32_t>* size,
-                                            float softness, std::int16_t offset, std::int32_t quality, PIC& picture);
+                                            float softness, std::int16_t offset, std::int32_t quality,
+                                            PIC& picture);
 // Fills the outline's path with its fill colour into the picture and, at quality 0 only, strokes it
 // with its line colour and style. Nothing is drawn when no drawing can be made on the picture.
 void DrawVectorIntoPicture(const GSVectorOutline& layer, PIC& picture, std::int32_t quality);

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr std::uint32_t kHandleOrder[8] = {
-    kHandleLeft | kHandleTop,     kHandleRight | kHandleTop,       kHandleRight | kHandleBottom,
-    kHandleLeft | kHandleBottom,  kHandleCentreX | kHandleTop,     kHandleRight | kHandleCentreY,
+    kHandleLeft | kHandleTop,       kHandleRight | kHandleTop,    kHandleRight | kHandleBottom,
+    kHandleLeft | kHandleBottom,    kHandleCentreX | kHandleTop,  kHandleRight | kHandleCentreY,
     kHandleCentreX | kHandleBottom, kHandleLeft | kHandleCentreY,
 };
 
@@ -105,14 +105,16 @@ void ProportionalConstrain(std::int16_t g, GSTrackPoint a, GSTSize<float> size, 
 
 std::int16_t TrackModalRectResize(GSWindow* window, GSTrackPoint anchor, GSTrackRect& rect,
                                   const GSDrawingMatrix& documentToWindow, ModalDrawDelegate* delegate,
-                                  std::uint32_t options, const GSDrawingMatrix& objectToDocument, GSTrackPoint centre)
+                                  std::uint32_t options, const GSDrawingMatrix& objectToDocument,
+                                  GSTrackPoint centre)
 {
     // ---- preparation
     const GSTrackRect callerRect = rect;
     GSTrackRect r0 = rect;
     const std::uint32_t h = HitTestRectHandles(r0, anchor, 0.25f * std::min(r0.width, r0.height));
     const bool scaleMode = (options & kTrackAboutCentre) != 0;
-    GSTrackPoint f = IsInvalidTrackPoint(centre) ? GSTrackPoint{r0.x + r0.width / 2, r0.y + r0.height / 2} : centre;
+    GSTrackPoint f =
+        IsInvalidTrackPoint(centre) ? GSTrackPoint{r0.x + r0.width / 2, r0.y + r0.height / 2} : centre;
     const GSTrackPoint placeholder{0, 0};
     if (scaleMode) {
         const bool bothZero = r0.width == 0 && r0.height == 0;
@@ -162,8 +164,8 @@ std::int16_t TrackModalRectResize(GSWindow* window, GSTrackPoint anchor, GSTrack
     const GSTrackPoint none = InvalidTrackPoint();
     // The small-drag test measures from the grabbed handle, where the press was.
     const GSTrackPoint pressOnWindow = loop.ObjectToWindow(
-        RectHandlePoint(callerRect, OppositeRectHandle(h), {callerRect.x + callerRect.width / 2,
-                                                            callerRect.y + callerRect.height / 2}));
+        RectHandlePoint(callerRect, OppositeRectHandle(h),
+                        {callerRect.x + callerRect.width / 2, callerRect.y + callerRect.height / 2}));
 
     if (inverted)
         DrawModalFeedback(window, m, delegate, rect, none, none, true, false);
@@ -280,7 +282,8 @@ std::int16_t TrackModalRectResize(GSWindow* window, GSTrackPoint anchor, GSTrack
                     s.Concat(GSDrawingMatrix::MakeTranslation(f.x, f.y));
                     if (options & kTrackKeepOrientation) {
                         const GSTrackPoint tl = TransformPointByMatrix({r0.x, r0.y}, s);
-                        const GSTrackPoint br = TransformPointByMatrix({r0.x + r0.width, r0.y + r0.height}, s);
+                        const GSTrackPoint br =
+                            TransformPointByMatrix({r0.x + r0.width, r0.y + r0.height}, s);
                         next = {tl.x, tl.y, br.x - tl.x, br.y - tl.y};
                     } else {
                         next = TransformRectBounds(r0, s);
@@ -349,7 +352,8 @@ std::int16_t TrackModalRectResize(GSWindow* window, GSTrackPoint anchor, GSTrack
                 changedAny = true;
                 MoveRectFeedback(window, m, delegate, previous, next);
                 const GSTrackPoint origin = loop.ObjectToDocument({next.x, next.y});
-                const GSTSize<float> size = ScaleSizeByMatrix(GSTSize<float>{next.width, next.height}, objectToDocument);
+                const GSTSize<float> size =
+                    ScaleSizeByMatrix(GSTSize<float>{next.width, next.height}, objectToDocument);
                 float info[4] = {origin.x, origin.y, size.width, size.height};
                 loop.Post("RRectNotification", info);
                 if (showTip && tips.showRect && window) {
@@ -378,13 +382,14 @@ std::int16_t TrackModalRectResize(GSWindow* window, GSTrackPoint anchor, GSTrack
     return kTrackDone;
 }
 
-std::int16_t TrackModalRectResizeInt(GSWindow* window, GSTPoint<std::int32_t> anchor, GSTRect<std::int32_t>& rect,
-                                     const GSDrawingMatrix& documentToWindow, ModalDrawDelegate* delegate,
-                                     std::uint32_t options)
+std::int16_t TrackModalRectResizeInt(GSWindow* window, GSTPoint<std::int32_t> anchor,
+                                     GSTRect<std::int32_t>& rect, const GSDrawingMatrix& documentToWindow,
+                                     ModalDrawDelegate* delegate, std::uint32_t options)
 {
     GSTrackRect r = ToFloatRect(rect);
-    const std::int16_t answer = TrackModalRectResize(window, {float(anchor.x), float(anchor.y)}, r, documentToWindow,
-                                                     delegate, options, GSDrawingMatrix(), InvalidTrackPoint());
+    const std::int16_t answer =
+        TrackModalRectResize(window, {float(anchor.x), float(anchor.y)}, r, documentToWindow, delegate,
+                             options, GSDrawingMatrix(), InvalidTrackPoint());
     rect = EnclosingIntRect(r);
     return answer;
 }

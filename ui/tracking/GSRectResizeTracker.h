@@ -37,21 +37,23 @@ GSTrackPoint RectHandlePoint(const GSTrackRect& rect, std::uint32_t flags, GSTra
 
 // The proportional rule: the coordinate with the smaller movement from the anchor decides the
 // size (w, h); an aligned coordinate (g 1: x, 2: y) always stays as aligned.
-void ProportionalConstrain(std::int16_t aligned, GSTrackPoint anchor, GSTSize<float> size, GSTrackPoint& point);
+void ProportionalConstrain(std::int16_t aligned, GSTrackPoint anchor, GSTSize<float> size,
+                           GSTrackPoint& point);
 
 // The loop: anchor and rectangle in object coordinates (the rectangle is written in place), the
 // centre of scaling (the invalid point for the rectangle's centre). 0 done, 1 cancelled or refused,
 // 2 nothing changed (with kTrackAnswerUnchanged). A handle that allows no axis refuses with a beep
 // once the buttons are released.
 [[nodiscard]] std::int16_t TrackModalRectResize(GSWindow* window, GSTrackPoint anchor, GSTrackRect& rect,
-                                                const GSDrawingMatrix& documentToWindow, ModalDrawDelegate* delegate,
-                                                std::uint32_t options, const GSDrawingMatrix& objectToDocument,
-                                                GSTrackPoint centre);
+                                                const GSDrawingMatrix& documentToWindow,
+                                                ModalDrawDelegate* delegate, std::uint32_t options,
+                                                const GSDrawingMatrix& objectToDocument, GSTrackPoint centre);
 // Integer form: identity object matrix, the rectangle's centre; the rectangle is rounded outward.
 [[nodiscard]] std::int16_t TrackModalRectResizeInt(GSWindow* window, GSTPoint<std::int32_t> anchor,
-                                                   GSTRect<std::int32_t>& rect, const GSDrawingMatrix& documentToWindow,
+                                                   GSTRect<std::int32_t>& rect,
+                                                   const GSDrawingMatrix& documentToWindow,
                                                    ModalDrawDelegate* delegate, std::uint32_t options);
 // The integer form with the identity as both matrices.
 [[nodiscard]] std::int16_t TrackModalRectResizeIntPlain(GSWindow* window, GSTPoint<std::int32_t> anchor,
-                                                        GSTRect<std::int32_t>& rect, ModalDrawDelegate* delegate,
-                                                        std::uint32_t options);
+                                                        GSTRect<std::int32_t>& rect,
+                                                        ModalDrawDelegate* delegate, std::uint32_t options);

@@ -67,8 +67,8 @@ public:
             // The old outline's area repaints plainly; the new one is painted with the feedback.
             if (m_visible && m_window) {
                 const GSTrackRect old = TransformRectBounds(m_rect, m_shown);
-                const GSWindowFloatRect area{std::floor(old.x) - 1, std::floor(old.y) - 1, std::ceil(old.width) + 3,
-                                             std::ceil(old.height) + 3};
+                const GSWindowFloatRect area{std::floor(old.x) - 1, std::floor(old.y) - 1,
+                                             std::ceil(old.width) + 3, std::ceil(old.height) + 3};
                 m_window->SetNeedsDisplayInRect(&area, false);
             }
             Draw(next);
@@ -104,7 +104,8 @@ private:
     }
     void Draw(const GSDrawingMatrix& m)
     {
-        DrawModalFeedback(m_window, m, m_delegate, m_rect, InvalidTrackPoint(), InvalidTrackPoint(), true, false);
+        DrawModalFeedback(m_window, m, m_delegate, m_rect, InvalidTrackPoint(), InvalidTrackPoint(), true,
+                          false);
     }
 
     GSWindow* m_window;
@@ -194,7 +195,8 @@ std::int16_t TrackModalRotation(GSWindow* window, const GSTrackRect& feedbackRec
                                 std::uint32_t options)
 {
     const TrackedButton button = CurrentButton();
-    GSModalLoop loop(window, delegate, options | kTrackNoAlignment, objectToDocument, documentToWindow, false);
+    GSModalLoop loop(window, delegate, options | kTrackNoAlignment, objectToDocument, documentToWindow,
+                     false);
     const GSTrackPoint c = loop.ObjectToDocument(centre);
     const GSTrackPoint s = loop.ObjectToDocument(start);
     const double a0 = std::atan2(double(s.x - c.x), double(s.y - c.y));
@@ -228,7 +230,8 @@ std::int16_t TrackGestureRotation(GSWindow* window, const GSTrackRect& feedbackR
                                   const GSDrawingMatrix& objectToDocument, ModalDrawDelegate* delegate,
                                   std::uint32_t options, float speed)
 {
-    GSModalLoop loop(window, delegate, options | kTrackNoAlignment, objectToDocument, documentToWindow, false);
+    GSModalLoop loop(window, delegate, options | kTrackNoAlignment, objectToDocument, documentToWindow,
+                     false);
     const GSTrackPoint c = loop.ObjectToDocument(centre);
     const double w = MatrixRotationAngle(objectToDocument);
     const GSTrackToolTipHooks& tips = GetTrackToolTipHooks();
@@ -403,10 +406,10 @@ std::int16_t TrackModalDistortion(GSWindow* window, const GSTrackRect& rect, std
 
 // ---- skew -------------------------------------------------------------------------------------------------
 
-std::int16_t TrackModalSkew(GSWindow* window, const GSTrackRect& rect, GSTrackPoint centre, GSTrackPoint press,
-                            GSDrawingMatrix& matrixOut, const GSDrawingMatrix& documentToWindow,
-                            const GSDrawingMatrix& objectToDocument, ModalDrawDelegate* delegate,
-                            std::uint32_t options)
+std::int16_t TrackModalSkew(GSWindow* window, const GSTrackRect& rect, GSTrackPoint centre,
+                            GSTrackPoint press, GSDrawingMatrix& matrixOut,
+                            const GSDrawingMatrix& documentToWindow, const GSDrawingMatrix& objectToDocument,
+                            ModalDrawDelegate* delegate, std::uint32_t options)
 {
     GSTrackPoint points[8];
     HandlePoints(rect, objectToDocument, points);
@@ -441,7 +444,8 @@ std::int16_t TrackModalSkew(GSWindow* window, const GSTrackRect& rect, GSTrackPo
     const std::int32_t* opposite = kOpposite[side];
     // The reference handle: the pressed one's point.
     GSTrackPoint reference = TransformPointByMatrix(RectHandlePoint(rect, h, press), objectToDocument);
-    GSTrackPoint direction = (side == kTop || side == kBottom) ? Sub(points[1], points[0]) : Sub(points[3], points[0]);
+    GSTrackPoint direction =
+        (side == kTop || side == kBottom) ? Sub(points[1], points[0]) : Sub(points[3], points[0]);
     const float length = std::sqrt(Dot(direction, direction));
     if (length > 0)
         direction = Scale(direction, 1 / length);
@@ -465,7 +469,8 @@ std::int16_t TrackModalSkew(GSWindow* window, const GSTrackRect& rect, GSTrackPo
     }
 
     const TrackedButton button = CurrentButton();
-    GSModalLoop loop(window, delegate, options | kTrackNoAlignment, objectToDocument, documentToWindow, false);
+    GSModalLoop loop(window, delegate, options | kTrackNoAlignment, objectToDocument, documentToWindow,
+                     false);
     const std::int16_t cursor = GetTopCursor();
     TransformFeedback feedback(window, delegate, rect, objectToDocument, documentToWindow);
     GSDrawingMatrix lastObjectToWindow = objectToDocument * documentToWindow;

@@ -18,31 +18,33 @@
 // Rotates about the centre (object coordinates) as the pointer turns around it from the start
 // point; the tracked button is the one held in the current event. The angle out is the last
 // change (radians). 1 cancelled (the other button or Escape), else 0.
-[[nodiscard]] std::int16_t TrackModalRotation(GSWindow* window, const GSTrackRect& feedbackRect, GSTrackPoint centre,
-                                              GSTrackPoint start, double& angle, const GSDrawingMatrix& documentToWindow,
-                                              const GSDrawingMatrix& objectToDocument, ModalDrawDelegate* delegate,
-                                              std::uint32_t options);
+[[nodiscard]] std::int16_t TrackModalRotation(GSWindow* window, const GSTrackRect& feedbackRect,
+                                              GSTrackPoint centre, GSTrackPoint start, double& angle,
+                                              const GSDrawingMatrix& documentToWindow,
+                                              const GSDrawingMatrix& objectToDocument,
+                                              ModalDrawDelegate* delegate, std::uint32_t options);
 // The same driven by the rotate phase of touch gestures (degrees in deltaX, times the speed
 // factor) until the gesture ends; Escape cancels.
-[[nodiscard]] std::int16_t TrackGestureRotation(GSWindow* window, const GSTrackRect& feedbackRect, GSTrackPoint centre,
-                                                double& angle, const GSDrawingMatrix& documentToWindow,
-                                                const GSDrawingMatrix& objectToDocument, ModalDrawDelegate* delegate,
-                                                std::uint32_t options, float speed);
+[[nodiscard]] std::int16_t
+TrackGestureRotation(GSWindow* window, const GSTrackRect& feedbackRect, GSTrackPoint centre, double& angle,
+                     const GSDrawingMatrix& documentToWindow, const GSDrawingMatrix& objectToDocument,
+                     ModalDrawDelegate* delegate, std::uint32_t options, float speed);
 // Drags one handle (0-7) of R, turning R into a free quadrilateral. 0 done with matrix out = R onto
 // the final quadrilateral (document coordinates); 1 cancelled, or refused with a beep when the
 // final quadrilateral is not strictly convex.
-[[nodiscard]] std::int16_t TrackModalDistortion(GSWindow* window, const GSTrackRect& rect, std::int32_t handle,
-                                                GSDrawingMatrix& matrixOut, const GSDrawingMatrix& documentToWindow,
-                                                const GSDrawingMatrix& objectToDocument, ModalDrawDelegate* delegate,
-                                                std::uint32_t options);
+[[nodiscard]] std::int16_t TrackModalDistortion(GSWindow* window, const GSTrackRect& rect,
+                                                std::int32_t handle, GSDrawingMatrix& matrixOut,
+                                                const GSDrawingMatrix& documentToWindow,
+                                                const GSDrawingMatrix& objectToDocument,
+                                                ModalDrawDelegate* delegate, std::uint32_t options);
 // Skews R by the side under the press point (object coordinates); with kTrackAboutCentre the
 // opposite side moves the other way so that the centre (the invalid point: R's centre) stays.
 // Matrix out: the last object-to-window matrix. 0 done, 1 cancelled or refused.
 [[nodiscard]] std::int16_t TrackModalSkew(GSWindow* window, const GSTrackRect& rect, GSTrackPoint centre,
                                           GSTrackPoint press, GSDrawingMatrix& matrixOut,
                                           const GSDrawingMatrix& documentToWindow,
-                                          const GSDrawingMatrix& objectToDocument, ModalDrawDelegate* delegate,
-                                          std::uint32_t options);
+                                          const GSDrawingMatrix& objectToDocument,
+                                          ModalDrawDelegate* delegate, std::uint32_t options);
 
 // The rotation angle of a matrix (its decomposition's angle, in [-pi, pi)).
 double MatrixRotationAngle(const GSDrawingMatrix& matrix);

@@ -65,7 +65,8 @@ std::int16_t LookupRememberedAnswer(const GSString& rememberKey)
         return -1;
     const std::string_view text = rememberKey.ByteView();
     const std::size_t slash = text.find('/');
-    const std::string sectionText = slash == std::string_view::npos ? std::string() : std::string(text.substr(0, slash));
+    const std::string sectionText =
+        slash == std::string_view::npos ? std::string() : std::string(text.substr(0, slash));
     const std::string keyText(slash == std::string_view::npos ? text : text.substr(slash + 1));
     const GSString section(sectionText.c_str());
     const GSString key(keyText.c_str());

@@ -22,8 +22,8 @@ std::int16_t LookupRememberedAnswer(const GSString& rememberKey);
 std::int16_t AdjustAlertAnswer(std::int16_t answer, const GSString texts[3]);
 
 // Shows the panel modally and answers 0 (first button, Enter), 1 (second, Escape, closing) or 2.
-using GSAlertRunner = std::function<std::int16_t(const GSString& heading, const GSString& message,
-                                                 const GSString texts[3])>;
+using GSAlertRunner =
+    std::function<std::int16_t(const GSString& heading, const GSString& message, const GSString texts[3])>;
 void SetAlertRunner(GSAlertRunner runner);
 
 std::int16_t RunAlertPanel(const GSString& heading, const GSString& message, const GSString& button1,

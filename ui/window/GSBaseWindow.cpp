@@ -108,7 +108,6 @@ void CollectDescendants(WindowHandle window, bool visibleOnly, std::vector<Windo
     }
 }
 
-
 } // namespace
 
 void SetDarkInterfaceQuery(DarkInterfaceQuery query)
@@ -375,7 +374,8 @@ void GSBaseWindow::SetParentWindow(const GSBaseWindow* parent)
     WindowHandle self = GetNativeHandle();
     if (!self)
         return;
-    (void)platform::SetParentWindow(self, parent ? parent->GetNativeHandle() : kNoWindow); // a refused parent changes nothing
+    (void)platform::SetParentWindow(self, parent ? parent->GetNativeHandle()
+                                                 : kNoWindow); // a refused parent changes nothing
 }
 
 bool GSBaseWindow::IsVisible() const
@@ -709,7 +709,8 @@ void GSBaseWindow::MoveChildrenBy(Point offset)
 
 bool GSBaseWindow::IsBarShown(std::int32_t bar) const
 {
-    return (bar == kHorizontalBar || bar == kVerticalBar) && (m_stateFlags & (std::uint32_t(bar) << kShownBarsShift));
+    return (bar == kHorizontalBar || bar == kVerticalBar) &&
+           (m_stateFlags & (std::uint32_t(bar) << kShownBarsShift));
 }
 
 void GSBaseWindow::SetBarShown(std::int32_t bar, bool shown)
@@ -758,7 +759,8 @@ void GSBaseWindow::SetScrollBar(std::int32_t bar, std::int32_t mode, const Scrol
                 ScrollBarInfo& stored = m_nativeBars[bar - 1];
                 stored = *info;
                 // The position stays within minimum .. maximum - page + 1, as the system's bars keep it.
-                const std::int32_t last = std::max(info->minimum, info->maximum - std::max(0, info->page) + 1);
+                const std::int32_t last =
+                    std::max(info->minimum, info->maximum - std::max(0, info->page) + 1);
                 stored.position = std::clamp(info->position, info->minimum, last);
                 stored.trackPosition = stored.position;
             }
@@ -886,7 +888,8 @@ std::int16_t GSBaseWindow::HideOwnScrollBar(std::int32_t bar)
             grown.height += t;
         else
             grown.width += t;
-        const std::uint32_t both = bar == kHorizontalBar ? (kAnchorTop | kAnchorBottom) : (kAnchorLeft | kAnchorRight);
+        const std::uint32_t both =
+            bar == kHorizontalBar ? (kAnchorTop | kAnchorBottom) : (kAnchorLeft | kAnchorRight);
         if (m_layoutParent && (m_anchorFlags & both) == both) {
             if (bar == kHorizontalBar)
                 m_capturedWindowFrame.height += t;
@@ -953,9 +956,10 @@ void GSBaseWindow::PositionScrollBars()
 GSFrame GSBaseWindow::ComputeScrollBarFrame(std::int32_t bar, const GSFrame& f, bool inside) const
 {
     const std::int32_t t = ::GetScrollBarThickness(this, bar);
-    GSFrame frame = bar == kHorizontalBar
-                        ? GSFrame{f.x + m_horizontalBarInset, f.y + f.height, f.width - m_horizontalBarInset, t}
-                        : GSFrame{f.x + f.width, f.y + m_verticalBarInset, t, f.height - m_verticalBarInset};
+    GSFrame frame =
+        bar == kHorizontalBar
+            ? GSFrame{f.x + m_horizontalBarInset, f.y + f.height, f.width - m_horizontalBarInset, t}
+            : GSFrame{f.x + f.width, f.y + m_verticalBarInset, t, f.height - m_verticalBarInset};
     if (inside) {
         if (bar == kHorizontalBar)
             frame.y -= t;
@@ -1023,7 +1027,8 @@ void GSBaseWindow::SetReturnsScrollBarRoom(bool on)
         m_stateFlags |= kReturnsBarRoom;
 }
 
-void GSBaseWindow::HandleScrollBarAction(std::int32_t kind, const GSScrollerControl* control, std::int32_t extraBar)
+void GSBaseWindow::HandleScrollBarAction(std::int32_t kind, const GSScrollerControl* control,
+                                         std::int32_t extraBar)
 {
     (void)kind;
     std::int32_t bar = control && control == m_horizontalBar ? kHorizontalBar

@@ -47,16 +47,16 @@ class GSBaseWindow
 public:
     // State flag bits.
     enum : std::uint32_t {
-        kDarkStateMask = 0x7,        // cached FollowsDarkInterface: 0 no, 1 yes, 2 unknown
-        kScrollBarUpdate = 0x8,      // a SetScrollBar call is running
-        kClosing = 0x10,             // Close or Destroy has started
-        kShownBarsShift = 5,         // shown bars: bar kind << 5
-        kScrollBarsEnabled = 0x200,  // own scroll bars may be shown
-        kConstructed = 0x400,        //
-        kReturnsBarRoom = 0x800,     // a removed bar's room comes back even while disabled
-        kPainting = 0x1000,          // the window is painting
-        kPaintingCleared = 0x2000,   // cleared whenever the painting bit is written
-        kOwnScrollBars = 0x4000,     // own scroll bar controls instead of native bars
+        kDarkStateMask = 0x7,       // cached FollowsDarkInterface: 0 no, 1 yes, 2 unknown
+        kScrollBarUpdate = 0x8,     // a SetScrollBar call is running
+        kClosing = 0x10,            // Close or Destroy has started
+        kShownBarsShift = 5,        // shown bars: bar kind << 5
+        kScrollBarsEnabled = 0x200, // own scroll bars may be shown
+        kConstructed = 0x400,       //
+        kReturnsBarRoom = 0x800,    // a removed bar's room comes back even while disabled
+        kPainting = 0x1000,         // the window is painting
+        kPaintingCleared = 0x2000,  // cleared whenever the painting bit is written
+        kOwnScrollBars = 0x4000,    // own scroll bar controls instead of native bars
         kInvalidatedInSuspension = 0x8000,
     };
     // Anchor flags of the anchored layout.

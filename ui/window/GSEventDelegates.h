@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-extern const char* const kEventNotification;            // "GSEvent"
+extern const char* const kEventNotification;                // "GSEvent"
 extern const char* const kEventDeviceDidChangeNotification; // "GSEventDeviceDidChange"
 extern const char* const kEventBeginModalLoopNotification;  // "GSEventBeginModalLoop"
 extern const char* const kEventEndModalLoopNotification;    // "GSEventEndModalLoop"

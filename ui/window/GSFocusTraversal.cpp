@@ -22,7 +22,8 @@ GSBaseWindow* BaseWindowOf(WindowHandle window)
 GSTextControlInterface* TextControlOf(WindowHandle window)
 {
     GSBaseWindow* base = BaseWindowOf(window);
-    return base ? static_cast<GSTextControlInterface*>(base->QueryInterface(kTextControlInterfaceName)) : nullptr;
+    return base ? static_cast<GSTextControlInterface*>(base->QueryInterface(kTextControlInterfaceName))
+                : nullptr;
 }
 
 bool NodeIsFocusable(const GSCWndTree* node)
@@ -126,7 +127,8 @@ WindowHandle FindNextFocusable(const GSCWndTree* start, const GSCWndTree* stop)
 
 WindowHandle FindPreviousFocusable(const GSCWndTree* start, const GSCWndTree* stop)
 {
-    for (const GSCWndTree* n = start ? PreviousInOrder(start) : nullptr; n && n != stop; n = PreviousInOrder(n))
+    for (const GSCWndTree* n = start ? PreviousInOrder(start) : nullptr; n && n != stop;
+         n = PreviousInOrder(n))
         if (NodeIsFocusable(n))
             return n->window;
     return kNoWindow;
@@ -186,7 +188,8 @@ WindowHandle FindDescendantByControlId(WindowHandle window, std::uint64_t id, bo
         return direct;
     for (WindowHandle child : GetChildWindows(window)) {
         if (!includeDialogs)
-            if (GSBaseWindow* base = BaseWindowOf(child); base && base->QueryInterface("GSDialogWindowInterface"))
+            if (GSBaseWindow* base = BaseWindowOf(child);
+                base && base->QueryInterface("GSDialogWindowInterface"))
                 continue;
         if (WindowHandle found = FindDescendantByControlId(child, id, true))
             return found;

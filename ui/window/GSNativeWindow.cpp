@@ -260,7 +260,8 @@ void RedrawMainWindow()
     if (!app || !app->m_pMainWnd || !IsWindow(app->m_pMainWnd->GetSafeHwnd()))
         return;
     (void)RedrawWindow(app->m_pMainWnd->GetSafeHwnd(), nullptr,
-                       kRedrawInvalidate | kRedrawErase | kRedrawAllChildren | kRedrawUpdateNow | kRedrawFrame);
+                       kRedrawInvalidate | kRedrawErase | kRedrawAllChildren | kRedrawUpdateNow |
+                           kRedrawFrame);
 }
 
 WindowHandle GetDeepestWindowAtScreenPoint(Point point)
@@ -337,7 +338,8 @@ std::int32_t GetTitleBarHeight(bool compact)
 
 GSTSize<std::int32_t> GetTitleBarButtonSize(bool compact)
 {
-    const std::int32_t s = compact ? GetTitleBarHeight(true) - 2 * RoundUI(GetUIScale()) : GetTitleBarHeight(false);
+    const std::int32_t s =
+        compact ? GetTitleBarHeight(true) - 2 * RoundUI(GetUIScale()) : GetTitleBarHeight(false);
     return GSTSize<std::int32_t>{s, s};
 }
 
@@ -353,7 +355,8 @@ std::int32_t GetVerticalScrollBarWidth()
 
 std::int32_t GetScrollBarThickness(const GSBaseWindow* window, std::int32_t bar)
 {
-    const std::int32_t t = bar == GSBaseWindow::kHorizontalBar ? GetHorizontalScrollBarHeight() : GetVerticalScrollBarWidth();
+    const std::int32_t t =
+        bar == GSBaseWindow::kHorizontalBar ? GetHorizontalScrollBarHeight() : GetVerticalScrollBarWidth();
     if (window && (window->GetStateFlags() & GSBaseWindow::kOwnScrollBars))
         return t * 3 / 4;
     return t;

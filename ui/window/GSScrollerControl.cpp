@@ -14,7 +14,8 @@ class GSScrollerControl::BarWindow : public CWnd
 {
 public:
     explicit BarWindow(GSScrollerControl& owner) : m_owner(owner) {}
-    bool OnChildNotify(std::uint32_t message, std::uint64_t wParam, std::int64_t, std::intptr_t* result) override
+    bool OnChildNotify(std::uint32_t message, std::uint64_t wParam, std::int64_t,
+                       std::intptr_t* result) override
     {
         if (message != msg::HScroll && message != msg::VScroll)
             return false;

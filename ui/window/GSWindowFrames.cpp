@@ -46,7 +46,8 @@ void GSBaseWindowHDWPValue::EndNow()
     std::vector<Move> moves;
     moves.swap(m_moves);
     for (const Move& move : moves)
-        (void)SetWindowPosition(move.window, kNoWindow, move.frame, move.flags); // a window gone meanwhile stays gone
+        (void)SetWindowPosition(move.window, kNoWindow, move.frame,
+                                move.flags); // a window gone meanwhile stays gone
 }
 
 GSFrame FrameFromRect(const Rect& rect)
@@ -118,7 +119,8 @@ void SetNativeFrame(WindowHandle window, const GSFrame& frame, bool screen, GSOb
     }
     if (batch && batch->Defer(window, RectFromFrame(target), kPosNoZOrder | kPosNoActivate))
         return;
-    (void)SetWindowPosition(window, kNoWindow, RectFromFrame(target), flags); // a refused move leaves the window where it is
+    (void)SetWindowPosition(window, kNoWindow, RectFromFrame(target),
+                            flags); // a refused move leaves the window where it is
 }
 
 GSBaseWindowHDWPValue* GetDeferredPositioning(GSObjectDictionary* context)

@@ -575,7 +575,8 @@ bool PostWindowMessage(WindowHandle window, std::uint32_t message, std::uint64_t
 void PostQuitMessage(int exitCode)
 {
     if (g_state.loop)
-        (void)g_state.loop->PostQuit(exitCode); // no result, as the call it stands for; fails only without memory
+        (void)g_state.loop->PostQuit(
+            exitCode); // no result, as the call it stands for; fails only without memory
 }
 
 bool TranslateMessage(const LoopMessage& message)

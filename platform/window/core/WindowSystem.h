@@ -369,8 +369,8 @@ MonitorInfo GetMonitorForRect(const Rect& rect);
 std::int32_t GetScreenBitsPerPixel(); // always 32
 // 96 times the desktop's scale.
 std::int32_t GetLogicalDpi();
-std::uint32_t GetDoubleClickTime();   // 500 ms
-Point GetDoubleClickSize();           // 4 × 4 pixels
+std::uint32_t GetDoubleClickTime(); // 500 ms
+Point GetDoubleClickSize();         // 4 × 4 pixels
 // Whether a press belongs to the click series of an earlier one: it comes less than the
 // double-click time after it and within the double-click rectangle centred on it (at most half
 // the rectangle's width and height away). The one rule for double-click messages and every
