@@ -6,9 +6,7 @@
 #include "foundation/archive/GSDictionaryArrayForm.h"
 #include "foundation/archive/GSObjectDictionary.h"
 #include "foundation/file/GSFile.h"
-#include "foundation/object/GSNotificationCenter.h"
-#include "foundation/services/GSMessageLog.h"
-#include "platform/memory/LargeBlock.h"
+#include "foundation/tests/allocation_failure_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,44 +15,8 @@
 
 namespace {
 
-class OutOfMemoryCounter : public GSNotificationDelegate
-{
-public:
-    OutOfMemoryCounter() { Observe(GetDefaultNotificationCenter(), GetMessageNotificationName(), nullptr); }
-    ~OutOfMemoryCounter() override { StopObservingAll(GetDefaultNotificationCenter()); }
-    void HandleNotification(const GSString&, void*, void*) override { ++count; }
-    int count = 0;
-};
-
 // The allocations that count: blocks of a kilobyte and more.
 constexpr std::size_t kCounted = 1024;
-
-// Runs the step with its 1st, 2nd, ... counted allocation failing until one run needs no failure;
-// a run that met a failure and did not succeed must have reported it. After each successful run,
-// with memory back, `check` tests the result. Answers the number of allocations of a whole run.
-std::int64_t FailEachAllocationInTurn(const std::function<bool()>& step, const std::function<void()>& check)
-{
-    for (std::int64_t n = 1; n < 1000; ++n) {
-        SCOPED_TRACE(n);
-        OutOfMemoryCounter messages;
-        platform::FailNthLargeAllocation(n, kCounted);
-        bool succeeded = step();
-        bool failed = platform::LargeAllocationWasFailed();
-        std::int64_t counted = platform::CountedLargeAllocations();
-        platform::FailNthLargeAllocation(0);
-        if (failed && !succeeded) {
-            EXPECT_GT(messages.count, 0) << "a failed allocation went unreported";
-        }
-        if (succeeded)
-            check();
-        if (!failed) {
-            EXPECT_TRUE(succeeded);
-            return counted;
-        }
-    }
-    ADD_FAILURE() << "the step never ran without a failure";
-    return 0;
-}
 
 template <class T> GSDynaArray<T> Filled(std::int64_t n)
 {
@@ -74,7 +36,8 @@ template <class T> void ArrayRoundTrip(std::int64_t n)
 {
     const GSDynaArray<T> source = Filled<T>(n);
     GSDynaArray<unsigned char> bytes;
-    EXPECT_GE(FailEachAllocationInTurn(
+    EXPECT_GE(allocation_test::FailEachAllocationInTurn(
+                  kCounted,
                   [&] {
                       GSFile file(-100, 0);
                       if (GSWriteDictionaryArray(file, source) != 0)
@@ -85,7 +48,8 @@ template <class T> void ArrayRoundTrip(std::int64_t n)
                   [&] { EXPECT_GT(bytes.Count(), n); }),
               1);
     GSDynaArray<T> back;
-    EXPECT_GE(FailEachAllocationInTurn(
+    EXPECT_GE(allocation_test::FailEachAllocationInTurn(
+                  kCounted,
                   [&] {
                       GSFile file(bytes);
                       return GSReadDictionaryArray(file, back) == 0;
@@ -112,7 +76,8 @@ TEST(ArchiveAllocationFailure, ObjectDictionariesReportEveryFailure)
     for (int compact : {0, 1}) {
         SCOPED_TRACE(compact);
         GSDynaArray<unsigned char> bytes;
-        FailEachAllocationInTurn(
+        allocation_test::FailEachAllocationInTurn(
+            kCounted,
             [&] {
                 GSFile file(-100, 256);
                 if (file.OpenWorker() != 0)
@@ -126,7 +91,8 @@ TEST(ArchiveAllocationFailure, ObjectDictionariesReportEveryFailure)
             },
             [&] { EXPECT_GT(bytes.Count(), 7000); });
         GSObjectDictionary back;
-        EXPECT_GE(FailEachAllocationInTurn(
+        EXPECT_GE(allocation_test::FailEachAllocationInTurn(
+                      kCounted,
                       [&] {
                           back = GSObjectDictionary();
                           GSFile file(bytes);

@@ -4,10 +4,8 @@
 // sees the rest); once no allocation fails, the result is exact.
 
 #include "foundation/file/GSFile.h"
-#include "foundation/object/GSNotificationCenter.h"
-#include "foundation/services/GSMessageLog.h"
+#include "foundation/tests/allocation_failure_support.h"
 #include "picture/core/PIC.h"
-#include "platform/memory/LargeBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +13,6 @@
 #include <functional>
 
 namespace {
-
-// Counts the out-of-memory messages posted while it observes.
-class OutOfMemoryCounter : public GSNotificationDelegate
-{
-public:
-    OutOfMemoryCounter() { Observe(GetDefaultNotificationCenter(), GetMessageNotificationName(), nullptr); }
-    ~OutOfMemoryCounter() override { StopObservingAll(GetDefaultNotificationCenter()); }
-    void HandleNotification(const GSString&, void*, void*) override { ++count; }
-    int count = 0;
-};
 
 // The allocations that count: every block of the size of a few rows and more.
 constexpr std::size_t kCounted = 1024;
@@ -53,35 +41,6 @@ bool SamePixels(const PIC& a, const PIC& b)
     return true;
 }
 
-// Runs the step with its 1st, 2nd, ... counted allocation failing until one run needs no failure.
-// `step` answers whether it succeeded; a run that met a failure and did not succeed must have
-// reported it, and one that met none must have succeeded. After each successful run, with memory
-// back, `check` tests the result. Answers the number of allocations the step makes.
-std::int64_t FailEachAllocationInTurn(const std::function<bool()>& step, const std::function<void()>& check)
-{
-    for (std::int64_t n = 1; n < 1000; ++n) {
-        SCOPED_TRACE(n);
-        OutOfMemoryCounter messages;
-        platform::FailNthLargeAllocation(n, kCounted);
-        bool succeeded = step();
-        bool failed = platform::LargeAllocationWasFailed();
-        std::int64_t counted = platform::CountedLargeAllocations();
-        platform::FailNthLargeAllocation(0);
-        // A failure may be got round (another way, a smaller block); one that is not is reported.
-        if (failed && !succeeded) {
-            EXPECT_GT(messages.count, 0) << "a failed allocation went unreported";
-        }
-        if (succeeded)
-            check();
-        if (!failed) {
-            EXPECT_TRUE(succeeded);
-            return counted;
-        }
-    }
-    ADD_FAILURE() << "the step never ran without a failure";
-    return 0;
-}
-
 } // namespace
 
 TEST(PictureAllocationFailure, MakingCopyingWritingAndReadingReportEveryFailure)
@@ -94,7 +53,8 @@ TEST(PictureAllocationFailure, MakingCopyingWritingAndReadingReportEveryFailure)
 
         // Making a picture: without room it has no pixels.
         PIC made;
-        EXPECT_GE(FailEachAllocationInTurn(
+        EXPECT_GE(allocation_test::FailEachAllocationInTurn(
+                      kCounted,
                       [&] {
                           made = PIC(type, size, false);
                           return made.HasStore() && made.GetWritableRow(size.y - 1) != nullptr;
@@ -106,7 +66,8 @@ TEST(PictureAllocationFailure, MakingCopyingWritingAndReadingReportEveryFailure)
         // Changing a shared picture copies it first; the source never changes.
         const PIC expected = Pattern(type, size);
         PIC copy;
-        FailEachAllocationInTurn(
+        allocation_test::FailEachAllocationInTurn(
+            kCounted,
             [&] {
                 copy = source;
                 std::uint8_t* row = copy.GetWritableRow(0);
@@ -131,7 +92,8 @@ TEST(PictureAllocationFailure, MakingCopyingWritingAndReadingReportEveryFailure)
 
             // Writing: a failed write says so; one that succeeds writes the same bytes.
             GSDynaArray<unsigned char> written;
-            EXPECT_GE(FailEachAllocationInTurn(
+            EXPECT_GE(allocation_test::FailEachAllocationInTurn(
+                          kCounted,
                           [&] {
                               GSFile file(-100, 0);
                               PIC pic = source;
@@ -150,7 +112,8 @@ TEST(PictureAllocationFailure, MakingCopyingWritingAndReadingReportEveryFailure)
             // Reading: a failed read says so and leaves a picture that can still be used; pixels
             // that could not be produced from a compressed copy are produced once there is room.
             PIC back;
-            EXPECT_GE(FailEachAllocationInTurn(
+            EXPECT_GE(allocation_test::FailEachAllocationInTurn(
+                          kCounted,
                           [&] {
                               GSFile file(bytes);
                               back = PIC();
